@@ -1,0 +1,16 @@
+# Sourced by the scripts: installs the Debian packages the build needs when
+# any is missing.  Needs root (or sudo) only when something must be installed.
+corelumeth_packages="cmake g++ make zlib1g-dev libssl-dev libgtest-dev libbenchmark-dev libboost-dev python3"
+
+corelumeth_install_deps() {
+    local missing=""
+    for p in $corelumeth_packages; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    echo "Installing:$missing"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+}

@@ -1,0 +1,34 @@
+/*
+ * tov_api.h -- linkage and visibility of the library's exported functions.
+ *
+ * Every public header wraps its declarations in TOV_BEGIN_DECLS /
+ * TOV_END_DECLS so that it can be included from C and C++ alike, and marks
+ * each function a host may call with TOV_API.  The library is built with
+ * hidden visibility, so anything not marked TOV_API stays internal.
+ */
+#ifndef TOV_API_H
+#define TOV_API_H
+
+#ifdef __cplusplus
+#define TOV_BEGIN_DECLS extern "C" {
+#define TOV_END_DECLS }
+#else
+#define TOV_BEGIN_DECLS
+#define TOV_END_DECLS
+#endif
+
+#define TOV_API __attribute__((visibility("default")))
+
+/* Turns __LINE__ into a string literal for message keys. */
+#define TOV_STR_(x) #x
+#define TOV_STR(x) TOV_STR_(x)
+
+/*
+ * A message key: the English text of a message together with the source
+ * module that owns it and its group, cut apart and translated by
+ * tov__nls_nlst just before the text is formatted.
+ */
+#define TOV_MSG(group, text) \
+    "@$@#" __FILE__ "@$@#" group "@$@#" TOV_STR(__LINE__) "@$@#" text
+
+#endif

@@ -1,0 +1,96 @@
+/*
+ * tov_mem.h -- the memory manager and allocation tracking.
+ *
+ * Every allocation of the library goes through the six entry points below,
+ * each a jump through the current manager table.  The default manager frames
+ * each block with the sentinel 0x23242526 at both ends, records it with the
+ * caller's file and line, and counts its holders: tov__mem_link_add adds one,
+ * tov__mem_free releases one and frees the block with the last.
+ *
+ * Statuses: 1001 invalid argument or failed registration, 1002 invalid block
+ * pointer or damaged sentinel, 1003 tracking index out of range or entry not
+ * matching the block.
+ *
+ * tov__mem_realloc follows the C contract: on failure null is returned and the
+ * old block stays valid and held by the caller.  A block with other holders
+ * gets a private copy; the caller's hold on the old block is released only
+ * when the copy succeeded.
+ */
+#ifndef TOV_MEM_H
+#define TOV_MEM_H
+
+#include <stdint.h>
+
+#include "tov/tov_api.h"
+
+TOV_BEGIN_DECLS
+
+#define TOV_MEM_ERR_ARG 1001
+#define TOV_MEM_ERR_BLOCK 1002
+#define TOV_MEM_ERR_TABLE 1003
+
+typedef struct tov_mem_manager {
+    void *(*malloc_fn)(int size, int track, const char *file, int line);
+    void *(*calloc_fn)(int count, int size, int track, const char *file, int line);
+    void *(*realloc_fn)(void *block, int size, int track, const char *file, int line);
+    void (*free_fn)(void *block, int track, const char *file, int line);
+    int (*link_add_fn)(void *block);
+    int (*link_get_fn)(void *block, int *count);
+} tov_mem_manager;
+
+/* Statistics of the default manager.  `highest` is an address and is as wide
+ * as a pointer. */
+typedef struct tov_mem_info {
+    int alloc_num;       /* live tracked blocks */
+    int alloc_size;      /* their heap sizes, frames included */
+    uintptr_t highest;   /* highest end address of any block registered */
+    int malloc_buf_num;  /* entries in the tracking table */
+    int serial;          /* the next serial number */
+    int lfh;             /* flag of tov__mem_set_lfh_flag */
+} tov_mem_info;
+
+/* Routes all six entry points through a private copy of `manager` from the
+ * next call on.  Call it before the first allocation. Returns 0. */
+TOV_API int tov__mem_set_external_manager(const tov_mem_manager *manager);
+
+TOV_API void *tov__mem_malloc(int size, int track, const char *file, int line);
+TOV_API void *tov__mem_calloc(int count, int size, int track, const char *file, int line);
+TOV_API void *tov__mem_realloc(void *block, int size, int track, const char *file, int line);
+TOV_API void tov__mem_free(void *block, int track, const char *file, int line);
+TOV_API int tov__mem_link_add(void *block);
+TOV_API int tov__mem_link_get(void *block, int *count);
+
+TOV_API int tov__mem_set_lfh_flag(int flag);
+/* Returns the size of the largest free area the heap reports after trimming. */
+TOV_API int tov__mem_heap_compact(void);
+TOV_API int tov__mem_get_info(tov_mem_info *info);
+/* Writes "%6d Segs - %10u bytes - %10u highest\n" and returns its length. */
+TOV_API int mem_log_summary(char *buffer);
+TOV_API void tov__mem_print_info(void);
+TOV_API void tov__mem_print_info2(tov_mem_info *saved);
+TOV_API void tov__mem_mark(int flag);
+/* Consistency check; returns the number of damaged blocks. */
+TOV_API int tov__mem_validate(void);
+/* Report of unmarked live blocks to `path` (a new temporary file when null or
+ * empty); unmarks all blocks.  0 or a status. */
+TOV_API int tov__mem_report(const char *path);
+TOV_API int tov__mem_log(void);
+
+TOV_API void *tov__mem_memcpy(void *dest, const void *src, int size);
+TOV_API void *tov__mem_memmove(void *dest, const void *src, int size);
+TOV_API int tov__mem_move(void *dest, const void *src, int n);
+
+/* A byte or element count as the int the manager takes: a count that does
+ * not fit becomes -1, which the manager refuses. */
+static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL) ? -1 : (int)n; }
+
+/* Tracked allocation with the caller's file and line. */
+#define TOV_MALLOC(size) tov__mem_malloc(tov_mem_isize(size), 1, __FILE__, __LINE__)
+#define TOV_CALLOC(count, size) \
+    tov__mem_calloc(tov_mem_isize(count), tov_mem_isize(size), 1, __FILE__, __LINE__)
+#define TOV_REALLOC(block, size) tov__mem_realloc((block), tov_mem_isize(size), 1, __FILE__, __LINE__)
+#define TOV_FREE(block) tov__mem_free((block), 1, __FILE__, __LINE__)
+
+TOV_END_DECLS
+
+#endif
