@@ -512,7 +512,7 @@ int mat__trans_dcurve_split_quadrants(const dcurve *curve, dshape *shapes, int *
 
     /* A boundary closer than 1e-6 units of arc length to either end of the
      * remaining arc makes no cut, so no piece is shorter than that. */
-    const double tol = MAT_TRANS_EPS / r;
+    const double tol = r > 0.0 ? MAT_TRANS_EPS / r : 0.0; /* r 0: a degenerate arc */
     const double end = ang + sweep;
     const double quarter = M_PI / 2.0;
     int n_shape = 0;

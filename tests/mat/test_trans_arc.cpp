@@ -501,6 +501,14 @@ TEST(TransSplit, FullCircleAndNoSweep)
     expect_pt(out[0].s.seg.ps, dpt{6e8, 0}, "segment");
     expect_pt(out[0].s.seg.pe, dpt{6e8, 0}, "segment");
 
+    /* A degenerate arc (an end on the centre) gives one point-like
+     * segment at the centre. */
+    const dcurve degenerate = make_dcurve(5, 5, 20, 5, 5, 5, 0);
+    ASSERT_EQ(mat__trans_dcurve_split_quadrants(&degenerate, out, &n), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(out[0].type, MAT_SHAPE_SEG);
+    expect_pt(out[0].s.seg.ps, dpt{5, 5}, "degenerate");
+
     int st = 0;
     auto checks = checks_of([&] { st = mat__trans_dcurve_split_quadrants(&c, nullptr, &n); });
     EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
