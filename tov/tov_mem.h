@@ -93,4 +93,9 @@ static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL
 
 TOV_END_DECLS
 
+#if defined(__cplusplus) && defined(CORELUMETH_BUILD)
+/* Test hook: the next `count` heap requests of the default manager fail. */
+void tov__mem_test_fail_heap(int count);
+#endif
+
 #endif
