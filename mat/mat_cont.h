@@ -37,6 +37,23 @@ TOV_BEGIN_DECLS
 #define MAT_CONT_KIND_IND_MANY 8  /* holes, hole index, other island counts */
 #define MAT_CONT_KIND_MIXED 9     /* holes, no hierarchy, no hole index */
 
+/* The two validity tests, and their check texts with a parameter name. */
+static inline int mat_cont_is_cont(const mat_cont_struc *c)
+{
+    return MAT_REC_TYPE(&c[0]) == MAT_CONT_TYPE_HDR && MAT_REC_TYPE(&c[1]) == MAT_CONT_TYPE_LIM;
+}
+static inline int mat_cont_is_poly(const mat_cont_struc *c)
+{
+    return MAT_REC_TYPE(&c[0]) == MAT_CONT_TYPE_POLY && MAT_REC_TYPE(&c[1]) == MAT_CONT_TYPE_LIM &&
+           MAT_POLY_GET_CHECKED(&c[0]);
+}
+#define MAT_CONT_TEST_TEXT(p) \
+    "((((mat_cont_struc *) (" p "))->flags.type) == 0 && (((mat_cont_struc *) ((" p ")+1))->flags.type) == 2 )"
+#define MAT_POLY_TEST_TEXT(p)                                                                          \
+    "( ((((mat_cont_struc *) (" p "))->flags.type) == 1 && (((mat_cont_struc *) ((" p ")+1))->flags.type) " \
+    "== 2 ) && (((mat_cont_struc *) (" p "))->e.poly.flags.is_checked))"
+#define MAT_CONT_OR_POLY_TEXT(p) "(" MAT_CONT_TEST_TEXT(p) " || " MAT_POLY_TEST_TEXT(p) ")"
+
 /* Entry of the list of mat__cont_get_sorted_poly. */
 typedef struct mat_cont_poly_entry {
     int nr;        /* record index of the POLY record (0 for a polygon) */
