@@ -31,17 +31,21 @@ int mat_dist_pt2seg(const point *point, const mat_seg *seg, struct point *p_on_s
               MAT_DIST_ERR_ARG);
     int seg_type = -1;
     TOV_TRY(mat__query_seg_type(seg, &seg_type));
+    int st = 0;
     switch (seg_type) {
     case 0:
         *p_on_seg = seg->ps;
         *dist = point_dist(point, &seg->ps);
         return 0;
     case 1:
-        return TOV_TRACED(mat_dist_pt2vseg(point, seg, p_on_seg, dist));
+        st = mat_dist_pt2vseg(point, seg, p_on_seg, dist);
+        return TOV_TRACED(st);
     case 2:
-        return TOV_TRACED(mat_dist_pt2hseg(point, seg, p_on_seg, dist));
+        st = mat_dist_pt2hseg(point, seg, p_on_seg, dist);
+        return TOV_TRACED(st);
     case 3:
-        return TOV_TRACED(mat_dist_pt2dseg(point, seg, p_on_seg, dist));
+        st = mat_dist_pt2dseg(point, seg, p_on_seg, dist);
+        return TOV_TRACED(st);
     default:
         TOV_CHECK(0, "seg_type != seg_type", MAT_DIST_ERR_PAIR);
     }
@@ -175,16 +179,19 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
 
 int mat__dist_pt2seg(const point *point, const mat_seg *seg, struct point *p_on_seg, int *dist)
 {
-    return TOV_TRACED(mat_dist_pt2seg(point, seg, p_on_seg, dist));
+    int st = mat_dist_pt2seg(point, seg, p_on_seg, dist);
+    return TOV_TRACED(st);
 }
 
 int mat__dist_pt2curve(const point *point, const mat_curve *curve, struct point *p_on_curve, int *dist)
 {
-    return TOV_TRACED(mat_dist_pt2curve(point, curve, p_on_curve, dist));
+    int st = mat_dist_pt2curve(point, curve, p_on_curve, dist);
+    return TOV_TRACED(st);
 }
 
 int mat__dist_pt2circle(const point *point, const mat_circle *circle, struct point *p_on_circle, int *dist,
                         int *inclusion)
 {
-    return TOV_TRACED(mat_dist_pt2circle(circle, point, p_on_circle, dist, inclusion));
+    int st = mat_dist_pt2circle(circle, point, p_on_circle, dist, inclusion);
+    return TOV_TRACED(st);
 }

@@ -316,7 +316,8 @@ int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, ch
 
 int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges)
 {
-    return TOV_TRACED(mat__poly_add_edges_round(poly_p, edges, 1, 0, num_edges));
+    int st = mat__poly_add_edges_round(poly_p, edges, 1, 0, num_edges);
+    return TOV_TRACED(st);
 }
 
 int mat__poly_add_mat_shapes(mat_cont_struc **poly_p, const shape *shapes, int count)
@@ -509,8 +510,10 @@ int mat_poly_edge_area(const mat_cont_struc *edge, int y0, double *area)
 
 int mat_poly_edge_area_fast(const mat_cont_struc *edge, int y0, double *area)
 {
-    if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE)
-        return TOV_TRACED(mat_poly_edge_area(edge, y0, area));
+    if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE) {
+        int st = mat_poly_edge_area(edge, y0, area);
+        return TOV_TRACED(st);
+    }
     const mat_curve *c = &edge->e.curve;
     double dx_s = (double)c->ps.x - c->pc.x, dy_s = (double)c->ps.y - c->pc.y;
     double dx_e = (double)c->pe.x - c->pc.x, dy_e = (double)c->pe.y - c->pc.y;
@@ -526,8 +529,10 @@ int mat_poly_edge_area_fast(const mat_cont_struc *edge, int y0, double *area)
         if (s < 0.0)
             s += k_two_pi;
     }
-    if (s < 0.001 || s > k_two_pi - 0.001)
-        return TOV_TRACED(mat_poly_edge_area(edge, y0, area));
+    if (s < 0.001 || s > k_two_pi - 0.001) {
+        int st = mat_poly_edge_area(edge, y0, area);
+        return TOV_TRACED(st);
+    }
     double a = ((double)c->ps.y + c->pc.y) / 2.0 - y0;
     double b = ((double)c->pc.y + c->pe.y) / 2.0 - y0;
     double r2 = dx_s * dx_s + dy_s * dy_s;
@@ -630,7 +635,8 @@ int mat__poly_close_round(mat_cont_struc *poly, char round)
 
 int mat__poly_close(mat_cont_struc *poly)
 {
-    return TOV_TRACED(mat__poly_close_round(poly, 1));
+    int st = mat__poly_close_round(poly, 1);
+    return TOV_TRACED(st);
 }
 
 int mat__poly_join_ends(mat_cont_struc *poly)
