@@ -39,7 +39,7 @@ std::vector<point> starts(const mat_cont_struc *p)
 
 /* Simplifies and checks the invariants: same area and orientation, no new
  * vertex, start vertex kept, a checked polygon of joined edges. */
-mat_cont_struc *simplify_checked(mat_cont_struc *p)
+mat_cont_struc *simplify_checked(mat_cont_struc *p, double area_slack = 0.0)
 {
     double a0 = 0, a1 = 0;
     EXPECT_EQ(mat__poly_calc_area(p, &a0), 0);
@@ -47,7 +47,7 @@ mat_cont_struc *simplify_checked(mat_cont_struc *p)
     int island = MAT_POLY_GET_ISLAND(p);
     EXPECT_EQ(mat__poly_simplify(&p), 0);
     EXPECT_EQ(mat__poly_calc_area(p, &a1), 0);
-    EXPECT_NEAR(a1, a0, fabs(a0) * 1e-9 + 1e-3);
+    EXPECT_NEAR(a1, a0, fabs(a0) * 1e-9 + 1e-3 + area_slack);
     EXPECT_EQ(MAT_POLY_GET_ISLAND(p), island);
     EXPECT_EQ(MAT_POLY_GET_CHECKED(p), 1);
     std::vector<point> after = starts(p);
@@ -99,7 +99,8 @@ TEST_F(Simplify, ObliqueSlopesWithinOneMillionth)
     for (auto c : cases) {
         mat_cont_struc *p = build_pts({{0, 0}, {2000000, 2000000}, c.end, {c.end.x, 0}});
         ASSERT_NE(p, nullptr);
-        p = simplify_checked(p);
+        /* the slope tolerance drops a vertex one unit off the line */
+        p = simplify_checked(p, 2e6);
         EXPECT_EQ(p->e.poly.nedge, c.nedge);
         mat__poly_free(p);
     }
