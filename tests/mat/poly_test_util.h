@@ -137,6 +137,18 @@ inline double oracle_area(const mat_cont_struc *poly, int n = 512)
     return a2 + (a2 - a1) / 3.0;
 }
 
+/* A copy of a polygon in a block of its own. */
+inline mat_cont_struc *dup_poly(const mat_cont_struc *p)
+{
+    int n = p->e.poly.nedge + 2;
+    mat_cont_struc *q = nullptr;
+    if (mat__poly_create(n, &q) != 0)
+        return nullptr;
+    memcpy(q, p, (size_t)n * sizeof(mat_cont_struc));
+    q->e.poly.nalloc = n;
+    return q;
+}
+
 inline int live_blocks_now()
 {
     tov_mem_info info;
