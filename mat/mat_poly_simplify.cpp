@@ -33,6 +33,7 @@ typedef struct run {
 
 static void start_run(run *r, const mat_cont_struc *edge)
 {
+    memset(r, 0, sizeof(*r));
     r->type = MAT_REC_TYPE(edge);
     r->ps = edge->e.seg.ps;
     if (r->type == MAT_CONT_TYPE_CURVE) {
