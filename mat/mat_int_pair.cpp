@@ -62,11 +62,42 @@ static long long rat_round(i128 num, i128 den)
     return (long long)q;
 }
 
-/* num / den (den > 0) as the nearest double, to within the last bit. */
+static inline int bit_length(unsigned __int128 v)
+{
+    int n = 0;
+    while (v >> 64) {
+        v >>= 64;
+        n += 64;
+    }
+    unsigned long long lo = (unsigned long long)v;
+    return lo ? n + 64 - __builtin_clzll(lo) : n;
+}
+
+/*
+ * num / den (den > 0) as the nearest double (ties to even).  The quotient is
+ * taken with 54 or 55 bits by shifting the larger operand, which keeps both
+ * within 128 bits for the magnitudes that segment crossings produce
+ * (num < 2^102, den < 2^67), and then rounded once to 53 bits.
+ */
 static double rat_double(i128 num, i128 den)
 {
-    i128 q = num / den, r = num % den;
-    return (double)((long double)q + (long double)r / (long double)den);
+    if (num == 0)
+        return 0.0;
+    int neg = num < 0;
+    unsigned __int128 a = neg ? (unsigned __int128)(-num) : (unsigned __int128)num, b = (unsigned __int128)den;
+    int s = 54 - (bit_length(a) - bit_length(b));
+    if (s >= 0)
+        a <<= s;
+    else
+        b <<= -s;
+    unsigned __int128 q = a / b, r = a % b;
+    int extra = bit_length(q) - 53;
+    unsigned __int128 mant = q >> extra, low = q & (((unsigned __int128)1 << extra) - 1);
+    unsigned __int128 half = (unsigned __int128)1 << (extra - 1);
+    if (low > half || (low == half && (r != 0 || (mant & 1))))
+        mant++;
+    double v = ldexp((double)(unsigned long long)mant, extra - s);
+    return neg ? -v : v;
 }
 
 /* ------------------------------------------------------------------ */
