@@ -2,13 +2,12 @@
  * mat_query.cpp -- arc and segment predicates, classifications, chord
  * angles and point extrapolation.
  *
- * The sector tests order the points of a circle clockwise without any
- * trigonometry: first by quadrant around the centre (in clockwise order
- * 0, 3, 2, 1, starting at the top), then inside the quadrant by a linear
- * key that grows strictly along the clockwise path (x - y in quadrant 0,
- * -x - y in 3, y - x in 2, x + y in 1, all relative to the centre).  The
+ * The sector tests order the directions around a centre clockwise without
+ * trigonometry: first by quadrant (in clockwise order 0, 3, 2, 1, starting
+ * at the top), then inside a quadrant by the sign of a cross product.  The
  * quadrant boundaries are decided with exact comparisons, so the order is
- * one consistent total order of the circle.
+ * one consistent total order of the directions, and it does not depend on
+ * the points lying exactly on one circle (rounded arc ends do not).
  */
 #include "mat/mat_query.h"
 
@@ -36,43 +35,26 @@ static inline int quadrant_of(double px, double py, double cx, double cy)
 /* Position of a quadrant in the clockwise walk that starts at the top. */
 static const int cw_rank[4] = {0, 3, 2, 1};
 
-/* Clockwise key of an offset (dx, dy) from the centre in quadrant q. */
-static inline double cw_key(int q, double dx, double dy)
+/* -1, 0 or 1: clockwise order from the top of X against Y, offsets from
+ * the centre.  Inside one quadrant the two offsets are less than a quarter
+ * turn apart, so the sign of their cross product orders them whatever their
+ * lengths: X comes first when turning from X to Y is clockwise. */
+static int cw_compare(double xx, double xy, double yx, double yy)
 {
-    switch (q) {
-    case 0: return dx - dy;
-    case 3: return -dx - dy;
-    case 2: return dy - dx;
-    default: return dx + dy;
-    }
-}
-
-static inline long long cw_key_ll(int q, long long dx, long long dy)
-{
-    switch (q) {
-    case 0: return dx - dy;
-    case 3: return -dx - dy;
-    case 2: return dy - dx;
-    default: return dx + dy;
-    }
-}
-
-/* -1, 0 or 1: clockwise order from the top of X against Y (doubles, keys
- * equal within EPS compare equal). */
-static int cw_compare(int qx, double kx, int qy, double ky)
-{
-    if (cw_rank[qx] != cw_rank[qy])
+    int qx = quadrant_of(xx, xy, 0.0, 0.0), qy = quadrant_of(yx, yy, 0.0, 0.0);
+    if (qx != qy)
         return cw_rank[qx] < cw_rank[qy] ? -1 : 1;
-    if (fabs(kx - ky) <= EPS)
-        return 0;
-    return kx < ky ? -1 : 1;
+    double cross = xx * yy - xy * yx;
+    return (cross > 0.0) - (cross < 0.0);
 }
 
-static int cw_compare_ll(int qx, long long kx, int qy, long long ky)
+static int cw_compare_ll(long long xx, long long xy, long long yx, long long yy)
 {
-    if (cw_rank[qx] != cw_rank[qy])
+    int qx = quadrant_of((double)xx, (double)xy, 0.0, 0.0), qy = quadrant_of((double)yx, (double)yy, 0.0, 0.0);
+    if (qx != qy)
         return cw_rank[qx] < cw_rank[qy] ? -1 : 1;
-    return (kx > ky) - (kx < ky);
+    __int128 cross = (__int128)xx * yy - (__int128)xy * yx;
+    return (cross > 0) - (cross < 0);
 }
 
 /* P on the closed clockwise path from A to B, given their comparisons. */
@@ -110,13 +92,9 @@ int mat__query_dpt_in_dcurve(const dpt *p, const dcurve *dcurve, int *code_p)
         *code_p = b->x >= c->x ? 2 : 3;
         return 0;
     }
-    int qa = quadrant_of(a->x, a->y, c->x, c->y);
-    int qb = quadrant_of(b->x, b->y, c->x, c->y);
-    int qp = quadrant_of(p->x, p->y, c->x, c->y);
-    double ka = cw_key(qa, a->x - c->x, a->y - c->y);
-    double kb = cw_key(qb, b->x - c->x, b->y - c->y);
-    double kp = cw_key(qp, p->x - c->x, p->y - c->y);
-    *code_p = on_cw_path(cw_compare(qa, ka, qb, kb), cw_compare(qa, ka, qp, kp), cw_compare(qp, kp, qb, kb));
+    double ax = a->x - c->x, ay = a->y - c->y, bx = b->x - c->x, by = b->y - c->y;
+    double px = p->x - c->x, py = p->y - c->y;
+    *code_p = on_cw_path(cw_compare(ax, ay, bx, by), cw_compare(ax, ay, px, py), cw_compare(px, py, bx, by));
     return 0;
 }
 
@@ -134,13 +112,10 @@ int mat__query_pt_in_curve(const point *p, const mat_curve *curve, int *in_p)
         *in_p = 1;
         return 0;
     }
-    int qa = quadrant_of(a->x, a->y, c->x, c->y);
-    int qb = quadrant_of(b->x, b->y, c->x, c->y);
-    int qp = quadrant_of(p->x, p->y, c->x, c->y);
-    long long ka = cw_key_ll(qa, (long long)a->x - c->x, (long long)a->y - c->y);
-    long long kb = cw_key_ll(qb, (long long)b->x - c->x, (long long)b->y - c->y);
-    long long kp = cw_key_ll(qp, (long long)p->x - c->x, (long long)p->y - c->y);
-    *in_p = on_cw_path(cw_compare_ll(qa, ka, qb, kb), cw_compare_ll(qa, ka, qp, kp), cw_compare_ll(qp, kp, qb, kb));
+    long long ax = (long long)a->x - c->x, ay = (long long)a->y - c->y;
+    long long bx = (long long)b->x - c->x, by = (long long)b->y - c->y;
+    long long px = (long long)p->x - c->x, py = (long long)p->y - c->y;
+    *in_p = on_cw_path(cw_compare_ll(ax, ay, bx, by), cw_compare_ll(ax, ay, px, py), cw_compare_ll(px, py, bx, by));
     return 0;
 }
 
