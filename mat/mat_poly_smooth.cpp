@@ -38,18 +38,9 @@ static int s_circle_ip_ready = 0;
 /* near-circle test                                                     */
 /* ------------------------------------------------------------------ */
 
-/* The segment and arc intersections with circles live in the intersection
- * module, which is linked in with the rest of the intersection routines;
- * the references are weak so that a build without them still links, and
- * the near-circle test then refuses to answer instead of guessing. */
-#pragma weak mat__int_seg2circle
-#pragma weak mat__int_circle2curve
-
 /* Whether an edge meets the circle; the list is emptied first. */
 static int edge_meets_circle(const mat_cont_struc *edge, const mat_circle *circle, int *meets)
 {
-    TOV_CHECK(mat__int_seg2circle != NULL && mat__int_circle2curve != NULL,
-              "mat__int_seg2circle != ((void *)0) && mat__int_circle2curve != ((void *)0)", MAT_POLY_ERR_ARG);
     if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
         TOV_TRY(mat__int_seg2circle(&edge->e.seg, circle, &s_circle_ip, 0));
     } else {

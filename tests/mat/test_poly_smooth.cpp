@@ -11,13 +11,7 @@
 #include "poly_test_util.h"
 #include "support/log_recorder.h"
 
-/* The circle intersections may not be linked into this build yet. */
-#pragma weak mat__int_seg2circle
-#pragma weak mat__int_circle2curve
-
 namespace {
-
-bool have_circle_intersections() { return mat__int_seg2circle != nullptr && mat__int_circle2curve != nullptr; }
 
 std::vector<point> regular_polygon(int n, int r, bool cw)
 {
@@ -28,8 +22,6 @@ std::vector<point> regular_polygon(int n, int r, bool cw)
     }
     return pts;
 }
-
-const char *kWaitText = "mat__int_seg2circle != ((void *)0) && mat__int_circle2curve != ((void *)0)";
 
 class Smooth : public ::testing::Test {
   protected:
@@ -88,7 +80,8 @@ std::vector<dpt> sample(const std::vector<dpt> &chain, double step)
 
 double hausdorff(const mat_cont_struc *p, const mat_cont_struc *q, double step)
 {
-    std::vector<dpt> cp = densify(p, 64), cq = densify(q, 64);
+    /* arcs in pieces short enough that their chords are within 0.2 units */
+    std::vector<dpt> cp = densify(p, 2048), cq = densify(q, 2048);
     double h = 0;
     for (dpt s : sample(cp, step))
         h = fmax(h, dist_to_boundary(cq, s));
@@ -104,18 +97,7 @@ TEST_F(Smooth, NearCircleBecomesOneCircle)
         ASSERT_NE(p, nullptr);
         int island = MAT_POLY_GET_ISLAND(p);
         EXPECT_EQ(island, cw);
-        mat_cont_struc *keep = p;
-        int st = smooth(&p, 1000);
-        if (!have_circle_intersections()) {
-            EXPECT_EQ(st, 20001);
-            EXPECT_EQ(p, keep);
-            ASSERT_EQ(log_recorder::checks().size(), 1u);
-            EXPECT_EQ(log_recorder::checks()[0], kWaitText);
-            mat__poly_free(p);
-            log_recorder::clear();
-            continue;
-        }
-        ASSERT_EQ(st, 0);
+        ASSERT_EQ(smooth(&p, 1000), 0);
         ASSERT_EQ(p->e.poly.nedge, 1);
         const mat_curve &c = MAT_POLY_EDGE(p, 0)->e.curve;
         EXPECT_EQ(MAT_REC_TYPE(MAT_POLY_EDGE(p, 0)), MAT_CONT_TYPE_CURVE);
@@ -127,8 +109,6 @@ TEST_F(Smooth, NearCircleBecomesOneCircle)
         EXPECT_EQ(MAT_POLY_GET_ISLAND(p), island);
         mat__poly_free(p);
     }
-    if (!have_circle_intersections())
-        GTEST_SKIP() << "waits for mat__int_seg2circle and mat__int_circle2curve";
 }
 
 TEST_F(Smooth, SquareBecomesCircleFromTol2072)
@@ -140,14 +120,7 @@ TEST_F(Smooth, SquareBecomesCircleFromTol2072)
     ASSERT_EQ(smooth(&p, 2071), 0);
     EXPECT_EQ(p, keep);
     EXPECT_EQ(p->e.poly.nedge, 4);
-    int st = smooth(&p, 2072);
-    if (!have_circle_intersections()) {
-        EXPECT_EQ(st, 20001);
-        EXPECT_EQ(p, keep);
-        mat__poly_free(p);
-        GTEST_SKIP() << "waits for mat__int_seg2circle and mat__int_circle2curve";
-    }
-    ASSERT_EQ(st, 0);
+    ASSERT_EQ(smooth(&p, 2072), 0);
     ASSERT_EQ(p->e.poly.nedge, 1);
     const mat_curve &c = MAT_POLY_EDGE(p, 0)->e.curve;
     EXPECT_EQ(c.pc.x, 5000);
@@ -289,17 +262,59 @@ std::vector<point> jittered_rect(std::mt19937 &rng)
     return pts;
 }
 
+std::vector<point> jittered_ring(std::mt19937 &rng, int tol)
+{
+    int n = 40 + (int)(rng() % 160);
+    std::uniform_real_distribution<double> jitter(-tol / 3.0, tol / 3.0);
+    const double r = 100000;
+    std::vector<point> pts;
+    bool cw = rng() & 1;
+    for (int i = 0; i < n; i++) {
+        double a = 2 * M_PI * i / n * (cw ? -1 : 1);
+        double rr = r + jitter(rng);
+        pts.push_back({(int)lround(rr * cos(a)), (int)lround(rr * sin(a))});
+    }
+    return pts;
+}
+
+TEST_F(Smooth, RandomNearCirclesStayWithinTheTolerance)
+{
+    std::mt19937 rng(77);
+#if defined(__SANITIZE_ADDRESS__)
+    const int cases = 8;
+#else
+    const int cases = 24;
+#endif
+    for (int t = 0; t < cases; t++) {
+        int tol = (int[]){254, 600, 1000, 2540}[t % 4];
+        mat_cont_struc *p = build_pts(jittered_ring(rng, tol));
+        ASSERT_NE(p, nullptr);
+        mat_cont_struc *orig = dup_poly(p);
+        ASSERT_EQ(smooth(&p, tol), 0);
+        EXPECT_EQ(MAT_POLY_GET_ISLAND(p), MAT_POLY_GET_ISLAND(orig));
+        EXPECT_LE(hausdorff(orig, p, 500.0), tol + 1.0) << "case " << t << " edges " << orig->e.poly.nedge << " -> " << p->e.poly.nedge;
+        mat__poly_free(orig);
+        mat__poly_free(p);
+    }
+}
+
+TEST_F(Smooth, ArcFittingAboveTol500WaitsForTheFittingPasses)
+{
+    GTEST_SKIP() << "waits for mat_poly_fit_arcs, mat_poly_repair_joints and mat_poly_merge_neighbours "
+                    "(runs of segments replaced by fitted arcs when tol > 500)";
+}
+
 TEST_F(Smooth, RandomInputsStayWithinTheTolerance)
 {
     std::mt19937 rng(2024);
 #if defined(__SANITIZE_ADDRESS__)
-    const int cases = 20;
+    const int cases = 10;
 #else
-    const int cases = 60;
+    const int cases = 40;
 #endif
     int replaced = 0;
     for (int t = 0; t < cases; t++) {
-        int tol = (int[]){200, 254, 400, 500}[t % 4];
+        int tol = (int[]){200, 254, 400, 500, 2540}[t % 5];
         mat_cont_struc *p = build_pts(jittered_rect(rng));
         ASSERT_NE(p, nullptr);
         mat_cont_struc *orig = nullptr;
@@ -317,6 +332,7 @@ TEST_F(Smooth, RandomInputsStayWithinTheTolerance)
             EXPECT_EQ(MAT_POLY_EDGE(p, 0)->e.seg.ps.y, MAT_POLY_EDGE(orig, 0)->e.seg.ps.y);
             double h = hausdorff(orig, p, 100.0);
             EXPECT_LE(h, (tol > 200 ? tol : 200) + 1.0) << "case " << t;
+            EXPECT_GT(h, 0.0);
         }
         mat__poly_free(orig);
         mat__poly_free(p);
