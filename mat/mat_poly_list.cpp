@@ -189,6 +189,8 @@ static int narrow_edge_test(const mat_cont_struc *poly, int ne, int len_tol, int
 {
     *code = 0;
     const mat_cont_struc *e = MAT_POLY_EDGE(poly, ne);
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_DEL)
+        return 0;
     const mat_cont_struc *prev = neighbour(poly, ne, -1);
     const mat_cont_struc *next = neighbour(poly, ne, +1);
     long long dx = llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "mat/mat_cont_shape.h"
 #include "mat/mat_poly.h"
 #include "mat/mat_trans.h"
 #include "poly_test_util.h"
@@ -529,6 +530,34 @@ TEST_F(Poly, TopTouchOfSegmentsChangesNothing)
     EXPECT_EQ(p->e.poly.ntop, 1);
     EXPECT_EQ(MAT_POLY_EDGE(p, 5)->e.seg.ps.y, 100);
     mat__poly_free(p);
+}
+
+TEST_F(Poly, CirclePolygon)
+{
+    mat_circle c = {{100, -50}, 1000};
+    mat_cont_struc *p = nullptr;
+    ASSERT_EQ(mat__cont_circle(&c, &p), 0);
+    ASSERT_EQ(p->e.poly.nedge, 1);
+    const mat_cont_struc *e = MAT_POLY_EDGE(p, 0);
+    EXPECT_EQ(MAT_REC_TYPE(e), MAT_CONT_TYPE_CURVE);
+    EXPECT_EQ(e->e.curve.ps.x, -900);
+    EXPECT_EQ(e->e.curve.ps.y, -50);
+    EXPECT_EQ(e->e.curve.pe.x, -900);
+    EXPECT_EQ(e->e.curve.pe.y, -50);
+    EXPECT_EQ(e->e.curve.pc.x, 100);
+    EXPECT_EQ(e->e.curve.pc.y, -50);
+    EXPECT_EQ(e->e.curve.flags, MAT_CURVE_CW_BIT);
+    EXPECT_EQ(MAT_POLY_GET_ISLAND(p), 1);
+    EXPECT_EQ(MAT_POLY_GET_CHECKED(p), 1);
+    limits l;
+    ASSERT_EQ(mat__poly_get_limits(p, &l), 0);
+    EXPECT_EQ(l.x_min, -900);
+    EXPECT_EQ(l.x_max, 1100);
+    EXPECT_EQ(l.y_min, -1050);
+    EXPECT_EQ(l.y_max, 950);
+    mat__poly_free(p);
+    EXPECT_EQ(mat__cont_circle(nullptr, &p), 19001);
+    EXPECT_EQ(mat__cont_circle(&c, nullptr), 19001);
 }
 
 TEST_F(Poly, TopTouchLiftWaitsForShapeDistances)
