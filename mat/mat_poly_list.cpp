@@ -128,7 +128,9 @@ int mat__poly_short_edge_marks(const mat_cont_struc *poly_in, int stop_at_first,
     for (int i = 0; i < poly_in->e.poly.nedge; i++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly_in, i);
         int len = 0;
-        TOV_TRY(edge_length(e, &len));
+        int st = edge_length(e, &len);
+        if (st != 0)
+            return st; /* an edge of another kind: refused without a record */
         if (len >= min_len)
             continue;
         point m = chord_mid(e);
