@@ -93,6 +93,17 @@ int mat__trans_dseg_limits(const dseg *seg, dlimits *lim)
     return 0;
 }
 
+/* Plain comparisons: fmin/fmax are library calls without fast-math. */
+static inline double mat_trans_dmin(double a, double b)
+{
+    return b < a ? b : a;
+}
+
+static inline double mat_trans_dmax(double a, double b)
+{
+    return b > a ? b : a;
+}
+
 /* Quadrant of an offset from the centre: 0 (+,+), 1 (-,+), 2 (-,-), 3 (+,-);
  * zero counts as positive. */
 static int mat_trans_quadrant(double dx, double dy)
@@ -115,8 +126,8 @@ int mat__trans_dcurve_limits(const dcurve *curve, double r, dlimits *lim)
     const double sdx = s.x - c.x, sdy = s.y - c.y;
     const double edx = e.x - c.x, edy = e.y - c.y;
 
-    const double ends_x_min = fmin(s.x, e.x), ends_x_max = fmax(s.x, e.x);
-    const double ends_y_min = fmin(s.y, e.y), ends_y_max = fmax(s.y, e.y);
+    const double ends_x_min = mat_trans_dmin(s.x, e.x), ends_x_max = mat_trans_dmax(s.x, e.x);
+    const double ends_y_min = mat_trans_dmin(s.y, e.y), ends_y_max = mat_trans_dmax(s.y, e.y);
 
     const int qs = mat_trans_quadrant(sdx, sdy);
     const int qe = mat_trans_quadrant(edx, edy);
@@ -144,10 +155,10 @@ int mat__trans_dcurve_limits(const dcurve *curve, double r, dlimits *lim)
             else
                 u = sqrt(sdx * sdx + sdy * sdy);
         }
-        left = fmin(c.x - u, ends_x_min);
-        right = fmax(c.x + u, ends_x_max);
-        bottom = fmin(c.y - u, ends_y_min);
-        top = fmax(c.y + u, ends_y_max);
+        left = mat_trans_dmin(c.x - u, ends_x_min);
+        right = mat_trans_dmax(c.x + u, ends_x_max);
+        bottom = mat_trans_dmin(c.y - u, ends_y_min);
+        top = mat_trans_dmax(c.y + u, ends_y_max);
     };
 
     /* Extremes crossed on the clockwise way from S's quadrant to E's
