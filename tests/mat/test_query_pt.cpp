@@ -170,6 +170,10 @@ TEST(QueryPt, ArcPolygonCases)
     EXPECT_EQ(in_poly(disc, -999, 44), 1);
     EXPECT_EQ(in_poly(disc, -999, 45), 0);
     EXPECT_EQ(in_poly(disc, 600, 799), 1);
+    /* Rays tangent to the bottom and the top of the circle add nothing. */
+    EXPECT_EQ(in_poly(disc, -1000, -1000), 0);
+    EXPECT_EQ(in_poly(disc, -1000, 1000), 0);
+    EXPECT_EQ(in_poly(disc, -1, -1000), 0);
 
     /* The same disc as one closed circle arc. */
     FxEdge full;
@@ -185,6 +189,8 @@ TEST(QueryPt, ArcPolygonCases)
     EXPECT_EQ(in_poly(circ, 1, 1000), 0);
     EXPECT_EQ(in_poly(circ, -1000, 0), 1);
     EXPECT_EQ(in_poly(circ, -707, -708), 0);
+    EXPECT_EQ(in_poly(circ, -1000, -1000), 0);
+    EXPECT_EQ(in_poly(circ, -1000, 1000), 0);
 
     /* A D shape: segment on the left, half circle bulging right; the ray
      * through the arc's ends. */
