@@ -1,0 +1,149 @@
+/*
+ * Pair intersections on 10^6 random pairs each: segments in integers,
+ * segments against arcs and arcs against arcs in doubles.  Pairs are drawn
+ * near each other so that a good share of them meet (the points_per_pair
+ * counter tells how many); items per second is the figure to read.
+ */
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <random>
+#include <vector>
+
+#include "mat/mat_int.h"
+
+namespace {
+
+const int kPairs = 1000000;
+
+struct SegPairs {
+    std::vector<mat_seg> a, b;
+    SegPairs()
+    {
+        std::mt19937_64 rng(1);
+        std::uniform_int_distribution<int> c(-1000000, 1000000), d(-200000, 200000);
+        for (int i = 0; i < kPairs; i++) {
+            point p = {c(rng), c(rng)}, q = {p.x + d(rng), p.y + d(rng)};
+            /* the second segment runs through a neighbourhood of the first's middle */
+            point m = {p.x + (q.x - p.x) / 2 + d(rng) / 8, p.y + (q.y - p.y) / 2 + d(rng) / 8};
+            point dd = {d(rng), d(rng)};
+            point r = {m.x - dd.x / 2, m.y - dd.y / 2}, s = {m.x + dd.x / 2, m.y + dd.y / 2};
+            if (i % 8 == 0)
+                q.y = p.y; /* some axis-parallel ones */
+            if (i % 8 == 1)
+                s.x = r.x;
+            a.push_back({p, q});
+            b.push_back({r, s});
+        }
+    }
+};
+
+dcurve random_dcurve(std::mt19937_64 &rng, dpt c, double r)
+{
+    std::uniform_real_distribution<double> ang(0.0, 2 * M_PI);
+    double t0 = ang(rng), t1 = ang(rng);
+    dcurve dc;
+    dc.pc = c;
+    dc.ps = {c.x + r * cos(t0), c.y + r * sin(t0)};
+    dc.pe = {c.x + r * cos(t1), c.y + r * sin(t1)};
+    dc.flags = (int)(rng() & 1);
+    return dc;
+}
+
+struct ArcPairs {
+    std::vector<dseg> seg;
+    std::vector<dcurve> a, b;
+    ArcPairs()
+    {
+        std::mt19937_64 rng(2);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int i = 0; i < kPairs; i++) {
+            dpt c = {u(rng) * 2e6 - 1e6, u(rng) * 2e6 - 1e6};
+            double r = 1000 + u(rng) * 100000;
+            a.push_back(random_dcurve(rng, c, r));
+            double r2 = 1000 + u(rng) * 100000, d = (r + r2) * u(rng), t = u(rng) * 2 * M_PI;
+            b.push_back(random_dcurve(rng, {c.x + d * cos(t), c.y + d * sin(t)}, r2));
+            dpt p = {c.x + 1.5 * r * (u(rng) * 2 - 1), c.y + 1.5 * r * (u(rng) * 2 - 1)};
+            seg.push_back({p, {c.x + 1.5 * r * (u(rng) * 2 - 1), c.y + 1.5 * r * (u(rng) * 2 - 1)}});
+        }
+    }
+};
+
+const SegPairs &seg_pairs()
+{
+    static SegPairs p;
+    return p;
+}
+
+const ArcPairs &arc_pairs()
+{
+    static ArcPairs p;
+    return p;
+}
+
+struct List {
+    ip l;
+    List()
+    {
+        memset(&l, 0, sizeof l);
+        mat__int_construct(&l, 8);
+    }
+    ~List() { mat__int_destruct(&l); }
+};
+
+} // namespace
+
+static void BM_SegToSeg(benchmark::State &state)
+{
+    const SegPairs &p = seg_pairs();
+    List L;
+    long long found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kPairs; i++) {
+            mat__int_seg2seg(&p.a[i], &p.b[i], &L.l, 0);
+            found += L.l.num;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * kPairs);
+    state.counters["points_per_pair"] = (double)found / (double)(state.iterations() * kPairs);
+}
+BENCHMARK(BM_SegToSeg)->Unit(benchmark::kMillisecond);
+
+static void BM_DsegToDcurve(benchmark::State &state)
+{
+    const ArcPairs &p = arc_pairs();
+    List L;
+    long long found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kPairs; i++) {
+            mat__int_dseg2dcurve(&p.seg[i], &p.a[i], &L.l, 0);
+            found += L.l.num;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * kPairs);
+    state.counters["points_per_pair"] = (double)found / (double)(state.iterations() * kPairs);
+}
+BENCHMARK(BM_DsegToDcurve)->Unit(benchmark::kMillisecond);
+
+static void BM_DcurveToDcurve(benchmark::State &state)
+{
+    const ArcPairs &p = arc_pairs();
+    List L;
+    long long found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kPairs; i++) {
+            mat__int_dcurve2dcurve(&p.a[i], &p.b[i], &L.l, 0);
+            found += L.l.num;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * kPairs);
+    state.counters["points_per_pair"] = (double)found / (double)(state.iterations() * kPairs);
+}
+BENCHMARK(BM_DcurveToDcurve)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

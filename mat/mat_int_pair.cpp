@@ -1,0 +1,994 @@
+/*
+ * mat_int_pair.cpp -- intersections of segments, circles, arcs, squares and
+ * rectangles.
+ *
+ * Segments are intersected in integers.  Whether two sloped segments are
+ * parallel or collinear, and where they cross, is decided in exact 128-bit
+ * rational arithmetic: with coordinates near 2^31 the products of a slope
+ * test need 64 and more bits, which doubles do not hold.  The tolerances
+ * (1e-6 on slopes, intercepts and box slack) are applied to the exact
+ * values.  Circles and arcs are worked in doubles, each routine moving its
+ * figures near the origin first so that squares of large coordinates keep
+ * their precision.
+ */
+#include <math.h>
+#include <stdint.h>
+
+#include "mat/mat_int.h"
+#include "mat/mat_query.h"
+#include "mat/mat_trans.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_log.h"
+
+#define ERR_ARG MAT_INT_ERR_ARG
+#define ERR_DATA MAT_INT_ERR_DATA
+#define EPS 1e-6
+
+typedef __int128 i128;
+
+/* The frame of every pair routine: empty the list unless appending, and
+ * clear the touch flag. */
+static inline void frame_start(ip *list, int append)
+{
+    if (!append)
+        list->num = 0;
+    list->tangent = 0;
+}
+
+static inline long long min_ll(long long a, long long b) { return a < b ? a : b; }
+static inline long long max_ll(long long a, long long b) { return a > b ? a : b; }
+
+static inline int clamp_int(long long v)
+{
+    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
+}
+
+/* ------------------------------------------------------------------ */
+/* exact rationals                                                     */
+/* ------------------------------------------------------------------ */
+
+/* num / den rounded half away from zero (den > 0), clamped to the ints. */
+static long long rat_round(i128 num, i128 den)
+{
+    i128 q = num / den, r = num % den; /* truncating */
+    if (r < 0)
+        r = -r;
+    if (2 * r >= den)
+        q += num < 0 ? -1 : 1;
+    if (q > INT_MAX)
+        return INT_MAX;
+    if (q < -(i128)INT_MAX)
+        return -INT_MAX;
+    return (long long)q;
+}
+
+static inline int bit_length(unsigned __int128 v)
+{
+    int n = 0;
+    while (v >> 64) {
+        v >>= 64;
+        n += 64;
+    }
+    unsigned long long lo = (unsigned long long)v;
+    return lo ? n + 64 - __builtin_clzll(lo) : n;
+}
+
+/*
+ * num / den (den > 0) as the nearest double (ties to even).  The quotient is
+ * taken with 54 or 55 bits by shifting the larger operand, which keeps both
+ * within 128 bits for the magnitudes that segment crossings produce
+ * (num < 2^102, den < 2^67), and then rounded once to 53 bits.
+ */
+static double rat_double(i128 num, i128 den)
+{
+    if (num == 0)
+        return 0.0;
+    int neg = num < 0;
+    unsigned __int128 a = neg ? (unsigned __int128)(-num) : (unsigned __int128)num, b = (unsigned __int128)den;
+    int s = 54 - (bit_length(a) - bit_length(b));
+    if (s >= 0)
+        a <<= s;
+    else
+        b <<= -s;
+    unsigned __int128 q = a / b, r = a % b;
+    int extra = bit_length(q) - 53;
+    unsigned __int128 mant = q >> extra, low = q & (((unsigned __int128)1 << extra) - 1);
+    unsigned __int128 half = (unsigned __int128)1 << (extra - 1);
+    if (low > half || (low == half && (r != 0 || (mant & 1))))
+        mant++;
+    double v = ldexp((double)(unsigned long long)mant, extra - s);
+    return neg ? -v : v;
+}
+
+/* ------------------------------------------------------------------ */
+/* segment against segment                                             */
+/* ------------------------------------------------------------------ */
+
+static inline int add_exact(ip *list, long long x, long long y)
+{
+    return MAT_INT_ADD_POINT(list, (int)x, (int)y, (double)x, (double)y);
+}
+
+/*
+ * The overlap of two segments on one line, with `run` selecting the running
+ * coordinate (0 x, 1 y).  `touch_y` is the collinear sloped case, where
+ * touching is tested on the y ranges and the touching point combines the
+ * smaller maxima.
+ */
+static int overlap_on_line(const mat_seg *a, const mat_seg *b, ip *list, int run, int sloped)
+{
+    long long a1 = run ? a->ps.y : a->ps.x, a2 = run ? a->pe.y : a->pe.x;
+    long long b1 = run ? b->ps.y : b->ps.x, b2 = run ? b->pe.y : b->pe.x;
+    long long amin = min_ll(a1, a2), amax = max_ll(a1, a2);
+    long long bmin = min_ll(b1, b2), bmax = max_ll(b1, b2);
+    if (amax < bmin || bmax < amin)
+        return 0;
+
+    int a_point = a->ps.x == a->pe.x && a->ps.y == a->pe.y;
+    int b_point = b->ps.x == b->pe.x && b->ps.y == b->pe.y;
+    if (a_point || b_point) {
+        const point *p = a_point ? &a->ps : &b->ps;
+        TOV_TRY(add_exact(list, p->x, p->y));
+        TOV_TRY(add_exact(list, p->x, p->y));
+        return 0;
+    }
+
+    int touching;
+    if (sloped) {
+        long long aymin = min_ll(a->ps.y, a->pe.y), aymax = max_ll(a->ps.y, a->pe.y);
+        long long bymin = min_ll(b->ps.y, b->pe.y), bymax = max_ll(b->ps.y, b->pe.y);
+        touching = aymax == bymin || aymin == bymax;
+        if (touching) {
+            long long x = min_ll(amax, bmax), y = min_ll(aymax, bymax);
+            TOV_TRY(add_exact(list, x, y));
+            return 0;
+        }
+    } else {
+        touching = amax == bmin || amin == bmax;
+        if (touching) {
+            long long t = min_ll(amax, bmax);
+            long long other = run ? b->ps.x : b->ps.y;
+            TOV_TRY(run ? add_exact(list, other, t) : add_exact(list, t, other));
+            return 0;
+        }
+    }
+
+    long long lo = min_ll(amin, bmin), hi = max_ll(amax, bmax);
+    const point *cand[4] = {&b->ps, &b->pe, &a->ps, &a->pe};
+    int np = 0;
+    for (int i = 0; i < 4; i++) {
+        long long v = run ? cand[i]->y : cand[i]->x;
+        int take = v > lo && v < hi;
+        if (i >= 2 && !take)
+            take = v == b1 || v == b2;
+        if (take) {
+            TOV_TRY(add_exact(list, cand[i]->x, cand[i]->y));
+            np++;
+        }
+    }
+    TOV_ASSERT(np == 2, ERR_ARG);
+    return 0;
+}
+
+static int mat_int_seg2seg_vh(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(list, ERR_ARG);
+    long long x = seg1->ps.x, y = seg2->ps.y;
+    if (y >= min_ll(seg1->ps.y, seg1->pe.y) && y <= max_ll(seg1->ps.y, seg1->pe.y) &&
+        x >= min_ll(seg2->ps.x, seg2->pe.x) && x <= max_ll(seg2->ps.x, seg2->pe.x))
+        TOV_TRY(add_exact(list, x, y));
+    return 0;
+}
+
+static int mat_int_seg2seg_vv(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(list, ERR_ARG);
+    return overlap_on_line(seg1, seg2, list, 1, 0);
+}
+
+static int mat_int_seg2seg_hh(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(list, ERR_ARG);
+    return overlap_on_line(seg1, seg2, list, 0, 0);
+}
+
+/* A vertical (seg1) against a sloped segment (seg2): the crossing's y is
+ * B.ps.y + (A.x - B.ps.x) dy/dx, exact; its rounding must lie in A. */
+static int mat_int_seg2seg_vd(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(list, ERR_ARG);
+    long long aymin = min_ll(seg1->ps.y, seg1->pe.y), aymax = max_ll(seg1->ps.y, seg1->pe.y);
+    long long bymin = min_ll(seg2->ps.y, seg2->pe.y), bymax = max_ll(seg2->ps.y, seg2->pe.y);
+    long long x = seg1->ps.x;
+    if (aymax < bymin || bymax < aymin || x < min_ll(seg2->ps.x, seg2->pe.x) || x > max_ll(seg2->ps.x, seg2->pe.x))
+        return 0;
+    TOV_CHECK(seg2->ps.x != seg2->pe.x, "seg2->ps.x != seg2->pe.x", ERR_DATA);
+
+    i128 dx = (i128)seg2->pe.x - seg2->ps.x, dy = (i128)seg2->pe.y - seg2->ps.y;
+    i128 num = (i128)seg2->ps.y * dx + ((i128)x - seg2->ps.x) * dy, den = dx;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    long long y = rat_round(num, den);
+    if (y < aymin || y > aymax)
+        return 0;
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y, (double)x, rat_double(num, den)));
+    return 0;
+}
+
+/* A horizontal (seg1) against a sloped segment (seg2). */
+static int mat_int_seg2seg_hd(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(list, ERR_ARG);
+    long long axmin = min_ll(seg1->ps.x, seg1->pe.x), axmax = max_ll(seg1->ps.x, seg1->pe.x);
+    long long bxmin = min_ll(seg2->ps.x, seg2->pe.x), bxmax = max_ll(seg2->ps.x, seg2->pe.x);
+    long long y = seg1->ps.y;
+    if (axmax < bxmin || bxmax < axmin || y < min_ll(seg2->ps.y, seg2->pe.y) || y > max_ll(seg2->ps.y, seg2->pe.y))
+        return 0;
+    if (seg2->ps.y == seg2->pe.y || seg2->ps.x == seg2->pe.x)
+        return 0;
+
+    i128 dx = (i128)seg2->pe.x - seg2->ps.x, dy = (i128)seg2->pe.y - seg2->ps.y;
+    i128 num = (i128)seg2->ps.x * dy + ((i128)y - seg2->ps.y) * dx, den = dy;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    long long x = rat_round(num, den);
+    if (x < axmin || x > axmax)
+        return 0;
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y, rat_double(num, den), (double)y));
+    return 0;
+}
+
+/* Exact value v = num / den (den > 0) within [lo - 1e-6, hi + 1e-6]. */
+static int rat_in_widened(i128 num, i128 den, long long lo, long long hi)
+{
+    const i128 m = 1000000;
+    return num * m >= (i128)lo * m * den - den && num * m <= (i128)hi * m * den + den;
+}
+
+static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(list, ERR_ARG);
+    TOV_ASSERT(seg1->ps.y != seg1->pe.y && seg1->ps.x != seg1->pe.x, ERR_ARG);
+    TOV_ASSERT(seg2->ps.y != seg2->pe.y && seg2->ps.x != seg2->pe.x, ERR_ARG);
+
+    const i128 m = 1000000;
+    i128 dx1 = (i128)seg1->pe.x - seg1->ps.x, dy1 = (i128)seg1->pe.y - seg1->ps.y;
+    i128 dx2 = (i128)seg2->pe.x - seg2->ps.x, dy2 = (i128)seg2->pe.y - seg2->ps.y;
+    i128 dxx = dx1 * dx2;
+    if (dxx < 0)
+        dxx = -dxx;
+    i128 cross = dx1 * dy2 - dy1 * dx2;
+
+    /* |m1 - m2| = |cross| / |dx1 dx2| <= 1e-6: parallel within tolerance. */
+    i128 across = cross < 0 ? -cross : cross;
+    if (across * m <= dxx) {
+        i128 n1 = (i128)seg1->ps.y * dx1 - (i128)seg1->ps.x * dy1; /* c1 = n1 / dx1 */
+        i128 n2 = (i128)seg2->ps.y * dx2 - (i128)seg2->ps.x * dy2;
+        i128 dc = n1 * dx2 - n2 * dx1; /* (c1 - c2) dx1 dx2 */
+        if (dc < 0)
+            dc = -dc;
+        if (dc * m > dxx)
+            return 0;
+        return overlap_on_line(seg1, seg2, list, 0, 1);
+    }
+
+    /* The crossing p1 + t d1 with t = cross(p2 - p1, d2) / cross(d1, d2). */
+    i128 ex = (i128)seg2->ps.x - seg1->ps.x, ey = (i128)seg2->ps.y - seg1->ps.y;
+    i128 tnum = ex * dy2 - ey * dx2, den = cross;
+    i128 xn = (i128)seg1->ps.x * den + dx1 * tnum, yn = (i128)seg1->ps.y * den + dy1 * tnum;
+    if (den < 0) {
+        den = -den;
+        xn = -xn;
+        yn = -yn;
+    }
+    if (!rat_in_widened(xn, den, min_ll(seg1->ps.x, seg1->pe.x), max_ll(seg1->ps.x, seg1->pe.x)) ||
+        !rat_in_widened(yn, den, min_ll(seg1->ps.y, seg1->pe.y), max_ll(seg1->ps.y, seg1->pe.y)) ||
+        !rat_in_widened(xn, den, min_ll(seg2->ps.x, seg2->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) ||
+        !rat_in_widened(yn, den, min_ll(seg2->ps.y, seg2->pe.y), max_ll(seg2->ps.y, seg2->pe.y)))
+        return 0;
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)rat_round(xn, den), (int)rat_round(yn, den), rat_double(xn, den),
+                              rat_double(yn, den)));
+    return 0;
+}
+
+/* 0 vertical (a single point included), 1 horizontal, 2 sloped. */
+static inline int seg_kind(const mat_seg *s)
+{
+    if (s->ps.x == s->pe.x)
+        return 0;
+    return s->ps.y == s->pe.y ? 1 : 2;
+}
+
+int mat__int_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(ip, ERR_ARG);
+    frame_start(ip, append);
+
+    if (min_ll(max_ll(seg1->ps.x, seg1->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) <
+            max_ll(min_ll(seg1->ps.x, seg1->pe.x), min_ll(seg2->ps.x, seg2->pe.x)) ||
+        min_ll(max_ll(seg1->ps.y, seg1->pe.y), max_ll(seg2->ps.y, seg2->pe.y)) <
+            max_ll(min_ll(seg1->ps.y, seg1->pe.y), min_ll(seg2->ps.y, seg2->pe.y)))
+        return 0;
+
+    int k1 = seg_kind(seg1), k2 = seg_kind(seg2);
+    switch (k1 * 3 + k2) {
+    case 0: /* vertical, vertical */
+        if (seg1->ps.x == seg2->ps.x)
+            TOV_TRY(mat_int_seg2seg_vv(seg1, seg2, ip));
+        return 0;
+    case 1: TOV_TRY(mat_int_seg2seg_vh(seg1, seg2, ip)); return 0;
+    case 2: TOV_TRY(mat_int_seg2seg_vd(seg1, seg2, ip)); return 0;
+    case 3: TOV_TRY(mat_int_seg2seg_vh(seg2, seg1, ip)); return 0;
+    case 4: /* horizontal, horizontal */
+        if (seg1->ps.y == seg2->ps.y)
+            TOV_TRY(mat_int_seg2seg_hh(seg1, seg2, ip));
+        return 0;
+    case 5: TOV_TRY(mat_int_seg2seg_hd(seg1, seg2, ip)); return 0;
+    case 6: TOV_TRY(mat_int_seg2seg_vd(seg2, seg1, ip)); return 0;
+    case 7: TOV_TRY(mat_int_seg2seg_hd(seg2, seg1, ip)); return 0;
+    default: TOV_TRY(mat_int_seg2seg_dd(seg1, seg2, ip)); return 0;
+    }
+}
+
+int mat__int_dseg2dseg(const dseg *dseg1, const dseg *dseg2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(dseg1) && TOV_PTR_OK(dseg2),
+              "((unsigned int)(dseg1) > 1000) && ((unsigned int)(dseg2) > 1000)", ERR_ARG);
+    mat_seg s1 = {{mat_round(dseg1->ps.x), mat_round(dseg1->ps.y)}, {mat_round(dseg1->pe.x), mat_round(dseg1->pe.y)}};
+    mat_seg s2 = {{mat_round(dseg2->ps.x), mat_round(dseg2->ps.y)}, {mat_round(dseg2->pe.x), mat_round(dseg2->pe.y)}};
+    TOV_TRY(mat__int_seg2seg(&s1, &s2, ip, append));
+    return 0;
+}
+
+/* Is the integer point outside the closed box of the segment? */
+static char outside_box(long long x, long long y, const mat_seg *s)
+{
+    return (char)(x < min_ll(s->ps.x, s->pe.x) || x > max_ll(s->ps.x, s->pe.x) || y < min_ll(s->ps.y, s->pe.y) ||
+                  y > max_ll(s->ps.y, s->pe.y));
+}
+
+int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int append, char *virt1, char *virt2)
+{
+    TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
+              ERR_ARG);
+    TOV_CHECK_PTR(ip, ERR_ARG);
+    frame_start(ip, append);
+
+    i128 dx1 = (i128)seg1->pe.x - seg1->ps.x, dy1 = (i128)seg1->pe.y - seg1->ps.y;
+    i128 dx2 = (i128)seg2->pe.x - seg2->ps.x, dy2 = (i128)seg2->pe.y - seg2->ps.y;
+    int vert1 = dx1 == 0, vert2 = dx2 == 0;
+    if (vert1 && vert2)
+        return 0;
+    i128 cross = dx1 * dy2 - dy1 * dx2;
+    if (!vert1 && !vert2) {
+        /* slopes within 1e-6: parallel or the same line */
+        i128 dxx = dx1 * dx2, across = cross;
+        if (dxx < 0) dxx = -dxx;
+        if (across < 0) across = -across;
+        if (across * 1000000 <= dxx)
+            return 0;
+    }
+    /* Both lines through their ends: the crossing, exact. */
+    i128 ex = (i128)seg2->ps.x - seg1->ps.x, ey = (i128)seg2->ps.y - seg1->ps.y;
+    i128 tnum = ex * dy2 - ey * dx2, den = cross;
+    i128 xn = (i128)seg1->ps.x * den + dx1 * tnum, yn = (i128)seg1->ps.y * den + dy1 * tnum;
+    if (den < 0) {
+        den = -den;
+        xn = -xn;
+        yn = -yn;
+    }
+    long long x = rat_round(xn, den), y = rat_round(yn, den);
+    TOV_TRY(MAT_INT_ADD_POINT(ip, (int)x, (int)y, rat_double(xn, den), rat_double(yn, den)));
+    if (TOV_PTR_OK(virt1))
+        *virt1 = outside_box(x, y, seg1);
+    if (TOV_PTR_OK(virt2))
+        *virt2 = outside_box(x, y, seg2);
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* segment against circle                                              */
+/* ------------------------------------------------------------------ */
+
+static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(dseg) && TOV_PTR_OK(dcircle) && TOV_PTR_OK(ip),
+              "((unsigned int)(dseg) > 1000) && ((unsigned int)(dcircle) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    TOV_CHECK(dcircle->r >= 0, "dcircle->r >= 0", ERR_DATA);
+    TOV_CHECK((dcircle->pc.x == 0) && (dcircle->pc.y == 0), "(dcircle->pc.x == 0) && (dcircle->pc.y ==0)", ERR_DATA);
+    frame_start(ip, append);
+
+    double r = dcircle->r;
+    const dpt *ps = &dseg->ps, *pe = &dseg->pe;
+    double xmin = fmin(ps->x, pe->x), xmax = fmax(ps->x, pe->x);
+    double ymin = fmin(ps->y, pe->y), ymax = fmax(ps->y, pe->y);
+    if (xmin > r + EPS || ymin > r + EPS || xmax < -r - EPS || ymax < -r - EPS)
+        return 0;
+
+    double dx = pe->x - ps->x, dy = pe->y - ps->y, ux, uy;
+    if (fabs(dx) < EPS) {
+        ux = 0.0;
+        uy = dy >= 0 ? 1.0 : -1.0;
+    } else if (fabs(dy) < EPS) {
+        ux = dx >= 0 ? 1.0 : -1.0;
+        uy = 0.0;
+    } else {
+        double len = sqrt(dx * dx + dy * dy);
+        TOV_ASSERT(!( (len) < 0.000001 && (len) > -0.000001 ), ERR_ARG);
+        ux = dx / len;
+        uy = dy / len;
+    }
+
+    double d = ((ps->y * ux - ps->x * uy) + (pe->y * ux - pe->x * uy)) / 2.0;
+    if (fabs(d) > r + EPS)
+        return 0;
+
+    dpt cand[2];
+    int ncand;
+    double fx = -uy * d, fy = ux * d;
+    double h2 = r * r - d * d;
+    if (h2 < 0.999999) {
+        ip->tangent = 1;
+        cand[0] = {fx, fy};
+        ncand = 1;
+    } else {
+        double h = sqrt(h2);
+        cand[0] = {fx - h * ux, fy - h * uy};
+        cand[1] = {fx + h * ux, fy + h * uy};
+        ncand = 2;
+    }
+    for (int i = 0; i < ncand; i++) {
+        const dpt *c = &cand[i];
+        if (c->x >= xmin - EPS && c->x <= xmax + EPS && c->y >= ymin - EPS && c->y <= ymax + EPS)
+            TOV_TRY(MAT_INT_ADD_POINT(ip, mat_round(c->x), mat_round(c->y), c->x, c->y));
+    }
+    return 0;
+}
+
+int mat__int_seg2circle(const mat_seg *seg, const mat_circle *circle, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle), "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000)",
+              ERR_ARG);
+    TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    int first = append ? ip->num : 0;
+    long long cx = circle->pc.x, cy = circle->pc.y;
+    dseg local = {{(double)(seg->ps.x - cx), (double)(seg->ps.y - cy)},
+                  {(double)(seg->pe.x - cx), (double)(seg->pe.y - cy)}};
+    dcircle origin = {{0.0, 0.0}, (double)circle->r};
+    int st = mat_int_dseg2dcircle_origin(&local, &origin, ip, append);
+    for (int i = first; i < ip->num; i++) {
+        ip->pt[i].x = clamp_int(ip->pt[i].x + cx);
+        ip->pt[i].y = clamp_int(ip->pt[i].y + cy);
+        ip->dpt[i].x += (double)cx;
+        ip->dpt[i].y += (double)cy;
+    }
+    if (st != 0) {
+        status_check(__FILE__, __LINE__);
+        return st;
+    }
+    TOV_ASSERT(ip->magic == 161054, ERR_ARG);
+    return 0;
+}
+
+int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle) && TOV_PTR_OK(ip),
+              "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    int first = append ? ip->num : 0;
+    double cx = circle->pc.x, cy = circle->pc.y;
+    dseg local = {{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}};
+    dcircle origin = {{0.0, 0.0}, circle->r};
+    int st = mat_int_dseg2dcircle_origin(&local, &origin, ip, append);
+    long long rcx = mat_round(cx), rcy = mat_round(cy);
+    for (int i = first; i < ip->num; i++) {
+        ip->dpt[i].x += cx;
+        ip->dpt[i].y += cy;
+        ip->pt[i].x = clamp_int(ip->pt[i].x + rcx);
+        ip->pt[i].y = clamp_int(ip->pt[i].y + rcy);
+    }
+    if (st != 0) {
+        status_check(__FILE__, __LINE__);
+        return st;
+    }
+    return 0;
+}
+
+int mat__int_virt_seg2circle(mat_seg *seg, const mat_circle *circle, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle), "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000)",
+              ERR_ARG);
+    long long dx = (long long)seg->pe.x - seg->ps.x, dy = (long long)seg->pe.y - seg->ps.y;
+    if (sqrt((double)dx * (double)dx + (double)dy * (double)dy) < 39.0)
+        return MAT_INT_ERR_SHORT;
+
+    /* The loop of single steps, each moving pe by +d and ps by -d until the
+     * running range covers the circle's, done as one multiple k of d. */
+    int steep = llabs(dx) < 1 || llabs(dy) >= llabs(dx);
+    long long v = steep ? dy : dx;
+    long long s0 = steep ? seg->ps.y : seg->ps.x, s1 = steep ? seg->pe.y : seg->pe.x;
+    long long c = steep ? circle->pc.y : circle->pc.x, r = circle->r;
+    long long step = llabs(v);
+    long long low = v > 0 ? s0 : s1, high = v > 0 ? s1 : s0; /* ends that move down and up */
+    long long k = 0;
+    if (low > c - r)
+        k = max_ll(k, (low - (c - r) + step - 1) / step);
+    if (high < c + r)
+        k = max_ll(k, ((c + r) - high + step - 1) / step);
+
+    i128 psx = (i128)seg->ps.x - (i128)k * dx, psy = (i128)seg->ps.y - (i128)k * dy;
+    i128 pex = (i128)seg->pe.x + (i128)k * dx, pey = (i128)seg->pe.y + (i128)k * dy;
+    TOV_CHECK(psx >= INT_MIN && psx <= INT_MAX && psy >= INT_MIN && psy <= INT_MAX && pex >= INT_MIN &&
+                  pex <= INT_MAX && pey >= INT_MIN && pey <= INT_MAX,
+              "extended segment within the int range", ERR_ARG);
+    seg->ps.x = (int)psx;
+    seg->ps.y = (int)psy;
+    seg->pe.x = (int)pex;
+    seg->pe.y = (int)pey;
+    TOV_TRY(mat__int_seg2circle(seg, circle, ip, append));
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* arcs                                                                */
+/* ------------------------------------------------------------------ */
+
+/* Removes point i of the list, moving the later points down. */
+static void remove_point(ip *list, int i)
+{
+    for (int j = i + 1; j < list->num; j++) {
+        list->pt[j - 1] = list->pt[j];
+        list->dpt[j - 1] = list->dpt[j];
+    }
+    list->num--;
+}
+
+/* Keeps the points appended from position `first` on that lie in the arc's
+ * sector or within one unit of an end (the sector alone near the centre). */
+static int filter_seg_arc(ip *list, int first, const dcurve *dcurve)
+{
+    double rs = hypot(dcurve->ps.x - dcurve->pc.x, dcurve->ps.y - dcurve->pc.y);
+    for (int i = list->num - 1; i >= first; i--) {
+        dpt dp1 = list->dpt[i];
+        int keep;
+        if (rs >= 1.0) {
+            TOV_ASSERT(dp1.y != dcurve->pc.y || dp1.x != dcurve->pc.x, ERR_ARG);
+            int code = 0;
+            TOV_TRY(mat__query_dpt_in_dcurve(&dp1, dcurve, &code));
+            keep = code != 0;
+            for (int e = 0; e < 2 && !keep; e++) {
+                const dpt *end = e ? &dcurve->pe : &dcurve->ps;
+                double ex = dp1.x - end->x, ey = dp1.y - end->y;
+                keep = fabs(ex) < 1.0 && fabs(ey) < 1.0 && ex * ex + ey * ey < 1.0;
+            }
+        } else {
+            keep = fabs(dp1.x - dcurve->pc.x) < 1.0 && fabs(dp1.y - dcurve->pc.y) < 1.0;
+        }
+        if (!keep)
+            remove_point(list, i);
+    }
+    return 0;
+}
+
+int mat__int_dseg2dcurve(const dseg *dseg, const dcurve *dcurve, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(dseg) && TOV_PTR_OK(dcurve) && TOV_PTR_OK(ip),
+              "((unsigned int)(dseg) > 1000) && ((unsigned int)(dcurve) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+    int first = ip->num;
+
+    dcircle cs = {dcurve->pc, hypot(dcurve->ps.x - dcurve->pc.x, dcurve->ps.y - dcurve->pc.y)};
+    dcircle ce = {dcurve->pc, hypot(dcurve->pe.x - dcurve->pc.x, dcurve->pe.y - dcurve->pc.y)};
+    TOV_TRY(mat__int_dseg2dcircle(dseg, &cs, ip, 1));
+    int tried_end = 0;
+    if (ip->num == first) {
+        TOV_TRY(mat__int_dseg2dcircle(dseg, &ce, ip, 1));
+        tried_end = 1;
+        if (ip->num == first)
+            return 0;
+    }
+    TOV_TRY(filter_seg_arc(ip, first, dcurve));
+    if (ip->num == first && !tried_end) {
+        TOV_TRY(mat__int_dseg2dcircle(dseg, &ce, ip, 1));
+        TOV_TRY(filter_seg_arc(ip, first, dcurve));
+    }
+    return 0;
+}
+
+static inline dcurve to_dcurve(const mat_curve *c)
+{
+    dcurve d;
+    d.ps = {(double)c->ps.x, (double)c->ps.y};
+    d.pe = {(double)c->pe.x, (double)c->pe.y};
+    d.pc = {(double)c->pc.x, (double)c->pc.y};
+    d.flags = MAT_CURVE_GET_CW(c->flags);
+    return d;
+}
+
+static inline dseg to_dseg(const mat_seg *s)
+{
+    dseg d = {{(double)s->ps.x, (double)s->ps.y}, {(double)s->pe.x, (double)s->pe.y}};
+    return d;
+}
+
+/* The taxicab bound of an arc's radius plus two units, as a box half side. */
+static inline long long arc_box_radius(const mat_curve *c)
+{
+    long long rs = llabs((long long)c->ps.x - c->pc.x) + llabs((long long)c->ps.y - c->pc.y);
+    long long re = llabs((long long)c->pe.x - c->pc.x) + llabs((long long)c->pe.y - c->pc.y);
+    return min_ll(rs, re) + 2;
+}
+
+static int seg_misses_arc_box(const mat_seg *seg, const mat_curve *curve)
+{
+    long long r = arc_box_radius(curve);
+    return max_ll(seg->ps.x, seg->pe.x) < curve->pc.x - r || min_ll(seg->ps.x, seg->pe.x) > curve->pc.x + r ||
+           max_ll(seg->ps.y, seg->pe.y) < curve->pc.y - r || min_ll(seg->ps.y, seg->pe.y) > curve->pc.y + r;
+}
+
+int mat__int_seg2curve(const mat_seg *seg, const mat_curve *curve, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
+              "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+    if (seg_misses_arc_box(seg, curve))
+        return 0;
+    dseg ds = to_dseg(seg);
+    dcurve dc = to_dcurve(curve);
+    TOV_TRY(mat__int_dseg2dcurve(&ds, &dc, ip, 1));
+    return 0;
+}
+
+int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
+              "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+    if (seg_misses_arc_box(seg, curve))
+        return 0;
+    dseg ds = to_dseg(seg);
+    dcurve dc = to_dcurve(curve);
+    double r = 0.0;
+    TOV_TRY(mat__trans_dcurve_round(&dc, &r));
+    TOV_TRY(mat__int_dseg2dcurve(&ds, &dc, ip, 1));
+    return 0;
+}
+
+/* Value truncated toward zero as a 64-bit integer (huge values clamped). */
+static inline long long trunc_ll(double v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 9.0e18)
+        return (long long)9.0e18;
+    if (v <= -9.0e18)
+        return -(long long)9.0e18;
+    return (long long)v;
+}
+
+int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle2, ip *ip, int append, double tol)
+{
+    TOV_CHECK(TOV_PTR_OK(dcircle1) && TOV_PTR_OK(dcircle2) && TOV_PTR_OK(ip),
+              "((unsigned int)(dcircle1) > 1000) && ((unsigned int)(dcircle2) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    TOV_ASSERT(dcircle1->r >= 0 && dcircle2->r >= 0, ERR_ARG);
+    frame_start(ip, append);
+
+    double r1 = dcircle1->r, r2 = dcircle2->r;
+    if (r1 == 0.0 || r2 == 0.0)
+        return 0;
+    double X1 = dcircle1->pc.x, Y1 = dcircle1->pc.y, X2 = dcircle2->pc.x, Y2 = dcircle2->pc.y;
+    if (min_ll(trunc_ll(X1 + r1), trunc_ll(X2 + r2)) < max_ll(trunc_ll(X1 - r1), trunc_ll(X2 - r2)) ||
+        min_ll(trunc_ll(Y1 + r1), trunc_ll(Y2 + r2)) < max_ll(trunc_ll(Y1 - r1), trunc_ll(Y2 - r2)))
+        return 0;
+
+    if (fabs(X1 - X2) < tol && fabs(Y1 - Y2) < tol) {
+        if (fabs(r1 - r2) >= tol)
+            return 0;
+        double x = X1 - r1, y = Y1;
+        TOV_TRY(MAT_INT_ADD_POINT(ip, mat_round(x), mat_round(y), x, y));
+        return 0;
+    }
+
+    /* The geometry in the frame of the first centre. */
+    double x1 = 0.0, y1 = 0.0, x2 = X2 - X1, y2 = Y2 - Y1;
+    double d = sqrt(x2 * x2 + y2 * y2);
+    if (d > r1 + r2 + EPS || d < fabs(r1 - r2) - EPS)
+        return 0;
+
+    dpt out[2];
+    int n = 0;
+    if (d >= r1 + r2 - EPS) {
+        out[n++] = {x2 + r2 * (x1 - x2) / d, y2 + r2 * (y1 - y2) / d};
+        ip->tangent = 1;
+    } else if (d <= fabs(r1 - r2) + EPS) {
+        double s = r1 <= r2 ? 1.0 : -1.0;
+        out[n++] = {x2 + s * r2 * (x1 - x2) / d, y2 + s * r2 * (y1 - y2) / d};
+        ip->tangent = 1;
+    } else {
+        int swap = !(fabs(y1 - y2) >= fabs(x1 - x2));
+        /* With swap the roles of x and y are exchanged. */
+        double a1 = swap ? y1 : x1, b1 = swap ? x1 : y1, a2 = swap ? y2 : x2, b2 = swap ? x2 : y2;
+        double k = -(a1 - a2) / (b1 - b2);
+        double c = (a1 * a1 - a2 * a2 + b1 * b1 - b2 * b2 - r1 * r1 + r2 * r2) / (2.0 * (b1 - b2));
+        double A = k * k + 1.0, B = 2.0 * ((c - b1) * k - a1), C = (c - 2.0 * b1) * c + a1 * a1 + b1 * b1 - r1 * r1;
+        double disc = B * B - 4.0 * A * C;
+        double root = disc < 0.0 ? 0.0 : sqrt(disc);
+        double ua = (-B + root) / (2.0 * A), ub = (-B - root) / (2.0 * A);
+        double va = k * ua + c, vb = k * ub + c;
+        out[n++] = swap ? dpt{va, ua} : dpt{ua, va};
+        if (root == 0.0)
+            ip->tangent = 1;
+        else
+            out[n++] = swap ? dpt{vb, ub} : dpt{ub, vb};
+    }
+    for (int i = 0; i < n; i++) {
+        double x = out[i].x + X1, y = out[i].y + Y1;
+        TOV_TRY(MAT_INT_ADD_POINT(ip, mat_round(x), mat_round(y), x, y));
+    }
+    return 0;
+}
+
+int mat__int_dcircle2dcircle(const dcircle *dcircle1, const dcircle *dcircle2, ip *ip, int append)
+{
+    TOV_TRY(mat__int_dcircle2dcircle_tol(dcircle1, dcircle2, ip, append, 0.1));
+    return 0;
+}
+
+int mat__int_circle2circle(const mat_circle *circle1, const mat_circle *circle2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(circle1) && TOV_PTR_OK(circle2),
+              "((unsigned int)(circle1) > 1000) && ((unsigned int)(circle2) > 1000)", ERR_ARG);
+    dcircle d1 = {{(double)circle1->pc.x, (double)circle1->pc.y}, (double)circle1->r};
+    dcircle d2 = {{(double)circle2->pc.x, (double)circle2->pc.y}, (double)circle2->r};
+    TOV_TRY(mat__int_dcircle2dcircle(&d1, &d2, ip, append));
+    return 0;
+}
+
+static inline int near_dpt(const dpt *a, const dpt *b)
+{
+    return fabs(a->x - b->x) <= EPS && fabs(a->y - b->y) <= EPS;
+}
+
+static inline int add_truncated(ip *list, const dpt *p)
+{
+    return MAT_INT_ADD_POINT(list, mat_trunc(p->x), mat_trunc(p->y), p->x, p->y);
+}
+
+int mat__int_dcurve2dcircle(const dcurve *dcurve1, const dcircle *dcircle2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(dcurve1) && TOV_PTR_OK(dcircle2),
+              "((unsigned int)(dcurve1) > 1000) && ((unsigned int)(dcircle2) > 1000)", ERR_ARG);
+    TOV_CHECK_PTR(ip, ERR_ARG);
+    frame_start(ip, append);
+
+    dcircle c1 = {dcurve1->pc, hypot(dcurve1->ps.x - dcurve1->pc.x, dcurve1->ps.y - dcurve1->pc.y)};
+    if (near_dpt(&c1.pc, &dcircle2->pc) && fabs(c1.r - dcircle2->r) <= EPS) {
+        TOV_TRY(add_truncated(ip, &dcurve1->ps));
+        TOV_TRY(add_truncated(ip, &dcurve1->pe));
+        return 0;
+    }
+    int first = ip->num;
+    TOV_TRY(mat__int_dcircle2dcircle(&c1, dcircle2, ip, 1));
+    for (int i = ip->num - 1; i >= first; i--) {
+        dpt dp1 = ip->dpt[i];
+        TOV_ASSERT(dp1.y != dcurve1->pc.y || dp1.x != dcurve1->pc.x, ERR_ARG);
+        int code = 0;
+        TOV_TRY(mat__query_dpt_in_dcurve(&dp1, dcurve1, &code));
+        if (code == 0)
+            remove_point(ip, i);
+    }
+    return 0;
+}
+
+int mat__int_circle2curve(const mat_circle *circle, const mat_curve *curve, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(circle) && TOV_PTR_OK(curve),
+              "((unsigned int)(circle) > 1000) && ((unsigned int)(curve) > 1000)", ERR_ARG);
+    dcircle dc = {{(double)circle->pc.x, (double)circle->pc.y}, (double)circle->r};
+    dcurve da = to_dcurve(curve);
+    TOV_TRY(mat__int_dcurve2dcircle(&da, &dc, ip, append));
+    return 0;
+}
+
+/* code: 0 outside the first arc's sector, else the second arc's code. */
+static int mat_int_dpt_in_dcurves(const dpt *dp1, const dcurve *dcurve1, int *code, const dcurve *dcurve2)
+{
+    TOV_CHECK(TOV_PTR_OK(dp1) && TOV_PTR_OK(dcurve1) && TOV_PTR_OK(dcurve2) && TOV_PTR_OK(code),
+              "((unsigned int)(dp1) > 1000) && ((unsigned int)(dcurve1) > 1000) && ((unsigned int)(dcurve2) > 1000) "
+              "&& ((unsigned int)(code) > 1000)",
+              ERR_ARG);
+    TOV_ASSERT(dp1->y != dcurve1->pc.y || dp1->x != dcurve1->pc.x, ERR_ARG);
+    TOV_ASSERT(dp1->y != dcurve2->pc.y || dp1->x != dcurve2->pc.x, ERR_ARG);
+    TOV_TRY(mat__query_dpt_in_dcurve(dp1, dcurve1, code));
+    if (*code != 0)
+        TOV_TRY(mat__query_dpt_in_dcurve(dp1, dcurve2, code));
+    return 0;
+}
+
+/* Appends an end point of one arc that lies in the other arc's sector. */
+static int add_end_in_sector(ip *list, const dpt *end, const dcurve *other)
+{
+    int code = 0;
+    TOV_TRY(mat__query_dpt_in_dcurve(end, other, &code));
+    if (code != 0)
+        TOV_TRY(add_truncated(list, end));
+    return 0;
+}
+
+int mat__int_dcurve2dcurve(const dcurve *dcurve1, const dcurve *dcurve2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(dcurve1) && TOV_PTR_OK(dcurve2) && TOV_PTR_OK(ip),
+              "((unsigned int)(dcurve1) > 1000) && ((unsigned int)(dcurve2) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+    double r1 = hypot(dcurve1->ps.x - dcurve1->pc.x, dcurve1->ps.y - dcurve1->pc.y);
+    double r2 = hypot(dcurve2->ps.x - dcurve2->pc.x, dcurve2->ps.y - dcurve2->pc.y);
+
+    if (fabs(r1 - r2) <= EPS && near_dpt(&dcurve1->pc, &dcurve2->pc)) {
+        /* One circle: the overlap is bounded by end points. */
+        TOV_TRY(add_end_in_sector(ip, &dcurve1->ps, dcurve2));
+        TOV_TRY(add_end_in_sector(ip, &dcurve1->pe, dcurve2));
+        for (int e = 0; e < 2; e++) {
+            const dpt *end = e ? &dcurve2->pe : &dcurve2->ps;
+            if (near_dpt(end, &dcurve1->ps) || near_dpt(end, &dcurve1->pe))
+                continue;
+            TOV_TRY(add_end_in_sector(ip, end, dcurve1));
+        }
+        return 0;
+    }
+
+    int first = ip->num;
+    dcircle c1 = {dcurve1->pc, r1}, c2 = {dcurve2->pc, r2};
+    TOV_TRY(mat__int_dcircle2dcircle(&c1, &c2, ip, 1));
+    for (int i = ip->num - 1; i >= first; i--) {
+        dpt dp1 = ip->dpt[i];
+        int code = 0;
+        TOV_TRY(mat_int_dpt_in_dcurves(&dp1, dcurve1, &code, dcurve2));
+        if (code == 0)
+            remove_point(ip, i);
+    }
+    return 0;
+}
+
+static int curves_boxes_miss(const mat_curve *c1, const mat_curve *c2)
+{
+    long long ra = arc_box_radius(c1), rb = arc_box_radius(c2);
+    return (long long)c1->pc.x + ra < (long long)c2->pc.x - rb || (long long)c2->pc.x + rb < (long long)c1->pc.x - ra ||
+           (long long)c1->pc.y + ra < (long long)c2->pc.y - rb || (long long)c2->pc.y + rb < (long long)c1->pc.y - ra;
+}
+
+int mat__int_curve2curve(const mat_curve *curve1, const mat_curve *curve2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(curve1) && TOV_PTR_OK(curve2) && TOV_PTR_OK(ip),
+              "((unsigned int)(curve1) > 1000) && ((unsigned int)(curve2) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+    if (curves_boxes_miss(curve1, curve2))
+        return 0;
+    dcurve d1 = to_dcurve(curve1), d2 = to_dcurve(curve2);
+    TOV_TRY(mat__int_dcurve2dcurve(&d1, &d2, ip, 1));
+    return 0;
+}
+
+int mat_int_curve2curve_round(const mat_curve *curve1, const mat_curve *curve2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(curve1) && TOV_PTR_OK(curve2) && TOV_PTR_OK(ip),
+              "((unsigned int)(curve1) > 1000) && ((unsigned int)(curve2) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+    if (curves_boxes_miss(curve1, curve2))
+        return 0;
+    dcurve d1 = to_dcurve(curve1), d2 = to_dcurve(curve2);
+    double r = 0.0;
+    TOV_TRY(mat__trans_dcurve_round(&d1, &r));
+    TOV_TRY(mat__trans_dcurve_round(&d2, &r));
+    TOV_TRY(mat__int_dcurve2dcurve(&d1, &d2, ip, 1));
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* rectangles and squares                                              */
+/* ------------------------------------------------------------------ */
+
+/* Closed boxes {x0, y0, x1, y1} in 64 bits, so that corners of squares and
+ * rectangles near the int limits cannot overflow. */
+typedef struct box64 {
+    long long x0, y0, x1, y1;
+} box64;
+
+static int boxes_corners(const box64 *a, const box64 *b, ip *list)
+{
+    if (a->x1 < b->x0 || b->x1 < a->x0 || a->y1 < b->y0 || b->y1 < a->y0)
+        return 0;
+    /* Each bound of the overlap, with the code of the rectangle it comes
+     * from: 1 the first, 2 the second, 3 both. */
+    long long xs[2], ys[2];
+    int xc[2], yc[2];
+    xs[0] = max_ll(a->x0, b->x0);
+    xc[0] = a->x0 == b->x0 ? 3 : (a->x0 > b->x0 ? 1 : 2);
+    xs[1] = min_ll(a->x1, b->x1);
+    xc[1] = a->x1 == b->x1 ? 3 : (a->x1 < b->x1 ? 1 : 2);
+    ys[0] = max_ll(a->y0, b->y0);
+    yc[0] = a->y0 == b->y0 ? 3 : (a->y0 > b->y0 ? 1 : 2);
+    ys[1] = min_ll(a->y1, b->y1);
+    yc[1] = a->y1 == b->y1 ? 3 : (a->y1 < b->y1 ? 1 : 2);
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 2; j++)
+            if (xc[i] != yc[j] || xc[i] == 3)
+                TOV_TRY(MAT_INT_ADD_POINT(list, clamp_int(xs[i]), clamp_int(ys[j]), (double)xs[i], (double)ys[j]));
+    return 0;
+}
+
+static inline box64 rect_box(const mat_rect *r)
+{
+    box64 b = {r->pll.x, r->pll.y, (long long)r->pll.x + r->w, (long long)r->pll.y + r->h};
+    return b;
+}
+
+static inline box64 square_box(const mat_square *s)
+{
+    box64 b = {(long long)s->pc.x - s->r, (long long)s->pc.y - s->r, (long long)s->pc.x + s->r,
+               (long long)s->pc.y + s->r};
+    return b;
+}
+
+int mat_int_rect2rect(const mat_rect *rect1, const mat_rect *rect2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(rect1) && TOV_PTR_OK(rect2) && TOV_PTR_OK(ip),
+              "((unsigned int)(rect1) > 1000) && ((unsigned int)(rect2) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    TOV_ASSERT(rect1->w >= 0 && rect1->h >= 0 && rect2->w >= 0 && rect2->h >= 0, ERR_ARG);
+    frame_start(ip, append);
+    box64 a = rect_box(rect1), b = rect_box(rect2);
+    TOV_TRY(boxes_corners(&a, &b, ip));
+    return 0;
+}
+
+int mat_int_square2square(const mat_square *square1, const mat_square *square2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(square1) && TOV_PTR_OK(square2),
+              "((unsigned int)(square1) > 1000) && ((unsigned int)(square2) > 1000)", ERR_ARG);
+    TOV_CHECK_PTR(ip, ERR_ARG);
+    TOV_CHECK(square1->r >= 0 && square2->r >= 0, "square1->r >= 0 && square2->r >= 0", ERR_DATA);
+    frame_start(ip, append);
+    box64 a = square_box(square1), b = square_box(square2);
+    TOV_TRY(boxes_corners(&a, &b, ip));
+    return 0;
+}
+
+int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(square) && TOV_PTR_OK(rect) && TOV_PTR_OK(ip),
+              "((unsigned int)(square) > 1000) && ((unsigned int)(rect) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    TOV_CHECK(square->r >= 0, "square->r >= 0", ERR_DATA);
+    TOV_ASSERT(rect->w >= 0 && rect->h >= 0, ERR_ARG);
+    frame_start(ip, append);
+    box64 a = square_box(square), b = rect_box(rect);
+    TOV_TRY(boxes_corners(&a, &b, ip));
+    return 0;
+}

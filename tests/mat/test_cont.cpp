@@ -1,0 +1,551 @@
+/* Contour records: lifecycle, appends, accessors, classification. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "mat/mat_cont.h"
+#include "mat_test_fixtures.h"
+#include "mat_test_log.h"
+
+class ContTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_clear();
+        blocks_ = live_blocks();
+    }
+    void TearDown() override { EXPECT_EQ(live_blocks(), blocks_) << "leaked blocks"; }
+    int blocks_ = 0;
+};
+
+TEST_F(ContTest, CreateChecksAndEmptyContour)
+{
+    mat_cont_struc *c = nullptr;
+    EXPECT_EQ(mat__cont_create(1, &c), 19001);
+    EXPECT_EQ(log_internal_count("nalloc >=2"), 1);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(mat__cont_create(2, nullptr), 19001);
+    EXPECT_EQ(log_internal_count("((unsigned int)(cont_p) > 1000)"), 1);
+
+    ASSERT_EQ(mat__cont_create(2, &c), 0);
+    EXPECT_EQ(MAT_REC_TYPE(&c[0]), MAT_CONT_TYPE_HDR);
+    EXPECT_EQ(c[0].e.hdr.nrec, 2);
+    EXPECT_EQ(c[0].e.hdr.nalloc, 2);
+    EXPECT_EQ(c[0].e.hdr.h_ind_id, -1);
+    EXPECT_EQ(c[0].e.hdr.flags, 0);
+    EXPECT_EQ(c[0].e.hdr.ndel, 0);
+    EXPECT_EQ(MAT_REC_TYPE(&c[1]), MAT_CONT_TYPE_LIM);
+    EXPECT_EQ(c[1].e.lim.xff, 0);
+    EXPECT_EQ(c[1].e.lim.yff, 0);
+    limits l;
+    ASSERT_EQ(mat__cont_get_cont_limits(c, &l), 0);
+    EXPECT_EQ(l.x_min, INT_MAX);
+    EXPECT_EQ(l.y_min, INT_MAX);
+    EXPECT_EQ(l.x_max, -2147483647);
+    EXPECT_EQ(l.y_max, -2147483647);
+    int type = 0;
+    ASSERT_EQ(mat__cont_get_type(c, &type), 0);
+    EXPECT_EQ(type, MAT_CONT_KIND_EMPTY);
+    EXPECT_EQ(mat__cont_free(c), 0);
+}
+
+TEST_F(ContTest, FreeOfSmallPointersDoesNothing)
+{
+    EXPECT_EQ(mat__cont_free(nullptr), 0);
+    EXPECT_EQ(mat__cont_free((mat_cont_struc *)(uintptr_t)1000), 0);
+    EXPECT_TRUE(log_records().empty());
+}
+
+TEST_F(ContTest, LinkOnceFreeTwice)
+{
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 10, 10, true)});
+    int before = live_blocks();
+    ASSERT_EQ(mat__cont_link(c), 0);
+    int holders = 0;
+    ASSERT_EQ(tov__mem_link_get(c, &holders), 0);
+    EXPECT_EQ(holders, 2);
+    EXPECT_EQ(mat__cont_free(c), 0);
+    EXPECT_EQ(live_blocks(), before);
+    ASSERT_EQ(tov__mem_link_get(c, &holders), 0);
+    EXPECT_EQ(holders, 1);
+    EXPECT_EQ(mat__cont_free(c), 0);
+    EXPECT_EQ(live_blocks(), before - 1);
+
+    mat_cont_struc bad[2];
+    memset(bad, 0, sizeof bad);
+    MAT_REC_SET_TYPE(&bad[0], MAT_CONT_TYPE_SEG);
+    EXPECT_EQ(mat__cont_link(bad), 19001);
+    EXPECT_EQ(log_internal_count(MAT_CONT_OR_POLY_TEXT("contour_p")), 1);
+}
+
+TEST_F(ContTest, AppendGrowsByRunPlusHundred)
+{
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &c), 0);
+    MAT_HDR_SET_INH(c, 1);
+    mat_cont_struc *p = fx_poly_pts({{0, 0}, {0, 10}, {5, 20}, {10, 20}, {20, 10}, {20, 0}, {15, -5}, {5, -5}}, true);
+    p[0].e.poly.next_isl = 77;
+    ASSERT_EQ(p[0].e.poly.nedge, 8);
+    ASSERT_EQ(mat__cont_add_phys_poly(p, &c), 0);
+    EXPECT_EQ(c[0].e.hdr.nalloc, 112);
+    EXPECT_EQ(c[0].e.hdr.nrec, 12);
+    EXPECT_EQ(MAT_HDR_GET_INH(c), 0);
+    EXPECT_EQ(c[2].e.poly.next_isl, 77);
+    EXPECT_EQ(c[2].e.poly.flags, p[0].e.poly.flags);
+    limits l = c[1].e.lim.limits;
+    EXPECT_EQ(l.x_min, 0);
+    EXPECT_EQ(l.y_min, -5);
+    EXPECT_EQ(l.x_max, 20);
+    EXPECT_EQ(l.y_max, 20);
+    /* A second append fits in the spare room: no growth. */
+    ASSERT_EQ(mat__cont_add_phys_poly(p, &c), 0);
+    EXPECT_EQ(c[0].e.hdr.nalloc, 112);
+    EXPECT_EQ(c[0].e.hdr.nrec, 22);
+    EXPECT_EQ(memcmp(&c[12], p, 10 * sizeof(mat_cont_struc)), 0);
+
+    /* Copy of a polygon of the contour to its end: the box is not touched. */
+    c[1].e.lim.limits = (limits)MAT_LIMITS_EMPTY_INIT;
+    ASSERT_EQ(mat_cont_copy_poly_to_end(12, &c), 0);
+    EXPECT_EQ(c[0].e.hdr.nrec, 32);
+    EXPECT_EQ(memcmp(&c[22], p, 10 * sizeof(mat_cont_struc)), 0);
+    EXPECT_EQ(c[1].e.lim.limits.x_min, INT_MAX);
+    EXPECT_EQ(mat_cont_copy_poly_to_end(0, &c), 19001);
+    EXPECT_EQ(log_internal_count("index > 0 && index < (((mat_cont_struc *) (cont))->e.hdr.nrec)"), 1);
+    EXPECT_EQ(mat_cont_copy_poly_to_end(3, &c), 19001);
+    mat__cont_free(p);
+    mat__cont_free(c);
+}
+
+TEST_F(ContTest, CopyToEndFromInsideTheMovingArray)
+{
+    /* The array must grow while the source polygon lies inside it. */
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 10, 10, true)});
+    int nalloc = c[0].e.hdr.nalloc;
+    for (int i = 0; c[0].e.hdr.nrec + 6 <= nalloc; i++)
+        ASSERT_EQ(mat_cont_copy_poly_to_end(2, &c), 0);
+    ASSERT_EQ(mat_cont_copy_poly_to_end(2, &c), 0);
+    EXPECT_GT(c[0].e.hdr.nalloc, nalloc);
+    int n = c[0].e.hdr.nrec;
+    EXPECT_EQ(memcmp(&c[n - 6], &c[2], 6 * sizeof(mat_cont_struc)), 0);
+    mat__cont_free(c);
+}
+
+TEST_F(ContTest, AppendFailureLeavesContour)
+{
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &c), 0);
+    mat_cont_struc *p = fx_rect(0, 0, 10, 10, true);
+    mat_cont_struc *old = c;
+    tov__mem_test_fail_heap(2); /* the allocation and its one retry */
+    EXPECT_EQ(mat__cont_add_phys_poly(p, &c), 19002);
+    tov__mem_test_fail_heap(0);
+    EXPECT_EQ(c, old);
+    EXPECT_EQ(c[0].e.hdr.nrec, 2);
+    EXPECT_EQ(c[0].e.hdr.nalloc, 2);
+    EXPECT_EQ(log_internal_count("((unsigned int)(cont) > 1000)"), 1);
+    mat__cont_free(p);
+    mat__cont_free(c);
+}
+
+TEST_F(ContTest, DuplicateTakesUsedRecordsOnly)
+{
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(10, 10, 20, 20, false),
+                                 fx_rect(30, 30, 40, 40, false)});
+    MAT_HDR_SET_INH(c, 1);
+    c[0].e.hdr.ndel = 3;
+    c[0].e.hdr.h_ind_id = 5; /* a hole index handle, never dereferenced here */
+    int type = 0;
+    ASSERT_EQ(mat__cont_get_type(c, &type), 0);
+    EXPECT_EQ(type, MAT_CONT_KIND_IND_ONE);
+    char ind = 0;
+    ASSERT_EQ(mat__cont_is_ind_inh(c, &ind), 0);
+    EXPECT_EQ(ind, 1);
+
+    mat_cont_struc *d = nullptr;
+    ASSERT_EQ(mat__cont_dup(c, &d), 0);
+    EXPECT_EQ(d[0].e.hdr.nalloc, 20);
+    EXPECT_EQ(d[0].e.hdr.nrec, 20);
+    EXPECT_EQ(d[0].e.hdr.h_ind_id, -1);
+    EXPECT_EQ(MAT_HDR_GET_INH(d), 1);
+    EXPECT_EQ(d[0].e.hdr.ndel, 3);
+    EXPECT_EQ(memcmp(&d[1], &c[1], 19 * sizeof(mat_cont_struc)), 0);
+    ASSERT_EQ(mat__cont_get_type(d, &type), 0);
+    EXPECT_EQ(type, MAT_CONT_KIND_INH_ONE);
+    ASSERT_EQ(mat__cont_is_ind_inh(d, &ind), 0);
+    EXPECT_EQ(ind, 0);
+
+    /* A polygon copy. */
+    mat_cont_struc *p = fx_rect(0, 0, 5, 5, false), *pd = nullptr;
+    ASSERT_EQ(mat__cont_dup(p, &pd), 0);
+    EXPECT_EQ(pd[0].e.poly.nalloc, 6);
+    EXPECT_EQ(memcmp(&pd[1], &p[1], 5 * sizeof(mat_cont_struc)), 0);
+
+    c[0].e.hdr.h_ind_id = -1;
+    mat__cont_free(c);
+    mat__cont_free(d);
+    mat__cont_free(p);
+    mat__cont_free(pd);
+}
+
+TEST_F(ContTest, NineKinds)
+{
+    struct Case {
+        const char *name;
+        std::vector<bool> islands; /* polygon kinds in record order */
+        bool inh;
+        int ind;
+        int expect;
+    };
+    const Case cases[] = {
+        {"empty", {}, false, -1, MAT_CONT_KIND_EMPTY},
+        {"one island", {true}, false, -1, MAT_CONT_KIND_ONE_POLY},
+        {"one hole", {false}, true, 4, MAT_CONT_KIND_ONE_POLY},
+        {"islands", {true, true, true}, false, -1, MAT_CONT_KIND_ISLANDS},
+        {"islands inh", {true, true}, true, -1, MAT_CONT_KIND_ISLANDS},
+        {"inh one", {true, false, false}, true, -1, MAT_CONT_KIND_INH_ONE},
+        {"inh many", {true, false, true, false}, true, -1, MAT_CONT_KIND_INH_MANY},
+        {"ind one", {true, false}, true, 3, MAT_CONT_KIND_IND_ONE},
+        {"ind many", {true, false, true}, true, 3, MAT_CONT_KIND_IND_MANY},
+        {"mixed", {false, true}, false, -1, MAT_CONT_KIND_MIXED},
+    };
+    for (const Case &k : cases) {
+        std::vector<mat_cont_struc *> polys;
+        int x = 0;
+        for (bool isl : k.islands) {
+            polys.push_back(fx_rect(x, 0, x + 10, 10, isl));
+            x += 20;
+        }
+        mat_cont_struc *c = fx_cont(polys);
+        MAT_HDR_SET_INH(c, k.inh);
+        c[0].e.hdr.h_ind_id = k.ind;
+        int type = 0;
+        ASSERT_EQ(mat__cont_get_type(c, &type), 0) << k.name;
+        EXPECT_EQ(type, k.expect) << k.name;
+        c[0].e.hdr.h_ind_id = -1;
+        mat__cont_free(c);
+    }
+    mat_cont_struc *p = fx_rect(0, 0, 10, 10, false);
+    int type = 0;
+    ASSERT_EQ(mat__cont_get_type(p, &type), 0);
+    EXPECT_EQ(type, MAT_CONT_KIND_POLY);
+    mat__cont_free(p);
+
+    /* Holes and a hole index without the hierarchy mark is a broken contour. */
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(10, 10, 20, 20, false)});
+    c[0].e.hdr.h_ind_id = 2;
+    EXPECT_EQ(mat__cont_get_type(c, &type), 19001);
+    EXPECT_EQ(log_internal_count("(((mat_cont_struc *) (cont))->e.hdr.flags.is_inh)"), 1);
+    c[0].e.hdr.h_ind_id = -1;
+    mat__cont_free(c);
+}
+
+/* A contour whose second polygon was deleted: its records are DEL. */
+static mat_cont_struc *cont_with_deleted()
+{
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(10, 10, 20, 20, false),
+                                 fx_rect(30, 30, 40, 40, false)});
+    for (int i = 8; i < 14; i++)
+        MAT_REC_SET_TYPE(&c[i], MAT_CONT_TYPE_DEL);
+    return c;
+}
+
+TEST_F(ContTest, PolygonAccess)
+{
+    mat_cont_struc *c = cont_with_deleted();
+    mat_cont_struc *poly = nullptr;
+    ASSERT_EQ(mat__cont_get_poly(c, -1, &poly), 0);
+    EXPECT_EQ(poly, nullptr);
+    ASSERT_EQ(mat__cont_get_poly(c, 14, &poly), 0);
+    EXPECT_EQ(poly, &c[14]);
+    EXPECT_EQ(mat__cont_get_poly(c, 20, &poly), 19001);
+    EXPECT_EQ(log_internal_count("np >= 0 && np < (((mat_cont_struc *) (cont))->e.hdr.nrec)"), 1);
+    EXPECT_EQ(mat__cont_get_poly(c, 3, &poly), 19001);
+    ASSERT_EQ(mat__cont_get_first_poly(c, &poly), 0);
+    EXPECT_EQ(poly, &c[2]);
+
+    int idx = 0;
+    std::vector<int> seen;
+    for (;;) {
+        ASSERT_EQ(mat__cont_get_next_poly(c, &idx, &poly), 0);
+        if (!poly)
+            break;
+        EXPECT_EQ(poly, &c[idx]);
+        seen.push_back(idx);
+    }
+    EXPECT_EQ(idx, -1);
+    EXPECT_EQ(seen, (std::vector<int>{2, 14}));
+
+    mat_cont_poly_entry *list = nullptr;
+    int num = 0, count = 0;
+    ASSERT_EQ(mat__cont_get_sorted_poly(c, &list, &num), 0);
+    ASSERT_EQ(num, 2);
+    EXPECT_EQ(list[0].nr, 2);
+    EXPECT_EQ(list[0].is_island, 1);
+    EXPECT_EQ(list[1].nr, 14);
+    EXPECT_EQ(list[1].is_island, 0);
+    tov__mem_free(list, 1, __FILE__, __LINE__);
+    ASSERT_EQ(mat__cont_count_poly(c, &count), 0);
+    EXPECT_EQ(count, 2);
+    int nh = -1, ni = -1, ne = -1;
+    ASSERT_EQ(mat__cont_holes_isls(c, &nh, &ni, &ne), 0);
+    EXPECT_EQ(nh, 1);
+    EXPECT_EQ(ni, 1);
+    EXPECT_EQ(ne, 8);
+    ASSERT_EQ(mat__cont_holes_isls(c, nullptr, &ni, nullptr), 0);
+
+    mat_cont_struc *empty = nullptr;
+    mat__cont_create(2, &empty);
+    ASSERT_EQ(mat__cont_get_sorted_poly(empty, &list, &num), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(num, 0);
+    EXPECT_EQ(mat__cont_get_first_poly(empty, &poly), 19001);
+    EXPECT_EQ(log_internal_count("nr < nrec"), 1);
+
+    /* A free-standing polygon answers itself. */
+    mat_cont_struc *p = fx_rect(0, 0, 5, 5, false);
+    ASSERT_EQ(mat__cont_get_poly(p, 12345, &poly), 0);
+    EXPECT_EQ(poly, p);
+    ASSERT_EQ(mat__cont_get_poly(p, -1, &poly), 0);
+    EXPECT_EQ(poly, p);
+    idx = 0;
+    ASSERT_EQ(mat__cont_get_next_poly(p, &idx, &poly), 0);
+    EXPECT_EQ(poly, p);
+    EXPECT_EQ(idx, 1);
+    ASSERT_EQ(mat__cont_get_next_poly(p, &idx, &poly), 0);
+    EXPECT_EQ(poly, nullptr);
+    EXPECT_EQ(idx, 2);
+    ASSERT_EQ(mat__cont_get_sorted_poly(p, &list, &num), 0);
+    ASSERT_EQ(num, 1);
+    EXPECT_EQ(list[0].nr, 0);
+    EXPECT_EQ(list[0].is_island, 0);
+    tov__mem_free(list, 1, __FILE__, __LINE__);
+    ASSERT_EQ(mat__cont_holes_isls(p, &nh, &ni, &ne), 0);
+    EXPECT_EQ(nh, 1);
+    EXPECT_EQ(ni, 0);
+    EXPECT_EQ(ne, 4);
+    int nrec = 0;
+    ASSERT_EQ(mat__cont_get_nrec(p, &nrec), 0);
+    EXPECT_EQ(nrec, 6);
+
+    mat_cont_struc bad[2];
+    memset(bad, 0, sizeof bad);
+    MAT_REC_SET_TYPE(&bad[0], MAT_CONT_TYPE_SEG);
+    EXPECT_EQ(mat__cont_get_poly(bad, 0, &poly), 19001);
+    EXPECT_EQ(log_internal_count("type != type"), 1);
+
+    mat__cont_free(p);
+    mat__cont_free(empty);
+    mat__cont_free(c);
+}
+
+TEST_F(ContTest, EdgeIteratorSkipsDeleted)
+{
+    mat_cont_struc *c = cont_with_deleted();
+    int serial = 0;
+    mat_cont_struc edge;
+    std::vector<int> starts;
+    for (;;) {
+        ASSERT_EQ(mat__cont_get_next_edge(c, &serial, &edge), 0);
+        if (serial == -1)
+            break;
+        starts.push_back(serial - 1);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{4, 5, 6, 7, 16, 17, 18, 19}));
+
+    serial = -1;
+    memset(&edge, 0x5a, sizeof edge);
+    mat_cont_struc untouched = edge;
+    ASSERT_EQ(mat__cont_get_next_edge(c, &serial, &edge), 0);
+    EXPECT_EQ(serial, -1);
+    EXPECT_EQ(memcmp(&edge, &untouched, sizeof edge), 0);
+    serial = 20;
+    ASSERT_EQ(mat__cont_get_next_edge(c, &serial, &edge), 0);
+    EXPECT_EQ(serial, -1);
+
+    serial = 0;
+    point pt;
+    ASSERT_EQ(mat__cont_get_next_point(c, &serial, &pt), 0);
+    EXPECT_EQ(pt.x, 0);
+    EXPECT_EQ(pt.y, 0);
+    EXPECT_EQ(serial, 5);
+    serial = 19;
+    ASSERT_EQ(mat__cont_get_next_point(c, &serial, &pt), 0);
+    EXPECT_EQ(serial, 20);
+    point before = pt;
+    ASSERT_EQ(mat__cont_get_next_point(c, &serial, &pt), 0);
+    EXPECT_EQ(serial, -1);
+    EXPECT_EQ(pt.x, before.x);
+    EXPECT_EQ(pt.y, before.y);
+
+    MAT_REC_SET_TYPE(&c[17], 9);
+    serial = 16;
+    EXPECT_EQ(mat__cont_get_next_edge(c, &serial, &edge), 0);
+    EXPECT_EQ(mat__cont_get_next_edge(c, &serial, &edge), 19001);
+    EXPECT_EQ(log_internal_count("type != type"), 1);
+    MAT_REC_SET_TYPE(&c[17], MAT_CONT_TYPE_SEG);
+    mat__cont_free(c);
+}
+
+TEST_F(ContTest, EdgesToShapes)
+{
+    FxEdge e0, e1, e2;
+    e0.p = {0, 0};
+    e1.p = {100, 0};
+    e1.is_arc = true;
+    e1.c = {50, 0};
+    e1.cw = false;
+    e2.p = {0, 0};
+    /* A half disc: segment along the x axis, then the arc back over the top. */
+    mat_cont_struc *p = fx_poly({e0, e1}, false);
+    (void)e2;
+    shape *shapes = nullptr;
+    int n = -1;
+    ASSERT_EQ(mat__cont_edges2shapes(p, 0, &shapes, &n), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(shapes[0].type, MAT_SHAPE_SEG);
+    EXPECT_EQ(shapes[0].s.seg.pe.x, 100);
+    EXPECT_EQ(shapes[1].type, MAT_SHAPE_CURVE);
+    EXPECT_EQ(shapes[1].s.curve.pc.x, 50);
+    tov__mem_free(shapes, 1, __FILE__, __LINE__);
+
+    ASSERT_EQ(mat__cont_edges2shapes(p, 7, &shapes, &n), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(shapes[0].type, MAT_SHAPE_LINE);
+    EXPECT_EQ(shapes[0].s.line.w, 14u);
+    EXPECT_EQ(MAT_W_GET_R(shapes[0].s.line.w), 7);
+    EXPECT_EQ(MAT_W_GET_CAP(shapes[0].s.line.w), MAT_CAP_ROUND);
+    EXPECT_EQ(shapes[1].type, MAT_SHAPE_ARC);
+    EXPECT_EQ(shapes[1].s.arc.w, 14u);
+    EXPECT_EQ(shapes[1].s.arc.pe.x, 0);
+    tov__mem_free(shapes, 1, __FILE__, __LINE__);
+
+    EXPECT_EQ(mat__cont_edges2shapes(p, -1, &shapes, &n), 19001);
+    EXPECT_EQ(log_internal_count("r >= 0"), 1);
+
+    mat_cont_struc *empty = nullptr;
+    mat__cont_create(2, &empty);
+    shapes = (shape *)(uintptr_t)1;
+    ASSERT_EQ(mat__cont_edges2shapes(empty, 0, &shapes, &n), 0);
+    EXPECT_EQ(shapes, nullptr);
+    EXPECT_EQ(n, 0);
+
+    shape s;
+    ASSERT_EQ(mat__cont_edge2shape(&p[2], &s), 0);
+    EXPECT_EQ(s.type, MAT_SHAPE_SEG);
+    EXPECT_EQ(mat__cont_edge2shape(&p[1], &s), 19001);
+    EXPECT_EQ(log_internal_count("(((mat_cont_struc *) (edge))->flags.type) & 0"), 1);
+    mat__cont_free(empty);
+    mat__cont_free(p);
+}
+
+TEST_F(ContTest, CompareWithTolerance)
+{
+    FxEdge a, b, c;
+    a.p = {0, 0};
+    b.p = {0, 100};
+    c.p = {100, 100};
+    c.is_arc = true;
+    c.c = {50, 50};
+    c.cw = true;
+    mat_cont_struc *c1 = fx_cont({fx_poly({a, b, c}, true)});
+    mat_cont_struc *c2 = nullptr;
+    ASSERT_EQ(mat__cont_dup(c1, &c2), 0);
+    char eq = 9;
+
+    c2[1].e.lim.xff = 77;                           /* not compared */
+    MAT_POLY_SET_CHECKED(&c2[2], 0);                /* not compared */
+    MAT_CURVE_SET_CONVEXITY(c2[6].e.curve.flags, 1); /* not compared */
+    c2[0].e.hdr.ndel = 4;                           /* HDR not compared */
+    ASSERT_EQ(mat__cont_compare(c1, c2, 0.0, &eq), 0);
+    EXPECT_EQ(eq, 1);
+
+    c2[4].e.seg.ps.x += 2;
+    ASSERT_EQ(mat__cont_compare(c1, c2, 1.0, &eq), 0);
+    EXPECT_EQ(eq, 0);
+    ASSERT_EQ(mat__cont_compare(c1, c2, 2.0, &eq), 0);
+    EXPECT_EQ(eq, 1);
+
+    MAT_CURVE_SET_CW(c2[6].e.curve.flags, 0);
+    ASSERT_EQ(mat__cont_compare(c1, c2, 10.0, &eq), 0);
+    EXPECT_EQ(eq, 0);
+    MAT_CURVE_SET_CW(c2[6].e.curve.flags, 1);
+    MAT_POLY_SET_ISLAND(&c2[2], 0);
+    ASSERT_EQ(mat__cont_compare(c1, c2, 10.0, &eq), 0);
+    EXPECT_EQ(eq, 0);
+    MAT_POLY_SET_ISLAND(&c2[2], 1);
+
+    mat_cont_struc *c3 = fx_cont({fx_rect(0, 0, 1, 1, true)});
+    ASSERT_EQ(mat__cont_compare(c1, c3, 1e9, &eq), 0);
+    EXPECT_EQ(eq, 0);
+    EXPECT_EQ(mat__cont_compare(c1, c2, 0.0, nullptr), 19001);
+    EXPECT_EQ(log_internal_count("((unsigned int)(equal_p) > 1000)"), 1);
+    mat__cont_free(c1);
+    mat__cont_free(c2);
+    mat__cont_free(c3);
+}
+
+TEST_F(ContTest, AreaOfIslandsHolesAndArcs)
+{
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(200, 0, 300, 100, false)});
+    double area = -1;
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 0.0);
+    mat__cont_free(c);
+
+    c = fx_cont({fx_rect(0, 0, 100, 50, true), fx_rect(10, 10, 20, 20, false)});
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 5000.0 - 100.0);
+    mat__cont_free(c);
+
+    /* Half disc of radius 1000 above the x axis, run clockwise: an island. */
+    FxEdge s, a;
+    s.p = {1000, 0};
+    a.p = {-1000, 0};
+    a.is_arc = true;
+    a.c = {0, 0};
+    a.cw = true;
+    mat_cont_struc *p = fx_poly({s, a}, true);
+    ASSERT_EQ(mat__cont_calc_area(p, &area), 0);
+    EXPECT_NEAR(area, M_PI * 1000.0 * 1000.0 / 2.0, 1e-6);
+    mat__cont_free(p);
+
+    mat_cont_struc *empty = nullptr;
+    mat__cont_create(2, &empty);
+    ASSERT_EQ(mat__cont_calc_area(empty, &area), 0);
+    EXPECT_EQ(area, 0.0);
+    mat__cont_free(empty);
+}
+
+TEST_F(ContTest, Orderings)
+{
+    double d[] = {3.5, -1.0, 2.0};
+    qsort(d, 3, sizeof(double), mat_cont_cmp_double);
+    EXPECT_EQ(d[0], -1.0);
+    EXPECT_EQ(d[2], 3.5);
+    int i[] = {INT_MAX, -INT_MAX, 0};
+    qsort(i, 3, sizeof(int), mat_cont_cmp_int);
+    EXPECT_EQ(i[0], -INT_MAX);
+    EXPECT_EQ(i[2], INT_MAX);
+    int pairs[][2] = {{1, 9}, {2, -3}, {3, 4}};
+    qsort(pairs, 3, sizeof(pairs[0]), mat_cont_cmp_int2_second);
+    EXPECT_EQ(pairs[0][0], 2);
+    EXPECT_EQ(pairs[2][0], 1);
+    mat_cont_struc *p1 = fx_rect(5, 0, 9, 9, true), *p2 = fx_rect(0, 3, 9, 9, true), *p3 = fx_rect(0, 1, 9, 9, true);
+    mat_cont_struc *ps[] = {p1, p2, p3};
+    qsort(ps, 3, sizeof(ps[0]), mat_cont_cmp_poly_box);
+    EXPECT_EQ(ps[0], p3);
+    EXPECT_EQ(ps[1], p2);
+    EXPECT_EQ(ps[2], p1);
+    mat__cont_free(p1);
+    mat__cont_free(p2);
+    mat__cont_free(p3);
+}
+
+TEST_F(ContTest, HoleIndexDeletedWithLastHolder)
+{
+#if __has_include("tov/tov_2d.h")
+    GTEST_SKIP() << "to be written against the 2-D box index";
+#else
+    GTEST_SKIP() << "the 2-D box index is not in this build yet";
+#endif
+}
