@@ -85,9 +85,15 @@ TOV_API bool tov__2d_is_valid(int id);
 TOV_END_DECLS
 
 /* The callers' conversion of a board coordinate to a cell: the lower edge
- * widened down by one unit, the upper edge up by one, then >> 16. */
-static inline int tov_2d_cell_lo(int v) { return (int)(((long long)v - 1) >> 16); }
-static inline int tov_2d_cell_hi(int v) { return (int)(((long long)v + 1) >> 16); }
+ * widened down by one unit, the upper edge up by one, then >> 16, in 64 bits.
+ * The two cells beyond the 16-bit range (INT_MIN and INT_MAX widened) are
+ * held at its ends, where they still cover the box. */
+static inline int tov_2d_cell_clamp(long long cell)
+{
+    return cell < -32768 ? -32768 : cell > 32767 ? 32767 : (int)cell;
+}
+static inline int tov_2d_cell_lo(int v) { return tov_2d_cell_clamp(((long long)v - 1) >> 16); }
+static inline int tov_2d_cell_hi(int v) { return tov_2d_cell_clamp(((long long)v + 1) >> 16); }
 
 /* Internal: entries per storage block of the sorted copies (tuning and
  * benchmarks); 0 makes each size class one contiguous block. */
