@@ -15,6 +15,7 @@
 
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_nls.h"
 
 struct LoggedRecord {
     int level;
@@ -39,7 +40,7 @@ inline void record_log(int level, const char *type, const char *format, va_list 
     char buf[4096];
     va_list copy;
     va_copy(copy, args);
-    vsnprintf(buf, sizeof buf, format, copy);
+    vsnprintf(buf, sizeof buf, tov__nls_nlst(format), copy); /* keys read as English */
     va_end(copy);
     r.text = buf;
     if (r.type == "INTERNAL" && r.format == "(%s) at %s %d\n") {
