@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/single_threaded.h>
 #include <unistd.h>
 
 #include "port/port_heap.h"
@@ -102,8 +103,25 @@ static const char *mem_file_text(const char *file)
     return TOV_PTR_OK(file) ? file : "";
 }
 
-static void mem_lock_enter(void) { pthread_mutex_lock(&mem_lock); }
-static void mem_lock_leave(void) { pthread_mutex_unlock(&mem_lock); }
+/*
+ * The critical section.  While the process has a single thread nothing can
+ * contend for it, so it is skipped: that keeps a tracked malloc/free pair
+ * free of atomic instructions.  Each leave is told whether its own enter
+ * took the lock, so a thread started meanwhile cannot unbalance it.
+ */
+static inline bool mem_lock_enter(void)
+{
+    if (__libc_single_threaded)
+        return false;
+    pthread_mutex_lock(&mem_lock);
+    return true;
+}
+
+static inline void mem_lock_leave(bool taken)
+{
+    if (taken)
+        pthread_mutex_unlock(&mem_lock);
+}
 
 /* ---- heap ---- */
 static void mem_choose_heap(void)
@@ -123,16 +141,10 @@ static void mem_choose_heap(void)
     }
 }
 
-/* Heap allocation or resize with one retry after compacting the heap. */
-static void *mem_heap_alloc(void *old, long long bytes)
+/* The retry of a failed heap request, after compacting the heap. */
+static __attribute__((noinline)) void *mem_heap_retry(void *old, long long bytes)
 {
     void *p = nullptr;
-    if (heap_fail_count > 0)
-        heap_fail_count--;
-    else
-        p = port_heap_alloc(old, (size_t)bytes);
-    if (p != nullptr)
-        return p;
 
     long long largest = port_heap_compact();
     if (largest > 0)
@@ -150,6 +162,17 @@ static void *mem_heap_alloc(void *old, long long bytes)
     else
         tov__log_write("INTERNAL", "Allocation of size %d failed\n", (int)bytes);
     return p;
+}
+
+/* Heap allocation or resize with one retry after compacting the heap. */
+static inline void *mem_heap_alloc(void *old, long long bytes)
+{
+    void *p = nullptr;
+    if (__builtin_expect(heap_fail_count > 0, 0))
+        heap_fail_count--;
+    else
+        p = port_heap_alloc(old, (size_t)bytes);
+    return p != nullptr ? p : mem_heap_retry(old, bytes);
 }
 
 static inline char *mem_frame_of_heap(void *h) { return (char *)h + MEM_PAD; }
@@ -192,14 +215,14 @@ static void mem_note_highest(const char *b, int total)
 static int mem_table_add(char *b, int total, const char *file, int line, int moves)
 {
     mem_write_frame(b, total, -1);
-    mem_lock_enter();
+    bool locked = mem_lock_enter();
     if (free_head < 0 && mem_table_grow() != 0) {
-        mem_lock_leave();
+        mem_lock_leave(locked);
         return TOV_MEM_ERR_ARG;
     }
     mem_entry *mb = &malloc_buf[free_head];
     if (mb->block != nullptr) {
-        mem_lock_leave();
+        mem_lock_leave(locked);
         tov__log_assert("mb->p == ((void *)0)", __FILE__, __LINE__);
         return TOV_MEM_ERR_ARG;
     }
@@ -215,8 +238,15 @@ static int mem_table_add(char *b, int total, const char *file, int line, int mov
     mem_info.alloc_num++;
     mem_info.alloc_size += total;
     mem_note_highest(b, total);
-    mem_lock_leave();
+    mem_lock_leave(locked);
     return 0;
+}
+
+/* Reports a failed frame check; returns its status. */
+static __attribute__((noinline)) int mem_frame_fault(const char *text, int quiet, int status)
+{
+    quiet ? tov__log_assert_quiet(text, __FILE__, __LINE__) : tov__log_assert(text, __FILE__, __LINE__);
+    return status;
 }
 
 /*
@@ -224,37 +254,25 @@ static int mem_table_add(char *b, int total, const char *file, int line, int mov
  * its entry (1003).  The table checks are quiet when `quiet_table` is set.
  * On success stores the entry index.
  */
-static int mem_check_frame(void *user, int quiet_table, int *index)
+static inline int mem_check_frame(void *user, int quiet_table, int *index)
 {
-    if (!TOV_PTR_OK(user)) {
-        tov__log_assert("((unsigned int)(p) > 1000)", __FILE__, __LINE__);
-        return TOV_MEM_ERR_BLOCK;
-    }
+    if (__builtin_expect(!TOV_PTR_OK(user), 0))
+        return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
     char *b = (char *)user - 8;
-    if (mem_get32(b) != MEM_SENTINEL) {
-        tov__log_assert("(*ssentinel_p) == 0x23242526", __FILE__, __LINE__);
-        return TOV_MEM_ERR_BLOCK;
-    }
+    if (__builtin_expect(mem_get32(b) != MEM_SENTINEL, 0))
+        return mem_frame_fault("(*ssentinel_p) == 0x23242526", 0, TOV_MEM_ERR_BLOCK);
     int total = mem_total(b);
     /* A damaged total cannot locate the end sentinel: count it as damaged
      * rather than reading outside the block. */
-    if (total < MEM_FRAME || (total & 3) != 0 || mem_get32(b + total - 4) != MEM_SENTINEL) {
-        tov__log_assert("(*esentinel_p) == 0x23242526", __FILE__, __LINE__);
-        return TOV_MEM_ERR_BLOCK;
-    }
-    int mtable_n = mem_index(b);
-    if (mtable_n < 0 || mtable_n >= mem_info.malloc_buf_num) {
-        const char *text = "((mtable_n) >= 0 && (mtable_n) < (malloc_buf_num))";
-        quiet_table ? tov__log_assert_quiet(text, __FILE__, __LINE__)
-                    : tov__log_assert(text, __FILE__, __LINE__);
-        return TOV_MEM_ERR_TABLE;
-    }
-    if (malloc_buf[mtable_n].block != b) {
-        const char *text = "cur_malloc_buf->p == p";
-        quiet_table ? tov__log_assert_quiet(text, __FILE__, __LINE__)
-                    : tov__log_assert(text, __FILE__, __LINE__);
-        return TOV_MEM_ERR_TABLE;
-    }
+    if (__builtin_expect(total < MEM_FRAME || (total & 3) != 0 ||
+                             mem_get32(b + total - 4) != MEM_SENTINEL, 0))
+        return mem_frame_fault("(*esentinel_p) == 0x23242526", 0, TOV_MEM_ERR_BLOCK);
+    int mtable_n = mem_get32(b + total - 8);
+    if (__builtin_expect(mtable_n < 0 || mtable_n >= mem_info.malloc_buf_num, 0))
+        return mem_frame_fault("((mtable_n) >= 0 && (mtable_n) < (malloc_buf_num))", quiet_table,
+                               TOV_MEM_ERR_TABLE);
+    if (__builtin_expect(malloc_buf[mtable_n].block != b, 0))
+        return mem_frame_fault("cur_malloc_buf->p == p", quiet_table, TOV_MEM_ERR_TABLE);
     *index = mtable_n;
     return 0;
 }
@@ -263,12 +281,12 @@ static int mem_check_frame(void *user, int quiet_table, int *index)
  * remaining holders.  0, 1002 or 1003. */
 static int mem_table_del(void *user, int *remaining)
 {
-    int index;
+    int index = -1;
     char *b = (char *)user - 8;
-    mem_lock_enter();
+    bool locked = mem_lock_enter();
     int st = mem_check_frame(user, 0, &index);
     if (st != 0) {
-        mem_lock_leave();
+        mem_lock_leave(locked);
         return st;
     }
     mem_entry *mb = &malloc_buf[index];
@@ -280,7 +298,7 @@ static int mem_table_del(void *user, int *remaining)
         mem_info.alloc_num--;
         mem_info.alloc_size -= mem_total(b);
     }
-    mem_lock_leave();
+    mem_lock_leave(locked);
     return 0;
 }
 
@@ -381,10 +399,10 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
         return nullptr;
     }
     int old_total = mem_total(b);
-    mem_lock_enter();
+    bool locked = mem_lock_enter();
     void *h = mem_heap_alloc(mem_heap_of_frame(b), total + MEM_PAD);
     if (h == nullptr) {
-        mem_lock_leave();
+        mem_lock_leave(locked);
         tov__log_syserr("realloc", __FILE__, __LINE__);
         tov__log_write("ERROR", "Failed to allocate %d bytes of memory\nat %s:%d", (int)size,
                        mem_file_text(file), line);
@@ -401,7 +419,7 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
         mb->moves++;
     mem_info.alloc_size += (int)total - old_total;
     mem_note_highest(nb, (int)total);
-    mem_lock_leave();
+    mem_lock_leave(locked);
     return nb + 8;
 }
 
@@ -430,11 +448,11 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
                              file, line);
 
     char *b = (char *)block - 8;
-    int index;
-    mem_lock_enter();
+    int index = -1;
+    bool locked = mem_lock_enter();
     int st = mem_check_frame(block, 0, &index);
     int holders = st == 0 ? malloc_buf[index].holders : 0;
-    mem_lock_leave();
+    mem_lock_leave(locked);
     if (st != 0) {
         tov__log_write("MEMORY",
                        TOV_MSG("GENERAL", "tov__mem_realloc/ error at file %s - line %d\n"),
@@ -448,7 +466,7 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
 
 static int mem_default_link_add(void *block)
 {
-    int index;
+    int index = -1;
     int st = mem_check_frame(block, 0, &index);
     if (st != 0)
         return st;
@@ -467,7 +485,7 @@ static int mem_default_link_get(void *block, int *count)
     }
     TOV_CHECK_PTR(user_p, TOV_MEM_ERR_ARG);
     TOV_CHECK_PTR(link_count_p, TOV_MEM_ERR_ARG);
-    int index;
+    int index = -1;
     int st = mem_check_frame(user_p, 1, &index);
     if (st != 0)
         return st;
@@ -529,9 +547,9 @@ int tov__mem_heap_compact(void)
 int tov__mem_get_info(tov_mem_info *mem_info_p)
 {
     TOV_CHECK_PTR(mem_info_p, TOV_MEM_ERR_ARG);
-    mem_lock_enter();
+    bool locked = mem_lock_enter();
     *mem_info_p = mem_info;
-    mem_lock_leave();
+    mem_lock_leave(locked);
     return 0;
 }
 

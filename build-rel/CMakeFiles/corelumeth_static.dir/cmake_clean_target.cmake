@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libcorelumeth_static.a"
+)
