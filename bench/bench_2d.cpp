@@ -41,8 +41,9 @@ struct Cells {
 };
 
 /* Boxes of a 600 x 500 mm board (400,000 units a mm): mostly pads and track
- * pieces of 0.1 to 3 mm, one in twenty up to 100 mm, one in a thousand up to
- * the whole board; converted to cells as the geometry does. */
+ * pieces of 0.1 to 3 mm, one in a hundred up to 20 mm, one in 100,000 up to
+ * the whole board (planes, outlines); converted to cells as the geometry
+ * does. */
 std::vector<Cells> board_boxes(int n, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -50,8 +51,8 @@ std::vector<Cells> board_boxes(int n, unsigned seed)
     std::vector<Cells> out;
     out.reserve((size_t)n);
     for (int i = 0; i < n; i++) {
-        int r = (int)(rng() % 1000);
-        int max_len = r == 0 ? w : r < 50 ? 100 * 400000 : 3 * 400000;
+        int r = (int)(rng() % 100000);
+        int max_len = r == 0 ? w : r < 1000 ? 20 * 400000 : 3 * 400000;
         int dx = 40000 + (int)(rng() % (unsigned)max_len);
         int dy = 40000 + (int)(rng() % (unsigned)max_len);
         int x = (int)(rng() % (unsigned)w) - w / 2, y = (int)(rng() % (unsigned)h) - h / 2;

@@ -794,8 +794,12 @@ static int ix_find_class(indx *indx, ix_class *c, int qmin, int qmax, int omin, 
             off = c->blocks[b].num - 1;
         for (; off >= 0; off--) {
             const ix_entry *en = &e[off];
-            if (en->other_max < omin || en->other_min > omax || en->start + (int)en->extent < qmin) {
-                if (en->start < lowest)
+            int start = en->start;
+            /* Most entries miss, left or right at random: one combined test
+             * instead of a branch per side keeps the loop predictable. */
+            bool miss = (en->other_max < omin) | (en->other_min > omax) | (start + (int)en->extent < qmin);
+            if (miss) {
+                if (start < lowest)
                     return 0;
                 continue;
             }
