@@ -783,8 +783,9 @@ static int ix_report(indx *indx, int ind, ind_list *list)
  * below qmax down to qmin - d. */
 static int ix_find_class(indx *indx, ix_class *c, int qmin, int qmax, int omin, int omax, ind_list *list)
 {
-    TOV_ASSERT(c->b_ind_start >= 0, TOV_2D_ERR);
-    TOV_ASSERT((long long)c->b_ind_start + c->num <= indx->num_index, TOV_2D_ERR);
+    TOV_CHECK(c->b_ind_start >= 0, "this_d->b_ind_start >= 0", TOV_2D_ERR);
+    TOV_CHECK((long long)c->b_ind_start + c->num <= indx->num_index, "start+num <= indx->num_index",
+              TOV_2D_ERR);
     int b = -1, off = -1;
     class_locate(c, qmax, &b, &off);
     int lowest = qmin - (int)c->d;
