@@ -179,14 +179,14 @@ TEST_F(NoMemTest, IndexSortAndMergeFailures)
             boxes.push_back({i, 50 - i, i + 3, 53 - i});
             ASSERT_EQ(tov__2d_update(id, i, 50 - i, i + 3, 53 - i, i), 0);
         }
-        refuse_after = round;
+        refuse_after = round % 3;
         int status = tov__2d_sort(id, 0);
         refuse_after = -1;
         EXPECT_TRUE(status == 0 || status == TOV_2D_ERR_MEM) << status;
         refused_merges += status != 0;
         expect_finds(id, boxes, &hits);
     }
-    EXPECT_GE(refused_merges, 3);
+    EXPECT_GE(refused_merges, 4);
     /* The object array cannot grow: refused, nothing changes. */
     refuse_after = 0;
     EXPECT_EQ(tov__2d_update(id, 0, 0, 1, 1, 5000), TOV_2D_ERR_MEM);
