@@ -788,24 +788,28 @@ static int ix_find_class(indx *indx, ix_class *c, int qmin, int qmax, int omin, 
               TOV_2D_ERR);
     int b = -1, off = -1;
     class_locate(c, qmax, &b, &off);
+    /* Entries starting below qmin - d cannot reach the query (their extent
+     * is at most d): the walk ends there.  The bound is found once per block
+     * by bisection, so the scan itself has no exit test. */
     int lowest = qmin - (int)c->d;
     for (; b >= 0; b--) {
-        const ix_entry *e = c->blocks[b].e;
+        const ix_block *blk = &c->blocks[b];
+        const ix_entry *e = blk->e;
         if (off < 0)
-            off = c->blocks[b].num - 1;
-        for (; off >= 0; off--) {
+            off = blk->num - 1;
+        bool last_block = e[0].start < lowest;
+        int from = last_block ? entries_upto(e, off + 1, lowest - 1) : 0;
+        for (; off >= from; off--) {
             const ix_entry *en = &e[off];
-            int start = en->start;
             /* Most entries miss, left or right at random: one combined test
              * instead of a branch per side keeps the loop predictable. */
-            bool miss = (en->other_max < omin) | (en->other_min > omax) | (start + (int)en->extent < qmin);
-            if (miss) {
-                if (start < lowest)
-                    return 0;
-                continue;
-            }
-            TOV_TRY(ix_report(indx, en->ind, list));
+            bool meets = (en->other_max >= omin) & (en->other_min <= omax) &
+                         (en->start + (int)en->extent >= qmin);
+            if (meets)
+                TOV_TRY(ix_report(indx, en->ind, list));
         }
+        if (last_block)
+            return 0;
     }
     return 0;
 }
