@@ -11,8 +11,12 @@
  * Storage of a class: a sequence of blocks of at most `block_size` entries,
  * each sorted, one after the other.  Read in order the blocks are exactly the
  * contiguous sorted class; the blocks only keep a merge from moving every
- * entry of a large index.  A merge folds each batch of queued objects in with
- * one pass per block it touches, splitting blocks that overflow.
+ * entry of a large index (with one array per copy, a merge every 30 updates
+ * makes building a large index quadratic).  A merge folds each batch of
+ * queued objects in with one pass per block it touches, splitting blocks that
+ * overflow.  num_index and alloc_index count as two arrays would: the first
+ * sort sizes the copies for the queue plus unsort_quant, a merge that does
+ * not fit grows them to num_index + twice the batch.
  */
 #include "tov/tov_2d.h"
 
@@ -460,6 +464,8 @@ typedef struct ix_new {
     int nd;
 } ix_new;
 
+/* Order of a batch inside a class: by start; equal starts by extent, then
+ * object number (the first sort's order), so the result is deterministic. */
 static bool ix_new_less(const ix_new &a, const ix_new &b)
 {
     if (a.nd != b.nd)
