@@ -230,6 +230,18 @@ static void block_set(ix_block *blk, int i, const ix_entry &e)
     blk->ind[i] = e.ind;
 }
 
+/* Moves n entries of the block from position from to position to. */
+static void block_move(ix_block *blk, int to, int from, int n)
+{
+    if (n <= 0 || to == from)
+        return;
+    memmove(blk->ind + to, blk->ind + from, (size_t)n * sizeof(int));
+    memmove(blk->start + to, blk->start + from, (size_t)n * sizeof(int16_t));
+    memmove(blk->extent + to, blk->extent + from, (size_t)n * sizeof(uint16_t));
+    memmove(blk->other_min + to, blk->other_min + from, (size_t)n * sizeof(int16_t));
+    memmove(blk->other_max + to, blk->other_max + from, (size_t)n * sizeof(int16_t));
+}
+
 static void class_empty(ix_class *c)
 {
     for (int b = 0; b < c->num_blocks; b++)
@@ -355,20 +367,25 @@ static int class_merge_block(ix_class *c, int t, const ix_entry *nw, int k)
         int new_cap = ix_next_alloc(blk->cap, (int)(total - blk->cap), (int)sizeof(ix_entry));
         TOV_CHECK(new_cap > 0 && block_alloc(&grown, new_cap), "((unsigned int)(_new_buf) > 1000)",
                   TOV_2D_ERR_MEM);
-        for (int i = 0; i < blk->num; i++)
-            block_set(&grown, i, block_get(blk, i));
+        memcpy(grown.ind, blk->ind, (size_t)blk->num * sizeof(int));
+        memcpy(grown.start, blk->start, (size_t)blk->num * sizeof(int16_t));
+        memcpy(grown.extent, blk->extent, (size_t)blk->num * sizeof(uint16_t));
+        memcpy(grown.other_min, blk->other_min, (size_t)blk->num * sizeof(int16_t));
+        memcpy(grown.other_max, blk->other_max, (size_t)blk->num * sizeof(int16_t));
         grown.num = blk->num;
         block_free(blk);
         *blk = grown;
     }
     if (total <= blk->cap) {
-        int i = blk->num - 1, j = k - 1;
-        int w = (int)total - 1;
-        while (j >= 0) {
-            if (i >= 0 && blk->start[i] > nw[j].start)
-                block_set(blk, w--, block_get(blk, i--));
-            else
-                block_set(blk, w--, nw[j--]);
+        /* From the last new entry down: the existing entries starting after
+         * it move up by the number of new entries still to place, as one
+         * run, and it goes in below them. */
+        int i = blk->num - 1;
+        for (int j = k - 1; j >= 0; j--) {
+            int p = starts_upto(blk->start, i + 1, nw[j].start);
+            block_move(blk, p + j + 1, p, i - p + 1);
+            block_set(blk, p + j, nw[j]);
+            i = p - 1;
         }
         blk->num = (int)total;
         return 0;
