@@ -99,7 +99,7 @@ static const char *log_severity(int level, const char *type_text)
 {
     switch (level) {
     case 3:
-        return (type_text == nullptr || type_text[0] == '\0') ? "NOTICE" : "";
+        return (!TOV_PTR_OK(type_text) || type_text[0] == '\0') ? "NOTICE" : "";
     case 4:
         return "WARNING";
     case 5:
@@ -291,6 +291,10 @@ static void log_pending_append(const char *text, int len)
     while (len > 0) {
         int room = LOG_PENDING_BUF - log_pending_len;
         if (room == 0) {
+            /* A writer called while the pending line is being flushed cannot
+             * flush again: the rest of its text is cut. */
+            if (log_flushing)
+                return;
             log_flush_pending();
             continue;
         }
@@ -457,7 +461,7 @@ int tov__log_show_progress(int count, int step, const char *item_name, int total
         }
     }
     if (step != 0) {
-        if (count % step != 0)
+        if ((long long)count % (long long)step != 0)
             return 0;
         if (step > 0 && count > progress_start_count)
             time_left = (now - progress_start_time) * ((double)total - count) /

@@ -10,12 +10,14 @@
  *   total - 4    end sentinel 0x23242526
  *
  * The frame starts MEM_PAD bytes into the heap block so that the user
- * pointer keeps the heap's 16-byte alignment.  The tracking table is an
+ * pointer keeps the heap's 16-byte alignment; the pad keeps a copy of the
+ * total, so that a damaged total is recognised before it is followed.  The tracking table is an
  * array of entries with a free list threaded through it; registering and
  * releasing are constant time.
  */
 #include "tov/tov_mem.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,10 +83,30 @@ static inline void mem_put32(char *p, int32_t v)
 }
 
 static inline int mem_total(const char *b) { return mem_get32(b + 4); }
+
+/* Whether a frame of `total` bytes at `b` lies inside its heap block, so that
+ * the end sentinel and tracking index found through it can be read.  The
+ * heap block's usable size bounds it; this asks the C library and is kept
+ * off the allocation path. */
+static bool mem_total_fits(char *b, int total)
+{
+    if (total < MEM_FRAME || (total & 3) != 0)
+        return false;
+    return (size_t)total + MEM_PAD <= malloc_usable_size(b - MEM_PAD);
+}
+
+/* The same question on the allocation path: the alignment pad before the
+ * frame holds a copy of the total, so a damaged total shows as a mismatch
+ * and is never followed. */
+static inline bool mem_total_matches(const char *b, int total)
+{
+    return total >= MEM_FRAME && (total & 3) == 0 && mem_get32(b - MEM_PAD) == total;
+}
 static inline int mem_index(const char *b) { return mem_get32(b + mem_total(b) - 8); }
 
 static void mem_write_frame(char *b, int total, int index)
 {
+    mem_put32(b - MEM_PAD, total);
     mem_put32(b, MEM_SENTINEL);
     mem_put32(b + 4, total);
     mem_put32(b + total - 8, index);
@@ -204,6 +226,24 @@ static int mem_table_grow(void)
     return 0;
 }
 
+/* The next serial number.  It wraps to 1 rather than overflowing, so serials
+ * stay non-negative and marking can keep using the sign. */
+static int mem_next_serial(void)
+{
+    int serial = mem_info.serial;
+    mem_info.serial = serial == 0x7fffffff ? 1 : serial + 1;
+    return serial;
+}
+
+/* Live heap bytes are counted in 64 bits; the int statistic saturates. */
+static long long mem_live_bytes = 0;
+
+static void mem_count_bytes(long long delta)
+{
+    mem_live_bytes += delta;
+    mem_info.alloc_size = mem_live_bytes > 0x7fffffffLL ? 0x7fffffff : (int)mem_live_bytes;
+}
+
 static void mem_note_highest(const char *b, int total)
 {
     uintptr_t end = (uintptr_t)(b + total);
@@ -231,12 +271,12 @@ static int mem_table_add(char *b, int total, const char *file, int line, int mov
     mb->block = b;
     mb->file = file;
     mb->line = (uint16_t)line;
-    mb->serial = mem_info.serial++;
+    mb->serial = mem_next_serial();
     mb->holders = 1;
     mb->moves = (uint16_t)moves;
     mem_put32(b + total - 8, index);
     mem_info.alloc_num++;
-    mem_info.alloc_size += total;
+    mem_count_bytes(total);
     mem_note_highest(b, total);
     mem_lock_leave(locked);
     return 0;
@@ -256,7 +296,8 @@ static __attribute__((noinline)) int mem_frame_fault(const char *text, int quiet
  */
 static inline int mem_check_frame(void *user, int quiet_table, int *index)
 {
-    if (__builtin_expect(!TOV_PTR_OK(user), 0))
+    /* The frame starts 8 bytes before the user pointer: both must be valid. */
+    if (__builtin_expect(!TOV_PTR_OK(user) || (uintptr_t)user - 8 <= 1000, 0))
         return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
     char *b = (char *)user - 8;
     if (__builtin_expect(mem_get32(b) != MEM_SENTINEL, 0))
@@ -264,8 +305,7 @@ static inline int mem_check_frame(void *user, int quiet_table, int *index)
     int total = mem_total(b);
     /* A damaged total cannot locate the end sentinel: count it as damaged
      * rather than reading outside the block. */
-    if (__builtin_expect(total < MEM_FRAME || (total & 3) != 0 ||
-                             mem_get32(b + total - 4) != MEM_SENTINEL, 0))
+    if (__builtin_expect(!mem_total_matches(b, total) || mem_get32(b + total - 4) != MEM_SENTINEL, 0))
         return mem_frame_fault("(*esentinel_p) == 0x23242526", 0, TOV_MEM_ERR_BLOCK);
     int mtable_n = mem_get32(b + total - 8);
     if (__builtin_expect(mtable_n < 0 || mtable_n >= mem_info.malloc_buf_num, 0))
@@ -296,7 +336,7 @@ static int mem_table_del(void *user, int *remaining)
         mb->holders = free_head;
         free_head = index;
         mem_info.alloc_num--;
-        mem_info.alloc_size -= mem_total(b);
+        mem_count_bytes(-(long long)mem_total(b));
     }
     mem_lock_leave(locked);
     return 0;
@@ -306,7 +346,7 @@ static int mem_table_del(void *user, int *remaining)
 
 /* Size checks shared by malloc and realloc; false when the request is
  * refused. */
-static bool mem_size_ok(int size, const char *call, const char *file, int line)
+static bool mem_size_ok(int size, const char *zero_fmt, const char *file, int line)
 {
     if (size < 0) {
         tov__log_assert("size >= 0", __FILE__, __LINE__);
@@ -314,14 +354,32 @@ static bool mem_size_ok(int size, const char *call, const char *file, int line)
     }
     if (size == 0) {
         tov__log_assert_quiet("size > 0", __FILE__, __LINE__);
-        tov__log_write("INTERNAL", "%s(0) at %s %d\n", call, mem_file_text(file), line);
+        tov__log_write("INTERNAL", zero_fmt, mem_file_text(file), line);
     }
     return true;
 }
 
+/* The records of a failed allocation: the system call named, the ERROR
+ * format when the heap refuses, and the one when registration fails. */
+struct mem_fail_texts {
+    const char *call;
+    const char *heap_fmt;
+    const char *register_fmt;
+};
+
+static const mem_fail_texts mem_fail_malloc = {
+    "malloc", "Failed to allocate %d bytes of memory \nat %s:%d",
+    "Failed to allocate %d (%d) bytes of memory \nat %s:%d"};
+static const mem_fail_texts mem_fail_calloc = {
+    "calloc", "Failed to allocate %d bytes of memory\nat %s:%d",
+    "Failed to allocate %d (%d) bytes of memory \nat %s:%d"};
+static const mem_fail_texts mem_fail_copy = {
+    "malloc", "Failed to allocate %d bytes of memory\nat %s:%d",
+    "Failed to allocate %d (%d) bytes of memory\nat %s:%d"};
+
 /* A new registered block of `size` user bytes; `zero` clears it. */
-static void *mem_new_block(long long size, int zero, int moves, const char *call,
-                           const char *fail_fmt, const char *file, int line)
+static void *mem_new_block(long long size, int zero, int moves, const mem_fail_texts *fail,
+                           const char *file, int line)
 {
     long long total = mem_frame_total(size);
     if (total < 0) {
@@ -331,16 +389,16 @@ static void *mem_new_block(long long size, int zero, int moves, const char *call
     mem_choose_heap();
     void *h = mem_heap_alloc(nullptr, total + MEM_PAD);
     if (h == nullptr) {
-        tov__log_syserr(call, __FILE__, __LINE__);
-        tov__log_write("ERROR", fail_fmt, (int)size, mem_file_text(file), line);
+        tov__log_syserr(fail->call, __FILE__, __LINE__);
+        tov__log_write("ERROR", fail->heap_fmt, (int)size, mem_file_text(file), line);
         return nullptr;
     }
     char *b = mem_frame_of_heap(h);
     if (zero)
         memset(b, 0, (size_t)total);
     if (mem_table_add(b, (int)total, file, line, moves) != 0) {
-        tov__log_write("ERROR", "Failed to allocate %d (%d) bytes of memory \nat %s:%d", (int)total,
-                       (int)size, mem_file_text(file), line);
+        tov__log_write("ERROR", fail->register_fmt, (int)total, (int)size, mem_file_text(file),
+                       line);
         port_heap_free(h);
         return nullptr;
     }
@@ -350,22 +408,20 @@ static void *mem_new_block(long long size, int zero, int moves, const char *call
 static void *mem_default_malloc(int size, int track, const char *file, int line)
 {
     (void)track;
-    if (!mem_size_ok(size, "malloc", file, line))
+    if (!mem_size_ok(size, "malloc(0) at %s %d\n", file, line))
         return nullptr;
-    return mem_new_block(size, 0, 0, "malloc", "Failed to allocate %d bytes of memory \nat %s:%d",
-                         file, line);
+    return mem_new_block(size, 0, 0, &mem_fail_malloc, file, line);
 }
 
 static void *mem_default_calloc(int count, int size, int track, const char *file, int line)
 {
     (void)track;
     long long csize = (long long)count * (long long)size;
-    if (count < 0 || size < 0 || csize > 0x7fffffffLL) {
+    if (csize < 0 || csize > 0x7fffffffLL) {
         tov__log_assert("csize >= 0", __FILE__, __LINE__);
         return nullptr;
     }
-    return mem_new_block(csize, 1, 0, "calloc", "Failed to allocate %d bytes of memory\nat %s:%d",
-                         file, line);
+    return mem_new_block(csize, 1, 0, &mem_fail_calloc, file, line);
 }
 
 static void mem_default_free(void *block, int track, const char *file, int line)
@@ -414,10 +470,10 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
     mb->block = nb;
     mb->file = file;
     mb->line = (uint16_t)line;
-    mb->serial = mem_info.serial++;
+    mb->serial = mem_next_serial();
     if (nb != b)
         mb->moves++;
-    mem_info.alloc_size += (int)total - old_total;
+    mem_count_bytes(total - old_total);
     mem_note_highest(nb, (int)total);
     mem_lock_leave(locked);
     return nb + 8;
@@ -427,8 +483,7 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
  * the old block is released only when the copy succeeded. */
 static void *mem_copy_shared(char *b, long long size, const char *file, int line)
 {
-    void *copy = mem_new_block(size, 0, 0, "malloc", "Failed to allocate %d bytes of memory\nat %s:%d",
-                               file, line);
+    void *copy = mem_new_block(size, 0, 0, &mem_fail_copy, file, line);
     if (copy == nullptr)
         return nullptr;
     long long old_size = mem_total(b) - MEM_FRAME;
@@ -441,11 +496,10 @@ static void *mem_copy_shared(char *b, long long size, const char *file, int line
 static void *mem_default_realloc(void *block, int size, int track, const char *file, int line)
 {
     (void)track;
-    if (!mem_size_ok(size, "realloc", file, line))
+    if (!mem_size_ok(size, "realloc(0) at %s %d\n", file, line))
         return nullptr;
     if (block == nullptr)
-        return mem_new_block(size, 0, 1, "malloc", "Failed to allocate %d bytes of memory \nat %s:%d",
-                             file, line);
+        return mem_new_block(size, 0, 1, &mem_fail_malloc, file, line);
 
     char *b = (char *)block - 8;
     int index = -1;
@@ -496,6 +550,7 @@ static int mem_default_link_get(void *block, int *count)
 /* ---- entry points ---- */
 int tov__mem_set_external_manager(const tov_mem_manager *manager)
 {
+    TOV_CHECK_PTR(manager, TOV_MEM_ERR_ARG);
     mem_external = *manager;
     mem_current = &mem_external;
     return 0;
@@ -614,14 +669,14 @@ void tov__mem_mark(int flag)
 }
 
 /* Findings of the consistency check for one frame, as the lines it writes. */
-static int mem_validate_frame(int index, const char *b, int *start_s, int *end_s, int *tindex)
+static int mem_validate_frame(int index, char *b, int *start_s, int *end_s, int *tindex)
 {
     int findings = 0;
     int total = mem_total(b);
     *start_s = mem_get32(b);
     *end_s = 0;
     *tindex = -1;
-    bool total_usable = total >= MEM_FRAME && (total & 3) == 0 && total <= MEM_SANE_TOTAL;
+    bool total_usable = mem_total_fits((char *)b, total);
     if (*start_s != MEM_SENTINEL) {
         tov__log_write_severity(0, "*VALIDATE-ERR* Start sentinel corrupted\n");
         findings++;

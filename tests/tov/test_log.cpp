@@ -1,5 +1,6 @@
 /* Log records through the host callback: levels, type texts, formats. */
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <stdlib.h>
 
 #include "support/log_recorder.h"
@@ -155,6 +156,13 @@ TEST_F(LogCallback, ProgressWritesOnlyOnMultiplesOfTheStep)
     EXPECT_TRUE(tov__log_show_progress(100, 10, "items", 100, nullptr));
     EXPECT_EQ(seen().back().text.rfind("Processed   100 items in ", 0), 0u);
     EXPECT_EQ(seen().back().text.size(), 79u);
+}
+
+TEST_F(LogCallback, ExtremeProgressArgumentsDoNotCrash)
+{
+    /* INT_MIN % -1 must not trap. */
+    tov__log_show_progress(INT_MIN, -1, "items", 10, nullptr);
+    tov__log_show_progress(INT_MAX, 1, "items", INT_MAX, nullptr);
 }
 
 TEST_F(LogCallback, DebugTopicsAreSubstringsOfTheList)

@@ -49,6 +49,12 @@ TEST(LogStderr, OutOfRangeLevelIsAFaultAndHasNoHeader)
     EXPECT_EQ(out.substr(out.size() - 4), "odd\n");
 }
 
+TEST(LogStderr, InvalidTypeTextCountsAsEmpty)
+{
+    std::string out = captured([] { tov__log_write_context(3, (const char *)5, "hi"); });
+    EXPECT_EQ(out.rfind("*********** NOTICE  ", 0), 0u) << out;
+}
+
 TEST(LogStderr, OverrideEndsWithCarriageReturn)
 {
     EXPECT_EQ(captured([] { tov__log_write_override("50%%"); }), "50%\r");

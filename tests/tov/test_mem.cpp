@@ -70,6 +70,55 @@ TEST_F(Mem, ZeroSizeMallocIsServedWithQuietRecords)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(log_recorder::checks(), std::vector<std::string>{"size > 0"});
     EXPECT_EQ(log_recorder::count_text("malloc(0) at mod.cpp 9\n"), 1);
+    EXPECT_EQ(log_recorder::records().back().format, "malloc(0) at %s %d\n");
+    p = tov__mem_realloc(p, 0, 1, "mod.cpp", 10);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(log_recorder::records().back().format, "realloc(0) at %s %d\n");
+    TOV_FREE(p);
+}
+
+TEST_F(Mem, DamagedFramesAndStrayPointersNeverCrash)
+{
+    /* Pointers just above 1000 whose frame would start at or below 1000. */
+    tov__mem_free((void *)1004, 1, "x.cpp", 1);
+    EXPECT_EQ(tov__mem_link_add((void *)1004), TOV_MEM_ERR_BLOCK);
+    EXPECT_EQ(log_recorder::checks(), (std::vector<std::string>{"((unsigned int)(p) > 1000)",
+                                                                "((unsigned int)(p) > 1000)"}));
+    log_recorder::clear();
+
+    /* A damaged total cannot send the checks outside the block. */
+    char *p = (char *)TOV_MALLOC(40);
+    int32_t saved;
+    memcpy(&saved, p - 4, 4);
+    for (int32_t bad : {0x40000000, 9999996, 8, -16}) {
+        memcpy(p - 4, &bad, 4);
+        TOV_FREE(p);
+        EXPECT_EQ(tov__mem_link_add(p), TOV_MEM_ERR_BLOCK);
+        EXPECT_EQ(tov__mem_validate(), 1);
+    }
+    EXPECT_EQ(log_recorder::count_text("(*esentinel_p) == 0x23242526"), 8);
+    memcpy(p - 4, &saved, 4);
+    TOV_FREE(p);
+}
+
+TEST_F(Mem, LargeHealthyBlockIsOnlyReportedAsLarge)
+{
+    char *big = (char *)TOV_MALLOC(20000000);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(tov__mem_validate(), 1);
+    EXPECT_EQ(log_recorder::count_text("*VALIDATE-ERR* Ridiculously large buffer size\n"), 1);
+    EXPECT_EQ(log_recorder::count_text("corrupted"), 0);
+    TOV_FREE(big);
+}
+
+TEST_F(Mem, NullManagerIsRefused)
+{
+    EXPECT_EQ(tov__mem_set_external_manager(nullptr), TOV_MEM_ERR_ARG);
+    EXPECT_EQ(log_recorder::checks(), std::vector<std::string>{"((unsigned int)(manager) > 1000)"});
+    void *p = TOV_MALLOC(8); /* still the default manager */
+    int count = 0;
+    EXPECT_EQ(tov__mem_link_get(p, &count), 0);
+    EXPECT_EQ(count, 1);
     TOV_FREE(p);
 }
 
@@ -94,6 +143,9 @@ TEST_F(Mem, CallocZeroFillsAndAllowsZeroProduct)
         ASSERT_EQ(p[i], 0);
     void *z = TOV_CALLOC(0, 8);
     EXPECT_NE(z, nullptr);
+    void *z2 = tov__mem_calloc(-2, 0, 1, __FILE__, __LINE__); /* only the product counts */
+    EXPECT_NE(z2, nullptr);
+    TOV_FREE(z2);
     EXPECT_TRUE(log_recorder::records().empty());
     TOV_FREE(p);
     TOV_FREE(z);
