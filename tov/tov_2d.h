@@ -1,0 +1,102 @@
+/*
+ * tov_2d.h -- the 2-D box index.
+ *
+ * A spatial index of numbered objects, each known by an axis-parallel box in
+ * signed 16-bit cells, answering which present objects have a box meeting a
+ * query box (closed intervals: touching counts).  Callers convert board
+ * coordinates by widening the box by one unit on each side and shifting
+ * right arithmetically by 16 bits (tov_2d_cell_lo / tov_2d_cell_hi), so the
+ * stored box always covers the object.  Every coordinate argument is taken as
+ * its low 16 bits, sign-extended.
+ *
+ * New and changed objects wait in a queue that finds scan linearly.  From the
+ * first find on ("find mode") the queue is sorted into two copies (ordered by
+ * x and by y, each cut into size classes by extent) once it holds
+ * first_sort_quant objects, and later merged into them once it holds
+ * merge_quant objects.  Entries are never taken out of the sorted copies
+ * except by a clear: an object removed and updated again is also reported
+ * for boxes it had when it was merged before.  Callers test the real
+ * geometry of every hit.
+ *
+ * Handles are 10000 + slot.  Statuses: 11001 a failed argument or
+ * consistency check (with the assertion record), 11002 exhausted memory.
+ */
+#ifndef TOV_2D_H
+#define TOV_2D_H
+
+#include <stdbool.h>
+
+#include "tov/tov_api.h"
+#include "tov/tov_sort.h"
+
+TOV_BEGIN_DECLS
+
+#define TOV_2D_ERR 11001
+#define TOV_2D_ERR_MEM 11002
+#define TOV_2D_BASE 10000
+
+/* Statistics of tov__2d_get_info. */
+typedef struct tov_2d_info {
+    int num_index;       /* entries in each sorted copy */
+    int alloc_index;     /* capacity of each sorted copy */
+    int num_d_groups;    /* size classes per axis */
+    int num_b_unsort;    /* queue length */
+    int alloc_b_unsort;  /* queue capacity */
+    int num_merges;      /* 1 after the first sort, + 1 per merge */
+    int reserved;        /* 0 */
+} tov_2d_info;
+
+/*
+ * New empty index.  bounds: the size-class bounds (largest extent of each
+ * class, ascending, the last 0xFFFF) or null for 20, 40, 60, 80, 100, 200,
+ * 400, 2000, 0xFFFF.  quanta: {first_sort_quant, merge_quant, b_quant,
+ * unsort_quant} or null for {200, 200, 1000, 200}.
+ */
+TOV_API int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id_p);
+/* Rounds quant up to a multiple of 100 as the object array's size after a
+ * clear (and its first size, when it has not been allocated yet). */
+TOV_API int tov__2d_set_init_quant(int id, int quant);
+/* Find mode on or off; off stops the automatic sort and merge until the
+ * next find. */
+TOV_API int tov__2d_set_find_mode(int id, int flag);
+/* Adds an object or changes its box.  A present object whose stored box
+ * contains the new box is left as it is; otherwise it keeps the box covering
+ * both and is queued. */
+TOV_API int tov__2d_update(int id, int xmin, int ymin, int xmax, int ymax, int ind);
+/* The object is no longer reported (until updated again). */
+TOV_API int tov__2d_remove(int id, int ind);
+/* Empties list and fills it with every present object whose box meets the
+ * query box, each once; ascending when sort is non-zero.  A failed find
+ * leaves the hits appended so far. */
+TOV_API int tov__2d_find(int id, int xmin, int ymin, int xmax, int ymax, int sort, ind_list *list);
+/* Sorts (first time) or merges the queue now; flag 1 also frees its storage. */
+TOV_API int tov__2d_sort(int id, int flag);
+/* Drops all objects; the handle stays valid. */
+TOV_API int tov__2d_clear(int id);
+TOV_API int tov__2d_delete(int id);
+/* Deletes *id_p when it is in range and sets it to 0. */
+TOV_API int tov__2d_delete2(int *id_p);
+TOV_API int tov__2d_get_info(int id, tov_2d_info *info_p);
+/* Bytes allocated and used by the index's records. */
+TOV_API int tov__2d_get_alloc_info(int id, int *mem_alloc_p, int *mem_used_p);
+/* True when id is in range (a deleted slot still is). */
+TOV_API bool tov__2d_is_valid(int id);
+
+TOV_END_DECLS
+
+/* The callers' conversion of a board coordinate to a cell: the lower edge
+ * widened down by one unit, the upper edge up by one, then >> 16, in 64 bits.
+ * The two cells beyond the 16-bit range (INT_MIN and INT_MAX widened) are
+ * held at its ends, where they still cover the box. */
+static inline int tov_2d_cell_clamp(long long cell)
+{
+    return cell < -32768 ? -32768 : cell > 32767 ? 32767 : (int)cell;
+}
+static inline int tov_2d_cell_lo(int v) { return tov_2d_cell_clamp(((long long)v - 1) >> 16); }
+static inline int tov_2d_cell_hi(int v) { return tov_2d_cell_clamp(((long long)v + 1) >> 16); }
+
+/* Internal: entries per storage block of the sorted copies (tuning and
+ * benchmarks); 0 makes each size class one contiguous block. */
+void tov_2d_set_block_size(int entries);
+
+#endif

@@ -1,0 +1,435 @@
+/*
+ * tov_com.cpp -- progress frames with cancel, and stopwatches.
+ *
+ * The state is one record for the process.  Frame and step calls are meant
+ * for inner loops: a name lookup over at most 50 frames, a few double
+ * operations and, when a report may be due, one clock read; the callback
+ * runs only when a report is due.
+ */
+#include "tov/tov_com.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "tov/tov_assert.h"
+#include "tov/tov_nls.h"
+#include "tov/tov_str.h"
+#include "tov/tov_unix.h"
+
+enum {
+    FRAME_NAME_LEN = 128,
+    TITLE_LEN = 49,
+    TRACE_CLOSE = 1,  /* trace bit: frame closes */
+    TRACE_OPEN = 2    /* trace bit: frame opens and steps */
+};
+
+typedef struct tov_progress_frame {
+    double span;        /* share of the value this frame covers */
+    double start;       /* value when it was opened */
+    double steps;       /* steps it is divided into, 0 for none */
+    double step_size;   /* size of the current step in frame steps */
+    double step_start;  /* value when the current step began */
+    char name[FRAME_NAME_LEN + 1];
+    const char *file;
+    int line;
+} tov_progress_frame;
+
+typedef struct progress_state {
+    bool inited;
+    tov_progress_cb callback;
+    int user_value;
+    int min_seconds;
+    int time_interval;
+    double size_interval;
+    double total;
+    long long start_time;
+    long long last_report_time;
+    int last_reported_value;
+    double value;
+    int frame_count;
+    tov_progress_frame frames[TOV_COM_MAX_FRAMES];
+    char title[TITLE_LEN + 1];
+    unsigned char title_flag;
+    unsigned char display_flag;
+    unsigned char f1_flag;
+    unsigned char finished;
+    unsigned char stop_latch;
+    int freeze;
+    int trace;
+} progress_state;
+
+static progress_state progress = {false, nullptr, 0, 10, 2, 10.0, 100.0, 0, 0, 0, 0.0, 0, {}, "",
+                                  0, 0, 1, 0, 0, 0, 0};
+
+static long long com_calendar_seconds(void)
+{
+    return (long long)time(nullptr);
+}
+
+static tov_com_clock_fn com_clock = com_calendar_seconds;
+
+void tov_com_set_clock(tov_com_clock_fn clock_fn)
+{
+    com_clock = clock_fn != nullptr ? clock_fn : com_calendar_seconds;
+}
+
+static const char *com_text(const char *s)
+{
+    return TOV_PTR_OK(s) ? s : "";
+}
+
+static int com_round(double v)
+{
+    double r = v + 0.5;
+    if (r >= 2147483647.0)
+        return 2147483647;
+    if (r <= -2147483648.0)
+        return (-2147483647 - 1);
+    return (int)r;
+}
+
+/* ---- frames ------------------------------------------------------------- */
+
+/* The translated name, cut to FRAME_NAME_LEN characters; `buf` holds the cut
+ * copy when one is needed. */
+static const char *com_frame_name(const char *name, char *buf)
+{
+    const char *t = tov__nls_nlst(name);
+    if (!TOV_PTR_OK(t))
+        return "";
+    if (strnlen(t, FRAME_NAME_LEN + 1) <= FRAME_NAME_LEN)
+        return t;
+    memcpy(buf, t, FRAME_NAME_LEN);
+    buf[FRAME_NAME_LEN] = '\0';
+    return buf;
+}
+
+/* Index of the innermost open frame of that name, or -1. */
+static int com_find_frame(const char *name)
+{
+    char buf[FRAME_NAME_LEN + 1];
+    const char *key = com_frame_name(name, buf);
+    for (int i = progress.frame_count - 1; i >= 0; i--) {
+        if (tov__str_eq(progress.frames[i].name, key))
+            return i;
+    }
+    return -1;
+}
+
+/* The span of a frame's current step (not a number without steps). */
+static double com_step_span(const tov_progress_frame *f)
+{
+    return f->step_size * f->span / f->steps;
+}
+
+/* The least of the step's end, the frame's end and the total; a frame with
+ * no steps has no step end. */
+static double com_step_target(const tov_progress_frame *f)
+{
+    double target = f->start + f->span;
+    if (f->steps > 0) {
+        double step_end = f->step_start + com_step_span(f);
+        if (step_end < target)
+            target = step_end;
+    }
+    return target < progress.total ? target : progress.total;
+}
+
+/* An inner frame never pushes the value past the end of an outer step. */
+static void com_hold_at_limit(void)
+{
+    double limit = 2147483647.0;
+    for (int i = 0; i < progress.frame_count; i++) {
+        const tov_progress_frame *f = &progress.frames[i];
+        if (f->steps > 0) {
+            double step_end = f->step_start + com_step_span(f);
+            if (step_end < limit)
+                limit = step_end;
+        }
+    }
+    if (progress.value > limit)
+        progress.value = limit;
+}
+
+/* ---- reports -------------------------------------------------------------- */
+
+static void com_report(bool force, unsigned char *stop)
+{
+    if (stop != nullptr)
+        *stop = 0;
+    long long now = com_clock();
+    if (force)
+        progress.start_time = now - progress.min_seconds;
+    if (now - progress.start_time < progress.min_seconds)
+        return;
+    if (!force && !progress.finished) {
+        bool gone_down = progress.value < (double)progress.last_reported_value;
+        double grown = progress.value - (double)progress.last_reported_value;
+        bool grown_enough = (double)(long long)grown >= progress.size_interval;
+        bool time_due = now - progress.last_report_time >= progress.time_interval;
+        if (!gone_down && !grown_enough && !time_due)
+            return;
+    }
+    progress.last_reported_value = (int)progress.value;
+    progress.last_report_time = now;
+    if (progress.frame_count == 0 && !progress.finished)
+        return;
+    if (TOV_PTR_OK(progress.callback)) {
+        const char *name = progress.frame_count > 0 ? progress.frames[progress.frame_count - 1].name : "";
+        progress.callback(name, progress.user_value, progress.finished, progress.value, progress.total,
+                          progress.title, progress.title_flag, progress.display_flag, progress.f1_flag,
+                          stop);
+    }
+    if (stop != nullptr && *stop != 0)
+        progress.stop_latch = 1;
+}
+
+/* ---- interface ------------------------------------------------------------ */
+
+static void com_reset(int user_value)
+{
+    progress.value = 0.0;
+    progress.finished = 0;
+    progress.stop_latch = 0;
+    progress.user_value = user_value;
+    progress.last_report_time = 0;
+    progress.last_reported_value = 0;
+    progress.frame_count = 0;
+    memset(progress.frames, 0, sizeof progress.frames);
+    progress.f1_flag = 1;
+    progress.freeze = 0;
+}
+
+int tov__com_progress_init(tov_progress_cb cb, int user_value, int min_seconds, int time_interval,
+                           int size_interval, int total)
+{
+    int total_size = total, rep_time_interval = time_interval, rep_size_interval = size_interval;
+    TOV_ASSERT(!progress.inited, TOV_COM_ERR);
+    TOV_ASSERT(total_size > 0, TOV_COM_ERR);
+    TOV_ASSERT(rep_time_interval > 0, TOV_COM_ERR);
+    TOV_ASSERT(rep_size_interval > 0, TOV_COM_ERR);
+    progress.callback = cb;
+    progress.min_seconds = min_seconds;
+    progress.time_interval = time_interval;
+    progress.size_interval = (double)size_interval;
+    progress.total = (double)total;
+    com_reset(user_value);
+    progress.inited = true;
+    const char *trace = tov__unix_getenv("TOV_COM_TRACE_PROGRESS");
+    int flags = trace != nullptr ? atoi(trace) : 0;
+    progress.trace = (flags >= 0 && flags <= 3) ? flags : 0;
+    return 0;
+}
+
+int tov__com_progress_unwind(int user_value)
+{
+    com_reset(user_value);
+    if (progress.inited && TOV_PTR_OK(progress.callback))
+        progress.callback("", 0, 1, 0.0, 0.0, "", 0, 0, 0, nullptr);
+    return 0;
+}
+
+int tov__com_progress_title(const char *title)
+{
+    TOV_CHECK_PTR(title, TOV_COM_ERR);
+    if (title[0] == '\0')
+        progress.title[0] = '\0';
+    else
+        tov__str_ncpy(progress.title, tov__nls_nlst(title), TITLE_LEN);
+    progress.title_flag = 1;
+    return 0;
+}
+
+int tov__com_progress_display_enable(int flag)
+{
+    progress.display_flag = (unsigned char)flag != 0;
+    return 0;
+}
+
+int tov__com_progress_f1_enable(int flag)
+{
+    progress.f1_flag = (unsigned char)flag != 0;
+    return 0;
+}
+
+int tov__com_progress_freeze(int on, const char *file, int line)
+{
+    (void)file;
+    (void)line;
+    if ((unsigned char)on != 0)
+        progress.freeze++;
+    else if (progress.freeze > 0)
+        progress.freeze--;
+    return 0;
+}
+
+#define CHECK_STOP(stop_p) \
+    TOV_CHECK((stop_p) == nullptr || TOV_PTR_OK(stop_p), "((unsigned int)(stop_p) > 1000)", TOV_COM_ERR)
+
+int tov__com_progress_frame_open(const char *name, int steps, const char *file, int line,
+                                 unsigned char *stop_p)
+{
+    TOV_CHECK_PTR(name, TOV_COM_ERR);
+    CHECK_STOP(stop_p);
+    if (stop_p != nullptr)
+        *stop_p = 0;
+    if (progress.frame_count >= TOV_COM_MAX_FRAMES) {
+        tov__log_write("INTERNAL", TOV_MSG("GENERAL", "progress_open_frame error(1) at file=%s line=%d\n"),
+                       com_text(file), line);
+        return 0;
+    }
+    double span = 0.0;
+    if (progress.frame_count == 0) {
+        span = progress.total;
+        progress.start_time = com_clock();
+        progress.title[0] = '\0';
+    } else {
+        const tov_progress_frame *parent = &progress.frames[progress.frame_count - 1];
+        if (parent->steps > 0)
+            span = com_step_span(parent);
+    }
+    if (span < 0) {
+        tov__log_write("INTERNAL", TOV_MSG("GENERAL", "progress_open_frame error(2) at file=%s line=%d\n"),
+                       com_text(file), line);
+        return 0;
+    }
+    tov_progress_frame *f = &progress.frames[progress.frame_count];
+    f->span = span;
+    f->start = progress.value;
+    f->step_start = progress.value;
+    f->steps = steps > 0 ? (double)steps : 0.0;
+    f->step_size = 0.0;
+    char buf[FRAME_NAME_LEN + 1];
+    const char *translated = com_frame_name(name, buf);
+    memcpy(f->name, translated, strlen(translated) + 1);
+    f->file = file;
+    f->line = line;
+    progress.frame_count++;
+    if ((progress.trace & TRACE_OPEN) && progress.frame_count >= 2)
+        tov__log_write_severity(0, "%-3d FRAME OPEN %4d (%d.%s) (%s - %d)\n", com_round(progress.value),
+                                steps, progress.frame_count, f->name, com_text(file), line);
+    return 0;
+}
+
+int tov__com_progress_frame_close(const char *name, const char *file, int line, unsigned char *stop_p)
+{
+    TOV_CHECK(name == nullptr || TOV_PTR_OK(name), "((unsigned int)(name) > 1000)", TOV_COM_ERR);
+    CHECK_STOP(stop_p);
+    if (stop_p != nullptr)
+        *stop_p = 0;
+    int idx = 0;
+    if (name != nullptr) {
+        idx = com_find_frame(name);
+        if (idx < 0) {
+            tov__log_write("INTERNAL", TOV_MSG("GENERAL", "progress_frame_close error at file=%s line=%d\n"),
+                           com_text(file), line);
+            return 0;
+        }
+    }
+    double frame_end = idx < progress.frame_count
+                           ? progress.frames[idx].start + progress.frames[idx].span : progress.total;
+    char closed_name[FRAME_NAME_LEN + 1] = "";
+    if (idx < progress.frame_count)
+        memcpy(closed_name, progress.frames[idx].name, sizeof closed_name);
+    progress.frame_count = idx;
+    if (idx > 0) {
+        if (progress.freeze == 0)
+            progress.value = frame_end < progress.total ? frame_end : progress.total;
+    } else {
+        if (progress.freeze == 0)
+            progress.value = progress.total;
+        progress.title[0] = '\0';
+        progress.finished = 1;
+    }
+    com_hold_at_limit();
+    if ((progress.trace & TRACE_CLOSE) && name != nullptr && idx + 1 >= 3)
+        tov__log_write_severity(0, "%-3d FRAME CLOSE (%d.%s) (%s - %d)\n", com_round(progress.value),
+                                idx + 1, closed_name, com_text(file), line);
+    com_report(false, stop_p);
+    return 0;
+}
+
+int tov__com_progress_step_open(const char *frame_name, int step_size, int advance, const char *file,
+                                int line, unsigned char *stop_p)
+{
+    TOV_CHECK_PTR(frame_name, TOV_COM_ERR);
+    CHECK_STOP(stop_p);
+    if (stop_p != nullptr)
+        *stop_p = 0;
+    int idx = com_find_frame(frame_name);
+    if (idx < 0) {
+        tov__log_write("INTERNAL", TOV_MSG("GENERAL", "progress_step_open error at file=%s line=%d\n"),
+                       com_text(file), line);
+        return 0;
+    }
+    progress.frame_count = idx + 1;
+    tov_progress_frame *f = &progress.frames[idx];
+    f->step_start = progress.value;
+    f->step_size = step_size > 0 ? (double)step_size : 0.0;
+    bool advancing = (unsigned char)advance != 0;
+    if (advancing) {
+        if (progress.freeze == 0)
+            progress.value = com_step_target(f);
+        com_hold_at_limit();
+    }
+    if (advancing)
+        com_report(false, stop_p);
+    if ((progress.trace & TRACE_OPEN) && idx + 1 >= 2 && com_step_span(f) > 0)
+        tov__log_write_severity(0, "%-3d STEP  %s %4d (%d.%s)  (%s - %d)\n", com_round(progress.value),
+                                advancing ? "ADVANCE" : "OPEN", step_size, idx + 1, f->name,
+                                com_text(file), line);
+    return 0;
+}
+
+int tov__com_progress_step_close(const char *frame_name, int reset, const char *file, int line,
+                                 unsigned char *stop_p)
+{
+    TOV_CHECK_PTR(frame_name, TOV_COM_ERR);
+    CHECK_STOP(stop_p);
+    if (stop_p != nullptr)
+        *stop_p = 0;
+    int idx = com_find_frame(frame_name);
+    if (idx < 0) {
+        tov__log_write("INTERNAL", TOV_MSG("GENERAL", "progress_step_close error at file=%s line=%d\n"),
+                       com_text(file), line);
+        return 0;
+    }
+    progress.frame_count = idx + 1;
+    tov_progress_frame *f = &progress.frames[idx];
+    bool resetting = (unsigned char)reset != 0;
+    if (progress.freeze == 0)
+        progress.value = resetting ? f->step_start : com_step_target(f);
+    com_hold_at_limit();
+    com_report(false, stop_p);
+    if ((progress.trace & TRACE_OPEN) && idx + 1 >= 2 && com_step_span(f) > 0)
+        tov__log_write_severity(0, "%-3d STEP  %s - (%d.%s) (%s - %d)\n", com_round(progress.value),
+                                resetting ? "RESET" : "CLOSE", idx + 1, f->name, com_text(file), line);
+    return 0;
+}
+
+int tov__com_progress_force_show(void)
+{
+    com_report(true, nullptr);
+    return 0;
+}
+
+int tov__com_get_stop_was_hit(unsigned char *stop_p)
+{
+    TOV_CHECK_PTR(stop_p, TOV_COM_ERR);
+    *stop_p = progress.stop_latch;
+    progress.stop_latch = 0;
+    return 0;
+}
+
+int tov__com_start_time(void)
+{
+    TOV_TRY(tov__unix_start_time());
+    return 0;
+}
+
+int tov__com_end_time(int *elapsed)
+{
+    TOV_TRY(tov__unix_end_time(elapsed));
+    return 0;
+}
