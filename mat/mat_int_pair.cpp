@@ -386,10 +386,23 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
         if (across * 1000000 <= dxx)
             return 0;
     }
-    /* Both lines through their ends: the crossing, exact. */
-    i128 ex = (i128)seg2->ps.x - seg1->ps.x, ey = (i128)seg2->ps.y - seg1->ps.y;
-    i128 tnum = ex * dy2 - ey * dx2, den = cross;
-    i128 xn = (i128)seg1->ps.x * den + dx1 * tnum, yn = (i128)seg1->ps.y * den + dy1 * tnum;
+    i128 xn, yn, den;
+    if (vert1 || vert2) {
+        /* x of the vertical line (a single point counts as one), y on the
+         * other line there */
+        const mat_seg *v = vert1 ? seg1 : seg2, *o = vert1 ? seg2 : seg1;
+        i128 odx = (i128)o->pe.x - o->ps.x, ody = (i128)o->pe.y - o->ps.y;
+        den = odx;
+        xn = (i128)v->pe.x * den;
+        yn = (i128)o->ps.y * odx + ((i128)v->pe.x - o->ps.x) * ody;
+    } else {
+        /* p1 + t d1 with t = cross(p2 - p1, d2) / cross(d1, d2) */
+        i128 ex = (i128)seg2->ps.x - seg1->ps.x, ey = (i128)seg2->ps.y - seg1->ps.y;
+        i128 tnum = ex * dy2 - ey * dx2;
+        den = cross;
+        xn = (i128)seg1->ps.x * den + dx1 * tnum;
+        yn = (i128)seg1->ps.y * den + dy1 * tnum;
+    }
     if (den < 0) {
         den = -den;
         xn = -xn;

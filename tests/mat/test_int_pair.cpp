@@ -130,6 +130,16 @@ TEST(IntPair, VirtualLines)
     EXPECT_EQ(L.l.num, 0);
     EXPECT_EQ(v1, 7);
     EXPECT_EQ(v2, 7);
+    /* A single point is a vertical line through it. */
+    mat_seg pt = S(5, 5, 5, 5), line = S(0, 0, 10, 20);
+    ASSERT_EQ(mat__int_virt_seg2seg(&pt, &line, &L.l, 0, &v1, &v2), 0);
+    EXPECT_EQ(L.pts(), (Pts{{5, 10}}));
+    EXPECT_EQ(v1, 1);
+    EXPECT_EQ(v2, 0);
+    ASSERT_EQ(mat__int_virt_seg2seg(&line, &pt, &L.l, 0, &v1, &v2), 0);
+    EXPECT_EQ(L.pts(), (Pts{{5, 10}}));
+    EXPECT_EQ(v1, 0);
+    EXPECT_EQ(v2, 1);
     /* Small pointers for the bytes are ignored. */
     mat_seg g = S(0, 0, 10, 10), h = S(0, 10, 10, 0);
     ASSERT_EQ(mat__int_virt_seg2seg(&g, &h, &L.l, 0, nullptr, (char *)(uintptr_t)8), 0);
