@@ -1005,3 +1005,36 @@ int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, 
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
 }
+
+/* ------------------------------------------------------------------ */
+/* thick arcs                                                          */
+/* ------------------------------------------------------------------ */
+
+/*
+ * Two stroked arcs meet where their outlines (outer and inner arcs joined by
+ * round caps) cross.  The arcs are first moved by minus the mean of their
+ * centres so that the doubles of the outlines keep their precision.  The
+ * double outline of a stroked arc comes from the transform module; until it
+ * offers one, overlapping thick arcs are a pair this module cannot
+ * intersect (16002), while arcs whose boxes miss still answer with no point.
+ */
+int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(arc1) && TOV_PTR_OK(arc2) && TOV_PTR_OK(ip),
+              "((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+
+    const mat_arc *arcs[2] = {arc1, arc2};
+    box64 box[2];
+    for (int i = 0; i < 2; i++) {
+        const mat_arc *a = arcs[i];
+        long long R = mat_round(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
+        long long w = MAT_W_GET_R(a->w);
+        box[i] = box64{a->pc.x - w - R, a->pc.y - w - R, a->pc.x + w + R, a->pc.y + w + R};
+    }
+    if (box[0].x1 < box[1].x0 || box[1].x1 < box[0].x0 || box[0].y1 < box[1].y0 || box[1].y1 < box[0].y0)
+        return 0;
+    tov__log_assert("0", __FILE__, __LINE__);
+    return MAT_INT_ERR_PAIR;
+}

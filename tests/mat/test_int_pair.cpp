@@ -397,3 +397,19 @@ TEST(IntPair, RectanglesAndSquares)
     EXPECT_EQ(mat_int_rect2rect(&a, &negw, &L.l, 0), 16001);
     EXPECT_EQ(log_internal_count("rect1->w >= 0 && rect1->h >= 0 && rect2->w >= 0 && rect2->h >= 0"), 1);
 }
+
+TEST(IntPair, ThickArcs)
+{
+    log_clear();
+    List L;
+    mat_arc a = {{100, 0}, {-100, 0}, {0, 0}, 0, MAT_W_MAKE(10, MAT_CAP_ROUND)};
+    mat_arc far = {{10100, 0}, {9900, 0}, {10000, 0}, 0, MAT_W_MAKE(10, MAT_CAP_ROUND)};
+    L.l.num = 3;
+    ASSERT_EQ(mat_int_arc2arc(&a, &far, &L.l, 0), 0);
+    EXPECT_EQ(L.l.num, 0);
+    EXPECT_EQ(mat_int_arc2arc(&a, nullptr, &L.l, 0), 16001);
+    EXPECT_EQ(log_internal_count("((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && "
+                                 "((unsigned int)(ip) > 1000)"),
+              1);
+    GTEST_SKIP() << "overlapping thick arcs wait for the double outline of a stroked arc (transform module)";
+}
