@@ -47,19 +47,26 @@ static inline int clamp_int(long long v)
 /* exact rationals                                                     */
 /* ------------------------------------------------------------------ */
 
-/* num / den rounded half away from zero (den > 0), clamped to the ints. */
-static long long rat_round(i128 num, i128 den)
+/* An exact quotient num / den (den > 0): rounded half away from zero to an
+ * int (clamped), and as the nearest double. */
+typedef struct rat_val {
+    long long rounded;
+    double value;
+} rat_val;
+
+static double rat_double(i128 num, i128 den);
+
+static rat_val rat_eval(i128 num, i128 den)
 {
-    i128 q = num / den, r = num % den; /* truncating */
-    if (r < 0)
-        r = -r;
-    if (2 * r >= den)
-        q += num < 0 ? -1 : 1;
-    if (q > INT_MAX)
-        return INT_MAX;
-    if (q < -(i128)INT_MAX)
-        return -INT_MAX;
-    return (long long)q;
+    rat_val out;
+    i128 q = num / den, r = num - q * den; /* truncating */
+    i128 ar = r < 0 ? -r : r, qr = q;
+    if (2 * ar >= den)
+        qr += num < 0 ? -1 : 1;
+    out.rounded = qr > INT_MAX ? INT_MAX : (qr < -(i128)INT_MAX ? -INT_MAX : (long long)qr);
+
+    out.value = rat_double(num, den);
+    return out;
 }
 
 static inline int bit_length(unsigned __int128 v)
@@ -90,7 +97,7 @@ static double rat_double(i128 num, i128 den)
         a <<= s;
     else
         b <<= -s;
-    unsigned __int128 q = a / b, r = a % b;
+    unsigned __int128 q = a / b, r = a - q * b;
     int extra = bit_length(q) - 53;
     unsigned __int128 mant = q >> extra, low = q & (((unsigned __int128)1 << extra) - 1);
     unsigned __int128 half = (unsigned __int128)1 << (extra - 1);
@@ -218,10 +225,10 @@ static int mat_int_seg2seg_vd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         num = -num;
         den = -den;
     }
-    long long y = rat_round(num, den);
-    if (y < aymin || y > aymax)
+    rat_val y = rat_eval(num, den);
+    if (y.rounded < aymin || y.rounded > aymax)
         return 0;
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y, (double)x, rat_double(num, den)));
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y.rounded, (double)x, y.value));
     return 0;
 }
 
@@ -245,10 +252,10 @@ static int mat_int_seg2seg_hd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         num = -num;
         den = -den;
     }
-    long long x = rat_round(num, den);
-    if (x < axmin || x > axmax)
+    rat_val x = rat_eval(num, den);
+    if (x.rounded < axmin || x.rounded > axmax)
         return 0;
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y, rat_double(num, den), (double)y));
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y, x.value, (double)y));
     return 0;
 }
 
@@ -302,8 +309,8 @@ static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         !rat_in_widened(xn, den, min_ll(seg2->ps.x, seg2->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) ||
         !rat_in_widened(yn, den, min_ll(seg2->ps.y, seg2->pe.y), max_ll(seg2->ps.y, seg2->pe.y)))
         return 0;
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)rat_round(xn, den), (int)rat_round(yn, den), rat_double(xn, den),
-                              rat_double(yn, den)));
+    rat_val x = rat_eval(xn, den), y = rat_eval(yn, den);
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y.rounded, x.value, y.value));
     return 0;
 }
 
@@ -408,12 +415,12 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
         xn = -xn;
         yn = -yn;
     }
-    long long x = rat_round(xn, den), y = rat_round(yn, den);
-    TOV_TRY(MAT_INT_ADD_POINT(ip, (int)x, (int)y, rat_double(xn, den), rat_double(yn, den)));
+    rat_val x = rat_eval(xn, den), y = rat_eval(yn, den);
+    TOV_TRY(MAT_INT_ADD_POINT(ip, (int)x.rounded, (int)y.rounded, x.value, y.value));
     if (TOV_PTR_OK(virt1))
-        *virt1 = outside_box(x, y, seg1);
+        *virt1 = outside_box(x.rounded, y.rounded, seg1);
     if (TOV_PTR_OK(virt2))
-        *virt2 = outside_box(x, y, seg2);
+        *virt2 = outside_box(x.rounded, y.rounded, seg2);
     return 0;
 }
 
