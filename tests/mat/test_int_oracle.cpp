@@ -271,6 +271,11 @@ TEST(IntOracle, SegmentsMatchExactOracle)
         g.pair(i % 6, a, b);
         std::vector<Hit> want = oracle(a, b), got = actual(a, b, &l);
         with_points += !want.empty();
+        if (got.size() == 1) { /* a single crossing does not depend on the operand order */
+            std::vector<Hit> swapped = actual(b, a, &l);
+            if (!(swapped == got) && mismatches++ < 5)
+                ADD_FAILURE() << "order matters for family " << i % 6;
+        }
         if (!(want == got) && mismatches++ < 5) {
             ADD_FAILURE() << "family " << i % 6 << ": (" << a.ps.x << "," << a.ps.y << ")-(" << a.pe.x << ","
                           << a.pe.y << ") x (" << b.ps.x << "," << b.ps.y << ")-(" << b.pe.x << "," << b.pe.y

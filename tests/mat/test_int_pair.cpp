@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mat/mat_int.h"
+#include "mat/mat_trans.h"
 #include "mat_test_log.h"
 
 namespace {
@@ -263,6 +264,28 @@ TEST(IntPair, SegmentAgainstArc)
     EXPECT_EQ(log_internal_count("((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && "
                                  "((unsigned int)(ip) > 1000)"),
               1);
+}
+
+TEST(IntPair, RoundedArcs)
+{
+    List L;
+    /* Ends at radii 100 and 104 around (0, 0): the centre moves onto the
+     * chord's bisector before the arc is intersected. */
+    mat_curve c = {{100, 0}, {0, 104}, {0, 0}, 0};
+    mat_seg diag = S(0, 0, 200, 200);
+    ASSERT_EQ(mat_int_seg2curve_round(&diag, &c, &L.l, 0), 0);
+    ASSERT_EQ(L.l.num, 1);
+    dcurve dc = {{100, 0}, {0, 104}, {0, 0}, 0};
+    double r = 0;
+    ASSERT_EQ(mat__trans_dcurve_round(&dc, &r), 0);
+    EXPECT_NEAR(hypot(L.l.dpt[0].x - dc.pc.x, L.l.dpt[0].y - dc.pc.y), r, 1e-6);
+    EXPECT_NEAR(L.l.dpt[0].x, L.l.dpt[0].y, 1e-6);
+
+    mat_curve c2 = {{0, -100}, {0, 104}, {0, 0}, 0}; /* right half, radii 100 and 104 */
+    ASSERT_EQ(mat_int_curve2curve_round(&c, &c2, &L.l, 0), 0);
+    EXPECT_GE(L.l.num, 1);
+    for (int i = 0; i < L.l.num; i++)
+        EXPECT_NEAR(hypot(L.l.dpt[i].x - dc.pc.x, L.l.dpt[i].y - dc.pc.y), r, 1e-3);
 }
 
 TEST(IntPair, CircleAgainstCircle)
