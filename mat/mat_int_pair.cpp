@@ -738,6 +738,8 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
     double d = sqrt(x2 * x2 + y2 * y2);
     if (d > r1 + r2 + EPS || d < fabs(r1 - r2) - EPS)
         return 0;
+    if (d == 0.0) /* one centre with a zero tolerance: no direction to touch in */
+        return 0;
 
     dpt out[2];
     int n = 0;

@@ -306,6 +306,8 @@ TEST(IntPair, CircleAgainstCircle)
     EXPECT_EQ(L.l.num, 0);
     ASSERT_EQ(mat__int_dcircle2dcircle_tol(&d1, &d2, &L.l, 0, 0.01), 0);
     EXPECT_EQ(L.l.num, 2);
+    ASSERT_EQ(mat__int_dcircle2dcircle_tol(&d1, &d1, &L.l, 0, 0.0), 0);
+    EXPECT_EQ(L.l.num, 0);
 
     mat_circle z = {{0, 0}, 0};
     ASSERT_EQ(mat__int_circle2circle(&a, &z, &L.l, 0), 0);
