@@ -7,6 +7,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "mat/mat_poly.h"
+#include "mat/mat_trans.h"
+#include "mat/mat_types.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_nls.h"
@@ -25,10 +28,131 @@ static void host_log(int level, const char *type, const char *format, va_list ar
         putchar('\n');
 }
 
+
+#define UNITS_PER_MM 400000.0
+
+/* Reads "seg"/"arc"/"pt" lines of a sample file into shapes; returns the count. */
+static int read_shapes(const char *path, shape *shapes, int max)
+{
+    FILE *fp = fopen(path, "r");
+    if (fp == NULL) {
+        printf("cannot open %s\n", path);
+        return 0;
+    }
+    char line[256];
+    int n = 0;
+    point first = {0, 0}, prev = {0, 0};
+    int have_points = 0;
+    while (n < max && fgets(line, sizeof line, fp) != NULL) {
+        shape *s = &shapes[n];
+        int cw;
+        point p;
+        memset(s, 0, sizeof *s);
+        if (sscanf(line, "seg %d %d %d %d", &s->s.seg.ps.x, &s->s.seg.ps.y, &s->s.seg.pe.x,
+                   &s->s.seg.pe.y) == 4) {
+            s->type = MAT_SHAPE_SEG;
+            n++;
+        } else if (sscanf(line, "arc %d %d %d %d %d %d %d", &s->s.curve.ps.x, &s->s.curve.ps.y,
+                          &s->s.curve.pe.x, &s->s.curve.pe.y, &s->s.curve.pc.x, &s->s.curve.pc.y,
+                          &cw) == 7) {
+            s->type = MAT_SHAPE_CURVE;
+            MAT_CURVE_SET_CW(s->s.curve.flags, cw);
+            n++;
+        } else if (sscanf(line, "pt %d %d", &p.x, &p.y) == 2) {
+            /* A point list: each point ends the segment from the one before. */
+            if (!have_points) {
+                first = prev = p;
+                have_points = 1;
+                continue;
+            }
+            s->type = MAT_SHAPE_SEG;
+            s->s.seg.ps = prev;
+            s->s.seg.pe = p;
+            prev = p;
+            n++;
+        }
+    }
+    fclose(fp);
+    if (have_points && n < max) {
+        /* The closing chord back to the first point. */
+        memset(&shapes[n], 0, sizeof shapes[n]);
+        shapes[n].type = MAT_SHAPE_SEG;
+        shapes[n].s.seg.ps = prev;
+        shapes[n].s.seg.pe = first;
+        n++;
+    }
+    return n;
+}
+
+/* Builds and closes a polygon from a sample file; null on failure. */
+static mat_cont_struc *load_polygon(const char *dir, const char *name)
+{
+    char path[1024];
+    shape shapes[512];
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    int n = read_shapes(path, shapes, 512);
+    mat_cont_struc *poly = NULL;
+    if (n == 0 || mat__poly_create(n + 2, &poly) != 0)
+        return NULL;
+    if (mat__poly_add_mat_shapes(&poly, shapes, n) != 0 || mat__poly_close(poly) != 0) {
+        mat__poly_free(poly);
+        return NULL;
+    }
+    return poly;
+}
+
+static void describe(const char *what, const mat_cont_struc *poly)
+{
+    int nedges = 0;
+    double area = 0;
+    limits lim;
+    mat__poly_get_nedges(poly, &nedges);
+    mat__poly_calc_area(poly, &area);
+    mat__poly_get_limits(poly, &lim);
+    printf("%-28s %4d edges, area %10.3f mm2, %s, box (%.3f, %.3f)-(%.3f, %.3f) mm\n", what,
+           nedges, area / (UNITS_PER_MM * UNITS_PER_MM),
+           MAT_POLY_GET_ISLAND(poly) ? "island" : "hole", lim.x_min / UNITS_PER_MM,
+           lim.y_min / UNITS_PER_MM, lim.x_max / UNITS_PER_MM, lim.y_max / UNITS_PER_MM);
+}
+
+static void geometry_demo(const char *data_dir)
+{
+    printf("== geometry on the sample board (%s)\n", data_dir);
+    mat_cont_struc *board = load_polygon(data_dir, "board_outline.txt");
+    mat_cont_struc *cutout = load_polygon(data_dir, "cutout_chords.txt");
+    if (board == NULL || cutout == NULL) {
+        printf("sample data could not be read\n");
+        mat__poly_free(board);
+        mat__poly_free(cutout);
+        return;
+    }
+    describe("board outline", board);
+
+    /* Place the board turned a quarter clockwise and moved 10 mm right. */
+    trans place;
+    memset(&place, 0, sizeof place);
+    place.angle = 1;
+    place.off_x = (int)(10 * UNITS_PER_MM);
+    limits lim;
+    mat__poly_get_limits(board, &lim);
+    mat__trans_limits_local2world(&lim, &place);
+    printf("%-28s box (%.3f, %.3f)-(%.3f, %.3f) mm\n", "placed (90 deg, +10 mm x)",
+           lim.x_min / UNITS_PER_MM, lim.y_min / UNITS_PER_MM, lim.x_max / UNITS_PER_MM,
+           lim.y_max / UNITS_PER_MM);
+
+    describe("cutout as 64 chords", cutout);
+    /* Within 1 mil (10,160 units) the chords are one circle. */
+    mat__poly_simplify_and_smoothen(&cutout, 10160, 0, 0, 0);
+    describe("cutout smoothed at 1 mil", cutout);
+    printf("%-28s %10.3f mm2\n", "exact 10 mm circle", 3.14159265358979 * 100.0);
+
+    mat__poly_free(board);
+    mat__poly_free(cutout);
+}
+
 int main(int argc, char **argv)
 {
-    (void)argc;
-    (void)argv;
+    const char *data_dir = argc > 1 ? argv[1] : "data";
     char summary[128];
 
     printf("== records to the standard error stream (no callback yet)\n");
@@ -58,8 +182,10 @@ int main(int argc, char **argv)
     tov__mem_free(NULL, 1, __FILE__, __LINE__); /* a host mistake: logged, harmless */
     status_check(__FILE__, __LINE__);
 
+    geometry_demo(data_dir);
+
     mem_log_summary(summary);
-    printf("after freeing: %s", summary);
+    printf("at the end (work tables the modules keep for the process): %s", summary);
     printf("log records received: %d\n", records_seen);
     return 0;
 }

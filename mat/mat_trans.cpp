@@ -93,6 +93,17 @@ int mat__trans_dseg_limits(const dseg *seg, dlimits *lim)
     return 0;
 }
 
+/* Plain comparisons: fmin/fmax are library calls without fast-math. */
+static inline double mat_trans_dmin(double a, double b)
+{
+    return b < a ? b : a;
+}
+
+static inline double mat_trans_dmax(double a, double b)
+{
+    return b > a ? b : a;
+}
+
 /* Quadrant of an offset from the centre: 0 (+,+), 1 (-,+), 2 (-,-), 3 (+,-);
  * zero counts as positive. */
 static int mat_trans_quadrant(double dx, double dy)
@@ -115,27 +126,8 @@ int mat__trans_dcurve_limits(const dcurve *curve, double r, dlimits *lim)
     const double sdx = s.x - c.x, sdy = s.y - c.y;
     const double edx = e.x - c.x, edy = e.y - c.y;
 
-    /* An end on an axis through the centre gives the radius exactly. */
-    double u = r;
-    if (u < 0.0) {
-        if (sdx == 0.0)
-            u = fabs(sdy);
-        else if (sdy == 0.0)
-            u = fabs(sdx);
-        else if (edx == 0.0)
-            u = fabs(edy);
-        else if (edy == 0.0)
-            u = fabs(edx);
-        else
-            u = sqrt(sdx * sdx + sdy * sdy);
-    }
-
-    const double ends_x_min = fmin(s.x, e.x), ends_x_max = fmax(s.x, e.x);
-    const double ends_y_min = fmin(s.y, e.y), ends_y_max = fmax(s.y, e.y);
-    const double left = fmin(c.x - u, ends_x_min);
-    const double right = fmax(c.x + u, ends_x_max);
-    const double bottom = fmin(c.y - u, ends_y_min);
-    const double top = fmax(c.y + u, ends_y_max);
+    const double ends_x_min = mat_trans_dmin(s.x, e.x), ends_x_max = mat_trans_dmax(s.x, e.x);
+    const double ends_y_min = mat_trans_dmin(s.y, e.y), ends_y_max = mat_trans_dmax(s.y, e.y);
 
     const int qs = mat_trans_quadrant(sdx, sdy);
     const int qe = mat_trans_quadrant(edx, edy);
@@ -145,7 +137,45 @@ int mat__trans_dcurve_limits(const dcurve *curve, double r, dlimits *lim)
     lim->y_min = ends_y_min;
     lim->y_max = ends_y_max;
 
+    /* The extremes (and the radius they need) only when the arc crosses
+     * an axis; most arcs of a polygon do not. */
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    const auto extremes = [&]() {
+        /* An end on an axis through the centre gives the radius exactly. */
+        double u = r;
+        if (u < 0.0) {
+            if (sdx == 0.0)
+                u = fabs(sdy);
+            else if (sdy == 0.0)
+                u = fabs(sdx);
+            else if (edx == 0.0)
+                u = fabs(edy);
+            else if (edy == 0.0)
+                u = fabs(edx);
+            else
+                u = sqrt(sdx * sdx + sdy * sdy);
+        }
+        left = mat_trans_dmin(c.x - u, ends_x_min);
+        right = mat_trans_dmax(c.x + u, ends_x_max);
+        bottom = mat_trans_dmin(c.y - u, ends_y_min);
+        top = mat_trans_dmax(c.y + u, ends_y_max);
+    };
+
+    /* Extremes crossed on the clockwise way from S's quadrant to E's
+     * (0 -> 3 crosses the right, 3 -> 2 the bottom, 2 -> 1 the left,
+     * 1 -> 0 the top). */
+    enum { RIGHT = 1, BOTTOM = 2, LEFT = 4, TOP = 8 };
+    static const unsigned char crossed[4][4] = {
+        {0, RIGHT | BOTTOM | LEFT, RIGHT | BOTTOM, RIGHT},
+        {TOP, 0, TOP | RIGHT | BOTTOM, TOP | RIGHT},
+        {LEFT | TOP, LEFT, 0, LEFT | TOP | RIGHT},
+        {BOTTOM | LEFT | TOP, BOTTOM | LEFT, BOTTOM, 0},
+    };
+    int mask = crossed[qs][qe];
     if (qs == qe) {
+        /* E strictly beyond S in the direction of travel: a short arc
+         * inside the quadrant; otherwise (E behind S, or on it) the arc
+         * goes all the way round. */
         bool beyond;
         switch (qs) {
         case 0: beyond = e.x > s.x || e.y < s.y; break;
@@ -153,25 +183,19 @@ int mat__trans_dcurve_limits(const dcurve *curve, double r, dlimits *lim)
         case 2: beyond = e.x < s.x || e.y > s.y; break;
         default: beyond = e.x < s.x || e.y < s.y; break;
         }
-        if (!beyond) {
-            /* E behind S (or on it): the arc goes all the way round. */
-            lim->x_min = left;
-            lim->y_min = bottom;
-            lim->x_max = right;
-            lim->y_max = top;
-        }
+        mask = beyond ? 0 : RIGHT | BOTTOM | LEFT | TOP;
+    }
+    if (mask == 0)
         return 0;
-    }
-
-    /* Clockwise travel 0 -> 3 -> 2 -> 1 -> 0; each step crosses one extreme. */
-    for (int q = qs; q != qe; q = (q + 3) % 4) {
-        switch (q) {
-        case 0: lim->x_max = right; break;
-        case 3: lim->y_min = bottom; break;
-        case 2: lim->x_min = left; break;
-        default: lim->y_max = top; break;
-        }
-    }
+    extremes();
+    if (mask & RIGHT)
+        lim->x_max = right;
+    if (mask & BOTTOM)
+        lim->y_min = bottom;
+    if (mask & LEFT)
+        lim->x_min = left;
+    if (mask & TOP)
+        lim->y_max = top;
     return 0;
 }
 

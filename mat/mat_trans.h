@@ -58,7 +58,7 @@ TOV_API int mat__trans_edge_limits(const mat_cont_struc *edge, limits *lim);
 /* Box of a shape of any kind but NULL (18001).  A diagonal square-cap LINE
  * takes the box of its rotated rectangle; a CONT the box of its limits
  * record. */
-TOV_API int mat__trans_shape_limits(const shape *shp, limits *lim);
+TOV_API int mat__trans_shape_limits(const shape *shape, limits *lim);
 /* Grows *lim by the box of every shape.  n <= 0 returns 0 at once, before
  * any argument check, leaving *lim as it was.  *lim is not reset first. */
 TOV_API int mat__trans_shapes_limits(const shape *shapes, int n, limits *lim);
@@ -69,13 +69,13 @@ TOV_API int mat__trans_expand_limits_p(limits *lim, const point *pt);
 /* x_min -= dx, y_min -= dy, x_max += dx, y_max += dy (no emptiness test). */
 TOV_API int mat__trans_expand_limits_d(limits *lim, int dx, int dy);
 /* lim grows by the box of the shape. */
-TOV_API int mat__trans_expand_limits_s(limits *lim, const shape *shp);
+TOV_API int mat__trans_expand_limits_s(limits *lim, const shape *shape);
 /* RECT shape with corner (x_min, y_min), w = x_max - x_min, h = y_max - y_min. */
-TOV_API int mat__trans_limits2rect(const limits *lim, shape *shp);
+TOV_API int mat__trans_limits2rect(const limits *lim, shape *shape);
 /* Centre of a shape: the point or centre of POINT, CIRCLE, SQUARE; the chord
  * midpoint of SEG, CURVE, LINE, ARC; the middle of a RECT; the middle of the
  * box of any other kind.  Halvings truncate toward zero. */
-TOV_API int mat__trans_shape_center(const shape *shp, point *center);
+TOV_API int mat__trans_shape_center(const shape *shape, point *center);
 
 /* ======================================================================
  * Placement transforms
@@ -152,14 +152,14 @@ TOV_API int mat__trans_coord_back(double *x, double *y, double xc, double yc, do
 /* Maps any shape, keeping its kind where the kind survives (a mirror
  * toggles cw of CURVE and ARC); SQUARE, RECT, CONT and other kinds go
  * through mat__trans_shape3. */
-TOV_API int mat__trans_shape2(shape *shp, const trans *tr);
+TOV_API int mat__trans_shape2(shape *shape, const trans *tr);
 /* Maps a surface shape: CIRCLE stays; SQUARE and RECT stay under a quarter
  * turn; LINE, ARC, CONT and free-angle SQUARE/RECT become a new CONT owned
  * by the shape (the old contour of a CONT input is not freed).  POINT,
  * SEG, CURVE, POLY, NULL: 18001. */
-TOV_API int mat__trans_shape(shape *shp, const trans *tr);
+TOV_API int mat__trans_shape(shape *shape, const trans *tr);
 /* mat__trans_shape, then frees the contour a CONT input held. */
-TOV_API int mat__trans_shape3(shape *shp, const trans *tr);
+TOV_API int mat__trans_shape3(shape *shape, const trans *tr);
 
 /* ======================================================================
  * Arc forms
@@ -214,7 +214,13 @@ TOV_API int mat__trans_break_arc_stat(double xc, double yc, double width, double
 TOV_API int mat__trans_break_circle(const shape *arc, shape *half1, shape *half2);
 /* *tangent = the line of the segment touches the circle (| r - dist | <
  * 0.999999). */
-int mat_trans_dseg_dcircle_tangent(const dseg *seg, const dcircle *circle, bool *tangent);
+int mat_trans_dseg_dcircle_tangent(const dseg *seg, const dcircle *dcircle, bool *tangent);
+/* Intersection of two double circles by the rules of the kernel's
+ * circle/circle intersection, with the concentric tolerance tol: returns 0,
+ * 1 (a touch, or one point (x1 - r1, y1) for coinciding circles) or 2 and
+ * writes the points to out.  The centre moves use it on every arc edit, so
+ * it works without an intersection-point list. */
+int mat_trans_circle_circle(const dcircle *c1, const dcircle *c2, double tol, dpt out[2]);
 /* Tangent point of a SEG and a CURVE contour record: *pt is the foot of the
  * arc's centre on the segment (INT_MAX, INT_MAX when not tangent) and
  * *tangent is true when the foot lies on the segment and in the arc. */

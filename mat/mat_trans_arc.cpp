@@ -194,13 +194,7 @@ int mat__trans_arc_representation(int mode, mat_arc *arc, double *w, double *ang
  * Making a double arc round
  * ====================================================================== */
 
-/*
- * Intersection of two double circles with the concentric tolerance tol, the
- * rules of the kernel's circle/circle intersection: 0, 1 (touch, or one
- * point for coinciding circles) or 2 points.  Kept here because the centre
- * moves run on every arc edit.
- */
-static int mat_trans_circle_circle(const dcircle *c1, const dcircle *c2, double tol, dpt out[2])
+int mat_trans_circle_circle(const dcircle *c1, const dcircle *c2, double tol, dpt out[2])
 {
     const double x1 = c1->pc.x, y1 = c1->pc.y, r1 = c1->r;
     const double x2 = c2->pc.x, y2 = c2->pc.y, r2 = c2->r;
@@ -518,7 +512,7 @@ int mat__trans_dcurve_split_quadrants(const dcurve *curve, dshape *shapes, int *
 
     /* A boundary closer than 1e-6 units of arc length to either end of the
      * remaining arc makes no cut, so no piece is shorter than that. */
-    const double tol = MAT_TRANS_EPS / r;
+    const double tol = r > 0.0 ? MAT_TRANS_EPS / r : 0.0; /* r 0: a degenerate arc */
     const double end = ang + sweep;
     const double quarter = M_PI / 2.0;
     int n_shape = 0;

@@ -11,8 +11,12 @@
  * Storage of a class: a sequence of blocks of at most `block_size` entries,
  * each sorted, one after the other.  Read in order the blocks are exactly the
  * contiguous sorted class; the blocks only keep a merge from moving every
- * entry of a large index.  A merge folds each batch of queued objects in with
- * one pass per block it touches, splitting blocks that overflow.
+ * entry of a large index (with one array per copy, a merge every 30 updates
+ * makes building a large index quadratic).  A merge folds each batch of
+ * queued objects in with one pass per block it touches, splitting blocks that
+ * overflow.  num_index and alloc_index count as two arrays would: the first
+ * sort sizes the copies for the queue plus unsort_quant, a merge that does
+ * not fit grows them to num_index + twice the batch.
  */
 #include "tov/tov_2d.h"
 
@@ -56,10 +60,16 @@ typedef struct ix_entry {
     int ind;
 } ix_entry;
 
+/* A block of a class, stored field by field so that the find scan reads
+ * only the four 16-bit intervals; one allocation holds the five arrays. */
 typedef struct ix_block {
     int num;
     int cap;
-    ix_entry *e;
+    int *ind;
+    int16_t *start;
+    uint16_t *extent;
+    int16_t *other_min;
+    int16_t *other_max;
 } ix_block;
 
 /* A size class of one sorted copy. */
@@ -177,10 +187,65 @@ static int ix_class_of(const ix_class *classes, int num_d_groups, unsigned int e
 
 /* ---- blocks of a class ------------------------------------------------ */
 
+static bool block_alloc(ix_block *blk, int cap)
+{
+    long long bytes = (long long)cap * (long long)(sizeof(int) + 4 * sizeof(int16_t));
+    void *mem = bytes > 0 && bytes <= 0x7fffffffLL ? TOV_MALLOC(bytes) : nullptr;
+    if (!TOV_PTR_OK(mem))
+        return false;
+    blk->num = 0;
+    blk->cap = cap;
+    blk->ind = (int *)mem;
+    blk->start = (int16_t *)(blk->ind + cap);
+    blk->extent = (uint16_t *)(blk->start + cap);
+    blk->other_min = (int16_t *)(blk->extent + cap);
+    blk->other_max = blk->other_min + cap;
+    return true;
+}
+
+static void block_free(ix_block *blk)
+{
+    if (blk->ind != nullptr)
+        TOV_FREE(blk->ind);
+    blk->ind = nullptr;
+}
+
+static ix_entry block_get(const ix_block *blk, int i)
+{
+    ix_entry e;
+    e.start = blk->start[i];
+    e.extent = blk->extent[i];
+    e.other_min = blk->other_min[i];
+    e.other_max = blk->other_max[i];
+    e.ind = blk->ind[i];
+    return e;
+}
+
+static void block_set(ix_block *blk, int i, const ix_entry &e)
+{
+    blk->start[i] = e.start;
+    blk->extent[i] = e.extent;
+    blk->other_min[i] = e.other_min;
+    blk->other_max[i] = e.other_max;
+    blk->ind[i] = e.ind;
+}
+
+/* Moves n entries of the block from position from to position to. */
+static void block_move(ix_block *blk, int to, int from, int n)
+{
+    if (n <= 0 || to == from)
+        return;
+    memmove(blk->ind + to, blk->ind + from, (size_t)n * sizeof(int));
+    memmove(blk->start + to, blk->start + from, (size_t)n * sizeof(int16_t));
+    memmove(blk->extent + to, blk->extent + from, (size_t)n * sizeof(uint16_t));
+    memmove(blk->other_min + to, blk->other_min + from, (size_t)n * sizeof(int16_t));
+    memmove(blk->other_max + to, blk->other_max + from, (size_t)n * sizeof(int16_t));
+}
+
 static void class_empty(ix_class *c)
 {
     for (int b = 0; b < c->num_blocks; b++)
-        TOV_FREE(c->blocks[b].e);
+        block_free(&c->blocks[b]);
     c->num_blocks = 0;
     c->num = 0;
     c->b_ind_start = 0;
@@ -202,7 +267,7 @@ static int class_block_at(const ix_class *c, int value)
     int lo = 0, hi = c->num_blocks;
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (c->blocks[mid].e[0].start <= value)
+        if (c->blocks[mid].start[0] <= value)
             lo = mid + 1;
         else
             hi = mid;
@@ -210,13 +275,13 @@ static int class_block_at(const ix_class *c, int value)
     return lo - 1;
 }
 
-/* Number of entries of a sorted run whose start is at most value. */
-static int entries_upto(const ix_entry *e, int n, int value)
+/* Number of entries of a sorted run of starts that are at most value. */
+static int starts_upto(const int16_t *start, int n, int value)
 {
     int lo = 0, hi = n;
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (e[mid].start <= value)
+        if (start[mid] <= value)
             lo = mid + 1;
         else
             hi = mid;
@@ -239,8 +304,8 @@ static int class_reserve_blocks(ix_class *c, int more)
     return 0;
 }
 
-/* Entries per block when a run of n entries is cut into new blocks: about
- * three quarters full, so the next inserts do not split at once. */
+/* Blocks needed for a run of n entries: about three quarters full, so the
+ * next inserts do not split at once. */
 static int pieces_for(int n)
 {
     if (block_size == 0)
@@ -250,11 +315,11 @@ static int pieces_for(int n)
 }
 
 /*
- * Replaces block t by the sorted run `run` of n entries, cut into as many
- * blocks as it needs.  All memory is taken before anything changes, so a
- * failure leaves the class as it was.  `run` is taken over when `owned`.
+ * Puts the sorted run of n entries in place of block t (replace) or before
+ * it, cut into as many blocks as it needs.  All memory is taken before
+ * anything changes, so a failure leaves the class as it was.
  */
-static int class_put_run(ix_class *c, int t, bool replace, ix_entry *run, int n, bool owned)
+static int class_put_run(ix_class *c, int t, bool replace, const ix_entry *run, int n)
 {
     int pieces = pieces_for(n);
     int added = replace ? pieces - 1 : pieces;
@@ -265,35 +330,24 @@ static int class_put_run(ix_class *c, int t, bool replace, ix_entry *run, int n,
     int at = 0;
     for (int p = 0; p < pieces; p++) {
         int len = (n - at + (pieces - p) - 1) / (pieces - p);
-        int cap = block_size == 0 ? len : block_size;
-        ix_entry *e = nullptr;
-        if (owned && pieces == 1 && block_size == 0) {
-            e = run;
-        } else {
-            e = (ix_entry *)TOV_MALLOC((long long)cap * (long long)sizeof(ix_entry));
-            if (!TOV_PTR_OK(e)) {
-                for (int q = 0; q < p; q++)
-                    TOV_FREE(made_p[q].e);
-                if (made_p != made)
-                    TOV_FREE(made_p);
-                TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
-            }
-            memcpy(e, run + at, (size_t)len * sizeof(ix_entry));
+        if (!block_alloc(&made_p[p], block_size == 0 ? len : block_size)) {
+            for (int q = 0; q < p; q++)
+                block_free(&made_p[q]);
+            if (made_p != made)
+                TOV_FREE(made_p);
+            TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
         }
+        for (int i = 0; i < len; i++)
+            block_set(&made_p[p], i, run[at + i]);
         made_p[p].num = len;
-        made_p[p].cap = cap;
-        made_p[p].e = e;
         at += len;
     }
-    if (owned && !(pieces == 1 && block_size == 0))
-        TOV_FREE(run);
     if (replace)
-        TOV_FREE(c->blocks[t].e);
-    int first_new = replace ? t : t;
+        block_free(&c->blocks[t]);
     int tail_from = replace ? t + 1 : t;
     memmove(&c->blocks[tail_from + added], &c->blocks[tail_from],
             (size_t)(c->num_blocks - tail_from) * sizeof(ix_block));
-    memcpy(&c->blocks[first_new], made_p, (size_t)pieces * sizeof(ix_block));
+    memcpy(&c->blocks[t], made_p, (size_t)pieces * sizeof(ix_block));
     c->num_blocks += added;
     if (made_p != made)
         TOV_FREE(made_p);
@@ -308,21 +362,30 @@ static int class_merge_block(ix_class *c, int t, const ix_entry *nw, int k)
     long long total = (long long)blk->num + k;
     TOV_CHECK(total <= 0x7fffffffLL / (long long)sizeof(ix_entry), "total < INT_MAX", TOV_2D_ERR_MEM);
     if (block_size == 0 && total > blk->cap) {
+        /* One block per class: it grows as one array would. */
+        ix_block grown;
         int new_cap = ix_next_alloc(blk->cap, (int)(total - blk->cap), (int)sizeof(ix_entry));
-        ix_entry *_new_buf = new_cap > 0 ? (ix_entry *)TOV_REALLOC(blk->e, (long long)new_cap * (long long)sizeof(ix_entry)) : nullptr;
-        TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
-        blk->e = _new_buf;
-        blk->cap = new_cap;
+        TOV_CHECK(new_cap > 0 && block_alloc(&grown, new_cap), "((unsigned int)(_new_buf) > 1000)",
+                  TOV_2D_ERR_MEM);
+        memcpy(grown.ind, blk->ind, (size_t)blk->num * sizeof(int));
+        memcpy(grown.start, blk->start, (size_t)blk->num * sizeof(int16_t));
+        memcpy(grown.extent, blk->extent, (size_t)blk->num * sizeof(uint16_t));
+        memcpy(grown.other_min, blk->other_min, (size_t)blk->num * sizeof(int16_t));
+        memcpy(grown.other_max, blk->other_max, (size_t)blk->num * sizeof(int16_t));
+        grown.num = blk->num;
+        block_free(blk);
+        *blk = grown;
     }
     if (total <= blk->cap) {
-        ix_entry *a = blk->e;
-        int i = blk->num - 1, j = k - 1;
-        long long w = total - 1;
-        while (j >= 0) {
-            if (i >= 0 && a[i].start > nw[j].start)
-                a[w--] = a[i--];
-            else
-                a[w--] = nw[j--];
+        /* From the last new entry down: the existing entries starting after
+         * it move up by the number of new entries still to place, as one
+         * run, and it goes in below them. */
+        int i = blk->num - 1;
+        for (int j = k - 1; j >= 0; j--) {
+            int p = starts_upto(blk->start, i + 1, nw[j].start);
+            block_move(blk, p + j + 1, p, i - p + 1);
+            block_set(blk, p + j, nw[j]);
+            i = p - 1;
         }
         blk->num = (int)total;
         return 0;
@@ -330,20 +393,16 @@ static int class_merge_block(ix_class *c, int t, const ix_entry *nw, int k)
     /* Overflow: merge into a new run and cut it into blocks. */
     ix_entry *_new_buf = (ix_entry *)TOV_MALLOC(total * (long long)sizeof(ix_entry));
     TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
-    const ix_entry *a = blk->e;
     int i = 0, j = 0, w = 0;
     while (i < blk->num || j < k) {
-        if (j >= k || (i < blk->num && a[i].start <= nw[j].start))
-            _new_buf[w++] = a[i++];
+        if (j >= k || (i < blk->num && blk->start[i] <= nw[j].start))
+            _new_buf[w++] = block_get(blk, i++);
         else
             _new_buf[w++] = nw[j++];
     }
-    int status = class_put_run(c, t, true, _new_buf, (int)total, true);
-    if (status != 0) {
-        TOV_FREE(_new_buf);
-        return TOV_TRACED(status);
-    }
-    return 0;
+    int status = class_put_run(c, t, true, _new_buf, (int)total);
+    TOV_FREE(_new_buf);
+    return TOV_TRACED(status);
 }
 
 /* Inserts the k new entries (sorted by start) into the class.  On failure the
@@ -353,7 +412,7 @@ static int class_insert(ix_class *c, const ix_entry *nw, int k)
     if (k == 0)
         return 0;
     if (c->num_blocks == 0) {
-        TOV_TRY(class_put_run(c, 0, false, (ix_entry *)nw, k, false));
+        TOV_TRY(class_put_run(c, 0, false, nw, k));
         c->num += k;
         return 0;
     }
@@ -388,7 +447,7 @@ static void class_locate(ix_class *c, int value, int *blk, int *off)
         return;
     }
     int b = class_block_at(c, value);
-    int o = b >= 0 ? entries_upto(c->blocks[b].e, c->blocks[b].num, value) - 1 : -1;
+    int o = b >= 0 ? starts_upto(c->blocks[b].start, c->blocks[b].num, value) - 1 : -1;
     c->last_coord = value;
     c->last_block = b;
     c->last_off = o;
@@ -422,6 +481,8 @@ typedef struct ix_new {
     int nd;
 } ix_new;
 
+/* Order of a batch inside a class: by start; equal starts by extent, then
+ * object number (the first sort's order), so the result is deterministic. */
 static bool ix_new_less(const ix_new &a, const ix_new &b)
 {
     if (a.nd != b.nd)
@@ -783,28 +844,54 @@ static int ix_report(indx *indx, int ind, ind_list *list)
  * below qmax down to qmin - d. */
 static int ix_find_class(indx *indx, ix_class *c, int qmin, int qmax, int omin, int omax, ind_list *list)
 {
-    TOV_ASSERT(c->b_ind_start >= 0, TOV_2D_ERR);
-    TOV_ASSERT((long long)c->b_ind_start + c->num <= indx->num_index, TOV_2D_ERR);
+    TOV_CHECK(c->b_ind_start >= 0, "this_d->b_ind_start >= 0", TOV_2D_ERR);
+    TOV_CHECK((long long)c->b_ind_start + c->num <= indx->num_index, "start+num <= indx->num_index",
+              TOV_2D_ERR);
     int b = -1, off = -1;
     class_locate(c, qmax, &b, &off);
+    /* Entries starting below qmin - d cannot reach the query (their extent
+     * is at most d): the walk ends there.  The bound is found once per block
+     * by bisection, so the scan itself has no exit test. */
     int lowest = qmin - (int)c->d;
     for (; b >= 0; b--) {
-        const ix_entry *e = c->blocks[b].e;
+        const ix_block *blk = &c->blocks[b];
         if (off < 0)
-            off = c->blocks[b].num - 1;
-        for (; off >= 0; off--) {
-            const ix_entry *en = &e[off];
-            int start = en->start;
-            /* Most entries miss, left or right at random: one combined test
-             * instead of a branch per side keeps the loop predictable. */
-            bool miss = (en->other_max < omin) | (en->other_min > omax) | (start + (int)en->extent < qmin);
-            if (miss) {
-                if (start < lowest)
-                    return 0;
-                continue;
+            off = blk->num - 1;
+        bool last_block = blk->start[0] < lowest;
+        int from = last_block ? starts_upto(blk->start, off + 1, lowest - 1) : 0;
+        /* Tests 64 entries at a time into a mask, in 16-bit lanes the
+         * compiler turns into vector code, then reports the hits from the
+         * top down, skipping eight misses at a time.  An entry reaches qmin
+         * when it starts there or its extent covers qmin - start (taken
+         * modulo 2^16, which is exact for a distance of 1 to 65535). */
+        const int16_t q16 = (int16_t)qmin, omin16 = (int16_t)omin, omax16 = (int16_t)omax;
+        while (off >= from) {
+            int lo = off - 63 > from ? off - 63 : from;
+            int n = off - lo + 1;
+            unsigned char meets[64 + 8];
+            const int16_t *st = blk->start + lo, *omn = blk->other_min + lo, *omx = blk->other_max + lo;
+            const uint16_t *ex = blk->extent + lo;
+            for (int k = 0; k < n; k++) {
+                uint16_t need = (uint16_t)((uint16_t)q16 - (uint16_t)st[k]);
+                meets[k] = (unsigned char)((omx[k] >= omin16) & (omn[k] <= omax16) &
+                                           ((st[k] >= q16) | (ex[k] >= need)));
             }
-            TOV_TRY(ix_report(indx, en->ind, list));
+            for (int k = n - 1; k >= 0; k--) {
+                if (k >= 7) {
+                    uint64_t eight;
+                    memcpy(&eight, meets + k - 7, sizeof eight);
+                    if (eight == 0) {
+                        k -= 7;
+                        continue;
+                    }
+                }
+                if (meets[k])
+                    TOV_TRY(ix_report(indx, blk->ind[lo + k], list));
+            }
+            off = lo - 1;
         }
+        if (last_block)
+            return 0;
     }
     return 0;
 }

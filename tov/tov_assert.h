@@ -52,7 +52,14 @@ void tov__log_syserr(const char *call, const char *file, int line);
         }                                              \
     } while (0)
 
-/* Trace a status that is about to be returned (no-op for 0). */
-#define TOV_TRACED(st) ((st) != 0 ? (status_check(__FILE__, __LINE__), (st)) : 0)
+/* Traces a status that is about to be returned (nothing for 0) and gives it
+ * back; the status is evaluated once. */
+static inline int tov_traced(int status, const char *file, int line)
+{
+    if (status != 0)
+        status_check(file, line);
+    return status;
+}
+#define TOV_TRACED(st) tov_traced((st), __FILE__, __LINE__)
 
 #endif

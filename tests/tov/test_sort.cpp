@@ -342,7 +342,7 @@ TEST_F(SortTest, TextCaseAndChains)
     int ci = 0, cs = 0;
     ASSERT_EQ(tov__sort_tcreate(&ci, "fold", 1, 0), 0);
     ASSERT_EQ(tov__sort_tcreate(&cs, "exact", 1, 1), 0);
-    EXPECT_GE(ci, 30000);
+    EXPECT_EQ(ci, 30000);
     EXPECT_EQ(cs, ci + 1);
     ASSERT_EQ(tov__sort_tadd(ci, "abc", 5), 0);
     ASSERT_EQ(tov__sort_tadd(cs, "abc", 5), 0);

@@ -1,0 +1,228 @@
+/*
+ * Building polygons edge by edge, and smoothing them.
+ *
+ * BM_Build/<edges per polygon>/<arc percent>: 10^6 edges appended one at a
+ * time and closed, as 10^5 polygons of 10, 10^3 of 10^3 or one of 10^6.
+ * Counters: edges/s, grows (reallocations of a polygon array) and moved
+ * (those that had to move the block; the rest grew in place).
+ * BM_BuildOne/<edges>: one polygon of 10^4 .. 10^6 edges, to see that the
+ * time per edge stays flat (growth by a fixed 300 records is linear only
+ * while the allocator can extend the block in place).
+ * BM_Smooth*: mat__poly_simplify_and_smoothen at tol 254 and 2540.
+ */
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <string.h>
+
+#include <random>
+#include <vector>
+
+#include "mat/mat_poly.h"
+#include "tov/tov_log.h"
+
+namespace {
+
+struct BuildStats {
+    long long grows = 0;
+    long long moved = 0;
+};
+
+/* Vertices of a circle-like polygon (jittered radius), clockwise. */
+std::vector<point> ring(int n, double r, std::mt19937 &rng)
+{
+    std::uniform_real_distribution<double> jitter(-0.002, 0.002);
+    std::vector<point> v((size_t)n);
+    for (int i = 0; i < n; i++) {
+        double a = -2 * M_PI * i / n;
+        double rr = r * (1 + jitter(rng));
+        v[(size_t)i] = {(int)lround(rr * cos(a)), (int)lround(rr * sin(a))};
+    }
+    return v;
+}
+
+/* Builds one polygon through the vertices, one edge per call; every
+ * arc_every-th edge is an arc about the ring's centre. */
+mat_cont_struc *build(const std::vector<point> &v, int arc_percent, BuildStats *stats)
+{
+    mat_cont_struc *p = nullptr;
+    mat__poly_create(2, &p);
+    int n = (int)v.size();
+    for (int i = 0; i < n; i++) {
+        mat_cont_struc e;
+        memset(&e, 0, sizeof e);
+        bool arc = arc_percent > 0 && (i * 37 % 100) < arc_percent;
+        MAT_REC_SET_TYPE(&e, arc ? MAT_CONT_TYPE_CURVE : MAT_CONT_TYPE_SEG);
+        e.e.seg.ps = v[(size_t)i];
+        if (arc) {
+            e.e.curve.pc = {0, 0};
+            e.e.curve.flags = MAT_CURVE_CW_BIT;
+        }
+        int nalloc = p->e.poly.nalloc;
+        mat_cont_struc *before = p;
+        if (mat__poly_add_edges(&p, &e, 1) != 0)
+            return p;
+        if (p->e.poly.nalloc != nalloc) {
+            stats->grows++;
+            stats->moved += p != before;
+        }
+    }
+    mat__poly_close(p);
+    return p;
+}
+
+void BM_Build(benchmark::State &state)
+{
+    int per_poly = (int)state.range(0);
+    int arc_percent = (int)state.range(1);
+    int npolys = 1000000 / per_poly;
+    std::mt19937 rng(1);
+    /* A few distinct vertex rings, reused: the cost measured is the build. */
+    std::vector<std::vector<point>> rings;
+    for (int k = 0; k < 4; k++)
+        rings.push_back(ring(per_poly, 4e7 + 1e6 * k, rng));
+    BuildStats stats;
+    for (auto _ : state) {
+        for (int k = 0; k < npolys; k++) {
+            mat_cont_struc *p = build(rings[(size_t)(k & 3)], arc_percent, &stats);
+            benchmark::DoNotOptimize(p);
+            mat__poly_free(p);
+        }
+    }
+    double iters = (double)state.iterations();
+    state.counters["edges/s"] = benchmark::Counter(1e6 * iters, benchmark::Counter::kIsRate);
+    state.counters["grows"] = stats.grows / iters;
+    state.counters["moved"] = stats.moved / iters;
+}
+BENCHMARK(BM_Build)
+    ->Args({10, 0})
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
+    ->Args({10, 30})
+    ->Args({1000, 30})
+    ->Args({1000000, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_BuildOne(benchmark::State &state)
+{
+    int n = (int)state.range(0);
+    std::mt19937 rng(2);
+    std::vector<point> v = ring(n, 4e8, rng);
+    BuildStats stats;
+    for (auto _ : state) {
+        mat_cont_struc *p = build(v, 0, &stats);
+        benchmark::DoNotOptimize(p);
+        mat__poly_free(p);
+    }
+    double iters = (double)state.iterations();
+    state.counters["ns/edge"] = benchmark::Counter(n * iters, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["grows"] = stats.grows / iters;
+    state.counters["moved"] = stats.moved / iters;
+}
+BENCHMARK(BM_BuildOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+/* A staircase of n edges from (0,0) up to the right, closed along two long
+ * sides; steps of `step` units. */
+mat_cont_struc *staircase(int n, int step)
+{
+    std::vector<point> v;
+    int x = 0, y = 0;
+    v.push_back({0, 0});
+    for (int i = 0; i < n - 2; i++) {
+        if (i & 1)
+            x += step;
+        else
+            y += step;
+        v.push_back({x, y});
+    }
+    v.push_back({x, 0});
+    BuildStats s;
+    return build(v, 0, &s);
+}
+
+mat_cont_struc *chord_circle(int n)
+{
+    std::vector<point> v;
+    for (int i = 0; i < n; i++) {
+        double a = -2 * M_PI * i / n;
+        v.push_back({(int)lround(2e7 * cos(a)), (int)lround(2e7 * sin(a))});
+    }
+    BuildStats s;
+    return build(v, 0, &s);
+}
+
+/* A rectangle outline with sides cut into jittered pieces: the
+ * vertex reduction path. */
+mat_cont_struc *jittered_rect(int n)
+{
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> jitter(-2, 2);
+    const int w = 300000000, h = 200000000;
+    std::vector<point> v;
+    int per_side = n / 4;
+    point c[] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+    for (int s = 0; s < 4; s++) {
+        point a = c[s], b = c[(s + 1) % 4];
+        for (int i = 0; i < per_side; i++) {
+            double t = (double)i / per_side;
+            int off = jitter(rng);
+            int x = (int)lround(a.x + (b.x - a.x) * t) + (a.x == b.x ? off : 0);
+            int y = (int)lround(a.y + (b.y - a.y) * t) + (a.y == b.y ? off : 0);
+            v.push_back({x, y});
+        }
+    }
+    BuildStats st;
+    return build(v, 0, &st);
+}
+
+template <mat_cont_struc *(*make)(int)> void smooth_bench(benchmark::State &state, int n)
+{
+    int tol = (int)state.range(0);
+    mat_cont_struc *src = make(n);
+    int nedge = src->e.poly.nedge;
+    int result_edges = -1, status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mat_cont_struc *p = nullptr;
+        mat__poly_create(nedge + 2, &p);
+        memcpy(p, src, (size_t)(nedge + 2) * sizeof(mat_cont_struc));
+        p->e.poly.nalloc = nedge + 2;
+        state.ResumeTiming();
+        status = mat__poly_simplify_and_smoothen(&p, tol, tol, 2147483647, 1);
+        result_edges = p->e.poly.nedge;
+        mat__poly_free(p);
+    }
+    mat__poly_free(src);
+    state.counters["edges_in"] = nedge;
+    state.counters["edges_out"] = result_edges;
+    if (status != 0)
+        state.SkipWithError(status == 20001 ? "status 20001 (near-circle test needs the circle intersections)"
+                                            : "smoothing failed");
+}
+
+mat_cont_struc *staircase_1e5(int n) { return staircase(n, 100); }
+
+void BM_SmoothStaircase(benchmark::State &state) { smooth_bench<staircase_1e5>(state, 100000); }
+void BM_SmoothChordCircle(benchmark::State &state) { smooth_bench<chord_circle>(state, 10000); }
+/* Long nearly straight runs: each step of a run re-measures the whole run,
+ * so the cost grows with the square of the run length. */
+void BM_SmoothJitteredRect(benchmark::State &state) { smooth_bench<jittered_rect>(state, (int)state.range(1)); }
+BENCHMARK(BM_SmoothStaircase)->Arg(254)->Arg(2540)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothChordCircle)->Arg(254)->Arg(2540)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothJitteredRect)
+    ->Args({254, 10000})
+    ->Args({254, 20000})
+    ->Args({2540, 20000})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    /* Failed-check records of the waiting branches would flood the output. */
+    tov__log_disable_stdout();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

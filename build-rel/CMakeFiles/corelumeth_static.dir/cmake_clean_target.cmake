@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libcorelumeth_static.a"
-)

@@ -1,0 +1,50 @@
+/*
+ * mat_dist.h -- distances between shapes.
+ *
+ * Distances between integer points are the double Euclidean distance plus
+ * 0.5, truncated, unless a routine says otherwise.  Nearest points computed
+ * in doubles are rounded half away from zero.
+ *
+ * Statuses: 0; 15001 a pointer at or below 1000 or a failed internal check;
+ * 15002 a segment type outside 0..3; 15003 a shape that contradicts its
+ * kind.  Each failed check writes an INTERNAL record with its text.
+ */
+#ifndef MAT_DIST_H
+#define MAT_DIST_H
+
+#include "mat/mat_types.h"
+#include "tov/tov_api.h"
+
+TOV_BEGIN_DECLS
+
+#define MAT_DIST_ERR_ARG 15001
+#define MAT_DIST_ERR_PAIR 15002
+#define MAT_DIST_ERR_DATA 15003
+
+#define MAT_DIST_INC_NONE 0
+#define MAT_DIST_INC_1_IN_2 1
+#define MAT_DIST_INC_2_IN_1 (-1)
+
+/* Nearest point of a segment to a point and the distance rounded to the
+ * nearest unit. */
+TOV_API int mat__dist_pt2seg(const point *point, const mat_seg *seg, struct point *p_on_seg, int *dist);
+/* Nearest point of a zero-width arc: on its circle (radius truncated) when
+ * that point lies in the arc's sector, else the nearer end (a tie goes to
+ * pe, the distance then truncated). */
+TOV_API int mat__dist_pt2curve(const point *point, const mat_curve *curve, struct point *p_on_curve, int *dist);
+/* Nearest point of a circle; dist is negative inside (inclusion 1). */
+int mat__dist_pt2circle(const point *point, const mat_circle *circle, struct point *p_on_circle, int *dist,
+                        int *inclusion);
+
+/* The pair routines behind them (module-wide). */
+int mat_dist_pt2seg(const point *point, const mat_seg *seg, struct point *p_on_seg, int *dist);
+int mat_dist_pt2vseg(const point *point, const mat_seg *vseg, struct point *p_on_seg, int *dist);
+int mat_dist_pt2hseg(const point *point, const mat_seg *hseg, struct point *p_on_seg, int *dist);
+int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on_seg, int *dist);
+int mat_dist_pt2circle(const mat_circle *circle, const point *point, struct point *p_on_circle, int *dist,
+                       int *inclusion);
+int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *p_on_curve, int *dist);
+
+TOV_END_DECLS
+
+#endif

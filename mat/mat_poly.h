@@ -1,0 +1,204 @@
+/*
+ * mat_poly.h -- polygons: one closed boundary of segments and arcs.
+ *
+ * A polygon is a flat array of mat_cont_struc records:
+ *
+ *   [0] POLY  nedge, nalloc, ntop, ytop, next_isl, flags (is_island, is_checked)
+ *   [1] LIM   xff, yff, limits (the box of every edge, arcs by their extent)
+ *   [2 .. nedge + 1]  SEG / CURVE edges;  [nedge + 2 .. nalloc - 1] spare
+ *
+ * The same run of records can also sit inside a contour array, so every
+ * operation here works on a pointer to a POLY record wherever it lies.
+ *
+ * Building: create, append edges (one batch or one at a time), close.  The
+ * end points that callers give are not kept: appending sets each edge's end
+ * to the start of the next edge and closing sets the last edge's end to the
+ * first edge's start.  Closing decides the orientation (is_island: the edges
+ * run clockwise with y up, signed area >= 0) and sets is_checked; most
+ * operations accept only such checked polygons.
+ *
+ * Ownership: a polygon is one tracked block of the memory service.  Appending
+ * may move it, so appenders take the address of the caller's pointer.
+ * Release with mat__poly_free (or mat__cont_free, which honours holders).
+ *
+ * Statuses: 0 success; 20001 a failed argument or record check (an INTERNAL
+ * record with the check's text is written and the error sound rung);
+ * 20002 no memory.  A failing callee's status is traced and returned
+ * unchanged.  mat__poly_recalc_limits answers 19001 for a bad argument.
+ *
+ * Nothing here is re-entrant: the arc operations keep a one-entry cache and
+ * the smoothing keeps static tables.  One thread at a time.
+ */
+#ifndef MAT_POLY_H
+#define MAT_POLY_H
+
+#include "mat/mat_types.h"
+#include "tov/tov_api.h"
+
+TOV_BEGIN_DECLS
+
+#define MAT_POLY_ERR_ARG 20001
+#define MAT_POLY_ERR_MEM 20002
+
+/* Spare records added whenever an append has to grow the array. */
+#define MAT_POLY_GROW 300
+
+/* Record access: the POLY header, the LIM record and edge number ne. */
+#define MAT_POLY_LIM(poly) ((poly) + 1)
+#define MAT_POLY_EDGE(poly, ne) ((poly) + 2 + (ne))
+
+/* ---- building ---- */
+
+/* Allocates a new polygon of `nrec` records (0 and 1 become 2 and 3; a
+ * negative count is refused) with the caller's file and line: POLY {nedge 0,
+ * nalloc, ntop -1, ytop -INT_MAX, next_isl -1, is_island 1, is_checked 0},
+ * LIM {0, 0, empty box}.  20001 bad poly_p or nrec < 0; 20002 no memory. */
+TOV_API int mat__poly_create_fn(int nrec, mat_cont_struc **poly_p, const char *file, int line);
+#define mat__poly_create(nrec, poly_p) mat__poly_create_fn((nrec), (poly_p), __FILE__, __LINE__)
+
+/* Releases the block (one holder of it); a pointer of 1000 or less is
+ * ignored.  Returns 0. */
+TOV_API int mat__poly_free(mat_cont_struc *poly);
+
+/* Appends `num_edges` SEG/CURVE records.  The caller's array is changed in
+ * place: each edge's end becomes the next edge's start and, with `round`,
+ * arcs are re-centred between their ends.  The previous last edge is joined
+ * to the first new one and counted in the box; the new last edge stays open
+ * until the next append or the close.  `check_join` runs the top-touch test
+ * of the single-edge engines.  The array grows to the needed count + 300
+ * records when full; *poly_p receives the new address.  On 20002 the
+ * polygon keeps its array and edges (its header may already count the new
+ * edges' tops and boxes). */
+TOV_API int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, char round,
+                                      char check_join, int num_edges);
+/* mat__poly_add_edges_round with round 1 and check_join 0. */
+TOV_API int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges);
+
+/* Appends segment and arc shapes one by one; a shape whose ends differ by at
+ * most 1 unit on both axes is skipped unless it is the only one.  Another
+ * shape kind: 20001. */
+TOV_API int mat__poly_add_mat_shapes(mat_cont_struc **poly_p, const shape *shapes, int count);
+
+/* Joins the last edge to the first, completes ntop, ytop and the box
+ * (re-centring the last arc when `round`), decides is_island and sets
+ * is_checked.  20001 bad pointer, not a polygon, no edges, a last edge that
+ * is neither SEG nor CURVE. */
+TOV_API int mat__poly_close_round(mat_cont_struc *poly, char round);
+TOV_API int mat__poly_close(mat_cont_struc *poly);
+
+/* The join and box steps of closing (re-centring on) without deciding the
+ * orientation; the header flags are left alone. */
+int mat__poly_join_ends(mat_cont_struc *poly);
+
+/* ---- access and measures ---- */
+
+/* Number of edges.  20001 bad pointers or not a polygon. */
+TOV_API int mat__poly_get_nedges(const mat_cont_struc *poly, int *nedges);
+/* Address of edge `ne` (valid until the array is next reallocated). */
+TOV_API int mat__poly_get_edge(mat_cont_struc *poly, int ne, mat_cont_struc **edge_p);
+/* Copy of the box.  20001 unless a checked polygon. */
+TOV_API int mat__poly_get_limits(const mat_cont_struc *poly, limits *lim);
+/* Signed area: positive for an island, negative for a hole; arcs exactly. */
+TOV_API int mat__poly_calc_area(const mat_cont_struc *poly, double *area_p);
+/* Reverses a checked polygon in place: edge order, ends, arc directions,
+ * is_island and ntop; ytop, the box and is_checked stay. */
+TOV_API int mat__poly_change_dir(mat_cont_struc *poly);
+/* Recomputes the box, ntop and ytop from the edges (19001 bad pointer or not
+ * a polygon). */
+TOV_API int mat__poly_recalc_limits(mat_cont_struc *poly);
+
+/* ---- simplification ---- */
+
+/* Merges consecutive collinear segments and consecutive arcs of one centre
+ * and direction into single edges; no vertex moves, no tolerance.  On
+ * success the caller's checked polygon is freed and *poly_p holds the new
+ * one; on failure the caller's polygon is unchanged. */
+TOV_API int mat__poly_simplify(mat_cont_struc **poly_p);
+
+/* Replaces a checked polygon by a simpler one within `tol` units of it, with
+ * the same orientation: a near-circle becomes one full circle; otherwise
+ * nearly collinear vertices go while the boundary moves at most
+ * max(tol, 200).  centre_spread, max_radius and skip_parallel steer the arc
+ * fitting done for tol > 500.  *poly_p is replaced (old block freed) or left
+ * unchanged when nothing was removed.  Not re-entrant. */
+TOV_API int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre_spread,
+                                            int max_radius, char skip_parallel);
+
+/* ---- polygon lists ---- */
+
+#define POLY_LIST_MAGIC 260306
+#define MAT_POLY_LIST_GROW 100
+
+/* A growable list of polygons and contours, owned by the caller and zeroed
+ * by it before first use; the list owns its elements. */
+typedef struct poly_list {
+    int magic;      /* POLY_LIST_MAGIC once the list has grown */
+    int num_alloc;  /* pointers allocated */
+    int num;        /* pointers in use */
+    mat_cont_struc **polys;
+} poly_list;
+
+/* Appends a contour or checked polygon (ownership passes to the list). */
+int mat__poly_list_add(poly_list *list, mat_cont_struc *element);
+/* Releases elements start .. num - 1 and sets num to start. */
+int mat__poly_list_truncate(int start, poly_list *list);
+/* With free_polys releases every element; then frees the pointer array and
+ * sets num and num_alloc to 0 (the magic stays). */
+TOV_API int mat__poly_list_free(poly_list *list, char free_polys);
+
+/* ---- edge marks for the contour validation ---- */
+
+struct mat_cont_violation_list;
+
+/* Pushes a kind-8 mark at the chord midpoint of every edge shorter than
+ * min_len (only the first with stop_at_first). */
+int mat__poly_short_edge_marks(const mat_cont_struc *poly_in, int stop_at_first, int min_len,
+                               struct mat_cont_violation_list *list);
+/* Pushes kind-7 marks at short edges that close a slot or spike narrower
+ * than dist_tol (polygons of more than three edges only). */
+int mat__poly_narrow_edge_marks(const mat_cont_struc *poly_in, int stop_at_first, int len_tol,
+                                int dist_tol, struct mat_cont_violation_list *list);
+
+/* ---- module-internal steps (shared by the polygon sources and tests) ---- */
+
+/* Box of one SEG/CURVE edge; with `round` an arc's centre is first moved
+ * onto the bisector of its ends and written back. */
+int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round);
+/* Cuts an arc into at most five pieces that do not cross a quadrant
+ * boundary (or leaves it whole when it is small and on one side of its
+ * centre's horizontal); *count 0 for a vanishing sweep. */
+int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], int *count);
+/* Signed area term of one edge between it and the line y = y0. */
+int mat_poly_edge_area(const mat_cont_struc *edge, int y0, double *area);
+int mat_poly_edge_area_fast(const mat_cont_struc *edge, int y0, double *area);
+
+/* One entry of the smoothing edge table: one per polygon edge. */
+typedef struct mat_poly_smooth_edge {
+    double angle;   /* atan2 of the chord, 0 for a zero chord */
+    double dx, dy;  /* pe - ps */
+    double len;     /* chord length */
+    int is_short;
+    point pc;       /* arcs */
+    point ps, pe;   /* what the entry now stands for */
+    int state;      /* MAT_POLY_SMOOTH_* */
+    int type;       /* MAT_CONT_TYPE_SEG or MAT_CONT_TYPE_CURVE */
+    int cw;
+} mat_poly_smooth_edge;
+
+#define MAT_POLY_SMOOTH_UNCHANGED 0
+#define MAT_POLY_SMOOTH_IGNORED 1
+#define MAT_POLY_SMOOTH_EXTENDED 2
+#define MAT_POLY_SMOOTH_CW_ARC 3
+#define MAT_POLY_SMOOTH_CCW_ARC 4
+
+int mat_poly_near_circle(const mat_cont_struc *poly, int tol, mat_circle *circle, int *ok);
+int mat_poly_smooth_edges(const mat_cont_struc *poly, mat_poly_smooth_edge **table, int *n, int *capacity);
+int mat_poly_run_deviation(int first, const mat_poly_smooth_edge *edges, int nedges, int last, int *dev);
+int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *num_ignored);
+int mat_poly_from_smooth_edges(const mat_poly_smooth_edge *edges, int n, mat_cont_struc **l_poly);
+/* Recomputes dx, dy, len, angle and is_short of a segment entry. */
+void mat_poly_smooth_seg_geometry(mat_poly_smooth_edge *entry);
+
+TOV_END_DECLS
+
+#endif

@@ -1,0 +1,399 @@
+/*
+ * mat_poly_smooth.cpp -- simplifying a polygon within a tolerance.
+ *
+ * Stage 1 turns a near-circle into one full circle.  Stage 2 copies the
+ * edges into the smoothing edge table and drops nearly collinear vertices
+ * while the boundary moves by at most max(tol, 200).  Stage 3, for
+ * tol > 500, fits arcs over the table.  The polygon is then rebuilt from the
+ * table.  The table and the near-circle intersection list are static and
+ * outlive the call: the function is not re-entrant.
+ */
+#include "mat/mat_poly.h"
+
+#include <limits.h>
+#include <math.h>
+#include <string.h>
+
+#include "mat/mat_cont_shape.h"
+#include "mat/mat_dist.h"
+#include "mat/mat_int.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_log.h"
+#include "tov/tov_mem.h"
+
+#define CLOSED_POLY_TEXT                                                                            \
+    "((unsigned int)(poly_p) > 1000) && ((unsigned int)(*poly_p) > 1000) && ( ((((mat_cont_struc *) (*poly_p))->flags.type) == 1 && (((mat_cont_struc *) ((*poly_p)+1))->flags.type) == 2 ) && (((mat_cont_struc *) (*poly_p))->e.poly.flags.is_checked))"
+
+static const double k_two_pi = 6.28318530717958647692;
+
+/* The smoothing edge table: one entry per edge of the polygon in hand. */
+static mat_poly_smooth_edge *s_table = NULL;
+static int s_capacity = 0;
+
+/* Intersection list of the near-circle test, built on first use. */
+static ip s_circle_ip;
+static int s_circle_ip_ready = 0;
+
+/* ------------------------------------------------------------------ */
+/* near-circle test                                                     */
+/* ------------------------------------------------------------------ */
+
+/* Whether an edge meets the circle; the list is emptied first. */
+static int edge_meets_circle(const mat_cont_struc *edge, const mat_circle *circle, int *meets)
+{
+    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
+        TOV_TRY(mat__int_seg2circle(&edge->e.seg, circle, &s_circle_ip, 0));
+    } else {
+        TOV_CHECK(MAT_REC_TYPE(edge) == MAT_CONT_TYPE_CURVE,
+                  "(((mat_cont_struc *) (edge))->flags.type) == 4", MAT_POLY_ERR_ARG);
+        TOV_TRY(mat__int_circle2curve(circle, &edge->e.curve, &s_circle_ip, 0));
+    }
+    *meets = s_circle_ip.num > 0;
+    return 0;
+}
+
+int mat_poly_near_circle(const mat_cont_struc *poly, int tol, mat_circle *circle, int *ok)
+{
+    TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
+    TOV_CHECK_PTR(circle, MAT_POLY_ERR_ARG);
+    TOV_CHECK_PTR(ok, MAT_POLY_ERR_ARG);
+    *ok = 0;
+    const limits *lim = &MAT_POLY_LIM(poly)->e.lim.limits;
+    long long w = (long long)lim->x_max - lim->x_min;
+    long long h = (long long)lim->y_max - lim->y_min;
+    if (llabs(w - h) > 2LL * tol)
+        return 0;
+    double ratio = fabs((double)w / (double)h);
+    if (ratio < 0.8 || ratio > 1.25)
+        return 0;
+    int n = poly->e.poly.nedge;
+    if (n < 4)
+        return 0;
+
+    point c = {(int)(lim->x_min + w / 2), (int)(lim->y_min + h / 2)};
+    long long r = (w + h) / 4;
+    long long r_in = r - tol;
+    if (r_in <= 0)
+        r_in = 100;
+    long long r_out = r_in + 2LL * tol;
+    double in2 = (double)r_in * (double)r_in, out2 = (double)r_out * (double)r_out;
+    for (int i = 0; i < n; i++) {
+        const point *p = &MAT_POLY_EDGE(poly, i)->e.seg.ps;
+        double dx = (double)p->x - c.x, dy = (double)p->y - c.y;
+        double d2 = dx * dx + dy * dy;
+        if (!(in2 < d2 && d2 < out2))
+            return 0;
+    }
+
+    if (!s_circle_ip_ready) {
+        TOV_TRY(mat__int_construct(&s_circle_ip, 4));
+        s_circle_ip_ready = 1;
+    }
+    if (r_out > INT_MAX)
+        return 0;
+    mat_circle inner = {c, (int)r_in}, outer = {c, (int)r_out};
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        int meets = 0;
+        TOV_TRY(edge_meets_circle(e, &inner, &meets));
+        if (meets)
+            return 0;
+        TOV_TRY(edge_meets_circle(e, &outer, &meets));
+        if (meets)
+            return 0;
+    }
+    circle->pc = c;
+    circle->r = (int)r;
+    *ok = 1;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* the smoothing edge table                                             */
+/* ------------------------------------------------------------------ */
+
+static void chord_geometry(mat_poly_smooth_edge *e)
+{
+    e->dx = (double)e->pe.x - e->ps.x;
+    e->dy = (double)e->pe.y - e->ps.y;
+    e->len = sqrt(e->dx * e->dx + e->dy * e->dy);
+    e->angle = e->len > 0.0 ? atan2(e->dy, e->dx) : 0.0;
+}
+
+void mat_poly_smooth_seg_geometry(mat_poly_smooth_edge *entry)
+{
+    chord_geometry(entry);
+    entry->is_short = fmax(fabs(entry->dx), fabs(entry->dy)) < 500.0;
+}
+
+int mat_poly_smooth_edges(const mat_cont_struc *poly, mat_poly_smooth_edge **table, int *n, int *capacity)
+{
+    TOV_CHECK(TOV_PTR_OK(poly) && TOV_PTR_OK(table) && TOV_PTR_OK(n) && TOV_PTR_OK(capacity),
+              "((unsigned int)(poly) > 1000) && ((unsigned int)(table) > 1000) && ((unsigned int)(n) > 1000) && ((unsigned int)(capacity) > 1000)",
+              MAT_POLY_ERR_ARG);
+    int nedge = poly->e.poly.nedge;
+    if (nedge >= *capacity) {
+        long long cap = *capacity;
+        long long more = (long long)nedge - cap + 1;
+        long long twice = 2 * cap < 1000000 ? 2 * cap : 1000000;
+        long long grown_cap = cap + (more > twice ? more : twice);
+        mat_poly_smooth_edge *grown = NULL;
+        if (grown_cap <= INT_MAX)
+            grown = (mat_poly_smooth_edge *)tov__mem_realloc(
+                *table, tov_mem_isize(grown_cap * (long long)sizeof(mat_poly_smooth_edge)), 0, __FILE__,
+                __LINE__);
+        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(edges) > 1000)", MAT_POLY_ERR_MEM);
+        *table = grown;
+        *capacity = (int)grown_cap;
+    }
+    mat_poly_smooth_edge *t = *table;
+    for (int i = 0; i < nedge; i++) {
+        const mat_cont_struc *rec = MAT_POLY_EDGE(poly, i);
+        int type = MAT_REC_TYPE(rec);
+        TOV_CHECK(type == MAT_CONT_TYPE_SEG || type == MAT_CONT_TYPE_CURVE,
+                  "( ((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) == 4))",
+                  MAT_POLY_ERR_ARG);
+        mat_poly_smooth_edge *e = &t[i];
+        memset(e, 0, sizeof(*e));
+        e->type = type;
+        e->ps = rec->e.seg.ps;
+        e->pe = rec->e.seg.pe;
+        e->state = MAT_POLY_SMOOTH_UNCHANGED;
+        chord_geometry(e);
+        double extent = fmax(fabs(e->dx), fabs(e->dy));
+        if (type == MAT_CONT_TYPE_CURVE) {
+            e->pc = rec->e.curve.pc;
+            e->cw = MAT_CURVE_GET_CW(rec->e.curve.flags);
+            e->is_short = extent < 300.0 && !(e->ps.x == e->pe.x && e->ps.y == e->pe.y);
+        } else {
+            e->is_short = extent < 500.0;
+        }
+    }
+    *n = nedge;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* vertex reduction                                                     */
+/* ------------------------------------------------------------------ */
+
+int mat_poly_run_deviation(int first, const mat_poly_smooth_edge *edges, int nedges, int last, int *dev)
+{
+    TOV_CHECK(TOV_PTR_OK(edges) && TOV_PTR_OK(dev), "((unsigned int)(edges) > 1000) && ((unsigned int)(dev) > 1000)",
+              MAT_POLY_ERR_ARG);
+    TOV_ASSERT(((first) >= 0 && (first) < (nedges)) && ((last) >= 0 && (last) < (nedges)), MAT_POLY_ERR_ARG);
+    TOV_ASSERT(first != last, MAT_POLY_ERR_ARG);
+    for (int i = first; i <= last; i++) {
+        if (edges[i].type != MAT_CONT_TYPE_SEG) {
+            tov__log_disable_stdout();
+            tov__log_assert("edges[i].type == 3", __FILE__, __LINE__);
+            tov__log_enable_stdout();
+            *dev = INT_MAX;
+            return 0;
+        }
+    }
+    mat_seg chord = {edges[first].ps, edges[last].pe};
+    int worst = 0;
+    for (int i = first; i < last; i++) {
+        point foot;
+        int d = 0;
+        TOV_TRY(mat__dist_pt2seg(&edges[i].pe, &chord, &foot, &d));
+        if (d > worst)
+            worst = d;
+    }
+    *dev = worst;
+    return 0;
+}
+
+static inline double turn_limit(double len1, double len2)
+{
+    double shorter = len1 < len2 ? len1 : len2;
+    double lim = 5.0 / shorter;
+    return lim > 0.0001 ? lim : 0.0001;
+}
+
+int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *num_ignored)
+{
+    TOV_CHECK(TOV_PTR_OK(edges) && TOV_PTR_OK(num_ignored),
+              "((unsigned int)(edges) > 1000) && ((unsigned int)(num_ignored) > 1000)", MAT_POLY_ERR_ARG);
+    int in_run = 0;
+    mat_poly_smooth_edge *head = NULL;
+    int head_index = -1;
+    for (int i = 1; i < n; i++) {
+        mat_poly_smooth_edge *cur = &edges[i];
+        mat_poly_smooth_edge *prev = &edges[i - 1];
+        if (!in_run) {
+            if (prev->type != MAT_CONT_TYPE_SEG || cur->type != MAT_CONT_TYPE_SEG || prev->len < 100.0)
+                continue;
+            if (!(fabs(cur->angle - prev->angle) < turn_limit(prev->len, cur->len)))
+                continue;
+            int dev = 0;
+            TOV_TRY(mat_poly_run_deviation(i - 1, edges, n, i, &dev));
+            if (dev > tol2)
+                continue;
+            prev->state = MAT_POLY_SMOOTH_EXTENDED;
+            cur->state = MAT_POLY_SMOOTH_IGNORED;
+            (*num_ignored)++;
+            in_run = 1;
+            head = prev;
+            head_index = i - 1;
+            continue;
+        }
+        int absorbed = 0;
+        if (cur->type == MAT_CONT_TYPE_SEG) {
+            double d = fabs(cur->angle - head->angle);
+            if (d > k_two_pi - 0.0001)
+                d = k_two_pi - d;
+            if (d < turn_limit(head->len, cur->len)) {
+                int dev = 0;
+                TOV_TRY(mat_poly_run_deviation(head_index, edges, n, i, &dev));
+                absorbed = dev <= tol2;
+            }
+        }
+        if (absorbed) {
+            cur->state = MAT_POLY_SMOOTH_IGNORED;
+            (*num_ignored)++;
+            head->pe = cur->pe;
+            if (i != n - 1)
+                mat_poly_smooth_seg_geometry(head);
+            else
+                in_run = 0;
+            continue;
+        }
+        /* The run ends before cur; cur starts afresh at the next step. */
+        head->pe = cur->ps;
+        mat_poly_smooth_seg_geometry(head);
+        in_run = 0;
+    }
+    if (in_run)
+        head->pe = edges[n - 1].pe;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* rebuilding                                                           */
+/* ------------------------------------------------------------------ */
+
+static int append_entries(const mat_poly_smooth_edge *edges, int n, mat_cont_struc **poly_p)
+{
+    for (int i = 0; i < n; i++) {
+        const mat_poly_smooth_edge *e = &edges[i];
+        if (e->state == MAT_POLY_SMOOTH_IGNORED)
+            continue;
+        mat_cont_struc rec;
+        memset(&rec, 0, sizeof(rec));
+        int type = e->type, cw = e->cw;
+        if (e->state == MAT_POLY_SMOOTH_CW_ARC) {
+            type = MAT_CONT_TYPE_CURVE;
+            cw = 1;
+        } else if (e->state == MAT_POLY_SMOOTH_CCW_ARC) {
+            type = MAT_CONT_TYPE_CURVE;
+            cw = 0;
+        }
+        MAT_REC_SET_TYPE(&rec, type);
+        rec.e.seg.ps = e->ps;
+        rec.e.seg.pe = e->pe;
+        if (type == MAT_CONT_TYPE_CURVE) {
+            rec.e.curve.pc = e->pc;
+            rec.e.curve.flags = cw ? MAT_CURVE_CW_BIT : 0;
+        }
+        TOV_TRY(mat__poly_add_edges(poly_p, &rec, 1));
+    }
+    TOV_TRY(mat__poly_close(*poly_p));
+    return 0;
+}
+
+int mat_poly_from_smooth_edges(const mat_poly_smooth_edge *edges, int n, mat_cont_struc **l_poly)
+{
+    TOV_CHECK(TOV_PTR_OK(l_poly) && TOV_PTR_OK(edges),
+              "((unsigned int)(l_poly) > 1000) && ((unsigned int)(edges) > 1000)", MAT_POLY_ERR_ARG);
+    mat_cont_struc *poly = NULL;
+    TOV_TRY(mat__poly_create(n + 2, &poly));
+    int st = append_entries(edges, n, &poly);
+    if (st != 0) {
+        status_check(__FILE__, __LINE__);
+        mat__poly_free(poly);
+        return st;
+    }
+    *l_poly = poly;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* the operation                                                        */
+/* ------------------------------------------------------------------ */
+
+/* Replaces the caller's polygon by a new one. */
+static void replace_poly(mat_cont_struc **poly_p, mat_cont_struc *new_poly)
+{
+    mat__poly_free(*poly_p);
+    *poly_p = new_poly;
+}
+
+/* The arc-fitting passes over the table for tol > 500: fitting runs of
+ * segments by arcs, repairing the joints and merging neighbours.  They come
+ * with the arc-fitting module; until then the table leaves this step as
+ * vertex reduction made it. */
+static int fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *table, int n, int tol, int centre_spread,
+                    int max_radius, char skip_parallel, int *num_ignored)
+{
+    (void)poly;
+    (void)table;
+    (void)n;
+    (void)tol;
+    (void)centre_spread;
+    (void)max_radius;
+    (void)skip_parallel;
+    (void)num_ignored;
+    return 0;
+}
+
+int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre_spread, int max_radius,
+                                    char skip_parallel)
+{
+    TOV_CHECK(TOV_PTR_OK(poly_p) && TOV_PTR_OK(*poly_p) && MAT_REC_TYPE(*poly_p) == MAT_CONT_TYPE_POLY &&
+                  MAT_REC_TYPE(*poly_p + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(*poly_p),
+              CLOSED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    mat_cont_struc *poly = *poly_p;
+
+    mat_circle circle;
+    int is_circle = 0;
+    TOV_TRY(mat_poly_near_circle(poly, tol, &circle, &is_circle));
+    if (is_circle) {
+        mat_cont_struc *round_poly = NULL;
+        TOV_TRY(mat__cont_circle(&circle, &round_poly));
+        if (MAT_POLY_GET_ISLAND(round_poly) != MAT_POLY_GET_ISLAND(poly)) {
+            int st = mat__poly_change_dir(round_poly);
+            if (st != 0) {
+                status_check(__FILE__, __LINE__);
+                mat__poly_free(round_poly);
+                return st;
+            }
+        }
+        replace_poly(poly_p, round_poly);
+        return 0;
+    }
+
+    int n = 0;
+    TOV_TRY(mat_poly_smooth_edges(poly, &s_table, &n, &s_capacity));
+    int num_ignored = 0;
+    TOV_TRY(mat_poly_reduce_vertices(s_table, n, tol > 200 ? tol : 200, &num_ignored));
+    if (tol > 500)
+        TOV_TRY(fit_arcs(poly, s_table, n, tol, centre_spread, max_radius, skip_parallel, &num_ignored));
+    if (num_ignored <= 0)
+        return 0;
+
+    mat_cont_struc *l_poly = NULL;
+    TOV_TRY(mat_poly_from_smooth_edges(s_table, n, &l_poly));
+    if (MAT_POLY_GET_ISLAND(l_poly) != MAT_POLY_GET_ISLAND(poly)) {
+        tov__log_disable_stdout();
+        tov__log_assert(
+            "(((mat_cont_struc *) (l_poly))->e.poly.flags.is_island) == (((mat_cont_struc *) (*poly_p))->e.poly.flags.is_island)",
+            __FILE__, __LINE__);
+        tov__log_enable_stdout();
+        mat__poly_free(l_poly);
+        return MAT_POLY_ERR_ARG;
+    }
+    replace_poly(poly_p, l_poly);
+    return 0;
+}
