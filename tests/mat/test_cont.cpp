@@ -4,9 +4,7 @@
 #include <math.h>
 
 #include "mat/mat_cont.h"
-#if __has_include("tov/tov_2d.h")
 #include "tov/tov_2d.h"
-#endif
 #include "mat_test_fixtures.h"
 #include "mat_test_log.h"
 
@@ -546,7 +544,6 @@ TEST_F(ContTest, Orderings)
 
 TEST_F(ContTest, HoleIndexDeletedWithLastHolder)
 {
-#if __has_include("tov/tov_2d.h")
     /* The index module keeps its table of handles for good: make it first. */
     int warm = -1;
     ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &warm), 0);
@@ -568,7 +565,4 @@ TEST_F(ContTest, HoleIndexDeletedWithLastHolder)
     EXPECT_TRUE(log_records().empty());
     EXPECT_NE(tov__2d_get_info(id, &info), 0) << "the last free deletes the index";
     log_clear();
-#else
-    GTEST_SKIP() << "the 2-D box index is not in this build yet";
-#endif
 }
