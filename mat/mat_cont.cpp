@@ -16,14 +16,8 @@
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
-#if __has_include("tov/tov_2d.h")
-#include "tov/tov_2d.h"
-#define MAT_CONT_HAVE_2D 1
-#endif
-#if __has_include("mat/mat_poly.h")
 #include "mat/mat_poly.h"
-#define MAT_CONT_HAVE_POLY 1
-#endif
+#include "tov/tov_2d.h"
 
 #define ERR_ARG MAT_CONT_ERR_ARG
 #define ERR_MEM MAT_CONT_ERR_MEM
@@ -110,29 +104,13 @@ int mat__cont_link(mat_cont_struc *contour_p)
     return 0;
 }
 
-/* Deletes a hole index.  Without the 2-D index module in the build no index
- * can exist, so there is nothing to delete. */
-static int delete_hole_index(int id)
-{
-#ifdef MAT_CONT_HAVE_2D
-    TOV_TRY(tov__2d_delete(id));
-#else
-    (void)id;
-#endif
-    return 0;
-}
-
 int mat__cont_free(mat_cont_struc *cont)
 {
     if (!TOV_PTR_OK(cont))
         return 0;
 
     if (MAT_REC_TYPE(&cont[0]) == MAT_CONT_TYPE_POLY && MAT_REC_TYPE(&cont[1]) == MAT_CONT_TYPE_LIM) {
-#ifdef MAT_CONT_HAVE_POLY
-        (void)mat__poly_free(cont);
-#else
-        tov__mem_free(cont, 0, __FILE__, __LINE__);
-#endif
+        TOV_TRY(mat__poly_free(cont));
         return 0;
     }
 
@@ -141,7 +119,7 @@ int mat__cont_free(mat_cont_struc *cont)
         TOV_TRY(tov__mem_link_get(cont, &holders));
         /* The index is shared with the block: only the last holder ends it. */
         if (holders <= 1)
-            TOV_TRY(delete_hole_index(cont->e.hdr.h_ind_id));
+            TOV_TRY(tov__2d_delete(cont->e.hdr.h_ind_id));
     }
     tov__mem_free(cont, 0, __FILE__, __LINE__);
     return 0;
@@ -544,44 +522,6 @@ int mat__cont_holes_isls(const mat_cont_struc *cont, int *nholes, int *nislands,
     return 0;
 }
 
-#ifndef MAT_CONT_HAVE_POLY
-/*
- * Signed area of one polygon run, islands (clockwise, y up) positive.  Each
- * edge contributes its share of the boundary integral (x dy - y dx) / 2; an
- * arc's share is (r^2 s + cx (y1 - y0) - cy (x1 - x0)) / 2 for its signed
- * sweep s (counter-clockwise positive), which includes the circular cap.
- */
-static double poly_signed_area(const mat_cont_struc *poly)
-{
-    double ccw = 0.0;
-    int nedge = poly->e.poly.nedge;
-    for (int k = 0; k < nedge; k++) {
-        const mat_cont_struc *e = &poly[k + 2];
-        double x0 = e->e.seg.ps.x, y0 = e->e.seg.ps.y, x1 = e->e.seg.pe.x, y1 = e->e.seg.pe.y;
-        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-            double cx = e->e.curve.pc.x, cy = e->e.curve.pc.y;
-            double r = hypot(x0 - cx, y0 - cy);
-            double a0 = atan2(y0 - cy, x0 - cx), a1 = atan2(y1 - cy, x1 - cx);
-            int cw = MAT_CURVE_GET_CW(e->e.curve.flags);
-            double s;
-            if (x0 == x1 && y0 == y1) {
-                s = cw ? -2.0 * M_PI : 2.0 * M_PI;
-            } else if (cw) {
-                s = a1 - a0;
-                while (s > 0.0) s -= 2.0 * M_PI;
-            } else {
-                s = a1 - a0;
-                while (s < 0.0) s += 2.0 * M_PI;
-            }
-            ccw += 0.5 * (r * r * s + cx * (y1 - y0) - cy * (x1 - x0));
-        } else if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
-            ccw += 0.5 * (x0 * y1 - y0 * x1);
-        }
-    }
-    return -ccw;
-}
-#endif
-
 int mat__cont_calc_area(const mat_cont_struc *cont, double *area_p)
 {
     TOV_CHECK_PTR(cont, ERR_ARG);
@@ -592,17 +532,13 @@ int mat__cont_calc_area(const mat_cont_struc *cont, double *area_p)
     double sum = 0.0;
     for (int i = 0; i < num; i++) {
         const mat_cont_struc *poly = &cont[list[i].nr];
-        double a;
-#ifdef MAT_CONT_HAVE_POLY
-        int st = mat__poly_calc_area((mat_cont_struc *)poly, &a);
+        double a = 0.0;
+        int st = mat__poly_calc_area(poly, &a);
         if (st != 0) {
             TOV_FREE(list);
             status_check(__FILE__, __LINE__);
             return st;
         }
-#else
-        a = poly_signed_area(poly);
-#endif
         sum += a;
     }
     if (list)

@@ -47,19 +47,26 @@ static inline int clamp_int(long long v)
 /* exact rationals                                                     */
 /* ------------------------------------------------------------------ */
 
-/* num / den rounded half away from zero (den > 0), clamped to the ints. */
-static long long rat_round(i128 num, i128 den)
+/* An exact quotient num / den (den > 0): rounded half away from zero to an
+ * int (clamped), and as the nearest double. */
+typedef struct rat_val {
+    long long rounded;
+    double value;
+} rat_val;
+
+static double rat_double(i128 num, i128 den);
+
+static rat_val rat_eval(i128 num, i128 den)
 {
-    i128 q = num / den, r = num % den; /* truncating */
-    if (r < 0)
-        r = -r;
-    if (2 * r >= den)
-        q += num < 0 ? -1 : 1;
-    if (q > INT_MAX)
-        return INT_MAX;
-    if (q < -(i128)INT_MAX)
-        return -INT_MAX;
-    return (long long)q;
+    rat_val out;
+    i128 q = num / den, r = num - q * den; /* truncating */
+    i128 ar = r < 0 ? -r : r, qr = q;
+    if (2 * ar >= den)
+        qr += num < 0 ? -1 : 1;
+    out.rounded = qr > INT_MAX ? INT_MAX : (qr < -(i128)INT_MAX ? -INT_MAX : (long long)qr);
+
+    out.value = rat_double(num, den);
+    return out;
 }
 
 static inline int bit_length(unsigned __int128 v)
@@ -90,7 +97,7 @@ static double rat_double(i128 num, i128 den)
         a <<= s;
     else
         b <<= -s;
-    unsigned __int128 q = a / b, r = a % b;
+    unsigned __int128 q = a / b, r = a - q * b;
     int extra = bit_length(q) - 53;
     unsigned __int128 mant = q >> extra, low = q & (((unsigned __int128)1 << extra) - 1);
     unsigned __int128 half = (unsigned __int128)1 << (extra - 1);
@@ -218,10 +225,10 @@ static int mat_int_seg2seg_vd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         num = -num;
         den = -den;
     }
-    long long y = rat_round(num, den);
-    if (y < aymin || y > aymax)
+    rat_val y = rat_eval(num, den);
+    if (y.rounded < aymin || y.rounded > aymax)
         return 0;
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y, (double)x, rat_double(num, den)));
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y.rounded, (double)x, y.value));
     return 0;
 }
 
@@ -245,10 +252,10 @@ static int mat_int_seg2seg_hd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         num = -num;
         den = -den;
     }
-    long long x = rat_round(num, den);
-    if (x < axmin || x > axmax)
+    rat_val x = rat_eval(num, den);
+    if (x.rounded < axmin || x.rounded > axmax)
         return 0;
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y, rat_double(num, den), (double)y));
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y, x.value, (double)y));
     return 0;
 }
 
@@ -302,8 +309,8 @@ static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         !rat_in_widened(xn, den, min_ll(seg2->ps.x, seg2->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) ||
         !rat_in_widened(yn, den, min_ll(seg2->ps.y, seg2->pe.y), max_ll(seg2->ps.y, seg2->pe.y)))
         return 0;
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)rat_round(xn, den), (int)rat_round(yn, den), rat_double(xn, den),
-                              rat_double(yn, den)));
+    rat_val x = rat_eval(xn, den), y = rat_eval(yn, den);
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y.rounded, x.value, y.value));
     return 0;
 }
 
@@ -386,21 +393,34 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
         if (across * 1000000 <= dxx)
             return 0;
     }
-    /* Both lines through their ends: the crossing, exact. */
-    i128 ex = (i128)seg2->ps.x - seg1->ps.x, ey = (i128)seg2->ps.y - seg1->ps.y;
-    i128 tnum = ex * dy2 - ey * dx2, den = cross;
-    i128 xn = (i128)seg1->ps.x * den + dx1 * tnum, yn = (i128)seg1->ps.y * den + dy1 * tnum;
+    i128 xn, yn, den;
+    if (vert1 || vert2) {
+        /* x of the vertical line (a single point counts as one), y on the
+         * other line there */
+        const mat_seg *v = vert1 ? seg1 : seg2, *o = vert1 ? seg2 : seg1;
+        i128 odx = (i128)o->pe.x - o->ps.x, ody = (i128)o->pe.y - o->ps.y;
+        den = odx;
+        xn = (i128)v->pe.x * den;
+        yn = (i128)o->ps.y * odx + ((i128)v->pe.x - o->ps.x) * ody;
+    } else {
+        /* p1 + t d1 with t = cross(p2 - p1, d2) / cross(d1, d2) */
+        i128 ex = (i128)seg2->ps.x - seg1->ps.x, ey = (i128)seg2->ps.y - seg1->ps.y;
+        i128 tnum = ex * dy2 - ey * dx2;
+        den = cross;
+        xn = (i128)seg1->ps.x * den + dx1 * tnum;
+        yn = (i128)seg1->ps.y * den + dy1 * tnum;
+    }
     if (den < 0) {
         den = -den;
         xn = -xn;
         yn = -yn;
     }
-    long long x = rat_round(xn, den), y = rat_round(yn, den);
-    TOV_TRY(MAT_INT_ADD_POINT(ip, (int)x, (int)y, rat_double(xn, den), rat_double(yn, den)));
+    rat_val x = rat_eval(xn, den), y = rat_eval(yn, den);
+    TOV_TRY(MAT_INT_ADD_POINT(ip, (int)x.rounded, (int)y.rounded, x.value, y.value));
     if (TOV_PTR_OK(virt1))
-        *virt1 = outside_box(x, y, seg1);
+        *virt1 = outside_box(x.rounded, y.rounded, seg1);
     if (TOV_PTR_OK(virt2))
-        *virt2 = outside_box(x, y, seg2);
+        *virt2 = outside_box(x.rounded, y.rounded, seg2);
     return 0;
 }
 
@@ -718,6 +738,8 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
     double d = sqrt(x2 * x2 + y2 * y2);
     if (d > r1 + r2 + EPS || d < fabs(r1 - r2) - EPS)
         return 0;
+    if (d == 0.0) /* one centre with a zero tolerance: no direction to touch in */
+        return 0;
 
     dpt out[2];
     int n = 0;
@@ -991,4 +1013,37 @@ int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, 
     box64 a = square_box(square), b = rect_box(rect);
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* thick arcs                                                          */
+/* ------------------------------------------------------------------ */
+
+/*
+ * Two stroked arcs meet where their outlines (outer and inner arcs joined by
+ * round caps) cross.  The arcs are first moved by minus the mean of their
+ * centres so that the doubles of the outlines keep their precision.  The
+ * double outline of a stroked arc comes from the transform module; until it
+ * offers one, overlapping thick arcs are a pair this module cannot
+ * intersect (16002), while arcs whose boxes miss still answer with no point.
+ */
+int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(arc1) && TOV_PTR_OK(arc2) && TOV_PTR_OK(ip),
+              "((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    frame_start(ip, append);
+
+    const mat_arc *arcs[2] = {arc1, arc2};
+    box64 box[2];
+    for (int i = 0; i < 2; i++) {
+        const mat_arc *a = arcs[i];
+        long long R = mat_round(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
+        long long w = MAT_W_GET_R(a->w);
+        box[i] = box64{a->pc.x - w - R, a->pc.y - w - R, a->pc.x + w + R, a->pc.y + w + R};
+    }
+    if (box[0].x1 < box[1].x0 || box[1].x1 < box[0].x0 || box[0].y1 < box[1].y0 || box[1].y1 < box[0].y0)
+        return 0;
+    tov__log_assert("0", __FILE__, __LINE__);
+    return MAT_INT_ERR_PAIR;
 }

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "mat/mat_cont.h"
+#include "mat/mat_poly.h"
 #include "mat/mat_query.h"
 #include "mat/mat_trans.h"
 #include "tov/tov_assert.h"
@@ -262,7 +263,8 @@ int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, in
         *in_p = 0;
         return 0;
     }
-    int nedge = poly->e.poly.nedge;
+    int nedge = 0;
+    TOV_TRY(mat__poly_get_nedges(poly, &nedge));
     long long far = ray_end_x(box->x_max);
     mat_seg ray = {*p, {(int)far, p->y}};
     long long px = p->x, py = p->y;

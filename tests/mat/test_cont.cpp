@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "mat/mat_cont.h"
+#include "tov/tov_2d.h"
 #include "mat_test_fixtures.h"
 #include "mat_test_log.h"
 
@@ -543,9 +544,25 @@ TEST_F(ContTest, Orderings)
 
 TEST_F(ContTest, HoleIndexDeletedWithLastHolder)
 {
-#if __has_include("tov/tov_2d.h")
-    GTEST_SKIP() << "to be written against the 2-D box index";
-#else
-    GTEST_SKIP() << "the 2-D box index is not in this build yet";
-#endif
+    /* The index module keeps its table of handles for good: make it first. */
+    int warm = -1;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &warm), 0);
+    ASSERT_EQ(tov__2d_delete(warm), 0);
+    blocks_ = live_blocks();
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(10, 10, 20, 20, false)});
+    int id = -1;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &id), 0);
+    ASSERT_EQ(tov__2d_update(id, 0, 0, 0, 0, 8), 0);
+    c[0].e.hdr.h_ind_id = id;
+    MAT_HDR_SET_INH(c, 1);
+    ASSERT_EQ(mat__cont_link(c), 0);
+    EXPECT_EQ(mat__cont_free(c), 0);
+    tov_2d_info info;
+    EXPECT_EQ(tov__2d_get_info(id, &info), 0) << "the index must outlive the first free";
+    EXPECT_EQ(c[0].e.hdr.h_ind_id, id);
+    log_clear();
+    EXPECT_EQ(mat__cont_free(c), 0);
+    EXPECT_TRUE(log_records().empty());
+    EXPECT_NE(tov__2d_get_info(id, &info), 0) << "the last free deletes the index";
+    log_clear();
 }

@@ -271,6 +271,11 @@ TEST(IntOracle, SegmentsMatchExactOracle)
         g.pair(i % 6, a, b);
         std::vector<Hit> want = oracle(a, b), got = actual(a, b, &l);
         with_points += !want.empty();
+        if (got.size() == 1) { /* a single crossing does not depend on the operand order */
+            std::vector<Hit> swapped = actual(b, a, &l);
+            if (!(swapped == got) && mismatches++ < 5)
+                ADD_FAILURE() << "order matters for family " << i % 6;
+        }
         if (!(want == got) && mismatches++ < 5) {
             ADD_FAILURE() << "family " << i % 6 << ": (" << a.ps.x << "," << a.ps.y << ")-(" << a.pe.x << ","
                           << a.pe.y << ") x (" << b.ps.x << "," << b.ps.y << ")-(" << b.pe.x << "," << b.pe.y
@@ -498,6 +503,46 @@ TEST(IntOracle, ArcArcAgreesWithAngles)
         if (ambiguous)
             continue;
         EXPECT_EQ(l.num, want) << i;
+        checked++;
+    }
+    EXPECT_GT(checked, 15000);
+    mat__int_destruct(&l);
+}
+
+/* Crossings of infinite lines against long double, and the box bytes. */
+TEST(IntOracle, VirtualLinesMatchLongDouble)
+{
+    ip l;
+    memset(&l, 0, sizeof l);
+    ASSERT_EQ(mat__int_construct(&l, 4), 0);
+    std::mt19937_64 rng(17);
+    std::uniform_int_distribution<int> any(-1000000000, 1000000000);
+    int checked = 0;
+    for (int i = 0; i < 20000; i++) {
+        mat_seg a = {{any(rng), any(rng)}, {any(rng), any(rng)}}, b = {{any(rng), any(rng)}, {any(rng), any(rng)}};
+        if (i % 5 == 0)
+            b.pe.x = b.ps.x; /* vertical second line */
+        char v1 = 9, v2 = 9;
+        ASSERT_EQ(mat__int_virt_seg2seg(&a, &b, &l, 0, &v1, &v2), 0);
+        long double dx1 = (long double)a.pe.x - a.ps.x, dy1 = (long double)a.pe.y - a.ps.y;
+        long double dx2 = (long double)b.pe.x - b.ps.x, dy2 = (long double)b.pe.y - b.ps.y;
+        long double cr = dx1 * dy2 - dy1 * dx2;
+        if (fabsl(cr) < 1e-3L * fabsl(dx1 * dx2) + 1.0L)
+            continue; /* (nearly) parallel */
+        ASSERT_EQ(l.num, 1) << i;
+        long double t = (((long double)b.ps.x - a.ps.x) * dy2 - ((long double)b.ps.y - a.ps.y) * dx2) / cr;
+        long double x = a.ps.x + t * dx1, y = a.ps.y + t * dy1;
+        EXPECT_LE(fabsl(l.dpt[0].x - x), 1e-9L * (1 + fabsl(x)));
+        EXPECT_LE(fabsl(l.dpt[0].y - y), 1e-9L * (1 + fabsl(y)));
+        if (fabsl(x) < 2e9L && fabsl(y) < 2e9L) {
+            auto out = [&](const mat_seg &s) {
+                long long px = l.pt[0].x, py = l.pt[0].y;
+                return (char)(px < std::min(s.ps.x, s.pe.x) || px > std::max(s.ps.x, s.pe.x) ||
+                              py < std::min(s.ps.y, s.pe.y) || py > std::max(s.ps.y, s.pe.y));
+            };
+            EXPECT_EQ(v1, out(a));
+            EXPECT_EQ(v2, out(b));
+        }
         checked++;
     }
     EXPECT_GT(checked, 15000);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mat/mat_int.h"
+#include "mat/mat_trans.h"
 #include "mat_test_log.h"
 
 namespace {
@@ -130,6 +131,16 @@ TEST(IntPair, VirtualLines)
     EXPECT_EQ(L.l.num, 0);
     EXPECT_EQ(v1, 7);
     EXPECT_EQ(v2, 7);
+    /* A single point is a vertical line through it. */
+    mat_seg pt = S(5, 5, 5, 5), line = S(0, 0, 10, 20);
+    ASSERT_EQ(mat__int_virt_seg2seg(&pt, &line, &L.l, 0, &v1, &v2), 0);
+    EXPECT_EQ(L.pts(), (Pts{{5, 10}}));
+    EXPECT_EQ(v1, 1);
+    EXPECT_EQ(v2, 0);
+    ASSERT_EQ(mat__int_virt_seg2seg(&line, &pt, &L.l, 0, &v1, &v2), 0);
+    EXPECT_EQ(L.pts(), (Pts{{5, 10}}));
+    EXPECT_EQ(v1, 0);
+    EXPECT_EQ(v2, 1);
     /* Small pointers for the bytes are ignored. */
     mat_seg g = S(0, 0, 10, 10), h = S(0, 10, 10, 0);
     ASSERT_EQ(mat__int_virt_seg2seg(&g, &h, &L.l, 0, nullptr, (char *)(uintptr_t)8), 0);
@@ -255,6 +266,28 @@ TEST(IntPair, SegmentAgainstArc)
               1);
 }
 
+TEST(IntPair, RoundedArcs)
+{
+    List L;
+    /* Ends at radii 100 and 104 around (0, 0): the centre moves onto the
+     * chord's bisector before the arc is intersected. */
+    mat_curve c = {{100, 0}, {0, 104}, {0, 0}, 0};
+    mat_seg diag = S(0, 0, 200, 200);
+    ASSERT_EQ(mat_int_seg2curve_round(&diag, &c, &L.l, 0), 0);
+    ASSERT_EQ(L.l.num, 1);
+    dcurve dc = {{100, 0}, {0, 104}, {0, 0}, 0};
+    double r = 0;
+    ASSERT_EQ(mat__trans_dcurve_round(&dc, &r), 0);
+    EXPECT_NEAR(hypot(L.l.dpt[0].x - dc.pc.x, L.l.dpt[0].y - dc.pc.y), r, 1e-6);
+    EXPECT_NEAR(L.l.dpt[0].x, L.l.dpt[0].y, 1e-6);
+
+    mat_curve c2 = {{0, -100}, {0, 104}, {0, 0}, 0}; /* right half, radii 100 and 104 */
+    ASSERT_EQ(mat_int_curve2curve_round(&c, &c2, &L.l, 0), 0);
+    EXPECT_GE(L.l.num, 1);
+    for (int i = 0; i < L.l.num; i++)
+        EXPECT_NEAR(hypot(L.l.dpt[i].x - dc.pc.x, L.l.dpt[i].y - dc.pc.y), r, 1e-3);
+}
+
 TEST(IntPair, CircleAgainstCircle)
 {
     log_clear();
@@ -273,6 +306,8 @@ TEST(IntPair, CircleAgainstCircle)
     EXPECT_EQ(L.l.num, 0);
     ASSERT_EQ(mat__int_dcircle2dcircle_tol(&d1, &d2, &L.l, 0, 0.01), 0);
     EXPECT_EQ(L.l.num, 2);
+    ASSERT_EQ(mat__int_dcircle2dcircle_tol(&d1, &d1, &L.l, 0, 0.0), 0);
+    EXPECT_EQ(L.l.num, 0);
 
     mat_circle z = {{0, 0}, 0};
     ASSERT_EQ(mat__int_circle2circle(&a, &z, &L.l, 0), 0);
@@ -386,4 +421,20 @@ TEST(IntPair, RectanglesAndSquares)
     mat_rect negw = {{0, 0}, -1, 4};
     EXPECT_EQ(mat_int_rect2rect(&a, &negw, &L.l, 0), 16001);
     EXPECT_EQ(log_internal_count("rect1->w >= 0 && rect1->h >= 0 && rect2->w >= 0 && rect2->h >= 0"), 1);
+}
+
+TEST(IntPair, ThickArcs)
+{
+    log_clear();
+    List L;
+    mat_arc a = {{100, 0}, {-100, 0}, {0, 0}, 0, MAT_W_MAKE(10, MAT_CAP_ROUND)};
+    mat_arc far = {{10100, 0}, {9900, 0}, {10000, 0}, 0, MAT_W_MAKE(10, MAT_CAP_ROUND)};
+    L.l.num = 3;
+    ASSERT_EQ(mat_int_arc2arc(&a, &far, &L.l, 0), 0);
+    EXPECT_EQ(L.l.num, 0);
+    EXPECT_EQ(mat_int_arc2arc(&a, nullptr, &L.l, 0), 16001);
+    EXPECT_EQ(log_internal_count("((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && "
+                                 "((unsigned int)(ip) > 1000)"),
+              1);
+    GTEST_SKIP() << "overlapping thick arcs wait for the double outline of a stroked arc (transform module)";
 }

@@ -441,3 +441,37 @@ TEST(QueryPred, PointExtrapolation)
     EXPECT_EQ(mat__query_point_extr(&p1, &p2, &e, nullptr), 17001);
     EXPECT_EQ(log_internal_count("((unsigned int)(new_point_p) > 1000)"), 1);
 }
+
+/* The tolerant on-arc test away from the ends: inside the radius band and
+ * the angular extent the code is 1, outside either it is 0. */
+TEST(QueryPred, OnDcurveMatchesAngleOracle)
+{
+    std::mt19937_64 rng(77);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int mismatches = 0, checked = 0;
+    for (int i = 0; i < 100000; i++) {
+        dpt c = {u(rng) * 2e6 - 1e6, u(rng) * 2e6 - 1e6};
+        double r = 100 + u(rng) * 1e5, t0 = u(rng) * 2 * M_PI, t1 = u(rng) * 2 * M_PI;
+        int cw = (int)(rng() & 1);
+        dcurve dc = make_dcurve(c.x + r * cos(t0), c.y + r * sin(t0), c.x + r * cos(t1), c.y + r * sin(t1), c.x, c.y,
+                                cw);
+        double tp = u(rng) * 2 * M_PI, rp = r + (u(rng) * 6 - 3);
+        dpt p = {c.x + rp * cos(tp), c.y + rp * sin(tp)};
+        const dpt &a = cw ? dc.ps : dc.pe;
+        const dpt &b = cw ? dc.pe : dc.ps;
+        long double aa = cw_angle(a.x, a.y, c), sb = cw_angle(b.x, b.y, c) - aa, sp = cw_angle(p.x, p.y, c) - aa;
+        if (sb < 0) sb += 2 * (long double)M_PI;
+        if (sp < 0) sp += 2 * (long double)M_PI;
+        long double margin = 5.0L / r; /* the ends' neighbourhoods, where the end codes apply */
+        if (sp < margin || fabsl(sp - sb) < margin || 2 * (long double)M_PI - sp < margin || sb < 2 * margin ||
+            fabs(fabs(rp - r) - 1.0) < 1e-3)
+            continue;
+        int want = (fabs(rp - r) <= 1.0 && sp <= sb) ? 1 : 0;
+        int got = on_code(p.x, p.y, dc, 1.0);
+        checked++;
+        if (got != want && mismatches++ < 5)
+            ADD_FAILURE() << "case " << i << " got " << got << " want " << want;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(checked, 90000);
+}

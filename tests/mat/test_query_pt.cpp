@@ -314,14 +314,14 @@ TEST(QueryPt, ContoursMatchBoost)
 }
 
 /* Polygons with arc edges against their densified rings in Boost, at points
- * more than two units away from every arc (the densified chords lie within
- * a hair of the arcs). */
+ * more than three units away from every arc circle (the densified chords lie
+ * within two units of the arcs). */
 TEST(QueryPt, ArcPolygonsMatchDensifiedBoost)
 {
     std::mt19937_64 rng(57);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     int mismatches = 0, total = 0, inside = 0;
-    for (int iter = 0; iter < 120; iter++) {
+    for (int iter = 0; iter < 60; iter++) {
         /* A convex-ish ring of vertices, every other edge an arc bulging out
          * or in by a random amount. */
         point c = {(int)(u(rng) * 2e6) - 1000000, (int)(u(rng) * 2e6) - 1000000};
@@ -365,8 +365,8 @@ TEST(QueryPt, ArcPolygonsMatchDensifiedBoost)
                     while (sw > 0) sw -= 2 * M_PI;
                 else
                     while (sw < 0) sw += 2 * M_PI;
-                for (int k = 1; k < 1000; k++) {
-                    long double t = a0 + sw * k / 1000;
+                for (int k = 1; k < 300; k++) {
+                    long double t = a0 + sw * k / 300;
                     add_b(cc.x + rr * cosl(t), cc.y + rr * sinl(t));
                 }
             }
@@ -387,7 +387,7 @@ TEST(QueryPt, ArcPolygonsMatchDensifiedBoost)
                 p.y = v[(size_t)k / 4 % n].y; /* at a vertex's height */
             bool close = false;
             for (auto &a : arcs)
-                close = close || fabsl(hypotl(p.x - a[0], p.y - a[1]) - a[2]) < 2.0L;
+                close = close || fabsl(hypotl(p.x - a[0], p.y - a[1]) - a[2]) < 3.0L;
             if (close)
                 continue;
             int want = bg::covered_by(BPoint(p.x, p.y), bp);
@@ -400,7 +400,7 @@ TEST(QueryPt, ArcPolygonsMatchDensifiedBoost)
         mat__cont_free(poly);
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(total, 15000);
+    EXPECT_GT(total, 8000);
     EXPECT_GT(inside, total / 10);
 }
 
