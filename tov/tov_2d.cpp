@@ -157,7 +157,7 @@ static int ix_next_alloc(int alloc, int step, int elem_size)
 
 static int ix_get(int id, indx **out)
 {
-    TOV_CHECK(((id)-10000) >= 0 && ((id)-10000) < indx_obj_num,
+    TOV_CHECK((long long)(id) - 10000 >= 0 && (long long)(id) - 10000 < indx_obj_num,
               "(((id)-10000) >= 0 && ((id)-10000) < (indx_obj_num))", TOV_2D_ERR);
     indx *indx = &indx_objs[id - TOV_2D_BASE];
     TOV_ASSERT(indx->busy, TOV_2D_ERR);
@@ -168,7 +168,7 @@ static int ix_get(int id, indx **out)
 /* Range test only (find, set_init_quant, set_find_mode). */
 static int ix_get_in_range(int id, indx **out)
 {
-    TOV_CHECK(((id)-10000) >= 0 && ((id)-10000) < indx_obj_num,
+    TOV_CHECK((long long)(id) - 10000 >= 0 && (long long)(id) - 10000 < indx_obj_num,
               "(((id)-10000) >= 0 && ((id)-10000) < (indx_obj_num))", TOV_2D_ERR);
     *out = &indx_objs[id - TOV_2D_BASE];
     return 0;
@@ -996,7 +996,8 @@ int tov__2d_delete2(int *id_p)
     TOV_CHECK_PTR(id_p, TOV_2D_ERR);
     int id = *id_p;
     *id_p = 0;
-    if (id - TOV_2D_BASE < 0 || id - TOV_2D_BASE >= indx_obj_num)
+    long long slot = (long long)id - TOV_2D_BASE; /* 64 bits: any int is safe */
+    if (slot < 0 || slot >= indx_obj_num)
         return 0;
     TOV_TRY(tov__2d_delete(id));
     return 0;
@@ -1038,5 +1039,6 @@ int tov__2d_get_alloc_info(int id, int *mem_alloc_p, int *mem_used_p)
 
 bool tov__2d_is_valid(int id)
 {
-    return id - TOV_2D_BASE >= 0 && id - TOV_2D_BASE < indx_obj_num;
+    long long slot = (long long)id - TOV_2D_BASE;
+    return slot >= 0 && slot < indx_obj_num;
 }

@@ -234,7 +234,7 @@ int tov__sort_ind_list_dup(const ind_list *src_list, ind_list *dst_list)
 
 static int hash_get(int hd, htable **out)
 {
-    TOV_CHECK(((hd)-20000) >= 0 && ((hd)-20000) < hash_table_num,
+    TOV_CHECK((long long)(hd) - 20000 >= 0 && (long long)(hd) - 20000 < hash_table_num,
               "((((hd) - 20000)) >= 0 && (((hd) - 20000)) < (hash_table_num))", TOV_SORT_ERR);
     htable *htable = &hash_tables[hd - TOV_SORT_HASH_BASE];
     TOV_ASSERT(htable->busy, TOV_SORT_ERR);
@@ -390,7 +390,7 @@ int tov__sort_hdel(int hd, unsigned int key, unsigned char *found)
 
 static int index_get(int id, itable **out)
 {
-    TOV_CHECK(((id)-25000) >= 0 && ((id)-25000) < index_table_num,
+    TOV_CHECK((long long)(id) - 25000 >= 0 && (long long)(id) - 25000 < index_table_num,
               "((((id) - 25000)) >= 0 && (((id) - 25000)) < (index_table_num))", TOV_SORT_ERR);
     itable *itable = &index_tables[id - TOV_SORT_INDEX_BASE];
     TOV_ASSERT(itable->busy, TOV_SORT_ERR);
@@ -558,7 +558,7 @@ int tov__sort_ifind(int id, int key, int append, int tol, ind_list *list)
 
 static int text_get(int td, ttable **out)
 {
-    TOV_CHECK(((td)-30000) >= 0 && ((td)-30000) < text_table_num,
+    TOV_CHECK((long long)(td) - 30000 >= 0 && (long long)(td) - 30000 < text_table_num,
               "((((td) - 30000)) >= 0 && (((td) - 30000)) < (text_table_num))", TOV_SORT_ERR);
     ttable *ttable = &text_tables[td - TOV_SORT_TEXT_BASE];
     TOV_ASSERT(ttable->busy, TOV_SORT_ERR);
@@ -766,7 +766,9 @@ int tov__sort_tdestroy2(int *td_p)
     TOV_CHECK_PTR(td_p, TOV_SORT_ERR);
     int td = *td_p;
     *td_p = 0;
-    if (td - TOV_SORT_TEXT_BASE < 0 || td - TOV_SORT_TEXT_BASE >= text_table_num)
+    /* In 64 bits: any int handle, however far off, only fails the test. */
+    long long slot = (long long)td - TOV_SORT_TEXT_BASE;
+    if (slot < 0 || slot >= text_table_num)
         return 0;
     TOV_TRY(tov__sort_tdestroy(td));
     return 0;

@@ -445,6 +445,18 @@ TEST_F(Index2dTest, RefusalsAndHandles)
         EXPECT_EQ(k.status, TOV_2D_ERR) << k.check;
         EXPECT_GE(checks_logged(k.check), 1) << k.check;
     }
+    /* Handles where id - 10000 leaves int are refused the same way. */
+    for (int h : {INT_MIN, INT_MIN + 9999, INT_MAX}) {
+        log_start();
+        EXPECT_EQ(tov__2d_update(h, 0, 0, 1, 1, 0), TOV_2D_ERR) << h;
+        EXPECT_EQ(tov__2d_find(h, 0, 0, 1, 1, 0, &hits), TOV_2D_ERR) << h;
+        EXPECT_EQ(tov__2d_set_init_quant(h, 100), TOV_2D_ERR) << h;
+        EXPECT_EQ(checks_logged(range), 3) << h;
+        EXPECT_FALSE(tov__2d_is_valid(h));
+        int copy = h;
+        EXPECT_EQ(tov__2d_delete2(&copy), 0) << h;
+        EXPECT_EQ(copy, 0);
+    }
     /* Find tests only the range: a deleted slot finds nothing. */
     EXPECT_EQ(tov__2d_find(b, 0, 0, 1, 1, 0, &hits), 0);
     EXPECT_EQ(hits.num, 0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <map>
 #include <random>
 #include <string>
@@ -435,6 +436,29 @@ TEST_F(SortTest, TextRefusalsAndDestroy2)
     EXPECT_EQ(again, td); /* the freed slot is reused */
     ASSERT_EQ(tov__sort_tdestroy(again), 0);
     EXPECT_EQ(live_blocks(), blocks_before);
+}
+
+/* Handles far below every base (where handle - base leaves int) or far
+ * above are refused with the range check, never misread. */
+TEST_F(SortTest, HandlesAtTheEndsOfIntAreRefused)
+{
+    const int handles[] = {INT_MIN, INT_MIN + 19999, INT_MIN + 29999, -1, INT_MAX};
+    unsigned char found = 0;
+    int value = 0;
+    for (int h : handles) {
+        log_start();
+        EXPECT_EQ(tov__sort_hadd(h, 1, 1, 1, &found, nullptr), TOV_SORT_ERR) << h;
+        EXPECT_EQ(tov__sort_hdestroy(h), TOV_SORT_ERR) << h;
+        EXPECT_EQ(checks_logged("((((hd) - 20000)) >= 0 && (((hd) - 20000)) < (hash_table_num))"), 2);
+        EXPECT_EQ(tov__sort_iadd(h, 1, 1), TOV_SORT_ERR) << h;
+        EXPECT_EQ(checks_logged("((((id) - 25000)) >= 0 && (((id) - 25000)) < (index_table_num))"), 1);
+        EXPECT_EQ(tov__sort_tfind(h, "a", &value, &found), TOV_SORT_ERR) << h;
+        EXPECT_EQ(checks_logged("((((td) - 30000)) >= 0 && (((td) - 30000)) < (text_table_num))"), 1);
+        int copy = h;
+        EXPECT_EQ(tov__sort_tdestroy2(&copy), 0) << h; /* out of range: only zeroed */
+        EXPECT_EQ(copy, 0);
+        EXPECT_EQ(internal_records(), 4) << h;
+    }
 }
 
 /* The reference of a text table: entries in add order with a deleted flag. */
