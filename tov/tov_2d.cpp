@@ -558,6 +558,13 @@ static int ix_fold_queue(indx *indx)
         tov__log_assert("num_index < alloc_index", __FILE__, __LINE__);
         status = TOV_2D_ERR;
     }
+    if (status == 0 && indx->sorted && (long long)indx->alloc_index < (long long)indx->num_index + g) {
+        /* A merge that does not fit grows the copies by twice the entries it
+         * brings, not by the queue length: objects queued twice or removed
+         * meanwhile bring none. */
+        long long grown = (long long)indx->num_index + 2LL * g;
+        indx->alloc_index = grown > 0x7fffffffLL ? 0x7fffffff : (int)grown;
+    }
     ix_entry *run = nullptr;
     if (status == 0 && g > 0) {
         run = (ix_entry *)TOV_MALLOC((long long)g * (long long)sizeof(ix_entry));
@@ -633,11 +640,6 @@ static int ix_first_sort(indx *indx)
 
 static int ix_merge(indx *indx)
 {
-    int g = indx->num_b_unsort; /* an upper bound of the new entries */
-    if ((long long)indx->alloc_index < (long long)indx->num_index + g) {
-        long long grown = (long long)indx->num_index + 2LL * g;
-        indx->alloc_index = grown > 0x7fffffffLL ? 0x7fffffff : (int)grown;
-    }
     TOV_TRY(ix_fold_queue(indx));
     indx->num_merges++;
     return 0;

@@ -302,6 +302,36 @@ TEST_F(Index2dTest, FirstSortAndMergeThresholds)
     ASSERT_EQ(tov__2d_delete(id), 0);
 }
 
+/* A merge that does not fit grows the copies to num_index + twice the new
+ * entries; queue entries that bring none (repeats) do not count. */
+TEST_F(Index2dTest, MergeGrowsByTheEntriesItBrings)
+{
+    int id = 0;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &id), 0);
+    for (int k = 0; k < 200; k++)
+        ASSERT_EQ(update(id, {k, 0, k + 1, 1}, k), 0);
+    find(id, {0, 0, 0, 0});
+    EXPECT_EQ(info(id).alloc_index, 400);
+    /* Two batches of one object queued 200 times with a growing box: one
+     * entry per copy each. */
+    for (int ind = 500; ind < 502; ind++)
+        for (int j = 0; j < 200; j++)
+            ASSERT_EQ(update(id, {0, ind, 1 + j, ind}, ind), 0);
+    tov_2d_info i = info(id);
+    EXPECT_EQ(i.num_merges, 3);
+    EXPECT_EQ(i.num_index, 202);
+    EXPECT_EQ(i.alloc_index, 400); /* 202 fits: no growth */
+    /* 200 new objects do not fit: 202 + 2 * 200. */
+    for (int k = 1000; k < 1200; k++)
+        ASSERT_EQ(update(id, {k, 20, k, 20}, k), 0);
+    i = info(id);
+    EXPECT_EQ(i.num_merges, 4);
+    EXPECT_EQ(i.num_index, 402);
+    EXPECT_EQ(i.alloc_index, 602);
+    EXPECT_EQ(find(id, {150, 500, 150, 501}, 1), (std::vector<int>{500, 501}));
+    ASSERT_EQ(tov__2d_delete(id), 0);
+}
+
 TEST_F(Index2dTest, UpdatesOfPresentObjects)
 {
     int id = 0;
