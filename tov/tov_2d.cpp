@@ -943,7 +943,9 @@ int tov__2d_sort(int id, int flag)
     indx *indx = nullptr;
     TOV_TRY(ix_get(id, &indx));
     TOV_TRY(ix_sort_or_merge(indx));
-    if ((flag & 0xFF) == 1)
+    /* Only storage is released: a queue the step left standing (a first
+     * sort with no room, from a negative unsort_quant) keeps its objects. */
+    if ((flag & 0xFF) == 1 && indx->num_b_unsort == 0)
         ix_free_queue(indx);
     return 0;
 }

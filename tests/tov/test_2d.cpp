@@ -332,6 +332,22 @@ TEST_F(Index2dTest, MergeGrowsByTheEntriesItBrings)
     ASSERT_EQ(tov__2d_delete(id), 0);
 }
 
+/* A sort that leaves the queue standing (no room from a negative
+ * unsort_quant) must not drop the queued objects when asked to release the
+ * queue's storage. */
+TEST_F(Index2dTest, SortWithReleaseKeepsAStandingQueue)
+{
+    const int quanta[4] = {200, 200, 1000, -10};
+    int id = 0;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, quanta, &id), 0);
+    for (int k = 0; k < 5; k++)
+        ASSERT_EQ(update(id, {k, 0, k, 0}, k), 0);
+    ASSERT_EQ(tov__2d_sort(id, 1), 0);
+    EXPECT_EQ(info(id).num_b_unsort, 5);
+    EXPECT_EQ(find(id, {0, 0, 10, 0}, 1), (std::vector<int>{0, 1, 2, 3, 4}));
+    ASSERT_EQ(tov__2d_delete(id), 0);
+}
+
 TEST_F(Index2dTest, UpdatesOfPresentObjects)
 {
     int id = 0;
