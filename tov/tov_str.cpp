@@ -7,6 +7,7 @@
  */
 #include "tov/tov_str.h"
 
+#include <stdint.h>
 #include <string.h>
 #include <time.h>
 
@@ -179,10 +180,15 @@ int tov__str_add_str(str_sprintf *rec, const char *str, int *ix_p)
         long long new_alloc = (long long)rec->alloc + step;
         if (new_alloc > 0x7fffffffLL)
             return TOV_STR_ERR_MEM;
+        /* A text taken from this pool itself moves with the buffer. */
+        uintptr_t str_at = (uintptr_t)str - (uintptr_t)rec->line;
+        bool inside = (uintptr_t)str >= (uintptr_t)rec->line && str_at < (uintptr_t)rec->alloc;
         char *line = (char *)TOV_REALLOC(rec->line, new_alloc);
         if (!TOV_PTR_OK(line))
             return TOV_STR_ERR_MEM;
         rec->line = line;
+        if (inside)
+            str = line + str_at;
         rec->alloc = (int)new_alloc;
     }
     int offset = rec->len;

@@ -114,6 +114,16 @@ TEST_F(StrTest, StringPool)
     for (const auto &k : kept)
         ASSERT_STREQ(pool.line + k.first, k.second.c_str());
     EXPECT_EQ(pool.line[0], '\0');
+    /* A text of the pool itself added again while the pool grows: it is
+     * read from its new place, not from the freed buffer. */
+    int first_ix = kept.front().first;
+    int first_need = (int)kept.front().second.size() + 1;
+    while (pool.len + first_need < pool.alloc)
+        ASSERT_EQ(tov__str_add_str(&pool, "x", &ix), 0);
+    int old_alloc = pool.alloc;
+    ASSERT_EQ(tov__str_add_str(&pool, pool.line + first_ix, &ix), 0);
+    EXPECT_GT(pool.alloc, old_alloc);
+    EXPECT_STREQ(pool.line + ix, kept.front().second.c_str());
     ASSERT_EQ(tov__str_free_sprintf(&pool), 0);
     EXPECT_EQ(pool.line, nullptr);
     EXPECT_EQ(pool.len, 0);
