@@ -217,8 +217,10 @@ int tov__com_progress_init(tov_progress_cb cb, int user_value, int min_seconds, 
     com_reset(user_value);
     progress.inited = true;
     const char *trace = tov__unix_getenv("TOV_COM_TRACE_PROGRESS");
-    int flags = trace != nullptr ? atoi(trace) : 0;
-    progress.trace = (flags >= 0 && flags <= 3) ? flags : 0;
+    /* Read as a long, so a huge number is out of range rather than wrapped
+     * into it. */
+    long flags = trace != nullptr ? strtol(trace, nullptr, 10) : 0;
+    progress.trace = (flags >= 0 && flags <= 3) ? (int)flags : 0;
     return 0;
 }
 
