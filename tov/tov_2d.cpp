@@ -1022,6 +1022,52 @@ int tov__2d_get_info(int id, tov_2d_info *info_p)
     return 0;
 }
 
+/*
+ * The records whose sizes tov__2d_get_alloc_info reports: the index's
+ * documented layout (two sorted arrays of entries, one queue of merge work
+ * records).  The storage here is laid out differently (blocks of a class,
+ * a queue of bare numbers), but the figures a host sees must not depend on
+ * that.
+ */
+typedef struct ix_report_obj {
+    int16_t x, y;
+    uint16_t dx, dy;
+    uint16_t flags;
+} ix_report_obj;
+
+typedef struct ix_report_entry {
+    int16_t start;
+    uint16_t extent;
+    int16_t other_min, other_max;
+    int ind;
+    int num_insert;
+} ix_report_entry;
+
+typedef struct ix_report_class {
+    uint16_t d;
+    int b_ind_start, num, num_insert, last_coord, last_pos;
+} ix_report_class;
+
+typedef struct ix_report_queue {
+    int ind, pos_x, pos_y;
+    int16_t class_x, class_y, start_x, start_y;
+} ix_report_queue;
+
+typedef struct ix_report_indx {
+    unsigned char busy, sorted, find_mode;
+    int num_merges, reserved;
+    int first_sort_quant, merge_quant, b_quant, unsort_quant, init_quant, cur_quant;
+    ix_report_entry *b_ind_x, *b_ind_y;
+    int num_index, alloc_index;
+    ix_report_obj *b_array;
+    int alloc_b;
+    ix_report_class *d_group_x, *d_group_y;
+    int num_d_groups;
+    ix_report_queue *b_unsort_array;
+    int num_b_unsort, alloc_b_unsort;
+    uint16_t find_stamp;
+} ix_report_indx;
+
 int tov__2d_get_alloc_info(int id, int *mem_alloc_p, int *mem_used_p)
 {
     TOV_CHECK(TOV_PTR_OK(mem_alloc_p) && TOV_PTR_OK(mem_used_p),
@@ -1030,12 +1076,13 @@ int tov__2d_get_alloc_info(int id, int *mem_alloc_p, int *mem_used_p)
     *mem_used_p = 0;
     indx *indx = nullptr;
     TOV_TRY(ix_get(id, &indx));
-    long long fixed = (long long)sizeof(::indx) + (long long)indx->alloc_b * (long long)sizeof(ix_obj) +
-                      2LL * indx->num_d_groups * (long long)sizeof(ix_class);
-    long long alloc = fixed + 2LL * indx->alloc_index * (long long)sizeof(ix_entry) +
-                      (long long)indx->alloc_b_unsort * (long long)sizeof(int);
-    long long used = fixed + 2LL * indx->num_index * (long long)sizeof(ix_entry) +
-                     (long long)indx->num_b_unsort * (long long)sizeof(int);
+    long long fixed = (long long)sizeof(ix_report_indx) +
+                      (long long)indx->alloc_b * (long long)sizeof(ix_report_obj) +
+                      2LL * indx->num_d_groups * (long long)sizeof(ix_report_class);
+    long long alloc = fixed + 2LL * indx->alloc_index * (long long)sizeof(ix_report_entry) +
+                      (long long)indx->alloc_b_unsort * (long long)sizeof(ix_report_queue);
+    long long used = fixed + 2LL * indx->num_index * (long long)sizeof(ix_report_entry) +
+                     (long long)indx->num_b_unsort * (long long)sizeof(ix_report_queue);
     *mem_alloc_p = alloc > 0x7fffffffLL ? 0x7fffffff : (int)alloc;
     *mem_used_p = used > 0x7fffffffLL ? 0x7fffffff : (int)used;
     return 0;

@@ -418,6 +418,27 @@ TEST_F(Index2dTest, ObjectArrayGrowthAndInitQuant)
     ASSERT_EQ(tov__2d_delete(id), 0);
 }
 
+/* The figures are those of the documented records: descriptor 128 bytes,
+ * object 10, index entry 16 (per copy), size class 24 (per axis), queue
+ * entry 20, whatever the storage looks like inside. */
+TEST_F(Index2dTest, AllocInfoCountsTheDocumentedRecords)
+{
+    int id = 0, alloc = -1, used = -1;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &id), 0);
+    ASSERT_EQ(tov__2d_get_alloc_info(id, &alloc, &used), 0);
+    EXPECT_EQ(alloc, 128 + 2 * 9 * 24);
+    EXPECT_EQ(used, 128 + 2 * 9 * 24);
+    ASSERT_EQ(update(id, {0, 0, 1, 1}, 0), 0); /* 1000 objects, queue of 1000 */
+    ASSERT_EQ(tov__2d_get_alloc_info(id, &alloc, &used), 0);
+    EXPECT_EQ(alloc, 128 + 1000 * 10 + 2 * 9 * 24 + 1000 * 20);
+    EXPECT_EQ(used, 128 + 1000 * 10 + 2 * 9 * 24 + 1 * 20);
+    ASSERT_EQ(tov__2d_sort(id, 0), 0); /* copies of 1 + unsort_quant entries */
+    ASSERT_EQ(tov__2d_get_alloc_info(id, &alloc, &used), 0);
+    EXPECT_EQ(alloc, 128 + 1000 * 10 + 2 * 9 * 24 + 2 * 201 * 16);
+    EXPECT_EQ(used, 128 + 1000 * 10 + 2 * 9 * 24 + 2 * 1 * 16);
+    ASSERT_EQ(tov__2d_delete(id), 0);
+}
+
 TEST_F(Index2dTest, ClearKeepsTheHandle)
 {
     int id = 0;
