@@ -154,6 +154,13 @@ TEST(TransOutlineList, AllocAddGrow)
         EXPECT_EQ(mat__trans_outline_alloc(BAD_PTR(outline), 5), MAT_TRANS_ERR_ARG);
     });
     EXPECT_EQ(checks, (std::vector<std::string>{"ns > 0", "((unsigned int)(outline) > 1000)"}));
+    /* Room beyond what the memory service can give. */
+    int st = 0;
+    checks = checks_of([&] { st = mat__trans_outline_alloc(&a.o, INT_MAX); });
+    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    ASSERT_FALSE(checks.empty());
+    EXPECT_EQ(checks.back(), "outline->s != ((void *)0)");
+    EXPECT_EQ(a.o.s, nullptr);
     ASSERT_EQ(mat__trans_outline_alloc(&a.o, 3), 0);
     EXPECT_EQ(a.o.n_alloc, 3);
     EXPECT_EQ(a.o.num, 0);
@@ -168,7 +175,6 @@ TEST(TransOutlineList, AllocAddGrow)
     EXPECT_EQ(g.o.s[50].type, MAT_SHAPE_POINT);
     EXPECT_EQ(g.o.s[50].s.point.y, 2);
 
-    int st = 0;
     checks = checks_of([&] { st = mat_trans_outline_add(&g.o, &pt, MAT_SHAPE_LINE); });
     EXPECT_EQ(st, MAT_TRANS_ERR_OUTLINE);
     EXPECT_EQ(checks, (std::vector<std::string>{"shape_type & 0"}));
