@@ -120,6 +120,11 @@ int mat_int_square2square(const mat_square *square1, const mat_square *square2, 
 int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, int append);
 int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append);
 
+struct doutline;
+/* Appends (always) the intersections of every piece of the first double
+ * outline with every piece of the second; a point piece: 16002. */
+int mat_int_doutline2doutline(ip *ip, const struct doutline *outline1, const struct doutline *outline2);
+
 /* ---- double pair routines ---- */
 
 /* Rounds the eight coordinates and intersects as integers. */

@@ -1020,12 +1020,67 @@ int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, 
 /* ------------------------------------------------------------------ */
 
 /*
+ * Intersections of every piece of the first double outline with every piece
+ * of the second, always appended.
+ */
+int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *outline2)
+{
+    TOV_CHECK(TOV_PTR_OK(outline1) && TOV_PTR_OK(outline2), "outline1 != ((void *)0) && outline2 != ((void *)0)",
+              ERR_ARG);
+    for (int i = 0; i < outline1->num; i++) {
+        const dshape *a = &outline1->s[i];
+        for (int j = 0; j < outline2->num; j++) {
+            const dshape *b = &outline2->s[j];
+            /* the pair routines take the lower kind first */
+            const dshape *lo = a->type <= b->type ? a : b, *hi = a->type <= b->type ? b : a;
+            switch (a->type | b->type) {
+            case MAT_SHAPE_SEG:
+                TOV_TRY(mat__int_dseg2dseg(&a->s.seg, &b->s.seg, ip, 1));
+                break;
+            case MAT_SHAPE_CURVE:
+                TOV_TRY(mat__int_dcurve2dcurve(&a->s.curve, &b->s.curve, ip, 1));
+                break;
+            case MAT_SHAPE_SEG | MAT_SHAPE_CURVE:
+                TOV_TRY(mat__int_dseg2dcurve(&lo->s.seg, &hi->s.curve, ip, 1));
+                break;
+            case MAT_SHAPE_CIRCLE:
+                TOV_TRY(mat__int_dcircle2dcircle(&a->s.circle, &b->s.circle, ip, 1));
+                break;
+            case MAT_SHAPE_SEG | MAT_SHAPE_CIRCLE:
+                TOV_TRY(mat__int_dseg2dcircle(&lo->s.seg, &hi->s.circle, ip, 1));
+                break;
+            case MAT_SHAPE_CURVE | MAT_SHAPE_CIRCLE:
+                TOV_TRY(mat__int_dcurve2dcircle(&lo->s.curve, &hi->s.circle, ip, 1));
+                break;
+            default:
+                tov__log_assert("0", __FILE__, __LINE__);
+                return MAT_INT_ERR_PAIR;
+            }
+        }
+    }
+    return 0;
+}
+
+/* The double outlines of the two thick arcs, rebuilt on every call. */
+static doutline arc2arc_outline1, arc2arc_outline2;
+
+/* A stroked arc moved by minus (sx, sy), kept in the int range. */
+static mat_arc arc_shifted(const mat_arc *a, long long sx, long long sy)
+{
+    mat_arc m = *a;
+    point *pts[3] = {&m.ps, &m.pe, &m.pc};
+    for (point *p : pts) {
+        p->x = clamp_int(p->x - sx);
+        p->y = clamp_int(p->y - sy);
+    }
+    return m;
+}
+
+/*
  * Two stroked arcs meet where their outlines (outer and inner arcs joined by
  * round caps) cross.  The arcs are first moved by minus the mean of their
- * centres so that the doubles of the outlines keep their precision.  The
- * double outline of a stroked arc comes from the transform module; until it
- * offers one, overlapping thick arcs are a pair this module cannot
- * intersect (16002), while arcs whose boxes miss still answer with no point.
+ * centres so that the doubles of the outlines keep their precision; the
+ * points found are moved back.  Duplicates are kept.
  */
 int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append)
 {
@@ -1033,6 +1088,7 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
               "((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     frame_start(ip, append);
+    const int first = ip->num;
 
     const mat_arc *arcs[2] = {arc1, arc2};
     box64 box[2];
@@ -1044,6 +1100,21 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
     }
     if (box[0].x1 < box[1].x0 || box[1].x1 < box[0].x0 || box[0].y1 < box[1].y0 || box[1].y1 < box[0].y0)
         return 0;
-    tov__log_assert("0", __FILE__, __LINE__);
-    return MAT_INT_ERR_PAIR;
+
+    const long long sx = ((long long)arc1->pc.x + arc2->pc.x) / 2, sy = ((long long)arc1->pc.y + arc2->pc.y) / 2;
+    const mat_arc a1 = arc_shifted(arc1, sx, sy), a2 = arc_shifted(arc2, sx, sy);
+    TOV_TRY(mat__trans_arc_doutline(&a1, &arc2arc_outline1));
+    TOV_TRY(mat__trans_arc_doutline(&a2, &arc2arc_outline2));
+    const int st = mat_int_doutline2doutline(ip, &arc2arc_outline1, &arc2arc_outline2);
+    /* Points appended before a failure stay, moved back like the rest. */
+    for (int k = first; k < ip->num; k++) {
+        ip->pt[k].x = clamp_int(ip->pt[k].x + sx);
+        ip->pt[k].y = clamp_int(ip->pt[k].y + sy);
+        ip->dpt[k].x += (double)sx;
+        ip->dpt[k].y += (double)sy;
+    }
+    if (st != 0)
+        return TOV_TRACED(st);
+    TOV_CHECK(ip->magic == MAT_INT_MAGIC, "ip->magic == 161054", ERR_ARG);
+    return 0;
 }

@@ -98,6 +98,11 @@ TOV_API int mat__query_point_extr(const point *point1, const point *point2, cons
 TOV_API int mat__query_point_in_cont(const mat_cont_struc *cont, const point *p, int *in_cont_p);
 /* *in_p 1 when the point lies in the checked polygon or on its boundary. */
 TOV_API int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, int *in_p);
+struct outline;
+/* *in_p 1 when the point lies inside the closed figure bounded by the
+ * outline's pieces (SEG, CURVE, CIRCLE) or on it.  `spare` is not read.
+ * Not re-entrant: a module-level crossing list is built on first use. */
+int mat_query_pt_in_outline(const struct outline *outline, int spare, const point *point, int *in_p);
 /* Ray crossing of one segment edge: adds a crossing to *count_p, sets *on_p
  * when the ray's start lies on the edge. */
 int mat_query_ray_cross_seg(const mat_seg *edge, const mat_seg *ray, int *count_p, char *on_p);

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "mat/mat_cont.h"
+#include "mat/mat_int.h"
 #include "mat/mat_poly.h"
 #include "mat/mat_query.h"
 #include "mat/mat_trans.h"
@@ -251,6 +252,49 @@ int mat_query_ray_cross_dcurve(const dcurve *dcurve, const mat_seg *ray, double 
     return 0;
 }
 
+/*
+ * One segment edge against the ray of P (its far end at x = far): skipped
+ * unless its x-range meets the ray's and P.y lies in its y-range.
+ */
+static int ray_cross_seg_edge(const mat_seg *s, const mat_seg *ray, long long far, int *count, char *on)
+{
+    const long long px = ray->ps.x, py = ray->ps.y;
+    long long xmin = s->ps.x < s->pe.x ? s->ps.x : s->pe.x, xmax = s->ps.x < s->pe.x ? s->pe.x : s->ps.x;
+    long long ymin = s->ps.y < s->pe.y ? s->ps.y : s->pe.y, ymax = s->ps.y < s->pe.y ? s->pe.y : s->ps.y;
+    if (xmax < px || xmin > far || py < ymin || py > ymax)
+        return 0;
+    TOV_TRY(mat_query_ray_cross_seg(s, ray, count, on));
+    return 0;
+}
+
+/*
+ * One arc edge against the ray: a coarse box from the taxicab radii first,
+ * then the arc made round and its exact box, then the crossing.
+ */
+static int ray_cross_curve_edge(const mat_curve *c, const mat_seg *ray, long long far, int *count, char *on)
+{
+    const long long px = ray->ps.x, py = ray->ps.y;
+    long long rs = llabs((long long)c->ps.x - c->pc.x) + llabs((long long)c->ps.y - c->pc.y);
+    long long re = llabs((long long)c->pe.x - c->pc.x) + llabs((long long)c->pe.y - c->pc.y);
+    long long rr = (rs < re ? rs : re) + 2;
+    if ((long long)c->pc.x + rr < px || (long long)c->pc.x - rr > far || py < (long long)c->pc.y - rr ||
+        py > (long long)c->pc.y + rr)
+        return 0;
+    dcurve dc;
+    dc.ps = {(double)c->ps.x, (double)c->ps.y};
+    dc.pe = {(double)c->pe.x, (double)c->pe.y};
+    dc.pc = {(double)c->pc.x, (double)c->pc.y};
+    dc.flags = MAT_CURVE_GET_CW(c->flags);
+    double r = 0.0;
+    TOV_TRY(mat__trans_dcurve_round(&dc, &r));
+    dlimits dl;
+    TOV_TRY(mat__trans_dcurve_limits(&dc, r, &dl));
+    if ((double)px > dl.x_max || (double)py < dl.y_min || (double)py > dl.y_max)
+        return 0;
+    TOV_TRY(mat_query_ray_cross_dcurve(&dc, ray, r, &c->ps, &c->pe, count, on));
+    return 0;
+}
+
 int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, int *in_p)
 {
     TOV_CHECK(TOV_PTR_OK(poly) && TOV_PTR_OK(p) && mat_cont_is_poly(poly),
@@ -267,7 +311,6 @@ int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, in
     TOV_TRY(mat__poly_get_nedges(poly, &nedge));
     long long far = ray_end_x(box->x_max);
     mat_seg ray = {*p, {(int)far, p->y}};
-    long long px = p->x, py = p->y;
     int count = 0;
 
     for (int i = 0; i < nedge; i++) {
@@ -275,36 +318,71 @@ int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, in
         char on = 0;
         int type = MAT_REC_TYPE(edge);
         if (type == MAT_CONT_TYPE_SEG) {
-            const mat_seg *s = &edge->e.seg;
-            long long xmin = s->ps.x < s->pe.x ? s->ps.x : s->pe.x, xmax = s->ps.x < s->pe.x ? s->pe.x : s->ps.x;
-            long long ymin = s->ps.y < s->pe.y ? s->ps.y : s->pe.y, ymax = s->ps.y < s->pe.y ? s->pe.y : s->ps.y;
-            if (xmax < px || xmin > far || py < ymin || py > ymax)
-                continue;
-            TOV_TRY(mat_query_ray_cross_seg(s, &ray, &count, &on));
+            TOV_TRY(ray_cross_seg_edge(&edge->e.seg, &ray, far, &count, &on));
         } else if (type == MAT_CONT_TYPE_CURVE) {
-            const mat_curve *c = &edge->e.curve;
-            long long rs = llabs((long long)c->ps.x - c->pc.x) + llabs((long long)c->ps.y - c->pc.y);
-            long long re = llabs((long long)c->pe.x - c->pc.x) + llabs((long long)c->pe.y - c->pc.y);
-            long long rr = (rs < re ? rs : re) + 2;
-            if ((long long)c->pc.x + rr < px || (long long)c->pc.x - rr > far || py < (long long)c->pc.y - rr ||
-                py > (long long)c->pc.y + rr)
-                continue;
-            dcurve dc;
-            dc.ps = {(double)c->ps.x, (double)c->ps.y};
-            dc.pe = {(double)c->pe.x, (double)c->pe.y};
-            dc.pc = {(double)c->pc.x, (double)c->pc.y};
-            dc.flags = MAT_CURVE_GET_CW(c->flags);
-            double r = 0.0;
-            TOV_TRY(mat__trans_dcurve_round(&dc, &r));
-            dlimits dl;
-            TOV_TRY(mat__trans_dcurve_limits(&dc, r, &dl));
-            if ((double)px > dl.x_max || (double)py < dl.y_min || (double)py > dl.y_max)
-                continue;
-            TOV_TRY(mat_query_ray_cross_dcurve(&dc, &ray, r, &c->ps, &c->pe, &count, &on));
+            TOV_TRY(ray_cross_curve_edge(&edge->e.curve, &ray, far, &count, &on));
         } else {
             tov__log_assert("(((mat_cont_struc *) (edge))->flags.type) != (((mat_cont_struc *) (edge))->flags.type)",
                             __FILE__, __LINE__);
             return ERR_ARG;
+        }
+        if (on) {
+            *in_p = 1;
+            return 0;
+        }
+    }
+    *in_p = count & 1;
+    return 0;
+}
+
+/* Crossings of the ray with circle pieces; built once, never released. */
+static ip outline_ip;
+static bool outline_ip_built;
+
+int mat_query_pt_in_outline(const outline *outline, int spare, const point *p, int *in_p)
+{
+    (void)spare;
+    TOV_CHECK(TOV_PTR_OK(outline) && TOV_PTR_OK(p),
+              "((unsigned int)(outline) > 1000) && ((unsigned int)(point) > 1000)", ERR_ARG);
+    TOV_CHECK_PTR(in_p, ERR_ARG);
+    if (outline->num == 1 && outline->s[0].type == MAT_SHAPE_CIRCLE) {
+        const mat_circle *c = &outline->s[0].s.circle;
+        *in_p = hypot((double)p->x - c->pc.x, (double)p->y - c->pc.y) <= (double)c->r;
+        return 0;
+    }
+    if (!outline_ip_built) {
+        TOV_TRY(mat__int_construct(&outline_ip, 2));
+        outline_ip_built = true;
+    }
+    const limits *box = &outline->lim;
+    if (p->x < box->x_min || p->x > box->x_max || p->y < box->y_min || p->y > box->y_max) {
+        *in_p = 0;
+        return 0;
+    }
+    long long far = ray_end_x(box->x_max);
+    mat_seg ray = {*p, {(int)far, p->y}};
+    int count = 0;
+
+    for (int i = 0; i < outline->num; i++) {
+        const shape *shape = &outline->s[i];
+        char on = 0;
+        switch (shape->type) {
+        case MAT_SHAPE_SEG:
+            TOV_TRY(ray_cross_seg_edge(&shape->s.seg, &ray, far, &count, &on));
+            break;
+        case MAT_SHAPE_CURVE:
+            TOV_TRY(ray_cross_curve_edge(&shape->s.curve, &ray, far, &count, &on));
+            break;
+        case MAT_SHAPE_CIRCLE:
+            /* A ray touching the circle neither enters nor leaves it. */
+            TOV_TRY(mat__int_seg2circle(&ray, &shape->s.circle, &outline_ip, 0));
+            if (outline_ip.tangent)
+                outline_ip.num = 0;
+            else
+                count += outline_ip.num;
+            break;
+        default:
+            TOV_CHECK(0, "shape->type != shape->type", ERR_ARG);
         }
         if (on) {
             *in_p = 1;

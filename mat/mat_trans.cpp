@@ -12,6 +12,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "mat/mat_cont.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 
@@ -278,17 +279,18 @@ static int mat_trans_cont_limits(const mat_cont_struc *cont, limits *lim)
 }
 
 /*
- * Box of a diagonal square-cap stroke: the box of its rotated-rectangle
- * outline.  The outline builder lives with the feature outlines, which are
- * not part of this build yet; until they are, the stroke is refused the
- * way an outline that is not a contour is refused.
+ * Box of a diagonal square-cap stroke: the box of the rotated rectangle it
+ * covers.  The rectangle's polygon is released once its box is read.
  */
 static int mat_trans_sqr_line_limits(const mat_line *line, limits *lim)
 {
-    (void)line;
-    (void)lim;
-    TOV_CHECK(0, "line_shape.type == 512", MAT_TRANS_ERR_ARG);
-    return MAT_TRANS_ERR_ARG;
+    shape line_shape;
+    TOV_TRY(mat__trans_sqr_line_shape(line, &line_shape));
+    if (line_shape.type != MAT_SHAPE_CONT)
+        TOV_CHECK(0, "line_shape.type == 512", MAT_TRANS_ERR_ARG);
+    const int st = mat_trans_cont_limits(line_shape.s.cont, lim);
+    mat__cont_free(line_shape.s.cont);
+    return TOV_TRACED(st);
 }
 
 int mat__trans_shape_limits(const shape *shape, limits *lim)

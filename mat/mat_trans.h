@@ -228,6 +228,95 @@ TOV_API int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg,
                                                const mat_cont_struc *curve, point *pt,
                                                bool *tangent);
 
+/* ======================================================================
+ * Outlines
+ *
+ * An outline is the list of simple pieces (POINT, SEG, CURVE, CIRCLE) that
+ * bounds one feature shape, with the feature's box; the intersection and
+ * distance operations work on these pieces only.  An outline may start all
+ * zero; an append that finds it full grows the array by
+ * MAT_TRANS_OUTLINE_GROW pieces (when that fails the old array is freed,
+ * the outline is left empty and 18001 is returned).  Every builder first
+ * sets num to 0 and keeps the array, so one outline serves call after
+ * call; the holder releases `s` with TOV_FREE.  After a failure an outline
+ * holds the pieces appended so far.
+ *
+ * Module-level state (one thread at a time): the move record of
+ * mat__trans_sqr_line_shape and the two crossing lists of the stroked-arc
+ * outlines.
+ * ====================================================================== */
+
+#define MAT_TRANS_OUTLINE_GROW 50
+
+typedef struct outline {
+    int num;     /* pieces held */
+    int n_alloc; /* room */
+    shape *s;    /* pieces: MAT_SHAPE_POINT, SEG, CURVE or CIRCLE */
+    limits lim;  /* box of the feature (not of the pieces) */
+} outline;
+
+/* The same in doubles: pieces of kind 1, 2, 4, 16 (dpt, dseg, dcurve,
+ * dcircle). */
+typedef struct doutline {
+    int num;
+    int n_alloc;
+    dshape *s;
+    limits lim;
+} doutline;
+
+/* Room for ns > 0 pieces, num 0 (a new array; an array the outline held is
+ * not released).  18001 for a bad pointer, ns <= 0 or no memory. */
+TOV_API int mat__trans_outline_alloc(outline *outline, int ns);
+/* Appends one piece: the payload (point, mat_seg, mat_curve with its flags,
+ * mat_circle) of kind 1, 2, 4 or 16; any other kind 18002. */
+int mat_trans_outline_add(outline *outline, const void *payload, int kind);
+/* The same with the double payloads dpt, dseg, dcurve, dcircle. */
+int mat_trans_doutline_add(doutline *doutline, const void *payload, int kind);
+/* Appends every piece of the outline converted to doubles (the box is not
+ * copied); a piece of another kind: 18002. */
+int mat_trans_outline2doutline(doutline *doutline, const outline *outline);
+
+/* One piece, the shape itself; the box is the shape's box.  A negative
+ * radius: 18001. */
+TOV_API int mat__trans_point_outline(const point *pt, outline *outline);
+TOV_API int mat__trans_seg_outline(const mat_seg *seg, outline *outline);
+TOV_API int mat__trans_circle_outline(const mat_circle *circle, outline *outline);
+TOV_API int mat__trans_curve_outline(const mat_curve *curve, outline *outline);
+/* Four SEG sides: left (up), top (right), right (down), then the bottom
+ * from the lower-left to the lower-right corner.  Negative sizes: 18001. */
+TOV_API int mat__trans_square_outline(const mat_square *square, outline *outline);
+TOV_API int mat__trans_rect_outline(const mat_rect *rect, outline *outline);
+/* Outline of a stroke: no width gives its axis; a square cap the sides of
+ * its rectangle (axis-parallel) or rotated rectangle; a round cap two sides
+ * and two half-circle caps (one CIRCLE for a point axis).  18002 for an
+ * unknown axis kind. */
+TOV_API int mat__trans_line_outline(const mat_line *line, outline *outline);
+/* The area a square-cap stroke covers: a RECT for an axis-parallel (or
+ * zero-length) stroke, else a CONT holding a new closed island polygon of
+ * the rotated rectangle, which the caller frees with mat__cont_free.
+ * 18001 when the cap is not square. */
+TOV_API int mat__trans_sqr_line_shape(const mat_line *line, shape *shape);
+/* The hexagon an axis-parallel square pen sweeps along a diagonal stroke,
+ * as a CONT.  18001 unless diagonal, square-capped and of width. */
+TOV_API int mat__trans_sqr_line_pointed_shape(const mat_line *line, shape *shape);
+/* Moves the ends of a segment apart by d on each axis on which they differ
+ * (d < 0 pulls them together; ends that would pass each other meet at the
+ * truncated midpoint).  Always 0; out may be seg. */
+TOV_API int mat__trans_enl_trim_segment(const mat_seg *seg, int d, mat_seg *out);
+
+/* Outline of a stroked arc (round ends whatever its cap bit): two caps and
+ * the outer and inner arcs, degenerating to a ring (full circle), a disc
+ * (ends within 500 units), six pieces with the caps cut at their crossings
+ * (caps overlapping), or the pieces of its contour (very small arcs). */
+TOV_API int mat__trans_arc_outline(const mat_arc *arc, outline *outline);
+/* The same in doubles, on the arc made round. */
+TOV_API int mat__trans_arc_doutline(const mat_arc *arc, doutline *doutline);
+/* The pieces of a very small stroked arc taken from its contour. */
+int mat_trans_small_arc_outline(outline *outline, const mat_arc *arc);
+/* The step of mat_trans_small_arc_outline after the contour is built:
+ * takes ownership of cont (freed on every path) and appends its pieces. */
+int mat_trans_small_arc_cont_pieces(outline *outline, struct mat_cont_struc *cont);
+
 TOV_END_DECLS
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -436,5 +437,184 @@ TEST(IntPair, ThickArcs)
     EXPECT_EQ(log_internal_count("((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && "
                                  "((unsigned int)(ip) > 1000)"),
               1);
-    GTEST_SKIP() << "overlapping thick arcs wait for the double outline of a stroked arc (transform module)";
+
+    /* Two rings (full-circle strokes) about (0, 0) and (1500, 0), radii
+     * 1100 and 900 each: every pair of their circles crosses twice, at
+     * x = (r1^2 - r2^2 + 1500^2) / 3000. */
+    mat_arc ring1 = {{1000, 0}, {1000, 0}, {0, 0}, 0, MAT_W_MAKE(100, MAT_CAP_ROUND)};
+    mat_arc ring2 = {{2500, 0}, {2500, 0}, {1500, 0}, 0, MAT_W_MAKE(100, MAT_CAP_ROUND)};
+    ASSERT_EQ(mat_int_arc2arc(&ring1, &ring2, &L.l, 0), 0);
+    ASSERT_EQ(L.l.num, 8);
+    std::vector<std::pair<double, double>> expect;
+    for (double r1 : {1100.0, 900.0})
+        for (double r2 : {1100.0, 900.0}) {
+            const double x = (r1 * r1 - r2 * r2 + 1500.0 * 1500.0) / 3000.0, y = sqrt(r1 * r1 - x * x);
+            expect.push_back({x, y});
+            expect.push_back({x, -y});
+        }
+    for (int i = 0; i < 8; i++) {
+        bool found = false;
+        for (auto &e : expect)
+            found |= fabs(L.l.dpt[i].x - e.first) < 1e-6 && fabs(L.l.dpt[i].y - e.second) < 1e-6;
+        EXPECT_TRUE(found) << L.l.dpt[i].x << "," << L.l.dpt[i].y;
+        EXPECT_EQ(L.l.pt[i].x, mat_round(L.l.dpt[i].x));
+        EXPECT_EQ(L.l.pt[i].y, mat_round(L.l.dpt[i].y));
+    }
+
+    /* The same pair far from the origin gives the same points moved. */
+    const int far_off = 1900000000;
+    mat_arc f1 = ring1, f2 = ring2;
+    for (mat_arc *a : {&f1, &f2}) {
+        a->ps.x += far_off, a->pe.x = a->ps.x;
+        a->pc.x += far_off;
+    }
+    List F;
+    ASSERT_EQ(mat_int_arc2arc(&f1, &f2, &F.l, 0), 0);
+    ASSERT_EQ(F.l.num, 8);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(F.l.pt[i].x - far_off, L.l.pt[i].x);
+        EXPECT_EQ(F.l.pt[i].y, L.l.pt[i].y);
+    }
+
+    /* Appending keeps the points already held. */
+    ASSERT_EQ(mat_int_arc2arc(&ring1, &ring2, &L.l, 1), 0);
+    EXPECT_EQ(L.l.num, 16);
+}
+
+namespace {
+
+/* Distance from a point to the centre line of a stroked arc. */
+double dist_to_arc(double px, double py, const mat_arc &a)
+{
+    const double cx = a.pc.x, cy = a.pc.y, R = hypot(a.ps.x - cx, a.ps.y - cy);
+    const double a0 = atan2(a.ps.y - cy, a.ps.x - cx), a1 = atan2(a.pe.y - cy, a.pe.x - cx);
+    const bool cw = MAT_CURVE_GET_CW(a.flags);
+    double sweep = fmod(cw ? a0 - a1 : a1 - a0, 2 * M_PI);
+    if (sweep <= 0)
+        sweep += 2 * M_PI;
+    double rel = fmod(cw ? a0 - atan2(py - cy, px - cx) : atan2(py - cy, px - cx) - a0, 2 * M_PI);
+    if (rel < 0)
+        rel += 2 * M_PI;
+    const double ends = std::min(hypot(px - a.ps.x, py - a.ps.y), hypot(px - a.pe.x, py - a.pe.y));
+    return rel <= sweep ? std::min(fabs(hypot(px - cx, py - cy) - R), ends) : ends;
+}
+
+} // namespace
+
+TEST(IntPair, ThickArcsAgainstTheirStrokes)
+{
+    /* Random ordinary thick arcs: every point found lies on the boundary of
+     * both strokes (at the half width from both centre lines, within the
+     * few units by which making an arc with rounded ends round moves its
+     * centre), and every
+     * place where the first stroke's boundary enters or leaves the second
+     * stroke has a point nearby (sampled along the first boundary). */
+    log_clear();
+    uint64_t seed = 12345;
+    auto rnd = [&seed]() {
+        seed ^= seed >> 12, seed ^= seed << 25, seed ^= seed >> 27;
+        return (seed * 2685821657736338717ULL >> 11) * (1.0 / 9007199254740992.0);
+    };
+    List L;
+    int crossings = 0;
+    for (int k = 0; k < 200; k++) {
+        mat_arc arcs[2];
+        double Rs[2], a0s[2], sweeps[2];
+        for (int i = 0; i < 2; i++) {
+            const double cx = rnd() * 4000, cy = rnd() * 4000, R = 800 + rnd() * 3000;
+            const double a0 = rnd() * 2 * M_PI, sweep = (0.2 + 1.5 * rnd()) * M_PI;
+            const int cw = rnd() < 0.5, r = 20 + (int)(rnd() * R * 0.4);
+            const double a1 = a0 + (cw ? -sweep : sweep);
+            arcs[i] = mat_arc{{(int)lround(cx + R * cos(a0)), (int)lround(cy + R * sin(a0))},
+                              {(int)lround(cx + R * cos(a1)), (int)lround(cy + R * sin(a1))},
+                              {(int)lround(cx), (int)lround(cy)},
+                              cw ? MAT_CURVE_CW_BIT : 0,
+                              MAT_W_MAKE(r, MAT_CAP_ROUND)};
+            Rs[i] = R, a0s[i] = a0, sweeps[i] = cw ? -sweep : sweep;
+        }
+        ASSERT_EQ(mat_int_arc2arc(&arcs[0], &arcs[1], &L.l, 0), 0) << k;
+        const double r0 = MAT_W_GET_R(arcs[0].w), r1 = MAT_W_GET_R(arcs[1].w);
+        for (int i = 0; i < L.l.num; i++) {
+            EXPECT_NEAR(dist_to_arc(L.l.dpt[i].x, L.l.dpt[i].y, arcs[0]), r0, 6.0) << k;
+            EXPECT_NEAR(dist_to_arc(L.l.dpt[i].x, L.l.dpt[i].y, arcs[1]), r1, 6.0) << k;
+        }
+        /* The first boundary: outer and inner arcs and the two end caps. */
+        std::vector<std::vector<std::pair<double, double>>> curves;
+        const double cx = arcs[0].pc.x, cy = arcs[0].pc.y;
+        for (double rad : {Rs[0] + r0, Rs[0] - r0}) {
+            std::vector<std::pair<double, double>> c;
+            for (int j = 0; j <= 1000; j++) {
+                const double t = a0s[0] + sweeps[0] * j / 1000.0;
+                c.push_back({cx + rad * cos(t), cy + rad * sin(t)});
+            }
+            curves.push_back(c);
+        }
+        for (const point &e : {arcs[0].ps, arcs[0].pe}) {
+            std::vector<std::pair<double, double>> c;
+            for (int j = 0; j <= 1000; j++) {
+                const double t = 2 * M_PI * j / 1000.0;
+                c.push_back({e.x + r0 * cos(t), e.y + r0 * sin(t)});
+            }
+            curves.push_back(c);
+        }
+        for (auto &c : curves) {
+            /* A sign change of (distance to the second centre line - r1)
+             * between samples clearly off the second boundary (more than
+             * 3 units), so near-tangencies within the rounding are left
+             * out. */
+            int last_sign = 0;
+            size_t last_j = 0;
+            for (size_t j = 0; j < c.size(); j++) {
+                const double *q = &c[j].first;
+                if (fabs(dist_to_arc(q[0], q[1], arcs[0]) - r0) > 1.0) {
+                    last_sign = 0; /* not on the first stroke's boundary */
+                    continue;
+                }
+                const double fq = dist_to_arc(q[0], q[1], arcs[1]) - r1;
+                if (fabs(fq) <= 3.0)
+                    continue;
+                const int sign = fq < 0 ? -1 : 1;
+                if (last_sign != 0 && sign != last_sign) {
+                    crossings++;
+                    const double *p = &c[last_j].first;
+                    double best = 1e300;
+                    for (int i = 0; i < L.l.num; i++)
+                        best = std::min(best, hypot(L.l.dpt[i].x - q[0], L.l.dpt[i].y - q[1]));
+                    EXPECT_LT(best, hypot(q[0] - p[0], q[1] - p[1]) + 6.0)
+                        << "arc pair " << k << " at " << q[0] << "," << q[1];
+                }
+                last_sign = sign;
+                last_j = j;
+            }
+        }
+    }
+    EXPECT_GT(crossings, 100);
+}
+
+TEST(IntPair, DoutlinePieces)
+{
+    log_clear();
+    List L;
+    dshape pieces1[2], pieces2[1];
+    memset(pieces1, 0, sizeof pieces1);
+    memset(pieces2, 0, sizeof pieces2);
+    pieces1[0].type = MAT_SHAPE_SEG;
+    pieces1[0].s.seg = dseg{{-10, 0}, {10, 0}};
+    pieces1[1].type = MAT_SHAPE_CIRCLE;
+    pieces1[1].s.circle = dcircle{{0, 0}, 5};
+    pieces2[0].type = MAT_SHAPE_SEG;
+    pieces2[0].s.seg = dseg{{0, -10}, {0, 10}};
+    doutline o1 = {2, 2, pieces1, {-10, -5, 10, 5}}, o2 = {1, 1, pieces2, {0, -10, 0, 10}};
+    L.l.num = 0;
+    ASSERT_EQ(mat_int_doutline2doutline(&L.l, &o1, &o2), 0);
+    EXPECT_EQ(L.pts(), (Pts{{0, 0}, {0, -5}, {0, 5}}));
+    /* a circle against a segment goes to the segment routine first */
+    ASSERT_EQ(mat_int_doutline2doutline(&L.l, &o2, &o1), 0);
+    EXPECT_EQ(L.l.num, 6);
+
+    pieces2[0].type = MAT_SHAPE_POINT;
+    EXPECT_EQ(mat_int_doutline2doutline(&L.l, &o1, &o2), 16002);
+    EXPECT_EQ(log_internal_count("0"), 1);
+    EXPECT_EQ(mat_int_doutline2doutline(&L.l, nullptr, &o2), 16001);
+    EXPECT_EQ(log_internal_count("outline1 != ((void *)0) && outline2 != ((void *)0)"), 1);
 }

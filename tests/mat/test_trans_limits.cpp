@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "tov/tov_mem.h"
 #include "trans_test_util.h"
 
 namespace {
@@ -255,21 +257,40 @@ TEST(TransShapeLimits, PolyAndCont)
 
 TEST(TransShapeLimits, DiagonalSquareCapLine)
 {
-    /* Needs the rotated-rectangle outline of square-cap strokes
-     * (mat__trans_sqr_line_shape, feature outlines); until it is built the
-     * branch refuses with 18001. */
-    GTEST_SKIP() << "waits for mat__trans_sqr_line_shape (feature outlines)";
-}
-
-TEST(TransShapeLimits, DiagonalSquareCapLineRefusedMeanwhile)
-{
-    const shape s = line_shape(0, 0, 1000, 1000, 10, MAT_CAP_SQUARE);
+    /* The box of the rotated rectangle: corners 50 beyond each end along
+     * the stroke and 50 to each side, (-70, -10), (290, 470), (370, 410),
+     * (10, -70) -- not the ends grown by r. */
+    const shape s = line_shape(0, 0, 300, 400, 50, MAT_CAP_SQUARE);
     limits got;
-    int st = 0;
-    auto checks = checks_of([&] { st = mat__trans_shape_limits(&s, &got); });
-    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
-    ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks[0], "line_shape.type == 512");
+    tov_mem_info before, after;
+    tov__mem_get_info(&before);
+    ASSERT_EQ(mat__trans_shape_limits(&s, &got), 0);
+    tov__mem_get_info(&after);
+    EXPECT_TRUE(limits_eq(got, make_limits(-70, -70, 370, 470))) << limits_str(got);
+    EXPECT_EQ(after.alloc_num, before.alloc_num); /* the polygon is released */
+
+    /* Against the exact rectangle for strokes in every direction: each side
+     * may be one unit short (the extension truncates toward zero). */
+    test_rng rng(77);
+    for (int k = 0; k < 2000; k++) {
+        const int x0 = (int)(rng.next() % 20001) - 10000, y0 = (int)(rng.next() % 20001) - 10000;
+        const int x1 = (int)(rng.next() % 20001) - 10000, y1 = (int)(rng.next() % 20001) - 10000;
+        const int r = 1 + (int)(rng.next() % 3000);
+        if (x0 == x1 || y0 == y1)
+            continue;
+        const shape d = line_shape(x0, y0, x1, y1, r, MAT_CAP_SQUARE);
+        ASSERT_EQ(mat__trans_shape_limits(&d, &got), 0);
+        const double len = hypot((double)x1 - x0, (double)y1 - y0);
+        const double ux = (x1 - x0) / len * r, uy = (y1 - y0) / len * r;
+        double ex[4] = {x0 - ux - uy, x0 - ux + uy, x1 + ux - uy, x1 + ux + uy};
+        double ey[4] = {y0 - uy + ux, y0 - uy - ux, y1 + uy + ux, y1 + uy - ux};
+        const double bx0 = *std::min_element(ex, ex + 4), bx1 = *std::max_element(ex, ex + 4);
+        const double by0 = *std::min_element(ey, ey + 4), by1 = *std::max_element(ey, ey + 4);
+        EXPECT_NEAR(got.x_min, bx0, 2.0) << k;
+        EXPECT_NEAR(got.x_max, bx1, 2.0) << k;
+        EXPECT_NEAR(got.y_min, by0, 2.0) << k;
+        EXPECT_NEAR(got.y_max, by1, 2.0) << k;
+    }
 }
 
 TEST(TransShapeLimits, Errors)
