@@ -41,6 +41,33 @@ static int run_len(const mat_cont_struc *c, int i)
     return n < 1 ? 1 : (n > INT_MAX ? INT_MAX : (int)n);
 }
 
+/* The counts every walker relies on, for a record that passed
+ * cont_is_either: a contour's used records lie inside its array, a
+ * polygon's edge count is not negative.  0 or 19001. */
+static int check_counts(const mat_cont_struc *c)
+{
+    if (mat_cont_is_cont(c))
+        TOV_CHECK(c->e.hdr.nrec >= 2 && c->e.hdr.nrec <= c->e.hdr.nalloc, "nrec >= 2 && nrec <= nalloc", ERR_ARG);
+    else
+        TOV_CHECK(c->e.poly.nedge >= 0, "nedge >= 0", ERR_ARG);
+    return 0;
+}
+
+#define CHECK_COUNTS(c)                      \
+    do {                                     \
+        int counts_status_ = check_counts(c); \
+        if (counts_status_ != 0)             \
+            return counts_status_;           \
+    } while (0)
+
+/* The polygon run starting at record i of a contour ends inside its used
+ * records. */
+static int run_fits(const mat_cont_struc *cont, int i)
+{
+    long long nedge = cont[i].e.poly.nedge;
+    return nedge >= 0 && (long long)i + nedge + 2 <= cont->e.hdr.nrec;
+}
+
 /* Used records of a contour or polygon that passed cont_is_either. */
 static int used_records(const mat_cont_struc *c)
 {
@@ -77,6 +104,7 @@ int mat__cont_dup_fn(const mat_cont_struc *cont, mat_cont_struc **dup_cont_p, co
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(dup_cont_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
 
     int n = used_records(cont);
     TOV_ASSERT(n >= 2, ERR_ARG);
@@ -184,6 +212,7 @@ int mat__cont_add_phys_poly(const mat_cont_struc *poly, mat_cont_struc **cont_p)
               "((((mat_cont_struc *) (poly))->flags.type) == 1 && (((mat_cont_struc *) ((poly)+1))->flags.type) == 2 )",
               ERR_ARG);
     TOV_CHECK(mat_cont_is_cont(*cont_p), MAT_CONT_TEST_TEXT("*cont_p"), ERR_ARG);
+    CHECK_COUNTS(*cont_p);
     TOV_TRY(append_run(cont_p, poly, 1));
     return 0;
 }
@@ -194,10 +223,13 @@ int mat_cont_copy_poly_to_end(int index, mat_cont_struc **cont_p)
     TOV_CHECK_PTR(*cont_p, ERR_ARG);
     mat_cont_struc *cont = *cont_p;
     TOV_CHECK(mat_cont_is_cont(cont), MAT_CONT_TEST_TEXT("cont"), ERR_ARG);
+    CHECK_COUNTS(cont);
     TOV_CHECK(index > 0 && index < cont->e.hdr.nrec,
               "index > 0 && index < (((mat_cont_struc *) (cont))->e.hdr.nrec)", ERR_ARG);
     TOV_CHECK(index + 1 < cont->e.hdr.nrec && mat_cont_is_poly(&cont[index]), MAT_POLY_TEST_TEXT("&cont[index]"),
               ERR_ARG);
+    /* The copy reads the whole run: it must lie in the used records. */
+    TOV_CHECK(run_fits(cont, index), "index + nedge + 2 <= nrec", ERR_ARG);
     TOV_TRY(append_run(cont_p, &cont[index], 0));
     return 0;
 }
@@ -211,6 +243,7 @@ int mat__cont_get_nrec(const mat_cont_struc *cont, int *nrec_p)
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(nrec_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     *nrec_p = used_records(cont);
     return 0;
 }
@@ -230,6 +263,7 @@ int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **
     TOV_CHECK_PTR(poly_list_p, ERR_ARG);
     TOV_CHECK_PTR(poly_num_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
 
     mat_cont_poly_entry *list = nullptr;
     int num = 0, cap = 0;
@@ -300,6 +334,7 @@ int mat__cont_count_poly(const mat_cont_struc *cont, int *count)
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(count, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     if (mat_cont_is_poly(cont)) {
         *count = 1;
         return 0;
@@ -319,6 +354,7 @@ int mat__cont_get_poly(const mat_cont_struc *cont, int np, mat_cont_struc **poly
         return 0;
     }
     TOV_CHECK(mat_cont_is_cont(cont), "type != type", ERR_ARG);
+    CHECK_COUNTS(cont);
     if (np == -1) {
         *poly_p = nullptr;
         return 0;
@@ -326,6 +362,8 @@ int mat__cont_get_poly(const mat_cont_struc *cont, int np, mat_cont_struc **poly
     TOV_CHECK(np >= 0 && np < cont->e.hdr.nrec, "np >= 0 && np < (((mat_cont_struc *) (cont))->e.hdr.nrec)",
               ERR_ARG);
     TOV_CHECK(np + 1 < cont->e.hdr.nrec && mat_cont_is_poly(&cont[np]), MAT_POLY_TEST_TEXT("&cont[np]"), ERR_ARG);
+    /* Callers walk the polygon's edges: its run must lie in the contour. */
+    TOV_CHECK(run_fits(cont, np), "np + nedge + 2 <= nrec", ERR_ARG);
     *poly_p = (mat_cont_struc *)&cont[np];
     return 0;
 }
@@ -335,6 +373,7 @@ int mat__cont_get_first_poly(const mat_cont_struc *cont, mat_cont_struc **poly_p
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(poly_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     if (mat_cont_is_poly(cont)) {
         *poly_p = (mat_cont_struc *)cont;
         return 0;
@@ -354,6 +393,7 @@ int mat__cont_get_next_poly(const mat_cont_struc *cont, int *index, mat_cont_str
     TOV_CHECK_PTR(index, ERR_ARG);
     TOV_CHECK_PTR(poly_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     if (mat_cont_is_poly(cont)) {
         *poly_p = *index == 0 ? (mat_cont_struc *)cont : nullptr;
         (*index)++;
@@ -491,6 +531,7 @@ int mat__cont_holes_isls(const mat_cont_struc *cont, int *nholes, int *nislands,
 {
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     int holes = 0, isls = 0;
     long long edges = 0;
     if (mat_cont_is_poly(cont)) {
@@ -532,6 +573,12 @@ int mat__cont_calc_area(const mat_cont_struc *cont, double *area_p)
     double sum = 0.0;
     for (int i = 0; i < num; i++) {
         const mat_cont_struc *poly = &cont[list[i].nr];
+        if (mat_cont_is_cont(cont) && !run_fits(cont, list[i].nr)) {
+            /* the area sums the run's edges: all of them must be there */
+            TOV_FREE(list);
+            tov__log_assert("nr + nedge + 2 <= nrec", __FILE__, __LINE__);
+            return ERR_ARG;
+        }
         double a = 0.0;
         int st = mat__poly_calc_area(poly, &a);
         if (st != 0) {
@@ -616,6 +663,7 @@ int mat__cont_get_type(const mat_cont_struc *cont, int *type_p)
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(type_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
 
     if (mat_cont_is_poly(cont)) {
         *type_p = MAT_CONT_KIND_POLY;

@@ -566,3 +566,88 @@ TEST_F(ContTest, HoleIndexDeletedWithLastHolder)
     EXPECT_NE(tov__2d_get_info(id, &info), 0) << "the last free deletes the index";
     log_clear();
 }
+
+/* Every operation that walks, copies or appends to a contour answers 19001
+ * for a used-record count outside 2 .. nalloc (a free-standing polygon: a
+ * negative edge count) instead of reading or writing beyond the array. */
+TEST_F(ContTest, DamagedCountsAreRefused)
+{
+    const char *text = "nrec >= 2 && nrec <= nalloc";
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(10, 10, 20, 20, false)});
+    mat_cont_struc *p = fx_rect(0, 0, 5, 5, true);
+    const int nalloc = c[0].e.hdr.nalloc;
+    const int bad_nrec[] = {nalloc + 1, nalloc + 40, INT_MAX, 1, 0, -7};
+    for (int nrec : bad_nrec) {
+        log_clear();
+        c[0].e.hdr.nrec = nrec;
+        mat_cont_struc *c_before = c, *out = nullptr;
+        mat_cont_poly_entry *list = nullptr;
+        shape *shapes = nullptr;
+        int n = -1, serial = 0, idx = 0;
+        mat_cont_struc edge;
+        point pt;
+        double area = 0;
+        char eq = 0;
+        EXPECT_EQ(mat__cont_dup(c, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_nrec(c, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_sorted_poly(c, &list, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_count_poly(c, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_poly(c, 2, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_first_poly(c, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_next_poly(c, &idx, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_next_edge(c, &serial, &edge), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_next_point(c, &serial, &pt), 19001) << nrec;
+        EXPECT_EQ(mat__cont_edges2shapes(c, 0, &shapes, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_holes_isls(c, &n, &n, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_calc_area(c, &area), 19001) << nrec;
+        EXPECT_EQ(mat__cont_compare(c, c, 0.0, &eq), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_type(c, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_add_phys_poly(p, &c), 19001) << nrec;
+        EXPECT_EQ(mat_cont_copy_poly_to_end(2, &c), 19001) << nrec;
+        EXPECT_EQ(log_internal_count(text), 16) << nrec;
+        EXPECT_EQ(c, c_before) << nrec;
+        EXPECT_EQ(c[0].e.hdr.nrec, nrec) << nrec;
+        EXPECT_EQ(c[0].e.hdr.nalloc, nalloc) << nrec;
+        EXPECT_EQ(out, nullptr) << nrec;
+        EXPECT_EQ(list, nullptr) << nrec;
+        EXPECT_EQ(shapes, nullptr) << nrec;
+    }
+    c[0].e.hdr.nrec = 14;
+
+    /* A free-standing polygon with a negative edge count. */
+    log_clear();
+    p[0].e.poly.nedge = -5;
+    int n = 0, serial = 0;
+    mat_cont_struc *out = nullptr;
+    mat_cont_struc edge;
+    EXPECT_EQ(mat__cont_get_nrec(p, &n), 19001);
+    EXPECT_EQ(mat__cont_dup(p, &out), 19001);
+    EXPECT_EQ(mat__cont_get_next_edge(p, &serial, &edge), 19001);
+    EXPECT_EQ(log_internal_count("nedge >= 0"), 3);
+    p[0].e.poly.nedge = 4;
+
+    /* A polygon whose run reaches past the used records: copying it, handing
+     * it out or summing its area would read beyond them. */
+    log_clear();
+    c[8].e.poly.nedge = 60;
+    double area = 0;
+    EXPECT_EQ(mat_cont_copy_poly_to_end(8, &c), 19001);
+    EXPECT_EQ(log_internal_count("index + nedge + 2 <= nrec"), 1);
+    EXPECT_EQ(c[0].e.hdr.nrec, 14);
+    EXPECT_EQ(mat__cont_get_poly(c, 8, &out), 19001);
+    EXPECT_EQ(log_internal_count("np + nedge + 2 <= nrec"), 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(mat__cont_calc_area(c, &area), 19001);
+    EXPECT_EQ(log_internal_count("nr + nedge + 2 <= nrec"), 1);
+    c[8].e.poly.nedge = 4;
+
+    /* Sound again: everything answers. */
+    ASSERT_EQ(mat__cont_get_poly(c, 8, &out), 0);
+    EXPECT_EQ(out, &c[8]);
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 10000.0 - 100.0);
+    ASSERT_EQ(mat_cont_copy_poly_to_end(8, &c), 0);
+    EXPECT_EQ(c[0].e.hdr.nrec, 20);
+    mat__cont_free(p);
+    mat__cont_free(c);
+}
