@@ -396,15 +396,18 @@ int mat__cont_get_next_poly(const mat_cont_struc *cont, int *index, mat_cont_str
     CHECK_COUNTS(cont);
     if (mat_cont_is_poly(cont)) {
         *poly_p = *index == 0 ? (mat_cont_struc *)cont : nullptr;
-        (*index)++;
+        if (*index < INT_MAX) /* the count stops at the top of the range */
+            (*index)++;
         return 0;
     }
     int nrec = cont->e.hdr.nrec;
-    int i = *index < 0 ? 0 : *index + 1;
+    /* index + 1 in 64 bits: a caller's INT_MAX must not wrap to a negative
+     * record index */
+    long long i = *index < 0 ? 0 : (long long)*index + 1;
     for (; i < nrec; i++) {
         if (MAT_REC_TYPE(&cont[i]) == MAT_CONT_TYPE_POLY) {
             *poly_p = (mat_cont_struc *)&cont[i];
-            *index = i;
+            *index = (int)i;
             return 0;
         }
     }

@@ -315,6 +315,16 @@ TEST_F(ContTest, PolygonAccess)
     ASSERT_EQ(mat__cont_get_next_poly(p, &idx, &poly), 0);
     EXPECT_EQ(poly, nullptr);
     EXPECT_EQ(idx, 2);
+    /* The largest index neither wraps nor reaches outside the array. */
+    idx = INT_MAX;
+    ASSERT_EQ(mat__cont_get_next_poly(p, &idx, &poly), 0);
+    EXPECT_EQ(poly, nullptr);
+    EXPECT_EQ(idx, INT_MAX);
+    idx = INT_MAX;
+    poly = p;
+    ASSERT_EQ(mat__cont_get_next_poly(c, &idx, &poly), 0);
+    EXPECT_EQ(poly, nullptr);
+    EXPECT_EQ(idx, -1);
     ASSERT_EQ(mat__cont_get_sorted_poly(p, &list, &num), 0);
     ASSERT_EQ(num, 1);
     EXPECT_EQ(list[0].nr, 0);
