@@ -165,18 +165,18 @@ static int append_run(mat_cont_struc **cont_p, const mat_cont_struc *src, int wi
     long long run = (long long)src->e.poly.nedge + 2;
     TOV_ASSERT(run >= 2, ERR_ARG);
     long long need = (long long)cont->e.hdr.nrec + run;
-    TOV_ASSERT(need <= INT_MAX, ERR_ARG);
 
     if (need > cont->e.hdr.nalloc) {
+        /* nalloc >= nrec (checked by the callers), so this covers need */
         long long nalloc = (long long)cont->e.hdr.nalloc + run + CONT_GROW_SPARE;
-        if (nalloc < need)
-            nalloc = need + CONT_GROW_SPARE;
-        TOV_ASSERT(nalloc <= INT_MAX / (int)sizeof(mat_cont_struc), ERR_MEM);
         long long inside = -1;
         if (src >= cont && src < cont + cont->e.hdr.nrec)
             inside = src - cont;
-        mat_cont_struc *grown = (mat_cont_struc *)tov__mem_realloc(
-            cont, tov_mem_isize(nalloc * (long long)sizeof(mat_cont_struc)), 0, __FILE__, __LINE__);
+        /* A size the memory service cannot take is a failed resize too. */
+        mat_cont_struc *grown = nullptr;
+        if (nalloc <= INT_MAX / (long long)sizeof(mat_cont_struc))
+            grown = (mat_cont_struc *)tov__mem_realloc(cont, (int)(nalloc * (long long)sizeof(mat_cont_struc)), 0,
+                                                       __FILE__, __LINE__);
         if (!TOV_PTR_OK(grown)) {
             tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
             return ERR_MEM;

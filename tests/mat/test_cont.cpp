@@ -144,6 +144,27 @@ TEST_F(ContTest, AppendFailureLeavesContour)
     EXPECT_EQ(c[0].e.hdr.nrec, 2);
     EXPECT_EQ(c[0].e.hdr.nalloc, 2);
     EXPECT_EQ(log_internal_count("((unsigned int)(cont) > 1000)"), 1);
+
+    /* Growth to a size the memory service cannot take fails the same way
+     * (the polygon's edges are never read: only its header is real). */
+    mat_cont_struc huge[2];
+    memset(huge, 0, sizeof huge);
+    MAT_REC_SET_TYPE(&huge[0], MAT_CONT_TYPE_POLY);
+    MAT_REC_SET_TYPE(&huge[1], MAT_CONT_TYPE_LIM);
+    const int huge_nedge[] = {67108800, INT_MAX - 2, INT_MAX};
+    for (int nedge : huge_nedge) {
+        log_clear();
+        huge[0].e.poly.nedge = nedge;
+        EXPECT_EQ(mat__cont_add_phys_poly(huge, &c), 19002) << nedge;
+        EXPECT_EQ(log_internal_count("((unsigned int)(cont) > 1000)"), 1) << nedge;
+        int internal = 0;
+        for (const LogRecord &r : log_records())
+            internal += r.type == "INTERNAL";
+        EXPECT_EQ(internal, 1) << nedge;
+        EXPECT_EQ(c, old);
+        EXPECT_EQ(c[0].e.hdr.nrec, 2);
+        EXPECT_EQ(c[0].e.hdr.nalloc, 2);
+    }
     mat__cont_free(p);
     mat__cont_free(c);
 }
