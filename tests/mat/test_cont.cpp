@@ -670,6 +670,9 @@ TEST_F(ContTest, DamagedCountsAreRefused)
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(mat__cont_calc_area(c, &area), 19001);
     EXPECT_EQ(log_internal_count("nr + nedge + 2 <= nrec"), 1);
+    EXPECT_EQ(mat__cont_add_phys_poly(&c[8], &c), 19001);
+    EXPECT_EQ(log_internal_count("poly + nedge + 2 <= cont + nrec"), 1);
+    EXPECT_EQ(c[0].e.hdr.nrec, 14);
     c[8].e.poly.nedge = 4;
 
     /* Sound again: everything answers. */
@@ -679,6 +682,9 @@ TEST_F(ContTest, DamagedCountsAreRefused)
     EXPECT_DOUBLE_EQ(area, 10000.0 - 100.0);
     ASSERT_EQ(mat_cont_copy_poly_to_end(8, &c), 0);
     EXPECT_EQ(c[0].e.hdr.nrec, 20);
+    ASSERT_EQ(mat__cont_add_phys_poly(&c[8], &c), 0);
+    EXPECT_EQ(c[0].e.hdr.nrec, 26);
+    EXPECT_EQ(memcmp(&c[20], &c[8], 6 * sizeof(mat_cont_struc)), 0);
     mat__cont_free(p);
     mat__cont_free(c);
 }
