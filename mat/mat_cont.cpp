@@ -34,11 +34,20 @@ static int cont_is_either(const mat_cont_struc *c)
     return mat_cont_is_cont(c) || mat_cont_is_poly(c);
 }
 
-/* Records a polygon run starting at c[i] spans in a walk: at least one. */
+/* Records a polygon run starting at c[i] spans: nedge + 2, at least one. */
 static int run_len(const mat_cont_struc *c, int i)
 {
     long long n = (long long)c[i].e.poly.nedge + 2;
     return n < 1 ? 1 : (n > INT_MAX ? INT_MAX : (int)n);
+}
+
+/* The record a walk bounded by nrec goes on with after the polygon run at
+ * c[i]; computed in 64 bits, so that a damaged nedge can neither wrap the
+ * index nor carry it past nrec. */
+static int walk_past_run(const mat_cont_struc *c, int i, int nrec)
+{
+    long long next = (long long)i + run_len(c, i);
+    return next > nrec ? nrec : (int)next;
 }
 
 /* The counts every walker relies on, for a record that passed
@@ -305,7 +314,7 @@ int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **
         list[num].nr = i;
         list[num].is_island = MAT_POLY_GET_ISLAND(&cont[i]) ? 1 : 0;
         num++;
-        i += run_len(cont, i);
+        i = walk_past_run(cont, i, nrec);
     }
     *poly_list_p = list;
     *poly_num_p = num;
@@ -327,7 +336,7 @@ static void count_polys(const mat_cont_struc *cont, int *npoly, int *nisl, long 
         if (MAT_POLY_GET_ISLAND(&cont[i]))
             ni++;
         ne += cont[i].e.poly.nedge;
-        i += run_len(cont, i);
+        i = walk_past_run(cont, i, nrec);
     }
     *npoly = np;
     *nisl = ni;
@@ -560,7 +569,7 @@ int mat__cont_holes_isls(const mat_cont_struc *cont, int *nholes, int *nislands,
             else
                 holes++;
             edges += cont[i].e.poly.nedge;
-            i += run_len(cont, i);
+            i = walk_past_run(cont, i, nrec);
         }
     }
     if (TOV_PTR_OK(nholes))

@@ -675,6 +675,28 @@ TEST_F(ContTest, DamagedCountsAreRefused)
     EXPECT_EQ(c[0].e.hdr.nrec, 14);
     c[8].e.poly.nedge = 4;
 
+    /* A run length near the top of the int range ends the walk at nrec; it
+     * must not wrap the record index around to a negative one. */
+    const int top_nedge[] = {INT_MAX, INT_MAX - 2, INT_MAX - 7};
+    for (int nedge : top_nedge) {
+        log_clear();
+        c[2].e.poly.nedge = nedge;
+        mat_cont_poly_entry *list = nullptr;
+        int num = 0, count = 0, nh = -1, ni = -1, type = 0;
+        ASSERT_EQ(mat__cont_get_sorted_poly(c, &list, &num), 0) << nedge;
+        EXPECT_EQ(num, 1) << nedge;
+        tov__mem_free(list, 1, __FILE__, __LINE__);
+        ASSERT_EQ(mat__cont_count_poly(c, &count), 0) << nedge;
+        EXPECT_EQ(count, 1) << nedge;
+        ASSERT_EQ(mat__cont_holes_isls(c, &nh, &ni, nullptr), 0) << nedge;
+        EXPECT_EQ(nh, 0) << nedge;
+        EXPECT_EQ(ni, 1) << nedge;
+        ASSERT_EQ(mat__cont_get_type(c, &type), 0) << nedge;
+        EXPECT_EQ(type, MAT_CONT_KIND_ISLANDS) << nedge;
+        EXPECT_EQ(mat__cont_calc_area(c, &area), 19001) << nedge;
+    }
+    c[2].e.poly.nedge = 4;
+
     /* Sound again: everything answers. */
     ASSERT_EQ(mat__cont_get_poly(c, 8, &out), 0);
     EXPECT_EQ(out, &c[8]);
