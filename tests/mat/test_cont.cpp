@@ -710,3 +710,98 @@ TEST_F(ContTest, DamagedCountsAreRefused)
     mat__cont_free(p);
     mat__cont_free(c);
 }
+
+/* Random damage to a contour's records and counts: every reader answers a
+ * status and stays inside the array (the array is an exact-size heap block,
+ * so a sanitizer build sees any read past it).  A free-standing polygon's
+ * own edge count is trusted (nothing tells it from a polygon inside a
+ * contour), so it is kept inside its block. */
+TEST_F(ContTest, RandomDamageStaysInsideTheArray)
+{
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto next = [&seed](int n) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return (int)(seed % (uint64_t)n);
+    };
+    for (int iter = 0; iter < 4000; iter++) {
+        log_clear();
+        int nalloc = 2 + next(30);
+        mat_cont_struc *c = (mat_cont_struc *)malloc((size_t)nalloc * sizeof(mat_cont_struc));
+        for (int i = 0; i < nalloc; i++) {
+            int32_t *w = (int32_t *)&c[i];
+            for (int k = 0; k < 8; k++)
+                w[k] = next(400) - 200;
+            MAT_REC_SET_TYPE(&c[i], next(8));
+            if (MAT_REC_TYPE(&c[i]) == MAT_CONT_TYPE_POLY) {
+                int pick = next(8);
+                c[i].e.poly.nedge = pick == 0 ? INT_MAX - next(3) : pick == 1 ? next(40) - 3 : next(4);
+                c[i].e.poly.flags = next(4);
+            }
+        }
+        bool is_poly = next(4) == 0;
+        MAT_REC_SET_TYPE(&c[0], is_poly ? MAT_CONT_TYPE_POLY : MAT_CONT_TYPE_HDR);
+        MAT_REC_SET_TYPE(&c[1], MAT_CONT_TYPE_LIM);
+        if (is_poly) {
+            c[0].e.poly.nedge = nalloc - 2 - next(nalloc - 1);
+            c[0].e.poly.flags = 2 | next(2);
+        } else {
+            c[0].e.hdr.nalloc = next(6) == 0 ? nalloc + next(3) - 1 : nalloc;
+            c[0].e.hdr.nrec = next(6) == 0 ? next(nalloc + 10) - 4 : 2 + next(nalloc - 1);
+            c[0].e.hdr.h_ind_id = -1;
+            c[0].e.hdr.flags = next(2);
+            if (c[0].e.hdr.nalloc > nalloc) /* a count the block does not back: not detectable */
+                c[0].e.hdr.nalloc = nalloc;
+        }
+
+        int n = 0, st;
+        limits lim;
+        (void)mat__cont_get_nrec(c, &n);
+        (void)mat__cont_get_cont_limits(c, &lim);
+        mat_cont_poly_entry *list = nullptr;
+        if (mat__cont_get_sorted_poly(c, &list, &n) == 0 && list)
+            tov__mem_free(list, 1, __FILE__, __LINE__);
+        (void)mat__cont_count_poly(c, &n);
+        mat_cont_struc *poly = nullptr;
+        (void)mat__cont_get_poly(c, next(nalloc + 4) - 2, &poly);
+        (void)mat__cont_get_first_poly(c, &poly);
+        int idx = 0;
+        for (int k = 0; k < 64; k++) {
+            st = mat__cont_get_next_poly(c, &idx, &poly);
+            if (st != 0 || !poly)
+                break;
+        }
+        int serial = 0;
+        mat_cont_struc edge;
+        for (int k = 0; k < 64; k++) {
+            st = mat__cont_get_next_edge(c, &serial, &edge);
+            if (st != 0 || serial == -1)
+                break;
+        }
+        serial = 0;
+        point pt;
+        for (int k = 0; k < 64; k++) {
+            st = mat__cont_get_next_point(c, &serial, &pt);
+            if (st != 0 || serial == -1)
+                break;
+        }
+        shape *shapes = nullptr;
+        if (mat__cont_edges2shapes(c, next(3), &shapes, &n) == 0 && shapes)
+            tov__mem_free(shapes, 1, __FILE__, __LINE__);
+        int nh, ni, ne;
+        (void)mat__cont_holes_isls(c, &nh, &ni, &ne);
+        double area;
+        (void)mat__cont_calc_area(c, &area);
+        char eq;
+        (void)mat__cont_compare(c, c, 1.0, &eq);
+        int type;
+        (void)mat__cont_get_type(c, &type);
+        (void)mat__cont_is_ind_inh(c, &eq);
+        mat_cont_struc *dup = nullptr;
+        if (mat__cont_dup(c, &dup) == 0)
+            mat__cont_free(dup);
+        free(c);
+    }
+    log_clear();
+}
