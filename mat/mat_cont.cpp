@@ -223,9 +223,10 @@ int mat__cont_add_phys_poly(const mat_cont_struc *poly, mat_cont_struc **cont_p)
     TOV_CHECK(mat_cont_is_cont(*cont_p), MAT_CONT_TEST_TEXT("*cont_p"), ERR_ARG);
     CHECK_COUNTS(*cont_p);
     /* A polygon of the contour itself is copied whole from the array: its run
-     * must end inside the used records. */
+     * must end inside the used records (records in the spare room past nrec
+     * are no polygon, and a growth would move them away under the copy). */
     uintptr_t at = (uintptr_t)poly, base = (uintptr_t)*cont_p;
-    if (at >= base && at < base + (uintptr_t)(*cont_p)->e.hdr.nrec * sizeof(mat_cont_struc))
+    if (at >= base && at < base + (uintptr_t)(*cont_p)->e.hdr.nalloc * sizeof(mat_cont_struc))
         TOV_CHECK(run_fits(*cont_p, (int)((at - base) / sizeof(mat_cont_struc))), "poly + nedge + 2 <= cont + nrec",
                   ERR_ARG);
     TOV_TRY(append_run(cont_p, poly, 1));

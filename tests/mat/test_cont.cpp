@@ -673,6 +673,13 @@ TEST_F(ContTest, DamagedCountsAreRefused)
     EXPECT_EQ(mat__cont_add_phys_poly(&c[8], &c), 19001);
     EXPECT_EQ(log_internal_count("poly + nedge + 2 <= cont + nrec"), 1);
     EXPECT_EQ(c[0].e.hdr.nrec, 14);
+    /* A polygon header left in the spare room past nrec is not a polygon of
+     * the contour either. */
+    ASSERT_GE(c[0].e.hdr.nalloc, 22);
+    memcpy(&c[15], &c[2], 6 * sizeof(mat_cont_struc));
+    EXPECT_EQ(mat__cont_add_phys_poly(&c[15], &c), 19001);
+    EXPECT_EQ(log_internal_count("poly + nedge + 2 <= cont + nrec"), 2);
+    EXPECT_EQ(c[0].e.hdr.nrec, 14);
     c[8].e.poly.nedge = 4;
 
     /* A run length near the top of the int range ends the walk at nrec; it
