@@ -34,11 +34,47 @@ static int cont_is_either(const mat_cont_struc *c)
     return mat_cont_is_cont(c) || mat_cont_is_poly(c);
 }
 
-/* Records a polygon run starting at c[i] spans in a walk: at least one. */
+/* Records a polygon run starting at c[i] spans: nedge + 2, at least one. */
 static int run_len(const mat_cont_struc *c, int i)
 {
     long long n = (long long)c[i].e.poly.nedge + 2;
     return n < 1 ? 1 : (n > INT_MAX ? INT_MAX : (int)n);
+}
+
+/* The record a walk bounded by nrec goes on with after the polygon run at
+ * c[i]; computed in 64 bits, so that a damaged nedge can neither wrap the
+ * index nor carry it past nrec. */
+static int walk_past_run(const mat_cont_struc *c, int i, int nrec)
+{
+    long long next = (long long)i + run_len(c, i);
+    return next > nrec ? nrec : (int)next;
+}
+
+/* The counts every walker relies on, for a record that passed
+ * cont_is_either: a contour's used records lie inside its array, a
+ * polygon's edge count is not negative.  0 or 19001. */
+static int check_counts(const mat_cont_struc *c)
+{
+    if (mat_cont_is_cont(c))
+        TOV_CHECK(c->e.hdr.nrec >= 2 && c->e.hdr.nrec <= c->e.hdr.nalloc, "nrec >= 2 && nrec <= nalloc", ERR_ARG);
+    else
+        TOV_CHECK(c->e.poly.nedge >= 0, "nedge >= 0", ERR_ARG);
+    return 0;
+}
+
+#define CHECK_COUNTS(c)                      \
+    do {                                     \
+        int counts_status_ = check_counts(c); \
+        if (counts_status_ != 0)             \
+            return counts_status_;           \
+    } while (0)
+
+/* The polygon run starting at record i of a contour ends inside its used
+ * records. */
+static int run_fits(const mat_cont_struc *cont, int i)
+{
+    long long nedge = cont[i].e.poly.nedge;
+    return nedge >= 0 && (long long)i + nedge + 2 <= cont->e.hdr.nrec;
 }
 
 /* Used records of a contour or polygon that passed cont_is_either. */
@@ -77,6 +113,7 @@ int mat__cont_dup_fn(const mat_cont_struc *cont, mat_cont_struc **dup_cont_p, co
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(dup_cont_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
 
     int n = used_records(cont);
     TOV_ASSERT(n >= 2, ERR_ARG);
@@ -137,18 +174,18 @@ static int append_run(mat_cont_struc **cont_p, const mat_cont_struc *src, int wi
     long long run = (long long)src->e.poly.nedge + 2;
     TOV_ASSERT(run >= 2, ERR_ARG);
     long long need = (long long)cont->e.hdr.nrec + run;
-    TOV_ASSERT(need <= INT_MAX, ERR_ARG);
 
     if (need > cont->e.hdr.nalloc) {
+        /* nalloc >= nrec (checked by the callers), so this covers need */
         long long nalloc = (long long)cont->e.hdr.nalloc + run + CONT_GROW_SPARE;
-        if (nalloc < need)
-            nalloc = need + CONT_GROW_SPARE;
-        TOV_ASSERT(nalloc <= INT_MAX / (int)sizeof(mat_cont_struc), ERR_MEM);
         long long inside = -1;
         if (src >= cont && src < cont + cont->e.hdr.nrec)
             inside = src - cont;
-        mat_cont_struc *grown = (mat_cont_struc *)tov__mem_realloc(
-            cont, tov_mem_isize(nalloc * (long long)sizeof(mat_cont_struc)), 0, __FILE__, __LINE__);
+        /* A size the memory service cannot take is a failed resize too. */
+        mat_cont_struc *grown = nullptr;
+        if (nalloc <= INT_MAX / (long long)sizeof(mat_cont_struc))
+            grown = (mat_cont_struc *)tov__mem_realloc(cont, (int)(nalloc * (long long)sizeof(mat_cont_struc)), 0,
+                                                       __FILE__, __LINE__);
         if (!TOV_PTR_OK(grown)) {
             tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
             return ERR_MEM;
@@ -184,6 +221,14 @@ int mat__cont_add_phys_poly(const mat_cont_struc *poly, mat_cont_struc **cont_p)
               "((((mat_cont_struc *) (poly))->flags.type) == 1 && (((mat_cont_struc *) ((poly)+1))->flags.type) == 2 )",
               ERR_ARG);
     TOV_CHECK(mat_cont_is_cont(*cont_p), MAT_CONT_TEST_TEXT("*cont_p"), ERR_ARG);
+    CHECK_COUNTS(*cont_p);
+    /* A polygon of the contour itself is copied whole from the array: its run
+     * must end inside the used records (records in the spare room past nrec
+     * are no polygon, and a growth would move them away under the copy). */
+    uintptr_t at = (uintptr_t)poly, base = (uintptr_t)*cont_p;
+    if (at >= base && at < base + (uintptr_t)(*cont_p)->e.hdr.nalloc * sizeof(mat_cont_struc))
+        TOV_CHECK(run_fits(*cont_p, (int)((at - base) / sizeof(mat_cont_struc))), "poly + nedge + 2 <= cont + nrec",
+                  ERR_ARG);
     TOV_TRY(append_run(cont_p, poly, 1));
     return 0;
 }
@@ -194,10 +239,13 @@ int mat_cont_copy_poly_to_end(int index, mat_cont_struc **cont_p)
     TOV_CHECK_PTR(*cont_p, ERR_ARG);
     mat_cont_struc *cont = *cont_p;
     TOV_CHECK(mat_cont_is_cont(cont), MAT_CONT_TEST_TEXT("cont"), ERR_ARG);
+    CHECK_COUNTS(cont);
     TOV_CHECK(index > 0 && index < cont->e.hdr.nrec,
               "index > 0 && index < (((mat_cont_struc *) (cont))->e.hdr.nrec)", ERR_ARG);
     TOV_CHECK(index + 1 < cont->e.hdr.nrec && mat_cont_is_poly(&cont[index]), MAT_POLY_TEST_TEXT("&cont[index]"),
               ERR_ARG);
+    /* The copy reads the whole run: it must lie in the used records. */
+    TOV_CHECK(run_fits(cont, index), "index + nedge + 2 <= nrec", ERR_ARG);
     TOV_TRY(append_run(cont_p, &cont[index], 0));
     return 0;
 }
@@ -211,6 +259,7 @@ int mat__cont_get_nrec(const mat_cont_struc *cont, int *nrec_p)
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(nrec_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     *nrec_p = used_records(cont);
     return 0;
 }
@@ -230,6 +279,7 @@ int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **
     TOV_CHECK_PTR(poly_list_p, ERR_ARG);
     TOV_CHECK_PTR(poly_num_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
 
     mat_cont_poly_entry *list = nullptr;
     int num = 0, cap = 0;
@@ -265,7 +315,7 @@ int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **
         list[num].nr = i;
         list[num].is_island = MAT_POLY_GET_ISLAND(&cont[i]) ? 1 : 0;
         num++;
-        i += run_len(cont, i);
+        i = walk_past_run(cont, i, nrec);
     }
     *poly_list_p = list;
     *poly_num_p = num;
@@ -287,7 +337,7 @@ static void count_polys(const mat_cont_struc *cont, int *npoly, int *nisl, long 
         if (MAT_POLY_GET_ISLAND(&cont[i]))
             ni++;
         ne += cont[i].e.poly.nedge;
-        i += run_len(cont, i);
+        i = walk_past_run(cont, i, nrec);
     }
     *npoly = np;
     *nisl = ni;
@@ -300,6 +350,7 @@ int mat__cont_count_poly(const mat_cont_struc *cont, int *count)
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(count, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     if (mat_cont_is_poly(cont)) {
         *count = 1;
         return 0;
@@ -319,6 +370,7 @@ int mat__cont_get_poly(const mat_cont_struc *cont, int np, mat_cont_struc **poly
         return 0;
     }
     TOV_CHECK(mat_cont_is_cont(cont), "type != type", ERR_ARG);
+    CHECK_COUNTS(cont);
     if (np == -1) {
         *poly_p = nullptr;
         return 0;
@@ -326,6 +378,8 @@ int mat__cont_get_poly(const mat_cont_struc *cont, int np, mat_cont_struc **poly
     TOV_CHECK(np >= 0 && np < cont->e.hdr.nrec, "np >= 0 && np < (((mat_cont_struc *) (cont))->e.hdr.nrec)",
               ERR_ARG);
     TOV_CHECK(np + 1 < cont->e.hdr.nrec && mat_cont_is_poly(&cont[np]), MAT_POLY_TEST_TEXT("&cont[np]"), ERR_ARG);
+    /* Callers walk the polygon's edges: its run must lie in the contour. */
+    TOV_CHECK(run_fits(cont, np), "np + nedge + 2 <= nrec", ERR_ARG);
     *poly_p = (mat_cont_struc *)&cont[np];
     return 0;
 }
@@ -335,6 +389,7 @@ int mat__cont_get_first_poly(const mat_cont_struc *cont, mat_cont_struc **poly_p
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(poly_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     if (mat_cont_is_poly(cont)) {
         *poly_p = (mat_cont_struc *)cont;
         return 0;
@@ -354,17 +409,21 @@ int mat__cont_get_next_poly(const mat_cont_struc *cont, int *index, mat_cont_str
     TOV_CHECK_PTR(index, ERR_ARG);
     TOV_CHECK_PTR(poly_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     if (mat_cont_is_poly(cont)) {
         *poly_p = *index == 0 ? (mat_cont_struc *)cont : nullptr;
-        (*index)++;
+        if (*index < INT_MAX) /* the count stops at the top of the range */
+            (*index)++;
         return 0;
     }
     int nrec = cont->e.hdr.nrec;
-    int i = *index < 0 ? 0 : *index + 1;
+    /* index + 1 in 64 bits: a caller's INT_MAX must not wrap to a negative
+     * record index */
+    long long i = *index < 0 ? 0 : (long long)*index + 1;
     for (; i < nrec; i++) {
         if (MAT_REC_TYPE(&cont[i]) == MAT_CONT_TYPE_POLY) {
             *poly_p = (mat_cont_struc *)&cont[i];
-            *index = i;
+            *index = (int)i;
             return 0;
         }
     }
@@ -491,6 +550,7 @@ int mat__cont_holes_isls(const mat_cont_struc *cont, int *nholes, int *nislands,
 {
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     int holes = 0, isls = 0;
     long long edges = 0;
     if (mat_cont_is_poly(cont)) {
@@ -510,7 +570,7 @@ int mat__cont_holes_isls(const mat_cont_struc *cont, int *nholes, int *nislands,
             else
                 holes++;
             edges += cont[i].e.poly.nedge;
-            i += run_len(cont, i);
+            i = walk_past_run(cont, i, nrec);
         }
     }
     if (TOV_PTR_OK(nholes))
@@ -532,6 +592,12 @@ int mat__cont_calc_area(const mat_cont_struc *cont, double *area_p)
     double sum = 0.0;
     for (int i = 0; i < num; i++) {
         const mat_cont_struc *poly = &cont[list[i].nr];
+        if (mat_cont_is_cont(cont) && !run_fits(cont, list[i].nr)) {
+            /* the area sums the run's edges: all of them must be there */
+            TOV_FREE(list);
+            tov__log_assert("nr + nedge + 2 <= nrec", __FILE__, __LINE__);
+            return ERR_ARG;
+        }
         double a = 0.0;
         int st = mat__poly_calc_area(poly, &a);
         if (st != 0) {
@@ -616,6 +682,7 @@ int mat__cont_get_type(const mat_cont_struc *cont, int *type_p)
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(type_p, ERR_ARG);
     TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
 
     if (mat_cont_is_poly(cont)) {
         *type_p = MAT_CONT_KIND_POLY;

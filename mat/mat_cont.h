@@ -14,6 +14,11 @@
  * Statuses: 0; 19001 a failed argument or record check (an INTERNAL record
  * with the check text is written); 19002 out of memory (the caller's
  * pointers are left untouched); a callee's status is traced and passed up.
+ *
+ * Damaged counts are record checks too: every operation that walks, copies
+ * or appends answers 19001 for a contour whose nrec lies outside 2 ..
+ * nalloc, a polygon with a negative nedge, or a polygon run (copied, handed
+ * out or measured) that ends beyond the contour's used records.
  */
 #ifndef MAT_CONT_H
 #define MAT_CONT_H

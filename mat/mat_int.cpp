@@ -16,6 +16,9 @@
 int mat__int_construct(ip *ip, int num_alloc)
 {
     TOV_CHECK_PTR(ip, ERR_ARG);
+    /* An empty capacity would leave arrays that destruction (which frees
+     * only a list with capacity) never releases. */
+    TOV_ASSERT(num_alloc > 0, ERR_ARG);
 
     ip->pt = (point *)TOV_MALLOC((long long)num_alloc * (long long)sizeof(point));
     if (!TOV_PTR_OK(ip->pt)) {
@@ -68,7 +71,12 @@ int mat__int_add_point_fn(ip *list, int x, int y, double dx, double dy, int st_b
         tov__log_assert("ip->magic == 161054", file, line);
         return st_bad;
     }
-    if (list->num >= list->num_alloc) {
+    /* A damaged count would put the point outside the arrays. */
+    if (list->num < 0 || list->num > list->num_alloc) {
+        tov__log_assert("ip->num >= 0 && ip->num <= ip->num_alloc", file, line);
+        return st_bad;
+    }
+    if (list->num == list->num_alloc) {
         long long grown = (long long)list->num_alloc + MAT_INT_GROW;
         void *_new_buf = tov__mem_realloc(list->pt, tov_mem_isize(grown * (long long)sizeof(point)), 1, file, line);
         if (!TOV_PTR_OK(_new_buf)) {
@@ -97,6 +105,11 @@ int mat_int_ip_unique(ip *ip)
 {
     TOV_CHECK_PTR(ip, ERR_ARG);
     TOV_ASSERT(ip->magic == 161054, ERR_ARG);
+    if (ip->num <= 0)
+        return 0;
+    TOV_ASSERT(ip->num <= ip->num_alloc, ERR_ARG);
+    TOV_CHECK(TOV_PTR_OK(ip->pt) && TOV_PTR_OK(ip->dpt),
+              "((unsigned int)(ip->pt) > 1000) && ((unsigned int)(ip->dpt) > 1000)", ERR_ARG);
 
     /* A point is dropped when an earlier point has the same integer
      * coordinates; kept points close up in their order.  Integer values

@@ -38,7 +38,8 @@ TOV_BEGIN_DECLS
 /* ---- the list ---- */
 
 /* Allocates both arrays for num_alloc (> 0) points, sets magic and num 0;
- * tangent is left as it was.  16001 on a bad pointer or failed allocation. */
+ * tangent is left as it was.  16001 on a bad pointer, a num_alloc below 1
+ * or a failed allocation. */
 TOV_API int mat__int_construct(ip *ip, int num_alloc);
 
 /* Frees both arrays (when num_alloc > 0) and nulls them, zeroes num and
@@ -55,7 +56,8 @@ TOV_API int mat__int_destruct(ip *ip);
     "((unsigned int)((ip)->pt) > 1000))"
 
 /*
- * The append step's slow path: checks the magic (st_bad), grows both arrays
+ * The append step's slow path: checks the magic and that 0 <= num <=
+ * num_alloc (st_bad), grows both arrays
  * by MAT_INT_GROW points when full (st_mem on failure: the list stays as it
  * was, a grown pt array kept), then stores dpt[num] = (dx, dy), pt[num] =
  * (x, y) and increments num.  file and line name the appending caller.
@@ -67,7 +69,7 @@ TOV_API int mat__int_add_point_fn(ip *list, int x, int y, double dx, double dy, 
 static inline int mat_int_add_point_at(ip *list, int x, int y, double dx, double dy, int st_bad, int st_mem,
                                        const char *file, int line)
 {
-    if ((uintptr_t)list > 1000 && list->magic == MAT_INT_MAGIC && list->num < list->num_alloc) {
+    if ((uintptr_t)list > 1000 && list->magic == MAT_INT_MAGIC && list->num >= 0 && list->num < list->num_alloc) {
         list->dpt[list->num].x = dx;
         list->dpt[list->num].y = dy;
         list->pt[list->num].x = x;

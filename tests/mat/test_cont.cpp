@@ -144,6 +144,27 @@ TEST_F(ContTest, AppendFailureLeavesContour)
     EXPECT_EQ(c[0].e.hdr.nrec, 2);
     EXPECT_EQ(c[0].e.hdr.nalloc, 2);
     EXPECT_EQ(log_internal_count("((unsigned int)(cont) > 1000)"), 1);
+
+    /* Growth to a size the memory service cannot take fails the same way
+     * (the polygon's edges are never read: only its header is real). */
+    mat_cont_struc huge[2];
+    memset(huge, 0, sizeof huge);
+    MAT_REC_SET_TYPE(&huge[0], MAT_CONT_TYPE_POLY);
+    MAT_REC_SET_TYPE(&huge[1], MAT_CONT_TYPE_LIM);
+    const int huge_nedge[] = {67108800, INT_MAX - 2, INT_MAX};
+    for (int nedge : huge_nedge) {
+        log_clear();
+        huge[0].e.poly.nedge = nedge;
+        EXPECT_EQ(mat__cont_add_phys_poly(huge, &c), 19002) << nedge;
+        EXPECT_EQ(log_internal_count("((unsigned int)(cont) > 1000)"), 1) << nedge;
+        int internal = 0;
+        for (const LogRecord &r : log_records())
+            internal += r.type == "INTERNAL";
+        EXPECT_EQ(internal, 1) << nedge;
+        EXPECT_EQ(c, old);
+        EXPECT_EQ(c[0].e.hdr.nrec, 2);
+        EXPECT_EQ(c[0].e.hdr.nalloc, 2);
+    }
     mat__cont_free(p);
     mat__cont_free(c);
 }
@@ -315,6 +336,16 @@ TEST_F(ContTest, PolygonAccess)
     ASSERT_EQ(mat__cont_get_next_poly(p, &idx, &poly), 0);
     EXPECT_EQ(poly, nullptr);
     EXPECT_EQ(idx, 2);
+    /* The largest index neither wraps nor reaches outside the array. */
+    idx = INT_MAX;
+    ASSERT_EQ(mat__cont_get_next_poly(p, &idx, &poly), 0);
+    EXPECT_EQ(poly, nullptr);
+    EXPECT_EQ(idx, INT_MAX);
+    idx = INT_MAX;
+    poly = p;
+    ASSERT_EQ(mat__cont_get_next_poly(c, &idx, &poly), 0);
+    EXPECT_EQ(poly, nullptr);
+    EXPECT_EQ(idx, -1);
     ASSERT_EQ(mat__cont_get_sorted_poly(p, &list, &num), 0);
     ASSERT_EQ(num, 1);
     EXPECT_EQ(list[0].nr, 0);
@@ -564,5 +595,220 @@ TEST_F(ContTest, HoleIndexDeletedWithLastHolder)
     EXPECT_EQ(mat__cont_free(c), 0);
     EXPECT_TRUE(log_records().empty());
     EXPECT_NE(tov__2d_get_info(id, &info), 0) << "the last free deletes the index";
+    log_clear();
+}
+
+/* Every operation that walks, copies or appends to a contour answers 19001
+ * for a used-record count outside 2 .. nalloc (a free-standing polygon: a
+ * negative edge count) instead of reading or writing beyond the array. */
+TEST_F(ContTest, DamagedCountsAreRefused)
+{
+    const char *text = "nrec >= 2 && nrec <= nalloc";
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(10, 10, 20, 20, false)});
+    mat_cont_struc *p = fx_rect(0, 0, 5, 5, true);
+    const int nalloc = c[0].e.hdr.nalloc;
+    const int bad_nrec[] = {nalloc + 1, nalloc + 40, INT_MAX, 1, 0, -7};
+    for (int nrec : bad_nrec) {
+        log_clear();
+        c[0].e.hdr.nrec = nrec;
+        mat_cont_struc *c_before = c, *out = nullptr;
+        mat_cont_poly_entry *list = nullptr;
+        shape *shapes = nullptr;
+        int n = -1, serial = 0, idx = 0;
+        mat_cont_struc edge;
+        point pt;
+        double area = 0;
+        char eq = 0;
+        EXPECT_EQ(mat__cont_dup(c, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_nrec(c, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_sorted_poly(c, &list, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_count_poly(c, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_poly(c, 2, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_first_poly(c, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_next_poly(c, &idx, &out), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_next_edge(c, &serial, &edge), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_next_point(c, &serial, &pt), 19001) << nrec;
+        EXPECT_EQ(mat__cont_edges2shapes(c, 0, &shapes, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_holes_isls(c, &n, &n, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_calc_area(c, &area), 19001) << nrec;
+        EXPECT_EQ(mat__cont_compare(c, c, 0.0, &eq), 19001) << nrec;
+        EXPECT_EQ(mat__cont_get_type(c, &n), 19001) << nrec;
+        EXPECT_EQ(mat__cont_add_phys_poly(p, &c), 19001) << nrec;
+        EXPECT_EQ(mat_cont_copy_poly_to_end(2, &c), 19001) << nrec;
+        EXPECT_EQ(log_internal_count(text), 16) << nrec;
+        EXPECT_EQ(c, c_before) << nrec;
+        EXPECT_EQ(c[0].e.hdr.nrec, nrec) << nrec;
+        EXPECT_EQ(c[0].e.hdr.nalloc, nalloc) << nrec;
+        EXPECT_EQ(out, nullptr) << nrec;
+        EXPECT_EQ(list, nullptr) << nrec;
+        EXPECT_EQ(shapes, nullptr) << nrec;
+    }
+    c[0].e.hdr.nrec = 14;
+
+    /* A free-standing polygon with a negative edge count. */
+    log_clear();
+    p[0].e.poly.nedge = -5;
+    int n = 0, serial = 0;
+    mat_cont_struc *out = nullptr;
+    mat_cont_struc edge;
+    EXPECT_EQ(mat__cont_get_nrec(p, &n), 19001);
+    EXPECT_EQ(mat__cont_dup(p, &out), 19001);
+    EXPECT_EQ(mat__cont_get_next_edge(p, &serial, &edge), 19001);
+    EXPECT_EQ(log_internal_count("nedge >= 0"), 3);
+    p[0].e.poly.nedge = 4;
+
+    /* A polygon whose run reaches past the used records: copying it, handing
+     * it out or summing its area would read beyond them. */
+    log_clear();
+    c[8].e.poly.nedge = 60;
+    double area = 0;
+    EXPECT_EQ(mat_cont_copy_poly_to_end(8, &c), 19001);
+    EXPECT_EQ(log_internal_count("index + nedge + 2 <= nrec"), 1);
+    EXPECT_EQ(c[0].e.hdr.nrec, 14);
+    EXPECT_EQ(mat__cont_get_poly(c, 8, &out), 19001);
+    EXPECT_EQ(log_internal_count("np + nedge + 2 <= nrec"), 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(mat__cont_calc_area(c, &area), 19001);
+    EXPECT_EQ(log_internal_count("nr + nedge + 2 <= nrec"), 1);
+    EXPECT_EQ(mat__cont_add_phys_poly(&c[8], &c), 19001);
+    EXPECT_EQ(log_internal_count("poly + nedge + 2 <= cont + nrec"), 1);
+    EXPECT_EQ(c[0].e.hdr.nrec, 14);
+    /* A polygon header left in the spare room past nrec is not a polygon of
+     * the contour either. */
+    ASSERT_GE(c[0].e.hdr.nalloc, 22);
+    memcpy(&c[15], &c[2], 6 * sizeof(mat_cont_struc));
+    EXPECT_EQ(mat__cont_add_phys_poly(&c[15], &c), 19001);
+    EXPECT_EQ(log_internal_count("poly + nedge + 2 <= cont + nrec"), 2);
+    EXPECT_EQ(c[0].e.hdr.nrec, 14);
+    c[8].e.poly.nedge = 4;
+
+    /* A run length near the top of the int range ends the walk at nrec; it
+     * must not wrap the record index around to a negative one. */
+    const int top_nedge[] = {INT_MAX, INT_MAX - 2, INT_MAX - 7};
+    for (int nedge : top_nedge) {
+        log_clear();
+        c[2].e.poly.nedge = nedge;
+        mat_cont_poly_entry *list = nullptr;
+        int num = 0, count = 0, nh = -1, ni = -1, type = 0;
+        ASSERT_EQ(mat__cont_get_sorted_poly(c, &list, &num), 0) << nedge;
+        EXPECT_EQ(num, 1) << nedge;
+        tov__mem_free(list, 1, __FILE__, __LINE__);
+        ASSERT_EQ(mat__cont_count_poly(c, &count), 0) << nedge;
+        EXPECT_EQ(count, 1) << nedge;
+        ASSERT_EQ(mat__cont_holes_isls(c, &nh, &ni, nullptr), 0) << nedge;
+        EXPECT_EQ(nh, 0) << nedge;
+        EXPECT_EQ(ni, 1) << nedge;
+        ASSERT_EQ(mat__cont_get_type(c, &type), 0) << nedge;
+        EXPECT_EQ(type, MAT_CONT_KIND_ISLANDS) << nedge;
+        EXPECT_EQ(mat__cont_calc_area(c, &area), 19001) << nedge;
+    }
+    c[2].e.poly.nedge = 4;
+
+    /* Sound again: everything answers. */
+    ASSERT_EQ(mat__cont_get_poly(c, 8, &out), 0);
+    EXPECT_EQ(out, &c[8]);
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 10000.0 - 100.0);
+    ASSERT_EQ(mat_cont_copy_poly_to_end(8, &c), 0);
+    EXPECT_EQ(c[0].e.hdr.nrec, 20);
+    ASSERT_EQ(mat__cont_add_phys_poly(&c[8], &c), 0);
+    EXPECT_EQ(c[0].e.hdr.nrec, 26);
+    EXPECT_EQ(memcmp(&c[20], &c[8], 6 * sizeof(mat_cont_struc)), 0);
+    mat__cont_free(p);
+    mat__cont_free(c);
+}
+
+/* Random damage to a contour's records and counts: every reader answers a
+ * status and stays inside the array (the array is an exact-size heap block,
+ * so a sanitizer build sees any read past it).  A free-standing polygon's
+ * own edge count is trusted (nothing tells it from a polygon inside a
+ * contour), so it is kept inside its block. */
+TEST_F(ContTest, RandomDamageStaysInsideTheArray)
+{
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto next = [&seed](int n) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return (int)(seed % (uint64_t)n);
+    };
+    for (int iter = 0; iter < 4000; iter++) {
+        log_clear();
+        int nalloc = 2 + next(30);
+        mat_cont_struc *c = (mat_cont_struc *)malloc((size_t)nalloc * sizeof(mat_cont_struc));
+        for (int i = 0; i < nalloc; i++) {
+            int32_t *w = (int32_t *)&c[i];
+            for (int k = 0; k < 8; k++)
+                w[k] = next(400) - 200;
+            MAT_REC_SET_TYPE(&c[i], next(8));
+            if (MAT_REC_TYPE(&c[i]) == MAT_CONT_TYPE_POLY) {
+                int pick = next(8);
+                c[i].e.poly.nedge = pick == 0 ? INT_MAX - next(3) : pick == 1 ? next(40) - 3 : next(4);
+                c[i].e.poly.flags = next(4);
+            }
+        }
+        bool is_poly = next(4) == 0;
+        MAT_REC_SET_TYPE(&c[0], is_poly ? MAT_CONT_TYPE_POLY : MAT_CONT_TYPE_HDR);
+        MAT_REC_SET_TYPE(&c[1], MAT_CONT_TYPE_LIM);
+        if (is_poly) {
+            c[0].e.poly.nedge = nalloc - 2 - next(nalloc - 1);
+            c[0].e.poly.flags = 2 | next(2);
+        } else {
+            c[0].e.hdr.nalloc = next(6) == 0 ? nalloc + next(3) - 1 : nalloc;
+            c[0].e.hdr.nrec = next(6) == 0 ? next(nalloc + 10) - 4 : 2 + next(nalloc - 1);
+            c[0].e.hdr.h_ind_id = -1;
+            c[0].e.hdr.flags = next(2);
+            if (c[0].e.hdr.nalloc > nalloc) /* a count the block does not back: not detectable */
+                c[0].e.hdr.nalloc = nalloc;
+        }
+
+        int n = 0, st;
+        limits lim;
+        (void)mat__cont_get_nrec(c, &n);
+        (void)mat__cont_get_cont_limits(c, &lim);
+        mat_cont_poly_entry *list = nullptr;
+        if (mat__cont_get_sorted_poly(c, &list, &n) == 0 && list)
+            tov__mem_free(list, 1, __FILE__, __LINE__);
+        (void)mat__cont_count_poly(c, &n);
+        mat_cont_struc *poly = nullptr;
+        (void)mat__cont_get_poly(c, next(nalloc + 4) - 2, &poly);
+        (void)mat__cont_get_first_poly(c, &poly);
+        int idx = 0;
+        for (int k = 0; k < 64; k++) {
+            st = mat__cont_get_next_poly(c, &idx, &poly);
+            if (st != 0 || !poly)
+                break;
+        }
+        int serial = 0;
+        mat_cont_struc edge;
+        for (int k = 0; k < 64; k++) {
+            st = mat__cont_get_next_edge(c, &serial, &edge);
+            if (st != 0 || serial == -1)
+                break;
+        }
+        serial = 0;
+        point pt;
+        for (int k = 0; k < 64; k++) {
+            st = mat__cont_get_next_point(c, &serial, &pt);
+            if (st != 0 || serial == -1)
+                break;
+        }
+        shape *shapes = nullptr;
+        if (mat__cont_edges2shapes(c, next(3), &shapes, &n) == 0 && shapes)
+            tov__mem_free(shapes, 1, __FILE__, __LINE__);
+        int nh, ni, ne;
+        (void)mat__cont_holes_isls(c, &nh, &ni, &ne);
+        double area;
+        (void)mat__cont_calc_area(c, &area);
+        char eq;
+        (void)mat__cont_compare(c, c, 1.0, &eq);
+        int type;
+        (void)mat__cont_get_type(c, &type);
+        (void)mat__cont_is_ind_inh(c, &eq);
+        mat_cont_struc *dup = nullptr;
+        if (mat__cont_dup(c, &dup) == 0)
+            mat__cont_free(dup);
+        free(c);
+    }
     log_clear();
 }

@@ -131,3 +131,46 @@ TEST_F(IpListTest, UniqueKeepsFirstOfDuplicates)
     EXPECT_EQ(list.pt[3].x, 4);
     ASSERT_EQ(mat__int_destruct(&list), 0);
 }
+
+/* A list whose count is damaged is refused instead of written or read
+ * outside its arrays; a list without capacity is never made. */
+TEST_F(IpListTest, DamagedCountsAreRefused)
+{
+    ip list;
+    memset(&list, 0, sizeof list);
+    EXPECT_EQ(mat__int_construct(&list, 0), 16001);
+    EXPECT_EQ(mat__int_construct(&list, -5), 16001);
+    EXPECT_EQ(log_internal_count("num_alloc > 0"), 2);
+    EXPECT_EQ(list.pt, nullptr);
+    EXPECT_EQ(live_blocks(), blocks_);
+
+    ASSERT_EQ(mat__int_construct(&list, 4), 0);
+    point *pt = list.pt;
+    const struct {
+        int num;
+        const char *why;
+    } bad[] = {{5, "beyond the capacity"}, {1000, "far beyond"}, {-1, "negative"}, {INT_MIN, "most negative"}};
+    for (const auto &b : bad) {
+        log_clear();
+        list.num = b.num;
+        EXPECT_EQ(MAT_INT_ADD_POINT(&list, 1, 1, 1.0, 1.0), 16001) << b.why;
+        EXPECT_EQ(MAT_INT_ADD_POINT_ST(&list, 1, 1, 1.0, 1.0, 21001, 21004), 21001) << b.why;
+        EXPECT_EQ(log_internal_count("ip->num >= 0 && ip->num <= ip->num_alloc"), 2) << b.why;
+        EXPECT_EQ(list.num, b.num) << b.why;
+        EXPECT_EQ(list.num_alloc, 4) << b.why;
+        EXPECT_EQ(list.pt, pt) << b.why;
+    }
+    log_clear();
+    list.num = 9;
+    EXPECT_EQ(mat_int_ip_unique(&list), 16001);
+    EXPECT_EQ(log_internal_count("ip->num <= ip->num_alloc"), 1);
+    list.num = -2;
+    EXPECT_EQ(mat_int_ip_unique(&list), 0);
+
+    /* A full list still grows. */
+    list.num = 4;
+    ASSERT_EQ(MAT_INT_ADD_POINT(&list, 4, 4, 4.0, 4.0), 0);
+    EXPECT_EQ(list.num_alloc, 204);
+    EXPECT_EQ(list.num, 5);
+    ASSERT_EQ(mat__int_destruct(&list), 0);
+}

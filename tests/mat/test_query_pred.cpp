@@ -475,3 +475,69 @@ TEST(QueryPred, OnDcurveMatchesAngleOracle)
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(checked, 90000);
 }
+
+/* Extreme inputs (the ends of the int range, huge, infinite and NaN
+ * doubles, degenerate arcs) give a status and a defined answer; a
+ * sanitizer build checks that no arithmetic overflows on the way. */
+TEST(QueryPred, ExtremeInputsAnswer)
+{
+    log_clear();
+    const int ints[] = {INT_MIN, -INT_MAX, -1, 0, 1, 46341, INT_MAX - 1, INT_MAX};
+    const double dbls[] = {-INFINITY, -1e308, -2147483648.0, -1.0, -0.0, 0.0, 1e-300, 1.0,
+                           2147483647.0, 1e308, INFINITY, NAN};
+    const int ni = (int)(sizeof ints / sizeof ints[0]), nd = (int)(sizeof dbls / sizeof dbls[0]);
+    uint64_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return (int)(seed % (uint64_t)n);
+    };
+    for (int iter = 0; iter < 20000; iter++) {
+        auto ri = [&]() { return next(3) == 0 ? next(201) - 100 : ints[next(ni)]; };
+        auto rd = [&]() { return next(3) == 0 ? (double)(next(201) - 100) : dbls[next(nd)]; };
+        mat_curve cv = {{ri(), ri()}, {ri(), ri()}, {ri(), ri()}, next(2)};
+        point p = {ri(), ri()};
+        int out = -1;
+        EXPECT_EQ(mat__query_pt_in_curve(&p, &cv, &out), 0);
+        EXPECT_TRUE(out == 0 || out == 1);
+        double d = 0;
+        int st = mat__query_angdist_pt2curveps(&p, &cv, nullptr, &d);
+        EXPECT_TRUE(st == 0 || st == 17001);
+
+        dcurve dc = make_dcurve(rd(), rd(), rd(), rd(), rd(), rd(), next(2));
+        dpt dp = {rd(), rd()};
+        EXPECT_EQ(mat__query_dpt_in_dcurve(&dp, &dc, &out), 0);
+        EXPECT_TRUE(out >= 0 && out <= 3);
+        EXPECT_EQ(mat__query_dpt_on_dcurve(&dp, &dc, rd(), &out), 0);
+        EXPECT_TRUE(out >= 0 && out <= 3);
+        dseg ds = {dc.ps, dc.pe};
+        st = mat__query_dpt_on_dseg(&dp, &ds, &out);
+        EXPECT_TRUE(st == 0 || st == 17001);
+        (void)mat__query_in_arc_extent(rd(), rd(), rd());
+        double s = 0, e = 0;
+        st = mat__query_edge_dir_clock(3 + next(2), rd(), rd(), rd(), rd(), rd(), rd(), next(2), &s, &e);
+        EXPECT_TRUE(st == 0 || st == 17001);
+        st = mat__query_delta_to_chord_angle(ri(), rd(), &d);
+        EXPECT_TRUE(st == 0 || st == 17001);
+        st = mat__query_delta_to_chord_angle_double(rd(), rd(), &d);
+        EXPECT_TRUE(st == 0 || st == 17001);
+
+        point p1 = {ri(), ri()}, p2 = {ri(), ri()}, np = {0, 0};
+        ext_struc ex;
+        ex.type = next(2);
+        ex.dir = next(2);
+        ex.npoint = 1 + next(2);
+        if (ex.type == 0)
+            ex.dist = ri();
+        else
+            ex.ratio = rd();
+        EXPECT_EQ(mat__query_point_extr(&p1, &p2, &ex, &np), 0);
+        /* a moved coordinate stays in -INT_MAX .. INT_MAX; a kept one is the base's */
+        EXPECT_TRUE(np.x != INT_MIN || p1.x == INT_MIN || p2.x == INT_MIN);
+        EXPECT_TRUE(np.y != INT_MIN || p1.y == INT_MIN || p2.y == INT_MIN);
+        if (HasFailure())
+            break;
+    }
+    log_clear();
+}
