@@ -58,6 +58,13 @@ static inline int same_point(const point *a, const point *b)
     return a->x == b->x && a->y == b->y;
 }
 
+/* A coordinate computed in 64 bits, held to the range that mat_round gives
+ * doubles, so that boxes of arcs near the range ends never wrap. */
+static inline int clamp_coord(long long v)
+{
+    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
+}
+
 /* ------------------------------------------------------------------ */
 /* creation and access                                                  */
 /* ------------------------------------------------------------------ */
@@ -153,13 +160,13 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
          * or full circle whose box follows from the integers alone. */
         long long ts = llabs((long long)c->ps.y - c->pc.y);
         long long te = llabs((long long)c->pe.y - c->pc.y);
-        int t = (int)(ts > te ? ts : te);
+        long long t = ts > te ? ts : te;
         int cw = MAT_CURVE_GET_CW(c->flags);
         if (c->pe.y == c->ps.y) {
-            box->x_min = c->pc.x - t;
-            box->x_max = c->pc.x + t;
-            box->y_min = c->pc.y - t;
-            box->y_max = c->pc.y + t;
+            box->x_min = clamp_coord(c->pc.x - t);
+            box->x_max = clamp_coord(c->pc.x + t);
+            box->y_min = clamp_coord(c->pc.y - t);
+            box->y_max = clamp_coord(c->pc.y + t);
             return 0;
         }
         int left; /* the arc lies left of its centre */
@@ -172,8 +179,8 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
             box->y_max = c->pe.y;
             left = cw;
         }
-        box->x_min = left ? c->pc.x - t : c->pc.x;
-        box->x_max = left ? c->pc.x : c->pc.x + t;
+        box->x_min = left ? clamp_coord(c->pc.x - t) : c->pc.x;
+        box->x_max = left ? c->pc.x : clamp_coord(c->pc.x + t);
         return 0;
     }
     dlimits dl;
@@ -410,7 +417,16 @@ int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], in
 
     if (abs_sweep + 0.0001 > k_two_pi) {
         double dx = (double)a->pe.x - a->pc.x, dy = (double)a->pe.y - a->pc.y;
-        int r = (int)(sqrt(dx * dx + dy * dy) + 0.5);
+        double rr = floor(sqrt(dx * dx + dy * dy) + 0.5);
+        /* The quarter points must be coordinates: a circle reaching past the
+         * int range has no integer quarters and its area is refused. */
+        long long reach = llabs((long long)a->pc.x) > llabs((long long)a->pc.y) ? llabs((long long)a->pc.x)
+                                                                                : llabs((long long)a->pc.y);
+        if (rr > (double)INT_MAX - (double)reach) {
+            log_edge(arc);
+            TOV_CHECK(0, "r <= INT_MAX - max(abs(pc.x), abs(pc.y))", MAT_POLY_ERR_ARG);
+        }
+        int r = (int)rr;
         int cw = MAT_CURVE_GET_CW(a->flags);
         point e = {a->pc.x + r, a->pc.y}, n = {a->pc.x, a->pc.y + r};
         point wst = {a->pc.x - r, a->pc.y}, s = {a->pc.x, a->pc.y - r};

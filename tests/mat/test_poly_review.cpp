@@ -1,0 +1,105 @@
+/* Polygon records, distances and the circle polygon on hostile input:
+ * coordinates near the ends of the int range, degenerate arcs and the
+ * top-touch repairs of the single-edge engines. */
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <math.h>
+
+#include "mat/mat_cont_shape.h"
+#include "mat/mat_dist.h"
+#include "mat/mat_poly.h"
+#include "poly_test_util.h"
+#include "support/log_recorder.h"
+
+namespace {
+
+class PolyReview : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        log_recorder::install();
+        log_recorder::clear();
+        blocks_ = live_blocks_now();
+    }
+    void TearDown() override { EXPECT_EQ(live_blocks_now(), blocks_) << "leaked blocks"; }
+    int blocks_ = 0;
+};
+
+mat_cont_struc arc_rec(point ps, point pe, point pc, bool cw)
+{
+    mat_cont_struc r;
+    memset(&r, 0, sizeof r);
+    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_CURVE);
+    r.e.curve.ps = ps;
+    r.e.curve.pe = pe;
+    r.e.curve.pc = pc;
+    MAT_CURVE_SET_CW(r.e.curve.flags, cw);
+    return r;
+}
+
+/* Boxes of arcs whose ends lie straight above or below their centre are
+ * computed from the integers; half heights beyond the int range are held
+ * at the range ends instead of wrapping. */
+TEST_F(PolyReview, VerticalArcBoxNearTheRangeEnds)
+{
+    struct Case {
+        mat_cont_struc arc;
+        limits want;
+    } cases[] = {
+        /* full circle of radius 4e9 about (0, -2e9) */
+        {arc_rec({0, 2000000000}, {0, 2000000000}, {0, -2000000000}, true),
+         {-INT_MAX, -INT_MAX, INT_MAX, 2000000000}},
+        /* clockwise upwards runs left of its centre (y up): x to -4e9 */
+        {arc_rec({-2000000000, -2000000000}, {-2000000000, 2000000000}, {-2000000000, 0}, true),
+         {-INT_MAX, -2000000000, -2000000000, 2000000000}},
+        /* counter-clockwise upwards runs right of it: x to 4e9 */
+        {arc_rec({2000000000, -2000000000}, {2000000000, 2000000000}, {2000000000, 0}, false),
+         {2000000000, -2000000000, INT_MAX, 2000000000}},
+        /* the same in range: exact integers */
+        {arc_rec({5, -7}, {5, 3}, {5, -2}, false), {5, -7, 10, 3}},
+    };
+    for (const Case &c : cases) {
+        mat_cont_struc a = c.arc;
+        limits box;
+        ASSERT_EQ(mat_poly_edge_limits(&a, &box, 0), 0);
+        EXPECT_EQ(box.x_min, c.want.x_min);
+        EXPECT_EQ(box.y_min, c.want.y_min);
+        EXPECT_EQ(box.x_max, c.want.x_max);
+        EXPECT_EQ(box.y_max, c.want.y_max);
+    }
+}
+
+/* A full circle whose quarter points are not coordinates has no piecewise
+ * area: refused after the edge is logged, never wrapped. */
+TEST_F(PolyReview, HugeFullCircleAreaIsRefused)
+{
+    mat_cont_struc b = arc_rec({1600000000, 0}, {1600000000, 0}, {2000000000, 0}, true);
+    mat_cont_struc pieces[5];
+    int n = -1;
+    EXPECT_EQ(mat_poly_split_curve(&b, pieces, &n), MAT_POLY_ERR_ARG);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(log_recorder::checks().size(), 1u);
+    EXPECT_EQ(log_recorder::checks()[0], "r <= INT_MAX - max(abs(pc.x), abs(pc.y))");
+    EXPECT_EQ(log_recorder::count_text("Curve coordinates (mm): XS=4000.000000,YS=0.000000,XE=4000.000000,YE=0.000000"), 1);
+    EXPECT_EQ(log_recorder::count_text("Curve coordinates (Inch): XS=157.480315,YS=0.000000"), 1);
+
+    mat_cont_struc *p = nullptr;
+    ASSERT_EQ(mat__poly_create(2, &p), 0);
+    ASSERT_EQ(mat__poly_add_edges(&p, &b, 1), 0);
+    ASSERT_EQ(mat__poly_close(p), 0);
+    EXPECT_EQ(MAT_POLY_GET_ISLAND(p), 1);
+    double area = 0;
+    EXPECT_EQ(mat__poly_calc_area(p, &area), MAT_POLY_ERR_ARG);
+    mat__poly_free(p);
+
+    /* The largest circle that still has integer quarters is measured. */
+    mat_cont_struc c = arc_rec({INT_MAX - 800000000, 0}, {INT_MAX - 800000000, 0}, {INT_MAX - 400000000, 0}, false);
+    EXPECT_EQ(mat_poly_split_curve(&c, pieces, &n), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(pieces[0].e.curve.ps.x, INT_MAX);
+    EXPECT_EQ(pieces[1].e.curve.ps.y, 400000000);
+    EXPECT_EQ(pieces[2].e.curve.ps.x, INT_MAX - 800000000);
+}
+
+} // namespace
