@@ -135,7 +135,7 @@ int mat_dist_pt2circle(const mat_circle *circle, const point *point, struct poin
     if (fabs(d) < 1e-6) {
         p_on_circle->x = clamp_int((long long)circle->pc.x + circle->r);
         p_on_circle->y = circle->pc.y;
-        *dist = -circle->r;
+        *dist = clamp_int(-(long long)circle->r);
         *inclusion = 1;
         return 0;
     }

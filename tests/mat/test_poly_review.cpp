@@ -102,4 +102,18 @@ TEST_F(PolyReview, HugeFullCircleAreaIsRefused)
     EXPECT_EQ(pieces[2].e.curve.ps.x, INT_MAX - 800000000);
 }
 
+TEST_F(PolyReview, PointAtCentreOfCircleWithMostNegativeRadius)
+{
+    point p = {0, 0}, on;
+    mat_circle c = {{0, 0}, INT_MIN};
+    int dist = 0, inc = 0;
+    EXPECT_EQ(mat__dist_pt2circle(&p, &c, &on, &dist, &inc), 0);
+    EXPECT_EQ(dist, INT_MAX);
+    mat_circle d = {{0, 0}, 12};
+    EXPECT_EQ(mat__dist_pt2circle(&p, &d, &on, &dist, &inc), 0);
+    EXPECT_EQ(dist, -12);
+    EXPECT_EQ(on.x, 12);
+    EXPECT_EQ(inc, 1);
+}
+
 } // namespace
