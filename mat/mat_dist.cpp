@@ -6,7 +6,9 @@
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "mat/mat_int.h"
 #include "mat/mat_query.h"
 #include "tov/tov_assert.h"
 
@@ -174,6 +176,162 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
         *p_on_curve = curve->pe;
         *dist = mat_trunc(sqrt(de2));
     }
+    return 0;
+}
+
+/* The intersection shortcut of the pair routines: the first crossing
+ * point of the pair, if any.  The two-point work list lives for one call,
+ * so no block outlasts the routine. */
+
+static int first_crossing(const mat_seg *seg, const void *other, int is_curve, int *found, point *at)
+{
+    ip list;
+    memset(&list, 0, sizeof(list));
+    TOV_TRY(mat__int_construct(&list, 2));
+    int st = is_curve ? mat__int_seg2curve(seg, (const mat_curve *)other, &list, 0)
+                      : mat__int_seg2circle(seg, (const mat_circle *)other, &list, 0);
+    *found = st == 0 && list.num > 0;
+    if (*found)
+        *at = list.pt[0];
+    mat__int_destruct(&list);
+    return TOV_TRACED(st);
+}
+
+#define SEG2CIRCLE_PTR_TEXT                                                                         \
+    "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(p_on_seg) > 1000) && ((unsigned int)(p_on_circle) > 1000) && ((unsigned int)(dist) > 1000)"
+
+int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_mode, struct point *p_on_seg,
+                        struct point *p_on_circle, int *dist, int *intersect, int *inclusion)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle) && TOV_PTR_OK(p_on_seg) && TOV_PTR_OK(p_on_circle) &&
+                  TOV_PTR_OK(dist),
+              SEG2CIRCLE_PTR_TEXT, MAT_DIST_ERR_ARG);
+    TOV_CHECK(circle->r >= 0, "circle->r >= 0", MAT_DIST_ERR_DATA);
+    TOV_CHECK(TOV_PTR_OK(intersect) && TOV_PTR_OK(inclusion),
+              "((unsigned int)(intersect) > 1000) && ((unsigned int)(inclusion) > 1000)", MAT_DIST_ERR_ARG);
+    *intersect = 0;
+    *inclusion = 0;
+    if (circle->r == 0) {
+        *p_on_circle = circle->pc;
+        TOV_TRY(mat_dist_pt2seg(&circle->pc, seg, p_on_seg, dist));
+        return 0;
+    }
+    if (dist_mode != DIST_MODE_NON_INT) {
+        int found = 0;
+        TOV_TRY(first_crossing(seg, circle, 0, &found, p_on_seg));
+        if (found) {
+            *p_on_circle = *p_on_seg;
+            *dist = 0;
+            *intersect = 1;
+            return 0;
+        }
+    }
+    if (point_dist(&circle->pc, &seg->ps) > circle->r) {
+        /* The start lies outside: the foot of the centre decides. */
+        TOV_TRY(mat_dist_pt2seg(&circle->pc, seg, p_on_seg, dist));
+        TOV_TRY(mat_dist_pt2circle(circle, p_on_seg, p_on_circle, dist, inclusion));
+        if (*inclusion == 0 && *dist != 0)
+            return 0;
+        *inclusion = 0;
+        *intersect = 1;
+        *p_on_seg = *p_on_circle;
+        *dist = 0;
+        return 0;
+    }
+    int dist_1 = 0, inc_1 = 0, dist_2 = 0, inc_2 = 0;
+    struct point on_1, on_2;
+    TOV_TRY(mat_dist_pt2circle(circle, &seg->ps, &on_1, &dist_1, &inc_1));
+    TOV_TRY(mat_dist_pt2circle(circle, &seg->pe, &on_2, &dist_2, &inc_2));
+    if ((long long)dist_1 * dist_2 < 0) {
+        /* Ends on both sides of the circle without a crossing point: only a
+         * graze of one unit is accepted. */
+        long long a1 = llabs((long long)dist_1), a2 = llabs((long long)dist_2);
+        *dist = dist_2;
+        TOV_CHECK((a1 < a2 ? a1 : a2) <= 1,
+                  "((((dist_1)>0 ? (dist_1) : -(dist_1)))<(((*dist)>0 ? (*dist) : -(*dist)))?(((dist_1)>0 ? (dist_1) : -(dist_1))):(((*dist)>0 ? (*dist) : -(*dist)))) <= 1",
+                  MAT_DIST_ERR_ARG);
+        *p_on_seg = *p_on_circle = a2 < a1 ? seg->pe : seg->ps;
+        *dist = 0;
+        *intersect = 1;
+        *inclusion = 0;
+        return 0;
+    }
+    if (dist_1 < dist_2 && dist_2 <= 0) {
+        *dist = dist_2;
+        *inclusion = inc_2;
+        *p_on_circle = on_2;
+        *p_on_seg = seg->pe;
+    } else {
+        *dist = dist_1;
+        *inclusion = inc_1;
+        *p_on_circle = on_1;
+        *p_on_seg = seg->ps;
+    }
+    if (*inclusion == 1)
+        return 0;
+    *intersect = 1;
+    TOV_CHECK(*dist == 0, "*dist == 0", MAT_DIST_ERR_ARG);
+    return 0;
+}
+
+int mat_dist_seg2curve(const mat_seg *seg, const mat_curve *curve, int dist_mode, struct point *p_on_seg,
+                       struct point *p_on_curve, int *dist, int *intersect)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(p_on_seg) && TOV_PTR_OK(p_on_curve) &&
+                  TOV_PTR_OK(dist),
+              "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(p_on_seg) > 1000) && ((unsigned int)(p_on_curve) > 1000) && ((unsigned int)(dist) > 1000)",
+              MAT_DIST_ERR_ARG);
+    TOV_CHECK_PTR(intersect, MAT_DIST_ERR_ARG);
+    *intersect = 0;
+    if (dist_mode != DIST_MODE_NON_INT) {
+        int found = 0;
+        point at;
+        TOV_TRY(first_crossing(seg, curve, 1, &found, &at));
+        if (dist_mode == DIST_MODE_INT_ONLY) {
+            *intersect = found;
+            return 0;
+        }
+        if (found) {
+            *p_on_seg = *p_on_curve = at;
+            *dist = 0;
+            *intersect = 1;
+            return 0;
+        }
+    }
+    double rx = (double)curve->ps.x - curve->pc.x, ry = (double)curve->ps.y - curve->pc.y;
+    mat_circle circle = {curve->pc, mat_trunc(sqrt(rx * rx + ry * ry))};
+    int touch = 0, inclusion = 0;
+    TOV_TRY(mat_dist_seg2circle(seg, &circle, DIST_MODE_FULL, p_on_seg, p_on_curve, dist, &touch, &inclusion));
+    if (*dist < 0)
+        *dist = *dist == INT_MIN ? INT_MAX : -*dist;
+    int in = 0;
+    TOV_TRY(mat__query_pt_in_curve(p_on_curve, curve, &in));
+    if (in) {
+        *intersect = touch;
+        return 0;
+    }
+    /* The circle's nearest point is off the arc: the ends decide. */
+    int best = INT_MAX, d = 0;
+    struct point foot;
+    const struct point *seg_ends[2] = {&seg->ps, &seg->pe};
+    for (int i = 0; i < 2; i++) {
+        TOV_TRY(mat_dist_pt2curve(seg_ends[i], curve, &foot, &d));
+        if (d < best) {
+            best = d;
+            *p_on_seg = *seg_ends[i];
+            *p_on_curve = foot;
+        }
+    }
+    const struct point *arc_ends[2] = {&curve->ps, &curve->pe};
+    for (int i = 0; i < 2; i++) {
+        TOV_TRY(mat_dist_pt2seg(arc_ends[i], seg, &foot, &d));
+        if (d < best) {
+            best = d;
+            *p_on_seg = foot;
+            *p_on_curve = *arc_ends[i];
+        }
+    }
+    *dist = best;
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "mat/mat_dist.h"
 #include "mat/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -197,16 +198,20 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
 /* ------------------------------------------------------------------ */
 
 /* Whether the top edge T and the last edge L meet at the top, for the two
- * repairs below.  The edges are measured as shapes; this needs the
- * shape-distance dispatcher, which is not part of the kernel yet. */
+ * repairs below, which both pair a segment with an arc: the two edges are
+ * measured (crossings first, then nearest points) and touch at distance 0
+ * when the point found on L lies at the top height. */
 static int edges_touch_at_top(const mat_cont_struc *t, const mat_cont_struc *l, int ytop, int *touch)
 {
-    (void)t;
-    (void)l;
-    (void)ytop;
     *touch = 0;
-    tov__log_assert("mat__dist != ((void *)0)", __FILE__, __LINE__);
-    return MAT_POLY_ERR_ARG;
+    int l_is_seg = MAT_REC_TYPE(l) == MAT_CONT_TYPE_SEG;
+    const mat_seg *seg = l_is_seg ? &l->e.seg : &t->e.seg;
+    const mat_curve *curve = l_is_seg ? &t->e.curve : &l->e.curve;
+    point on_seg, on_curve;
+    int dist = 0, intersect = 0;
+    TOV_TRY(mat_dist_seg2curve(seg, curve, DIST_MODE_FULL, &on_seg, &on_curve, &dist, &intersect));
+    *touch = dist == 0 && (l_is_seg ? on_seg.y : on_curve.y) == ytop;
+    return 0;
 }
 
 /* Top-touch test of the single-edge engines: when the last edge L reaches
@@ -234,6 +239,10 @@ static int top_touch(mat_cont_struc *poly, mat_cont_struc *first_new)
     /* Touching edges that neither repair applies to are left as they are,
      * so they need not be measured. */
     if (!lift && !lower)
+        return 0;
+    /* A repair that would move a point out of the coordinate range is not
+     * made. */
+    if ((lift && poly->e.poly.ytop >= INT_MAX) || (lower && l->e.curve.pc.y < -INT_MAX + 10))
         return 0;
     int touch = 0;
     TOV_TRY(edges_touch_at_top(t, l, poly->e.poly.ytop, &touch));
