@@ -485,7 +485,11 @@ int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], in
             TOV_CHECK(0, "n_pieces <= 5", MAT_POLY_ERR_ARG);
         }
         TOV_TRY(make_piece(arc, w, cur, b - cur, &pieces[n]));
-        n++;
+        /* A piece whose rebuilt ends fall on one point (a sliver at an arc
+         * end that is not at the radius of its start) has no chord and no
+         * cap to speak of; kept, it would read back as a full circle. */
+        if (!same_point(&pieces[n].e.curve.ps, &pieces[n].e.curve.pe))
+            n++;
         cur = b;
     }
     *count = n;

@@ -261,4 +261,28 @@ TEST_F(PolyReview, TopTouchLowersHalfCircleUnderASegmentTop)
     mat__poly_free(p);
 }
 
+/* An arc whose end is not at the radius of its start (appended without
+ * re-centring): the last quadrant piece is rebuilt at the start's radius
+ * and its two ends round to one point.  That sliver must not read back as a
+ * full circle (a whole disc added to the area). */
+TEST_F(PolyReview, SliverPieceIsNotReadAsAFullCircle)
+{
+    mat_cont_struc a = arc_rec({0, -100}, {300, 1}, {0, 0}, false);
+    mat_cont_struc pieces[5];
+    int n = 0;
+    ASSERT_EQ(mat_poly_split_curve(&a, pieces, &n), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(pieces[0].e.curve.ps.x, 0);
+    EXPECT_EQ(pieces[0].e.curve.ps.y, -100);
+    EXPECT_EQ(pieces[0].e.curve.pe.x, 100);
+    EXPECT_EQ(pieces[0].e.curve.pe.y, 0);
+    double area = 0;
+    ASSERT_EQ(mat_poly_edge_area(&a, -100, &area), 0);
+    /* chord term 5000 less the quarter cap 2500 (pi - 2) */
+    EXPECT_NEAR(area, 10000.0 - 2500.0 * M_PI, 1e-6);
+
+    /* Before, the sliver added the disc of radius 100 as its cap. */
+    EXPECT_LT(area, 5000.0);
+}
+
 } // namespace
