@@ -129,23 +129,33 @@ int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on
     return 0;
 }
 
+/* Point to circle with the radius as a whole number in a double: arcs reach
+ * radii beyond the int range (a centre and an end at opposite corners of the
+ * coordinate range), and the distance d is rounded in 64 bits, so neither is
+ * held at INT_MAX before the difference is taken. */
+static void pt2circle_r(const point *pc, double r, const point *point, struct point *p_on_circle, int *dist,
+                        int *inclusion)
+{
+    double dx = (double)point->x - pc->x, dy = (double)point->y - pc->y;
+    double d = sqrt(dx * dx + dy * dy);
+    if (fabs(d) < 1e-6) {
+        p_on_circle->x = mat_round(pc->x + r);
+        p_on_circle->y = pc->y;
+        *dist = mat_round(-r);
+        *inclusion = 1;
+        return;
+    }
+    double k = r / d;
+    p_on_circle->x = mat_round(pc->x + k * dx);
+    p_on_circle->y = mat_round(pc->y + k * dy);
+    *dist = mat_round(floor(d + 0.5) - r);
+    *inclusion = *dist < 0;
+}
+
 int mat_dist_pt2circle(const mat_circle *circle, const point *point, struct point *p_on_circle, int *dist,
                        int *inclusion)
 {
-    double dx = (double)point->x - circle->pc.x, dy = (double)point->y - circle->pc.y;
-    double d = sqrt(dx * dx + dy * dy);
-    if (fabs(d) < 1e-6) {
-        p_on_circle->x = clamp_int((long long)circle->pc.x + circle->r);
-        p_on_circle->y = circle->pc.y;
-        *dist = clamp_int(-(long long)circle->r);
-        *inclusion = 1;
-        return 0;
-    }
-    double k = (double)circle->r / d;
-    p_on_circle->x = mat_round(circle->pc.x + k * dx);
-    p_on_circle->y = mat_round(circle->pc.y + k * dy);
-    *dist = clamp_int((long long)mat_round(d) - circle->r);
-    *inclusion = *dist < 0;
+    pt2circle_r(&circle->pc, (double)circle->r, point, p_on_circle, dist, inclusion);
     return 0;
 }
 
@@ -155,10 +165,9 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
               "((unsigned int)(point) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(p_on_curve) > 1000) && ((unsigned int)(dist) > 1000)",
               MAT_DIST_ERR_ARG);
     double rx = (double)curve->ps.x - curve->pc.x, ry = (double)curve->ps.y - curve->pc.y;
-    mat_circle circle = {curve->pc, mat_trunc(sqrt(rx * rx + ry * ry))};
     struct point on_circle;
     int signed_dist = 0, inclusion = 0;
-    TOV_TRY(mat_dist_pt2circle(&circle, point, &on_circle, &signed_dist, &inclusion));
+    pt2circle_r(&curve->pc, floor(sqrt(rx * rx + ry * ry)), point, &on_circle, &signed_dist, &inclusion);
     int in = 0;
     TOV_TRY(mat__query_pt_in_curve(&on_circle, curve, &in));
     if (in) {

@@ -183,4 +183,33 @@ TEST_F(DistSeg, SegmentAndArcAgreeWithSampling)
     }
 }
 
+/* Circles and arcs whose radius or distances pass INT_MAX: a centre and an
+ * end at opposite sides of the coordinate range.  The distance is rounded
+ * and differenced in 64 bits; only the result is held to the int range. */
+TEST_F(DistSeg, PointAgainstRadiiBeyondTheIntRange)
+{
+    point on;
+    int dist = -1, inc = -1;
+    mat_circle c = {{-2000000000, 0}, 2000000000};
+    point p = {2000000000, 0};
+    ASSERT_EQ(mat__dist_pt2circle(&p, &c, &on, &dist, &inc), 0);
+    EXPECT_EQ(dist, 2000000000);
+    EXPECT_EQ(inc, 0);
+    EXPECT_EQ(on.x, 0);
+    EXPECT_EQ(on.y, 0);
+
+    /* counter-clockwise arc of radius 4e9 about (-2e9, 0) from angle 0 to 0.5 */
+    mat_curve arc = {{2000000000, 0}, {1510330248, 1917702154}, {-2000000000, 0}, 0};
+    point q = {1778758445, 964875441}; /* radius 3.9e9 at angle 0.25 */
+    ASSERT_EQ(mat__dist_pt2curve(&q, &arc, &on, &dist), 0);
+    EXPECT_EQ(dist, 100000000);
+    EXPECT_EQ(on.x, 1875649687);
+    EXPECT_EQ(on.y, 989615837);
+    point r = {1875649687, 989615837}; /* on the arc */
+    ASSERT_EQ(mat__dist_pt2curve(&r, &arc, &on, &dist), 0);
+    EXPECT_EQ(dist, 0);
+    EXPECT_EQ(on.x, r.x);
+    EXPECT_EQ(on.y, r.y);
+}
+
 } // namespace
