@@ -372,17 +372,19 @@ static void log_edge(const mat_cont_struc *edge)
 {
     const mat_seg *s = &edge->e.seg;
     double xs = s->ps.x, ys = s->ps.y, xe = s->pe.x, ye = s->pe.y;
-    double mm = 25.4 / k_units_per_inch;
+    /* value * 25.4 / units per inch, in that order: the texts are compared
+     * digit for digit and a folded factor rounds differently. */
+    const double mm = 25.4, in = k_units_per_inch;
     if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Segment coordinates (mm): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs * mm, ys * mm, xe * mm, ye * mm);
+                       xs * mm / in, ys * mm / in, xe * mm / in, ye * mm / in);
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Segment coordinates (Inch): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs / k_units_per_inch, ys / k_units_per_inch, xe / k_units_per_inch, ye / k_units_per_inch);
+                       xs / in, ys / in, xe / in, ye / in);
     } else {
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Curve coordinates (mm): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs * mm, ys * mm, xe * mm, ye * mm);
+                       xs * mm / in, ys * mm / in, xe * mm / in, ye * mm / in);
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Curve coordinates (Inch): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs / k_units_per_inch, ys / k_units_per_inch, xe / k_units_per_inch, ye / k_units_per_inch);
+                       xs / in, ys / in, xe / in, ye / in);
     }
 }
 

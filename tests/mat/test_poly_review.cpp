@@ -285,4 +285,21 @@ TEST_F(PolyReview, SliverPieceIsNotReadAsAFullCircle)
     EXPECT_LT(area, 5000.0);
 }
 
+/* The edge records in millimetres are value * 25.4 / 10160000 to the last
+ * printed digit: 150000005 units are 375.000013 mm (a folded factor of
+ * 1/400000 prints 375.000012). */
+TEST_F(PolyReview, EdgeLogMillimetresToTheLastDigit)
+{
+    mat_cont_struc b = arc_rec({2000000000, 150000005}, {2000000000, 150000005}, {2000000000, 0}, true);
+    mat_cont_struc pieces[5];
+    int n = -1;
+    EXPECT_EQ(mat_poly_split_curve(&b, pieces, &n), MAT_POLY_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_text(
+                  "Curve coordinates (mm): XS=5000.000000,YS=375.000013,XE=5000.000000,YE=375.000013\n"),
+              1);
+    EXPECT_EQ(log_recorder::count_text(
+                  "Curve coordinates (Inch): XS=196.850394,YS=14.763780,XE=196.850394,YE=14.763780\n"),
+              1);
+}
+
 } // namespace
