@@ -209,25 +209,23 @@ static int first_crossing(const mat_seg *seg, const void *other, int is_curve, i
 #define SEG2CIRCLE_PTR_TEXT                                                                         \
     "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(p_on_seg) > 1000) && ((unsigned int)(p_on_circle) > 1000) && ((unsigned int)(dist) > 1000)"
 
-int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_mode, struct point *p_on_seg,
+/* The geometry of segment to circle, with the radius as a whole number in a
+ * double so that an arc's circle wider than the int range is measured as it
+ * is; the crossing test needs an integer circle and is skipped beyond it. */
+static int seg2circle_r(const mat_seg *seg, const point *pc, double r, int dist_mode, struct point *p_on_seg,
                         struct point *p_on_circle, int *dist, int *intersect, int *inclusion)
 {
-    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle) && TOV_PTR_OK(p_on_seg) && TOV_PTR_OK(p_on_circle) &&
-                  TOV_PTR_OK(dist),
-              SEG2CIRCLE_PTR_TEXT, MAT_DIST_ERR_ARG);
-    TOV_CHECK(circle->r >= 0, "circle->r >= 0", MAT_DIST_ERR_DATA);
-    TOV_CHECK(TOV_PTR_OK(intersect) && TOV_PTR_OK(inclusion),
-              "((unsigned int)(intersect) > 1000) && ((unsigned int)(inclusion) > 1000)", MAT_DIST_ERR_ARG);
     *intersect = 0;
     *inclusion = 0;
-    if (circle->r == 0) {
-        *p_on_circle = circle->pc;
-        TOV_TRY(mat_dist_pt2seg(&circle->pc, seg, p_on_seg, dist));
+    if (r == 0.0) {
+        *p_on_circle = *pc;
+        TOV_TRY(mat_dist_pt2seg(pc, seg, p_on_seg, dist));
         return 0;
     }
-    if (dist_mode != DIST_MODE_NON_INT) {
+    if (dist_mode != DIST_MODE_NON_INT && r <= (double)INT_MAX) {
+        mat_circle circle = {*pc, (int)r};
         int found = 0;
-        TOV_TRY(first_crossing(seg, circle, 0, &found, p_on_seg));
+        TOV_TRY(first_crossing(seg, &circle, 0, &found, p_on_seg));
         if (found) {
             *p_on_circle = *p_on_seg;
             *dist = 0;
@@ -235,10 +233,11 @@ int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_m
             return 0;
         }
     }
-    if (point_dist(&circle->pc, &seg->ps) > circle->r) {
+    double sx = (double)seg->ps.x - pc->x, sy = (double)seg->ps.y - pc->y;
+    if (floor(sqrt(sx * sx + sy * sy) + 0.5) > r) {
         /* The start lies outside: the foot of the centre decides. */
-        TOV_TRY(mat_dist_pt2seg(&circle->pc, seg, p_on_seg, dist));
-        TOV_TRY(mat_dist_pt2circle(circle, p_on_seg, p_on_circle, dist, inclusion));
+        TOV_TRY(mat_dist_pt2seg(pc, seg, p_on_seg, dist));
+        pt2circle_r(pc, r, p_on_seg, p_on_circle, dist, inclusion);
         if (*inclusion == 0 && *dist != 0)
             return 0;
         *inclusion = 0;
@@ -249,8 +248,24 @@ int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_m
     }
     int dist_1 = 0, inc_1 = 0, dist_2 = 0, inc_2 = 0;
     struct point on_1, on_2;
-    TOV_TRY(mat_dist_pt2circle(circle, &seg->ps, &on_1, &dist_1, &inc_1));
-    TOV_TRY(mat_dist_pt2circle(circle, &seg->pe, &on_2, &dist_2, &inc_2));
+    pt2circle_r(pc, r, &seg->ps, &on_1, &dist_1, &inc_1);
+    pt2circle_r(pc, r, &seg->pe, &on_2, &dist_2, &inc_2);
+    if ((long long)dist_1 * dist_2 < 0 && r > (double)INT_MAX) {
+        /* Ends on both sides of a circle too wide for the integer crossing
+         * test: the crossing is solved here, |ps + t (pe - ps) - pc| = r. */
+        double dx = (double)seg->pe.x - seg->ps.x, dy = (double)seg->pe.y - seg->ps.y;
+        double a = dx * dx + dy * dy, b = 2.0 * (dx * sx + dy * sy), c = sx * sx + sy * sy - r * r;
+        double root = sqrt(fmax(0.0, b * b - 4.0 * a * c));
+        double t = (-b + (dist_1 < 0 ? root : -root)) / (2.0 * a);
+        t = fmin(1.0, fmax(0.0, t));
+        p_on_seg->x = mat_round(seg->ps.x + t * dx);
+        p_on_seg->y = mat_round(seg->ps.y + t * dy);
+        *p_on_circle = *p_on_seg;
+        *dist = 0;
+        *intersect = 1;
+        *inclusion = 0;
+        return 0;
+    }
     if ((long long)dist_1 * dist_2 < 0) {
         /* Ends on both sides of the circle without a crossing point: only a
          * graze of one unit is accepted. */
@@ -283,6 +298,21 @@ int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_m
     return 0;
 }
 
+
+int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_mode, struct point *p_on_seg,
+                        struct point *p_on_circle, int *dist, int *intersect, int *inclusion)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle) && TOV_PTR_OK(p_on_seg) && TOV_PTR_OK(p_on_circle) &&
+                  TOV_PTR_OK(dist),
+              SEG2CIRCLE_PTR_TEXT, MAT_DIST_ERR_ARG);
+    TOV_CHECK(circle->r >= 0, "circle->r >= 0", MAT_DIST_ERR_DATA);
+    TOV_CHECK(TOV_PTR_OK(intersect) && TOV_PTR_OK(inclusion),
+              "((unsigned int)(intersect) > 1000) && ((unsigned int)(inclusion) > 1000)", MAT_DIST_ERR_ARG);
+    int st = seg2circle_r(seg, &circle->pc, (double)circle->r, dist_mode, p_on_seg, p_on_circle, dist, intersect,
+                          inclusion);
+    return TOV_TRACED(st);
+}
+
 int mat_dist_seg2curve(const mat_seg *seg, const mat_curve *curve, int dist_mode, struct point *p_on_seg,
                        struct point *p_on_curve, int *dist, int *intersect)
 {
@@ -308,9 +338,9 @@ int mat_dist_seg2curve(const mat_seg *seg, const mat_curve *curve, int dist_mode
         }
     }
     double rx = (double)curve->ps.x - curve->pc.x, ry = (double)curve->ps.y - curve->pc.y;
-    mat_circle circle = {curve->pc, mat_trunc(sqrt(rx * rx + ry * ry))};
     int touch = 0, inclusion = 0;
-    TOV_TRY(mat_dist_seg2circle(seg, &circle, DIST_MODE_FULL, p_on_seg, p_on_curve, dist, &touch, &inclusion));
+    TOV_TRY(seg2circle_r(seg, &curve->pc, floor(sqrt(rx * rx + ry * ry)), DIST_MODE_FULL, p_on_seg, p_on_curve, dist,
+                         &touch, &inclusion));
     if (*dist < 0)
         *dist = *dist == INT_MIN ? INT_MAX : -*dist;
     int in = 0;

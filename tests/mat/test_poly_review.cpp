@@ -9,6 +9,8 @@
 #include "mat/mat_cont_shape.h"
 #include "mat/mat_dist.h"
 #include "mat/mat_poly.h"
+#include "mat/mat_cont_valid.h"
+#include <random>
 #include "poly_test_util.h"
 #include "support/log_recorder.h"
 
@@ -300,6 +302,95 @@ TEST_F(PolyReview, EdgeLogMillimetresToTheLastDigit)
     EXPECT_EQ(log_recorder::count_text(
                   "Curve coordinates (Inch): XS=196.850394,YS=14.763780,XE=196.850394,YE=14.763780\n"),
               1);
+}
+
+/* Engine-style appends next to the corners of the coordinate range: the
+ * top-touch test measures an arc of radius past INT_MAX against a segment
+ * that crosses its circle. */
+TEST_F(PolyReview, TopTouchAgainstAnArcWiderThanTheIntRange)
+{
+    std::vector<PEdge> e = {arc_at(-2000000000, 0, -2147483647, -2147483647, false), seg_at(2147483646, -2147483647),
+                            seg_at(-2147483647, 2147483646), arc_at(-2147483647, 2147483646, 2147483647, -2000000000, false)};
+    mat_cont_struc *p = nullptr;
+    ASSERT_EQ(mat__poly_create(2, &p), 0);
+    for (const PEdge &x : e) {
+        mat_cont_struc r = make_rec(x);
+        ASSERT_EQ(mat__poly_add_edges_round(&p, &r, 0, 1, 1), 0);
+    }
+    EXPECT_TRUE(log_recorder::checks().empty());
+    mat__poly_free(p);
+
+    /* A segment from inside to outside such a circle crosses it (measured
+     * without the integer crossing test, which cannot hold this circle). */
+    mat_curve arc = {{2000000000, 0}, {1510330248, 1917702154}, {-2000000000, 0}, 0};
+    mat_seg seg = {{1000000000, 1000000000}, {2100000000, 1000000000}};
+    point on_seg, on_curve;
+    int dist = -1, intersect = -1;
+    ASSERT_EQ(mat_dist_seg2curve(&seg, &arc, DIST_MODE_NON_INT, &on_seg, &on_curve, &dist, &intersect), 0);
+    EXPECT_EQ(dist, 0);
+    EXPECT_EQ(intersect, 1);
+    EXPECT_EQ(on_seg.y, 1000000000);
+    EXPECT_NEAR(hypot(on_seg.x + 2000000000.0, on_seg.y), 4000000000.0, 1.0);
+}
+
+/* Random polygons of segments and arcs, degenerate ones included (zero
+ * edges, arcs centred on an end, coordinates at the range ends), through
+ * every operation: no status outside the documented ones. */
+TEST_F(PolyReview, RandomDegeneratePolygonsThroughEveryOperation)
+{
+    std::mt19937 rng(7);
+    for (int n = 0; n < 5000; n++) {
+        int ne = 1 + rng() % 6, mode = rng() % 4;
+        auto coord = [&]() -> int {
+            static const int big[5] = {INT_MAX, -INT_MAX, INT_MAX - 1, 0, -2000000000};
+            switch (mode) {
+            case 0: return (int)(rng() % 21) - 10;
+            case 1: return (int)(rng() % 2001) - 1000;
+            case 2: return big[rng() % 5];
+            default: return (int)(rng() | 1u);
+            }
+        };
+        std::vector<mat_cont_struc> recs;
+        for (int i = 0; i < ne; i++) {
+            PEdge e;
+            e.p = {coord(), coord()};
+            if (i > 0 && rng() % 3 == 0)
+                e.p = recs.back().e.seg.ps;
+            e.arc = rng() % 2;
+            e.c = rng() % 4 == 0 ? e.p : point{coord(), coord()};
+            e.cw = rng() % 2;
+            recs.push_back(make_rec(e));
+        }
+        mat_cont_struc *p = nullptr;
+        ASSERT_EQ(mat__poly_create(2, &p), 0);
+        char round = rng() % 2, check_join = rng() % 2;
+        if (rng() % 2) {
+            for (auto &r : recs)
+                ASSERT_EQ(mat__poly_add_edges_round(&p, &r, round, check_join, 1), 0) << n;
+        } else {
+            ASSERT_EQ(mat__poly_add_edges_round(&p, recs.data(), round, check_join, ne), 0) << n;
+        }
+        ASSERT_EQ(mat__poly_close_round(p, round), 0) << n;
+        log_recorder::clear();
+        double area = 0;
+        int st = mat__poly_calc_area(p, &area);
+        if (st != 0) {
+            EXPECT_EQ(st, MAT_POLY_ERR_ARG) << n;
+            ASSERT_FALSE(log_recorder::checks().empty());
+            EXPECT_EQ(log_recorder::checks()[0], "r <= INT_MAX - max(abs(pc.x), abs(pc.y))") << n;
+        }
+        EXPECT_EQ(mat__poly_recalc_limits(p), 0) << n;
+        EXPECT_EQ(mat__poly_change_dir(p), 0) << n;
+        EXPECT_EQ(mat__poly_simplify(&p), 0) << n;
+        mat_cont_violation_list marks;
+        memset(&marks, 0, sizeof marks);
+        EXPECT_EQ(mat__poly_short_edge_marks(p, 0, 10, &marks), 0) << n;
+        st = mat__poly_narrow_edge_marks(p, 0, 10, 10, &marks);
+        EXPECT_TRUE(st == 0 || st == 23001) << n << " " << st; /* a zero-length neighbour has no normal */
+        if (marks.item != nullptr)
+            tov__mem_free(marks.item, 1, __FILE__, __LINE__);
+        mat__poly_free(p);
+    }
 }
 
 } // namespace
