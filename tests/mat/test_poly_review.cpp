@@ -393,4 +393,30 @@ TEST_F(PolyReview, RandomDegeneratePolygonsThroughEveryOperation)
     }
 }
 
+/* The two repairs at the ends of the coordinate range: a lift above
+ * INT_MAX and a lowering below -INT_MAX are not made. */
+TEST_F(PolyReview, TopTouchRepairsStayInTheCoordinateRange)
+{
+    const int Y = INT_MAX - 50;
+    std::vector<PEdge> lift = {arc_at(0, Y, 50, Y, true), seg_at(100, Y),      seg_at(200, Y),
+                               seg_at(200, INT_MAX),      seg_at(50, INT_MAX), seg_at(-100, INT_MAX),
+                               seg_at(-100, Y - 100),     seg_at(0, Y - 100)};
+    int st = -1;
+    mat_cont_struc *p = build_engine_style(lift, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 3)->e.seg.ps.y, INT_MAX);
+    EXPECT_EQ(p->e.poly.ytop, INT_MAX);
+    EXPECT_EQ(p->e.poly.ntop, 0);
+    mat__poly_free(p);
+
+    const int Y0 = -INT_MAX + 5;
+    std::vector<PEdge> lower = {seg_at(-10, Y0),  seg_at(-10, Y0 + 50),           seg_at(110, Y0 + 50),
+                                seg_at(110, Y0), arc_at(100, Y0, 50, Y0, false), seg_at(0, Y0)};
+    p = build_engine_style(lower, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.curve.pc.y, Y0);
+    mat__poly_free(p);
+    EXPECT_TRUE(log_recorder::checks().empty());
+}
+
 } // namespace
