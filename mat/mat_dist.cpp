@@ -389,6 +389,12 @@ int mat__dist_pt2curve(const point *point, const mat_curve *curve, struct point 
 int mat__dist_pt2circle(const point *point, const mat_circle *circle, struct point *p_on_circle, int *dist,
                         int *inclusion)
 {
+    /* The routine behind this entry trusts its pointers; callers from other
+     * modules are checked here. */
+    TOV_CHECK(TOV_PTR_OK(point) && TOV_PTR_OK(circle) && TOV_PTR_OK(p_on_circle) && TOV_PTR_OK(dist) &&
+                  TOV_PTR_OK(inclusion),
+              "((unsigned int)(point) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(p_on_circle) > 1000) && ((unsigned int)(dist) > 1000) && ((unsigned int)(inclusion) > 1000)",
+              MAT_DIST_ERR_ARG);
     int st = mat_dist_pt2circle(circle, point, p_on_circle, dist, inclusion);
     return TOV_TRACED(st);
 }

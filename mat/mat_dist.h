@@ -36,7 +36,8 @@ TOV_API int mat__dist_pt2seg(const point *point, const mat_seg *seg, struct poin
  * that point lies in the arc's sector, else the nearer end (a tie goes to
  * pe, the distance then truncated). */
 TOV_API int mat__dist_pt2curve(const point *point, const mat_curve *curve, struct point *p_on_curve, int *dist);
-/* Nearest point of a circle; dist is negative inside (inclusion 1). */
+/* Nearest point of a circle; dist is negative inside (inclusion 1).  15001
+ * for a pointer at or below 1000. */
 int mat__dist_pt2circle(const point *point, const mat_circle *circle, struct point *p_on_circle, int *dist,
                         int *inclusion);
 

@@ -212,4 +212,21 @@ TEST_F(DistSeg, PointAgainstRadiiBeyondTheIntRange)
     EXPECT_EQ(on.y, r.y);
 }
 
+TEST_F(DistSeg, PointToCircleEntryChecksItsPointers)
+{
+    point p = {0, 0}, on;
+    mat_circle c = {{0, 0}, 5};
+    int dist, inc;
+    EXPECT_EQ(mat__dist_pt2circle(nullptr, &c, &on, &dist, &inc), 15001);
+    EXPECT_EQ(mat__dist_pt2circle(&p, nullptr, &on, &dist, &inc), 15001);
+    EXPECT_EQ(mat__dist_pt2circle(&p, &c, nullptr, &dist, &inc), 15001);
+    EXPECT_EQ(mat__dist_pt2circle(&p, &c, &on, nullptr, &inc), 15001);
+    EXPECT_EQ(mat__dist_pt2circle(&p, &c, &on, &dist, nullptr), 15001);
+    ASSERT_EQ(log_recorder::checks().size(), 5u);
+    EXPECT_EQ(log_recorder::checks()[0],
+              "((unsigned int)(point) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(p_on_circle) > 1000) && ((unsigned int)(dist) > 1000) && ((unsigned int)(inclusion) > 1000)");
+    EXPECT_EQ(mat__dist_pt2circle(&p, &c, &on, &dist, &inc), 0);
+    EXPECT_EQ(dist, -5);
+}
+
 } // namespace
