@@ -191,7 +191,6 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
 /* The intersection shortcut of the pair routines: the first crossing
  * point of the pair, if any.  The two-point work list lives for one call,
  * so no block outlasts the routine. */
-
 static int first_crossing(const mat_seg *seg, const void *other, int is_curve, int *found, point *at)
 {
     ip list;
