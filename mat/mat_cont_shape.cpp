@@ -3,6 +3,8 @@
  */
 #include "mat/mat_cont_shape.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "mat/mat_cont.h"
@@ -14,6 +16,11 @@ int mat__cont_circle(const mat_circle *circle, mat_cont_struc **poly_p)
 {
     TOV_CHECK_PTR(circle, MAT_CONT_ERR_ARG);
     TOV_CHECK_PTR(poly_p, MAT_CONT_ERR_ARG);
+    /* The circle's start and quarter points must be coordinates. */
+    long long r = llabs((long long)circle->r);
+    TOV_CHECK(llabs((long long)circle->pc.x) + r <= INT_MAX && llabs((long long)circle->pc.y) + r <= INT_MAX,
+              "abs(circle->pc.x) + abs(circle->r) <= INT_MAX && abs(circle->pc.y) + abs(circle->r) <= INT_MAX",
+              MAT_CONT_ERR_ARG);
     mat_cont_struc *poly = NULL;
     TOV_TRY(mat__poly_create(3, &poly));
     mat_cont_struc edge;

@@ -6,7 +6,9 @@
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "mat/mat_int.h"
 #include "mat/mat_query.h"
 #include "tov/tov_assert.h"
 
@@ -127,23 +129,33 @@ int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on
     return 0;
 }
 
+/* Point to circle with the radius as a whole number in a double: arcs reach
+ * radii beyond the int range (a centre and an end at opposite corners of the
+ * coordinate range), and the distance d is rounded in 64 bits, so neither is
+ * held at INT_MAX before the difference is taken. */
+static void pt2circle_r(const point *pc, double r, const point *point, struct point *p_on_circle, int *dist,
+                        int *inclusion)
+{
+    double dx = (double)point->x - pc->x, dy = (double)point->y - pc->y;
+    double d = sqrt(dx * dx + dy * dy);
+    if (fabs(d) < 1e-6) {
+        p_on_circle->x = mat_round(pc->x + r);
+        p_on_circle->y = pc->y;
+        *dist = mat_round(-r);
+        *inclusion = 1;
+        return;
+    }
+    double k = r / d;
+    p_on_circle->x = mat_round(pc->x + k * dx);
+    p_on_circle->y = mat_round(pc->y + k * dy);
+    *dist = mat_round(floor(d + 0.5) - r);
+    *inclusion = *dist < 0;
+}
+
 int mat_dist_pt2circle(const mat_circle *circle, const point *point, struct point *p_on_circle, int *dist,
                        int *inclusion)
 {
-    double dx = (double)point->x - circle->pc.x, dy = (double)point->y - circle->pc.y;
-    double d = sqrt(dx * dx + dy * dy);
-    if (fabs(d) < 1e-6) {
-        p_on_circle->x = clamp_int((long long)circle->pc.x + circle->r);
-        p_on_circle->y = circle->pc.y;
-        *dist = -circle->r;
-        *inclusion = 1;
-        return 0;
-    }
-    double k = (double)circle->r / d;
-    p_on_circle->x = mat_round(circle->pc.x + k * dx);
-    p_on_circle->y = mat_round(circle->pc.y + k * dy);
-    *dist = clamp_int((long long)mat_round(d) - circle->r);
-    *inclusion = *dist < 0;
+    pt2circle_r(&circle->pc, (double)circle->r, point, p_on_circle, dist, inclusion);
     return 0;
 }
 
@@ -153,10 +165,9 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
               "((unsigned int)(point) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(p_on_curve) > 1000) && ((unsigned int)(dist) > 1000)",
               MAT_DIST_ERR_ARG);
     double rx = (double)curve->ps.x - curve->pc.x, ry = (double)curve->ps.y - curve->pc.y;
-    mat_circle circle = {curve->pc, mat_trunc(sqrt(rx * rx + ry * ry))};
     struct point on_circle;
     int signed_dist = 0, inclusion = 0;
-    TOV_TRY(mat_dist_pt2circle(&circle, point, &on_circle, &signed_dist, &inclusion));
+    pt2circle_r(&curve->pc, floor(sqrt(rx * rx + ry * ry)), point, &on_circle, &signed_dist, &inclusion);
     int in = 0;
     TOV_TRY(mat__query_pt_in_curve(&on_circle, curve, &in));
     if (in) {
@@ -177,6 +188,191 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
     return 0;
 }
 
+/* The intersection shortcut of the pair routines: the first crossing
+ * point of the pair, if any.  The two-point work list lives for one call,
+ * so no block outlasts the routine. */
+static int first_crossing(const mat_seg *seg, const void *other, int is_curve, int *found, point *at)
+{
+    ip list;
+    memset(&list, 0, sizeof(list));
+    TOV_TRY(mat__int_construct(&list, 2));
+    int st = is_curve ? mat__int_seg2curve(seg, (const mat_curve *)other, &list, 0)
+                      : mat__int_seg2circle(seg, (const mat_circle *)other, &list, 0);
+    *found = st == 0 && list.num > 0;
+    if (*found)
+        *at = list.pt[0];
+    mat__int_destruct(&list);
+    return TOV_TRACED(st);
+}
+
+#define SEG2CIRCLE_PTR_TEXT                                                                         \
+    "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(p_on_seg) > 1000) && ((unsigned int)(p_on_circle) > 1000) && ((unsigned int)(dist) > 1000)"
+
+/* The geometry of segment to circle, with the radius as a whole number in a
+ * double so that an arc's circle wider than the int range is measured as it
+ * is; the crossing test needs an integer circle and is skipped beyond it. */
+static int seg2circle_r(const mat_seg *seg, const point *pc, double r, int dist_mode, struct point *p_on_seg,
+                        struct point *p_on_circle, int *dist, int *intersect, int *inclusion)
+{
+    *intersect = 0;
+    *inclusion = 0;
+    if (r == 0.0) {
+        *p_on_circle = *pc;
+        TOV_TRY(mat_dist_pt2seg(pc, seg, p_on_seg, dist));
+        return 0;
+    }
+    if (dist_mode != DIST_MODE_NON_INT && r <= (double)INT_MAX) {
+        mat_circle circle = {*pc, (int)r};
+        int found = 0;
+        TOV_TRY(first_crossing(seg, &circle, 0, &found, p_on_seg));
+        if (found) {
+            *p_on_circle = *p_on_seg;
+            *dist = 0;
+            *intersect = 1;
+            return 0;
+        }
+    }
+    double sx = (double)seg->ps.x - pc->x, sy = (double)seg->ps.y - pc->y;
+    if (floor(sqrt(sx * sx + sy * sy) + 0.5) > r) {
+        /* The start lies outside: the foot of the centre decides. */
+        TOV_TRY(mat_dist_pt2seg(pc, seg, p_on_seg, dist));
+        pt2circle_r(pc, r, p_on_seg, p_on_circle, dist, inclusion);
+        if (*inclusion == 0 && *dist != 0)
+            return 0;
+        *inclusion = 0;
+        *intersect = 1;
+        *p_on_seg = *p_on_circle;
+        *dist = 0;
+        return 0;
+    }
+    int dist_1 = 0, inc_1 = 0, dist_2 = 0, inc_2 = 0;
+    struct point on_1, on_2;
+    pt2circle_r(pc, r, &seg->ps, &on_1, &dist_1, &inc_1);
+    pt2circle_r(pc, r, &seg->pe, &on_2, &dist_2, &inc_2);
+    if ((long long)dist_1 * dist_2 < 0 && r > (double)INT_MAX) {
+        /* Ends on both sides of a circle too wide for the integer crossing
+         * test: the crossing is solved here, |ps + t (pe - ps) - pc| = r. */
+        double dx = (double)seg->pe.x - seg->ps.x, dy = (double)seg->pe.y - seg->ps.y;
+        double a = dx * dx + dy * dy, b = 2.0 * (dx * sx + dy * sy), c = sx * sx + sy * sy - r * r;
+        double root = sqrt(fmax(0.0, b * b - 4.0 * a * c));
+        double t = (-b + (dist_1 < 0 ? root : -root)) / (2.0 * a);
+        t = fmin(1.0, fmax(0.0, t));
+        p_on_seg->x = mat_round(seg->ps.x + t * dx);
+        p_on_seg->y = mat_round(seg->ps.y + t * dy);
+        *p_on_circle = *p_on_seg;
+        *dist = 0;
+        *intersect = 1;
+        *inclusion = 0;
+        return 0;
+    }
+    if ((long long)dist_1 * dist_2 < 0) {
+        /* Ends on both sides of the circle without a crossing point: only a
+         * graze of one unit is accepted. */
+        long long a1 = llabs((long long)dist_1), a2 = llabs((long long)dist_2);
+        *dist = dist_2;
+        TOV_CHECK((a1 < a2 ? a1 : a2) <= 1,
+                  "((((dist_1)>0 ? (dist_1) : -(dist_1)))<(((*dist)>0 ? (*dist) : -(*dist)))?(((dist_1)>0 ? (dist_1) : -(dist_1))):(((*dist)>0 ? (*dist) : -(*dist)))) <= 1",
+                  MAT_DIST_ERR_ARG);
+        *p_on_seg = *p_on_circle = a2 < a1 ? seg->pe : seg->ps;
+        *dist = 0;
+        *intersect = 1;
+        *inclusion = 0;
+        return 0;
+    }
+    if (dist_1 < dist_2 && dist_2 <= 0) {
+        *dist = dist_2;
+        *inclusion = inc_2;
+        *p_on_circle = on_2;
+        *p_on_seg = seg->pe;
+    } else {
+        *dist = dist_1;
+        *inclusion = inc_1;
+        *p_on_circle = on_1;
+        *p_on_seg = seg->ps;
+    }
+    if (*inclusion == 1)
+        return 0;
+    *intersect = 1;
+    TOV_CHECK(*dist == 0, "*dist == 0", MAT_DIST_ERR_ARG);
+    return 0;
+}
+
+
+int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_mode, struct point *p_on_seg,
+                        struct point *p_on_circle, int *dist, int *intersect, int *inclusion)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle) && TOV_PTR_OK(p_on_seg) && TOV_PTR_OK(p_on_circle) &&
+                  TOV_PTR_OK(dist),
+              SEG2CIRCLE_PTR_TEXT, MAT_DIST_ERR_ARG);
+    TOV_CHECK(circle->r >= 0, "circle->r >= 0", MAT_DIST_ERR_DATA);
+    TOV_CHECK(TOV_PTR_OK(intersect) && TOV_PTR_OK(inclusion),
+              "((unsigned int)(intersect) > 1000) && ((unsigned int)(inclusion) > 1000)", MAT_DIST_ERR_ARG);
+    int st = seg2circle_r(seg, &circle->pc, (double)circle->r, dist_mode, p_on_seg, p_on_circle, dist, intersect,
+                          inclusion);
+    return TOV_TRACED(st);
+}
+
+int mat_dist_seg2curve(const mat_seg *seg, const mat_curve *curve, int dist_mode, struct point *p_on_seg,
+                       struct point *p_on_curve, int *dist, int *intersect)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(p_on_seg) && TOV_PTR_OK(p_on_curve) &&
+                  TOV_PTR_OK(dist),
+              "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(p_on_seg) > 1000) && ((unsigned int)(p_on_curve) > 1000) && ((unsigned int)(dist) > 1000)",
+              MAT_DIST_ERR_ARG);
+    TOV_CHECK_PTR(intersect, MAT_DIST_ERR_ARG);
+    *intersect = 0;
+    if (dist_mode != DIST_MODE_NON_INT) {
+        int found = 0;
+        point at;
+        TOV_TRY(first_crossing(seg, curve, 1, &found, &at));
+        if (dist_mode == DIST_MODE_INT_ONLY) {
+            *intersect = found;
+            return 0;
+        }
+        if (found) {
+            *p_on_seg = *p_on_curve = at;
+            *dist = 0;
+            *intersect = 1;
+            return 0;
+        }
+    }
+    double rx = (double)curve->ps.x - curve->pc.x, ry = (double)curve->ps.y - curve->pc.y;
+    int touch = 0, inclusion = 0;
+    TOV_TRY(seg2circle_r(seg, &curve->pc, floor(sqrt(rx * rx + ry * ry)), DIST_MODE_FULL, p_on_seg, p_on_curve, dist,
+                         &touch, &inclusion));
+    if (*dist < 0)
+        *dist = *dist == INT_MIN ? INT_MAX : -*dist;
+    int in = 0;
+    TOV_TRY(mat__query_pt_in_curve(p_on_curve, curve, &in));
+    if (in) {
+        *intersect = touch;
+        return 0;
+    }
+    /* The circle's nearest point is off the arc: the ends decide. */
+    int best = INT_MAX, d = 0;
+    struct point foot;
+    const struct point *seg_ends[2] = {&seg->ps, &seg->pe};
+    for (int i = 0; i < 2; i++) {
+        TOV_TRY(mat_dist_pt2curve(seg_ends[i], curve, &foot, &d));
+        if (d < best) {
+            best = d;
+            *p_on_seg = *seg_ends[i];
+            *p_on_curve = foot;
+        }
+    }
+    const struct point *arc_ends[2] = {&curve->ps, &curve->pe};
+    for (int i = 0; i < 2; i++) {
+        TOV_TRY(mat_dist_pt2seg(arc_ends[i], seg, &foot, &d));
+        if (d < best) {
+            best = d;
+            *p_on_seg = foot;
+            *p_on_curve = *arc_ends[i];
+        }
+    }
+    *dist = best;
+    return 0;
+}
+
 int mat__dist_pt2seg(const point *point, const mat_seg *seg, struct point *p_on_seg, int *dist)
 {
     int st = mat_dist_pt2seg(point, seg, p_on_seg, dist);
@@ -192,6 +388,12 @@ int mat__dist_pt2curve(const point *point, const mat_curve *curve, struct point 
 int mat__dist_pt2circle(const point *point, const mat_circle *circle, struct point *p_on_circle, int *dist,
                         int *inclusion)
 {
+    /* The routine behind this entry trusts its pointers; callers from other
+     * modules are checked here. */
+    TOV_CHECK(TOV_PTR_OK(point) && TOV_PTR_OK(circle) && TOV_PTR_OK(p_on_circle) && TOV_PTR_OK(dist) &&
+                  TOV_PTR_OK(inclusion),
+              "((unsigned int)(point) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(p_on_circle) > 1000) && ((unsigned int)(dist) > 1000) && ((unsigned int)(inclusion) > 1000)",
+              MAT_DIST_ERR_ARG);
     int st = mat_dist_pt2circle(circle, point, p_on_circle, dist, inclusion);
     return TOV_TRACED(st);
 }

@@ -21,6 +21,10 @@ TOV_BEGIN_DECLS
 #define MAT_DIST_ERR_PAIR 15002
 #define MAT_DIST_ERR_DATA 15003
 
+#define DIST_MODE_FULL 0
+#define DIST_MODE_INT_ONLY 1
+#define DIST_MODE_NON_INT 2
+
 #define MAT_DIST_INC_NONE 0
 #define MAT_DIST_INC_1_IN_2 1
 #define MAT_DIST_INC_2_IN_1 (-1)
@@ -32,7 +36,8 @@ TOV_API int mat__dist_pt2seg(const point *point, const mat_seg *seg, struct poin
  * that point lies in the arc's sector, else the nearer end (a tie goes to
  * pe, the distance then truncated). */
 TOV_API int mat__dist_pt2curve(const point *point, const mat_curve *curve, struct point *p_on_curve, int *dist);
-/* Nearest point of a circle; dist is negative inside (inclusion 1). */
+/* Nearest point of a circle; dist is negative inside (inclusion 1).  15001
+ * for a pointer at or below 1000. */
 int mat__dist_pt2circle(const point *point, const mat_circle *circle, struct point *p_on_circle, int *dist,
                         int *inclusion);
 
@@ -44,6 +49,15 @@ int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on
 int mat_dist_pt2circle(const mat_circle *circle, const point *point, struct point *p_on_circle, int *dist,
                        int *inclusion);
 int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *p_on_curve, int *dist);
+/* Segment and circle: a crossing ends the call at the first crossing point
+ * (dist 0, intersect 1) unless dist_mode is DIST_MODE_NON_INT; dist < 0 with
+ * inclusion 1 for a segment inside the circle. */
+int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_mode, struct point *p_on_seg,
+                        struct point *p_on_circle, int *dist, int *intersect, int *inclusion);
+/* Segment and zero-width arc (dist >= 0); in DIST_MODE_INT_ONLY only
+ * intersect is written. */
+int mat_dist_seg2curve(const mat_seg *seg, const mat_curve *curve, int dist_mode, struct point *p_on_seg,
+                       struct point *p_on_curve, int *dist, int *intersect);
 
 TOV_END_DECLS
 

@@ -12,6 +12,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "mat/mat_dist.h"
 #include "mat/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -56,6 +57,13 @@ static inline void grow_box(limits *dst, const limits *box)
 static inline int same_point(const point *a, const point *b)
 {
     return a->x == b->x && a->y == b->y;
+}
+
+/* A coordinate computed in 64 bits, held to the range that mat_round gives
+ * doubles, so that boxes of arcs near the range ends never wrap. */
+static inline int clamp_coord(long long v)
+{
+    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
 }
 
 /* ------------------------------------------------------------------ */
@@ -153,13 +161,13 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
          * or full circle whose box follows from the integers alone. */
         long long ts = llabs((long long)c->ps.y - c->pc.y);
         long long te = llabs((long long)c->pe.y - c->pc.y);
-        int t = (int)(ts > te ? ts : te);
+        long long t = ts > te ? ts : te;
         int cw = MAT_CURVE_GET_CW(c->flags);
         if (c->pe.y == c->ps.y) {
-            box->x_min = c->pc.x - t;
-            box->x_max = c->pc.x + t;
-            box->y_min = c->pc.y - t;
-            box->y_max = c->pc.y + t;
+            box->x_min = clamp_coord(c->pc.x - t);
+            box->x_max = clamp_coord(c->pc.x + t);
+            box->y_min = clamp_coord(c->pc.y - t);
+            box->y_max = clamp_coord(c->pc.y + t);
             return 0;
         }
         int left; /* the arc lies left of its centre */
@@ -172,8 +180,8 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
             box->y_max = c->pe.y;
             left = cw;
         }
-        box->x_min = left ? c->pc.x - t : c->pc.x;
-        box->x_max = left ? c->pc.x : c->pc.x + t;
+        box->x_min = left ? clamp_coord(c->pc.x - t) : c->pc.x;
+        box->x_max = left ? c->pc.x : clamp_coord(c->pc.x + t);
         return 0;
     }
     dlimits dl;
@@ -190,16 +198,20 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
 /* ------------------------------------------------------------------ */
 
 /* Whether the top edge T and the last edge L meet at the top, for the two
- * repairs below.  The edges are measured as shapes; this needs the
- * shape-distance dispatcher, which is not part of the kernel yet. */
+ * repairs below, which both pair a segment with an arc: the two edges are
+ * measured (crossings first, then nearest points) and touch at distance 0
+ * when the point found on L lies at the top height. */
 static int edges_touch_at_top(const mat_cont_struc *t, const mat_cont_struc *l, int ytop, int *touch)
 {
-    (void)t;
-    (void)l;
-    (void)ytop;
     *touch = 0;
-    tov__log_assert("mat__dist != ((void *)0)", __FILE__, __LINE__);
-    return MAT_POLY_ERR_ARG;
+    int l_is_seg = MAT_REC_TYPE(l) == MAT_CONT_TYPE_SEG;
+    const mat_seg *seg = l_is_seg ? &l->e.seg : &t->e.seg;
+    const mat_curve *curve = l_is_seg ? &t->e.curve : &l->e.curve;
+    point on_seg, on_curve;
+    int dist = 0, intersect = 0;
+    TOV_TRY(mat_dist_seg2curve(seg, curve, DIST_MODE_FULL, &on_seg, &on_curve, &dist, &intersect));
+    *touch = dist == 0 && (l_is_seg ? on_seg.y : on_curve.y) == ytop;
+    return 0;
 }
 
 /* Top-touch test of the single-edge engines: when the last edge L reaches
@@ -227,6 +239,10 @@ static int top_touch(mat_cont_struc *poly, mat_cont_struc *first_new)
     /* Touching edges that neither repair applies to are left as they are,
      * so they need not be measured. */
     if (!lift && !lower)
+        return 0;
+    /* A repair that would move a point out of the coordinate range is not
+     * made. */
+    if ((lift && poly->e.poly.ytop >= INT_MAX) || (lower && l->e.curve.pc.y < -INT_MAX + 10))
         return 0;
     int touch = 0;
     TOV_TRY(edges_touch_at_top(t, l, poly->e.poly.ytop, &touch));
@@ -356,17 +372,19 @@ static void log_edge(const mat_cont_struc *edge)
 {
     const mat_seg *s = &edge->e.seg;
     double xs = s->ps.x, ys = s->ps.y, xe = s->pe.x, ye = s->pe.y;
-    double mm = 25.4 / k_units_per_inch;
+    /* value * 25.4 / units per inch, in that order: the texts are compared
+     * digit for digit and a folded factor rounds differently. */
+    const double mm = 25.4, in = k_units_per_inch;
     if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Segment coordinates (mm): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs * mm, ys * mm, xe * mm, ye * mm);
+                       xs * mm / in, ys * mm / in, xe * mm / in, ye * mm / in);
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Segment coordinates (Inch): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs / k_units_per_inch, ys / k_units_per_inch, xe / k_units_per_inch, ye / k_units_per_inch);
+                       xs / in, ys / in, xe / in, ye / in);
     } else {
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Curve coordinates (mm): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs * mm, ys * mm, xe * mm, ye * mm);
+                       xs * mm / in, ys * mm / in, xe * mm / in, ye * mm / in);
         tov__log_write("NONE", tov__nls_nlst(TOV_MSG("GENERAL", "Curve coordinates (Inch): XS=%f,YS=%f,XE=%f,YE=%f\n")),
-                       xs / k_units_per_inch, ys / k_units_per_inch, xe / k_units_per_inch, ye / k_units_per_inch);
+                       xs / in, ys / in, xe / in, ye / in);
     }
 }
 
@@ -410,7 +428,16 @@ int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], in
 
     if (abs_sweep + 0.0001 > k_two_pi) {
         double dx = (double)a->pe.x - a->pc.x, dy = (double)a->pe.y - a->pc.y;
-        int r = (int)(sqrt(dx * dx + dy * dy) + 0.5);
+        double rr = floor(sqrt(dx * dx + dy * dy) + 0.5);
+        /* The quarter points must be coordinates: a circle reaching past the
+         * int range has no integer quarters and its area is refused. */
+        long long reach = llabs((long long)a->pc.x) > llabs((long long)a->pc.y) ? llabs((long long)a->pc.x)
+                                                                                : llabs((long long)a->pc.y);
+        if (rr > (double)INT_MAX - (double)reach) {
+            log_edge(arc);
+            TOV_CHECK(0, "r <= INT_MAX - max(abs(pc.x), abs(pc.y))", MAT_POLY_ERR_ARG);
+        }
+        int r = (int)rr;
         int cw = MAT_CURVE_GET_CW(a->flags);
         point e = {a->pc.x + r, a->pc.y}, n = {a->pc.x, a->pc.y + r};
         point wst = {a->pc.x - r, a->pc.y}, s = {a->pc.x, a->pc.y - r};
@@ -460,7 +487,11 @@ int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], in
             TOV_CHECK(0, "n_pieces <= 5", MAT_POLY_ERR_ARG);
         }
         TOV_TRY(make_piece(arc, w, cur, b - cur, &pieces[n]));
-        n++;
+        /* A piece whose rebuilt ends fall on one point (a sliver at an arc
+         * end that is not at the radius of its start) has no chord and no
+         * cap to speak of; kept, it would read back as a full circle. */
+        if (!same_point(&pieces[n].e.curve.ps, &pieces[n].e.curve.pe))
+            n++;
         cur = b;
     }
     *count = n;

@@ -560,10 +560,4 @@ TEST_F(Poly, CirclePolygon)
     EXPECT_EQ(mat__cont_circle(&c, nullptr), 19001);
 }
 
-TEST_F(Poly, TopTouchLiftWaitsForShapeDistances)
-{
-    GTEST_SKIP() << "waits for mat__dist (shape-pair distance dispatcher): the lift of a horizontal "
-                    "segment under an arc top and the lowering of a half circle under a segment top";
-}
-
 } // namespace
