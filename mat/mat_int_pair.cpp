@@ -428,7 +428,32 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
 /* segment against circle                                              */
 /* ------------------------------------------------------------------ */
 
-static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle, ip *ip, int append)
+/* Value rounded half away from zero as a 64-bit integer (huge values
+ * clamped, NaN 0): offsets from a far centre may leave the int range even
+ * when the point they lead to does not. */
+static inline long long round_ll(double v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 9.0e18)
+        return (long long)9.0e18;
+    if (v <= -9.0e18)
+        return -(long long)9.0e18;
+    return v >= 0.0 ? (long long)floor(v + 0.5) : (long long)ceil(v - 0.5);
+}
+
+/*
+ * The line of a segment against a circle at the origin.  The caller has
+ * moved the segment by minus the circle's true centre `at`; every point
+ * found is moved back before it is appended: `dpt` by `at`, `pt` by adding
+ * the rounded centre (rat_x, rat_y, rounded by the caller) to the rounded
+ * offset.
+ * The sum is taken in 64 bits: a circle wider than the int range (an arc
+ * whose centre lies far outside) has offsets beyond INT_MAX that lead back
+ * to points well inside the range.
+ */
+static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle, ip *ip, int append, const dpt *at,
+                                       long long rat_x, long long rat_y)
 {
     TOV_CHECK(TOV_PTR_OK(dseg) && TOV_PTR_OK(dcircle) && TOV_PTR_OK(ip),
               "((unsigned int)(dseg) > 1000) && ((unsigned int)(dcircle) > 1000) && ((unsigned int)(ip) > 1000)",
@@ -479,7 +504,8 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
     for (int i = 0; i < ncand; i++) {
         const dpt *c = &cand[i];
         if (c->x >= xmin - EPS && c->x <= xmax + EPS && c->y >= ymin - EPS && c->y <= ymax + EPS)
-            TOV_TRY(MAT_INT_ADD_POINT(ip, mat_round(c->x), mat_round(c->y), c->x, c->y));
+            TOV_TRY(MAT_INT_ADD_POINT(ip, clamp_int(round_ll(c->x) + rat_x), clamp_int(round_ll(c->y) + rat_y),
+                                      c->x + at->x, c->y + at->y));
     }
     return 0;
 }
@@ -489,22 +515,12 @@ int mat__int_seg2circle(const mat_seg *seg, const mat_circle *circle, ip *ip, in
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle), "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000)",
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
-    int first = append ? ip->num : 0;
     long long cx = circle->pc.x, cy = circle->pc.y;
     dseg local = {{(double)(seg->ps.x - cx), (double)(seg->ps.y - cy)},
                   {(double)(seg->pe.x - cx), (double)(seg->pe.y - cy)}};
     dcircle origin = {{0.0, 0.0}, (double)circle->r};
-    int st = mat_int_dseg2dcircle_origin(&local, &origin, ip, append);
-    for (int i = first; i < ip->num; i++) {
-        ip->pt[i].x = clamp_int(ip->pt[i].x + cx);
-        ip->pt[i].y = clamp_int(ip->pt[i].y + cy);
-        ip->dpt[i].x += (double)cx;
-        ip->dpt[i].y += (double)cy;
-    }
-    if (st != 0) {
-        status_check(__FILE__, __LINE__);
-        return st;
-    }
+    dpt at = {(double)cx, (double)cy};
+    TOV_TRY(mat_int_dseg2dcircle_origin(&local, &origin, ip, append, &at, cx, cy));
     TOV_ASSERT(ip->magic == 161054, ERR_ARG);
     return 0;
 }
@@ -515,22 +531,10 @@ int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int ap
               "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
-    int first = append ? ip->num : 0;
     double cx = circle->pc.x, cy = circle->pc.y;
     dseg local = {{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}};
     dcircle origin = {{0.0, 0.0}, circle->r};
-    int st = mat_int_dseg2dcircle_origin(&local, &origin, ip, append);
-    long long rcx = mat_round(cx), rcy = mat_round(cy);
-    for (int i = first; i < ip->num; i++) {
-        ip->dpt[i].x += cx;
-        ip->dpt[i].y += cy;
-        ip->pt[i].x = clamp_int(ip->pt[i].x + rcx);
-        ip->pt[i].y = clamp_int(ip->pt[i].y + rcy);
-    }
-    if (st != 0) {
-        status_check(__FILE__, __LINE__);
-        return st;
-    }
+    TOV_TRY(mat_int_dseg2dcircle_origin(&local, &origin, ip, append, &circle->pc, round_ll(cx), round_ll(cy)));
     return 0;
 }
 
