@@ -1068,6 +1068,35 @@ int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *
 /* The double outlines of the two thick arcs, rebuilt on every call. */
 static doutline arc2arc_outline1, arc2arc_outline2;
 
+/*
+ * The shift of two stroked arcs on one axis (0 x, 1 y): the mean of their
+ * centres, truncated toward zero.  When an arc wider than the int range
+ * would leave it after that shift (an end far from both centres), the shift
+ * is pulled just enough to keep every moved point, and the outline's reach
+ * of half the width (and a unit) around the ends, in the range.
+ */
+static long long shift_within_range(const mat_arc *a1, const mat_arc *a2, int axis)
+{
+    const mat_arc *arcs[2] = {a1, a2};
+    long long lo = LLONG_MAX, hi = LLONG_MIN;
+    for (const mat_arc *a : arcs) {
+        const long long reach = (long long)MAT_W_GET_R(a->w) + 1;
+        const point *pts[3] = {&a->ps, &a->pe, &a->pc};
+        for (const point *p : pts) {
+            long long v = axis ? p->y : p->x;
+            lo = min_ll(lo, v - reach);
+            hi = max_ll(hi, v + reach);
+        }
+    }
+    long long c1 = axis ? a1->pc.y : a1->pc.x, c2 = axis ? a2->pc.y : a2->pc.x;
+    long long shift = (c1 + c2) / 2;
+    /* moved points within [-INT_MAX, INT_MAX]: hi - INT_MAX <= shift <= lo + INT_MAX */
+    long long least = hi - INT_MAX, most = lo + INT_MAX;
+    if (least > most)
+        return shift; /* the outlines span the whole range: nothing fits */
+    return max_ll(least, min_ll(most, shift));
+}
+
 /* A stroked arc moved by minus (sx, sy), kept in the int range. */
 static mat_arc arc_shifted(const mat_arc *a, long long sx, long long sy)
 {
@@ -1098,14 +1127,16 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
     box64 box[2];
     for (int i = 0; i < 2; i++) {
         const mat_arc *a = arcs[i];
-        long long R = mat_round(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
+        /* in 64 bits: an arc whose centre lies far outside is wider than
+         * the int range */
+        long long R = round_ll(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
         long long w = MAT_W_GET_R(a->w);
         box[i] = box64{a->pc.x - w - R, a->pc.y - w - R, a->pc.x + w + R, a->pc.y + w + R};
     }
     if (box[0].x1 < box[1].x0 || box[1].x1 < box[0].x0 || box[0].y1 < box[1].y0 || box[1].y1 < box[0].y0)
         return 0;
 
-    const long long sx = ((long long)arc1->pc.x + arc2->pc.x) / 2, sy = ((long long)arc1->pc.y + arc2->pc.y) / 2;
+    const long long sx = shift_within_range(arc1, arc2, 0), sy = shift_within_range(arc1, arc2, 1);
     const mat_arc a1 = arc_shifted(arc1, sx, sy), a2 = arc_shifted(arc2, sx, sy);
     TOV_TRY(mat__trans_arc_doutline(&a1, &arc2arc_outline1));
     TOV_TRY(mat__trans_arc_doutline(&a2, &arc2arc_outline2));

@@ -429,3 +429,70 @@ TEST(IntLarge, WideArcsAgainstCirclesAndArcsMatchOracle)
     EXPECT_GT(points, 2000);
     EXPECT_EQ(log_records().size(), 0u);
 }
+
+/* Stroked arcs wider than the int range: the box test keeps the radius in
+ * 64 bits, and the shift toward the origin keeps the moved ends in the int
+ * range.  Arc A (centre (-2e9, 1e9), radius 2.5e9) is crossed near
+ * X = (4.7e8, 1.386e9) by a ring and by arc B, whose centre (-2e9, -2e8)
+ * shares A's x: the mean of the centres is then 2.47e9 from X. */
+TEST(IntLarge, WideStrokedArcs)
+{
+    log_clear();
+    List L;
+    const int hw = 100;
+    mat_arc a = {{500000000, 1000000000}, {400000000, 1700000000}, {-2000000000, 1000000000}, 0,
+                 MAT_W_MAKE(hw, MAT_CAP_ROUND)};
+    const long double X[2] = {470000000.0L, 1000000000.0L + sqrtl(2.5e9L * 2.5e9L - 2.47e9L * 2.47e9L)};
+    auto on_circle = [](const point &c, long double r, long double x, long double y) {
+        return fabsl(hypotl(x - c.x, y - c.y) - r) < 2.0L;
+    };
+    /* Every point found lies near X on an outer or inner circle of each
+     * stroke, and each of the four pairs of circles is met. */
+    auto expect_crossings = [&](const point &cb, long double rb) {
+        ASSERT_EQ(L.l.num, 4);
+        bool met[2][2] = {{false, false}, {false, false}};
+        for (int k = 0; k < L.l.num; k++) {
+            long double x = L.l.dpt[k].x, y = L.l.dpt[k].y;
+            EXPECT_LT(hypotl(x - X[0], y - X[1]), 1000.0L) << x << "," << y;
+            EXPECT_LE(fabsl(L.l.pt[k].x - x), 0.5L + 1e-6L);
+            EXPECT_LE(fabsl(L.l.pt[k].y - y), 0.5L + 1e-6L);
+            for (int i = 0; i < 2; i++)
+                for (int j = 0; j < 2; j++)
+                    if (on_circle(a.pc, 2.5e9L + (i ? hw : -hw), x, y) && on_circle(cb, rb + (j ? hw : -hw), x, y))
+                        met[i][j] = true;
+        }
+        for (int i = 0; i < 2; i++)
+            for (int j = 0; j < 2; j++)
+                EXPECT_TRUE(met[i][j]) << i << j;
+    };
+
+    /* a ring of radius 1000 centred on X: its outline circles cross A's
+     * twice each, eight points in all */
+    point xc = {(int)llroundl(X[0]), (int)llroundl(X[1])};
+    mat_arc ring = {{xc.x + 1000, xc.y}, {xc.x + 1000, xc.y}, xc, 0, MAT_W_MAKE(hw, MAT_CAP_ROUND)};
+    ASSERT_EQ(mat_int_arc2arc(&a, &ring, &L.l, 0), 0);
+    ASSERT_EQ(L.l.num, 8);
+    for (int k = 0; k < L.l.num; k++) {
+        long double x = L.l.dpt[k].x, y = L.l.dpt[k].y;
+        long double da = hypotl(x - a.pc.x, y - a.pc.y), dr = hypotl(x - xc.x, y - xc.y);
+        EXPECT_TRUE(fabsl(da - 2.5e9L - hw) < 2.0L || fabsl(da - 2.5e9L + hw) < 2.0L) << x << "," << y;
+        /* the crossing of a circle this wide with a small one is found in
+         * doubles to about a unit */
+        EXPECT_TRUE(fabsl(dr - 1000 - hw) < 2.0L || fabsl(dr - 1000 + hw) < 2.0L) << x << "," << y;
+    }
+
+    /* arc B through X, sweeping 0.2 radians about it */
+    point cb = {-2000000000, -200000000};
+    long double rb = hypotl(X[0] - cb.x, X[1] - cb.y), tb = atan2l(X[1] - cb.y, X[0] - cb.x);
+    mat_arc b = {{(int)llroundl(cb.x + rb * cosl(tb - 0.1L)), (int)llroundl(cb.y + rb * sinl(tb - 0.1L))},
+                 {(int)llroundl(cb.x + rb * cosl(tb + 0.1L)), (int)llroundl(cb.y + rb * sinl(tb + 0.1L))},
+                 cb,
+                 0,
+                 MAT_W_MAKE(hw, MAT_CAP_ROUND)};
+    rb = hypotl((long double)b.ps.x - cb.x, (long double)b.ps.y - cb.y);
+    ASSERT_EQ(mat_int_arc2arc(&a, &b, &L.l, 0), 0);
+    expect_crossings(cb, rb);
+    ASSERT_EQ(mat_int_arc2arc(&b, &a, &L.l, 0), 0);
+    expect_crossings(cb, rb);
+    EXPECT_EQ(log_records().size(), 0u);
+}
