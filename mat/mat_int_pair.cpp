@@ -447,10 +447,9 @@ static inline long long round_ll(double v)
  * moved the segment by minus the circle's true centre `at`; every point
  * found is moved back before it is appended: `dpt` by `at`, `pt` by adding
  * the rounded centre (rat_x, rat_y, rounded by the caller) to the rounded
- * offset.
- * The sum is taken in 64 bits: a circle wider than the int range (an arc
- * whose centre lies far outside) has offsets beyond INT_MAX that lead back
- * to points well inside the range.
+ * offset.  The sum is taken in 64 bits and only then clamped: a circle wider
+ * than the int range (an arc whose centre lies far outside) has offsets
+ * beyond INT_MAX that lead back to points well inside the range.
  */
 static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle, ip *ip, int append, const dpt *at,
                                        long long rat_x, long long rat_y)
@@ -1112,8 +1111,9 @@ static mat_arc arc_shifted(const mat_arc *a, long long sx, long long sy)
 /*
  * Two stroked arcs meet where their outlines (outer and inner arcs joined by
  * round caps) cross.  The arcs are first moved by minus the mean of their
- * centres so that the doubles of the outlines keep their precision; the
- * points found are moved back.  Duplicates are kept.
+ * centres so that the doubles of the outlines keep their precision (less
+ * far when an arc wider than the int range would leave it); the points
+ * found are moved back.  Duplicates are kept.
  */
 int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append)
 {
