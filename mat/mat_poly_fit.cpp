@@ -693,6 +693,7 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
 
     /* 7. coverage at the back: end the arc before the first edge that left
      * the band */
+    int built_end = stop; /* the arc in hand runs over [s, built_end) */
     if (covered > 0 && fail < stop) {
         int t = fail;
         while (t > s && edges[t].state == MAT_POLY_SMOOTH_IGNORED)
@@ -712,6 +713,26 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
             TOV_TRY(round_arc(poly_ps(poly, s), poly_pe(poly, t - 1), (double)sx / cnt, (double)sy / cnt, cw, &arc,
                               &r, NULL));
             TOV_TRY(mat_poly_arc_band(mat_trunc(r), tol, poly, s, t, &arc, &covered, &fail));
+            built_end = t;
+        }
+        /* The arc handed back must be the one measured: while it covers
+         * fewer edges than it was built for, or would end inside a piece
+         * that vertex reduction made (whose rest it would swallow unmeasured),
+         * end it earlier and measure it again. */
+        const int nedge = poly->e.poly.nedge;
+        for (;;) {
+            int e_end = s + covered;
+            while (e_end > s && e_end < nedge && edges[e_end].state == MAT_POLY_SMOOTH_IGNORED)
+                e_end--;
+            if (e_end - s <= 1 || e_end == built_end) {
+                if (e_end - s <= 1)
+                    covered = e_end - s;
+                break;
+            }
+            TOV_TRY(round_arc(poly_ps(poly, s), poly_pe(poly, e_end - 1), (double)sx / cnt, (double)sy / cnt, cw,
+                              &arc, &r, NULL));
+            TOV_TRY(mat_poly_arc_band(mat_trunc(r), tol, poly, s, e_end, &arc, &covered, &fail));
+            built_end = e_end;
         }
     }
 
@@ -870,11 +891,6 @@ int mat_poly_fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, i
                 scan_start(&sc, edges, n, sc.l, 1);
             continue;
         }
-        /* An arc that would end inside a piece that vertex reduction made
-         * would swallow the rest of that piece unmeasured: end it at the
-         * piece's start instead. */
-        while (ae > as && ae + 1 < n && edges[ae + 1].state == MAT_POLY_SMOOTH_IGNORED)
-            ae--;
         if (as == ae) {
             scan_start(&sc, edges, n, ae <= sc.l ? ae + 1 : ae, 0);
             continue;
