@@ -694,12 +694,12 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
     /* 7. coverage at the back: end the arc before the first edge that left
      * the band */
     int built_end = stop; /* the arc in hand runs over [s, built_end) */
+    long long sx = cs.sx, sy = cs.sy;
+    int cnt = cs.count;
     if (covered > 0 && fail < stop) {
         int t = fail;
         while (t > s && edges[t].state == MAT_POLY_SMOOTH_IGNORED)
             t--;
-        long long sx = cs.sx, sy = cs.sy;
-        int cnt = cs.count;
         for (int i = t; i < stop; i++)
             drop_centre(&cs, edges, i);
         if (cs.count > 0) {
@@ -715,25 +715,26 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
             TOV_TRY(mat_poly_arc_band(mat_trunc(r), tol, poly, s, t, &arc, &covered, &fail));
             built_end = t;
         }
-        /* The arc handed back must be the one measured: while it covers
-         * fewer edges than it was built for, or would end inside a piece
-         * that vertex reduction made (whose rest it would swallow unmeasured),
-         * end it earlier and measure it again. */
-        const int nedge = poly->e.poly.nedge;
-        for (;;) {
-            int e_end = s + covered;
-            while (e_end > s && e_end < nedge && edges[e_end].state == MAT_POLY_SMOOTH_IGNORED)
-                e_end--;
-            if (e_end - s <= 1 || e_end == built_end) {
-                if (e_end - s <= 1)
-                    covered = e_end - s;
-                break;
-            }
-            TOV_TRY(round_arc(poly_ps(poly, s), poly_pe(poly, e_end - 1), (double)sx / cnt, (double)sy / cnt, cw,
-                              &arc, &r, NULL));
-            TOV_TRY(mat_poly_arc_band(mat_trunc(r), tol, poly, s, e_end, &arc, &covered, &fail));
-            built_end = e_end;
+    }
+    /* The arc handed back must be the one measured: while it covers fewer
+     * edges than it was built for, or would end inside a piece that vertex
+     * reduction made (whose rest it would swallow unmeasured), end it
+     * earlier and measure it again. */
+    const int nedge = poly->e.poly.nedge;
+    while (covered > 1) {
+        int e_end = s + covered;
+        while (e_end > s && e_end < nedge && edges[e_end].state == MAT_POLY_SMOOTH_IGNORED)
+            e_end--;
+        if (e_end - s <= 1) {
+            covered = e_end - s;
+            break;
         }
+        if (e_end == built_end)
+            break;
+        TOV_TRY(round_arc(poly_ps(poly, s), poly_pe(poly, e_end - 1), (double)sx / cnt, (double)sy / cnt, cw, &arc,
+                          &r, NULL));
+        TOV_TRY(mat_poly_arc_band(mat_trunc(r), tol, poly, s, e_end, &arc, &covered, &fail));
+        built_end = e_end;
     }
 
     /* 8. the result */
@@ -755,13 +756,22 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
 /* ------------------------------------------------------------------ */
 
 /* Writes a fitted arc (or a flat one as a segment) into entry as that now
- * ends at polygon edge ae; the entries after it up to ae are absorbed. */
-static void place_arc(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, int as, int ae, point pc, int height,
-                      int min_height, int q, int *num_ignored)
+ * ends at polygon edge ae; the entries after it up to ae are absorbed.  The
+ * band held the edges about the arc, not about its chord, which lies up to
+ * the arc's height farther off: a flat arc becomes a segment only when the
+ * segment's own band holds them too. */
+static int place_arc(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, int as, int ae, point pc, int height,
+                     int min_height, int tol, int q, int *num_ignored)
 {
     mat_poly_smooth_edge *e = &edges[as];
     e->pe = poly_pe(poly, ae);
-    if (height < min_height) {
+    int flat = height < min_height;
+    if (flat) {
+        int count = 0, stop = 0;
+        TOV_TRY(mat_poly_line_band(tol, as, poly, ae + 1, &e->ps, &e->pe, &count, &stop));
+        flat = stop > ae;
+    }
+    if (flat) {
         e->type = MAT_CONT_TYPE_SEG;
         e->cw = 0;
         e->state = MAT_POLY_SMOOTH_EXTENDED;
@@ -777,6 +787,7 @@ static void place_arc(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, i
             (*num_ignored)++;
         edges[i].state = MAT_POLY_SMOOTH_IGNORED;
     }
+    return 0;
 }
 
 /* The scan of the fitting pass. */
@@ -895,7 +906,7 @@ int mat_poly_fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, i
             scan_start(&sc, edges, n, ae <= sc.l ? ae + 1 : ae, 0);
             continue;
         }
-        place_arc(poly, edges, as, ae, pc, height, min_height, q, num_ignored);
+        TOV_TRY(place_arc(poly, edges, as, ae, pc, height, min_height, tol, q, num_ignored));
         const int next = ae < g - 1 ? ae : g;
         if (sc.s == 1 || as - sc.l < 4)
             scan_start(&sc, edges, n, next, 0);
@@ -1035,14 +1046,22 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
                 tov__log_enable_stdout();
                 return MAT_POLY_ERR_ARG;
             }
-        } else if (!entry_is_arc(p) && !entry_is_arc(c)) {
-            if (!c->is_short && p->is_short) {
+        } else if (!entry_is_arc(p) && !entry_is_arc(c) && (p->is_short || c->is_short)) {
+            /* A short segment goes into its neighbour.  One at a time each
+             * moves the boundary by little, but a chain of them would drag
+             * the neighbour's end along without limit: the joined segment
+             * must keep the edges it stands for within tol. */
+            int count = 0, stop = 0, after = next_valid(edges, n, ci);
+            TOV_TRY(mat_poly_line_band(tol, pi, poly, after, &p->ps, &c->pe, &count, &stop));
+            if (stop < after) {
+                /* the band fails: both stay */
+            } else if (!c->is_short) {
                 c->ps = p->ps;
                 c->state = MAT_POLY_SMOOTH_EXTENDED;
                 entry_geometry(c);
                 p->state = MAT_POLY_SMOOTH_IGNORED;
                 (*num_ignored)++;
-            } else if (c->is_short) {
+            } else {
                 p->pe = c->pe;
                 p->state = MAT_POLY_SMOOTH_EXTENDED;
                 entry_geometry(p);
