@@ -24,11 +24,12 @@ std::vector<point> regular_polygon(int n, int r, bool cw)
 }
 
 /* A 400,000 x 300,000 rectangle whose corners of radius 50,000 are drawn
- * as 24 chords each. */
+ * as 24 chords each, starting in the middle of a side (a run never wraps
+ * past the start, so a corner at the start would be cut in two). */
 std::vector<point> chorded_rounded_rect()
 {
     const double cx[] = {150000, -150000, -150000, 150000}, cy[] = {100000, 100000, -100000, -100000};
-    std::vector<point> v;
+    std::vector<point> v = {{200000, 0}};
     for (int c = 0; c < 4; c++)
         for (int i = 0; i <= 24; i++) {
             double a = M_PI / 2 * c + M_PI / 2 * i / 24;
