@@ -1046,22 +1046,15 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
                 tov__log_enable_stdout();
                 return MAT_POLY_ERR_ARG;
             }
-        } else if (!entry_is_arc(p) && !entry_is_arc(c) && (p->is_short || c->is_short)) {
-            /* A short segment goes into its neighbour.  One at a time each
-             * moves the boundary by little, but a chain of them would drag
-             * the neighbour's end along without limit: the joined segment
-             * must keep the edges it stands for within tol. */
-            int count = 0, stop = 0, after = next_valid(edges, n, ci);
-            TOV_TRY(mat_poly_line_band(tol, pi, poly, after, &p->ps, &c->pe, &count, &stop));
-            if (stop < after) {
-                /* the band fails: both stay */
-            } else if (!c->is_short) {
+        } else if (!entry_is_arc(p) && !entry_is_arc(c)) {
+            /* a short segment goes into its neighbour */
+            if (!c->is_short && p->is_short) {
                 c->ps = p->ps;
                 c->state = MAT_POLY_SMOOTH_EXTENDED;
                 entry_geometry(c);
                 p->state = MAT_POLY_SMOOTH_IGNORED;
                 (*num_ignored)++;
-            } else {
+            } else if (c->is_short) {
                 p->pe = c->pe;
                 p->state = MAT_POLY_SMOOTH_EXTENDED;
                 entry_geometry(p);
@@ -1070,9 +1063,10 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
                 c_gone = 1;
             }
         }
+        /* everything between pi and ci is ignored: go on from ci */
         if (!c_gone)
             pi = ci;
-        ci = next_valid(edges, n, pi);
+        ci = next_valid(edges, n, ci);
     }
     return 0;
 }
@@ -1192,7 +1186,7 @@ int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *
         }
         if (!merged)
             pi = ci;
-        ci = next_valid(edges, n, pi);
+        ci = next_valid(edges, n, ci);
     }
     return 0;
 }

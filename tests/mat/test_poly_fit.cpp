@@ -473,7 +473,7 @@ TEST_F(Fit, BandsAgreeWithSampling)
 #else
     const int cases = 2000;
 #endif
-    int agreed_in = 0, agreed_out = 0;
+    int agreed_in = 0, agreed_out = 0, arc_in = 0;
     for (int t = 0; t < cases; t++) {
         /* a triangle whose first edge is a random segment or arc */
         std::vector<PEdge> pe(3);
@@ -491,8 +491,18 @@ TEST_F(Fit, BandsAgreeWithSampling)
         std::vector<dpt> es = sample_record(edge, 3000);
         int tol = 1000 + (int)(rng() % 8000);
 
+        /* half of the skeletons are drawn near the edge, so that both
+         * answers come up often */
+        const bool near = rng() & 1;
+        std::uniform_int_distribution<int> nudge(-tol, tol);
+        const mat_curve &ec = edge->e.curve;
+
         /* line band */
         point a = {coord(rng), coord(rng)}, b = {coord(rng), coord(rng)};
+        if (near) {
+            a = {ec.ps.x + nudge(rng), ec.ps.y + nudge(rng)};
+            b = {ec.pe.x + nudge(rng), ec.pe.y + nudge(rng)};
+        }
         double worst = 0;
         for (dpt q : es)
             worst = fmax(worst, dist_pt_seg(q, {(double)a.x, (double)a.y}, {(double)b.x, (double)b.y}));
@@ -508,10 +518,26 @@ TEST_F(Fit, BandsAgreeWithSampling)
         mat_curve arc;
         arc.pc = {coord(rng), coord(rng)};
         arc.ps = {coord(rng), coord(rng)};
-        double r = hypot((double)arc.ps.x - arc.pc.x, (double)arc.ps.y - arc.pc.y);
-        double ang = (double)(rng() % 6283) / 1000.0;
-        arc.pe = {(int)lround(arc.pc.x + r * cos(ang)), (int)lround(arc.pc.y + r * sin(ang))};
         arc.flags = (rng() & 1) ? MAT_CURVE_CW_BIT : 0;
+        double ang = (double)(rng() % 6283) / 1000.0;
+        if (near && MAT_REC_TYPE(edge) == MAT_CONT_TYPE_CURVE) {
+            /* the edge's own arc, moved a little */
+            arc.pc = {ec.pc.x + nudge(rng) / 2, ec.pc.y + nudge(rng) / 2};
+            arc.ps = {ec.ps.x + nudge(rng) / 2, ec.ps.y + nudge(rng) / 2};
+            arc.flags = ec.flags;
+            ang = atan2((double)ec.pe.y - arc.pc.y, (double)ec.pe.x - arc.pc.x);
+        } else if (near) {
+            /* a flat arc over the segment */
+            double mx = (ec.ps.x + ec.pe.x) / 2.0, my = (ec.ps.y + ec.pe.y) / 2.0;
+            double dx = ec.pe.x - ec.ps.x, dy = ec.pe.y - ec.ps.y, len = hypot(dx, dy) + 1.0;
+            double far = 200000.0 + (double)(rng() % 800000);
+            arc.pc = {(int)lround(mx - dy / len * far), (int)lround(my + dx / len * far)};
+            arc.ps = {ec.ps.x + nudge(rng) / 2, ec.ps.y + nudge(rng) / 2};
+            arc.flags = 0;
+            ang = atan2((double)ec.pe.y - arc.pc.y, (double)ec.pe.x - arc.pc.x);
+        }
+        double r = hypot((double)arc.ps.x - arc.pc.x, (double)arc.ps.y - arc.pc.y);
+        arc.pe = {(int)lround(arc.pc.x + r * cos(ang)), (int)lround(arc.pc.y + r * sin(ang))};
         int radius = (int)r;
         double near_c = INFINITY, far_c = 0, off_arc = 0;
         for (dpt q : es) {
@@ -528,12 +554,14 @@ TEST_F(Fit, BandsAgreeWithSampling)
             EXPECT_EQ(count, in ? 1 : 0) << "arc case " << t << " near " << near_c << " far " << far_c << " off "
                                          << off_arc << " radius " << radius << " tol " << tol;
             (in ? agreed_in : agreed_out)++;
+            arc_in += in;
         }
         mat__poly_free(p);
     }
     /* both answers must have been exercised */
     EXPECT_GT(agreed_in, cases / 20);
     EXPECT_GT(agreed_out, cases / 20);
+    EXPECT_GT(arc_in, cases / 20);
 }
 
 /* ---- Hausdorff distance up to a bound, with a grid of chain pieces ---- */
