@@ -709,6 +709,12 @@ Drawing random_drawing(std::mt19937 &rng, int tol)
     return d;
 }
 
+/* Noisy circles cut open, noisy arcs and rounded rectangles drawn as chords,
+ * tol 600 .. 5000, both orientations, both parameter sets of the callers.
+ * Over many more seeds than run here, about one drawing in 6,000 overshoots
+ * the tolerance by a few percent: the joint repair cuts a sharp tip at the
+ * crossing of a tiny arc with its neighbour, or an arc of a radius close to
+ * tol bulges past the band that only bounds the polygon's edges. */
 TEST_F(Fit, RandomChordDrawingsStayWithinTheTolerance)
 {
     std::mt19937 rng(31);
