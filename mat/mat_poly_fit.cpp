@@ -414,7 +414,7 @@ int mat_poly_arc_band(int radius, int tol, const mat_cont_struc *poly, int start
     TOV_CHECK_PTR(arc, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(stop, MAT_POLY_ERR_ARG);
-    TOV_ASSERT(check_range(poly, start, end), MAT_POLY_ERR_ARG);
+    TOV_CHECK(check_range(poly, start, end), "start >= 0 && start <= end && end <= poly->e.poly.nedge", MAT_POLY_ERR_ARG);
     const long long inner = (long long)radius - tol, outer = (long long)radius + tol;
     const fedge skel = fedge_curve(arc);
     const dpt c = {(double)arc->pc.x, (double)arc->pc.y};
@@ -450,7 +450,7 @@ int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, 
     TOV_CHECK_PTR(pe, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(stop, MAT_POLY_ERR_ARG);
-    TOV_ASSERT(check_range(poly, start, end), MAT_POLY_ERR_ARG);
+    TOV_CHECK(check_range(poly, start, end), "start >= 0 && start <= end && end <= poly->e.poly.nedge", MAT_POLY_ERR_ARG);
     const fedge skel = fedge_seg(*ps, *pe);
     int i;
     for (i = start; i < end; i++) {

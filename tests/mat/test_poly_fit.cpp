@@ -412,7 +412,7 @@ TEST_F(Fit, ArgumentChecks)
     ASSERT_EQ(checks.size(), 4u);
     EXPECT_EQ(checks[0], "start >= 0 && start < end && end <= poly->e.poly.nedge");
     EXPECT_EQ(checks[1], "dir == 1 || dir == -1");
-    EXPECT_EQ(checks[2], "check_range(poly, start, end)");
+    EXPECT_EQ(checks[2], "start >= 0 && start <= end && end <= poly->e.poly.nedge");
     EXPECT_EQ(checks[3], "((unsigned int)(edges) > 1000)");
     mat__poly_free(p);
 }
