@@ -8,7 +8,9 @@
  * BM_BuildOne/<edges>: one polygon of 10^4 .. 10^6 edges, to see that the
  * time per edge stays flat (growth by a fixed 300 records is linear only
  * while the allocator can extend the block in place).
- * BM_Smooth*: mat__poly_simplify_and_smoothen at tol 254 and 2540.
+ * BM_Smooth*: mat__poly_simplify_and_smoothen at tol 254 and 2540; the
+ * ArcFit ones reach the arc fitting (counters edges_in, edges_out,
+ * arcs_out).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -175,12 +177,56 @@ mat_cont_struc *jittered_rect(int n)
     return build(v, 0, &st);
 }
 
+/* A circle of radius 2e7 drawn with n chords over all but 0.5 rad, closed
+ * by one straight cut: no near-circle, so tol > 500 fits arcs. */
+mat_cont_struc *cut_chord_circle(int n)
+{
+    std::vector<point> v;
+    for (int i = 0; i <= n - 1; i++) {
+        double a = 0.25 + (2 * M_PI - 0.5) * i / (n - 1);
+        v.push_back({(int)lround(2e7 * cos(a)), (int)lround(2e7 * sin(a))});
+    }
+    BuildStats s;
+    return build(v, 0, &s);
+}
+
+/* A 1.2e8 x 8e7 rectangle with corners of radius 2e7: 2,400 chords per
+ * corner and 100 pieces per side, 10^4 chords in all; it starts in the
+ * middle of a side. */
+mat_cont_struc *chorded_rounded_rect(int n)
+{
+    const int per_corner = (n - 400) / 4;
+    const double w = 1.2e8, h = 8e7, rc = 2e7;
+    const double cx[] = {w / 2 - rc, -w / 2 + rc, -w / 2 + rc, w / 2 - rc};
+    const double cy[] = {h / 2 - rc, h / 2 - rc, -h / 2 + rc, -h / 2 + rc};
+    std::vector<point> v;
+    for (int c = 0; c < 4; c++) {
+        /* the side that leads into corner c, in 100 pieces */
+        double x0 = c == 0 ? w / 2 : cx[(c + 3) % 4] + rc * cos(M_PI / 2 * c);
+        double y0 = c == 0 ? 0 : cy[(c + 3) % 4] + rc * sin(M_PI / 2 * c);
+        double x1 = cx[c] + rc * cos(M_PI / 2 * c), y1 = cy[c] + rc * sin(M_PI / 2 * c);
+        int pieces = c == 0 ? 50 : 100;
+        for (int i = 0; i < pieces; i++)
+            v.push_back({(int)lround(x0 + (x1 - x0) * i / pieces), (int)lround(y0 + (y1 - y0) * i / pieces)});
+        for (int i = 0; i < per_corner; i++) {
+            double a = M_PI / 2 * c + M_PI / 2 * i / per_corner;
+            v.push_back({(int)lround(cx[c] + rc * cos(a)), (int)lround(cy[c] + rc * sin(a))});
+        }
+    }
+    /* the first side's lower half */
+    double x0 = cx[3] + rc, y0 = cy[3];
+    for (int i = 0; i < 50; i++)
+        v.push_back({(int)lround(x0), (int)lround(y0 + (0 - y0) * i / 50)});
+    BuildStats s;
+    return build(v, 0, &s);
+}
+
 template <mat_cont_struc *(*make)(int)> void smooth_bench(benchmark::State &state, int n)
 {
     int tol = (int)state.range(0);
     mat_cont_struc *src = make(n);
     int nedge = src->e.poly.nedge;
-    int result_edges = -1, status = 0;
+    int result_edges = -1, result_arcs = 0, status = 0;
     for (auto _ : state) {
         state.PauseTiming();
         mat_cont_struc *p = nullptr;
@@ -190,11 +236,15 @@ template <mat_cont_struc *(*make)(int)> void smooth_bench(benchmark::State &stat
         state.ResumeTiming();
         status = mat__poly_simplify_and_smoothen(&p, tol, tol, 2147483647, 1);
         result_edges = p->e.poly.nedge;
+        result_arcs = 0;
+        for (int i = 0; i < result_edges; i++)
+            result_arcs += MAT_REC_TYPE(MAT_POLY_EDGE(p, i)) == MAT_CONT_TYPE_CURVE;
         mat__poly_free(p);
     }
     mat__poly_free(src);
     state.counters["edges_in"] = nedge;
     state.counters["edges_out"] = result_edges;
+    state.counters["arcs_out"] = result_arcs;
     if (status != 0)
         state.SkipWithError(status == 20001 ? "status 20001 (near-circle test needs the circle intersections)"
                                             : "smoothing failed");
@@ -207,6 +257,12 @@ void BM_SmoothChordCircle(benchmark::State &state) { smooth_bench<chord_circle>(
 /* Long nearly straight runs: each step of a run re-measures the whole run,
  * so the cost grows with the square of the run length. */
 void BM_SmoothJitteredRect(benchmark::State &state) { smooth_bench<jittered_rect>(state, (int)state.range(1)); }
+/* Arc fitting at tol 2540 (stage 3): 10^4 chords of a circle cut open so
+ * that it is no near-circle, and a rounded rectangle of 10^4 chords. */
+void BM_SmoothArcFitCutCircle(benchmark::State &state) { smooth_bench<cut_chord_circle>(state, 10000); }
+void BM_SmoothArcFitRoundedRect(benchmark::State &state) { smooth_bench<chorded_rounded_rect>(state, 10000); }
+BENCHMARK(BM_SmoothArcFitCutCircle)->Arg(2540)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothArcFitRoundedRect)->Arg(2540)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothStaircase)->Arg(254)->Arg(2540)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothChordCircle)->Arg(254)->Arg(2540)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothJitteredRect)

@@ -199,6 +199,46 @@ int mat_poly_from_smooth_edges(const mat_poly_smooth_edge *edges, int n, mat_con
 /* Recomputes dx, dy, len, angle and is_short of a segment entry. */
 void mat_poly_smooth_seg_geometry(mat_poly_smooth_edge *entry);
 
+/* ---- arc fitting over the smoothing edge table (tol > 500) ----
+ *
+ * The passes change only the table; every decision that compares a new
+ * piece with the polygon measures the polygon's own edges, which stay as
+ * they were.  Entry i stands for edge i and for the ignored edges after it.
+ * Statuses: 0; 20001 a bad argument or an open polygon; 20002 the marks
+ * array cannot grow; a failing distance, intersection or arc operation's
+ * status is traced and returned.  Not re-entrant (static marks and list). */
+
+/* Replaces runs of entries that turn steadily one way by fitted arcs (or by
+ * one segment when the arc would be lower than min_height). */
+int mat_poly_fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, int n, int tol, int centre_spread,
+                      int max_radius, int min_height, char skip_parallel, int *num_ignored);
+/* Fits one arc, turning dir (+1 counter-clockwise, -1 clockwise), to the
+ * entries [start, end).  *ok 0: no fit.  *ok 1 with *act_start ==
+ * *act_end: no arc, the fit gave up at that entry.  *ok 1 with *act_start
+ * < *act_end: an arc about *pc over the polygon edges act_start ..
+ * act_end, *height its sagitta (its diameter from a quarter turn up). */
+int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_smooth_edge *edges, int tol,
+                     int centre_spread, int max_radius, char skip_parallel, int dir, int *ok, int *act_start,
+                     int *act_end, point *pc, int *height);
+/* Moves the joints of new arcs to their crossing with the neighbour,
+ * merges neighbouring arcs of nearly one centre and absorbs short segments. */
+int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, int n, int tol,
+                           char skip_parallel, int *num_ignored);
+/* Merges nearly collinear segments and extends arcs over their neighbours
+ * while the result stays within tol of the polygon. */
+int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, int n, int tol,
+                              int *num_ignored);
+/* Counts the consecutive polygon edges from `start` (below `end`) that lie
+ * in the band of the arc: farther than radius - tol from its centre, inside
+ * the circle of radius + tol, and for the first and last edge of the range
+ * inside the arc stroked with half-width tol and round caps.  *stop is the
+ * first edge that fails, or end. */
+int mat_poly_arc_band(int radius, int tol, const mat_cont_struc *poly, int start, int end, const mat_curve *arc,
+                      int *count, int *stop);
+/* The same for the segment ps-pe stroked with half-width tol, round caps. */
+int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, const point *ps, const point *pe,
+                       int *count, int *stop);
+
 TOV_END_DECLS
 
 #endif

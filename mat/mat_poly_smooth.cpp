@@ -4,7 +4,7 @@
  * Stage 1 turns a near-circle into one full circle.  Stage 2 copies the
  * edges into the smoothing edge table and drops nearly collinear vertices
  * while the boundary moves by at most max(tol, 200).  Stage 3, for
- * tol > 500, fits arcs over the table.  The polygon is then rebuilt from the
+ * tol > 500, fits arcs over the table (mat_poly_fit.cpp).  The polygon is then rebuilt from the
  * table.  The table and the near-circle intersection list are static and
  * outlive the call: the function is not re-entrant.
  */
@@ -330,24 +330,6 @@ static void replace_poly(mat_cont_struc **poly_p, mat_cont_struc *new_poly)
     *poly_p = new_poly;
 }
 
-/* The arc-fitting passes over the table for tol > 500: fitting runs of
- * segments by arcs, repairing the joints and merging neighbours.  They come
- * with the arc-fitting module; until then the table leaves this step as
- * vertex reduction made it. */
-static int fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *table, int n, int tol, int centre_spread,
-                    int max_radius, char skip_parallel, int *num_ignored)
-{
-    (void)poly;
-    (void)table;
-    (void)n;
-    (void)tol;
-    (void)centre_spread;
-    (void)max_radius;
-    (void)skip_parallel;
-    (void)num_ignored;
-    return 0;
-}
-
 int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre_spread, int max_radius,
                                     char skip_parallel)
 {
@@ -378,8 +360,14 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
     TOV_TRY(mat_poly_smooth_edges(poly, &s_table, &n, &s_capacity));
     int num_ignored = 0;
     TOV_TRY(mat_poly_reduce_vertices(s_table, n, tol > 200 ? tol : 200, &num_ignored));
-    if (tol > 500)
-        TOV_TRY(fit_arcs(poly, s_table, n, tol, centre_spread, max_radius, skip_parallel, &num_ignored));
+    if (tol > 500) {
+        /* Runs of chords that follow a circle become arcs; then the joints
+         * of the new arcs are repaired and neighbours merged. */
+        TOV_TRY(mat_poly_fit_arcs(poly, s_table, n, tol, centre_spread, max_radius, tol / 4, skip_parallel,
+                                  &num_ignored));
+        TOV_TRY(mat_poly_repair_joints(poly, s_table, n, tol, skip_parallel, &num_ignored));
+        TOV_TRY(mat_poly_merge_neighbours(poly, s_table, n, tol, &num_ignored));
+    }
     if (num_ignored <= 0)
         return 0;
 

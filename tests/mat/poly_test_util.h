@@ -156,4 +156,47 @@ inline int live_blocks_now()
     return info.alloc_num;
 }
 
+/* ---- distances between boundaries ---- */
+
+/* Distance from a point to the polygon's boundary (densified arcs). */
+inline double dist_to_boundary(const std::vector<dpt> &chain, dpt q)
+{
+    double best = INFINITY;
+    size_t n = chain.size();
+    for (size_t i = 0; i < n; i++) {
+        dpt a = chain[i], b = chain[(i + 1) % n];
+        double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+        double t = l2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / l2 : 0.0;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        best = fmin(best, hypot(a.x + t * dx - q.x, a.y + t * dy - q.y));
+    }
+    return best;
+}
+
+/* Points along a chain, at most `step` apart. */
+inline std::vector<dpt> sample(const std::vector<dpt> &chain, double step)
+{
+    std::vector<dpt> out;
+    size_t n = chain.size();
+    for (size_t i = 0; i < n; i++) {
+        dpt a = chain[i], b = chain[(i + 1) % n];
+        int k = 1 + (int)(hypot(b.x - a.x, b.y - a.y) / step);
+        for (int j = 0; j < k; j++)
+            out.push_back({a.x + (b.x - a.x) * j / k, a.y + (b.y - a.y) * j / k});
+    }
+    return out;
+}
+
+inline double hausdorff(const mat_cont_struc *p, const mat_cont_struc *q, double step)
+{
+    /* arcs in pieces short enough that their chords are within 0.2 units */
+    std::vector<dpt> cp = densify(p, 2048), cq = densify(q, 2048);
+    double h = 0;
+    for (dpt s : sample(cp, step))
+        h = fmax(h, dist_to_boundary(cq, s));
+    for (dpt s : sample(cq, step))
+        h = fmax(h, dist_to_boundary(cp, s));
+    return h;
+}
+
 #endif

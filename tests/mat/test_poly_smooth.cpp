@@ -23,6 +23,21 @@ std::vector<point> regular_polygon(int n, int r, bool cw)
     return pts;
 }
 
+/* A 400,000 x 300,000 rectangle whose corners of radius 50,000 are drawn
+ * as 24 chords each, starting in the middle of a side (a run never wraps
+ * past the start, so a corner at the start would be cut in two). */
+std::vector<point> chorded_rounded_rect()
+{
+    const double cx[] = {150000, -150000, -150000, 150000}, cy[] = {100000, 100000, -100000, -100000};
+    std::vector<point> v = {{200000, 0}};
+    for (int c = 0; c < 4; c++)
+        for (int i = 0; i <= 24; i++) {
+            double a = M_PI / 2 * c + M_PI / 2 * i / 24;
+            v.push_back({(int)lround(cx[c] + 50000 * cos(a)), (int)lround(cy[c] + 50000 * sin(a))});
+        }
+    return v;
+}
+
 class Smooth : public ::testing::Test {
   protected:
     void SetUp() override
@@ -38,6 +53,10 @@ class Smooth : public ::testing::Test {
             p = build_pts(regular_polygon(16, 10000, true));
             mat__poly_simplify_and_smoothen(&p, 1000, 40, 10160000, 0);
             mat__poly_free(p);
+            /* the arc fitting keeps its marks and crossing list */
+            p = build_pts(chorded_rounded_rect());
+            mat__poly_simplify_and_smoothen(&p, 2540, 40, 10160000, 0);
+            mat__poly_free(p);
             warmed = true;
         }
         log_recorder::clear();
@@ -48,47 +67,6 @@ class Smooth : public ::testing::Test {
 };
 
 int smooth(mat_cont_struc **p, int tol) { return mat__poly_simplify_and_smoothen(p, tol, 40, 10160000, 0); }
-
-/* Distance from a point to the polygon's boundary (densified arcs). */
-double dist_to_boundary(const std::vector<dpt> &chain, dpt q)
-{
-    double best = INFINITY;
-    size_t n = chain.size();
-    for (size_t i = 0; i < n; i++) {
-        dpt a = chain[i], b = chain[(i + 1) % n];
-        double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
-        double t = l2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / l2 : 0.0;
-        t = t < 0 ? 0 : (t > 1 ? 1 : t);
-        best = fmin(best, hypot(a.x + t * dx - q.x, a.y + t * dy - q.y));
-    }
-    return best;
-}
-
-/* Points along a chain, at most `step` apart. */
-std::vector<dpt> sample(const std::vector<dpt> &chain, double step)
-{
-    std::vector<dpt> out;
-    size_t n = chain.size();
-    for (size_t i = 0; i < n; i++) {
-        dpt a = chain[i], b = chain[(i + 1) % n];
-        int k = 1 + (int)(hypot(b.x - a.x, b.y - a.y) / step);
-        for (int j = 0; j < k; j++)
-            out.push_back({a.x + (b.x - a.x) * j / k, a.y + (b.y - a.y) * j / k});
-    }
-    return out;
-}
-
-double hausdorff(const mat_cont_struc *p, const mat_cont_struc *q, double step)
-{
-    /* arcs in pieces short enough that their chords are within 0.2 units */
-    std::vector<dpt> cp = densify(p, 2048), cq = densify(q, 2048);
-    double h = 0;
-    for (dpt s : sample(cp, step))
-        h = fmax(h, dist_to_boundary(cq, s));
-    for (dpt s : sample(cq, step))
-        h = fmax(h, dist_to_boundary(cp, s));
-    return h;
-}
 
 TEST_F(Smooth, NearCircleBecomesOneCircle)
 {
@@ -156,7 +134,9 @@ TEST_F(Smooth, NotCircles)
 
 TEST_F(Smooth, TwoUnitsOffGoesThreeUnitsStays)
 {
-    for (int tol : {200, 300, 450, 2000}) {
+    /* vertex reduction alone; above 500 the merging of nearly collinear
+     * neighbours takes the 3-unit vertex too (next test) */
+    for (int tol : {200, 300, 450}) {
         for (int off : {2, 3}) {
             mat_cont_struc *p =
                 build_pts({{0, 0}, {0, 10000}, {10000, 10000 + off}, {20000, 10000}, {20000, 0}});
@@ -176,6 +156,21 @@ TEST_F(Smooth, TwoUnitsOffGoesThreeUnitsStays)
             mat__poly_free(p);
         }
     }
+}
+
+TEST_F(Smooth, NeighbourMergingAbove500TakesWhatReductionLeft)
+{
+    /* the 3-unit vertex survives vertex reduction; the merging pass joins
+     * the two sides (0.0006 rad apart) because the joined side stays in the
+     * band of half-width tol */
+    mat_cont_struc *p = build_pts({{0, 0}, {0, 10000}, {10000, 10003}, {20000, 10000}, {20000, 0}});
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(smooth(&p, 2000), 0);
+    ASSERT_EQ(p->e.poly.nedge, 4);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 1)->e.seg.ps.y, 10000);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 1)->e.seg.pe.x, 20000);
+    EXPECT_EQ(MAT_POLY_GET_ISLAND(p), 1);
+    mat__poly_free(p);
 }
 
 TEST_F(Smooth, ShortSegmentsAndTheStartVertex)
@@ -298,10 +293,38 @@ TEST_F(Smooth, RandomNearCirclesStayWithinTheTolerance)
     }
 }
 
-TEST_F(Smooth, ArcFittingAboveTol500WaitsForTheFittingPasses)
+TEST_F(Smooth, ArcFittingAboveTol500)
 {
-    GTEST_SKIP() << "waits for mat_poly_fit_arcs, mat_poly_repair_joints and mat_poly_merge_neighbours "
-                    "(runs of segments replaced by fitted arcs when tol > 500)";
+    /* at tol 500 the chords stay (no arcs, nothing within reach of the
+     * vertex reduction); above 500 each corner becomes one arc */
+    mat_cont_struc *p = build_pts(chorded_rounded_rect());
+    ASSERT_NE(p, nullptr);
+    mat_cont_struc *keep = p;
+    ASSERT_EQ(smooth(&p, 500), 0);
+    EXPECT_EQ(p, keep);
+    mat__poly_free(p);
+
+    for (int tol : {600, 2540}) {
+        p = build_pts(chorded_rounded_rect());
+        mat_cont_struc *orig = dup_poly(p);
+        ASSERT_EQ(smooth(&p, tol), 0);
+        EXPECT_EQ(MAT_POLY_GET_ISLAND(p), MAT_POLY_GET_ISLAND(orig));
+        int arcs = 0;
+        for (int i = 0; i < p->e.poly.nedge; i++) {
+            const mat_cont_struc *e = MAT_POLY_EDGE(p, i);
+            if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+                continue;
+            arcs++;
+            const mat_curve &c = e->e.curve;
+            EXPECT_NEAR(hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y), 50000, tol);
+            EXPECT_EQ(MAT_CURVE_GET_CW(c.flags), 0); /* the drawing runs counter-clockwise */
+        }
+        EXPECT_EQ(arcs, 4) << "tol " << tol;
+        EXPECT_LE(p->e.poly.nedge, 12) << "tol " << tol;
+        EXPECT_LE(hausdorff(orig, p, 500.0), tol + 1.0);
+        mat__poly_free(orig);
+        mat__poly_free(p);
+    }
 }
 
 TEST_F(Smooth, RandomInputsStayWithinTheTolerance)
@@ -326,7 +349,8 @@ TEST_F(Smooth, RandomInputsStayWithinTheTolerance)
             replaced++;
             EXPECT_EQ(MAT_POLY_GET_ISLAND(p), MAT_POLY_GET_ISLAND(orig));
             EXPECT_LT(p->e.poly.nedge, orig->e.poly.nedge);
-            for (int i = 0; i < p->e.poly.nedge; i++)
+            /* arcs come only from the fitting above 500 */
+            for (int i = 0; i < p->e.poly.nedge && tol <= 500; i++)
                 EXPECT_EQ(MAT_REC_TYPE(MAT_POLY_EDGE(p, i)), MAT_CONT_TYPE_SEG);
             EXPECT_EQ(MAT_POLY_EDGE(p, 0)->e.seg.ps.x, MAT_POLY_EDGE(orig, 0)->e.seg.ps.x);
             EXPECT_EQ(MAT_POLY_EDGE(p, 0)->e.seg.ps.y, MAT_POLY_EDGE(orig, 0)->e.seg.ps.y);

@@ -1,0 +1,163 @@
+/* Smoothing with arc fitting when memory runs out: a host manager refuses
+ * one chosen allocation at a time.  Every refusal must come back as a
+ * status with the caller's polygon as it was and nothing leaked; once no
+ * allocation is refused, the result is the one of an undisturbed run. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <set>
+#include <vector>
+
+#include "mat/mat_poly.h"
+#include "support/log_recorder.h"
+#include "tov/tov_mem.h"
+
+namespace {
+
+int refuse_after = -1; /* refuse the allocation after this many more; -1 never */
+int live = 0;
+
+bool refuse()
+{
+    if (refuse_after < 0)
+        return false;
+    if (refuse_after == 0) {
+        refuse_after = -1;
+        return true;
+    }
+    refuse_after--;
+    return false;
+}
+
+void *host_malloc(int size, int, const char *, int)
+{
+    if (size < 0 || refuse())
+        return nullptr;
+    live++;
+    return malloc((size_t)size + 1);
+}
+void *host_calloc(int n, int size, int, const char *, int)
+{
+    if (n < 0 || size < 0 || refuse())
+        return nullptr;
+    live++;
+    return calloc((size_t)n * (size_t)size + 1, 1);
+}
+void *host_realloc(void *p, int size, int, const char *, int)
+{
+    if (size < 0 || refuse())
+        return nullptr;
+    if (p == nullptr)
+        live++;
+    return realloc(p, (size_t)size + 1);
+}
+void host_free(void *p, int, const char *, int)
+{
+    if (p != nullptr)
+        live--;
+    free(p);
+}
+int host_link_add(void *) { return 0; }
+int host_link_get(void *, int *count)
+{
+    *count = 1;
+    return 0;
+}
+
+/* A rounded rectangle whose corners are drawn as 24 chords each, starting
+ * in the middle of a side. */
+mat_cont_struc *chorded_rounded_rect()
+{
+    const double cx[] = {150000, -150000, -150000, 150000}, cy[] = {100000, 100000, -100000, -100000};
+    std::vector<point> v = {{200000, 0}};
+    for (int c = 0; c < 4; c++)
+        for (int i = 0; i <= 24; i++) {
+            double a = M_PI / 2 * c + M_PI / 2 * i / 24;
+            v.push_back({(int)lround(cx[c] + 50000 * cos(a)), (int)lround(cy[c] + 50000 * sin(a))});
+        }
+    mat_cont_struc *p = nullptr;
+    if (mat__poly_create(2, &p) != 0)
+        return nullptr;
+    for (point q : v) {
+        mat_cont_struc r;
+        memset(&r, 0, sizeof r);
+        MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
+        r.e.seg.ps = q;
+        r.e.seg.pe = q;
+        if (mat__poly_add_edges(&p, &r, 1) != 0) {
+            mat__poly_free(p);
+            return nullptr;
+        }
+    }
+    if (mat__poly_close(p) != 0) {
+        mat__poly_free(p);
+        return nullptr;
+    }
+    return p;
+}
+
+std::vector<unsigned char> bytes_of(const mat_cont_struc *p)
+{
+    const unsigned char *b = (const unsigned char *)p;
+    return std::vector<unsigned char>(b, b + (size_t)(p->e.poly.nedge + 2) * sizeof(mat_cont_struc));
+}
+
+TEST(FitNoMem, EveryRefusalLeavesThePolygonAsItWas)
+{
+    static const tov_mem_manager host = {host_malloc, host_calloc, host_realloc,
+                                         host_free,   host_link_add, host_link_get};
+    ASSERT_EQ(tov__mem_set_external_manager(&host), 0);
+    log_recorder::install();
+
+    std::set<int> statuses;
+    std::vector<unsigned char> done;
+    int marks_refused = 0;
+    for (int k = 0; k < 200 && done.empty(); k++) {
+        mat_cont_struc *p = chorded_rounded_rect();
+        ASSERT_NE(p, nullptr);
+        std::vector<unsigned char> before = bytes_of(p);
+        int live_before = live;
+        log_recorder::clear();
+        refuse_after = k;
+        mat_cont_struc *q = p;
+        int st = mat__poly_simplify_and_smoothen(&q, 2540, 40, 10160000, 0);
+        bool refused = refuse_after < 0;
+        refuse_after = -1;
+        if (st != 0) {
+            EXPECT_TRUE(refused) << "k " << k;
+            EXPECT_EQ(q, p) << "k " << k;
+            EXPECT_EQ(bytes_of(p), before) << "k " << k;
+            statuses.insert(st);
+            for (const std::string &c : log_recorder::checks())
+                marks_refused += c == "((unsigned int)(marks) > 1000)";
+        } else {
+            /* a refusal may fall on a block that the call does without */
+            EXPECT_NE(q, p);
+            if (!refused)
+                done = bytes_of(q);
+        }
+        /* the static tables stay; everything else is given back */
+        EXPECT_LE(live, live_before + 4) << "k " << k;
+        mat__poly_free(q);
+    }
+    ASSERT_FALSE(done.empty()) << "every try was refused";
+    EXPECT_TRUE(statuses.count(20002)) << "the tables' growth was refused somewhere";
+    /* the joint repair's crossing list, built on first use */
+    EXPECT_TRUE(statuses.count(16001));
+    EXPECT_EQ(marks_refused, 1);
+
+    /* the undisturbed run gives the same polygon */
+    mat_cont_struc *p = chorded_rounded_rect();
+    ASSERT_EQ(mat__poly_simplify_and_smoothen(&p, 2540, 40, 10160000, 0), 0);
+    EXPECT_EQ(bytes_of(p), done);
+    int arcs = 0;
+    for (int i = 0; i < p->e.poly.nedge; i++)
+        arcs += MAT_REC_TYPE(MAT_POLY_EDGE(p, i)) == MAT_CONT_TYPE_CURVE;
+    EXPECT_EQ(arcs, 4);
+    mat__poly_free(p);
+}
+
+} // namespace
