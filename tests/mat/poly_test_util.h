@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mat/mat_poly.h"
+#include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
 struct PEdge {
@@ -149,12 +150,7 @@ inline mat_cont_struc *dup_poly(const mat_cont_struc *p)
     return q;
 }
 
-inline int live_blocks_now()
-{
-    tov_mem_info info;
-    tov__mem_get_info(&info);
-    return info.alloc_num;
-}
+inline int live_blocks_now() { return live_blocks(); }
 
 /* ---- distances between boundaries ---- */
 

@@ -12,13 +12,6 @@
 
 namespace {
 
-int live_blocks()
-{
-    tov_mem_info info;
-    tov__mem_get_info(&info);
-    return info.alloc_num;
-}
-
 class DistSeg : public ::testing::Test {
   protected:
     void SetUp() override

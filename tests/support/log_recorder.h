@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tov/tov_log.h"
+#include "tov/tov_mem.h"
 #include "tov/tov_nls.h"
 
 struct log_record_seen {
@@ -23,6 +24,7 @@ struct log_record_seen {
     std::string type;
     std::string format; /* as handed to the callback, untranslated */
     std::string text;   /* the translated format filled with the arguments */
+    std::string check;  /* the check text of an assertion record, else "" */
 };
 
 class log_recorder {
@@ -49,13 +51,27 @@ class log_recorder {
     static std::vector<std::string> checks()
     {
         std::vector<std::string> out;
-        for (const auto &r : records()) {
-            if (r.type != "INTERNAL" || r.format != "(%s) at %s %d\n")
-                continue;
-            size_t close = r.text.rfind(") at ");
-            out.push_back(r.text.substr(1, close == std::string::npos ? 0 : close - 1));
-        }
+        for (const auto &r : records())
+            if (r.type == "INTERNAL" && r.format == "(%s) at %s %d\n")
+                out.push_back(r.check);
         return out;
+    }
+
+    /* Assertion records holding exactly this check text. */
+    static int count_check(const std::string &check)
+    {
+        int n = 0;
+        for (const auto &r : records())
+            n += r.type == "INTERNAL" && r.format == "(%s) at %s %d\n" && r.check == check;
+        return n;
+    }
+
+    static int count_type(const std::string &type)
+    {
+        int n = 0;
+        for (const auto &r : records())
+            n += r.type == type;
+        return n;
     }
 
   private:
@@ -66,8 +82,23 @@ class log_recorder {
         va_copy(copy, args);
         vsnprintf(text, sizeof text, tov__nls_nlst(format), copy);
         va_end(copy);
-        records().push_back({level, type != nullptr, type ? type : "", format, text});
+        log_record_seen r{level, type != nullptr, type ? type : "", format, text, ""};
+        if (r.type == "INTERNAL" && r.format == "(%s) at %s %d\n") {
+            va_list first;
+            va_copy(first, args);
+            r.check = va_arg(first, const char *);
+            va_end(first);
+        }
+        records().push_back(r);
     }
 };
+
+/* Live tracked blocks of the memory service. */
+inline int live_blocks()
+{
+    tov_mem_info info;
+    tov__mem_get_info(&info);
+    return info.alloc_num;
+}
 
 #endif

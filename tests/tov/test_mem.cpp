@@ -21,13 +21,6 @@ constexpr int kRandomOps = 200000;
 constexpr int kRandomOps = 1000000;
 #endif
 
-int live_blocks()
-{
-    tov_mem_info info;
-    EXPECT_EQ(tov__mem_get_info(&info), 0);
-    return info.alloc_num;
-}
-
 int live_bytes()
 {
     tov_mem_info info;
