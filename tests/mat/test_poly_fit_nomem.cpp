@@ -15,57 +15,12 @@
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
+#include "support/refusing_manager.h"
+
 namespace {
 
-int refuse_after = -1; /* refuse the allocation after this many more; -1 never */
-int live = 0;
-
-bool refuse()
-{
-    if (refuse_after < 0)
-        return false;
-    if (refuse_after == 0) {
-        refuse_after = -1;
-        return true;
-    }
-    refuse_after--;
-    return false;
-}
-
-void *host_malloc(int size, int, const char *, int)
-{
-    if (size < 0 || refuse())
-        return nullptr;
-    live++;
-    return malloc((size_t)size + 1);
-}
-void *host_calloc(int n, int size, int, const char *, int)
-{
-    if (n < 0 || size < 0 || refuse())
-        return nullptr;
-    live++;
-    return calloc((size_t)n * (size_t)size + 1, 1);
-}
-void *host_realloc(void *p, int size, int, const char *, int)
-{
-    if (size < 0 || refuse())
-        return nullptr;
-    if (p == nullptr)
-        live++;
-    return realloc(p, (size_t)size + 1);
-}
-void host_free(void *p, int, const char *, int)
-{
-    if (p != nullptr)
-        live--;
-    free(p);
-}
-int host_link_add(void *) { return 0; }
-int host_link_get(void *, int *count)
-{
-    *count = 1;
-    return 0;
-}
+using refusing_manager::live;
+using refusing_manager::refuse_after;
 
 /* A rounded rectangle whose corners are drawn as 24 chords each, starting
  * in the middle of a side. */
@@ -107,9 +62,7 @@ std::vector<unsigned char> bytes_of(const mat_cont_struc *p)
 
 TEST(FitNoMem, EveryRefusalLeavesThePolygonAsItWas)
 {
-    static const tov_mem_manager host = {host_malloc, host_calloc, host_realloc,
-                                         host_free,   host_link_add, host_link_get};
-    ASSERT_EQ(tov__mem_set_external_manager(&host), 0);
+    refusing_manager::install();
     log_recorder::install();
 
     std::set<int> statuses;
