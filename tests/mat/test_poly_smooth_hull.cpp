@@ -1,7 +1,8 @@
 /* Vertex reduction through the run's convex hull against the reference
  * that measures every vertex of a run at every step: the same polygons,
  * byte for byte, on random jittered outlines, staircases and chorded
- * circles, with jitter well inside, near and beyond the tolerance. */
+ * circles, with jitter well inside, near and beyond the tolerance, and on
+ * gentle bows whose runs pass the tolerance slowly. */
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -76,6 +77,30 @@ std::vector<point> chorded_circle(std::mt19937 &rng, point centre, double r, int
     return pts;
 }
 
+/* A gentle bow of n pieces of `piece` units whose middle stands `sagitta`
+ * units off its chord, turned by `turn` about `origin` and closed by a
+ * point far on the inner side: the deviation of a run over it grows
+ * slowly through the tolerance, so the step where it passes the tolerance
+ * is often measured within a unit or two of it; a bow of about the
+ * tolerance's height is often taken whole, by a chord between ends at
+ * nearly the same height, where the measured distance is least exact. */
+std::vector<point> bow(std::mt19937 &rng, point origin, int n, double piece, double sagitta, double turn, int jitter)
+{
+    std::uniform_int_distribution<int> off(-jitter, jitter);
+    const double cs = cos(turn), sn = sin(turn), span = n * piece;
+    std::vector<point> pts;
+    for (int i = 0; i <= n; i++) {
+        double x = i * piece, t = x / span;
+        double y = 4.0 * sagitta * t * (1.0 - t) + off(rng);
+        pts.push_back({(int)lround(origin.x + x * cs - y * sn), (int)lround(origin.y + x * sn + y * cs)});
+    }
+    double x = span / 2, y = -span / 3 - 1000.0;
+    pts.push_back({(int)lround(origin.x + x * cs - y * sn), (int)lround(origin.y + x * sn + y * cs)});
+    if (rng() & 1)
+        std::reverse(pts.begin(), pts.end());
+    return pts;
+}
+
 std::vector<point> random_outline(std::mt19937 &rng, int tol, int kind)
 {
     /* origins from the middle of the plane out to the edge of the range
@@ -86,8 +111,28 @@ std::vector<point> random_outline(std::mt19937 &rng, int tol, int kind)
                     (int)(rng() % 2001) - 1000 + (rng() & 1 ? far / 3 : -far)};
     /* jitter well inside, close to and beyond the tolerance */
     static const double jitter_share[] = {0.0, 0.01, 0.3, 0.9, 1.0, 1.1, 2.0};
-    int jitter = (int)(jitter_share[rng() % 7] * (tol > 200 ? tol : 200));
+    int tol2 = tol > 200 ? tol : 200;
+    int jitter = (int)(jitter_share[rng() % 7] * tol2);
     switch (kind) {
+    case 4: {
+        /* flat and far out: chords of a run over the whole bow are nearly
+         * level, the measured distances off by up to about a hundred units */
+        point far_out = {600000000 + (int)(rng() % 1000), 1000000000 + (int)(rng() % 70000000)};
+        int n = 20 + (int)(rng() % 200);
+        double sagitta = tol2 - (double)(rng() % 150);
+        return bow(rng, far_out, n, 4e8 / n, sagitta, 0.0, (int)(rng() % 3));
+    }
+    case 3: {
+        int n = 20 + (int)(rng() % 200);
+        double piece = 500.0 + (double)(rng() % 2000000);
+        if (piece * n > 4e8)
+            piece = 4e8 / n;
+        double sagitta = rng() % 2 ? tol2 + (double)(rng() % 121) - 60.0 : tol2 * (0.5 + (double)(rng() % 600) / 100.0);
+        double turn = rng() % 2 == 0 ? 0.0 : (rng() % 2 ? 1e-7 * (double)(rng() % 20000) : 0.001 * (double)(rng() % 6284));
+        if (origin.x > 1070000000 - 400000000)
+            origin.x = 1070000000 - 400000000 - (int)(rng() % 1000);
+        return bow(rng, origin, n, piece, sagitta, turn, (int)(rng() % 3));
+    }
     case 0: {
         double w = 2e5 + (double)(rng() % 400000000), h = 2e5 + (double)(rng() % 200000000);
         double turn = (rng() % 3 == 0) ? 0.0 : (rng() % 2 ? 1e-6 * (double)(rng() % 2000) : 0.001 * (double)(rng() % 6284));
@@ -140,7 +185,7 @@ TEST_F(SmoothHull, SamePolygonsAsMeasuringEveryVertex)
     int built = 0, reduced = 0;
     for (int t = 0; t < cases; t++) {
         int tol = tols[rng() % 10];
-        int kind = t % 3;
+        int kind = t % 5;
         std::vector<point> pts = random_outline(rng, tol, kind);
         mat_cont_struc *src = build_pts(pts);
         if (src == nullptr)
@@ -177,7 +222,7 @@ TEST_F(SmoothHull, SameTablesAsMeasuringEveryVertex)
     std::vector<mat_poly_smooth_edge> ref_table, got_table;
     for (int t = 0; t < cases; t++) {
         int tol2 = 200 + (int)(rng() % 4801);
-        mat_cont_struc *src = build_pts(random_outline(rng, tol2, t % 2));
+        mat_cont_struc *src = build_pts(random_outline(rng, tol2, (int[]){0, 3, 4}[t % 3]));
         if (src == nullptr)
             continue;
         mat_poly_smooth_edge *table = nullptr;
