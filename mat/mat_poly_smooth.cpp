@@ -229,14 +229,20 @@ static inline double turn_limit(double len1, double len2)
  *
  * The measured distance is not the true one: the foot of the perpendicular
  * is computed in doubles and rounded to the grid, then the distance is
- * rounded.  Its error is at most 0.5 (final rounding) + 0.7072 (foot on the
- * grid) + the error of the computed foot, which for a chord of slope ratio
- * phi = |dx / dy| and coordinates of magnitude at most m is below
- * 16 u (1 + phi) (m + 1), u = 2^-53 (first-order analysis of the foot
- * formula, with a safety factor of about 3).  So when every hull vertex lies
- * within tol2 - 1.25 - that bound of the chord (tested exactly in integers)
- * every measured distance is within tol2, as the full scan would find; in
- * every other case the full scan decides.
+ * rounded.  It exceeds the true distance by at most 0.5 (final rounding)
+ * + 0.7072 (foot on the grid) + the error of the computed foot.  For a
+ * chord of slope ratio phi = |dx / dy| and coordinates of magnitude at most
+ * m the foot is off by a few u m along x (u = 2^-53), and y is then taken
+ * from the perpendicular, of slope phi, so the error grows to a few
+ * u (1 + phi) m across the chord; the rounding of the intercept and of the
+ * slope only slides the foot along the chord.  Over 3 * 10^7 random flat
+ * and steep chords up to 2^30 the excess stayed below 2.8 u (1 + phi) m; the
+ * bound taken here is 16 u (1 + phi) (m + 1).  So when every hull vertex
+ * lies within tol2 - 1.25 - that bound of the chord (tested exactly in
+ * integers) every measured distance is within tol2, as the full scan would
+ * find; in every other case a hull vertex measured beyond tol2 or the full
+ * scan decides.  Skipped measurements have no side effect: every entry of
+ * a run is a segment and the distance routine cannot fail on them.
  */
 #define HULL_CAP 4096
 static point s_hull[2 * HULL_CAP + 1];
