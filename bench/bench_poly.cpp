@@ -254,8 +254,8 @@ mat_cont_struc *staircase_1e5(int n) { return staircase(n, 100); }
 
 void BM_SmoothStaircase(benchmark::State &state) { smooth_bench<staircase_1e5>(state, 100000); }
 void BM_SmoothChordCircle(benchmark::State &state) { smooth_bench<chord_circle>(state, 10000); }
-/* Long nearly straight runs: each step of a run re-measures the whole run,
- * so the cost grows with the square of the run length. */
+/* Long nearly straight runs: each step of a run tests the whole run
+ * against the new chord (through its convex hull, so near-linear). */
 void BM_SmoothJitteredRect(benchmark::State &state) { smooth_bench<jittered_rect>(state, (int)state.range(1)); }
 /* Arc fitting at tol 2540 (stage 3): 10^4 chords of a circle cut open so
  * that it is no near-circle, and a rounded rectangle of 10^4 chords. */
@@ -268,7 +268,9 @@ BENCHMARK(BM_SmoothChordCircle)->Arg(254)->Arg(2540)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SmoothJitteredRect)
     ->Args({254, 10000})
     ->Args({254, 20000})
+    ->Args({254, 100000})
     ->Args({2540, 20000})
+    ->Args({2540, 100000})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -195,6 +195,10 @@ int mat_poly_near_circle(const mat_cont_struc *poly, int tol, mat_circle *circle
 int mat_poly_smooth_edges(const mat_cont_struc *poly, mat_poly_smooth_edge **table, int *n, int *capacity);
 int mat_poly_run_deviation(int first, const mat_poly_smooth_edge *edges, int nedges, int last, int *dev);
 int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *num_ignored);
+/* on != 0: the vertex reduction measures every vertex of a run at every
+ * step instead of using the run's hull (the reference for tests; the
+ * results are the same). */
+void mat_poly_reduce_set_exhaustive(int on);
 int mat_poly_from_smooth_edges(const mat_poly_smooth_edge *edges, int n, mat_cont_struc **l_poly);
 /* Recomputes dx, dy, len, angle and is_short of a segment entry. */
 void mat_poly_smooth_seg_geometry(mat_poly_smooth_edge *entry);

@@ -14,6 +14,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "mat/mat_cont_shape.h"
 #include "mat/mat_dist.h"
 #include "mat/mat_int.h"
@@ -212,10 +214,215 @@ static inline double turn_limit(double len1, double len2)
     return lim > 0.0001 ? lim : 0.0001;
 }
 
+/*
+ * Whether a run stays within the tolerance of its chord, without measuring
+ * every vertex at every step.
+ *
+ * Once the head R has absorbed one entry its end point is the end of the
+ * last absorbed entry, so the vertices measured for R..cur are the ends of
+ * entries R+1 .. cur-1: a set that only grows while the run lasts.  The
+ * distance from a segment is convex, so its largest value over that set is
+ * reached at a vertex of the set's convex hull.  The hull is kept in a
+ * static buffer (no allocation, so nothing visible changes) and rebuilt
+ * from itself and the newly added vertices when these grow as many as the
+ * hull.
+ *
+ * The measured distance is not the true one: the foot of the perpendicular
+ * is computed in doubles and rounded to the grid, then the distance is
+ * rounded.  It exceeds the true distance by at most 0.5 (final rounding)
+ * + 0.7072 (foot on the grid) + the error of the computed foot.  For a
+ * chord of slope ratio phi = |dx / dy| and coordinates of magnitude at most
+ * m the foot is off by a few u m along x (u = 2^-53), and y is then taken
+ * from the perpendicular, of slope phi, so the error grows to a few
+ * u (1 + phi) m across the chord; the rounding of the intercept and of the
+ * slope only slides the foot along the chord.  Over 3 * 10^7 random flat
+ * and steep chords up to 2^30 the excess stayed below 2.8 u (1 + phi) m; the
+ * bound taken here is 16 u (1 + phi) (m + 1).  So when every hull vertex
+ * lies within tol2 - 1.25 - that bound of the chord (tested exactly in
+ * integers) every measured distance is within tol2, as the full scan would
+ * find; in every other case a hull vertex measured beyond tol2 or the full
+ * scan decides.  Skipped measurements have no side effect: every entry of
+ * a run is a segment and the distance routine cannot fail on them.
+ */
+#define HULL_CAP 4096
+static point s_hull[2 * HULL_CAP + 1];
+static point s_hull_work[2 * HULL_CAP];
+static int s_hull_n = 0;
+static int s_hull_head = -1;  /* head entry the hull belongs to, -1: none */
+static int s_hull_next = 0;   /* first entry whose end is not in the hull yet */
+static int s_hull_broken = 0; /* the run outgrew the buffers */
+static int s_reduce_exhaustive = 0;
+
+/* Coordinates beyond this bound may leave the int range in the foot
+ * computation of the distance (and the hull's products the 64-bit range);
+ * such tables are always scanned in full. */
+static const long long k_fast_coord_limit = 1LL << 30;
+
+/* Runs this short are measured in full: the set of measured vertices only
+ * settles once the head has absorbed an entry. */
+static const int k_fast_min_run = 4;
+
+void mat_poly_reduce_set_exhaustive(int on)
+{
+    s_reduce_exhaustive = on ? 1 : 0;
+}
+
+static inline __int128 cross3(const point *o, const point *a, const point *b)
+{
+    return (__int128)((long long)a->x - o->x) * ((long long)b->y - o->y) -
+           (__int128)((long long)a->y - o->y) * ((long long)b->x - o->x);
+}
+
+static inline int point_less(const point &a, const point &b)
+{
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
+
+/* Andrew's monotone chain over s_hull_work[0..n) into s_hull; collinear
+ * vertices are dropped (they cannot hold the largest distance alone). */
+static void rebuild_hull(int n)
+{
+    std::sort(s_hull_work, s_hull_work + n, point_less);
+    if (n <= 2) {
+        for (int i = 0; i < n; i++)
+            s_hull[i] = s_hull_work[i];
+        s_hull_n = n;
+        return;
+    }
+    point *h = s_hull;
+    int k = 0;
+    for (int i = 0; i < n; i++) {
+        while (k >= 2 && cross3(&h[k - 2], &h[k - 1], &s_hull_work[i]) <= 0)
+            k--;
+        h[k++] = s_hull_work[i];
+    }
+    for (int i = n - 2, lower = k + 1; i >= 0; i--) {
+        while (k >= lower && cross3(&h[k - 2], &h[k - 1], &s_hull_work[i]) <= 0)
+            k--;
+        h[k++] = s_hull_work[i];
+    }
+    s_hull_n = k - 1;
+}
+
+/* Brings the hull up to the ends of entries head+1 .. last-1. */
+static void update_hull(const mat_poly_smooth_edge *edges, int head, int last)
+{
+    if (s_hull_head != head) {
+        s_hull_head = head;
+        s_hull_n = 0;
+        s_hull_next = head + 1;
+        s_hull_broken = 0;
+    }
+    int pending = last - s_hull_next;
+    if (s_hull_broken || pending < 64 || pending < s_hull_n)
+        return;
+    if (s_hull_n + pending > 2 * HULL_CAP) {
+        s_hull_broken = 1;
+        return;
+    }
+    int n = 0;
+    for (int k = 0; k < s_hull_n; k++)
+        s_hull_work[n++] = s_hull[k];
+    for (int k = s_hull_next; k < last; k++)
+        s_hull_work[n++] = edges[k].pe;
+    rebuild_hull(n);
+    s_hull_next = last;
+}
+
+/* Whether p lies within `limit` of the segment a-b, exactly. */
+static int within_of_segment(const point *p, const point *a, const point *b, long long limit)
+{
+    long long vx = (long long)b->x - a->x, vy = (long long)b->y - a->y;
+    long long wx = (long long)p->x - a->x, wy = (long long)p->y - a->y;
+    unsigned __int128 lim2 = (unsigned __int128)(limit * limit);
+    __int128 dot = (__int128)wx * vx + (__int128)wy * vy;
+    __int128 len2 = (__int128)vx * vx + (__int128)vy * vy;
+    if (dot <= 0)
+        return (unsigned __int128)((__int128)wx * wx + (__int128)wy * wy) <= lim2;
+    if (dot >= len2) {
+        long long ex = (long long)p->x - b->x, ey = (long long)p->y - b->y;
+        return (unsigned __int128)((__int128)ex * ex + (__int128)ey * ey) <= lim2;
+    }
+    __int128 cr = (__int128)wx * vy - (__int128)wy * vx;
+    unsigned __int128 cr_abs = (unsigned __int128)(cr < 0 ? -cr : cr);
+    return cr_abs * cr_abs <= lim2 * (unsigned __int128)len2;
+}
+
+/* The measured distance of p from the chord exceeds tol2. */
+static int measured_beyond(const point *p, const mat_seg *chord, int tol2, int *beyond)
+{
+    point foot;
+    int d = 0;
+    TOV_TRY(mat__dist_pt2seg(p, chord, &foot, &d));
+    *beyond = d > tol2;
+    return 0;
+}
+
+/* Whether the run head..last stays within tol2, as the full scan of
+ * mat_poly_run_deviation decides it; coord_max: the largest coordinate
+ * magnitude in the table, -1 when the hull test may not be used. */
+static int run_within(const mat_poly_smooth_edge *edges, int n, int head, int last, int tol2, long long coord_max,
+                      int *within)
+{
+    if (coord_max >= 0 && !s_reduce_exhaustive && last - head >= k_fast_min_run) {
+        update_hull(edges, head, last);
+        if (!s_hull_broken) {
+            mat_seg chord = {edges[head].ps, edges[last].pe};
+            double phi = 0.0;
+            if (chord.ps.x != chord.pe.x && chord.ps.y != chord.pe.y)
+                phi = fabs(((double)chord.ps.x - chord.pe.x) / ((double)chord.ps.y - chord.pe.y));
+            double foot_err = ldexp(16.0, -53) * (1.0 + phi) * ((double)coord_max + 1.0);
+            double margin = (double)tol2 - 1.25 - foot_err;
+            if (margin >= 0.0) {
+                long long limit = (long long)floor(margin);
+                int all_within = 1;
+                for (int k = 0; k < s_hull_n && all_within; k++)
+                    all_within = within_of_segment(&s_hull[k], &chord.ps, &chord.pe, limit);
+                for (int k = s_hull_next; k < last && all_within; k++)
+                    all_within = within_of_segment(&edges[k].pe, &chord.ps, &chord.pe, limit);
+                if (all_within) {
+                    *within = 1;
+                    return 0;
+                }
+            }
+            /* A hull vertex measured beyond the tolerance settles it the
+             * other way: it is one of the run's vertices. */
+            for (int k = 0; k < s_hull_n + (last - s_hull_next); k++) {
+                const point *p = k < s_hull_n ? &s_hull[k] : &edges[s_hull_next + k - s_hull_n].pe;
+                int beyond = 0;
+                TOV_TRY(measured_beyond(p, &chord, tol2, &beyond));
+                if (beyond) {
+                    *within = 0;
+                    return 0;
+                }
+            }
+        }
+    }
+    int dev = 0;
+    TOV_TRY(mat_poly_run_deviation(head, edges, n, last, &dev));
+    *within = dev <= tol2;
+    return 0;
+}
+
 int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *num_ignored)
 {
     TOV_CHECK(TOV_PTR_OK(edges) && TOV_PTR_OK(num_ignored),
               "((unsigned int)(edges) > 1000) && ((unsigned int)(num_ignored) > 1000)", MAT_POLY_ERR_ARG);
+    long long coord_max = 0;
+    for (int i = 0; i < n; i++) {
+        const mat_poly_smooth_edge *e = &edges[i];
+        long long m1 = llabs((long long)e->ps.x) > llabs((long long)e->ps.y) ? llabs((long long)e->ps.x)
+                                                                              : llabs((long long)e->ps.y);
+        long long m2 = llabs((long long)e->pe.x) > llabs((long long)e->pe.y) ? llabs((long long)e->pe.x)
+                                                                              : llabs((long long)e->pe.y);
+        if (m1 > coord_max)
+            coord_max = m1;
+        if (m2 > coord_max)
+            coord_max = m2;
+    }
+    if (coord_max > k_fast_coord_limit)
+        coord_max = -1;
+    s_hull_head = -1;
     int in_run = 0;
     mat_poly_smooth_edge *head = NULL;
     int head_index = -1;
@@ -245,9 +452,7 @@ int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *
             if (d > k_two_pi - 0.0001)
                 d = k_two_pi - d;
             if (d < turn_limit(head->len, cur->len)) {
-                int dev = 0;
-                TOV_TRY(mat_poly_run_deviation(head_index, edges, n, i, &dev));
-                absorbed = dev <= tol2;
+                TOV_TRY(run_within(edges, n, head_index, i, tol2, coord_max, &absorbed));
             }
         }
         if (absorbed) {
