@@ -724,6 +724,10 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
     if (r1 == 0.0 || r2 == 0.0)
         return 0;
     double X1 = dcircle1->pc.x, Y1 = dcircle1->pc.y, X2 = dcircle2->pc.x, Y2 = dcircle2->pc.y;
+    /* A circle with a NaN or infinite centre or radius holds no point: the
+     * formulas below would only turn it into NaN points at (0, 0). */
+    if (!isfinite(r1) || !isfinite(r2) || !isfinite(X1) || !isfinite(Y1) || !isfinite(X2) || !isfinite(Y2))
+        return 0;
     if (min_ll(trunc_ll(X1 + r1), trunc_ll(X2 + r2)) < max_ll(trunc_ll(X1 - r1), trunc_ll(X2 - r2)) ||
         min_ll(trunc_ll(Y1 + r1), trunc_ll(Y2 + r2)) < max_ll(trunc_ll(Y1 - r1), trunc_ll(Y2 - r2)))
         return 0;
@@ -772,6 +776,8 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
     }
     for (int i = 0; i < n; i++) {
         double x = out[i].x + X1, y = out[i].y + Y1;
+        if (!isfinite(x) || !isfinite(y)) /* radii whose squares overflow */
+            continue;
         TOV_TRY(MAT_INT_ADD_POINT(ip, mat_round(x), mat_round(y), x, y));
     }
     return 0;

@@ -1,0 +1,66 @@
+/* Intersections on damaged or extreme input: no crash, no invented point. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "mat/mat_int.h"
+#include "mat/mat_trans.h"
+#include "mat_test_log.h"
+
+namespace {
+
+struct List {
+    ip l;
+    List()
+    {
+        memset(&l, 0, sizeof l);
+        mat__int_construct(&l, 4);
+    }
+    ~List() { mat__int_destruct(&l); }
+    bool all_finite() const
+    {
+        for (int i = 0; i < l.num; i++)
+            if (!isfinite(l.dpt[i].x) || !isfinite(l.dpt[i].y))
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+/* Circles with a NaN or infinite centre, or radii whose squares overflow,
+ * meet nothing; they used to give NaN points stored as (0, 0). */
+TEST(IntBad, NonFiniteCirclesGiveNoPoint)
+{
+    log_clear();
+    List L;
+    const double big = 1e300;
+    struct {
+        dcircle a, b;
+    } cases[] = {
+        {{{NAN, 0}, 10}, {{5, 0}, 10}},
+        {{{5, 0}, 10}, {{0, NAN}, 10}},
+        {{{INFINITY, 0}, 10}, {{5, 0}, 10}},
+        {{{0, 0}, INFINITY}, {{5, 0}, INFINITY}},
+        {{{0, 0}, big}, {{5, 0}, big}},
+        {{{0, 0}, big}, {{0, 5}, big}},
+    };
+    for (const auto &c : cases) {
+        for (int order = 0; order < 2; order++) {
+            const dcircle *a = order ? &c.b : &c.a, *b = order ? &c.a : &c.b;
+            ASSERT_EQ(mat__int_dcircle2dcircle(a, b, &L.l, 0), 0);
+            EXPECT_TRUE(L.all_finite());
+            EXPECT_EQ(L.l.num, 0) << a->pc.x << " " << a->pc.y << " " << a->r;
+        }
+    }
+    /* An arc on a circle with a NaN centre coordinate of the other circle. */
+    dcurve arc = {{15, 0}, {-5, 0}, {5, 0}, 0};
+    dcircle nanc = {{NAN, 3}, 10};
+    ASSERT_EQ(mat__int_dcurve2dcircle(&arc, &nanc, &L.l, 0), 0);
+    EXPECT_EQ(L.l.num, 0);
+    /* Ordinary circles still cross. */
+    dcircle p = {{0, 0}, 10}, q = {{10, 0}, 10};
+    ASSERT_EQ(mat__int_dcircle2dcircle(&p, &q, &L.l, 0), 0);
+    EXPECT_EQ(L.l.num, 2);
+    EXPECT_TRUE(log_records().empty());
+}
