@@ -407,11 +407,14 @@ int mat__query_point_in_cont(const mat_cont_struc *cont, const point *p, int *in
             i++;
             continue;
         }
+        /* A damaged edge count must not carry the walk into records past
+         * the used ones (spare room, or beyond the array). */
+        TOV_CHECK(cont[i].e.poly.nedge >= 0 && (long long)i + cont[i].e.poly.nedge + 2 <= nrec,
+                  "i + nedge + 2 <= nrec", ERR_ARG);
         int in = 0;
         TOV_TRY(mat__query_point_in_cont_poly(&cont[i], p, &in));
         inside += in;
-        long long next = (long long)i + cont[i].e.poly.nedge + 2;
-        i = next > i ? (next > INT_MAX ? INT_MAX : (int)next) : i + 1;
+        i += cont[i].e.poly.nedge + 2;
     }
     *in_cont_p = inside & 1;
     return 0;

@@ -19,3 +19,35 @@ TEST(QueryPtBad, NullResultPointer)
     EXPECT_EQ(log_internal_count("((unsigned int)(in_p) > 1000)"), 2);
     mat__cont_free(p);
 }
+
+/* A polygon whose edge count runs past the contour's used records: the
+ * spare records behind them are not read as edges. */
+TEST(QueryPtBad, EdgeCountPastUsedRecords)
+{
+    log_clear();
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100, 100, true)});
+    int nrec = 0;
+    ASSERT_EQ(mat__cont_get_nrec(c, &nrec), 0);
+    ASSERT_EQ(nrec, 8);
+    ASSERT_GT(c->e.hdr.nalloc, 9);
+    /* A stale edge in the spare room that the ray of (50, 50) crosses. */
+    mat_cont_struc *spare = &c[8];
+    memset(spare, 0, sizeof *spare);
+    MAT_REC_SET_TYPE(spare, MAT_CONT_TYPE_SEG);
+    spare->e.seg.ps = {70, 0};
+    spare->e.seg.pe = {70, 100};
+    point q = {50, 50};
+    int in = -1;
+    ASSERT_EQ(mat__query_point_in_cont(c, &q, &in), 0);
+    EXPECT_EQ(in, 1);
+    c[2].e.poly.nedge = 5;
+    in = -1;
+    EXPECT_EQ(mat__query_point_in_cont(c, &q, &in), 17001);
+    EXPECT_EQ(in, -1);
+    EXPECT_EQ(log_internal_count("i + nedge + 2 <= nrec"), 1);
+    c[2].e.poly.nedge = -3;
+    EXPECT_EQ(mat__query_point_in_cont(c, &q, &in), 17001);
+    EXPECT_EQ(log_internal_count("i + nedge + 2 <= nrec"), 2);
+    c[2].e.poly.nedge = 4;
+    mat__cont_free(c);
+}
