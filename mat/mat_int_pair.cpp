@@ -1036,6 +1036,11 @@ int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *
 {
     TOV_CHECK(TOV_PTR_OK(outline1) && TOV_PTR_OK(outline2), "outline1 != ((void *)0) && outline2 != ((void *)0)",
               ERR_ARG);
+    /* Damaged counts must not send the walk past the pieces held. */
+    TOV_CHECK(outline1->num <= 0 || (TOV_PTR_OK(outline1->s) && outline1->num <= outline1->n_alloc),
+              "outline1->num <= 0 || (outline1->s != ((void *)0) && outline1->num <= outline1->n_alloc)", ERR_ARG);
+    TOV_CHECK(outline2->num <= 0 || (TOV_PTR_OK(outline2->s) && outline2->num <= outline2->n_alloc),
+              "outline2->num <= 0 || (outline2->s != ((void *)0) && outline2->num <= outline2->n_alloc)", ERR_ARG);
     for (int i = 0; i < outline1->num; i++) {
         const dshape *a = &outline1->s[i];
         for (int j = 0; j < outline2->num; j++) {

@@ -347,6 +347,9 @@ int mat_query_pt_in_outline(const outline *outline, int spare, const point *p, i
     TOV_CHECK(TOV_PTR_OK(outline) && TOV_PTR_OK(p),
               "((unsigned int)(outline) > 1000) && ((unsigned int)(point) > 1000)", ERR_ARG);
     TOV_CHECK_PTR(in_p, ERR_ARG);
+    /* Damaged counts must not send the walk past the pieces held. */
+    TOV_CHECK(outline->num <= 0 || (TOV_PTR_OK(outline->s) && outline->num <= outline->n_alloc),
+              "outline->num <= 0 || (outline->s != ((void *)0) && outline->num <= outline->n_alloc)", ERR_ARG);
     if (outline->num == 1 && outline->s[0].type == MAT_SHAPE_CIRCLE) {
         const mat_circle *c = &outline->s[0].s.circle;
         *in_p = hypot((double)p->x - c->pc.x, (double)p->y - c->pc.y) <= (double)c->r;

@@ -64,3 +64,34 @@ TEST(IntBad, NonFiniteCirclesGiveNoPoint)
     EXPECT_EQ(L.l.num, 2);
     EXPECT_TRUE(log_records().empty());
 }
+
+/* Double outlines with damaged counts are refused before a piece is read. */
+TEST(IntBad, DamagedDoutlineCounts)
+{
+    log_clear();
+    List L;
+    dshape pieces[1];
+    memset(pieces, 0, sizeof pieces);
+    pieces[0].type = MAT_SHAPE_CIRCLE;
+    pieces[0].s.circle = {{0, 0}, 10};
+    doutline good, bad;
+    memset(&good, 0, sizeof good);
+    good.num = good.n_alloc = 1;
+    good.s = pieces;
+    bad = good;
+    bad.s = nullptr;
+    EXPECT_EQ(mat_int_doutline2doutline(&L.l, &good, &bad), 16001);
+    EXPECT_EQ(log_internal_count(
+                  "outline2->num <= 0 || (outline2->s != ((void *)0) && outline2->num <= outline2->n_alloc)"),
+              1);
+    bad = good;
+    bad.num = 4;
+    EXPECT_EQ(mat_int_doutline2doutline(&L.l, &bad, &good), 16001);
+    EXPECT_EQ(log_internal_count(
+                  "outline1->num <= 0 || (outline1->s != ((void *)0) && outline1->num <= outline1->n_alloc)"),
+              1);
+    EXPECT_EQ(L.l.num, 0);
+    /* Sound outlines still meet: two circles on one spot coincide. */
+    ASSERT_EQ(mat_int_doutline2doutline(&L.l, &good, &good), 0);
+    EXPECT_EQ(L.l.num, 1);
+}

@@ -51,3 +51,35 @@ TEST(QueryPtBad, EdgeCountPastUsedRecords)
     c[2].e.poly.nedge = 4;
     mat__cont_free(c);
 }
+
+/* An outline whose piece count exceeds its room, or that has no pieces
+ * array, is refused before any piece is read. */
+TEST(QueryPtBad, DamagedOutlineCounts)
+{
+    log_clear();
+    const char *text = "outline->num <= 0 || (outline->s != ((void *)0) && outline->num <= outline->n_alloc)";
+    shape pieces[1];
+    memset(pieces, 0, sizeof pieces);
+    pieces[0].type = MAT_SHAPE_CIRCLE;
+    pieces[0].s.circle = {{0, 0}, 10};
+    outline o;
+    memset(&o, 0, sizeof o);
+    o.lim = {-10, -10, 10, 10};
+    point q = {0, 0};
+    int in = -1;
+    o.num = 1;
+    o.n_alloc = 1;
+    o.s = nullptr;
+    EXPECT_EQ(mat_query_pt_in_outline(&o, 0, &q, &in), 17001);
+    o.s = pieces;
+    o.num = 3;
+    EXPECT_EQ(mat_query_pt_in_outline(&o, 0, &q, &in), 17001);
+    EXPECT_EQ(in, -1);
+    EXPECT_EQ(log_internal_count(text), 2);
+    o.num = 1;
+    ASSERT_EQ(mat_query_pt_in_outline(&o, 0, &q, &in), 0);
+    EXPECT_EQ(in, 1);
+    o.num = 0; /* no piece: nothing inside */
+    ASSERT_EQ(mat_query_pt_in_outline(&o, 0, &q, &in), 0);
+    EXPECT_EQ(in, 0);
+}
