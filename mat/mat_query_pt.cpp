@@ -112,7 +112,13 @@ int mat_query_ray_cross_dcurve(const dcurve *dcurve, const mat_seg *ray, double 
 
     if (start_on || end_on) {
         double delta2 = r * r - (cy - py) * (cy - py);
-        TOV_ASSERT(delta2 > -1, ERR_ARG);
+        /* The end on the ray lies on the circle only as closely as the arc
+         * is consistent: its distance from the centre may differ from r by
+         * the rounding tolerance (2.5e-7), which moves delta2 by about
+         * 2 r times that.  Below a radius of 1e6 units this stays within the
+         * fixed slack of one square unit. */
+        double slack = fmax(1.0, 1e-6 * r);
+        TOV_CHECK(delta2 > -slack, "delta2 > -1", ERR_ARG);
         double h = delta2 > 0 ? sqrt(delta2) : 0.0;
         double xs[2] = {cx - h, cx + h}; /* L, then R */
         double ex = start_on ? psx : pex;

@@ -83,3 +83,40 @@ TEST(QueryPtBad, DamagedOutlineCounts)
     ASSERT_EQ(mat_query_pt_in_outline(&o, 0, &q, &in), 0);
     EXPECT_EQ(in, 0);
 }
+
+/* A wide arc whose end lies on the ray at the top of its circle, the other
+ * end a few squared units nearer the centre (within the consistency
+ * tolerance, so the centre is not moved and the radius is the mean): the
+ * ray's line reaches the circle only up to the radius' rounding, which
+ * grows with the radius.  The crossing is still counted, not refused. */
+TEST(QueryPtBad, WideArcEndAtTopOnTheRay)
+{
+    log_clear();
+    const int R = 100000000;
+    FxEdge a, b, c;
+    a.p = {-1000, 0};
+    b.p = {4629741, 99892770}; /* squared radius R*R - 19 */
+    b.is_arc = true;
+    b.c = {0, 0};
+    b.cw = false;
+    c.p = {0, R}; /* the top of the circle */
+    mat_cont_struc *p = fx_poly({a, b, c}, false);
+    p[1].e.lim.limits = {-1000, 0, 4629741, R};
+    struct {
+        point q;
+        int in;
+    } cases[] = {
+        {{-10, R}, 0},            /* left of the top vertex, outside */
+        {{0, R}, 1},              /* the vertex */
+        {{-500, R / 2}, 1},       /* well inside */
+        {{-999, R / 2}, 0},       /* left of the closing edge */
+        {{4629741, 99892770}, 1}, /* the arc's other end */
+    };
+    for (const auto &t : cases) {
+        int in = -1;
+        EXPECT_EQ(mat__query_point_in_cont_poly(p, &t.q, &in), 0) << t.q.x << "," << t.q.y;
+        EXPECT_EQ(in, t.in) << t.q.x << "," << t.q.y;
+    }
+    EXPECT_EQ(log_internal_count("delta2 > -1"), 0);
+    mat__cont_free(p);
+}
