@@ -120,3 +120,18 @@ TEST(QueryPtBad, WideArcEndAtTopOnTheRay)
     EXPECT_EQ(log_internal_count("delta2 > -1"), 0);
     mat__cont_free(p);
 }
+
+/* An end on the ray far off the circle given with it still fails the reach
+ * check. */
+TEST(QueryPtBad, EndOffTheCircleRefused)
+{
+    log_clear();
+    dcurve d = {{10, 100}, {100, 0}, {0, 0}, 1};
+    point ps = {10, 100}, pe = {100, 0};
+    mat_seg ray = {{0, 100}, {200000, 100}};
+    int count = 0;
+    char on = 5;
+    EXPECT_EQ(mat_query_ray_cross_dcurve(&d, &ray, 10.0, &ps, &pe, &count, &on), 17001);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(log_internal_count("delta2 > -1"), 1);
+}
