@@ -359,6 +359,14 @@ int mat__int_dseg2dseg(const dseg *dseg1, const dseg *dseg2, ip *ip, int append)
 {
     TOV_CHECK(TOV_PTR_OK(dseg1) && TOV_PTR_OK(dseg2),
               "((unsigned int)(dseg1) > 1000) && ((unsigned int)(dseg2) > 1000)", ERR_ARG);
+    /* A NaN coordinate would round to 0 and invent a segment through the
+     * origin: such a segment meets nothing. */
+    if (isnan(dseg1->ps.x) || isnan(dseg1->ps.y) || isnan(dseg1->pe.x) || isnan(dseg1->pe.y) ||
+        isnan(dseg2->ps.x) || isnan(dseg2->ps.y) || isnan(dseg2->pe.x) || isnan(dseg2->pe.y)) {
+        TOV_CHECK_PTR(ip, ERR_ARG);
+        frame_start(ip, append);
+        return 0;
+    }
     mat_seg s1 = {{mat_round(dseg1->ps.x), mat_round(dseg1->ps.y)}, {mat_round(dseg1->pe.x), mat_round(dseg1->pe.y)}};
     mat_seg s2 = {{mat_round(dseg2->ps.x), mat_round(dseg2->ps.y)}, {mat_round(dseg2->pe.x), mat_round(dseg2->pe.y)}};
     TOV_TRY(mat__int_seg2seg(&s1, &s2, ip, append));

@@ -95,3 +95,33 @@ TEST(IntBad, DamagedDoutlineCounts)
     ASSERT_EQ(mat_int_doutline2doutline(&L.l, &good, &good), 0);
     EXPECT_EQ(L.l.num, 1);
 }
+
+/* Double segments with a NaN coordinate meet nothing; they used to round to
+ * segments through the origin. */
+TEST(IntBad, NanDoubleSegmentsMeetNothing)
+{
+    log_clear();
+    List L;
+    dseg cross = {{-10, -10}, {10, 10}};
+    const dseg bad[] = {
+        {{NAN, NAN}, {NAN, NAN}},
+        {{NAN, 0}, {5, 0}},
+        {{-5, 0}, {5, NAN}},
+    };
+    for (const dseg &b : bad) {
+        L.l.tangent = 1;
+        ASSERT_EQ(mat__int_dseg2dseg(&cross, &b, &L.l, 0), 0);
+        EXPECT_EQ(L.l.num, 0);
+        EXPECT_EQ(L.l.tangent, 0);
+        ASSERT_EQ(mat__int_dseg2dseg(&b, &cross, &L.l, 0), 0);
+        EXPECT_EQ(L.l.num, 0);
+    }
+    dseg flat = {{-5, 0}, {5, 0}};
+    ASSERT_EQ(mat__int_dseg2dseg(&cross, &flat, &L.l, 0), 0);
+    EXPECT_EQ(L.l.num, 1);
+    /* appending keeps what the list held */
+    ASSERT_EQ(mat__int_dseg2dseg(&cross, &bad[0], &L.l, 1), 0);
+    EXPECT_EQ(L.l.num, 1);
+    EXPECT_EQ(mat__int_dseg2dseg(&cross, &bad[0], nullptr, 0), 16001);
+    EXPECT_EQ(log_internal_count("((unsigned int)(ip) > 1000)"), 1);
+}
