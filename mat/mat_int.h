@@ -124,7 +124,8 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
 
 struct doutline;
 /* Appends (always) the intersections of every piece of the first double
- * outline with every piece of the second; a point piece: 16002. */
+ * outline with every piece of the second; a point piece: 16002; a piece
+ * count beyond the room held or a missing pieces array: 16001. */
 int mat_int_doutline2doutline(ip *ip, const struct doutline *outline1, const struct doutline *outline2);
 
 /* ---- double pair routines ---- */

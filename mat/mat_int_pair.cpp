@@ -359,6 +359,14 @@ int mat__int_dseg2dseg(const dseg *dseg1, const dseg *dseg2, ip *ip, int append)
 {
     TOV_CHECK(TOV_PTR_OK(dseg1) && TOV_PTR_OK(dseg2),
               "((unsigned int)(dseg1) > 1000) && ((unsigned int)(dseg2) > 1000)", ERR_ARG);
+    /* A NaN coordinate would round to 0 and invent a segment through the
+     * origin: such a segment meets nothing. */
+    if (isnan(dseg1->ps.x) || isnan(dseg1->ps.y) || isnan(dseg1->pe.x) || isnan(dseg1->pe.y) ||
+        isnan(dseg2->ps.x) || isnan(dseg2->ps.y) || isnan(dseg2->pe.x) || isnan(dseg2->pe.y)) {
+        TOV_CHECK_PTR(ip, ERR_ARG);
+        frame_start(ip, append);
+        return 0;
+    }
     mat_seg s1 = {{mat_round(dseg1->ps.x), mat_round(dseg1->ps.y)}, {mat_round(dseg1->pe.x), mat_round(dseg1->pe.y)}};
     mat_seg s2 = {{mat_round(dseg2->ps.x), mat_round(dseg2->ps.y)}, {mat_round(dseg2->pe.x), mat_round(dseg2->pe.y)}};
     TOV_TRY(mat__int_seg2seg(&s1, &s2, ip, append));
@@ -724,6 +732,10 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
     if (r1 == 0.0 || r2 == 0.0)
         return 0;
     double X1 = dcircle1->pc.x, Y1 = dcircle1->pc.y, X2 = dcircle2->pc.x, Y2 = dcircle2->pc.y;
+    /* A circle with a NaN or infinite centre or radius holds no point: the
+     * formulas below would only turn it into NaN points at (0, 0). */
+    if (!isfinite(r1) || !isfinite(r2) || !isfinite(X1) || !isfinite(Y1) || !isfinite(X2) || !isfinite(Y2))
+        return 0;
     if (min_ll(trunc_ll(X1 + r1), trunc_ll(X2 + r2)) < max_ll(trunc_ll(X1 - r1), trunc_ll(X2 - r2)) ||
         min_ll(trunc_ll(Y1 + r1), trunc_ll(Y2 + r2)) < max_ll(trunc_ll(Y1 - r1), trunc_ll(Y2 - r2)))
         return 0;
@@ -772,6 +784,8 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
     }
     for (int i = 0; i < n; i++) {
         double x = out[i].x + X1, y = out[i].y + Y1;
+        if (!isfinite(x) || !isfinite(y)) /* radii whose squares overflow */
+            continue;
         TOV_TRY(MAT_INT_ADD_POINT(ip, mat_round(x), mat_round(y), x, y));
     }
     return 0;
@@ -1030,6 +1044,11 @@ int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *
 {
     TOV_CHECK(TOV_PTR_OK(outline1) && TOV_PTR_OK(outline2), "outline1 != ((void *)0) && outline2 != ((void *)0)",
               ERR_ARG);
+    /* Damaged counts must not send the walk past the pieces held. */
+    TOV_CHECK(outline1->num <= 0 || (TOV_PTR_OK(outline1->s) && outline1->num <= outline1->n_alloc),
+              "outline1->num <= 0 || (outline1->s != ((void *)0) && outline1->num <= outline1->n_alloc)", ERR_ARG);
+    TOV_CHECK(outline2->num <= 0 || (TOV_PTR_OK(outline2->s) && outline2->num <= outline2->n_alloc),
+              "outline2->num <= 0 || (outline2->s != ((void *)0) && outline2->num <= outline2->n_alloc)", ERR_ARG);
     for (int i = 0; i < outline1->num; i++) {
         const dshape *a = &outline1->s[i];
         for (int j = 0; j < outline2->num; j++) {

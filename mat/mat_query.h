@@ -94,13 +94,16 @@ TOV_API int mat__query_point_extr(const point *point1, const point *point2, cons
 /* ---- containment ---- */
 
 /* *in_cont_p 1 when the point lies in an odd number of the polygons of a
- * contour or free-standing polygon. */
+ * contour or free-standing polygon; 17001 for a polygon whose edge count
+ * runs past the contour's used records. */
 TOV_API int mat__query_point_in_cont(const mat_cont_struc *cont, const point *p, int *in_cont_p);
-/* *in_p 1 when the point lies in the checked polygon or on its boundary. */
+/* *in_p 1 when the point lies in the checked polygon or on its boundary
+ * (a null in_p: 17001). */
 TOV_API int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, int *in_p);
 struct outline;
 /* *in_p 1 when the point lies inside the closed figure bounded by the
  * outline's pieces (SEG, CURVE, CIRCLE) or on it.  `spare` is not read.
+ * 17001 for a piece count beyond the room held or a missing pieces array.
  * Not re-entrant: a module-level crossing list is built on first use. */
 int mat_query_pt_in_outline(const struct outline *outline, int spare, const point *point, int *in_p);
 /* Ray crossing of one segment edge: adds a crossing to *count_p, sets *on_p

@@ -112,7 +112,13 @@ int mat_query_ray_cross_dcurve(const dcurve *dcurve, const mat_seg *ray, double 
 
     if (start_on || end_on) {
         double delta2 = r * r - (cy - py) * (cy - py);
-        TOV_ASSERT(delta2 > -1, ERR_ARG);
+        /* The end on the ray lies on the circle only as closely as the arc
+         * is consistent: its distance from the centre may differ from r by
+         * the rounding tolerance (2.5e-7), which moves delta2 by about
+         * 2 r times that.  Below a radius of 1e6 units this stays within the
+         * fixed slack of one square unit. */
+        double slack = fmax(1.0, 1e-6 * r);
+        TOV_CHECK(delta2 > -slack, "delta2 > -1", ERR_ARG);
         double h = delta2 > 0 ? sqrt(delta2) : 0.0;
         double xs[2] = {cx - h, cx + h}; /* L, then R */
         double ex = start_on ? psx : pex;
@@ -302,6 +308,8 @@ int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, in
               "(poly))->flags.type) == 1 && (((mat_cont_struc *) ((poly)+1))->flags.type) == 2 ) && "
               "(((mat_cont_struc *) (poly))->e.poly.flags.is_checked))",
               ERR_ARG);
+    /* The result pointer gets its own check: a null one must not be written. */
+    TOV_CHECK_PTR(in_p, ERR_ARG);
     const limits *box = &poly[1].e.lim.limits;
     if (p->x < box->x_min || p->x > box->x_max || p->y < box->y_min || p->y > box->y_max) {
         *in_p = 0;
@@ -345,6 +353,9 @@ int mat_query_pt_in_outline(const outline *outline, int spare, const point *p, i
     TOV_CHECK(TOV_PTR_OK(outline) && TOV_PTR_OK(p),
               "((unsigned int)(outline) > 1000) && ((unsigned int)(point) > 1000)", ERR_ARG);
     TOV_CHECK_PTR(in_p, ERR_ARG);
+    /* Damaged counts must not send the walk past the pieces held. */
+    TOV_CHECK(outline->num <= 0 || (TOV_PTR_OK(outline->s) && outline->num <= outline->n_alloc),
+              "outline->num <= 0 || (outline->s != ((void *)0) && outline->num <= outline->n_alloc)", ERR_ARG);
     if (outline->num == 1 && outline->s[0].type == MAT_SHAPE_CIRCLE) {
         const mat_circle *c = &outline->s[0].s.circle;
         *in_p = hypot((double)p->x - c->pc.x, (double)p->y - c->pc.y) <= (double)c->r;
@@ -405,11 +416,14 @@ int mat__query_point_in_cont(const mat_cont_struc *cont, const point *p, int *in
             i++;
             continue;
         }
+        /* A damaged edge count must not carry the walk into records past
+         * the used ones (spare room, or beyond the array). */
+        TOV_CHECK(cont[i].e.poly.nedge >= 0 && (long long)i + cont[i].e.poly.nedge + 2 <= nrec,
+                  "i + nedge + 2 <= nrec", ERR_ARG);
         int in = 0;
         TOV_TRY(mat__query_point_in_cont_poly(&cont[i], p, &in));
         inside += in;
-        long long next = (long long)i + cont[i].e.poly.nedge + 2;
-        i = next > i ? (next > INT_MAX ? INT_MAX : (int)next) : i + 1;
+        i += cont[i].e.poly.nedge + 2;
     }
     *in_cont_p = inside & 1;
     return 0;
