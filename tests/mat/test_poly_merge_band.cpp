@@ -1,8 +1,9 @@
 /* Segment merging through the run's convex hull against the reference that
  * scans every polygon edge of a run at every step: the same tables and the
  * same smoothed polygons, byte for byte, on jittered rectangles,
- * staircases, chorded rounded rectangles (some with true arc corners) and
- * noisy circles, tolerances 501 .. 5000, near the origin and far out. */
+ * staircases, chorded rounded rectangles (some with true arc corners),
+ * noisy circles and far-out zigzags whose runs end within a hair of the
+ * tolerance, tolerances 501 .. 5000, near the origin and far out. */
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -130,6 +131,30 @@ std::vector<PEdge> noisy_circle(std::mt19937 &rng, point origin, int tol)
     return v;
 }
 
+/* A long thin shape far out, turned a hair off the axes, whose long sides
+ * zigzag by about the tolerance: the farthest end of a merged run often
+ * lies within a fraction of a unit of the tolerance, where the measured
+ * distance alone decides. */
+std::vector<PEdge> far_zigzag(std::mt19937 &rng, int tol)
+{
+    point origin = {pick(rng, 0, 1000) + (rng() & 1 ? 1000000000 : -1400000000),
+                    pick(rng, 0, 1000) + (rng() & 1 ? 1400000000 : -900000000)};
+    int n = 20 + pick(rng, 0, 200);
+    double piece = 1000.0 + pick(rng, 0, 2000000);
+    double turn = rng() % 3 == 0 ? 0.0 : 1e-7 * pick(rng, 1, 20000);
+    const double cs = cos(turn), sn = sin(turn), len = n * piece, h = 3.0 * tol + pick(rng, 0, 100000);
+    std::vector<PEdge> v;
+    for (int side = 0; side < 2; side++)
+        for (int i = 0; i <= n; i++) {
+            double x = side == 0 ? i * piece : len - i * piece;
+            double off = (i % 2 ? 1.0 : 0.0) * (tol + pick(rng, -2, 1)) + 0.001 * pick(rng, -500, 500);
+            PEdge e;
+            e.p = place(origin, x, side == 0 ? off : h - off, cs, sn);
+            v.push_back(e);
+        }
+    return v;
+}
+
 std::vector<PEdge> random_outline(std::mt19937 &rng, int tol, int kind)
 {
     static const int reach[] = {0, 0, 1000000, 100000000, 900000000, 1500000000};
@@ -138,6 +163,7 @@ std::vector<PEdge> random_outline(std::mt19937 &rng, int tol, int kind)
                     pick(rng, -1000, 1000) + (rng() & 1 ? far / 3 : -far / 2)};
     std::vector<PEdge> v;
     switch (kind) {
+    case 4: v = far_zigzag(rng, tol); break;
     case 0: v = jittered_rect(rng, origin, tol); break;
     case 1: v = staircase(rng, origin, tol); break;
     case 2: v = rounded_rect(rng, origin, tol); break;
@@ -176,7 +202,7 @@ TEST_F(MergeBand, SamePolygonsAsScanningEveryEdge)
 #endif
     int built = 0, changed = 0;
     for (int t = 0; t < cases; t++) {
-        int tol = pick(rng, 501, 5000), kind = t % 4;
+        int tol = pick(rng, 501, 5000), kind = t % 5;
         mat_cont_struc *src = build_poly(random_outline(rng, tol, kind));
         if (src == nullptr)
             continue;
@@ -213,7 +239,7 @@ TEST_F(MergeBand, SameTablesAsScanningEveryEdge)
     int merged = 0;
     for (int t = 0; t < cases; t++) {
         int tol = pick(rng, 501, 5000);
-        mat_cont_struc *src = build_poly(random_outline(rng, tol, t % 4));
+        mat_cont_struc *src = build_poly(random_outline(rng, tol, t % 5));
         if (src == nullptr)
             continue;
         mat_poly_smooth_edge *table = nullptr;
