@@ -1093,15 +1093,21 @@ static inline int near_radius(long long r, long long d, int tol) { return llabs(
  * (no allocation, so nothing visible changes) and rebuilt from itself and
  * the newly added ends when these grow as many as the hull.
  *
- * The measured distance (skeleton_dist, in doubles) differs from the true
- * one by a few rounding units of the largest magnitude m among the
- * coordinates involved (every intermediate stays below 8 m); the bound
- * taken here is 1e-10 (m + 1), some 10^6 times more.  So:
+ * The measured distance (skeleton_dist, in doubles) is not the true one.
+ * With m the largest magnitude among the chord's ends and the hull's
+ * vertices (ends off the hull lie within its bounds) and u =
+ * 2^-53: the chord's differences are exact, the parameter of the foot is
+ * off by a few u |q - a| / |b - a| + a few u, which slides the foot along
+ * the chord (still on it: the parameter is clamped) by under 20 u m and
+ * changes the distance by less than that; the foot's coordinates, the
+ * differences and hypot add under 15 u m.  So the measure is within 35 u m
+ * (about 4e-15 m) of the true distance; the bound e taken here is
+ * 1e-10 (m + 1), over 10^4 times more.  So:
  *   - a hull vertex measured at tol or more is an end the full scan also
  *     measures, with the same routine on the same numbers: the merge fails;
- *   - when every hull vertex measures below tol - 2e-10 (m + 1), every end
- *     of the set measures below tol (measured <= true + e <= true at the
- *     best hull vertex + e <= its measure + 2 e): the merge holds;
+ *   - when every hull vertex measures below tol - 2 e, every end of the
+ *     set measures below tol (measured <= true + e <= true at the farthest
+ *     hull vertex + e <= its measure + 2 e): the merge holds;
  *   - otherwise, and whenever the run holds an arc edge or outgrows the
  *     buffers, the full scan decides.
  * Skipped scans have no side effect: their arguments are valid, so the
