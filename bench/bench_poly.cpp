@@ -255,7 +255,9 @@ mat_cont_struc *staircase_1e5(int n) { return staircase(n, 100); }
 void BM_SmoothStaircase(benchmark::State &state) { smooth_bench<staircase_1e5>(state, 100000); }
 void BM_SmoothChordCircle(benchmark::State &state) { smooth_bench<chord_circle>(state, 10000); }
 /* Long nearly straight runs: each step of a run tests the whole run
- * against the new chord (through its convex hull, so near-linear). */
+ * against the new chord, in the vertex reduction and, above tol 500, in the
+ * merging of neighbours (both through the run's convex hull, so
+ * near-linear). */
 void BM_SmoothJitteredRect(benchmark::State &state) { smooth_bench<jittered_rect>(state, (int)state.range(1)); }
 /* Arc fitting at tol 2540 (stage 3): 10^4 chords of a circle cut open so
  * that it is no near-circle, and a rounded rectangle of 10^4 chords. */

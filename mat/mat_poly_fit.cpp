@@ -25,6 +25,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "mat/mat_dist.h"
 #include "mat/mat_int.h"
 #include "mat/mat_poly.h"
@@ -1077,6 +1079,155 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
 
 static inline int near_radius(long long r, long long d, int tol) { return llabs(r - d) < tol / 2; }
 
+/*
+ * Whether the segment merge of a run still holds, without measuring every
+ * polygon edge of the run at every step.
+ *
+ * A merge of p (entry pi) with c (entry ci) takes place when the polygon
+ * edges pi .. ci all lie in the stroke of the new chord; for segment edges
+ * that is: both ends measure closer than tol to the chord.  While a run of
+ * merges lasts, pi stays and ci only moves on, so the set of measured ends
+ * only grows, and it depends on the polygon alone.  The distance from a
+ * segment is convex, so its largest true value over the set is reached at
+ * a vertex of the set's convex hull.  The hull is kept in static buffers
+ * (no allocation, so nothing visible changes) and rebuilt from itself and
+ * the newly added ends when these grow as many as the hull.
+ *
+ * The measured distance (skeleton_dist, in doubles) is not the true one.
+ * With m the largest magnitude among the chord's ends and the hull's
+ * vertices (ends off the hull lie within its bounds) and u =
+ * 2^-53: the chord's differences are exact, the parameter of the foot is
+ * off by a few u |q - a| / |b - a| + a few u, which slides the foot along
+ * the chord (still on it: the parameter is clamped) by under 20 u m and
+ * changes the distance by less than that; the foot's coordinates, the
+ * differences and hypot add under 15 u m.  So the measure is within 35 u m
+ * (about 4e-15 m) of the true distance; the bound e taken here is
+ * 1e-10 (m + 1), over 10^4 times more.  So:
+ *   - a hull vertex measured at tol or more is an end the full scan also
+ *     measures, with the same routine on the same numbers: the merge fails;
+ *   - when every hull vertex measures below tol - 2 e, every end of the
+ *     set measures below tol (measured <= true + e <= true at the farthest
+ *     hull vertex + e <= its measure + 2 e): the merge holds;
+ *   - otherwise, and whenever the run holds an arc edge or outgrows the
+ *     buffers, the full scan decides.
+ * Skipped scans have no side effect: their arguments are valid, so the
+ * scan cannot fail, and its counts only decide whether stop > ci.
+ */
+#define BAND_HULL_CAP 4096
+static point s_band_hull[4 * BAND_HULL_CAP + 4];
+static point s_band_work[4 * BAND_HULL_CAP + 4];
+static int s_band_hull_n = 0;  /* hull vertices in s_band_hull */
+static int s_band_pending = 0; /* added ends not yet in the hull, after it */
+static int s_band_start = -1;  /* polygon edge the run starts at, -1: none */
+static int s_band_next = 0;    /* first polygon edge whose ends are not added */
+static int s_band_full = 0;    /* arc edge in the run or buffers outgrown */
+static int s_merge_exhaustive = 0;
+
+void mat_poly_merge_set_exhaustive(int on)
+{
+    s_merge_exhaustive = on ? 1 : 0;
+}
+
+static void band_reset(void)
+{
+    s_band_start = -1;
+    s_band_hull_n = 0;
+    s_band_pending = 0;
+    s_band_next = 0;
+    s_band_full = 0;
+}
+
+static inline __int128 band_cross(const point *o, const point *a, const point *b)
+{
+    return (__int128)((long long)a->x - o->x) * ((long long)b->y - o->y) -
+           (__int128)((long long)a->y - o->y) * ((long long)b->x - o->x);
+}
+
+static inline bool band_point_less(const point &a, const point &b)
+{
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
+
+/* Hull of s_band_hull[0 .. hull + pending) back into s_band_hull (Andrew's
+ * monotone chain; collinear points are dropped: a convex function on a
+ * segment is largest at one of its ends). */
+static void band_rebuild(void)
+{
+    int n = s_band_hull_n + s_band_pending;
+    memcpy(s_band_work, s_band_hull, (size_t)n * sizeof(point));
+    std::sort(s_band_work, s_band_work + n, band_point_less);
+    int m = 0;
+    for (int i = 0; i < n; i++)
+        if (m == 0 || !same_pt(s_band_work[m - 1], s_band_work[i]))
+            s_band_work[m++] = s_band_work[i];
+    s_band_pending = 0;
+    if (m <= 2) {
+        memcpy(s_band_hull, s_band_work, (size_t)m * sizeof(point));
+        s_band_hull_n = m;
+        return;
+    }
+    point *h = s_band_hull;
+    int k = 0;
+    for (int i = 0; i < m; i++) {
+        while (k >= 2 && band_cross(&h[k - 2], &h[k - 1], &s_band_work[i]) <= 0)
+            k--;
+        h[k++] = s_band_work[i];
+    }
+    for (int i = m - 2, lower = k + 1; i >= 0; i--) {
+        while (k >= lower && band_cross(&h[k - 2], &h[k - 1], &s_band_work[i]) <= 0)
+            k--;
+        h[k++] = s_band_work[i];
+    }
+    s_band_hull_n = k - 1;
+}
+
+/* Brings the set up to the ends of polygon edges start .. last. */
+static void band_update(const mat_cont_struc *poly, int start, int last)
+{
+    if (s_band_start != start || s_band_next > last + 1) {
+        band_reset();
+        s_band_start = start;
+        s_band_next = start;
+    }
+    if (s_band_full)
+        return;
+    for (; s_band_next <= last; s_band_next++) {
+        const mat_cont_struc *rec = MAT_POLY_EDGE(poly, s_band_next);
+        if (MAT_REC_TYPE(rec) == MAT_CONT_TYPE_CURVE || s_band_hull_n + s_band_pending + 2 > 4 * BAND_HULL_CAP) {
+            s_band_full = 1;
+            return;
+        }
+        s_band_hull[s_band_hull_n + s_band_pending++] = rec->e.seg.ps;
+        s_band_hull[s_band_hull_n + s_band_pending++] = rec->e.seg.pe;
+        if (s_band_pending >= 64 && s_band_pending >= s_band_hull_n)
+            band_rebuild();
+    }
+    if (s_band_hull_n > 2 * BAND_HULL_CAP)
+        s_band_full = 1; /* a hull this large would cost as much as the scan */
+}
+
+/* Whether the polygon edges pi .. ci all lie in the stroke of ps-pe with
+ * half-width tol: 1 yes, 0 no, -1 undecided (the full scan decides). */
+static int band_decide(const mat_cont_struc *poly, int pi, int ci, const point *ps, const point *pe, int tol)
+{
+    band_update(poly, pi, ci);
+    if (s_band_full)
+        return -1;
+    const fedge skel = fedge_seg(*ps, *pe);
+    const double t = (double)tol;
+    double far = 0.0, m = fmax(fmax(fabs(skel.a.x), fabs(skel.a.y)), fmax(fabs(skel.b.x), fabs(skel.b.y)));
+    const int total = s_band_hull_n + s_band_pending;
+    for (int k = 0; k < total; k++) {
+        const point *q = &s_band_hull[k];
+        double d = skeleton_dist(&skel, (double)q->x, (double)q->y);
+        if (!(d < t))
+            return 0;
+        far = fmax(far, d);
+        m = fmax(m, fmax(fabs((double)q->x), fabs((double)q->y)));
+    }
+    return far < t - 2e-10 * (m + 1.0) ? 1 : -1;
+}
+
 /* The candidate arc that would replace the pair p, c; *found 0 when the
  * pair does not qualify. */
 static int merge_candidate(const mat_poly_smooth_edge *p, const mat_poly_smooth_edge *c, int tol, mat_curve *arc,
@@ -1148,6 +1299,7 @@ int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *
     TOV_CHECK_PTR(num_ignored, MAT_POLY_ERR_ARG);
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);
 
+    band_reset(); /* the ends kept belong to the last table's polygon */
     int pi = next_valid(edges, n, -1);
     int ci = pi < n ? next_valid(edges, n, pi) : n;
     while (pi < n && ci < n) {
@@ -1158,8 +1310,12 @@ int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *
             double d = fabs(p->angle - c->angle);
             if (d < 0.1 || k_two_pi - d < 0.1) {
                 int count = 0, stop = 0;
-                TOV_TRY(mat_poly_line_band(tol, pi, poly, after, &p->ps, &c->pe, &count, &stop));
-                if (stop > ci) {
+                int holds = s_merge_exhaustive ? -1 : band_decide(poly, pi, ci, &p->ps, &c->pe, tol);
+                if (holds < 0) {
+                    TOV_TRY(mat_poly_line_band(tol, pi, poly, after, &p->ps, &c->pe, &count, &stop));
+                    holds = stop > ci;
+                }
+                if (holds) {
                     p->pe = c->pe;
                     p->type = MAT_CONT_TYPE_SEG;
                     p->cw = 0;
