@@ -199,6 +199,13 @@ int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *
  * step instead of using the run's hull (the reference for tests; the
  * results are the same). */
 void mat_poly_reduce_set_exhaustive(int on);
+
+/* Convex hull of pts[0..n) (Andrew's monotone chain, exact in 128 bits):
+ * sorts pts in place and drops repeated points, then writes the hull's
+ * vertices to `hull` (room for n + 1 points), collinear ones left out, and
+ * returns their number.  The smoothing passes use it to find the points at
+ * which a convex distance reaches its largest value. */
+int mat_poly_convex_hull(point *pts, int n, point *hull);
 int mat_poly_from_smooth_edges(const mat_poly_smooth_edge *edges, int n, mat_cont_struc **l_poly);
 /* Recomputes dx, dy, len, angle and is_short of a segment entry. */
 void mat_poly_smooth_seg_geometry(mat_poly_smooth_edge *entry);

@@ -1137,48 +1137,13 @@ static void band_reset(void)
     s_band_full = 0;
 }
 
-static inline __int128 band_cross(const point *o, const point *a, const point *b)
-{
-    return (__int128)((long long)a->x - o->x) * ((long long)b->y - o->y) -
-           (__int128)((long long)a->y - o->y) * ((long long)b->x - o->x);
-}
-
-static inline bool band_point_less(const point &a, const point &b)
-{
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-}
-
-/* Hull of s_band_hull[0 .. hull + pending) back into s_band_hull (Andrew's
- * monotone chain; collinear points are dropped: a convex function on a
- * segment is largest at one of its ends). */
+/* Hull of s_band_hull[0 .. hull + pending) back into s_band_hull. */
 static void band_rebuild(void)
 {
     int n = s_band_hull_n + s_band_pending;
     memcpy(s_band_work, s_band_hull, (size_t)n * sizeof(point));
-    std::sort(s_band_work, s_band_work + n, band_point_less);
-    int m = 0;
-    for (int i = 0; i < n; i++)
-        if (m == 0 || !same_pt(s_band_work[m - 1], s_band_work[i]))
-            s_band_work[m++] = s_band_work[i];
     s_band_pending = 0;
-    if (m <= 2) {
-        memcpy(s_band_hull, s_band_work, (size_t)m * sizeof(point));
-        s_band_hull_n = m;
-        return;
-    }
-    point *h = s_band_hull;
-    int k = 0;
-    for (int i = 0; i < m; i++) {
-        while (k >= 2 && band_cross(&h[k - 2], &h[k - 1], &s_band_work[i]) <= 0)
-            k--;
-        h[k++] = s_band_work[i];
-    }
-    for (int i = m - 2, lower = k + 1; i >= 0; i--) {
-        while (k >= lower && band_cross(&h[k - 2], &h[k - 1], &s_band_work[i]) <= 0)
-            k--;
-        h[k++] = s_band_work[i];
-    }
-    s_band_hull_n = k - 1;
+    s_band_hull_n = mat_poly_convex_hull(s_band_work, n, s_band_hull);
 }
 
 /* Brings the set up to the ends of polygon edges start .. last. */

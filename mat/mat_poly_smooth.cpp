@@ -267,41 +267,10 @@ void mat_poly_reduce_set_exhaustive(int on)
     s_reduce_exhaustive = on ? 1 : 0;
 }
 
-static inline __int128 cross3(const point *o, const point *a, const point *b)
-{
-    return (__int128)((long long)a->x - o->x) * ((long long)b->y - o->y) -
-           (__int128)((long long)a->y - o->y) * ((long long)b->x - o->x);
-}
-
-static inline int point_less(const point &a, const point &b)
-{
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-}
-
-/* Andrew's monotone chain over s_hull_work[0..n) into s_hull; collinear
- * vertices are dropped (they cannot hold the largest distance alone). */
+/* Hull of s_hull_work[0..n) into s_hull. */
 static void rebuild_hull(int n)
 {
-    std::sort(s_hull_work, s_hull_work + n, point_less);
-    if (n <= 2) {
-        for (int i = 0; i < n; i++)
-            s_hull[i] = s_hull_work[i];
-        s_hull_n = n;
-        return;
-    }
-    point *h = s_hull;
-    int k = 0;
-    for (int i = 0; i < n; i++) {
-        while (k >= 2 && cross3(&h[k - 2], &h[k - 1], &s_hull_work[i]) <= 0)
-            k--;
-        h[k++] = s_hull_work[i];
-    }
-    for (int i = n - 2, lower = k + 1; i >= 0; i--) {
-        while (k >= lower && cross3(&h[k - 2], &h[k - 1], &s_hull_work[i]) <= 0)
-            k--;
-        h[k++] = s_hull_work[i];
-    }
-    s_hull_n = k - 1;
+    s_hull_n = mat_poly_convex_hull(s_hull_work, n, s_hull);
 }
 
 /* Brings the hull up to the ends of entries head+1 .. last-1. */
@@ -589,4 +558,41 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
     }
     replace_poly(poly_p, l_poly);
     return 0;
+}
+
+static inline __int128 hull_cross(const point *o, const point *a, const point *b)
+{
+    return (__int128)((long long)a->x - o->x) * ((long long)b->y - o->y) -
+           (__int128)((long long)a->y - o->y) * ((long long)b->x - o->x);
+}
+
+static inline bool hull_point_less(const point &a, const point &b)
+{
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
+
+int mat_poly_convex_hull(point *pts, int n, point *hull)
+{
+    std::sort(pts, pts + n, hull_point_less);
+    int m = 0;
+    for (int i = 0; i < n; i++)
+        if (m == 0 || pts[m - 1].x != pts[i].x || pts[m - 1].y != pts[i].y)
+            pts[m++] = pts[i];
+    if (m <= 2) {
+        for (int i = 0; i < m; i++)
+            hull[i] = pts[i];
+        return m;
+    }
+    int k = 0;
+    for (int i = 0; i < m; i++) {
+        while (k >= 2 && hull_cross(&hull[k - 2], &hull[k - 1], &pts[i]) <= 0)
+            k--;
+        hull[k++] = pts[i];
+    }
+    for (int i = m - 2, lower = k + 1; i >= 0; i--) {
+        while (k >= lower && hull_cross(&hull[k - 2], &hull[k - 1], &pts[i]) <= 0)
+            k--;
+        hull[k++] = pts[i];
+    }
+    return k - 1;
 }
