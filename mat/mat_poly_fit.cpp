@@ -25,7 +25,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 
 #include "mat/mat_dist.h"
 #include "mat/mat_int.h"
