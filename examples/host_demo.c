@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "mat/mat_poly.h"
+#include "mat/mat_query.h"
 #include "mat/mat_trans.h"
 #include "mat/mat_types.h"
 #include "tov/tov_log.h"
@@ -139,6 +140,16 @@ static void geometry_demo(const char *data_dir)
     printf("%-28s box (%.3f, %.3f)-(%.3f, %.3f) mm\n", "placed (90 deg, +10 mm x)",
            lim.x_min / UNITS_PER_MM, lim.y_min / UNITS_PER_MM, lim.x_max / UNITS_PER_MM,
            lim.y_max / UNITS_PER_MM);
+
+    /* Which drill positions fall on the board? */
+    const double probes[][2] = {{50, 40}, {0.5, 0.5}, {0.0, 40}, {100.5, 40}};
+    for (int i = 0; i < 4; i++) {
+        point p = {(int)(probes[i][0] * UNITS_PER_MM), (int)(probes[i][1] * UNITS_PER_MM)};
+        int in = 0;
+        mat__query_point_in_cont_poly(board, &p, &in);
+        printf("%-28s (%.1f, %.1f) mm is %s\n", i == 0 ? "point on board?" : "", probes[i][0],
+               probes[i][1], in ? "on the board" : "off the board");
+    }
 
     describe("cutout as 64 chords", cutout);
     /* Within 1 mil (10,160 units) the chords are one circle. */
