@@ -1,0 +1,80 @@
+/*
+ * Hardening of the mat_trans module against inconsistent records and
+ * coordinates at the ends of the int range, and the callees it hands its
+ * work to: each case here once misbehaved (wrote outside an array, wrapped
+ * a coordinate, returned the wrong status or a NaN).
+ */
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+#include "mat/mat_cont.h"
+#include "mat/mat_int.h"
+#include "tov/tov_mem.h"
+#include "trans_test_util.h"
+
+namespace {
+
+struct Outline {
+    outline o;
+    Outline() { memset(&o, 0, sizeof o); }
+    ~Outline()
+    {
+        if (o.s)
+            TOV_FREE(o.s);
+    }
+};
+
+struct DOutline {
+    doutline o;
+    DOutline() { memset(&o, 0, sizeof o); }
+    ~DOutline()
+    {
+        if (o.s)
+            TOV_FREE(o.s);
+    }
+};
+
+} // namespace
+
+/* A piece count outside the room is refused, never written through. */
+TEST(TransReviewOutline, CountOutsideTheRoomIsRefused)
+{
+    const point pt = {1, 2};
+    const dpt dp = {1.0, 2.0};
+    struct Case {
+        int num, n_alloc;
+    };
+    const Case cases[] = {{-1, 4}, {-1000000, 4}, {5, 4}, {1000, 4}, {0, -3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.n_alloc));
+        Outline o;
+        ASSERT_EQ(mat__trans_outline_alloc(&o.o, 4), 0);
+        o.o.num = c.num;
+        o.o.n_alloc = c.n_alloc;
+        int st = 0;
+        auto checks = checks_of([&] { st = mat_trans_outline_add(&o.o, &pt, MAT_SHAPE_POINT); });
+        EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+        EXPECT_EQ(checks, (std::vector<std::string>{"outline->num >= 0 && outline->num <= outline->n_alloc"}));
+
+        DOutline d;
+        d.o.s = (dshape *)TOV_MALLOC(4 * sizeof(dshape));
+        d.o.num = c.num;
+        d.o.n_alloc = c.n_alloc;
+        checks = checks_of([&] { st = mat_trans_doutline_add(&d.o, &dp, MAT_SHAPE_POINT); });
+        EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+        EXPECT_EQ(checks, (std::vector<std::string>{"outline->num >= 0 && outline->num <= outline->n_alloc"}));
+    }
+
+    /* Pieces claimed without an array are not read. */
+    Outline src;
+    src.o.num = 3;
+    DOutline d;
+    int st = 0;
+    auto checks = checks_of([&] { st = mat_trans_outline2doutline(&d.o, &src.o); });
+    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    EXPECT_EQ(checks, (std::vector<std::string>{"((unsigned int)(outline->s) > 1000)"}));
+    EXPECT_EQ(d.o.num, 0);
+}
