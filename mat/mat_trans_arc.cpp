@@ -689,9 +689,13 @@ int mat__trans_break_circle(const shape *arc, shape *half1, shape *half2)
         return 0;
     const point pc = in.s.arc.pc;
     const double dx = (double)in.s.arc.ps.x - pc.x, dy = (double)in.s.arc.ps.y - pc.y;
-    const int r = mat_round(sqrt(dx * dx + dy * dy));
-    const point left = {(int)((int64_t)pc.x - r), pc.y};
-    const point right = {(int)((int64_t)pc.x + r), pc.y};
+    /* The radius rounded half away from zero, kept in doubles: it may
+     * exceed the int range when the centre and the ends lie far apart. */
+    const double r = floor(sqrt(dx * dx + dy * dy) + 0.5);
+    /* Ends beyond the coordinate range stop at its edge instead of
+     * wrapping round to the other side. */
+    const point left = {mat_trunc((double)pc.x - r), pc.y};
+    const point right = {mat_trunc((double)pc.x + r), pc.y};
     *half1 = in;
     half1->s.arc.ps = left;
     half1->s.arc.pe = right;

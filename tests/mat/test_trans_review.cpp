@@ -78,3 +78,28 @@ TEST(TransReviewOutline, CountOutsideTheRoomIsRefused)
     EXPECT_EQ(checks, (std::vector<std::string>{"((unsigned int)(outline->s) > 1000)"}));
     EXPECT_EQ(d.o.num, 0);
 }
+
+/* The half circles of a ring wider than the coordinate range end at the
+ * range's edge, not wrapped round to the far side. */
+TEST(TransReviewBreakCircle, HugeRingStaysInRange)
+{
+    shape ring = make_shape(MAT_SHAPE_ARC);
+    ring.s.arc.pc = {-2000000000, 7};
+    ring.s.arc.ps = ring.s.arc.pe = {2000000000, 7};
+    ring.s.arc.w = MAT_W_MAKE(10, MAT_CAP_ROUND);
+    shape h1, h2;
+    ASSERT_EQ(mat__trans_break_circle(&ring, &h1, &h2), 0);
+    EXPECT_EQ(h1.s.arc.ps.x, -INT_MAX);
+    EXPECT_EQ(h1.s.arc.pe.x, 2000000000);
+    EXPECT_EQ(h2.s.arc.ps.x, 2000000000);
+    EXPECT_EQ(h2.s.arc.pe.x, -INT_MAX);
+    EXPECT_EQ(h1.s.arc.ps.y, 7);
+    EXPECT_EQ(h1.s.arc.pc.x, -2000000000);
+
+    /* Within range the ends are exact. */
+    ring.s.arc.pc = {-2147483000, 0};
+    ring.s.arc.ps = ring.s.arc.pe = {-2147483000, 600};
+    ASSERT_EQ(mat__trans_break_circle(&ring, &h1, &h2), 0);
+    EXPECT_EQ(h1.s.arc.ps.x, -2147483600);
+    EXPECT_EQ(h1.s.arc.pe.x, -2147482400);
+}
