@@ -266,19 +266,6 @@ int mat__trans_edge_limits(const mat_cont_struc *edge, limits *lim)
 }
 
 /*
- * Box of a contour or polygon: the limits record that follows its header
- * (record 1 of both layouts).  Read here directly so that boxes do not
- * depend on the contour module.
- */
-static int mat_trans_cont_limits(const mat_cont_struc *cont, limits *lim)
-{
-    TOV_CHECK_PTR(cont, MAT_TRANS_ERR_ARG);
-    TOV_ASSERT(MAT_REC_TYPE(&cont[1]) == MAT_CONT_TYPE_LIM, MAT_TRANS_ERR_ARG);
-    *lim = cont[1].e.lim.limits;
-    return 0;
-}
-
-/*
  * Box of a diagonal square-cap stroke: the box of the rotated rectangle it
  * covers.  The rectangle's polygon is released once its box is read.
  */
@@ -288,7 +275,7 @@ static int mat_trans_sqr_line_limits(const mat_line *line, limits *lim)
     TOV_TRY(mat__trans_sqr_line_shape(line, &line_shape));
     if (line_shape.type != MAT_SHAPE_CONT)
         TOV_CHECK(0, "line_shape.type == 512", MAT_TRANS_ERR_ARG);
-    const int st = mat_trans_cont_limits(line_shape.s.cont, lim);
+    const int st = mat__cont_get_cont_limits(line_shape.s.cont, lim);
     mat__cont_free(line_shape.s.cont);
     return TOV_TRACED(st);
 }
@@ -357,7 +344,7 @@ int mat__trans_shape_limits(const shape *shape, limits *lim)
         return 0;
     }
     case MAT_SHAPE_CONT:
-        TOV_TRY(mat_trans_cont_limits(shape->s.cont, lim));
+        TOV_TRY(mat__cont_get_cont_limits(shape->s.cont, lim));
         return 0;
     default:
         TOV_CHECK(0, "shape->type & 0", MAT_TRANS_ERR_ARG);
