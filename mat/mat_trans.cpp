@@ -887,34 +887,26 @@ int mat__trans_coord_back(double *x, double *y, double xc, double yc, double sin
  * ====================================================================== */
 
 /*
- * Contour services of the shape mappings: the outline contour of a shape,
- * a copy of a contour, an empty contour, and the release of a contour.  The
- * contour module that provides them (mat__cont_shape, mat__cont_dup_fn,
- * mat__cont_create_fn, mat__cont_trans, mat__cont_free) is not part of this
- * build yet, so each refuses with this module's check status; the shape is
- * left as it was.
+ * The shape becomes a CONT holding its own outline contour mapped by tr.
+ * A shape without area (empty != 0) becomes a new contour of header and
+ * limits only, which no mapping changes.  Building the outline contour of a
+ * shape, or of a copy of a contour, and mapping it need the contour builders
+ * (mat__cont_shape, mat__cont_trans), which are not part of this build yet:
+ * those shapes are refused with this module's check status and left as they
+ * were.
  */
-static int mat_trans_cont_unavailable(void)
-{
-    TOV_CHECK(0, "contour module linked", MAT_TRANS_ERR_ARG);
-    return MAT_TRANS_ERR_ARG;
-}
-
-/* The shape becomes a CONT holding its own outline contour mapped by tr
- * (empty != 0: an empty contour of header and limits only). */
 static int mat_trans_shape_to_cont(shape *shape, const trans *tr, int empty)
 {
-    (void)shape;
     (void)tr;
-    (void)empty;
-    return mat_trans_cont_unavailable();
-}
-
-/* Drops the reference a CONT shape held before it was replaced. */
-static int mat_trans_cont_release(struct mat_cont_struc *cont)
-{
-    (void)cont;
-    return mat_trans_cont_unavailable();
+    if (!empty) {
+        TOV_CHECK(0, "contour module linked", MAT_TRANS_ERR_ARG);
+    }
+    mat_cont_struc *cont = nullptr;
+    TOV_TRY(mat__cont_create_fn(2, &cont, __FILE__, __LINE__));
+    memset(&shape->s, 0, sizeof(shape->s));
+    shape->type = MAT_SHAPE_CONT;
+    shape->s.cont = cont;
+    return 0;
 }
 
 static void mat_trans_map_point(point *pt, const trans *tr)
@@ -1029,6 +1021,6 @@ int mat__trans_shape3(shape *shape, const trans *tr)
     const struct shape old = *shape;
     TOV_TRY(mat__trans_shape(shape, tr));
     if (old.type == MAT_SHAPE_CONT)
-        TOV_TRY(mat_trans_cont_release(old.s.cont));
+        TOV_TRY(mat__cont_free(old.s.cont));
     return 0;
 }
