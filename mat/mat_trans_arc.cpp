@@ -533,7 +533,10 @@ static dpt mat_trans_ellipse_point(double width, double height, double angle)
     const double rad = angle * M_PI / 180.0;
     const double t = tan(rad);
     const double hw = height / width;
-    const double x = (height / 2.0) / sqrt(hw * hw + t * t);
+    /* A flat ellipse (height 0) at angle 0 would give 0 / 0: take the
+     * limit of the formula there, the end of the major axis. */
+    const double den = sqrt(hw * hw + t * t);
+    const double x = den > 0.0 ? (height / 2.0) / den : width / 2.0;
     const double y = fabs(t * x);
     const double s = sin(rad), c = cos(rad);
     if (t < 0.0 && s > 0.0) {

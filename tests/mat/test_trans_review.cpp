@@ -221,3 +221,27 @@ TEST(TransReviewShape, ShapesWithoutAreaBecomeEmptyContours)
     EXPECT_EQ(memcmp(&wide, &kept, sizeof wide), 0);
     EXPECT_EQ(live_blocks(), before);
 }
+
+/* Sampling a flat ellipse (height 0) gives finite points on its axis, no
+ * NaN. */
+TEST(TransReviewBreakArc, FlatEllipseHasNoNaN)
+{
+    double *p = nullptr;
+    int n = 0;
+    ASSERT_EQ(mat__trans_break_arc(10.0, 20.0, 100.0, 0.0, 0.0, 360.0, 30.0, &p, &n), 0);
+    ASSERT_EQ(n, 26);
+    EXPECT_EQ(p[0], 60.0); /* angle 0: the end of the major axis */
+    EXPECT_EQ(p[1], 20.0);
+    for (int i = 0; i < n; i += 2) {
+        EXPECT_TRUE(isfinite(p[i]) && isfinite(p[i + 1])) << i;
+        EXPECT_EQ(p[i + 1], 20.0) << i;
+        EXPECT_LE(fabs(p[i] - 10.0), 50.0) << i;
+    }
+    TOV_FREE(p);
+
+    double *q = nullptr;
+    ASSERT_EQ(mat__trans_break_arc_stat(0.0, 0.0, 100.0, 0.0, 0.0, 0.0, 30.0, &q, &n), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(q[0], 50.0);
+    EXPECT_EQ(q[1], 0.0);
+}
