@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "mat/mat_int.h"
+#include "mat/mat_query.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -741,39 +742,6 @@ static int mat_trans_project_on_seg(const point *pt, const mat_seg *seg, point *
     return 0;
 }
 
-/* Cross product of integer offsets, exact. */
-static __int128 mat_trans_cross(int64_t ax, int64_t ay, int64_t bx, int64_t by)
-{
-    return (__int128)ax * by - (__int128)ay * bx;
-}
-
-/*
- * Whether an integer point (on the arc's circle) lies in the arc's closed
- * angular sector; exact, no trigonometry.  A curve whose ends coincide is a
- * full circle.
- */
-static int mat_trans_pt_in_curve(const point *p, const mat_curve *c)
-{
-    if (c->ps.x == c->pe.x && c->ps.y == c->pe.y)
-        return 1;
-    if ((p->x == c->ps.x && p->y == c->ps.y) || (p->x == c->pe.x && p->y == c->pe.y))
-        return 1;
-    const int64_t sx = (int64_t)c->ps.x - c->pc.x, sy = (int64_t)c->ps.y - c->pc.y;
-    const int64_t ex = (int64_t)c->pe.x - c->pc.x, ey = (int64_t)c->pe.y - c->pc.y;
-    const int64_t qx = (int64_t)p->x - c->pc.x, qy = (int64_t)p->y - c->pc.y;
-    /* Counter-clockwise frame: a clockwise arc from s to e is the
-     * counter-clockwise arc from e to s. */
-    const bool cw = MAT_CURVE_GET_CW(c->flags) != 0;
-    const int64_t ax = cw ? ex : sx, ay = cw ? ey : sy;
-    const int64_t bx = cw ? sx : ex, by = cw ? sy : ey;
-    const __int128 a = mat_trans_cross(ax, ay, qx, qy);
-    const __int128 b = mat_trans_cross(qx, qy, bx, by);
-    const __int128 ab = mat_trans_cross(ax, ay, bx, by);
-    if (ab > 0 || (ab == 0 && (ax * bx + ay * by) < 0))
-        return a >= 0 && b >= 0;
-    return a >= 0 || b >= 0;
-}
-
 int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg, const mat_cont_struc *curve,
                                        point *pt, bool *tangent)
 {
@@ -808,6 +776,10 @@ int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg, const mat_cont
     int inside = 0;
     TOV_TRY(mat_trans_project_on_seg(&curve->e.curve.pc, &seg->e.seg, &foot, &inside));
     *pt = foot;
-    *tangent = inside && mat_trans_pt_in_curve(&foot, &curve->e.curve);
+    if (!inside)
+        return 0;
+    int in_sector = 0;
+    TOV_TRY(mat__query_pt_in_curve(&foot, &curve->e.curve, &in_sector));
+    *tangent = in_sector != 0;
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "mat/mat_cont.h"
 #include "mat/mat_int.h"
+#include "mat/mat_query.h"
 #include "tov/tov_mem.h"
 #include "trans_test_util.h"
 
@@ -244,4 +245,39 @@ TEST(TransReviewBreakArc, FlatEllipseHasNoNaN)
     ASSERT_EQ(n, 2);
     EXPECT_EQ(q[0], 50.0);
     EXPECT_EQ(q[1], 0.0);
+}
+
+/* Whether the tangent point lies in the arc is the kernel's sector query's
+ * answer: for a record whose ends lie on one ray from its centre that
+ * answer is "outside". */
+TEST(TransReviewTangent, SectorTestIsTheKernelQuery)
+{
+    mat_cont_struc seg, curve;
+    memset(&seg, 0, sizeof seg);
+    memset(&curve, 0, sizeof curve);
+    MAT_REC_SET_TYPE(&seg, MAT_CONT_TYPE_SEG);
+    MAT_REC_SET_TYPE(&curve, MAT_CONT_TYPE_CURVE);
+    seg.e.seg = {{0, 50}, {300, 50}};
+    curve.e.curve = make_curve(100, 0, 200, 0, 0, 0, 0);
+    point pt;
+    bool tangent = true;
+    ASSERT_EQ(mat__trans_seg_curve_tangent_point(&seg, &curve, &pt, &tangent), 0);
+    EXPECT_EQ(pt.x, 0);
+    EXPECT_EQ(pt.y, 50);
+    int in = -1;
+    ASSERT_EQ(mat__query_pt_in_curve(&pt, &curve.e.curve, &in), 0);
+    EXPECT_EQ(tangent, in != 0);
+    EXPECT_FALSE(tangent);
+
+    /* An ordinary quarter arc touched at its middle. */
+    curve.e.curve = make_curve(0, 100, -100, 0, 0, 0, 0);
+    seg.e.seg = {{-200, 0}, {0, 200}}; /* x - y = -200 is not tangent */
+    ASSERT_EQ(mat__trans_seg_curve_tangent_point(&seg, &curve, &pt, &tangent), 0);
+    EXPECT_FALSE(tangent);
+    curve.e.curve = make_curve(100, 0, 0, 100, 0, 0, 0);
+    seg.e.seg = {{-50, 100}, {50, 100}};
+    ASSERT_EQ(mat__trans_seg_curve_tangent_point(&seg, &curve, &pt, &tangent), 0);
+    EXPECT_TRUE(tangent);
+    EXPECT_EQ(pt.x, 0);
+    EXPECT_EQ(pt.y, 100);
 }
