@@ -281,3 +281,27 @@ TEST(TransReviewTangent, SectorTestIsTheKernelQuery)
     EXPECT_EQ(pt.x, 0);
     EXPECT_EQ(pt.y, 100);
 }
+
+/* A stroked arc whose caps cross far from its centre: the crossings are
+ * compared by exact squared distances (they exceed 64 bits here). */
+TEST(TransReviewArcOutline, CrossingCapsFarFromTheCentre)
+{
+    mat_arc a;
+    memset(&a, 0, sizeof a);
+    a.pc = {-2100000000, 0};
+    a.ps = {-400000000, 1000000};
+    a.pe = {-400000000, -1000000};
+    a.w = MAT_W_MAKE(1600000000, MAT_CAP_ROUND);
+    Outline o;
+    ASSERT_EQ(mat__trans_arc_outline(&a, &o.o), 0);
+    ASSERT_EQ(o.o.num, 6);
+    for (int i = 0; i < 6; i++)
+        ASSERT_EQ(o.o.s[i].type, MAT_SHAPE_CURVE) << i;
+    /* Piece 2 ends at the outer crossing, piece 5 at the inner one; the
+     * outer lies beyond the ends, the inner short of them. */
+    const point outer = o.o.s[1].s.curve.pe, inner = o.o.s[4].s.curve.pe;
+    EXPECT_GT(outer.x, a.ps.x);
+    EXPECT_LT(inner.x, a.ps.x);
+    EXPECT_NEAR(outer.y, 0, 1);
+    EXPECT_NEAR(inner.y, 0, 1);
+}
