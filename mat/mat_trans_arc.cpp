@@ -613,7 +613,7 @@ int mat__trans_break_arc(double xc, double yc, double width, double height, doub
         return 0;
     }
     double *pts = (double *)TOV_MALLOC((size_t)(nsegments + 1) * 2 * sizeof(double));
-    TOV_ASSERT(pts != ((void *)0), MAT_TRANS_ERR_ARG);
+    TOV_CHECK(TOV_PTR_OK(pts), "p != ((void *)0)", MAT_TRANS_ERR_ARG);
     const int n = mat_trans_walk_arc(xc, yc, width, height, start, sweep, step, nsegments + 1,
                                      pts);
     if (n < 0) {

@@ -305,3 +305,23 @@ TEST(TransReviewArcOutline, CrossingCapsFarFromTheCentre)
     EXPECT_NEAR(outer.y, 0, 1);
     EXPECT_NEAR(inner.y, 0, 1);
 }
+
+/* Without memory for the points the sampler logs the check on its point
+ * array and refuses. */
+TEST(TransReviewBreakArc, NoMemory)
+{
+    double *p = nullptr;
+    int n = -1;
+    int st = 0;
+    const int before = live_blocks();
+    auto checks = checks_of([&] {
+        tov__mem_test_fail_heap(2); /* the allocation and its one retry */
+        st = mat__trans_break_arc(0.0, 0.0, 200.0, 200.0, 0.0, 90.0, 30.0, &p, &n);
+        tov__mem_test_fail_heap(0);
+    });
+    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    ASSERT_FALSE(checks.empty());
+    EXPECT_EQ(checks.back(), "p != ((void *)0)");
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(live_blocks(), before);
+}
