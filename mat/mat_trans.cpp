@@ -266,19 +266,6 @@ int mat__trans_edge_limits(const mat_cont_struc *edge, limits *lim)
 }
 
 /*
- * Box of a contour or polygon: the limits record that follows its header
- * (record 1 of both layouts).  Read here directly so that boxes do not
- * depend on the contour module.
- */
-static int mat_trans_cont_limits(const mat_cont_struc *cont, limits *lim)
-{
-    TOV_CHECK_PTR(cont, MAT_TRANS_ERR_ARG);
-    TOV_ASSERT(MAT_REC_TYPE(&cont[1]) == MAT_CONT_TYPE_LIM, MAT_TRANS_ERR_ARG);
-    *lim = cont[1].e.lim.limits;
-    return 0;
-}
-
-/*
  * Box of a diagonal square-cap stroke: the box of the rotated rectangle it
  * covers.  The rectangle's polygon is released once its box is read.
  */
@@ -288,7 +275,7 @@ static int mat_trans_sqr_line_limits(const mat_line *line, limits *lim)
     TOV_TRY(mat__trans_sqr_line_shape(line, &line_shape));
     if (line_shape.type != MAT_SHAPE_CONT)
         TOV_CHECK(0, "line_shape.type == 512", MAT_TRANS_ERR_ARG);
-    const int st = mat_trans_cont_limits(line_shape.s.cont, lim);
+    const int st = mat__cont_get_cont_limits(line_shape.s.cont, lim);
     mat__cont_free(line_shape.s.cont);
     return TOV_TRACED(st);
 }
@@ -357,7 +344,7 @@ int mat__trans_shape_limits(const shape *shape, limits *lim)
         return 0;
     }
     case MAT_SHAPE_CONT:
-        TOV_TRY(mat_trans_cont_limits(shape->s.cont, lim));
+        TOV_TRY(mat__cont_get_cont_limits(shape->s.cont, lim));
         return 0;
     default:
         TOV_CHECK(0, "shape->type & 0", MAT_TRANS_ERR_ARG);
@@ -900,34 +887,26 @@ int mat__trans_coord_back(double *x, double *y, double xc, double yc, double sin
  * ====================================================================== */
 
 /*
- * Contour services of the shape mappings: the outline contour of a shape,
- * a copy of a contour, an empty contour, and the release of a contour.  The
- * contour module that provides them (mat__cont_shape, mat__cont_dup_fn,
- * mat__cont_create_fn, mat__cont_trans, mat__cont_free) is not part of this
- * build yet, so each refuses with this module's check status; the shape is
- * left as it was.
+ * The shape becomes a CONT holding its own outline contour mapped by tr.
+ * A shape without area (empty != 0) becomes a new contour of header and
+ * limits only, which no mapping changes.  Building the outline contour of a
+ * shape, or of a copy of a contour, and mapping it need the contour builders
+ * (mat__cont_shape, mat__cont_trans), which are not part of this build yet:
+ * those shapes are refused with this module's check status and left as they
+ * were.
  */
-static int mat_trans_cont_unavailable(void)
-{
-    TOV_CHECK(0, "contour module linked", MAT_TRANS_ERR_ARG);
-    return MAT_TRANS_ERR_ARG;
-}
-
-/* The shape becomes a CONT holding its own outline contour mapped by tr
- * (empty != 0: an empty contour of header and limits only). */
 static int mat_trans_shape_to_cont(shape *shape, const trans *tr, int empty)
 {
-    (void)shape;
     (void)tr;
-    (void)empty;
-    return mat_trans_cont_unavailable();
-}
-
-/* Drops the reference a CONT shape held before it was replaced. */
-static int mat_trans_cont_release(struct mat_cont_struc *cont)
-{
-    (void)cont;
-    return mat_trans_cont_unavailable();
+    if (!empty) {
+        TOV_CHECK(0, "contour module linked", MAT_TRANS_ERR_ARG);
+    }
+    mat_cont_struc *cont = nullptr;
+    TOV_TRY(mat__cont_create_fn(2, &cont, __FILE__, __LINE__));
+    memset(&shape->s, 0, sizeof(shape->s));
+    shape->type = MAT_SHAPE_CONT;
+    shape->s.cont = cont;
+    return 0;
 }
 
 static void mat_trans_map_point(point *pt, const trans *tr)
@@ -1042,6 +1021,6 @@ int mat__trans_shape3(shape *shape, const trans *tr)
     const struct shape old = *shape;
     TOV_TRY(mat__trans_shape(shape, tr));
     if (old.type == MAT_SHAPE_CONT)
-        TOV_TRY(mat_trans_cont_release(old.s.cont));
+        TOV_TRY(mat__cont_free(old.s.cont));
     return 0;
 }

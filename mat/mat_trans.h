@@ -17,8 +17,8 @@
  * toward zero and integer halvings truncate toward zero.
  *
  * Module-level state (one thread at a time): the one-entry polar-form cache
- * of mat__trans_curve_representation and the sampling buffer of
- * mat__trans_break_arc_stat.
+ * of mat__trans_curve_representation, the sampling buffer of
+ * mat__trans_break_arc_stat and the crossing lists of the two centre moves.
  */
 #ifndef MAT_TRANS_H
 #define MAT_TRANS_H
@@ -215,12 +215,6 @@ TOV_API int mat__trans_break_circle(const shape *arc, shape *half1, shape *half2
 /* *tangent = the line of the segment touches the circle (| r - dist | <
  * 0.999999). */
 int mat_trans_dseg_dcircle_tangent(const dseg *seg, const dcircle *dcircle, bool *tangent);
-/* Intersection of two double circles by the rules of the kernel's
- * circle/circle intersection, with the concentric tolerance tol: returns 0,
- * 1 (a touch, or one point (x1 - r1, y1) for coinciding circles) or 2 and
- * writes the points to out.  The centre moves use it on every arc edit, so
- * it works without an intersection-point list. */
-int mat_trans_circle_circle(const dcircle *c1, const dcircle *c2, double tol, dpt out[2]);
 /* Tangent point of a SEG and a CURVE contour record: *pt is the foot of the
  * arc's centre on the segment (INT_MAX, INT_MAX when not tangent) and
  * *tangent is true when the foot lies on the segment and in the arc. */

@@ -13,6 +13,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "mat/mat_int.h"
+#include "mat/mat_query.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -194,58 +196,24 @@ int mat__trans_arc_representation(int mode, mat_arc *arc, double *w, double *ang
  * Making a double arc round
  * ====================================================================== */
 
-int mat_trans_circle_circle(const dcircle *c1, const dcircle *c2, double tol, dpt out[2])
+/* The crossings of the two circles about the ends: one list per centre
+ * move, built on first use and kept for the process; a failure to build
+ * one is returned and the next call tries again. */
+static ip mat_trans_round_ip;
+static bool mat_trans_round_ip_built;
+static ip mat_trans_axis_ip;
+static bool mat_trans_axis_ip_built;
+
+static int mat_trans_round_list(bool foot_rule, ip **list)
 {
-    const double x1 = c1->pc.x, y1 = c1->pc.y, r1 = c1->r;
-    const double x2 = c2->pc.x, y2 = c2->pc.y, r2 = c2->r;
-    if (r1 == 0.0 || r2 == 0.0)
-        return 0;
-    /* Quick reject on the truncated integer boxes (touching boxes go on). */
-    if (mat_trunc(x1 + r1) < mat_trunc(x2 - r2) || mat_trunc(x2 + r2) < mat_trunc(x1 - r1) ||
-        mat_trunc(y1 + r1) < mat_trunc(y2 - r2) || mat_trunc(y2 + r2) < mat_trunc(y1 - r1))
-        return 0;
-    if (fabs(x1 - x2) < tol && fabs(y1 - y2) < tol) {
-        if (fabs(r1 - r2) >= tol)
-            return 0;
-        out[0].x = x1 - r1;
-        out[0].y = y1;
-        return 1;
+    ip *l = foot_rule ? &mat_trans_axis_ip : &mat_trans_round_ip;
+    bool *built = foot_rule ? &mat_trans_axis_ip_built : &mat_trans_round_ip_built;
+    if (!*built) {
+        TOV_TRY(mat__int_construct(l, 2));
+        *built = true;
     }
-    const double dx = x1 - x2, dy = y1 - y2;
-    const double d = sqrt(dx * dx + dy * dy);
-    if (d > r1 + r2 + MAT_TRANS_EPS || d < fabs(r1 - r2) - MAT_TRANS_EPS)
-        return 0;
-    if (d >= r1 + r2 - MAT_TRANS_EPS) {
-        out[0].x = x2 + r2 * dx / d;
-        out[0].y = y2 + r2 * dy / d;
-        return 1;
-    }
-    if (d <= fabs(r1 - r2) + MAT_TRANS_EPS) {
-        const double s = r1 <= r2 ? 1.0 : -1.0;
-        out[0].x = x2 + s * r2 * dx / d;
-        out[0].y = y2 + s * r2 * dy / d;
-        return 1;
-    }
-    /* Radical line, solved with the first circle along the longer axis. */
-    const bool along_x = fabs(dy) >= fabs(dx);
-    const double u1 = along_x ? x1 : y1, v1 = along_x ? y1 : x1;
-    const double u2 = along_x ? x2 : y2, v2 = along_x ? y2 : x2;
-    const double k = -(u1 - u2) / (v1 - v2);
-    const double c = (x1 * x1 - x2 * x2 + y1 * y1 - y2 * y2 - r1 * r1 + r2 * r2) / (2.0 * (v1 - v2));
-    const double a = k * k + 1.0;
-    const double b = 2.0 * ((c - v1) * k - u1);
-    const double cc = (c - 2.0 * v1) * c + u1 * u1 + v1 * v1 - r1 * r1;
-    const double disc = b * b - 4.0 * a * cc;
-    const double root = disc < 0.0 ? 0.0 : sqrt(disc);
-    const double ua = (-b + root) / (2.0 * a), ub = (-b - root) / (2.0 * a);
-    const double va = k * ua + c, vb = k * ub + c;
-    out[0].x = along_x ? ua : va;
-    out[0].y = along_x ? va : ua;
-    if (root == 0.0)
-        return 1;
-    out[1].x = along_x ? ub : vb;
-    out[1].y = along_x ? vb : ub;
-    return 2;
+    *list = l;
+    return 0;
 }
 
 static void mat_trans_end_radii(const dcurve *c, double *rs, double *re)
@@ -277,19 +245,21 @@ static int mat_trans_recenter_by_circles(dcurve *c, double *rs, double *re, bool
     const double rm = (*rs + *re) / 2.0;
     const dcircle cs = {c->ps, rm};
     const dcircle ce = {c->pe, rm};
-    dpt pts[2];
-    const int num = mat_trans_circle_circle(&cs, &ce, 0.1, pts);
-    dpt cand;
+    ip *list = nullptr;
+    TOV_TRY(mat_trans_round_list(allow_single, &list));
+    TOV_TRY(mat__int_dcircle2dcircle(&cs, &ce, list, 0));
+    const int num = list->num;
     if (allow_single) {
         TOV_CHECK(num == 1 || num == 2, "ip.num != ip.num", MAT_TRANS_ERR_ARG);
     } else {
         TOV_CHECK(num == 2, "ip.num == 2", MAT_TRANS_ERR_ARG);
     }
-    cand = pts[0];
+    dpt cand = list->dpt[0];
     if (num == 2) {
-        const double d0 = pts[0].x * pts[0].x + pts[0].y * pts[0].y;
-        const double d1 = pts[1].x * pts[1].x + pts[1].y * pts[1].y;
-        cand = d1 <= d0 ? pts[1] : pts[0];
+        const dpt p0 = list->dpt[0], p1 = list->dpt[1];
+        const double d0 = p0.x * p0.x + p0.y * p0.y;
+        const double d1 = p1.x * p1.x + p1.y * p1.y;
+        cand = d1 <= d0 ? p1 : p0;
     }
     const double ns = mat_trans_dist(c->ps, cand), ne = mat_trans_dist(c->pe, cand);
     if (fabs(ns - ne) < fabs(*rs - *re)) {
@@ -564,7 +534,10 @@ static dpt mat_trans_ellipse_point(double width, double height, double angle)
     const double rad = angle * M_PI / 180.0;
     const double t = tan(rad);
     const double hw = height / width;
-    const double x = (height / 2.0) / sqrt(hw * hw + t * t);
+    /* A flat ellipse (height 0) at angle 0 would give 0 / 0: take the
+     * limit of the formula there, the end of the major axis. */
+    const double den = sqrt(hw * hw + t * t);
+    const double x = den > 0.0 ? (height / 2.0) / den : width / 2.0;
     const double y = fabs(t * x);
     const double s = sin(rad), c = cos(rad);
     if (t < 0.0 && s > 0.0) {
@@ -640,7 +613,7 @@ int mat__trans_break_arc(double xc, double yc, double width, double height, doub
         return 0;
     }
     double *pts = (double *)TOV_MALLOC((size_t)(nsegments + 1) * 2 * sizeof(double));
-    TOV_ASSERT(pts != ((void *)0), MAT_TRANS_ERR_ARG);
+    TOV_CHECK(TOV_PTR_OK(pts), "p != ((void *)0)", MAT_TRANS_ERR_ARG);
     const int n = mat_trans_walk_arc(xc, yc, width, height, start, sweep, step, nsegments + 1,
                                      pts);
     if (n < 0) {
@@ -689,9 +662,13 @@ int mat__trans_break_circle(const shape *arc, shape *half1, shape *half2)
         return 0;
     const point pc = in.s.arc.pc;
     const double dx = (double)in.s.arc.ps.x - pc.x, dy = (double)in.s.arc.ps.y - pc.y;
-    const int r = mat_round(sqrt(dx * dx + dy * dy));
-    const point left = {(int)((int64_t)pc.x - r), pc.y};
-    const point right = {(int)((int64_t)pc.x + r), pc.y};
+    /* The radius rounded half away from zero, kept in doubles: it may
+     * exceed the int range when the centre and the ends lie far apart. */
+    const double r = floor(sqrt(dx * dx + dy * dy) + 0.5);
+    /* Ends beyond the coordinate range stop at its edge instead of
+     * wrapping round to the other side. */
+    const point left = {mat_trunc((double)pc.x - r), pc.y};
+    const point right = {mat_trunc((double)pc.x + r), pc.y};
     *half1 = in;
     half1->s.arc.ps = left;
     half1->s.arc.pe = right;
@@ -765,39 +742,6 @@ static int mat_trans_project_on_seg(const point *pt, const mat_seg *seg, point *
     return 0;
 }
 
-/* Cross product of integer offsets, exact. */
-static __int128 mat_trans_cross(int64_t ax, int64_t ay, int64_t bx, int64_t by)
-{
-    return (__int128)ax * by - (__int128)ay * bx;
-}
-
-/*
- * Whether an integer point (on the arc's circle) lies in the arc's closed
- * angular sector; exact, no trigonometry.  A curve whose ends coincide is a
- * full circle.
- */
-static int mat_trans_pt_in_curve(const point *p, const mat_curve *c)
-{
-    if (c->ps.x == c->pe.x && c->ps.y == c->pe.y)
-        return 1;
-    if ((p->x == c->ps.x && p->y == c->ps.y) || (p->x == c->pe.x && p->y == c->pe.y))
-        return 1;
-    const int64_t sx = (int64_t)c->ps.x - c->pc.x, sy = (int64_t)c->ps.y - c->pc.y;
-    const int64_t ex = (int64_t)c->pe.x - c->pc.x, ey = (int64_t)c->pe.y - c->pc.y;
-    const int64_t qx = (int64_t)p->x - c->pc.x, qy = (int64_t)p->y - c->pc.y;
-    /* Counter-clockwise frame: a clockwise arc from s to e is the
-     * counter-clockwise arc from e to s. */
-    const bool cw = MAT_CURVE_GET_CW(c->flags) != 0;
-    const int64_t ax = cw ? ex : sx, ay = cw ? ey : sy;
-    const int64_t bx = cw ? sx : ex, by = cw ? sy : ey;
-    const __int128 a = mat_trans_cross(ax, ay, qx, qy);
-    const __int128 b = mat_trans_cross(qx, qy, bx, by);
-    const __int128 ab = mat_trans_cross(ax, ay, bx, by);
-    if (ab > 0 || (ab == 0 && (ax * bx + ay * by) < 0))
-        return a >= 0 && b >= 0;
-    return a >= 0 || b >= 0;
-}
-
 int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg, const mat_cont_struc *curve,
                                        point *pt, bool *tangent)
 {
@@ -832,6 +776,10 @@ int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg, const mat_cont
     int inside = 0;
     TOV_TRY(mat_trans_project_on_seg(&curve->e.curve.pc, &seg->e.seg, &foot, &inside));
     *pt = foot;
-    *tangent = inside && mat_trans_pt_in_curve(&foot, &curve->e.curve);
+    if (!inside)
+        return 0;
+    int in_sector = 0;
+    TOV_TRY(mat__query_pt_in_curve(&foot, &curve->e.curve, &in_sector));
+    *tangent = in_sector != 0;
     return 0;
 }

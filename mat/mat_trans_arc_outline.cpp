@@ -168,10 +168,12 @@ static void mat_trans_crossing_cap_angles(double start, double sw, double *a1, d
         *a2 += 2.0 * M_PI;
 }
 
-static long long mat_trans_dist2(point a, point b)
+/* Squared distance, exact: the offsets of points at the two ends of the
+ * coordinate range square beyond 64 bits. */
+static __int128 mat_trans_dist2(point a, point b)
 {
-    const long long dx = (long long)a.x - b.x, dy = (long long)a.y - b.y;
-    return dx * dx + dy * dy; /* crossings lie near the arc: no overflow */
+    const __int128 dx = (__int128)a.x - b.x, dy = (__int128)a.y - b.y;
+    return dx * dx + dy * dy;
 }
 
 static int mat_trans_arc_crossing(const mat_arc *arc, int r, double ang, double sweep, outline *outline)

@@ -39,6 +39,9 @@ static int mat_trans_clamp(long long v)
  */
 static int mat_trans_outline_room(void **s, int *num, int *n_alloc, size_t size)
 {
+    /* A count outside the room would place the piece outside the array. */
+    TOV_CHECK(*num >= 0 && *num <= *n_alloc, "outline->num >= 0 && outline->num <= outline->n_alloc",
+              MAT_TRANS_ERR_ARG);
     if (*num < *n_alloc && TOV_PTR_OK(*s))
         return 0;
     const long long want = (long long)*n_alloc + MAT_TRANS_OUTLINE_GROW;
@@ -135,6 +138,8 @@ int mat_trans_outline2doutline(doutline *doutline, const outline *outline)
 {
     TOV_CHECK_PTR(doutline, MAT_TRANS_ERR_ARG);
     TOV_CHECK_PTR(outline, MAT_TRANS_ERR_ARG);
+    TOV_CHECK(outline->num <= 0 || TOV_PTR_OK(outline->s), "((unsigned int)(outline->s) > 1000)",
+              MAT_TRANS_ERR_ARG);
     for (int i = 0; i < outline->num; i++) {
         const shape *piece = &outline->s[i];
         switch (piece->type) {

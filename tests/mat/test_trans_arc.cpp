@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tov/tov_mem.h"
+#include "mat/mat_int.h"
 #include "trans_test_util.h"
 
 namespace {
@@ -33,12 +34,6 @@ polar dderive(dcurve c)
 double dist(dpt a, dpt b)
 {
     return hypot(a.x - b.x, a.y - b.y);
-}
-
-void expect_near_pt(dpt got, dpt want)
-{
-    EXPECT_NEAR(got.x, want.x, 1e-9);
-    EXPECT_NEAR(got.y, want.y, 1e-9);
 }
 
 /* ---------------------------------------------------------------------
@@ -299,7 +294,9 @@ TEST(TransRound, PerturbedArcsBecomeRound)
 
 TEST(TransRound, FailureLeavesTheArc)
 {
-    dcurve c = make_dcurve(NAN, 0, 0, 100, 3, 1, 0);
+    /* Ends too far out for the doubles to agree within 1e-5. */
+    dcurve c = make_dcurve(409701102199.81982, -9609573952803.6562, 133763224180.61192,
+                           9978406130017.3633, 21740825697.87059, 86067630857.704498, 0);
     const dcurve before = c;
     double r = -7;
     int st = 0;
@@ -310,10 +307,20 @@ TEST(TransRound, FailureLeavesTheArc)
     EXPECT_EQ(memcmp(&c, &before, sizeof c), 0);
     EXPECT_EQ(r, -7);
 
-    checks = checks_of([&] { st = mat__trans_dcurve_recenter_axis(&c, &r); });
-    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    /* A NaN end: the circle intersection refuses the radius and its status
+     * is passed on; the arc stays where it was. */
+    c = make_dcurve(NAN, 0, 0, 100, 3, 1, 0);
+    const dcurve nan_before = c;
+    checks = checks_of([&] { st = mat__trans_dcurve_round(&c, &r); });
+    EXPECT_EQ(st, MAT_INT_ERR_ARG);
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(memcmp(&c, &before, sizeof c), 0);
+    EXPECT_EQ(checks[0], "dcircle1->r >= 0 && dcircle2->r >= 0");
+    EXPECT_EQ(memcmp(&c, &nan_before, sizeof c), 0);
+
+    checks = checks_of([&] { st = mat__trans_dcurve_recenter_axis(&c, &r); });
+    EXPECT_EQ(st, MAT_INT_ERR_ARG);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(memcmp(&c, &nan_before, sizeof c), 0);
 
     checks = checks_of([&] { st = mat__trans_dcurve_round(nullptr, &r); });
     EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
@@ -323,49 +330,6 @@ TEST(TransRound, FailureLeavesTheArc)
     EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0], "((unsigned int)(r) > 1000)");
-}
-
-TEST(TransRound, CircleCircle)
-{
-    dpt pts[2];
-    /* External touch: one point on the second circle toward the first. */
-    dcircle a = {{0, 0}, 100}, b = {{200, 0}, 100};
-    ASSERT_EQ(mat_trans_circle_circle(&a, &b, 0.1, pts), 1);
-    expect_near_pt(pts[0], dpt{100, 0});
-    /* Nearly concentric within the tolerance: one point (x1 - r1, y1). */
-    b = {{0, 0.05}, 100};
-    ASSERT_EQ(mat_trans_circle_circle(&a, &b, 0.1, pts), 1);
-    expect_near_pt(pts[0], dpt{-100, 0});
-    b = {{0, 0.05}, 100.2};
-    EXPECT_EQ(mat_trans_circle_circle(&a, &b, 0.1, pts), 0);
-    /* Apart, nested, a zero radius: none. */
-    b = {{300, 0}, 50};
-    EXPECT_EQ(mat_trans_circle_circle(&a, &b, 0.1, pts), 0);
-    b = {{10, 0}, 20};
-    EXPECT_EQ(mat_trans_circle_circle(&a, &b, 0.1, pts), 0);
-    b = {{50, 0}, 0};
-    EXPECT_EQ(mat_trans_circle_circle(&a, &b, 0.1, pts), 0);
-    /* Internal touch. */
-    b = {{50, 0}, 50};
-    ASSERT_EQ(mat_trans_circle_circle(&a, &b, 0.1, pts), 1);
-    expect_near_pt(pts[0], dpt{100, 0});
-    /* Two points, on both circles, along either axis. */
-    test_rng rng(6);
-    for (int i = 0; i < 2000; i++) {
-        const dcircle c1 = {{(double)rng.range(-10000, 10000), (double)rng.range(-10000, 10000)},
-                            (double)rng.range(100, 5000)};
-        const double ang = rng.unit() * 2 * M_PI;
-        const double d = c1.r * (0.2 + 1.5 * rng.unit());
-        const dcircle c2 = {{c1.pc.x + d * cos(ang), c1.pc.y + d * sin(ang)}, c1.r * (0.5 + rng.unit())};
-        if (d >= c1.r + c2.r - 1e-3 || d <= fabs(c1.r - c2.r) + 1e-3)
-            continue;
-        ASSERT_EQ(mat_trans_circle_circle(&c1, &c2, 0.1, pts), 2) << i;
-        for (int k = 0; k < 2; k++) {
-            ASSERT_NEAR(dist(pts[k], c1.pc), c1.r, 1e-6 * c1.r) << i;
-            ASSERT_NEAR(dist(pts[k], c2.pc), c2.r, 1e-6 * c1.r) << i;
-        }
-        ASSERT_GT(dist(pts[0], pts[1]), 0.0);
-    }
 }
 
 TEST(TransRound, PointsToCenter)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "mat/mat_cont.h"
 #include "tov/tov_mem.h"
 #include "trans_test_util.h"
 
@@ -312,7 +313,7 @@ TEST(TransShapeLimits, Errors)
     s = make_shape(MAT_SHAPE_CONT);
     s.s.cont = nullptr;
     checks = checks_of([&] { st = mat__trans_shape_limits(&s, &got); });
-    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    EXPECT_EQ(st, MAT_CONT_ERR_ARG);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0], "((unsigned int)(cont) > 1000)");
     EXPECT_GE(log_recorder::count_text("Status raised"), 1);

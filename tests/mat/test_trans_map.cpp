@@ -625,11 +625,10 @@ TEST(TransShape, SurfaceShapes)
 
 TEST(TransShape, ShapesThatBecomeContours)
 {
-    /* LINE, ARC, CONT and free-angle SQUARE/RECT become contours through
-     * the contour builders (mat__cont_shape, mat__cont_trans,
-     * mat__cont_create_fn, mat__cont_dup_fn, mat__cont_free). */
-    GTEST_SKIP() << "waits for the contour module (mat__cont_shape, mat__cont_trans, "
-                    "mat__cont_create_fn, mat__cont_dup_fn, mat__cont_free)";
+    /* LINE, ARC, CONT and free-angle SQUARE/RECT with area become contours
+     * through the contour builders (mat__cont_shape, mat__cont_trans); the
+     * shapes without area are covered in test_trans_review.cpp. */
+    GTEST_SKIP() << "waits for the contour builders (mat__cont_shape, mat__cont_trans)";
 }
 
 TEST(TransShape, ContourBranchesRefusedMeanwhile)
