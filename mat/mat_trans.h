@@ -217,7 +217,8 @@ TOV_API int mat__trans_break_circle(const shape *arc, shape *half1, shape *half2
 int mat_trans_dseg_dcircle_tangent(const dseg *seg, const dcircle *dcircle, bool *tangent);
 /* Tangent point of a SEG and a CURVE contour record: *pt is the foot of the
  * arc's centre on the segment (INT_MAX, INT_MAX when not tangent) and
- * *tangent is true when the foot lies on the segment and in the arc. */
+ * *tangent is true when the foot lies on the segment and in the arc.  A
+ * failing projection's status (23001) is passed on unchanged. */
 TOV_API int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg,
                                                const mat_cont_struc *curve, point *pt,
                                                bool *tangent);

@@ -15,6 +15,7 @@
 
 #include "mat/mat_int.h"
 #include "mat/mat_query.h"
+#include "mat/mat_vec.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -712,36 +713,6 @@ int mat_trans_dseg_dcircle_tangent(const dseg *seg, const dcircle *dcircle, bool
     return 0;
 }
 
-/*
- * Foot of an integer point on a segment's line, rounded, and whether it lies
- * on the segment; a point within one unit of an end snaps to that end.  The
- * rules of the kernel's projection onto a segment.
- */
-static int mat_trans_project_on_seg(const point *pt, const mat_seg *seg, point *foot,
-                                    int *inside)
-{
-    const point ps = seg->ps, pe = seg->pe;
-    if (llabs((long long)pt->x - ps.x) <= 1 && llabs((long long)pt->y - ps.y) <= 1) {
-        *foot = ps;
-        *inside = 1;
-        return 0;
-    }
-    if (llabs((long long)pt->x - pe.x) <= 1 && llabs((long long)pt->y - pe.y) <= 1) {
-        *foot = pe;
-        *inside = 1;
-        return 0;
-    }
-    const double ex = (double)pe.x - ps.x, ey = (double)pe.y - ps.y;
-    const double len = sqrt(ex * ex + ey * ey);
-    TOV_ASSERT(len >= 1.0, MAT_TRANS_ERR_ARG);
-    const double sp = (ex / len) * ((double)pt->x - ps.x) + (ey / len) * ((double)pt->y - ps.y);
-    TOV_ASSERT(((sp)>0 ? (sp) : -(sp)) < 0x7fffffff, MAT_TRANS_ERR_ARG);
-    foot->x = mat_round(ps.x + sp * ex / len);
-    foot->y = mat_round(ps.y + sp * ey / len);
-    *inside = sp >= 0.0 && sp <= len;
-    return 0;
-}
-
 int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg, const mat_cont_struc *curve,
                                        point *pt, bool *tangent)
 {
@@ -774,7 +745,7 @@ int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg, const mat_cont
 
     point foot;
     int inside = 0;
-    TOV_TRY(mat_trans_project_on_seg(&curve->e.curve.pc, &seg->e.seg, &foot, &inside));
+    TOV_TRY(mat__vec_project_on_seg(&curve->e.curve.pc, &seg->e.seg, &foot, &inside));
     *pt = foot;
     if (!inside)
         return 0;
