@@ -272,6 +272,7 @@ TEST(VecProjectCurve, Oracle)
 {
     test_rng rng(0xa5c);
     const long double two_pi = 2.0L * 3.14159265358979323846264338327950288L;
+    int flags_seen[2] = {0, 0};
     for (int i = 0; i < 20000; i++) {
         auto uni = [&] { return (long double)(rng.next() >> 11) / (long double)(1ull << 53); };
         const point pc = {(int)(rng.next() % 2000001) - 1000000, (int)(rng.next() % 2000001) - 1000000};
@@ -321,7 +322,11 @@ TEST(VecProjectCurve, Oracle)
         if (dq < eps || fabsl(dq - sweep) < eps || two_pi - dq < eps)
             continue;
         EXPECT_EQ(inside, dq <= sweep ? 1 : 0) << i;
+        flags_seen[dq <= sweep ? 1 : 0]++;
     }
+    /* Both answers were checked many times, not skipped away. */
+    EXPECT_GT(flags_seen[0], 5000);
+    EXPECT_GT(flags_seen[1], 5000);
 }
 
 TEST(VecProjectCurve, FailedChecks)
