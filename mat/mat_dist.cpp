@@ -19,11 +19,6 @@ static inline int point_dist(const point *a, const point *b)
     return mat_trunc(sqrt(dx * dx + dy * dy) + 0.5);
 }
 
-static inline int clamp_int(long long v)
-{
-    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
-}
-
 #define PT2SEG_PTR_TEXT                                                                             \
     "((unsigned int)(point) > 1000) && ((unsigned int)(seg) > 1000) && ((unsigned int)(p_on_seg) > 1000) && ((unsigned int)(dist) > 1000)"
 
@@ -74,11 +69,11 @@ static void pt2axis_seg(const point *p, const mat_seg *s, int along_y, point *p_
     } else if (along_y) {
         p_on_seg->x = s->ps.x;
         p_on_seg->y = p->y;
-        *dist = clamp_int(llabs((long long)s->ps.x - p->x));
+        *dist = mat_clamp(llabs((long long)s->ps.x - p->x));
     } else {
         p_on_seg->x = p->x;
         p_on_seg->y = s->ps.y;
-        *dist = clamp_int(llabs((long long)s->ps.y - p->y));
+        *dist = mat_clamp(llabs((long long)s->ps.y - p->y));
     }
 }
 

@@ -38,11 +38,6 @@ static inline void frame_start(ip *list, int append)
 static inline long long min_ll(long long a, long long b) { return a < b ? a : b; }
 static inline long long max_ll(long long a, long long b) { return a > b ? a : b; }
 
-static inline int clamp_int(long long v)
-{
-    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
-}
-
 /* ------------------------------------------------------------------ */
 /* exact rationals                                                     */
 /* ------------------------------------------------------------------ */
@@ -511,7 +506,7 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
     for (int i = 0; i < ncand; i++) {
         const dpt *c = &cand[i];
         if (c->x >= xmin - EPS && c->x <= xmax + EPS && c->y >= ymin - EPS && c->y <= ymax + EPS)
-            TOV_TRY(MAT_INT_ADD_POINT(ip, clamp_int(round_ll(c->x) + rat_x), clamp_int(round_ll(c->y) + rat_y),
+            TOV_TRY(MAT_INT_ADD_POINT(ip, mat_clamp(round_ll(c->x) + rat_x), mat_clamp(round_ll(c->y) + rat_y),
                                       c->x + at->x, c->y + at->y));
     }
     return 0;
@@ -978,7 +973,7 @@ static int boxes_corners(const box64 *a, const box64 *b, ip *list)
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 2; j++)
             if (xc[i] != yc[j] || xc[i] == 3)
-                TOV_TRY(MAT_INT_ADD_POINT(list, clamp_int(xs[i]), clamp_int(ys[j]), (double)xs[i], (double)ys[j]));
+                TOV_TRY(MAT_INT_ADD_POINT(list, mat_clamp(xs[i]), mat_clamp(ys[j]), (double)xs[i], (double)ys[j]));
     return 0;
 }
 
@@ -1121,8 +1116,8 @@ static mat_arc arc_shifted(const mat_arc *a, long long sx, long long sy)
     mat_arc m = *a;
     point *pts[3] = {&m.ps, &m.pe, &m.pc};
     for (point *p : pts) {
-        p->x = clamp_int(p->x - sx);
-        p->y = clamp_int(p->y - sy);
+        p->x = mat_clamp(p->x - sx);
+        p->y = mat_clamp(p->y - sy);
     }
     return m;
 }
@@ -1162,8 +1157,8 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
     const int st = mat_int_doutline2doutline(ip, &arc2arc_outline1, &arc2arc_outline2);
     /* Points appended before a failure stay, moved back like the rest. */
     for (int k = first; k < ip->num; k++) {
-        ip->pt[k].x = clamp_int(ip->pt[k].x + sx);
-        ip->pt[k].y = clamp_int(ip->pt[k].y + sy);
+        ip->pt[k].x = mat_clamp(ip->pt[k].x + sx);
+        ip->pt[k].y = mat_clamp(ip->pt[k].y + sy);
         ip->dpt[k].x += (double)sx;
         ip->dpt[k].y += (double)sy;
     }

@@ -59,13 +59,6 @@ static inline int same_point(const point *a, const point *b)
     return a->x == b->x && a->y == b->y;
 }
 
-/* A coordinate computed in 64 bits, held to the range that mat_round gives
- * doubles, so that boxes of arcs near the range ends never wrap. */
-static inline int clamp_coord(long long v)
-{
-    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
-}
-
 /* ------------------------------------------------------------------ */
 /* creation and access                                                  */
 /* ------------------------------------------------------------------ */
@@ -164,10 +157,10 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
         long long t = ts > te ? ts : te;
         int cw = MAT_CURVE_GET_CW(c->flags);
         if (c->pe.y == c->ps.y) {
-            box->x_min = clamp_coord(c->pc.x - t);
-            box->x_max = clamp_coord(c->pc.x + t);
-            box->y_min = clamp_coord(c->pc.y - t);
-            box->y_max = clamp_coord(c->pc.y + t);
+            box->x_min = mat_clamp(c->pc.x - t);
+            box->x_max = mat_clamp(c->pc.x + t);
+            box->y_min = mat_clamp(c->pc.y - t);
+            box->y_max = mat_clamp(c->pc.y + t);
             return 0;
         }
         int left; /* the arc lies left of its centre */
@@ -180,8 +173,8 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
             box->y_max = c->pe.y;
             left = cw;
         }
-        box->x_min = left ? clamp_coord(c->pc.x - t) : c->pc.x;
-        box->x_max = left ? c->pc.x : clamp_coord(c->pc.x + t);
+        box->x_min = left ? mat_clamp(c->pc.x - t) : c->pc.x;
+        box->x_max = left ? c->pc.x : mat_clamp(c->pc.x + t);
         return 0;
     }
     dlimits dl;

@@ -375,12 +375,6 @@ int mat__query_edge_dir_clock(int type, double psx, double psy, double pex, doub
     return ERR_ARG; /* not reached */
 }
 
-/* A coordinate moved by a 64-bit step, kept inside the int range. */
-static int clamp_coord(long long v)
-{
-    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
-}
-
 int mat__query_point_extr(const point *point1, const point *point2, const ext_struc *ext_struc,
                           point *new_point_p)
 {
@@ -405,8 +399,8 @@ int mat__query_point_extr(const point *point1, const point *point2, const ext_st
                                 : (long long)mat_trunc((double)delta * ext_struc->ratio);
         if (dir == 1)
             d = -d;
-        new_point_p->x = along_y ? b->x : clamp_coord(b->x + d);
-        new_point_p->y = along_y ? clamp_coord(b->y + d) : b->y;
+        new_point_p->x = along_y ? b->x : mat_clamp(b->x + d);
+        new_point_p->y = along_y ? mat_clamp(b->y + d) : b->y;
         return 0;
     }
     double len = sqrt((double)dx * (double)dx + (double)dy * (double)dy);

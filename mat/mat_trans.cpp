@@ -19,17 +19,7 @@
 #define MAT_TRANS_TWO_PI (2.0 * M_PI)
 
 /* Integer work that may leave the int range is done in 64 bits and brought
- * back here; the coordinate range is +-INT_MAX (INT_MIN is never produced,
- * so the empty box stays recognisable). */
-static int mat_trans_clamp64(int64_t v)
-{
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < -INT_MAX)
-        return -INT_MAX;
-    return (int)v;
-}
-
+ * back with mat_clamp. */
 static void mat_trans_limits_set_empty(limits *lim)
 {
     lim->x_min = INT_MAX;
@@ -52,10 +42,10 @@ static void mat_trans_limits_take_point(limits *lim, int x, int y)
 
 static void mat_trans_limits_grow(limits *lim, int64_t dx, int64_t dy)
 {
-    lim->x_min = mat_trans_clamp64((int64_t)lim->x_min - dx);
-    lim->y_min = mat_trans_clamp64((int64_t)lim->y_min - dy);
-    lim->x_max = mat_trans_clamp64((int64_t)lim->x_max + dx);
-    lim->y_max = mat_trans_clamp64((int64_t)lim->y_max + dy);
+    lim->x_min = mat_clamp((int64_t)lim->x_min - dx);
+    lim->y_min = mat_clamp((int64_t)lim->y_min - dy);
+    lim->x_max = mat_clamp((int64_t)lim->x_max + dx);
+    lim->y_max = mat_clamp((int64_t)lim->y_max + dy);
 }
 
 static mat_curve mat_trans_arc_curve(const mat_arc *arc)
@@ -212,21 +202,21 @@ int mat__trans_curve_limits(const mat_curve *curve, limits *lim)
         const int64_t as = ds < 0 ? -ds : ds, ae = de < 0 ? -de : de;
         const int64_t g = as > ae ? as : ae;
         if (ps.y == pe.y) {
-            lim->x_min = mat_trans_clamp64((int64_t)pc.x - as);
-            lim->x_max = mat_trans_clamp64((int64_t)pc.x + as);
-            lim->y_min = mat_trans_clamp64((int64_t)pc.y - as);
-            lim->y_max = mat_trans_clamp64((int64_t)pc.y + as);
+            lim->x_min = mat_clamp((int64_t)pc.x - as);
+            lim->x_max = mat_clamp((int64_t)pc.x + as);
+            lim->y_min = mat_clamp((int64_t)pc.y - as);
+            lim->y_max = mat_clamp((int64_t)pc.y + as);
             return 0;
         }
         lim->y_min = ps.y < pe.y ? ps.y : pe.y;
         lim->y_max = ps.y < pe.y ? pe.y : ps.y;
         const int cw = MAT_CURVE_GET_CW(curve->flags);
         if ((ps.y < pe.y) == (cw != 0)) {
-            lim->x_min = mat_trans_clamp64((int64_t)pc.x - g);
+            lim->x_min = mat_clamp((int64_t)pc.x - g);
             lim->x_max = pc.x;
         } else {
             lim->x_min = pc.x;
-            lim->x_max = mat_trans_clamp64((int64_t)pc.x + g);
+            lim->x_max = mat_clamp((int64_t)pc.x + g);
         }
         return 0;
     }
@@ -322,8 +312,8 @@ int mat__trans_shape_limits(const shape *shape, limits *lim)
         const mat_rect *rect = &shape->s.rect;
         lim->x_min = rect->pll.x;
         lim->y_min = rect->pll.y;
-        lim->x_max = mat_trans_clamp64((int64_t)rect->pll.x + rect->w);
-        lim->y_max = mat_trans_clamp64((int64_t)rect->pll.y + rect->h);
+        lim->x_max = mat_clamp((int64_t)rect->pll.x + rect->w);
+        lim->y_max = mat_clamp((int64_t)rect->pll.y + rect->h);
         return 0;
     }
     case MAT_SHAPE_ARC: {
@@ -412,8 +402,8 @@ int mat__trans_limits2rect(const limits *lim, shape *shape)
     shape->type = MAT_SHAPE_RECT;
     shape->s.rect.pll.x = box.x_min;
     shape->s.rect.pll.y = box.y_min;
-    shape->s.rect.w = mat_trans_clamp64((int64_t)box.x_max - box.x_min);
-    shape->s.rect.h = mat_trans_clamp64((int64_t)box.y_max - box.y_min);
+    shape->s.rect.w = mat_clamp((int64_t)box.x_max - box.x_min);
+    shape->s.rect.h = mat_clamp((int64_t)box.y_max - box.y_min);
     return 0;
 }
 
@@ -454,8 +444,8 @@ int mat__trans_shape_center(const shape *shape, point *center)
     }
     case MAT_SHAPE_RECT: {
         const mat_rect *rect = &shape->s.rect;
-        center->x = mat_trans_clamp64((int64_t)rect->pll.x + rect->w / 2);
-        center->y = mat_trans_clamp64((int64_t)rect->pll.y + rect->h / 2);
+        center->x = mat_clamp((int64_t)rect->pll.x + rect->w / 2);
+        center->y = mat_clamp((int64_t)rect->pll.y + rect->h / 2);
         return 0;
     }
     default: {
@@ -521,8 +511,8 @@ static void mat_trans_l2w(int *x, int *y, const trans *tr)
     mat_trans_turn_cw(tr, (int64_t)*x - tr->org_x, (int64_t)*y - tr->org_y, &rx, &ry);
     if (tr->mirror != 0)
         rx = -rx;
-    *x = mat_trans_clamp64(rx + tr->off_x);
-    *y = mat_trans_clamp64(ry + tr->off_y);
+    *x = mat_clamp(rx + tr->off_x);
+    *y = mat_clamp(ry + tr->off_y);
 }
 
 static void mat_trans_w2l(int *x, int *y, const trans *tr)
@@ -536,8 +526,8 @@ static void mat_trans_w2l(int *x, int *y, const trans *tr)
         lx = -lx;
     int64_t rx, ry;
     mat_trans_turn_ccw(tr, lx, ly, &rx, &ry);
-    *x = mat_trans_clamp64(rx + tr->org_x);
-    *y = mat_trans_clamp64(ry + tr->org_y);
+    *x = mat_clamp(rx + tr->org_x);
+    *y = mat_clamp(ry + tr->org_y);
 }
 
 int mat__trans_local2world(int *x, int *y, const trans *tr)
@@ -581,15 +571,15 @@ static void mat_trans_356_l2w(int *x, int *y, const trans *tr)
     /* Mirror first; a bad angle is found only after the mirror, so x then
      * stays negated. */
     if (tr->mirror != 0)
-        *x = mat_trans_clamp64(-(int64_t)*x);
+        *x = mat_clamp(-(int64_t)*x);
     if (!mat_trans_angle_ok(tr)) {
         tov__log_assert("trans->angle & 0", __FILE__, __LINE__);
         return;
     }
     int64_t rx, ry;
     mat_trans_turn_cw(tr, *x, *y, &rx, &ry);
-    *x = mat_trans_clamp64(rx + tr->off_x);
-    *y = mat_trans_clamp64(ry + tr->off_y);
+    *x = mat_clamp(rx + tr->off_x);
+    *y = mat_clamp(ry + tr->off_y);
 }
 
 void mat__trans_356_local2world(int *x, int *y, const trans *tr)
@@ -654,10 +644,10 @@ void mat__trans_limits_local2world_by_center(limits *lim, const trans *tr)
     const int64_t hx = ((int64_t)lim->x_max - lim->x_min) / 2;
     const int64_t hy = ((int64_t)lim->y_max - lim->y_min) / 2;
     mat_trans_l2w(&cx, &cy, tr);
-    lim->x_min = mat_trans_clamp64(cx - hx);
-    lim->x_max = mat_trans_clamp64(cx + hx);
-    lim->y_min = mat_trans_clamp64(cy - hy);
-    lim->y_max = mat_trans_clamp64(cy + hy);
+    lim->x_min = mat_clamp(cx - hx);
+    lim->x_max = mat_clamp(cx + hx);
+    lim->y_min = mat_clamp(cy - hy);
+    lim->y_max = mat_clamp(cy + hy);
 }
 
 /* ======================================================================

@@ -43,11 +43,6 @@ static int mat_trans_cap_list(ip *list, bool *built)
     return 0;
 }
 
-static int mat_trans_clamp(long long v)
-{
-    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
-}
-
 static mat_curve mat_trans_arc_curve(const mat_arc *arc)
 {
     mat_curve c;
@@ -69,8 +64,8 @@ static int mat_trans_arc_box(const mat_arc *arc, int r, limits *lim)
 
 static limits mat_trans_box_about(point c, long long r)
 {
-    limits l = {mat_trans_clamp((long long)c.x - r), mat_trans_clamp((long long)c.y - r),
-                mat_trans_clamp((long long)c.x + r), mat_trans_clamp((long long)c.y + r)};
+    limits l = {mat_clamp((long long)c.x - r), mat_clamp((long long)c.y - r),
+                mat_clamp((long long)c.x + r), mat_clamp((long long)c.y + r)};
     return l;
 }
 
@@ -317,10 +312,10 @@ int mat__trans_arc_outline(const mat_arc *arc, outline *outline)
         /* A ring; its hole goes when it is hardly wider than a point. */
         const long long ro = (long long)(diam / 2.0 + r);
         outline->lim = mat_trans_box_about(arc->pc, ro);
-        const mat_circle outer = {arc->pc, mat_trans_clamp(ro)};
+        const mat_circle outer = {arc->pc, mat_clamp(ro)};
         TOV_TRY(mat_trans_outline_add(outline, &outer, MAT_SHAPE_CIRCLE));
         if (ro - 2LL * r > 3) {
-            const mat_circle inner = {arc->pc, mat_trans_clamp(ro - 2LL * r)};
+            const mat_circle inner = {arc->pc, mat_clamp(ro - 2LL * r)};
             TOV_TRY(mat_trans_outline_add(outline, &inner, MAT_SHAPE_CIRCLE));
         }
         return 0;

@@ -22,12 +22,6 @@
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
-/* A 64-bit coordinate brought back into the int range. */
-static int mat_trans_clamp(long long v)
-{
-    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
-}
-
 /* ======================================================================
  * Lists of pieces
  * ====================================================================== */
@@ -203,8 +197,8 @@ int mat__trans_seg_outline(const mat_seg *seg, outline *outline)
 /* Box c +- r, kept in the int range. */
 static limits mat_trans_box_about(point c, long long r)
 {
-    limits l = {mat_trans_clamp((long long)c.x - r), mat_trans_clamp((long long)c.y - r),
-                mat_trans_clamp((long long)c.x + r), mat_trans_clamp((long long)c.y + r)};
+    limits l = {mat_clamp((long long)c.x - r), mat_clamp((long long)c.y - r),
+                mat_clamp((long long)c.x + r), mat_clamp((long long)c.y + r)};
     return l;
 }
 
@@ -261,8 +255,8 @@ int mat__trans_rect_outline(const mat_rect *rect, outline *outline)
     TOV_ASSERT(rect->w >= 0 && rect->h >= 0, MAT_TRANS_ERR_ARG);
     outline->num = 0;
     TOV_TRY(mat_trans_box_sides(outline, rect->pll.x, rect->pll.y,
-                                mat_trans_clamp((long long)rect->pll.x + rect->w),
-                                mat_trans_clamp((long long)rect->pll.y + rect->h)));
+                                mat_clamp((long long)rect->pll.x + rect->w),
+                                mat_clamp((long long)rect->pll.y + rect->h)));
     return 0;
 }
 
@@ -286,10 +280,10 @@ int mat__trans_sqr_line_shape(const mat_line *line, shape *shape)
         const long long x0 = ps.x < pe.x ? ps.x : pe.x, y0 = ps.y < pe.y ? ps.y : pe.y;
         memset(shape, 0, sizeof *shape);
         shape->type = MAT_SHAPE_RECT;
-        shape->s.rect.pll.x = mat_trans_clamp(x0 - r);
-        shape->s.rect.pll.y = mat_trans_clamp(y0 - r);
-        shape->s.rect.w = mat_trans_clamp(llabs((long long)pe.x - ps.x) + 2 * r);
-        shape->s.rect.h = mat_trans_clamp(llabs((long long)pe.y - ps.y) + 2 * r);
+        shape->s.rect.pll.x = mat_clamp(x0 - r);
+        shape->s.rect.pll.y = mat_clamp(y0 - r);
+        shape->s.rect.w = mat_clamp(llabs((long long)pe.x - ps.x) + 2 * r);
+        shape->s.rect.h = mat_clamp(llabs((long long)pe.y - ps.y) + 2 * r);
         return 0;
     }
 
@@ -306,10 +300,10 @@ int mat__trans_sqr_line_shape(const mat_line *line, shape *shape)
     const double dx = (double)b.x - a.x, dy = (double)b.y - a.y;
     const double len = sqrt(dx * dx + dy * dy);
     const long long nx = -(long long)mat_round((double)r * dy / len), ny = mat_round((double)r * dx / len);
-    const point ap = {mat_trans_clamp(a.x + nx), mat_trans_clamp(a.y + ny)};
-    const point bp = {mat_trans_clamp(b.x + nx), mat_trans_clamp(b.y + ny)};
-    const point bm = {mat_trans_clamp(b.x - nx), mat_trans_clamp(b.y - ny)};
-    const point am = {mat_trans_clamp(a.x - nx), mat_trans_clamp(a.y - ny)};
+    const point ap = {mat_clamp(a.x + nx), mat_clamp(a.y + ny)};
+    const point bp = {mat_clamp(b.x + nx), mat_clamp(b.y + ny)};
+    const point bm = {mat_clamp(b.x - nx), mat_clamp(b.y - ny)};
+    const point am = {mat_clamp(a.x - nx), mat_clamp(a.y - ny)};
     point v[4];
     if (dx > 0) {
         v[0] = ap, v[1] = bp, v[2] = bm, v[3] = am;
@@ -375,8 +369,8 @@ int mat__trans_sqr_line_pointed_shape(const mat_line *line, shape *shape)
     point pts[7];
     for (int i = 0; i < 6; i++) {
         const point base = corner[i][0] ? rt : lf;
-        pts[i].x = mat_trans_clamp(base.x + corner[i][1] * r);
-        pts[i].y = mat_trans_clamp(base.y + corner[i][2] * r);
+        pts[i].x = mat_clamp(base.x + corner[i][1] * r);
+        pts[i].y = mat_clamp(base.y + corner[i][2] * r);
     }
     pts[6] = pts[0];
     mat_cont_struc *cont = nullptr;
@@ -395,8 +389,8 @@ static int mat_trans_sqr_line_outline(const mat_line *line, outline *outline)
     TOV_TRY(mat__trans_sqr_line_shape(line, &cover));
     if (cover.type == MAT_SHAPE_RECT) {
         const mat_rect *rc = &cover.s.rect;
-        TOV_TRY(mat_trans_box_sides(outline, rc->pll.x, rc->pll.y, mat_trans_clamp((long long)rc->pll.x + rc->w),
-                                    mat_trans_clamp((long long)rc->pll.y + rc->h)));
+        TOV_TRY(mat_trans_box_sides(outline, rc->pll.x, rc->pll.y, mat_clamp((long long)rc->pll.x + rc->w),
+                                    mat_clamp((long long)rc->pll.y + rc->h)));
         return 0;
     }
     if (cover.type != MAT_SHAPE_CONT)
@@ -461,7 +455,7 @@ static int mat_trans_round_line_outline(const mat_line *line, int r, outline *ou
         break;
     }
     case 1: {
-        const int xl = mat_trans_clamp(ps.x - rr), xr = mat_trans_clamp(ps.x + rr);
+        const int xl = mat_clamp(ps.x - rr), xr = mat_clamp(ps.x + rr);
         TOV_TRY(mat_trans_add_seg(outline, xl, ps.y, xl, pe.y));
         TOV_TRY(mat_trans_add_seg(outline, xr, ps.y, xr, pe.y));
         TOV_TRY(mat_trans_add_curve(outline, point{xl, ps.y}, point{xr, ps.y}, ps, pe.y < ps.y));
@@ -469,7 +463,7 @@ static int mat_trans_round_line_outline(const mat_line *line, int r, outline *ou
         break;
     }
     case 2: {
-        const int yb = mat_trans_clamp(ps.y - rr), yt = mat_trans_clamp(ps.y + rr);
+        const int yb = mat_clamp(ps.y - rr), yt = mat_clamp(ps.y + rr);
         TOV_TRY(mat_trans_add_seg(outline, ps.x, yb, pe.x, yb));
         TOV_TRY(mat_trans_add_seg(outline, ps.x, yt, pe.x, yt));
         TOV_TRY(mat_trans_add_curve(outline, point{ps.x, yb}, point{ps.x, yt}, ps, ps.x < pe.x));
@@ -492,10 +486,10 @@ static int mat_trans_round_line_outline(const mat_line *line, int r, outline *ou
     default:
         TOV_CHECK(0, "line_type & 0", MAT_TRANS_ERR_OUTLINE);
     }
-    outline->lim.x_min = mat_trans_clamp((long long)(ps.x < pe.x ? ps.x : pe.x) - rr);
-    outline->lim.y_min = mat_trans_clamp((long long)(ps.y < pe.y ? ps.y : pe.y) - rr);
-    outline->lim.x_max = mat_trans_clamp((long long)(ps.x < pe.x ? pe.x : ps.x) + rr);
-    outline->lim.y_max = mat_trans_clamp((long long)(ps.y < pe.y ? pe.y : ps.y) + rr);
+    outline->lim.x_min = mat_clamp((long long)(ps.x < pe.x ? ps.x : pe.x) - rr);
+    outline->lim.y_min = mat_clamp((long long)(ps.y < pe.y ? ps.y : pe.y) - rr);
+    outline->lim.x_max = mat_clamp((long long)(ps.x < pe.x ? pe.x : ps.x) + rr);
+    outline->lim.y_max = mat_clamp((long long)(ps.y < pe.y ? pe.y : ps.y) + rr);
     return 0;
 }
 
@@ -529,8 +523,8 @@ static void mat_trans_enl_axis(int a, int b, int d, int *na, int *nb)
     long long new_lo = lo, new_hi = hi;
     if (lo > hi) /* the ends passed each other: both meet in the middle */
         new_lo = new_hi = ((long long)a + b) / 2;
-    *na = mat_trans_clamp(a_hi ? new_hi : new_lo);
-    *nb = mat_trans_clamp(a_hi ? new_lo : new_hi);
+    *na = mat_clamp(a_hi ? new_hi : new_lo);
+    *nb = mat_clamp(a_hi ? new_lo : new_hi);
 }
 
 int mat__trans_enl_trim_segment(const mat_seg *seg, int d, mat_seg *out)

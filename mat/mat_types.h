@@ -244,6 +244,14 @@ static inline int mat_round(double v)
     return r <= -(double)INT_MAX ? -INT_MAX : (int)r;
 }
 
+/* A coordinate computed in 64 bits brought back to the kernel's range
+ * [-INT_MAX, INT_MAX] (INT_MIN is never produced, so the empty box stays
+ * recognisable). */
+static inline int mat_clamp(long long v)
+{
+    return v > INT_MAX ? INT_MAX : (v < -INT_MAX ? -INT_MAX : (int)v);
+}
+
 /* Truncates toward zero with the same range rule as mat_round(). */
 static inline int mat_trunc(double v)
 {
