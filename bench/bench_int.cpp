@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "mat/mat_int.h"
+#include "mat/query/mat_int.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-#include "mat/mat_poly.h"
+#include "mat/shape/mat_poly.h"
 #include "tov/tov_log.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_query.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/query/mat_query.h"
 #include "tests/mat/mat_test_fixtures.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_trans.h"
 
 static const int kArcsPerRun = 10000000;
 static const int kPool = 1 << 16;

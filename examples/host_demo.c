@@ -7,9 +7,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mat/mat_poly.h"
-#include "mat/mat_query.h"
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_trans.h"
 #include "mat/mat_types.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

@@ -1,13 +1,13 @@
 /*
  * mat_vec.cpp -- vector geometry of edges.
  */
-#include "mat/mat_vec.h"
+#include "mat/boolean/mat_vec.h"
 
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 

@@ -6,7 +6,7 @@
  * advances by at least one record and stops at nrec, so a damaged nedge
  * cannot make a walk loop or leave the array.
  */
-#include "mat/mat_cont.h"
+#include "mat/contour/mat_cont.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -16,7 +16,7 @@
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
-#include "mat/mat_poly.h"
+#include "mat/shape/mat_poly.h"
 #include "tov/tov_2d.h"
 
 #define ERR_ARG MAT_CONT_ERR_ARG

@@ -1,14 +1,14 @@
 /*
  * mat_cont_shape.cpp -- polygons and contours of shapes.
  */
-#include "mat/mat_cont_shape.h"
+#include "mat/contour/mat_cont_shape.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_poly.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 

@@ -1,11 +1,11 @@
 /*
  * mat_cont_valid.cpp -- the violation list of the contour validation.
  */
-#include "mat/mat_cont_valid.h"
+#include "mat/contour/mat_cont_valid.h"
 
 #include <string.h>
 
-#include "mat/mat_cont.h"
+#include "mat/contour/mat_cont.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
 

@@ -1,15 +1,15 @@
 /*
  * mat_dist.cpp -- distances from a point to segments, circles and arcs.
  */
-#include "mat/mat_dist.h"
+#include "mat/query/mat_dist.h"
 
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "mat/mat_int.h"
-#include "mat/mat_query.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
 #include "tov/tov_assert.h"
 
 /* Distance between two integer points plus 0.5, truncated. */

@@ -2,7 +2,7 @@
  * mat_int.cpp -- the intersection-point list: construction, destruction,
  * the append step and duplicate removal.
  */
-#include "mat/mat_int.h"
+#include "mat/query/mat_int.h"
 
 #include <math.h>
 #include <string.h>

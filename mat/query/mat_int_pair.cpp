@@ -14,9 +14,9 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "mat/mat_int.h"
-#include "mat/mat_query.h"
-#include "mat/mat_trans.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 

@@ -9,7 +9,7 @@
  * one consistent total order of the directions, and it does not depend on
  * the points lying exactly on one circle (rounded arc ends do not).
  */
-#include "mat/mat_query.h"
+#include "mat/query/mat_query.h"
 
 #include <math.h>
 #include <stdint.h>

@@ -14,11 +14,11 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_int.h"
-#include "mat/mat_poly.h"
-#include "mat/mat_query.h"
-#include "mat/mat_trans.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/query/mat_int.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 

@@ -5,15 +5,15 @@
  * edge by edge through mat__poly_add_edges_round, so the append path keeps
  * to integer work for segments and touches only the edges it joins.
  */
-#include "mat/mat_poly.h"
+#include "mat/shape/mat_poly.h"
 
 #include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
 
-#include "mat/mat_dist.h"
-#include "mat/mat_trans.h"
+#include "mat/query/mat_dist.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

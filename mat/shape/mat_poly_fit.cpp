@@ -26,10 +26,10 @@
 #include <string.h>
 
 
-#include "mat/mat_dist.h"
-#include "mat/mat_int.h"
-#include "mat/mat_poly.h"
-#include "mat/mat_trans.h"
+#include "mat/query/mat_dist.h"
+#include "mat/query/mat_int.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

@@ -6,16 +6,16 @@
  * released through the contour free function, which honours shared holders
  * and takes a contour's hole index with it.
  */
-#include "mat/mat_poly.h"
+#include "mat/shape/mat_poly.h"
 
 #include <math.h>
 #include <stdlib.h>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_cont_valid.h"
-#include "mat/mat_dist.h"
-#include "mat/mat_trans.h"
-#include "mat/mat_vec.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_valid.h"
+#include "mat/query/mat_dist.h"
+#include "mat/shape/mat_trans.h"
+#include "mat/boolean/mat_vec.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

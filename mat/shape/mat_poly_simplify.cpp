@@ -6,7 +6,7 @@
  * arcs about one integer centre in one direction becomes one edge.  Runs do
  * not wrap around the start, so edge 0's start vertex always survives.
  */
-#include "mat/mat_poly.h"
+#include "mat/shape/mat_poly.h"
 
 #include <math.h>
 #include <string.h>

@@ -8,7 +8,7 @@
  * table.  The table and the near-circle intersection list are static and
  * outlive the call: the function is not re-entrant.
  */
-#include "mat/mat_poly.h"
+#include "mat/shape/mat_poly.h"
 
 #include <limits.h>
 #include <math.h>
@@ -16,9 +16,9 @@
 
 #include <algorithm>
 
-#include "mat/mat_cont_shape.h"
-#include "mat/mat_dist.h"
-#include "mat/mat_int.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/query/mat_dist.h"
+#include "mat/query/mat_int.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

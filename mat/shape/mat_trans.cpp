@@ -7,12 +7,12 @@
  * negate x when mirrored, add the offset.  Quarter turns are exact in
  * integers; a free angle is computed in doubles and truncated toward zero.
  */
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_trans.h"
 
 #include <math.h>
 #include <string.h>
 
-#include "mat/mat_cont.h"
+#include "mat/contour/mat_cont.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 

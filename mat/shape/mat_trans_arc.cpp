@@ -8,14 +8,14 @@
  * and from the polar form (diameter, start angle, signed sweep) and moves a
  * centre so that both ends are equidistant.
  */
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_trans.h"
 
 #include <math.h>
 #include <string.h>
 
-#include "mat/mat_int.h"
-#include "mat/mat_query.h"
-#include "mat/mat_vec.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
+#include "mat/boolean/mat_vec.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

@@ -12,14 +12,14 @@
  * The outline is built in integers and, for the intersections of two thick
  * arcs, in doubles on the arc made round.
  */
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_trans.h"
 
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_int.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/query/mat_int.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

@@ -9,15 +9,15 @@
  * the polygon a square-cap stroke covers, the hexagon a square pen sweeps
  * and a segment whose ends are moved outward.
  */
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_trans.h"
 
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_poly.h"
-#include "mat/mat_query.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/query/mat_query.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "mat/mat_cont.h"
+#include "mat/contour/mat_cont.h"
 #include "tov/tov_mem.h"
 
 /* One edge of a fixture polygon: a segment from `p` to the next edge's

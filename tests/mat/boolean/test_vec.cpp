@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
-#include "mat/mat_vec.h"
-#include "trans_test_util.h"
+#include "mat/boolean/mat_vec.h"
+#include "mat/shape/trans_test_util.h"
 
 namespace {
 

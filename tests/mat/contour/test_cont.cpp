@@ -3,10 +3,10 @@
 
 #include <math.h>
 
-#include "mat/mat_cont.h"
+#include "mat/contour/mat_cont.h"
 #include "tov/tov_2d.h"
-#include "mat_test_fixtures.h"
-#include "mat_test_log.h"
+#include "mat/mat_test_fixtures.h"
+#include "mat/mat_test_log.h"
 
 class ContTest : public ::testing::Test {
 protected:

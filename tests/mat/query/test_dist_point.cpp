@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "mat/mat_dist.h"
-#include "mat/mat_vec.h"
+#include "mat/query/mat_dist.h"
+#include "mat/boolean/mat_vec.h"
 #include "support/log_recorder.h"
 
 namespace {
@@ -137,6 +137,20 @@ TEST_F(DistPoint, EdgeNormals)
     MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_LIM);
     EXPECT_EQ(mat__vec_norm_to_edge(&e, 1, &n), 23001);
     EXPECT_EQ(log_recorder::checks().size(), 1u);
+}
+
+TEST_F(DistPoint, PointAtCentreOfCircleWithMostNegativeRadius)
+{
+    point p = {0, 0}, on;
+    mat_circle c = {{0, 0}, INT_MIN};
+    int dist = 0, inc = 0;
+    EXPECT_EQ(mat__dist_pt2circle(&p, &c, &on, &dist, &inc), 0);
+    EXPECT_EQ(dist, INT_MAX);
+    mat_circle d = {{0, 0}, 12};
+    EXPECT_EQ(mat__dist_pt2circle(&p, &d, &on, &dist, &inc), 0);
+    EXPECT_EQ(dist, -12);
+    EXPECT_EQ(on.x, 12);
+    EXPECT_EQ(inc, 1);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "mat/mat_dist.h"
+#include "mat/query/mat_dist.h"
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 

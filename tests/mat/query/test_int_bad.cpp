@@ -3,9 +3,9 @@
 
 #include <math.h>
 
-#include "mat/mat_int.h"
-#include "mat/mat_trans.h"
-#include "mat_test_log.h"
+#include "mat/query/mat_int.h"
+#include "mat/shape/mat_trans.h"
+#include "mat/mat_test_log.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "mat/mat_int.h"
-#include "mat_test_log.h"
+#include "mat/query/mat_int.h"
+#include "mat/mat_test_log.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 /* The intersection-point list: construction, append step, duplicates. */
 #include <gtest/gtest.h>
 
-#include "mat/mat_int.h"
-#include "mat_test_log.h"
+#include "mat/query/mat_int.h"
+#include "mat/mat_test_log.h"
 
 class IpListTest : public ::testing::Test {
 protected:

@@ -18,9 +18,9 @@
 #include <random>
 #include <vector>
 
-#include "mat/mat_int.h"
-#include "mat/mat_query.h"
-#include "mat_test_log.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
+#include "mat/mat_test_log.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "mat/mat_query.h"
-#include "mat_test_log.h"
+#include "mat/query/mat_query.h"
+#include "mat/mat_test_log.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "mat/mat_query.h"
-#include "mat_test_fixtures.h"
-#include "mat_test_log.h"
+#include "mat/query/mat_query.h"
+#include "mat/mat_test_fixtures.h"
+#include "mat/mat_test_log.h"
 
 namespace bg = boost::geometry;
 typedef bg::model::d2::point_xy<double> BPoint;

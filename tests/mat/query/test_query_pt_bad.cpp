@@ -1,10 +1,10 @@
 /* Point containment on bad arguments and damaged contours. */
 #include <gtest/gtest.h>
 
-#include "mat/mat_query.h"
-#include "mat/mat_trans.h"
-#include "mat_test_fixtures.h"
-#include "mat_test_log.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_trans.h"
+#include "mat/mat_test_fixtures.h"
+#include "mat/mat_test_log.h"
 
 /* A null result pointer is refused with its own check, nothing written. */
 TEST(QueryPtBad, NullResultPointer)

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "mat/mat_poly.h"
+#include "mat/shape/mat_poly.h"
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 

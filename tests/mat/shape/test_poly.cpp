@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "mat/mat_cont_shape.h"
-#include "mat/mat_poly.h"
-#include "mat/mat_trans.h"
-#include "poly_test_util.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
+#include "mat/shape/poly_test_util.h"
 #include "support/log_recorder.h"
 
 namespace {
@@ -558,6 +558,30 @@ TEST_F(Poly, CirclePolygon)
     mat__poly_free(p);
     EXPECT_EQ(mat__cont_circle(nullptr, &p), 19001);
     EXPECT_EQ(mat__cont_circle(&c, nullptr), 19001);
+}
+
+TEST_F(Poly, CirclePolygonOutsideTheCoordinateRange)
+{
+    const char *text =
+        "abs(circle->pc.x) + abs(circle->r) <= INT_MAX && abs(circle->pc.y) + abs(circle->r) <= INT_MAX";
+    mat_circle bad[] = {{{-2000000000, 0}, 2000000000}, {{0, 2000000000}, 200000000}, {{0, 0}, INT_MIN}};
+    for (const mat_circle &c : bad) {
+        log_recorder::clear();
+        mat_cont_struc *p = reinterpret_cast<mat_cont_struc *>(0x5000);
+        EXPECT_EQ(mat__cont_circle(&c, &p), 19001);
+        EXPECT_EQ(p, reinterpret_cast<mat_cont_struc *>(0x5000));
+        ASSERT_EQ(log_recorder::checks().size(), 1u);
+        EXPECT_EQ(log_recorder::checks()[0], text);
+    }
+    mat_circle edge = {{-1000000000, 5}, INT_MAX - 1000000000};
+    mat_cont_struc *p = nullptr;
+    ASSERT_EQ(mat__cont_circle(&edge, &p), 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 0)->e.curve.ps.x, -INT_MAX);
+    limits l;
+    ASSERT_EQ(mat__poly_get_limits(p, &l), 0);
+    EXPECT_EQ(l.x_min, -INT_MAX);
+    EXPECT_EQ(l.x_max, INT_MAX - 2000000000);
+    mat__poly_free(p);
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mat/mat_poly.h"
-#include "poly_test_util.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/poly_test_util.h"
 #include "support/log_recorder.h"
 
 namespace {

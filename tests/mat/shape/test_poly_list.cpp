@@ -1,10 +1,10 @@
 /* Polygon lists and the short- and narrow-edge marks. */
 #include <gtest/gtest.h>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_cont_valid.h"
-#include "mat/mat_poly.h"
-#include "poly_test_util.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_valid.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/poly_test_util.h"
 #include "support/log_recorder.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "mat/mat_int.h"
-#include "mat/mat_poly.h"
-#include "poly_test_util.h"
+#include "mat/query/mat_int.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/poly_test_util.h"
 #include "support/log_recorder.h"
 
 namespace {

@@ -8,8 +8,9 @@
 #include <functional>
 
 #include "tov/tov_mem.h"
-#include "mat/mat_int.h"
-#include "trans_test_util.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/trans_test_util.h"
 
 namespace {
 
@@ -731,3 +732,107 @@ TEST(TransTangent, SegmentAndCurveRecords)
 }
 
 } // namespace
+
+/* The half circles of a ring wider than the coordinate range end at the
+ * range's edge, not wrapped round to the far side. */
+TEST(TransBreakCircle, HugeRingStaysInRange)
+{
+    shape ring = make_shape(MAT_SHAPE_ARC);
+    ring.s.arc.pc = {-2000000000, 7};
+    ring.s.arc.ps = ring.s.arc.pe = {2000000000, 7};
+    ring.s.arc.w = MAT_W_MAKE(10, MAT_CAP_ROUND);
+    shape h1, h2;
+    ASSERT_EQ(mat__trans_break_circle(&ring, &h1, &h2), 0);
+    EXPECT_EQ(h1.s.arc.ps.x, -INT_MAX);
+    EXPECT_EQ(h1.s.arc.pe.x, 2000000000);
+    EXPECT_EQ(h2.s.arc.ps.x, 2000000000);
+    EXPECT_EQ(h2.s.arc.pe.x, -INT_MAX);
+    EXPECT_EQ(h1.s.arc.ps.y, 7);
+    EXPECT_EQ(h1.s.arc.pc.x, -2000000000);
+
+    /* Within range the ends are exact. */
+    ring.s.arc.pc = {-2147483000, 0};
+    ring.s.arc.ps = ring.s.arc.pe = {-2147483000, 600};
+    ASSERT_EQ(mat__trans_break_circle(&ring, &h1, &h2), 0);
+    EXPECT_EQ(h1.s.arc.ps.x, -2147483600);
+    EXPECT_EQ(h1.s.arc.pe.x, -2147482400);
+}
+
+/* Sampling a flat ellipse (height 0) gives finite points on its axis, no
+ * NaN. */
+TEST(TransBreakArc, FlatEllipseHasNoNaN)
+{
+    double *p = nullptr;
+    int n = 0;
+    ASSERT_EQ(mat__trans_break_arc(10.0, 20.0, 100.0, 0.0, 0.0, 360.0, 30.0, &p, &n), 0);
+    ASSERT_EQ(n, 26);
+    EXPECT_EQ(p[0], 60.0); /* angle 0: the end of the major axis */
+    EXPECT_EQ(p[1], 20.0);
+    for (int i = 0; i < n; i += 2) {
+        EXPECT_TRUE(isfinite(p[i]) && isfinite(p[i + 1])) << i;
+        EXPECT_EQ(p[i + 1], 20.0) << i;
+        EXPECT_LE(fabs(p[i] - 10.0), 50.0) << i;
+    }
+    TOV_FREE(p);
+
+    double *q = nullptr;
+    ASSERT_EQ(mat__trans_break_arc_stat(0.0, 0.0, 100.0, 0.0, 0.0, 0.0, 30.0, &q, &n), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(q[0], 50.0);
+    EXPECT_EQ(q[1], 0.0);
+}
+
+/* Whether the tangent point lies in the arc is the kernel's sector query's
+ * answer: for a record whose ends lie on one ray from its centre that
+ * answer is "outside". */
+TEST(TransTangent, SectorTestIsTheKernelQuery)
+{
+    mat_cont_struc seg, curve;
+    memset(&seg, 0, sizeof seg);
+    memset(&curve, 0, sizeof curve);
+    MAT_REC_SET_TYPE(&seg, MAT_CONT_TYPE_SEG);
+    MAT_REC_SET_TYPE(&curve, MAT_CONT_TYPE_CURVE);
+    seg.e.seg = {{0, 50}, {300, 50}};
+    curve.e.curve = make_curve(100, 0, 200, 0, 0, 0, 0);
+    point pt;
+    bool tangent = true;
+    ASSERT_EQ(mat__trans_seg_curve_tangent_point(&seg, &curve, &pt, &tangent), 0);
+    EXPECT_EQ(pt.x, 0);
+    EXPECT_EQ(pt.y, 50);
+    int in = -1;
+    ASSERT_EQ(mat__query_pt_in_curve(&pt, &curve.e.curve, &in), 0);
+    EXPECT_EQ(tangent, in != 0);
+    EXPECT_FALSE(tangent);
+
+    /* An ordinary quarter arc touched at its middle. */
+    curve.e.curve = make_curve(0, 100, -100, 0, 0, 0, 0);
+    seg.e.seg = {{-200, 0}, {0, 200}}; /* x - y = -200 is not tangent */
+    ASSERT_EQ(mat__trans_seg_curve_tangent_point(&seg, &curve, &pt, &tangent), 0);
+    EXPECT_FALSE(tangent);
+    curve.e.curve = make_curve(100, 0, 0, 100, 0, 0, 0);
+    seg.e.seg = {{-50, 100}, {50, 100}};
+    ASSERT_EQ(mat__trans_seg_curve_tangent_point(&seg, &curve, &pt, &tangent), 0);
+    EXPECT_TRUE(tangent);
+    EXPECT_EQ(pt.x, 0);
+    EXPECT_EQ(pt.y, 100);
+}
+
+/* Without memory for the points the sampler logs the check on its point
+ * array and refuses. */
+TEST(TransBreakArc, NoMemory)
+{
+    double *p = nullptr;
+    int n = -1;
+    int st = 0;
+    const int before = live_blocks();
+    auto checks = checks_of([&] {
+        tov__mem_test_fail_heap(2); /* the allocation and its one retry */
+        st = mat__trans_break_arc(0.0, 0.0, 200.0, 200.0, 0.0, 90.0, 30.0, &p, &n);
+        tov__mem_test_fail_heap(0);
+    });
+    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    ASSERT_FALSE(checks.empty());
+    EXPECT_EQ(checks.back(), "p != ((void *)0)");
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(live_blocks(), before);
+}

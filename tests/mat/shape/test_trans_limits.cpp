@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "mat/mat_cont.h"
+#include "mat/contour/mat_cont.h"
 #include "tov/tov_mem.h"
-#include "trans_test_util.h"
+#include "mat/shape/trans_test_util.h"
 
 namespace {
 
@@ -488,3 +488,37 @@ TEST(TransShapeCenter, Kinds)
 }
 
 } // namespace
+
+/* A CONT shape's box comes from the contour module, which judges the
+ * record array: its status is passed on unchanged. */
+TEST(TransLimits, ContourBoxFromTheContourModule)
+{
+    /* Records that are neither a contour nor a checked polygon. */
+    mat_cont_struc recs[4];
+    memset(recs, 0, sizeof recs);
+    MAT_REC_SET_TYPE(&recs[0], MAT_CONT_TYPE_HDR);
+    MAT_REC_SET_TYPE(&recs[1], MAT_CONT_TYPE_SEG);
+    shape s = make_shape(MAT_SHAPE_CONT);
+    s.s.cont = recs;
+    limits got = make_limits(1, 2, 3, 4);
+    int st = 0;
+    auto checks = checks_of([&] { st = mat__trans_shape_limits(&s, &got); });
+    EXPECT_EQ(st, MAT_CONT_ERR_ARG);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0], MAT_CONT_OR_POLY_TEXT("cont"));
+    EXPECT_TRUE(limits_eq(got, make_limits(1, 2, 3, 4)));
+
+    /* A polygon that was never closed is refused the same way. */
+    MAT_REC_SET_TYPE(&recs[0], MAT_CONT_TYPE_POLY);
+    MAT_REC_SET_TYPE(&recs[1], MAT_CONT_TYPE_LIM);
+    checks = checks_of([&] { st = mat__trans_shape_limits(&s, &got); });
+    EXPECT_EQ(st, MAT_CONT_ERR_ARG);
+
+    /* A new contour holds the empty box. */
+    mat_cont_struc *cont = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &cont), 0);
+    s.s.cont = cont;
+    ASSERT_EQ(mat__trans_shape_limits(&s, &got), 0);
+    EXPECT_TRUE(limits_eq(got, make_limits(INT_MAX, INT_MAX, -INT_MAX, -INT_MAX)));
+    EXPECT_EQ(mat__cont_free(cont), 0);
+}

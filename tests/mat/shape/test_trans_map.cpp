@@ -7,7 +7,8 @@
 
 #include <functional>
 
-#include "trans_test_util.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/shape/trans_test_util.h"
 
 namespace {
 
@@ -675,3 +676,87 @@ TEST(TransMap, BadPointers)
 }
 
 } // namespace
+
+/* Surface shapes without area become an empty CONT: a new contour of
+ * header and limits only, with the empty box. */
+TEST(TransShape, ShapesWithoutAreaBecomeEmptyContours)
+{
+    const trans free30 = [] {
+        trans t;
+        memset(&t, 0, sizeof t);
+        mat__trans_set_angle2(&t, 30.0, 0.1);
+        t.off_x = 100;
+        return t;
+    }();
+    const trans quarter = [] {
+        trans t;
+        memset(&t, 0, sizeof t);
+        t.angle = 1;
+        return t;
+    }();
+    struct Case {
+        const char *name;
+        shape in;
+        const trans *tr;
+    };
+    std::vector<Case> cases;
+    for (uint32_t w : {0u, 1u}) {
+        shape l = make_shape(MAT_SHAPE_LINE);
+        l.s.line.seg = {{0, 0}, {100, 50}};
+        l.s.line.w = w;
+        cases.push_back({"line", l, &quarter});
+        cases.push_back({"line, null transform", l, nullptr});
+        shape a = make_shape(MAT_SHAPE_ARC);
+        a.s.arc.ps = {100, 0};
+        a.s.arc.pe = {0, 100};
+        a.s.arc.w = w;
+        cases.push_back({"arc", a, &free30});
+    }
+    shape sq = make_shape(MAT_SHAPE_SQUARE);
+    sq.s.square.pc = {5, 5};
+    cases.push_back({"square r 0", sq, &free30});
+    shape rw = make_shape(MAT_SHAPE_RECT);
+    rw.s.rect.pll = {1, 2};
+    rw.s.rect.h = 30;
+    cases.push_back({"rect w 0", rw, &free30});
+    shape rh = make_shape(MAT_SHAPE_RECT);
+    rh.s.rect.w = 30;
+    cases.push_back({"rect h 0", rh, &free30});
+
+    const int before = live_blocks();
+    for (int through3 = 0; through3 < 2; through3++) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (through3 ? " (shape3)" : ""));
+            shape s = c.in;
+            ASSERT_EQ(through3 ? mat__trans_shape3(&s, c.tr) : mat__trans_shape(&s, c.tr), 0);
+            ASSERT_EQ(s.type, MAT_SHAPE_CONT);
+            ASSERT_NE(s.s.cont, nullptr);
+            int nrec = 0;
+            ASSERT_EQ(mat__cont_get_nrec(s.s.cont, &nrec), 0);
+            EXPECT_EQ(nrec, 2);
+            limits box;
+            ASSERT_EQ(mat__trans_shape_limits(&s, &box), 0);
+            EXPECT_TRUE(limits_eq(box, make_limits(INT_MAX, INT_MAX, -INT_MAX, -INT_MAX)));
+            EXPECT_EQ(mat__cont_free(s.s.cont), 0);
+        }
+    }
+    /* Through mat__trans_shape2 as well (SQUARE and RECT go through
+     * mat__trans_shape3). */
+    shape s = sq;
+    ASSERT_EQ(mat__trans_shape2(&s, &free30), 0);
+    ASSERT_EQ(s.type, MAT_SHAPE_CONT);
+    EXPECT_EQ(mat__cont_free(s.s.cont), 0);
+    EXPECT_EQ(live_blocks(), before);
+
+    /* A stroke with width still needs the contour builders: refused, left
+     * as it was. */
+    shape wide = cases[0].in;
+    wide.s.line.w = MAT_W_MAKE(10, MAT_CAP_ROUND);
+    const shape kept = wide;
+    int st = 0;
+    auto checks = checks_of([&] { st = mat__trans_shape(&wide, &quarter); });
+    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    EXPECT_EQ(checks.size(), 1u);
+    EXPECT_EQ(memcmp(&wide, &kept, sizeof wide), 0);
+    EXPECT_EQ(live_blocks(), before);
+}

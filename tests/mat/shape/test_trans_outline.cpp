@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "mat/mat_cont.h"
-#include "mat/mat_poly.h"
-#include "mat/mat_query.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/query/mat_query.h"
 #include "tov/tov_mem.h"
-#include "trans_test_util.h"
+#include "mat/shape/trans_test_util.h"
 
 namespace bg = boost::geometry;
 using BPt = bg::model::d2::point_xy<double>;
@@ -908,4 +908,68 @@ TEST(QueryPtInOutline, BoundaryAndBox)
     EXPECT_EQ(in_outline(o.o, 0, 105), 1);
     EXPECT_EQ(in_outline(o.o, 0, 0), 1);    /* the ray through both cap ends */
     EXPECT_EQ(in_outline(o.o, -20, 0), 0);
+}
+
+/* A piece count outside the room is refused, never written through. */
+TEST(TransOutline, CountOutsideTheRoomIsRefused)
+{
+    const point pt = {1, 2};
+    const dpt dp = {1.0, 2.0};
+    struct Case {
+        int num, n_alloc;
+    };
+    const Case cases[] = {{-1, 4}, {-1000000, 4}, {5, 4}, {1000, 4}, {0, -3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.n_alloc));
+        Outline o;
+        ASSERT_EQ(mat__trans_outline_alloc(&o.o, 4), 0);
+        o.o.num = c.num;
+        o.o.n_alloc = c.n_alloc;
+        int st = 0;
+        auto checks = checks_of([&] { st = mat_trans_outline_add(&o.o, &pt, MAT_SHAPE_POINT); });
+        EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+        EXPECT_EQ(checks, (std::vector<std::string>{"outline->num >= 0 && outline->num <= outline->n_alloc"}));
+
+        DOutline d;
+        d.o.s = (dshape *)TOV_MALLOC(4 * sizeof(dshape));
+        d.o.num = c.num;
+        d.o.n_alloc = c.n_alloc;
+        checks = checks_of([&] { st = mat_trans_doutline_add(&d.o, &dp, MAT_SHAPE_POINT); });
+        EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+        EXPECT_EQ(checks, (std::vector<std::string>{"outline->num >= 0 && outline->num <= outline->n_alloc"}));
+    }
+
+    /* Pieces claimed without an array are not read. */
+    Outline src;
+    src.o.num = 3;
+    DOutline d;
+    int st = 0;
+    auto checks = checks_of([&] { st = mat_trans_outline2doutline(&d.o, &src.o); });
+    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
+    EXPECT_EQ(checks, (std::vector<std::string>{"((unsigned int)(outline->s) > 1000)"}));
+    EXPECT_EQ(d.o.num, 0);
+}
+
+/* A stroked arc whose caps cross far from its centre: the crossings are
+ * compared by exact squared distances (they exceed 64 bits here). */
+TEST(TransArcOutline, CrossingCapsFarFromTheCentre)
+{
+    mat_arc a;
+    memset(&a, 0, sizeof a);
+    a.pc = {-2100000000, 0};
+    a.ps = {-400000000, 1000000};
+    a.pe = {-400000000, -1000000};
+    a.w = MAT_W_MAKE(1600000000, MAT_CAP_ROUND);
+    Outline o;
+    ASSERT_EQ(mat__trans_arc_outline(&a, &o.o), 0);
+    ASSERT_EQ(o.o.num, 6);
+    for (int i = 0; i < 6; i++)
+        ASSERT_EQ(o.o.s[i].type, MAT_SHAPE_CURVE) << i;
+    /* Piece 2 ends at the outer crossing, piece 5 at the inner one; the
+     * outer lies beyond the ends, the inner short of them. */
+    const point outer = o.o.s[1].s.curve.pe, inner = o.o.s[4].s.curve.pe;
+    EXPECT_GT(outer.x, a.ps.x);
+    EXPECT_LT(inner.x, a.ps.x);
+    EXPECT_NEAR(outer.y, 0, 1);
+    EXPECT_NEAR(inner.y, 0, 1);
 }

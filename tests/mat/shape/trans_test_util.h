@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mat/mat_trans.h"
+#include "mat/shape/mat_trans.h"
 #include "support/log_recorder.h"
 
 /* An address the checks must refuse (valid pointers are above 1000). */

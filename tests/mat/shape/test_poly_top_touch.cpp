@@ -1,0 +1,208 @@
+/* The top-touch repairs of the single-edge engines: a horizontal segment
+ * level with an arc top is lifted, a half circle under a segment top is
+ * lowered, also next to the ends of the coordinate range. */
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <math.h>
+
+#include <random>
+
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/contour/mat_cont_valid.h"
+#include "mat/query/mat_dist.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/poly_test_util.h"
+#include "support/log_recorder.h"
+
+namespace {
+
+class PolyTopTouch : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        log_recorder::install();
+        log_recorder::clear();
+        blocks_ = live_blocks_now();
+    }
+    void TearDown() override { EXPECT_EQ(live_blocks_now(), blocks_) << "leaked blocks"; }
+    int blocks_ = 0;
+};
+
+/* Appends edges one at a time as the single-edge engines do (no
+ * re-centring of arcs, top-touch test on) and closes. */
+mat_cont_struc *build_engine_style(std::vector<PEdge> edges, int *status)
+{
+    mat_cont_struc *p = nullptr;
+    *status = mat__poly_create(2, &p);
+    if (*status != 0)
+        return nullptr;
+    for (const PEdge &e : edges) {
+        mat_cont_struc r = make_rec(e);
+        if ((*status = mat__poly_add_edges_round(&p, &r, 1, 1, 1)) != 0)
+            break;
+    }
+    if (*status == 0)
+        *status = mat__poly_close(p);
+    if (*status != 0) {
+        mat__poly_free(p);
+        return nullptr;
+    }
+    return p;
+}
+
+PEdge seg_at(int x, int y)
+{
+    PEdge e;
+    e.p = {x, y};
+    return e;
+}
+
+PEdge arc_at(int x, int y, int cx, int cy, bool cw)
+{
+    PEdge e;
+    e.p = {x, y};
+    e.arc = true;
+    e.c = {cx, cy};
+    e.cw = cw;
+    return e;
+}
+
+/* An arc at the top and, two edges later, a horizontal segment at the same
+ * height that stays clear of it: no repair, and simplification (which
+ * appends with the top-touch test) succeeds. */
+TEST_F(PolyTopTouch, TopTouchWithoutContactChangesNothing)
+{
+    std::vector<PEdge> e = {arc_at(0, 0, 50, 0, true), seg_at(100, 0),   seg_at(150, 50),
+                            seg_at(200, 50),            seg_at(200, -100), seg_at(0, -100)};
+    int st = -1;
+    mat_cont_struc *p = build_engine_style(e, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(p->e.poly.ntop, 0);
+    EXPECT_EQ(p->e.poly.ytop, 50);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 3)->e.seg.ps.y, 50);
+    double before = 0, after = 0;
+    ASSERT_EQ(mat__poly_calc_area(p, &before), 0);
+    ASSERT_EQ(mat__poly_simplify(&p), 0);
+    EXPECT_TRUE(log_recorder::checks().empty());
+    EXPECT_EQ(p->e.poly.nedge, 6);
+    ASSERT_EQ(mat__poly_calc_area(p, &after), 0);
+    EXPECT_DOUBLE_EQ(after, before);
+    /* 200 x 100 rectangle, the half disc on top, the triangle under the
+     * slanted edge taken off the 50-unit strip right of it. */
+    EXPECT_NEAR(after, 200.0 * 100 + M_PI * 50 * 50 / 2 + 50.0 * 50 / 2 + 50.0 * 50, 1.0);
+    mat__poly_free(p);
+}
+
+/* A horizontal segment that comes back to touch an arc's top is lifted by
+ * one unit with the end of the segment before it and the start of the next
+ * edge; it becomes the top edge. */
+TEST_F(PolyTopTouch, TopTouchLiftsHorizontalSegmentOffAnArcTop)
+{
+    std::vector<PEdge> e = {arc_at(0, 0, 50, 0, true), seg_at(100, 0), seg_at(200, 0), seg_at(200, 50),
+                            seg_at(50, 50),             seg_at(-100, 50), seg_at(-100, -100), seg_at(0, -100)};
+    int st = -1;
+    mat_cont_struc *p = build_engine_style(e, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 2)->e.seg.pe.y, 51);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 3)->e.seg.ps.y, 51);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 3)->e.seg.pe.y, 51);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.seg.ps.y, 51);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.seg.pe.y, 50); /* the next edge's own start */
+    EXPECT_EQ(p->e.poly.ntop, 3);
+    EXPECT_EQ(p->e.poly.ytop, 51);
+    limits l;
+    ASSERT_EQ(mat__poly_get_limits(p, &l), 0);
+    EXPECT_EQ(l.y_max, 51);
+    EXPECT_TRUE(log_recorder::checks().empty());
+    mat__poly_free(p);
+
+    /* Without the test the edges stay where they were given. */
+    mat_cont_struc *q = build_poly(e);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(MAT_POLY_EDGE(q, 3)->e.seg.ps.y, 50);
+    EXPECT_EQ(q->e.poly.ntop, 0);
+    mat__poly_free(q);
+}
+
+/* A half circle on a horizontal chord that rises to touch a segment at the
+ * top has its centre lowered by 10 units; the box is left alone. */
+TEST_F(PolyTopTouch, TopTouchLowersHalfCircleUnderASegmentTop)
+{
+    std::vector<PEdge> e = {seg_at(-10, 0), seg_at(-10, 50), seg_at(110, 50), seg_at(110, 0),
+                            arc_at(100, 0, 50, 0, false), seg_at(0, 0)};
+    int st = -1;
+    mat_cont_struc *p = build_engine_style(e, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.curve.pc.x, 50);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.curve.pc.y, -10);
+    EXPECT_EQ(p->e.poly.ntop, 1);
+    EXPECT_EQ(p->e.poly.ytop, 50);
+    EXPECT_TRUE(log_recorder::checks().empty());
+    mat__poly_free(p);
+
+    /* A half circle that stays below the segment is not touched. */
+    std::vector<PEdge> low = {seg_at(-10, 0), seg_at(-10, 50), seg_at(110, 50), seg_at(110, 0),
+                              arc_at(90, 0, 50, 0, false), seg_at(10, 0)};
+    p = build_engine_style(low, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.curve.pc.y, 0);
+    mat__poly_free(p);
+}
+
+/* Engine-style appends next to the corners of the coordinate range: the
+ * top-touch test measures an arc of radius past INT_MAX against a segment
+ * that crosses its circle. */
+TEST_F(PolyTopTouch, TopTouchAgainstAnArcWiderThanTheIntRange)
+{
+    std::vector<PEdge> e = {arc_at(-2000000000, 0, -2147483647, -2147483647, false), seg_at(2147483646, -2147483647),
+                            seg_at(-2147483647, 2147483646), arc_at(-2147483647, 2147483646, 2147483647, -2000000000, false)};
+    mat_cont_struc *p = nullptr;
+    ASSERT_EQ(mat__poly_create(2, &p), 0);
+    for (const PEdge &x : e) {
+        mat_cont_struc r = make_rec(x);
+        ASSERT_EQ(mat__poly_add_edges_round(&p, &r, 0, 1, 1), 0);
+    }
+    EXPECT_TRUE(log_recorder::checks().empty());
+    mat__poly_free(p);
+
+    /* A segment from inside to outside such a circle crosses it (measured
+     * without the integer crossing test, which cannot hold this circle). */
+    mat_curve arc = {{2000000000, 0}, {1510330248, 1917702154}, {-2000000000, 0}, 0};
+    mat_seg seg = {{1000000000, 1000000000}, {2100000000, 1000000000}};
+    point on_seg, on_curve;
+    int dist = -1, intersect = -1;
+    ASSERT_EQ(mat_dist_seg2curve(&seg, &arc, DIST_MODE_NON_INT, &on_seg, &on_curve, &dist, &intersect), 0);
+    EXPECT_EQ(dist, 0);
+    EXPECT_EQ(intersect, 1);
+    EXPECT_EQ(on_seg.y, 1000000000);
+    EXPECT_NEAR(hypot(on_seg.x + 2000000000.0, on_seg.y), 4000000000.0, 1.0);
+}
+
+/* The two repairs at the ends of the coordinate range: a lift above
+ * INT_MAX and a lowering below -INT_MAX are not made. */
+TEST_F(PolyTopTouch, TopTouchRepairsStayInTheCoordinateRange)
+{
+    const int Y = INT_MAX - 50;
+    std::vector<PEdge> lift = {arc_at(0, Y, 50, Y, true), seg_at(100, Y),      seg_at(200, Y),
+                               seg_at(200, INT_MAX),      seg_at(50, INT_MAX), seg_at(-100, INT_MAX),
+                               seg_at(-100, Y - 100),     seg_at(0, Y - 100)};
+    int st = -1;
+    mat_cont_struc *p = build_engine_style(lift, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 3)->e.seg.ps.y, INT_MAX);
+    EXPECT_EQ(p->e.poly.ytop, INT_MAX);
+    EXPECT_EQ(p->e.poly.ntop, 0);
+    mat__poly_free(p);
+
+    const int Y0 = -INT_MAX + 5;
+    std::vector<PEdge> lower = {seg_at(-10, Y0),  seg_at(-10, Y0 + 50),           seg_at(110, Y0 + 50),
+                                seg_at(110, Y0), arc_at(100, Y0, 50, Y0, false), seg_at(0, Y0)};
+    p = build_engine_style(lower, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.curve.pc.y, Y0);
+    mat__poly_free(p);
+    EXPECT_TRUE(log_recorder::checks().empty());
+}
+
+} // namespace
