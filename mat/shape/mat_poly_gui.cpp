@@ -12,6 +12,7 @@
 #include "mat/shape/mat_poly.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "mat/contour/mat_cont.h"
@@ -51,8 +52,6 @@ static inline int is_poly(const mat_cont_struc *p)
     return MAT_REC_TYPE(p) == MAT_CONT_TYPE_POLY && MAT_REC_TYPE(p + 1) == MAT_CONT_TYPE_LIM;
 }
 
-static inline long long labs64(long long v) { return v < 0 ? -v : v; }
-
 /*
  * Adds one point (before mapping) to the array.  A failed growth frees the
  * array and leaves the caller's triple null / 0 / 0.
@@ -83,7 +82,7 @@ static int mat_poly_gui_add_point(gui_array *ga, point pt)
         *out = pt;
     } else {
         long long dx = (long long)pt.x - gui_last.x, dy = (long long)pt.y - gui_last.y;
-        if (labs64(dx) <= ga->drop && labs64(dy) <= ga->drop)
+        if (llabs(dx) <= ga->drop && llabs(dy) <= ga->drop)
             return 0;
         if (ga->relative) {
             /* Two points far apart on opposite sides of the range have a
