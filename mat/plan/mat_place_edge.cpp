@@ -297,17 +297,30 @@ static int mat_place_l_touching_zones(void)
 }
 
 /* A pair's box for the rows along the edges (its blocks are not needed). */
-static int place_pair_box(const place_env *l, int flag, int a, int *made, place_rect *box)
+static int place_pair_box(const place_env *l, int flag, int a, place_rect *box)
 {
     struct pack *blocks = NULL;
     int num = 0, offset_y = 0;
-    *made = 0;
     TOV_TRY(mat_place_l_pair(l, flag, a, &blocks, &num, box, &offset_y));
     mat_place_pack_free(blocks, num);
     if (blocks != NULL)
         TOV_FREE(blocks);
-    *made = 1;
     return 0;
+}
+
+/* Does the pair's unturned copy (the L's own box) reach the side of the pair
+ * box that the row puts on the edge?  The box is padded by pad above and
+ * below.  Where the pair staggers its copies, the partner may be the one
+ * that reaches it; such a pair is not used. */
+static int place_pair_on_edge(const place_l *shape, const place_rect *box, int pad, int rotation)
+{
+    const place_rect *own = &shape->ext_rect;
+    switch (rotation) {
+    case 0: return (long long)own->pll.y == (long long)box->pll.y + pad;
+    case 1: return (long long)own->pll.x + own->w == (long long)box->pll.x + box->w;
+    case 2: return (long long)own->pll.y + own->h == (long long)box->pll.y + box->h - pad;
+    default: return own->pll.x == box->pll.x;
+    }
 }
 
 int mat_place_l_touching(const place_env *l, const struct border *lim, int angle, int diff, int lay, int stand,
@@ -321,31 +334,35 @@ int mat_place_l_touching(const place_env *l, const struct border *lim, int angle
     *sr_p = NULL;
     *num_sr_p = 0;
 
-    const long long bw = lim->border.w, bh = lim->border.h;
+    const long long bh = lim->border.h;
     const place_rect a0 = {{0, 0}, lim->border.w, lim->border.h};
     const place_rect a1 = {{0, 0}, lim->border.h, lim->border.w};
     const int type = l->type;
 
-    /* The partner of the bottom row's copy must not take the edge. */
+    /* The partner of the bottom row's copy must not take the edge.  The
+     * pair's box is padded by diff above and below for the extra y gap; a
+     * negative diff would cut into the copies, whose grown outlines already
+     * keep the smaller y spacing. */
     int y_ok = !((type == PLACE_ENV_L_LL && angle == 1) || (type == PLACE_ENV_L_LR && angle == 1) ||
                  (type == PLACE_ENV_L_UR && angle == 3) || (type == PLACE_ENV_L_UL && angle == 3));
     int x_ok = !((type == PLACE_ENV_L_UR && angle == 0) || (type == PLACE_ENV_L_LR && angle == 0) ||
                  (type == PLACE_ENV_L_LL && angle == 2) || (type == PLACE_ENV_L_UL && angle == 2));
-    /* The pair's box is padded by diff above and below for the extra y
-     * gap; a negative diff would cut into the copies, whose grown outlines
-     * already keep the smaller y spacing. */
-    int pad = diff > 0 ? diff : 0;
+    int pad = diff > 0 ? diff : 0, rotation = mat_place_edge_rotation(angle);
     place_rect box_y, box_x;
     int made_y = 0, made_x = 0;
-    if (y_ok)
-        TOV_TRY(place_pair_box(l, 1, pad, &made_y, &box_y));
-    if (x_ok)
-        TOV_TRY(place_pair_box(l, 0, pad, &made_x, &box_x));
+    if (y_ok) {
+        TOV_TRY(place_pair_box(l, 1, pad, &box_y));
+        made_y = place_pair_on_edge(&l->s.l, &box_y, pad, rotation);
+    }
+    if (x_ok) {
+        TOV_TRY(place_pair_box(l, 0, pad, &box_x));
+        made_x = place_pair_on_edge(&l->s.l, &box_x, pad, rotation);
+    }
     if (lim->zones != NULL)
         return mat_place_l_touching_zones();
 
     struct sr *best = NULL;
-    int num_best = 0, best_count = 0, best_turned = 0;
+    int num_best = 0, best_count = 0, best_turned = 0, best_candidate = -1;
     for (int c = 0; c < 5; c++) {
         struct sr *list = NULL;
         int num = 0, count = 0, allowed, turned = c == 1 || c == 3;
@@ -378,6 +395,7 @@ int mat_place_l_touching(const place_env *l, const struct border *lim, int angle
             num_best = num;
             best_count = count;
             best_turned = turned;
+            best_candidate = c;
         } else if (list != NULL) {
             TOV_FREE(list);
         }
@@ -386,6 +404,16 @@ int mat_place_l_touching(const place_env *l, const struct border *lim, int angle
         if (best != NULL)
             TOV_FREE(best);
         return 0;
+    }
+    if (best_candidate < 4 && pad > 0 && rotation % 2 == 0 && num_best == 2) {
+        /* The pad of the pair's box lies across the edges here: the rows
+         * move onto their edges, the pairs unchanged; rows apart from each
+         * other stay apart. */
+        const place_rect *area = best_turned ? &a1 : &a0;
+        long long face_len, side_len;
+        place_face_side(best_candidate < 2 ? &box_y : &box_x, angle, &face_len, &side_len);
+        best[0].y = place_clamp((long long)best[0].y - pad);
+        best[1].y = place_clamp((long long)best[1].y - pad + (area->h >= 2 * side_len ? 2LL * pad : 0));
     }
     if (best_turned) {
         /* Rows of the transposed area become columns at the left and right
@@ -398,7 +426,6 @@ int mat_place_l_touching(const place_env *l, const struct border *lim, int angle
             return status;
         }
     }
-    (void)bw;
     *sr_p = best;
     *num_sr_p = num_best;
     return 0;
