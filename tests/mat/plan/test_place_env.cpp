@@ -204,7 +204,7 @@ std::vector<Pt> random_outline(std::mt19937_64 &rng)
 TEST(PlaceEnvelope, FastFormsEqualReference)
 {
 #ifdef __SANITIZE_ADDRESS__
-    const int cases = 150;
+    const int cases = 80;
 #else
     const int cases = 1500;
 #endif

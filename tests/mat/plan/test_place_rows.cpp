@@ -50,6 +50,9 @@ struct Srs {
     }
 };
 
+/* Two record lists hold the same records. */
+bool same_records(const sr *a, const sr *b, int n) { return n == 0 || memcmp(a, b, sizeof(sr) * n) == 0; }
+
 std::multiset<std::tuple<ll, ll, int>> as_set(const std::vector<Copy> &v)
 {
     std::multiset<std::tuple<ll, ll, int>> s;
@@ -208,7 +211,7 @@ TEST(PlaceRectRows, TransposedTryWinsOnlyWithMore)
         } else {
             ties += nb == na;
             ASSERT_EQ(chosen.num, direct.num);
-            ASSERT_EQ(memcmp(chosen.list, direct.list, sizeof(sr) * direct.num), 0);
+            ASSERT_TRUE(same_records(chosen.list, direct.list, direct.num));
         }
     }
     EXPECT_GT(wins, 10);
@@ -231,7 +234,7 @@ TEST(PlaceCircleRows, StaggeredOnlyWhenMoreThanTheGrid)
         if (m > grid) {
             staggered++;
             ASSERT_EQ(chosen.num, hex.num);
-            ASSERT_EQ(memcmp(chosen.list, hex.list, sizeof(sr) * hex.num), 0);
+            ASSERT_TRUE(same_records(chosen.list, hex.list, hex.num));
         } else {
             grid_won++;
             ASSERT_EQ(chosen.count(), grid);
