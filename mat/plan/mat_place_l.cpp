@@ -349,14 +349,12 @@ int mat_place_l_into_border(const place_env *l, const struct border *border, int
     return 0;
 }
 
-/* Pairs of both orientations as rows in the area, the records moved by
- * move. */
-static int place_pairs_rows(const place_env *l, int flag, int half_x, int half_y, const place_rect *area, point move,
+/* Rows of the two pair blocks of a candidate in the area, the records
+ * moved by move. */
+static int place_pairs_rows(const place_rect *rect_0, const place_rect *rect_90, const place_rect *area, point move,
                             int stand, int lay, place_cand *c)
 {
-    place_rect rect_0, rect_90;
-    TOV_TRY(mat_place_l_pairs_0_90(l, flag, half_x, half_y, &c->pack, &c->num_pack, &rect_0, &rect_90));
-    TOV_TRY(mat_place_pair_rows(lay, &rect_0, &rect_90, area, stand, &c->sr, &c->num_sr, &c->copies));
+    TOV_TRY(mat_place_pair_rows(lay, rect_0, rect_90, area, stand, &c->sr, &c->num_sr, &c->copies));
     for (int i = 0; i < c->num_sr; i++)
         c->sr[i] = mat_place_sr_move(c->sr[i], move);
     return 0;
@@ -375,42 +373,48 @@ int mat_place_l_into_border_spaced(const place_env *l, const struct border *bord
     *num_pack_p = 0;
     *sr_p = NULL;
     *num_sr_p = 0;
-    TOV_CHECK(mat_place_l_valid(&l->s.l), PLACE_L_VALID_TEXT("&l->s.l"), MAT_PLACE_ERR_ARG);
-    TOV_CHECK(border->zones == NULL, "border->zones == ((void *)0)", MAT_PLACE_ERR_ARG);
+    place_cand pairs_a = {}, pairs_b = {}, singles = {};
+    place_rect rect_a0, rect_a90, rect_b0, rect_b90;
+    TOV_TRY(mat_place_l_pairs_0_90(l, 1, half_x, half_y, &pairs_a.pack, &pairs_a.num_pack, &rect_a0, &rect_a90));
+    int status = mat_place_l_pairs_0_90(l, 0, half_x, half_y, &pairs_b.pack, &pairs_b.num_pack, &rect_b0, &rect_b90);
+    if (status == 0 && !mat_place_l_valid(&l->s.l)) {
+        tov__log_assert(PLACE_L_VALID_TEXT("&l->s.l"), __FILE__, __LINE__);
+        status = MAT_PLACE_ERR_ARG;
+    }
+    if (status == 0 && border->zones != NULL) {
+        tov__log_assert("border->zones == ((void *)0)", __FILE__, __LINE__);
+        status = MAT_PLACE_ERR_ARG;
+    }
 
     /* The pairs are grown by half_x in x and half_y in y; the working area
      * (made for items grown by half_x) takes diff more above and below, so
-     * the pair rows' corner lies diff below the working area's. */
+     * the pair rows' corner lies diff below the working area's.  Where not
+     * even one such L fits, nothing fits. */
     long long diff = (long long)half_y - half_x;
-    place_rect pair_area;
-    int pairs_fit = mat_place_rect_offset(&border->border, &pair_area, 0, 0) == 0;
-    if (pairs_fit) {
-        long long ay = (long long)border->border.pll.y - diff, ah = (long long)border->border.h + 2 * diff;
-        pairs_fit = ah > 1 && ay >= -INT_MAX && ay <= INT_MAX && ah <= INT_MAX;
-        if (pairs_fit) {
-            pair_area.pll.y = (int)ay;
-            pair_area.h = (int)ah;
-        }
-    }
-    point move = {0, place_clamp(-diff)};
-
-    /* Quick bound with the L grown per axis. */
+    place_rect pair_area = border->border;
+    long long ay = (long long)border->border.pll.y - diff, ah = (long long)border->border.h + 2 * diff;
+    int fits = ah > 1 && ay >= -INT_MAX && ay <= INT_MAX && ah <= INT_MAX;
     place_env grown_xy;
-    TOV_TRY(mat_place_l_offset_xy(half_y, half_x, l, l->type, &grown_xy));
-    if (pairs_fit) {
+    if (status == 0)
+        status = mat_place_l_offset_xy(half_y, half_x, l, l->type, &grown_xy);
+    if (status == 0 && fits) {
+        pair_area.pll.y = (int)ay;
+        pair_area.h = (int)ah;
         long long gw = grown_xy.s.l.ext_rect.w, gh = grown_xy.s.l.ext_rect.h;
-        long long aw = pair_area.w, ah = pair_area.h;
-        long long b1 = (aw / gh) * (ah / gw), b2 = (ah / gh) * (aw / gw);
-        if ((b1 > b2 ? b1 : b2) < 1)
-            pairs_fit = 0;
+        long long b1 = (ah / gh) * (pair_area.w / gw), b2 = (pair_area.w / gh) * (ah / gw);
+        fits = (b1 > b2 ? b1 : b2) >= 1;
+    }
+    if (status == 0 && !fits) {
+        place_cand_free(&pairs_a);
+        place_cand_free(&pairs_b);
+        return 0;
     }
 
-    place_cand pairs_a = {}, pairs_b = {}, singles = {};
-    int status = 0;
-    if (pairs_fit && stand)
-        status = place_pairs_rows(l, 1, half_x, half_y, &pair_area, move, stand, lay, &pairs_a);
-    if (status == 0 && pairs_fit && lay)
-        status = place_pairs_rows(l, 0, half_x, half_y, &pair_area, move, stand, lay, &pairs_b);
+    point move = {0, place_clamp(-diff)};
+    if (status == 0 && stand)
+        status = place_pairs_rows(&rect_a0, &rect_a90, &pair_area, move, stand, lay, &pairs_a);
+    if (status == 0 && lay)
+        status = place_pairs_rows(&rect_b0, &rect_b90, &pair_area, move, stand, lay, &pairs_b);
     place_env grown;
     if (status == 0)
         status = mat_place_l_offset(l, 0, l->type, half_x, &grown);

@@ -1,5 +1,5 @@
 /*
- * place_test_util.h -- shared pieces of the panel placement tests: board
+ * place_test_util.h -- shared helpers of the panel placement tests: board
  * outlines, an independent expansion of step-and-repeat lists, and GEOS
  * checks of a layout (containment, spacing, overlap).
  *
