@@ -499,15 +499,21 @@ TEST_F(Exec, RunnerRedirectsLimitsTimeAndStopsTheGroup)
 
     /* Only the standard streams reach the child, not a descriptor the host
      * left inheritable. */
-    int leaked = open((dir / "leak").c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(leaked, 3);
+    int opened = open((dir / "leak").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(opened, 0);
+    int leaked = dup2(opened, 57);
+    close(opened);
+    ASSERT_EQ(leaked, 57);
     fd = open((dir / "fds.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const char *list_fds[] = {"sh", "-c", "for f in /proc/$$/fd/*; do echo ${f##*/}; done", nullptr};
     tov_unix_run_opts to_file = {-1, fd, -1, 0, 0, 1};
     EXPECT_EQ(tov__unix_run(list_fds, &to_file, &code), 0);
     close(fd);
     close(leaked);
-    EXPECT_EQ(read_file(dir / "fds.txt"), "0\n1\n2\n");
+    /* (The shell's glob may hold the folder open as descriptor 3.) */
+    std::string fds = read_file(dir / "fds.txt");
+    EXPECT_EQ(fds.substr(0, 6), "0\n1\n2\n");
+    EXPECT_EQ(fds.find("57\n"), std::string::npos) << fds;
 
     /* A group that outlives its limit is stopped whole. */
     const char *slow[] = {"sh", "-c", "sleep 30 & sleep 30", nullptr};
