@@ -557,6 +557,29 @@ int tov__fs_file_checksum(const char *path, int *sum_p)
     return 0;
 }
 
+int tov__fs_encode64(const char *path, char **encoded_file_p)
+{
+    TOV_CHECK_PTR(encoded_file_p, TOV_FS_ERR_ARG);
+    *encoded_file_p = nullptr;
+    TOV_CHECK_PTR(path, TOV_FS_ERR_ARG);
+    int size = tov__fs_file_size(path);
+    if (size == -1) {
+        tov__log_write("INTERNAL", TOV_MSG("GENERAL", "File %s does not exist"), path);
+        return TOV_FS_ERR_OPEN_READ;
+    }
+    char *bytes = nullptr;
+    if (size > 0)
+        TOV_TRY(fs_read_whole(path, size, &bytes));
+    int status = fs_text_encode64((const unsigned char *)bytes, size, encoded_file_p);
+    if (bytes != nullptr)
+        TOV_FREE(bytes);
+    if (status != 0) {
+        status_check(__FILE__, __LINE__);
+        return TOV_FS_ERR_MEM;
+    }
+    return 0;
+}
+
 /* ---- line reader ---- */
 
 static int fs_line_grow(char **line_p, int *len_p, long long new_len)
