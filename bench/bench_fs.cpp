@@ -1,8 +1,8 @@
 /*
  * Whole-file operations on a 256 MB file against a plain read/write loop
  * with the same 64 KB buffer in the same run, and the line reader on one
- * 10 MB line and on 10^6 short lines (its fast path and the literal loop
- * that grows the buffer by 256 bytes a step).
+ * 10 MB line and on 10^6 short lines (its block grown by doubling, and by
+ * 256 bytes a step as the reader's length is).
  *
  * The files live in $TMPDIR (else /tmp) and are removed at the end; they are
  * read from the page cache after the first pass, by ours and the peer alike.
@@ -173,10 +173,11 @@ std::string line_file(const char *name, bool one_long)
     return path;
 }
 
-/* range(0): 1 the library's reader, 0 the literal 256-byte loop. */
+/* range(0): 1 the library's reader (block grown by doubling), 0 the block
+ * grown by 256 bytes a step. */
 void read_all_lines(benchmark::State &state, const std::string &path)
 {
-    tov__fs_test_read_line_fast((int)state.range(0));
+    tov__fs_test_read_line_doubling((int)state.range(0));
     long long lines = 0;
     for (auto _ : state) {
         FILE *fp = fopen(path.c_str(), "rb");
@@ -191,9 +192,9 @@ void read_all_lines(benchmark::State &state, const std::string &path)
         tov__mem_free(buf, 1, __FILE__, __LINE__);
         fclose(fp);
     }
-    tov__fs_test_read_line_fast(1);
+    tov__fs_test_read_line_doubling(1);
     state.counters["lines"] = (double)lines / (double)state.iterations();
-    state.SetLabel(state.range(0) ? "library reader" : "literal 256-byte growth");
+    state.SetLabel(state.range(0) ? "block doubled" : "block grown by 256");
 }
 
 void BM_ReadLineLong(benchmark::State &state)

@@ -4,7 +4,7 @@
  * large block in place, so growing by 256 bytes a step stays linear; with a
  * manager that copies, the literal loop copies the whole buffer at every
  * step and turns quadratic, while the library's reader grows the block by
- * doubling and stays linear.
+ * doubling (its *len_p still grows by 256) and stays linear.
  */
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -42,7 +42,8 @@ int host_link_get(void *, int *count)
 
 std::string line_path;
 
-/* range(0): 1 the library's reader, 0 the literal loop; range(1): MB. */
+/* range(0): 1 the library's reader (block doubled), 0 the block grown by
+ * 256 bytes a step; range(1): MB. */
 void BM_ReadLineCopyingHost(benchmark::State &state)
 {
     std::string line((size_t)state.range(1) << 20, 'x');
@@ -50,7 +51,7 @@ void BM_ReadLineCopyingHost(benchmark::State &state)
     fputs(line.c_str(), out);
     fputc('\n', out);
     fclose(out);
-    tov__fs_test_read_line_fast((int)state.range(0));
+    tov__fs_test_read_line_doubling((int)state.range(0));
     for (auto _ : state) {
         FILE *fp = fopen(line_path.c_str(), "rb");
         char *buf = nullptr;
@@ -59,8 +60,8 @@ void BM_ReadLineCopyingHost(benchmark::State &state)
         tov__mem_free(buf, 1, __FILE__, __LINE__);
         fclose(fp);
     }
-    tov__fs_test_read_line_fast(1);
-    state.SetLabel(state.range(0) ? "library reader" : "literal 256-byte growth");
+    tov__fs_test_read_line_doubling(1);
+    state.SetLabel(state.range(0) ? "block doubled" : "block grown by 256");
 }
 BENCHMARK(BM_ReadLineCopyingHost)
     ->Args({1, 2})->Args({0, 2})->Args({1, 4})->Args({0, 4})

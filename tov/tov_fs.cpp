@@ -59,7 +59,7 @@ static char temp_host[TOV_FS_TEMPNAME_BUF];
 static int temp_pid = 0;
 static int temp_ready = 0;
 
-static int read_line_fast = 1;
+static int read_line_doubling = 1;
 
 void tov__fs_report(const char *check, const char *call, const char *path, const char *file,
                     int line)
@@ -582,68 +582,25 @@ int tov__fs_encode64(const char *path, char **encoded_file_p)
 
 /* ---- line reader ---- */
 
-static int fs_line_grow(char **line_p, int *len_p, long long new_len)
+/* Gives the buffer exactly *len_p bytes again when it was grown beyond;
+ * a shrink that fails leaves the larger block, which is as good. */
+static void fs_line_fit(char **line_p, const int *len_p, int capacity)
 {
-    if (new_len > 0x7fffffffLL)
-        new_len = -1;
-    char *_new_buf = (char *)TOV_REALLOC(*line_p, new_len);
-    TOV_CHECK_PTR(_new_buf, TOV_FS_ERR_MEM);
-    *line_p = _new_buf;
-    *len_p = (int)new_len;
-    return 0;
+    if (capacity == *len_p)
+        return;
+    char *fitted = (char *)TOV_REALLOC(*line_p, *len_p);
+    if (fitted != nullptr)
+        *line_p = fitted;
 }
 
 /*
- * The rest of a line that overflowed the buffer, read in one go.  The
- * literal reader would add 256 bytes and read again until the line ends,
- * copying the whole buffer at every step; this reads the rest into a buffer
- * grown by doubling and then sizes it as the literal reader would have: the
- * same bytes, the same *len_p, the same stream position.
- *
- * On entry the buffer of *len_p bytes holds *len_p - 1 characters.
+ * The reader reads in steps of 256 bytes and *len_p grows by 256 at each
+ * step, as the caller sees it.  The block behind it grows by doubling: with
+ * a memory manager whose realloc moves the block, growing it 256 bytes at a
+ * time would copy the whole line at every step, quadratic in its length.
+ * At the end the block is fitted to *len_p, so the caller gets the same
+ * bytes, the same *len_p and the same block size either way.
  */
-static int fs_read_line_rest(FILE *fp, char **line_p, int *len_p)
-{
-    const int len0 = *len_p;
-    int cap = len0;
-    int pos = len0 - 1;
-    bool newline = false;
-    int status = 0;
-    flockfile(fp);
-    for (;;) {
-        int c = getc_unlocked(fp);
-        if (c == EOF)
-            break;
-        if (pos + 1 >= cap) {
-            long long want = 2LL * cap;
-            if (want < (long long)cap + FS_LINE_STEP)
-                want = (long long)cap + FS_LINE_STEP;
-            status = fs_line_grow(line_p, &cap, want);
-            if (status != 0)
-                break;
-        }
-        (*line_p)[pos++] = (char)c;
-        if (c == '\n') {
-            newline = true;
-            break;
-        }
-    }
-    funlockfile(fp);
-    (*line_p)[pos] = '\0';
-    *len_p = cap;
-    if (status != 0)
-        return status;
-    /* The literal reader adds 256 bytes until the rest fits: ceil(r / 256)
-     * steps for a line that ends in a newline, floor(r / 256) + 1 for one
-     * that ends at the end of the file (a full buffer never shows the end). */
-    long long rest = pos - (len0 - 1);
-    long long steps = newline ? (rest + FS_LINE_STEP - 1) / FS_LINE_STEP : rest / FS_LINE_STEP + 1;
-    long long final_len = (long long)len0 + steps * FS_LINE_STEP;
-    if (final_len != cap)
-        return fs_line_grow(line_p, len_p, final_len);
-    return 0;
-}
-
 int tov__fs_read_line(FILE *fp, char **line_p, int *len_p)
 {
     TOV_CHECK(TOV_PTR_OK(fp) && TOV_PTR_OK(line_p) && TOV_PTR_OK(len_p),
@@ -659,6 +616,7 @@ int tov__fs_read_line(FILE *fp, char **line_p, int *len_p)
                   "((unsigned int)(*line_p) > 1000) && *len_p > 0", TOV_FS_ERR_ARG);
     }
     const unsigned char marker = 0xA3;
+    int capacity = *len_p;
     int pos = 0;
     for (;;) {
         char *buf = *line_p;
@@ -666,26 +624,40 @@ int tov__fs_read_line(FILE *fp, char **line_p, int *len_p)
         buf[len - 1] = (char)marker;
         if (fgets(buf + pos, len - pos, fp) == nullptr) {
             buf[pos] = '\0';
-            return 0;
+            break;
         }
         if (feof(fp))
-            return 0;
+            break;
         /* The marker survives unless the text filled the buffer; a full
          * buffer ending in the newline still holds a whole line. */
         if ((unsigned char)buf[len - 1] == marker || (len >= 2 && buf[len - 2] == '\n'))
-            return 0;
-        if (read_line_fast)
-            return fs_read_line_rest(fp, line_p, len_p);
-        int status = fs_line_grow(line_p, len_p, (long long)len + FS_LINE_STEP);
-        if (status != 0)
-            return status;
+            break;
+        long long grown = (long long)len + FS_LINE_STEP;
+        if (grown > capacity) {
+            long long want = grown;
+            if (read_line_doubling && want < 2LL * capacity)
+                want = 2LL * capacity;
+            if (want > 0x7fffffffLL)
+                want = grown;
+            char *_new_buf = (char *)TOV_REALLOC(*line_p, want);
+            if (!TOV_PTR_OK(_new_buf)) {
+                fs_line_fit(line_p, len_p, capacity);
+                tov__log_assert("((unsigned int)(_new_buf) > 1000)", __FILE__, __LINE__);
+                return TOV_FS_ERR_MEM;
+            }
+            *line_p = _new_buf;
+            capacity = (int)want;
+        }
+        *len_p = (int)grown;
         pos = len - 1;
     }
+    fs_line_fit(line_p, len_p, capacity);
+    return 0;
 }
 
-void tov__fs_test_read_line_fast(int on)
+void tov__fs_test_read_line_doubling(int on)
 {
-    read_line_fast = on;
+    read_line_doubling = on;
 }
 
 /* ---- names and listings ---- */

@@ -226,9 +226,9 @@ TOV_END_DECLS
 #if defined(__cplusplus)
 /* Test hook: the table's entries in use and its capacity. */
 void tov__fs_test_table(int *count, int *capacity);
-/* Test hook: 0 makes tov__fs_read_line run the literal 256-byte growth
- * loop, 1 (the default) the fast path with the same results. */
-void tov__fs_test_read_line_fast(int on);
+/* Test hook: 0 makes tov__fs_read_line grow its block by 256 bytes a step
+ * as well, 1 (the default) by doubling; the results are the same. */
+void tov__fs_test_read_line_doubling(int on);
 #endif
 
 #endif /* CORELUMETH_BUILD */

@@ -319,7 +319,7 @@ TEST_F(Fs, LineReaderGrowsBy256)
     fclose(fp);
 }
 
-TEST_F(Fs, LineReaderFastPathEqualsTheLiteralLoop)
+TEST_F(Fs, LineReaderDoublingGivesWhatStepsOf256Give)
 {
     std::mt19937 rng(5);
 #if defined(__SANITIZE_ADDRESS__)
@@ -343,16 +343,16 @@ TEST_F(Fs, LineReaderFastPathEqualsTheLiteralLoop)
         write_file(dir / "r", text);
         int start_len = (int)(rng() % 3) == 0 ? 0 : 1 + (int)(rng() % 600);
         line_read got[2];
-        for (int fast = 0; fast < 2; fast++) {
-            tov__fs_test_read_line_fast(fast);
+        for (int doubling = 0; doubling < 2; doubling++) {
+            tov__fs_test_read_line_doubling(doubling);
             char *buf = nullptr;
             if (start_len > 0) {
                 buf = (char *)TOV_MALLOC(start_len);
                 buf[0] = '\0';
             }
-            got[fast] = read_lines(dir / "r", buf, start_len);
+            got[doubling] = read_lines(dir / "r", buf, start_len);
         }
-        tov__fs_test_read_line_fast(1);
+        tov__fs_test_read_line_doubling(1);
         ASSERT_EQ(got[0].lines, got[1].lines) << f;
         ASSERT_EQ(got[0].lens, got[1].lens) << f;
         std::string joined;
