@@ -353,4 +353,13 @@ TEST_F(Brenic, EntityNames)
     EXPECT_EQ(tov__brenic_legalize_name(nullptr), 0);
 }
 
+TEST_F(Brenic, CorrectNameWithTheSetting)
+{
+    /* With "ent_name_correct" registered and on, an illegal name is repaired
+     * with fill "_" ("Wrong Name" becomes "wrong_name", status 0).  The
+     * setting cannot be registered until the configuration module takes
+     * parameters. */
+    GTEST_SKIP() << "waits for registered configuration parameters (ent_name_correct)";
+}
+
 } // namespace

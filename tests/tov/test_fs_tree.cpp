@@ -97,6 +97,14 @@ TEST_F(Tree, CreateEveryMissingFolder)
     EXPECT_FALSE(exists_nofollow(dir / std::string(200, 'l')));
 }
 
+TEST_F(Tree, CreateWithTheUserDirMaskSetting)
+{
+    /* With "get_user_dir_mask" registered and on, every folder is made with
+     * mode 0777 whatever mode is passed.  The setting cannot be registered
+     * until the configuration module takes parameters. */
+    GTEST_SKIP() << "waits for registered configuration parameters (get_user_dir_mask)";
+}
+
 /* ---- deleting ---- */
 
 TEST_F(Tree, DeleteRefusalsAndMethods)
