@@ -181,6 +181,16 @@ TEST_F(Fs, ReadWholeFiles)
     EXPECT_EQ(tov__fs_file_type((dir / "f").c_str()), 1);
     EXPECT_EQ(tov__fs_file_type(dir.path().c_str()), 2);
     EXPECT_EQ(tov__fs_file_type((dir / "none").c_str()), 0);
+
+    /* A file whose size does not fit an int is refused, not read cut. */
+    int fd = open((dir / "huge").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(ftruncate(fd, 1LL << 31), 0);
+    close(fd);
+    EXPECT_EQ(tov__fs_file_size((dir / "huge").c_str()), 2147483647);
+    log_recorder::clear();
+    EXPECT_EQ(tov__fs_file_read((dir / "huge").c_str(), &buf, &size), TOV_FS_ERR_READ);
+    EXPECT_EQ(buf, nullptr);
+    EXPECT_EQ(log_recorder::checks(), std::vector<std::string>{"size < 2147483647"});
 }
 
 TEST_F(Fs, CopyAgreesWithCmpAndNeverTruncatesItsSource)

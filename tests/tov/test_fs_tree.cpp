@@ -405,6 +405,14 @@ TEST_F(Tree, TreeReadSizesAndRecordPaths)
     EXPECT_EQ(tov__fs_parse_dir_get_path(chain, 8, 5, &path), TOV_FS_ERR_ARG);
     EXPECT_EQ(path, nullptr);
 
+    /* The root keeps its only separator. */
+    std::string root = "/";
+    ASSERT_EQ(tov__fs_parse_dir_ml(root.data(), 0, &recs, &num), 0);
+    EXPECT_EQ(root, "/");
+    EXPECT_EQ(num, 1);
+    EXPECT_EQ(recs[0].is_dir, 1);
+    TOV_FREE(recs);
+
     std::string missing = dir / "missing";
     EXPECT_EQ(tov__fs_parse_dir(missing.data(), &recs, &num), TOV_FS_ERR_STAT);
     EXPECT_EQ(num, 0);
