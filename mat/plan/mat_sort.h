@@ -23,7 +23,11 @@
  * (pc.x + radius, pc.y), CIRCLE and SQUARE at their centre.  Norms are
  * compared with the norm tolerance on every size and vector component, and
  * exactly on the type, cap, direction and polarity bits; positions of an
- * occurrence with the position tolerance on x and on y.
+ * occurrence with the position tolerance on x and on y.  Equal norms are
+ * shared at filing: a shape whose norm is within the filing tolerance of one
+ * filed before is described by that earlier norm (so with a tolerance, sizes
+ * that drift step by step are not all equal to the first), and a family's
+ * shapes are rebuilt from the shared norms.
  *
  * Handles are 20000 + slot of this module's table; they are valid only with
  * the functions below (the same numbers are used by other handle families
