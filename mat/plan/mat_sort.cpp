@@ -107,11 +107,11 @@ static thread_local void **sort_node_list = nullptr;
 static thread_local int sort_node_num = 0;
 static thread_local int sort_node_alloc = 0;
 static thread_local bool sort_node_failed = false;
-static thread_local int sort_reference_scan = 0;
+static thread_local int sort_reference_mode = 0;
 
-void mat_sort_set_reference_scan(int on)
+void mat_sort_set_reference_mode(int flags)
 {
-    sort_reference_scan = on != 0;
+    sort_reference_mode = flags;
 }
 
 /* ---- helpers ------------------------------------------------------------ */
@@ -450,20 +450,37 @@ static int sort_order(stable *st)
 
 /* ---- identify ----------------------------------------------------------- */
 
-/* Work arrays of the identify step. */
+typedef struct sort_xy {
+    int x, y;
+} sort_xy;
+
+typedef struct sort_xy_slot {
+    int x, y;
+    int pos;  /* first sorted position with this place; -1 for an empty slot */
+} sort_xy_slot;
+
+/* Work arrays of the identify and family steps. */
 typedef struct sort_work {
     stable *st;
     int mode;
+    long long first_group;  /* group number of the first occurrence */
     long long next_group;
-    int *match;         /* sorted positions of the current attempt */
+    int *match;             /* sorted positions of the current attempt */
     int alloc_match;
-    /* Free primitives by norm: positions norm_pos[norm_first[k] ..
-     * norm_first[k + 1]) hold, ascending, the sorted positions of the
-     * primitives without attribute whose norm index is k. */
+    int free_start;         /* sorted positions from here on hold the primitives without attribute */
+    /* Free primitives by norm: norm_pos[norm_first[k] .. norm_first[k + 1])
+     * holds, ascending, the sorted positions of the primitives without
+     * attribute whose norm index is k. */
     int *norm_first;
     int *norm_pos;
-    int *norm_by_dx;    /* norm indices ascending by (dx, index), tolerance > 0 only */
-    int *cand;          /* candidate positions of one start scan */
+    int *norm_by_dx;        /* norm indices ascending by (dx, index), norm tolerance > 0 only */
+    int *cand;              /* candidate positions of one start scan */
+    sort_xy *free_xy;       /* places of the primitives without attribute, in sorted order */
+    sort_xy_slot *xy_hash;  /* exact place -> first sorted position, position tolerance 0 only */
+    uint32_t xy_mask;
+    int *members;           /* sorted positions of matched primitives, occurrence after occurrence */
+    int *occ_first;         /* occurrence g holds members[occ_first[g] .. occ_first[g + 1]) */
+    int num_occ;
 } sort_work;
 
 static void sort_work_free(sort_work *w)
@@ -473,6 +490,10 @@ static void sort_work_free(sort_work *w)
     sort_free_block(w->norm_pos);
     sort_free_block(w->norm_by_dx);
     sort_free_block(w->cand);
+    sort_free_block(w->free_xy);
+    sort_free_block(w->xy_hash);
+    sort_free_block(w->members);
+    sort_free_block(w->occ_first);
     memset(w, 0, sizeof *w);
 }
 
@@ -500,37 +521,56 @@ static inline bool sort_norms_equal(const stable *st, int a, int b)
     return sort_norm_tol != 0 && sort_norm_cmp(&st->norms[a], &st->norms[b], sort_norm_tol) == 0;
 }
 
+static inline uint32_t sort_xy_hash(int x, int y)
+{
+    uint64_t h = (uint64_t)(uint32_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)(uint32_t)y * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return (uint32_t)h;
+}
+
+/* The free primitives' lists by norm, their places, and (position tolerance
+ * 0) the table of exact places. */
 static int sort_build_index(sort_work *w)
 {
     stable *st = w->st;
     int n = st->num_prim, nn = st->num_norm;
+    int fs = 0;
+    while (fs < n && sort_has_attr(sort_at(st, fs)))
+        fs++;
+    w->free_start = fs;
+    int free_count = n - fs;
+    long long room = free_count > 0 ? free_count : 1;
+
     w->norm_first = (int *)TOV_CALLOC((long long)nn + 1, (long long)sizeof(int));
     TOV_CHECK_PTR(w->norm_first, MAT_SORT_ERR_MEM);
-    int free_count = 0;
-    for (int q = 0; q < n; q++) {
-        const sort_prim *p = sort_at(st, q);
-        if (!sort_has_attr(p)) {
-            w->norm_first[sort_norm_index(p) + 1]++;
-            free_count++;
-        }
-    }
-    for (int k = 0; k < nn; k++)
-        w->norm_first[k + 1] += w->norm_first[k];
-    long long room = free_count > 0 ? free_count : 1;
     w->norm_pos = (int *)TOV_MALLOC(room * (long long)sizeof(int));
     TOV_CHECK_PTR(w->norm_pos, MAT_SORT_ERR_MEM);
     w->cand = (int *)TOV_MALLOC(room * (long long)sizeof(int));
     TOV_CHECK_PTR(w->cand, MAT_SORT_ERR_MEM);
+    w->free_xy = (sort_xy *)TOV_MALLOC(room * (long long)sizeof(sort_xy));
+    TOV_CHECK_PTR(w->free_xy, MAT_SORT_ERR_MEM);
+    w->members = (int *)TOV_MALLOC(room * (long long)sizeof(int));
+    TOV_CHECK_PTR(w->members, MAT_SORT_ERR_MEM);
+    w->occ_first = (int *)TOV_CALLOC(room + 1, (long long)sizeof(int));
+    TOV_CHECK_PTR(w->occ_first, MAT_SORT_ERR_MEM);
+
+    for (int q = fs; q < n; q++) {
+        const sort_prim *p = sort_at(st, q);
+        w->free_xy[q - fs] = {p->x, p->y};
+        w->norm_first[sort_norm_index(p) + 1]++;
+    }
+    for (int k = 0; k < nn; k++)
+        w->norm_first[k + 1] += w->norm_first[k];
     /* One pass in ascending position fills every list in ascending order. */
     int *cursor = (int *)TOV_MALLOC(((long long)nn + 1) * (long long)sizeof(int));
     TOV_CHECK_PTR(cursor, MAT_SORT_ERR_MEM);
     memcpy(cursor, w->norm_first, ((size_t)nn + 1) * sizeof(int));
-    for (int q = 0; q < n; q++) {
-        const sort_prim *p = sort_at(st, q);
-        if (!sort_has_attr(p))
-            w->norm_pos[cursor[sort_norm_index(p)]++] = q;
-    }
+    for (int q = fs; q < n; q++)
+        w->norm_pos[cursor[sort_norm_index(sort_at(st, q))]++] = q;
     TOV_FREE(cursor);
+
     if (sort_norm_tol != 0) {
         w->norm_by_dx = (int *)TOV_MALLOC((long long)(nn > 0 ? nn : 1) * (long long)sizeof(int));
         TOV_CHECK_PTR(w->norm_by_dx, MAT_SORT_ERR_MEM);
@@ -542,6 +582,25 @@ static int sort_build_index(sort_work *w)
                 return norms[a].dx < norms[b].dx;
             return a < b;
         });
+    }
+
+    if (sort_pos_tol == 0) {
+        long long cap = 16;
+        while (cap < 2LL * free_count)
+            cap *= 2;
+        w->xy_hash = (sort_xy_slot *)TOV_MALLOC(cap * (long long)sizeof(sort_xy_slot));
+        TOV_CHECK_PTR(w->xy_hash, MAT_SORT_ERR_MEM);
+        w->xy_mask = (uint32_t)(cap - 1);
+        for (long long i = 0; i < cap; i++)
+            w->xy_hash[i].pos = -1;
+        for (int q = fs; q < n; q++) {
+            const sort_xy c = w->free_xy[q - fs];
+            uint32_t h = sort_xy_hash(c.x, c.y) & w->xy_mask;
+            while (w->xy_hash[h].pos >= 0 && (w->xy_hash[h].x != c.x || w->xy_hash[h].y != c.y))
+                h = (h + 1) & w->xy_mask;
+            if (w->xy_hash[h].pos < 0)
+                w->xy_hash[h] = {c.x, c.y, q};
+        }
     }
     return 0;
 }
@@ -564,7 +623,7 @@ static void sort_candidates(sort_work *w, int r1, int *count)
                                       [norms, lo](int k) { return (long long)norms[k].dx < lo; });
     int lists = 0;
     for (int *k = first; k < w->norm_by_dx + st->num_norm && (long long)norms[*k].dx <= hi; k++) {
-        if (!sort_norms_equal(st, *k, r1) || w->norm_first[*k] == w->norm_first[*k + 1])
+        if (w->norm_first[*k] == w->norm_first[*k + 1] || !sort_norms_equal(st, *k, r1))
             continue;
         lists++;
         for (int i = w->norm_first[*k]; i < w->norm_first[*k + 1]; i++)
@@ -575,11 +634,25 @@ static void sort_candidates(sort_work *w, int r1, int *count)
     *count = c;
 }
 
-/* Best free primitive for reference primitive `rj` at the expected place
- * (px, py), from the window of x-ordered free primitives entered from
- * *search; -1 when none qualifies.  *search is left where the scan stopped. */
-static int sort_find_member(sort_work *w, const sort_prim *rj, long long px, long long py, long long key_step,
-                            bool two_members, int *search)
+/* What a member candidate must be besides its place: free, without
+ * attribute, of a norm equal to the reference primitive's, and within the
+ * key rule of the mode. */
+static inline bool sort_member_ok(const sort_work *w, const sort_prim *p, const sort_prim *rj, long long key_step,
+                                  bool two_members)
+{
+    if (p->family != SORT_FAMILY_FREE || sort_has_attr(p) ||
+        !sort_norms_equal(w->st, sort_norm_index(p), sort_norm_index(rj)))
+        return false;
+    if (w->mode != 1)
+        return true;
+    long long key = p->key, want = (long long)rj->key + key_step;
+    return key == want || (two_members && key == (long long)rj->key - key_step);
+}
+
+/* The window scan over the x-ordered free primitives, entered by stepping
+ * back from *search; *search is left where the scan stopped. */
+static int sort_find_member_window(sort_work *w, const sort_prim *rj, long long px, long long py,
+                                   long long key_step, bool two_members, int *search)
 {
     const stable *st = w->st;
     const long long tol = sort_pos_tol;
@@ -590,29 +663,78 @@ static int sort_find_member(sort_work *w, const sort_prim *rj, long long px, lon
             break;
         q--;
     }
-    int rj_norm = sort_norm_index(rj);
     int best = -1;
     long long best_score = LLONG_MAX;
     for (; q < st->num_prim; q++) {
         const sort_prim *p = sort_at(st, q);
         long long ddx = llabs((long long)p->x - px), ddy = llabs((long long)p->y - py);
-        if (p->family == SORT_FAMILY_FREE && !sort_has_attr(p) && ddx <= tol && ddy <= tol &&
-            sort_norms_equal(st, sort_norm_index(p), rj_norm)) {
-            bool key_ok = true;
-            if (w->mode == 1) {
-                long long want = (long long)rj->key + key_step;
-                key_ok = (long long)p->key == want ||
-                         (two_members && (long long)p->key == (long long)rj->key - key_step);
-            }
-            if (key_ok && ddx + ddy < best_score) {
-                best = q;
-                best_score = ddx + ddy;
-            }
+        if (ddx <= tol && ddy <= tol && sort_member_ok(w, p, rj, key_step, two_members) && ddx + ddy < best_score) {
+            best = q;
+            best_score = ddx + ddy;
         }
         if ((long long)p->x > px + tol || best_score == 0)
             break;
     }
     *search = q;
+    return best;
+}
+
+/* Best member candidate for reference primitive `rj` expected at (px, py):
+ * the qualifying free primitive within the position tolerance with the
+ * lowest |dx| + |dy|, the earliest in sorted order on ties; -1 when none.
+ * The free primitives are ordered by (x, y), so the window is found by
+ * exact lookup (tolerance 0) or by searching each x of the window; the result
+ * is the window scan's, whatever its entry point. */
+static int sort_find_member(sort_work *w, const sort_prim *rj, long long px, long long py, long long key_step,
+                            bool two_members, int *search)
+{
+    if (sort_reference_mode & MAT_SORT_REF_MEMBER_WINDOW)
+        return sort_find_member_window(w, rj, px, py, key_step, two_members, search);
+    const stable *st = w->st;
+    const sort_xy *xy = w->free_xy;
+    const int fs = w->free_start, nfree = st->num_prim - fs;
+    const long long tol = sort_pos_tol;
+    if (tol == 0) {
+        if (!sort_fits(px) || !sort_fits(py))
+            return -1;
+        int x = (int)px, y = (int)py;
+        uint32_t h = sort_xy_hash(x, y) & w->xy_mask;
+        while (w->xy_hash[h].pos >= 0 && (w->xy_hash[h].x != x || w->xy_hash[h].y != y))
+            h = (h + 1) & w->xy_mask;
+        if (w->xy_hash[h].pos < 0)
+            return -1;
+        for (int k = w->xy_hash[h].pos - fs; k < nfree && xy[k].x == x && xy[k].y == y; k++)
+            if (sort_member_ok(w, sort_at(st, fs + k), rj, key_step, two_members))
+                return fs + k;
+        return -1;
+    }
+    int best = -1;
+    long long best_score = LLONG_MAX;
+    int k = (int)(std::partition_point(xy, xy + nfree, [px, tol](const sort_xy &c) { return (long long)c.x < px - tol; }) - xy);
+    while (k < nfree && (long long)xy[k].x <= px + tol) {
+        /* the run of this x: galloping, most runs are short */
+        const int x = xy[k].x;
+        int step = 1, run_end = k + 1;
+        while (run_end < nfree && xy[run_end].x == x) {
+            run_end = k + step < nfree ? k + step : nfree;
+            if (xy[run_end - 1].x != x)
+                break;
+            step *= 2;
+        }
+        run_end = (int)(std::partition_point(xy + k, xy + run_end, [x](const sort_xy &c) { return c.x == x; }) - xy);
+        int i = (int)(std::partition_point(xy + k, xy + run_end, [py, tol](const sort_xy &c) { return (long long)c.y < py - tol; }) - xy);
+        long long ddx = llabs((long long)x - px);
+        for (; i < run_end && (long long)xy[i].y <= py + tol; i++) {
+            long long score = ddx + llabs((long long)xy[i].y - py);
+            if (score < best_score && sort_member_ok(w, sort_at(st, fs + i), rj, key_step, two_members)) {
+                best = fs + i;
+                best_score = score;
+                if (score == 0)
+                    return best;
+            }
+        }
+        k = run_end;
+    }
     return best;
 }
 
@@ -646,6 +768,7 @@ static int sort_try_occurrence(sort_work *w, int s, int e, int raw_family, int m
     }
     TOV_CHECK(w->next_group <= INT_MAX, "group number within the int range", MAT_SORT_ERR);
     int last = 0;
+    int *members = &w->members[w->occ_first[w->num_occ]];
     for (int i = 0; i < n; i++) {
         sort_prim *p = sort_at(st, w->match[i]);
         p->attr = (int)w->next_group;
@@ -654,8 +777,11 @@ static int sort_try_occurrence(sort_work *w, int s, int e, int raw_family, int m
         p->first = i == 0;
         if (w->match[i] > w->match[last])
             last = i;
+        members[i] = w->match[i];
     }
     sort_at(st, w->match[last])->member = (uint32_t)(n - 1) | SORT_MEMBER_LAST;
+    w->num_occ++;
+    w->occ_first[w->num_occ] = w->occ_first[w->num_occ - 1] + n;
     w->next_group++;
     return 0;
 }
@@ -674,7 +800,7 @@ static int sort_match_group(sort_work *w, int s, int e, int raw_family)
     }
     int r1 = sort_norm_index(sort_at(st, s));
     bool matched = false;
-    if (sort_reference_scan) {
+    if (sort_reference_mode & MAT_SORT_REF_START_SCAN) {
         for (int m = e + 1; m < st->num_prim; m++) {
             const sort_prim *p = sort_at(st, m);
             if (sort_has_attr(p) || p->family != SORT_FAMILY_FREE || !sort_norms_equal(st, sort_norm_index(p), r1))
@@ -705,7 +831,8 @@ static int sort_identify(sort_work *w, int *raw_count)
     tov__com_progress_frame_open("Sort/Identify", n, __FILE__, __LINE__, &stop);
     int status = sort_build_index(w);
     int raw = 0;
-    w->next_group = (long long)st->max_attr + 1;
+    w->first_group = (long long)st->max_attr + 1;
+    w->next_group = w->first_group;
     int last_step = 0;
     for (int pos = 0; status == 0 && pos < n;) {
         if (pos - last_step > SORT_PROGRESS_EVERY) {
@@ -815,55 +942,89 @@ static bool sort_families_progress(int pos, int *last_step)
     return stop != 0;
 }
 
-/* Builds the group of the occurrence whose lowest-sorted primitive is at j. */
-static int sort_build_group(stable *st, fam *F, int j)
+/* The sorted positions of the occurrence numbered `attr` whose
+ * lowest-sorted primitive is at j, found by scanning on from j: every
+ * primitive with a family and this group number until n are taken, and the
+ * one with the first flag among the first n of them. */
+static int sort_group_scan(const stable *st, int j, int attr, int n, int *pos, int *first)
 {
-    const sort_prim *pj = sort_at(st, j);
-    TOV_CHECK(F->num_groups < F->alloc_groups, "family->num_groups < family->alloc_groups", MAT_SORT_ERR);
-    group *g = &F->groups[F->num_groups++];
-    g->attr = pj->attr;
-    int n = F->num_shapes;
-
-    int first = -1;
-    if (pj->first) {
-        first = j;
+    *first = -1;
+    if (sort_at(st, j)->first) {
+        *first = j;
     } else {
         int seen = 1;
         for (int q = j + 1; q < st->num_prim && seen < n; q++) {
             const sort_prim *p = sort_at(st, q);
-            if (p->family < 0 || p->attr != g->attr)
+            if (p->family < 0 || p->attr != attr)
                 continue;
             if (p->first) {
-                first = q;
+                *first = q;
                 break;
             }
             seen++;
         }
     }
-    TOV_CHECK(first >= 0, "found", MAT_SORT_ERR);
+    TOV_CHECK(*first >= 0, "found", MAT_SORT_ERR);
+    int taken = 0;
+    for (int q = j; q < st->num_prim && taken < n; q++) {
+        const sort_prim *p = sort_at(st, q);
+        if (p->family >= 0 && p->attr == attr)
+            pos[taken++] = q;
+    }
+    TOV_CHECK(taken == n, "taken == family->num_shapes", MAT_SORT_ERR);
+    return 0;
+}
+
+/* The same from the members the matcher recorded for the occurrence. */
+static int sort_group_recorded(const sort_work *w, int attr, int n, int *pos, int *first)
+{
+    long long g = (long long)attr - w->first_group;
+    TOV_CHECK(g >= 0 && g < w->num_occ, "group number of a recorded occurrence", MAT_SORT_ERR);
+    int from = w->occ_first[g], count = w->occ_first[g + 1] - from;
+    TOV_CHECK(count == n, "taken == family->num_shapes", MAT_SORT_ERR);
+    memcpy(pos, &w->members[from], (size_t)n * sizeof(int));
+    std::sort(pos, pos + n);
+    *first = -1;
+    for (int i = 0; i < n && *first < 0; i++)
+        if (sort_at(w->st, pos[i])->first)
+            *first = pos[i];
+    TOV_CHECK(*first >= 0, "found", MAT_SORT_ERR);
+    return 0;
+}
+
+/* Builds the group of the occurrence whose lowest-sorted primitive is at j;
+ * `pos` has room for the family's member count. */
+static int sort_build_group(const sort_work *w, fam *F, int j, int *pos)
+{
+    stable *st = w->st;
+    const sort_prim *pj = sort_at(st, j);
+    TOV_CHECK(F->num_groups < F->alloc_groups, "family->num_groups < family->alloc_groups", MAT_SORT_ERR);
+    group *g = &F->groups[F->num_groups++];
+    g->attr = pj->attr;
+    int n = F->num_shapes;
+    int first = -1;
+    if (sort_reference_mode & MAT_SORT_REF_FAMILY_SCAN)
+        TOV_TRY(sort_group_scan(st, j, g->attr, n, pos, &first));
+    else
+        TOV_TRY(sort_group_recorded(w, g->attr, n, pos, &first));
     const sort_prim *pf = sort_at(st, first);
     g->x = pf->x;
     g->y = pf->y;
 
-    int taken = 0;
-    for (int q = j; q < st->num_prim && taken < n; q++) {
-        sort_prim *p = sort_at(st, q);
-        if (p->family < 0 || p->attr != g->attr)
-            continue;
+    for (int i = 0; i < n; i++) {
+        sort_prim *p = sort_at(st, pos[i]);
         TOV_CHECK(g->num_keys < g->alloc_keys, "group->num_keys < group->alloc_keys", MAT_SORT_ERR);
         g->keys[g->num_keys++] = p->key;
         p->norm |= SORT_NORM_CONSUMED;
         if (!F->filled) {
-            sort_shape *out = &F->shapes[taken];
+            sort_shape *out = &F->shapes[i];
             const sort_norm *nm = &st->norms[sort_norm_index(p)];
             out->key = p->key;
             out->attr = p->attr;
             TOV_TRY(sort_rebuild(nm, (long long)p->x - pf->x, (long long)p->y - pf->y, &out->shape));
             out->polarity = ((uint32_t)nm->type & SORT_TYPE_POLARITY) ? 0xFF : 0;
         }
-        taken++;
     }
-    TOV_CHECK(taken == n, "taken == family->num_shapes", MAT_SORT_ERR);
     if (!F->filled) {
         bool polar = false;
         for (int i = 0; i < n; i++)
@@ -875,77 +1036,56 @@ static int sort_build_group(stable *st, fam *F, int j)
     return 0;
 }
 
-/* Builds the families of raw_count reference groups into *out. */
-static int sort_families(stable *st, int raw_count, fam **out, int *out_num)
+/* Allocates the families of raw_count reference groups: occurrence and
+ * member counts from the first pass, shapes, groups and keys. */
+static int sort_families_alloc(int raw_count, const int *occurrences, const int *members, fam **out)
 {
-    *out = nullptr;
-    *out_num = 0;
-    int n = st->num_prim;
-    if (raw_count == 0 || n == 0)
-        return 0;
-    unsigned char stop = 0;
-    long long frame_steps = 2LL * n;
-    tov__com_progress_frame_open("Sort/Families", frame_steps > INT_MAX ? INT_MAX : (int)frame_steps, __FILE__,
-                                 __LINE__, &stop);
-    int *occurrences = (int *)TOV_CALLOC(raw_count, (long long)sizeof(int));
-    int *members = (int *)TOV_CALLOC(raw_count, (long long)sizeof(int));
-    fam *families = nullptr;
-    int status = 0;
-    if (occurrences == nullptr || members == nullptr) {
-        tov__log_assert("occurrences && members", __FILE__, __LINE__);
-        status = MAT_SORT_ERR_MEM;
-    }
-
-    int last_step = 0;
-    for (int j = 0; status == 0 && j < n; j++) {
-        if (sort_families_progress(j, &last_step)) {
-            status = MAT_SORT_ERR_STOP;
-            break;
-        }
-        const sort_prim *p = sort_at(st, j);
-        if (sort_has_attr(p) || !(p->member & SORT_MEMBER_LAST))
-            continue;
-        if (p->family < 0 || p->family >= raw_count) {
-            tov__log_assert("family < num_families", __FILE__, __LINE__);
-            status = MAT_SORT_ERR;
-            break;
-        }
-        occurrences[p->family]++;
-        members[p->family] = (int)(p->member & SORT_MEMBER_INDEX_MASK) + 1;
-    }
-
-    if (status == 0) {
-        families = (fam *)TOV_CALLOC(raw_count, (long long)sizeof(fam));
-        if (families == nullptr) {
-            tov__log_assert("((unsigned int)(families) > 1000)", __FILE__, __LINE__);
-            status = MAT_SORT_ERR_MEM;
-        }
-    }
-    for (int f = 0; status == 0 && f < raw_count; f++) {
+    fam *families = (fam *)TOV_CALLOC(raw_count, (long long)sizeof(fam));
+    TOV_CHECK_PTR(families, MAT_SORT_ERR_MEM);
+    *out = families;
+    for (int f = 0; f < raw_count; f++) {
         if (occurrences[f] == 0 || members[f] == 0)
             continue;
         fam *F = &families[f];
         F->shapes = (sort_shape *)TOV_CALLOC(members[f], (long long)sizeof(sort_shape));
+        TOV_CHECK(TOV_PTR_OK(F->shapes), "((unsigned int)(family->shapes) > 1000)", MAT_SORT_ERR_MEM);
         F->groups = (group *)TOV_CALLOC(occurrences[f], (long long)sizeof(group));
-        if (F->shapes == nullptr || F->groups == nullptr) {
-            tov__log_assert("family->shapes && family->groups", __FILE__, __LINE__);
-            status = MAT_SORT_ERR_MEM;
-            break;
-        }
+        TOV_CHECK(TOV_PTR_OK(F->groups), "((unsigned int)(family->groups) > 1000)", MAT_SORT_ERR_MEM);
         F->num_shapes = members[f];
         F->alloc_groups = occurrences[f];
         for (int g = 0; g < occurrences[f]; g++) {
             int *keys = (int *)TOV_MALLOC((long long)members[f] * (long long)sizeof(int));
-            if (keys == nullptr) {
-                tov__log_assert("((unsigned int)(group->keys) > 1000)", __FILE__, __LINE__);
-                status = MAT_SORT_ERR_MEM;
-                break;
-            }
+            TOV_CHECK(TOV_PTR_OK(keys), "((unsigned int)(group->keys) > 1000)", MAT_SORT_ERR_MEM);
             F->groups[g].keys = keys;
             F->groups[g].alloc_keys = members[f];
         }
     }
+    return 0;
+}
 
+/* The two passes of the family step. */
+static int sort_families_build(const sort_work *w, int raw_count, int *occurrences, int *members, fam **out)
+{
+    stable *st = w->st;
+    int n = st->num_prim;
+    int last_step = 0;
+    int max_members = 1;
+    for (int j = 0; j < n; j++) {
+        if (sort_families_progress(j, &last_step))
+            return MAT_SORT_ERR_STOP;
+        const sort_prim *p = sort_at(st, j);
+        if (sort_has_attr(p) || !(p->member & SORT_MEMBER_LAST))
+            continue;
+        TOV_CHECK(p->family >= 0 && p->family < raw_count, "family < num_families", MAT_SORT_ERR);
+        occurrences[p->family]++;
+        members[p->family] = (int)(p->member & SORT_MEMBER_INDEX_MASK) + 1;
+        if (members[p->family] > max_members)
+            max_members = members[p->family];
+    }
+    TOV_TRY(sort_families_alloc(raw_count, occurrences, members, out));
+    int *pos = (int *)TOV_MALLOC((long long)max_members * (long long)sizeof(int));
+    TOV_CHECK_PTR(pos, MAT_SORT_ERR_MEM);
+    int status = 0;
     for (int j = 0; status == 0 && j < n; j++) {
         if (sort_families_progress(n + j, &last_step)) {
             status = MAT_SORT_ERR_STOP;
@@ -959,9 +1099,35 @@ static int sort_families(stable *st, int raw_count, fam **out, int *out_num)
             status = MAT_SORT_ERR;
             break;
         }
-        status = sort_build_group(st, &families[p->family], j);
+        status = sort_build_group(w, &(*out)[p->family], j, pos);
     }
+    TOV_FREE(pos);
+    return TOV_TRACED(status);
+}
 
+/* Builds the families of raw_count reference groups into *out, *out_num. */
+static int sort_families(const sort_work *w, int raw_count, fam **out, int *out_num)
+{
+    *out = nullptr;
+    *out_num = 0;
+    int n = w->st->num_prim;
+    if (raw_count == 0 || n == 0)
+        return 0;
+    unsigned char stop = 0;
+    long long frame_steps = 2LL * n;
+    tov__com_progress_frame_open("Sort/Families", frame_steps > INT_MAX ? INT_MAX : (int)frame_steps, __FILE__,
+                                 __LINE__, &stop);
+    int *occurrences = (int *)TOV_CALLOC(raw_count, (long long)sizeof(int));
+    int *members = (int *)TOV_CALLOC(raw_count, (long long)sizeof(int));
+    fam *families = nullptr;
+    int status = 0;
+    if (occurrences == nullptr || members == nullptr) {
+        tov__log_assert("((unsigned int)(occurrences) > 1000) && ((unsigned int)(members) > 1000)", __FILE__,
+                        __LINE__);
+        status = MAT_SORT_ERR_MEM;
+    } else {
+        status = sort_families_build(w, raw_count, occurrences, members, &families);
+    }
     tov__com_progress_frame_close("Sort/Families", __FILE__, __LINE__, &stop);
     if (status == 0 && stop)
         status = MAT_SORT_ERR_STOP;
@@ -978,6 +1144,33 @@ static int sort_families(stable *st, int raw_count, fam **out, int *out_num)
 
 /* ---- process ------------------------------------------------------------ */
 
+/* The family steps, with the work arrays of the identify step. */
+static int sort_identify_and_build(sort_work *w, fam **families_p, int *num_families_p)
+{
+    unsigned char stop = 0;
+    tov__com_progress_step_open("Sort...", 8, 0, __FILE__, __LINE__, &stop);
+    int raw_count = 0;
+    TOV_TRY(sort_identify(w, &raw_count));
+    tov__com_progress_step_close("Sort...", 0, __FILE__, __LINE__, &stop);
+    if (stop)
+        return TOV_TRACED(MAT_SORT_ERR_STOP);
+
+    *families_p = nullptr;
+    *num_families_p = 0;
+    tov__com_progress_step_open("Sort...", 1, 0, __FILE__, __LINE__, &stop);
+    fam *families = nullptr;
+    int num = 0;
+    TOV_TRY(sort_families(w, raw_count, &families, &num));
+    tov__com_progress_step_close("Sort...", 0, __FILE__, __LINE__, &stop);
+    if (stop) {
+        sort_families_free(families, num);
+        return TOV_TRACED(MAT_SORT_ERR_STOP);
+    }
+    *families_p = families;
+    *num_families_p = num;
+    return 0;
+}
+
 /* The three steps of the process inside the frame "Sort...". */
 static int sort_run(stable *st, int mode, fam **families_p, int *num_families_p)
 {
@@ -988,34 +1181,13 @@ static int sort_run(stable *st, int mode, fam **families_p, int *num_families_p)
     if (stop)
         return TOV_TRACED(MAT_SORT_ERR_STOP);
 
-    tov__com_progress_step_open("Sort...", 8, 0, __FILE__, __LINE__, &stop);
     sort_work w;
     memset(&w, 0, sizeof w);
     w.st = st;
     w.mode = mode;
-    int raw_count = 0;
-    int status = sort_identify(&w, &raw_count);
+    int status = sort_identify_and_build(&w, families_p, num_families_p);
     sort_work_free(&w);
-    if (status != 0)
-        return TOV_TRACED(status);
-    tov__com_progress_step_close("Sort...", 0, __FILE__, __LINE__, &stop);
-    if (stop)
-        return TOV_TRACED(MAT_SORT_ERR_STOP);
-
-    *families_p = nullptr;
-    *num_families_p = 0;
-    tov__com_progress_step_open("Sort...", 1, 0, __FILE__, __LINE__, &stop);
-    fam *families = nullptr;
-    int num = 0;
-    TOV_TRY(sort_families(st, raw_count, &families, &num));
-    tov__com_progress_step_close("Sort...", 0, __FILE__, __LINE__, &stop);
-    if (stop) {
-        sort_families_free(families, num);
-        return TOV_TRACED(MAT_SORT_ERR_STOP);
-    }
-    *families_p = families;
-    *num_families_p = num;
-    return 0;
+    return TOV_TRACED(status);
 }
 
 int mat__sort_process(int sortd, int tolerance, int position_tolerance, int reserved, fam **families_p,

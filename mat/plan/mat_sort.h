@@ -137,10 +137,16 @@ TOV_API int mat__sort_free(int sortd);
 TOV_END_DECLS
 
 #if defined(__cplusplus) && defined(CORELUMETH_BUILD)
-/* Test hook: with `on` set, mat__sort_process finds the first shape of each
- * occurrence by scanning every free shape in sorted order, as the reference
- * that the indexed scan is checked against. */
-void mat_sort_set_reference_scan(int on);
+/* Test hook: the plain scans that the indexes of mat__sort_process replace,
+ * as the reference they are checked against.  START_SCAN: the first shape of
+ * an occurrence is sought among every free shape in sorted order;
+ * MEMBER_WINDOW: a further shape by scanning the x-ordered window around its
+ * place; FAMILY_SCAN: an occurrence's shapes are gathered by scanning on
+ * through the sorted shapes.  0 turns all indexes back on. */
+#define MAT_SORT_REF_START_SCAN 1
+#define MAT_SORT_REF_MEMBER_WINDOW 2
+#define MAT_SORT_REF_FAMILY_SCAN 4
+void mat_sort_set_reference_mode(int flags);
 #endif
 
 #endif

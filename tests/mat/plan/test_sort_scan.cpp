@@ -1,7 +1,8 @@
 /*
- * The indexed start scan of the families gives the same families, in the
- * same order and with the same group numbers, as the full scan over every
- * free shape, on random crowded layers: few distinct sizes, overlapping
+ * The indexes of the families (start scan by norm, member lookup by place,
+ * recorded occurrences) give the same families, in the same order and with
+ * the same group numbers, as the plain scans, each index alone and all
+ * together, on random crowded layers: few distinct sizes, overlapping
  * copies, partial copies, key patterns for both modes, with and without the
  * tolerances.
  */
@@ -55,11 +56,20 @@ std::vector<Filed> random_layer(std::mt19937 &rng, int jitter)
         int ox = uni(rng, 0, 20000), oy = uni(rng, 0, 20000);
         int base = uni(rng, 0, 3) == 0 ? key + 1000 : uni(rng, 1, 30);
         int step = uni(rng, 0, 1) ? 1 : -1;
+        bool twins = uni(rng, 0, 3) == 0;
         for (size_t i = 0; i < ref.size(); i++) {
             if (uni(rng, 0, 9) == 0)
                 continue; /* a partial copy */
-            shape s = sh_shift(ref[i], ox + uni(rng, -jitter, jitter), oy + uni(rng, -jitter, jitter));
-            out.push_back({base + step * (int)i, INT_MAX, s, (unsigned char)uni(rng, 0, 1)});
+            int jx = uni(rng, -jitter, jitter), jy = uni(rng, -jitter, jitter);
+            unsigned char polarity = (unsigned char)uni(rng, 0, 1);
+            out.push_back({base + step * (int)i, INT_MAX, sh_shift(ref[i], ox + jx, oy + jy), polarity});
+            /* candidates of equal score: mirrored about the expected place,
+             * or on the very same place */
+            if (twins)
+                out.push_back({base + step * (int)i + uni(rng, 0, 1), INT_MAX, sh_shift(ref[i], ox - jx, oy - jy),
+                               polarity});
+            if (uni(rng, 0, 9) == 0)
+                out.push_back({base + step * (int)i, INT_MAX, sh_shift(ref[i], ox + jx, oy + jy), polarity});
         }
     }
     int loose = uni(rng, 0, 100);
@@ -85,18 +95,23 @@ TEST(SortScan, IndexedScanEqualsFullScan)
         int pos_tol = std::vector<int>{0, 2, 10}[uni(rng, 0, 2)];
         int mode = uni(rng, 0, 1);
         std::vector<Filed> layer = random_layer(rng, pos_tol / 2);
-        mat_sort_set_reference_scan(1);
-        SortRun full = sort_run(layer, tol, pos_tol, mode);
-        mat_sort_set_reference_scan(0);
-        SortRun fast = sort_run(layer, tol, pos_tol, mode);
-        ASSERT_EQ(full.status, 0);
-        std::string why;
-        EXPECT_TRUE(families_equal(full, fast, &why))
-            << "trial " << t << " tol " << tol << " pos_tol " << pos_tol << " mode " << mode << ": " << why;
-        for (int f = 0; f < full.num; f++)
-            with_groups += full.families[f].num_groups > 0;
-        sort_release(full);
-        sort_release(fast);
+        const int all = MAT_SORT_REF_START_SCAN | MAT_SORT_REF_MEMBER_WINDOW | MAT_SORT_REF_FAMILY_SCAN;
+        mat_sort_set_reference_mode(all);
+        SortRun plain = sort_run(layer, tol, pos_tol, mode);
+        ASSERT_EQ(plain.status, 0);
+        for (int indexed : {all, MAT_SORT_REF_START_SCAN, MAT_SORT_REF_MEMBER_WINDOW, MAT_SORT_REF_FAMILY_SCAN}) {
+            mat_sort_set_reference_mode(all & ~indexed);
+            SortRun fast = sort_run(layer, tol, pos_tol, mode);
+            std::string why;
+            EXPECT_TRUE(families_equal(plain, fast, &why)) << "trial " << t << " indexed " << indexed << " tol "
+                                                           << tol << " pos_tol " << pos_tol << " mode " << mode
+                                                           << ": " << why;
+            sort_release(fast);
+        }
+        mat_sort_set_reference_mode(0);
+        for (int f = 0; f < plain.num; f++)
+            with_groups += plain.families[f].num_groups > 0;
+        sort_release(plain);
     }
     /* the layers do produce families */
     EXPECT_GT(with_groups, trials);
