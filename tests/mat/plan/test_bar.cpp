@@ -360,6 +360,9 @@ TEST_F(BarTest, Refusals)
         EXPECT_EQ(mat__bar_create(c.text, c.r, c.num, c.arr, human, c.bb), MAT_BAR_ERR);
         EXPECT_EQ(log_internal_count(c.check), 1) << c.check;
     }
+    log_clear();
+    EXPECT_EQ(mat__bar_create("A", &req, &num, &arr, (char *)999, &bb), MAT_BAR_ERR);
+    EXPECT_EQ(log_internal_count("human_text == ((void *)0) || ((unsigned int)(human_text) > 1000)"), 1);
     barc bad_code = req;
     bad_code.code_id = 3;
     log_clear();

@@ -543,6 +543,8 @@ TEST_F(SortTest, BadArguments)
     num = 1;
     EXPECT_EQ(mat__sort_res_free(&stray, &num), MAT_SORT_ERR);
     EXPECT_EQ(log_internal_count("((unsigned int)(*families_p) > 1000)"), 1);
+    num = -1;
+    EXPECT_EQ(mat__sort_res_free(&stray, &num), MAT_SORT_ERR);
     num = 0;
     EXPECT_EQ(mat__sort_res_free(&stray, &num), 0); /* a count of 0 does nothing */
 }
@@ -577,6 +579,18 @@ TEST_F(SortTest, OutOfMemory)
     EXPECT_EQ(families[0].num_groups, 1);
     EXPECT_EQ(mat__sort_res_free(&families, &num), 0);
     EXPECT_EQ(mat__sort_free(sortd), 0);
+
+    /* The list that gathers the norm tree's nodes cannot grow: the tree is
+     * still emptied (the leak checker of the sanitizer build would see its
+     * nodes otherwise). */
+    ASSERT_EQ(mat__sort_init(&sortd), 0);
+    for (int r = 1; r <= 5; r++) {
+        sort_shape c{r, INT_MAX, sh_circle(0, 0, r), 0};
+        ASSERT_EQ(mat__sort_shape(sortd, 0, &c), 0);
+    }
+    tov__mem_test_fail_heap(2);
+    EXPECT_EQ(mat__sort_free(sortd), 0);
+    tov__mem_test_fail_heap(0);
 }
 
 /* ---- progress and stop --------------------------------------------------- */
