@@ -77,15 +77,15 @@ Layer make_layer(int n, int groups, unsigned seed)
         pads.push_back({t == 0 ? MAT_SHAPE_CIRCLE : t == 1 ? MAT_SHAPE_SQUARE : MAT_SHAPE_LINE,
                         20000 + 500 * i, i % 2, 100000 + 1000 * i, (i % 7) * 10000});
     }
-    struct Part {
+    struct Component {
         std::vector<int> pad;
         std::vector<point> at;
     };
-    std::vector<Part> parts;
+    std::vector<Component> components;
     Layer L;
     int key = 1;
     for (int g = 0; g < groups; g++) {
-        Part part;
+        Component comp;
         int m = uni(3, 8);
         std::vector<int> cells;
         while ((int)cells.size() < m) {
@@ -94,18 +94,18 @@ Layer make_layer(int n, int groups, unsigned seed)
                 cells.push_back(c);
         }
         for (int c : cells) {
-            part.pad.push_back(uni(0, 199));
-            part.at.push_back({(c % 10) * mm / 2, (c / 10) * mm / 2});
+            comp.pad.push_back(uni(0, 199));
+            comp.at.push_back({(c % 10) * mm / 2, (c / 10) * mm / 2});
         }
         for (int i = 0; i < m; i++)
-            L.shapes.push_back({key++, g + 1, pad_shape(pads[part.pad[i]], part.at[i].x, part.at[i].y), 0});
-        parts.push_back(part);
+            L.shapes.push_back({key++, g + 1, pad_shape(pads[comp.pad[i]], comp.at[i].x, comp.at[i].y), 0});
+        components.push_back(comp);
     }
     while ((int)L.shapes.size() < n * 8 / 10) {
-        const Part &part = parts[(size_t)uni(0, groups - 1)];
+        const Component &comp = components[(size_t)uni(0, groups - 1)];
         int ox = uni(0, board), oy = uni(0, board);
-        for (size_t i = 0; i < part.pad.size(); i++)
-            L.shapes.push_back({key++, INT_MAX, pad_shape(pads[part.pad[i]], ox + part.at[i].x, oy + part.at[i].y), 0});
+        for (size_t i = 0; i < comp.pad.size(); i++)
+            L.shapes.push_back({key++, INT_MAX, pad_shape(pads[comp.pad[i]], ox + comp.at[i].x, oy + comp.at[i].y), 0});
     }
     while ((int)L.shapes.size() < n)
         L.shapes.push_back({key++, INT_MAX, pad_shape(pads[(size_t)uni(0, 199)], uni(0, board), uni(0, board)), 0});

@@ -188,12 +188,12 @@ TEST_F(BarTest, FullAsciiShiftSequences)
     for (int c = 1; c < 128; c++)
         all += (char)c;
     for (size_t at = 0; at < all.size(); at += 24) {
-        std::string part = all.substr(at, 24);
-        Barcode p = make(part.c_str(), 2);
+        std::string chunk = all.substr(at, 24);
+        Barcode p = make(chunk.c_str(), 2);
         ASSERT_EQ(p.status, 0);
         std::string plain = decode(p);
         EXPECT_EQ(plain, p.human);
-        EXPECT_EQ(full_ascii_reading(plain), part) << plain;
+        EXPECT_EQ(full_ascii_reading(plain), chunk) << plain;
     }
     /* Control characters and DEL through the plain reading. */
     struct { char c; const char *seq; } ctl[] = {{1, "$A"}, {26, "$Z"}, {27, "%A"}, {31, "%E"}, {127, "%T"}};
