@@ -10,6 +10,7 @@
 #include "tov/tov_i18n.h"
 
 #include <ctype.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "tov/tov_assert.h"
@@ -243,14 +244,54 @@ static bool i18n_char_in_set(const char *p, int len, const char *set)
     return false;
 }
 
+namespace {
+/* The characters of a set for repeated membership tests: a short set is
+ * scanned, a long one indexed once, so a span over a long set stays linear. */
+class i18n_char_set {
+  public:
+    explicit i18n_char_set(const char *set) : set_(set), indexed_(strlen(set) > 64)
+    {
+        if (!indexed_)
+            return;
+        memset(one_, 0, sizeof one_);
+        memset(two_, 0, sizeof two_);
+        for (const char *q = set; *q != '\0';) {
+            int l = i18n_len(q);
+            if (l == 1)
+                mark(one_, (unsigned char)q[0]);
+            else
+                mark(two_, pair_index(q));
+            q += l;
+        }
+    }
+    bool has(const char *p, int len) const
+    {
+        if (!indexed_)
+            return i18n_char_in_set(p, len, set_);
+        return len == 1 ? test(one_, (unsigned char)p[0]) : test(two_, pair_index(p));
+    }
+
+  private:
+    static unsigned pair_index(const char *p) { return (unsigned)(unsigned char)p[0] << 8 | (unsigned char)p[1]; }
+    static void mark(uint64_t *bits, unsigned i) { bits[i >> 6] |= 1ULL << (i & 63); }
+    static bool test(const uint64_t *bits, unsigned i) { return (bits[i >> 6] >> (i & 63)) & 1; }
+
+    const char *set_;
+    bool indexed_;
+    uint64_t one_[256 / 64];
+    uint64_t two_[65536 / 64];
+};
+} // namespace
+
 size_t tov_i18n_strspn(const char *s, const char *set)
 {
     if (i18n_single)
         return strspn(s, set);
+    i18n_char_set chars(set);
     const char *p = s;
     while (*p != '\0') {
         int l = i18n_len(p);
-        if (!i18n_char_in_set(p, l, set))
+        if (!chars.has(p, l))
             break;
         p += l;
     }
@@ -261,10 +302,11 @@ size_t tov_i18n_strcspn(const char *s, const char *set)
 {
     if (i18n_single)
         return strcspn(s, set);
+    i18n_char_set chars(set);
     const char *p = s;
     while (*p != '\0') {
         int l = i18n_len(p);
-        if (i18n_char_in_set(p, l, set))
+        if (chars.has(p, l))
             break;
         p += l;
     }
@@ -322,9 +364,10 @@ char *tov_i18n_strtok_r(char *s, const char *delims, tov_i18n_tok *state)
     char *p = state->pos;
     if (p == nullptr)
         return nullptr;
+    i18n_char_set chars(delims);
     while (*p != '\0') {
         int l = i18n_len(p);
-        if (!i18n_char_in_set(p, l, delims))
+        if (!chars.has(p, l))
             break;
         p += l;
     }
@@ -335,7 +378,7 @@ char *tov_i18n_strtok_r(char *s, const char *delims, tov_i18n_tok *state)
     char *token = p;
     while (*p != '\0') {
         int l = i18n_len(p);
-        if (i18n_char_in_set(p, l, delims)) {
+        if (chars.has(p, l)) {
             *p = '\0';
             /* Behind the whole delimiter: never inside a character. */
             state->pos = p + l <= state->end ? p + l : state->end;
