@@ -4,7 +4,6 @@
  */
 #include "tov/tov_str.h"
 
-#include <ctype.h>
 #include <limits.h>
 #include <string.h>
 
@@ -127,8 +126,12 @@ int tov__str_checksum_lc(const char *str)
 {
     TOV_CHECK_PTR(str, 0);
     unsigned int sum = 0;
-    for (const char *p = str; *p != '\0'; p++)
-        sum += (unsigned int)tov__str_tolower2((signed char)*p);
+    for (const char *p = str; *p != '\0'; p++) {
+        /* Lower case of the signed byte as the "C" rules give it: bytes from
+         * 0x80 up keep their negative value. */
+        int c = (signed char)*p;
+        sum += (unsigned int)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
     return str_wrap(sum);
 }
 

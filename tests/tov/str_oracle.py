@@ -16,6 +16,8 @@ Prints one case per line, fields separated by blanks; byte strings are hex
                  32-bit wrap-around)
   kanji <codec>  full-width digits, letters and space reduced to ASCII by
                  decoding, NFKC and upper-casing
+  special <codec> the codec's bytes of ohm, diameter, multiplication, micro
+                 and plus-minus (the small phi is GB2312's diameter)
 """
 import decimal
 import math
@@ -343,8 +345,8 @@ def wrap32(v):
 
 def checksum_cases(rng, count):
     for k in range(count):
-        n = rng.choice([0, 1, 2, 9, 10, 11, 100, 5000, 300000])
-        raw = bytes(rng.randint(1, 255) for _ in range(n))
+        n = rng.choice([0, 1, 2, 9, 10, 11, 100, 5000, 100000])
+        raw = rng.randbytes(n).replace(b"\0", b"\1")
         signed = [b - 256 if b >= 128 else b for b in raw]
         cs = wrap32(sum(v * WEIGHTS[i % 10] for i, v in enumerate(signed)))
         plain = wrap32(sum(signed))
@@ -371,6 +373,11 @@ def kanji_cases(codec, rng, count):
         print(hx(text.encode(codec)), hx(expect.encode(codec)))
 
 
+def special_case(codec):
+    diameter = "\u03c6" if codec == "gbk" else "\u03a6"
+    print(" ".join(hx(c.encode(codec)) for c in ["\u03a9", diameter, "\u03a7", "\u03bc", "\u00b1"]))
+
+
 def main():
     what, seed, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = random.Random(seed)
@@ -384,6 +391,8 @@ def main():
         d2s_cases(rng, count)
     elif what == "checksum":
         checksum_cases(rng, count)
+    elif what == "special":
+        special_case(sys.argv[4])
     elif what == "kanji":
         kanji_cases(sys.argv[4], rng, count)
     else:
