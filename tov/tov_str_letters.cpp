@@ -1,5 +1,5 @@
 /*
- * tov_str_special.cpp -- special letters and full-width ASCII.
+ * tov_str_letters.cpp -- special letters and full-width ASCII.
  *
  * Five engineering symbols (ohm, diameter, multiplication, micro,
  * plus-minus) have native bytes that depend on the encoding; texts store
