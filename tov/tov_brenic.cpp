@@ -12,9 +12,9 @@
 #include "tov/tov_assert.h"
 #include "tov/tov_cfg.h"
 #include "tov/tov_fs.h"
-#include "tov/tov_fs_text.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_nls.h"
+#include "tov/tov_str.h"
 #include "tov/tov_unix.h"
 
 enum {
@@ -441,7 +441,7 @@ int tov__brenic_make_name_valid(char *name, char fill)
         return status;
     TOV_CHECK(fill == 0 || brenic_legal_char(fill), "fill == 0 || strchr(legal_chars, fill)",
               TOV_BRENIC_ERR);
-    fs_text_lwr(name);
+    tov__str_lwr(name);
     size_t len = strlen(name);
     if (len < 1 || len > BRENIC_NAME_MAX)
         return TOV_BRENIC_ERR_NAME;
@@ -480,7 +480,7 @@ int tov__brenic_legalize_name(char *name)
         signed char c = (signed char)*in;
         if (c == '"')
             continue;
-        if (fs_text_isspace(c) || c < 32)
+        if (tov__str_isspace(c) || c < 32)
             c = '_';
         else if (c == ',')
             c = '.';

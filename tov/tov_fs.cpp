@@ -19,9 +19,9 @@
 
 #include "tov/tov_assert.h"
 #include "tov/tov_brenic.h"
-#include "tov/tov_fs_text.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_nls.h"
+#include "tov/tov_str.h"
 
 enum {
     FS_CHUNK = 65536,          /* copy, compare and checksum buffer */
@@ -310,7 +310,7 @@ int tov__fs_temp_delete(const char *dir_path)
     char wild[TOV_FS_TEMPNAME_BUF + 32];
     snprintf(wild, sizeof wild, "*.%s.%d", temp_host, temp_pid);
     for (int i = 0; i < num; i++) {
-        if (!fs_text_cmp_w(list[i], wild))
+        if (!tov__str_cmp_w(list[i], wild))
             continue;
         char path[FS_FULL_PATH];
         int n = snprintf(path, sizeof path, "%s/%s", dir_path, list[i]);
@@ -321,11 +321,11 @@ int tov__fs_temp_delete(const char *dir_path)
             tov__log_assert("len < (sizeof(path))", __FILE__, __LINE__);
         if (status != 0) {
             tov__log_write("ERROR", TOV_MSG("GENERAL", "unable to delete - %s"), path);
-            tov__fs_list_free(list, num);
+            tov__str_list_text_free(list, num);
             return status;
         }
     }
-    tov__fs_list_free(list, num);
+    tov__str_list_text_free(list, num);
     return 0;
 }
 
@@ -567,17 +567,16 @@ int tov__fs_encode64(const char *path, char **encoded_file_p)
         tov__log_write("INTERNAL", TOV_MSG("GENERAL", "File %s does not exist"), path);
         return TOV_FS_ERR_OPEN_READ;
     }
-    char *bytes = nullptr;
-    if (size > 0)
-        TOV_TRY(fs_read_whole(path, size, &bytes));
-    int status = fs_text_encode64((const unsigned char *)bytes, size, encoded_file_p);
-    if (bytes != nullptr)
-        TOV_FREE(bytes);
-    if (status != 0) {
-        status_check(__FILE__, __LINE__);
-        return TOV_FS_ERR_MEM;
+    if (size == 0) {
+        *encoded_file_p = TOV_STR_DUP("");
+        TOV_CHECK(*encoded_file_p != nullptr, "*encoded_file_p != ((void *)0)", TOV_FS_ERR_MEM);
+        return 0;
     }
-    return 0;
+    char *bytes = nullptr;
+    TOV_TRY(fs_read_whole(path, size, &bytes));
+    int status = tov__str_encode64(bytes, encoded_file_p, size);
+    TOV_FREE(bytes);
+    return TOV_TRACED(status);
 }
 
 /* ---- line reader ---- */
@@ -694,11 +693,9 @@ int tov__fs_val_filename(const char *filename)
     if (filename[0] == '\0')
         return 0;
     size_t len = 0;
-    for (; filename[len] != '\0'; len++) {
-        unsigned char ch = (unsigned char)filename[len];
-        if (fs_text_isspace((signed char)ch) || !fs_text_isgraph(ch))
+    for (; filename[len] != '\0'; len++)
+        if (tov__str_isspace((signed char)filename[len]) || !tov__str_isgraph(filename + len))
             return 0;
-    }
     return len < 256 ? 1 : 0;
 }
 
@@ -707,19 +704,9 @@ const char *tov__fs_getcwd(void)
     return tov__unix_getcwd();
 }
 
-void tov__fs_list_free(char **list, int num)
-{
-    if (list == nullptr)
-        return;
-    for (int i = 0; i < num; i++)
-        if (list[i] != nullptr)
-            TOV_FREE(list[i]);
-    TOV_FREE(list);
-}
-
 static int fs_name_order(const void *a, const void *b)
 {
-    return strcmp(*(char *const *)a, *(char *const *)b);
+    return tov__str_strcmp(*(char *const *)a, *(char *const *)b);
 }
 
 /* Opens a listing of the folder, close-on-exec. */
@@ -770,7 +757,7 @@ int tov__fs_dir(const char *path, const char *name, char ***list, int *num_list,
         const char *entry = e->d_name;
         if (strcmp(entry, ".") == 0 || strcmp(entry, "..") == 0)
             continue;
-        if (!fs_text_cmp_w(entry, name) || (type == 3 && entry[0] == '.'))
+        if (!tov__str_cmp_w(entry, name) || (type == 3 && entry[0] == '.'))
             continue;
         bool keep = true;
         status = fs_dir_keep(path, entry, type, &keep);
@@ -817,7 +804,7 @@ int tov__fs_dir(const char *path, const char *name, char ***list, int *num_list,
         }
     }
     if (status != 0) {
-        tov__fs_list_free(*list, *num_list);
+        tov__str_list_text_free(*list, *num_list);
         *list = nullptr;
         *num_list = 0;
     }

@@ -218,9 +218,6 @@ void tov__fs_report(const char *check, const char *call, const char *path, const
  */
 int tov__fs_temp_create(const char *dir_path, const char *prefix, char *tempname_p, int *fd_p);
 
-/* Frees a name list of tov__fs_dir. */
-void tov__fs_list_free(char **list, int num);
-
 TOV_END_DECLS
 
 #if defined(__cplusplus)

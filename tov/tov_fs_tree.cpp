@@ -21,6 +21,7 @@
 #include "tov/tov_cfg.h"
 #include "tov/tov_fs.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_str.h"
 #include "tov/tov_unix.h"
 
 enum {
@@ -147,8 +148,7 @@ int tov__fs_create_dir(const char *path, int mode, unsigned char as_file, int *f
 
     char *parts[TREE_BUILD_BUF];
     int num_parts = 0;
-    char *save = nullptr;
-    for (char *ptr = strtok_r(rest, "/", &save); ptr != nullptr; ptr = strtok_r(nullptr, "/", &save))
+    for (char *ptr = tov__str_strtok(rest, "/"); ptr != nullptr; ptr = tov__str_strtok(nullptr, "/"))
         parts[num_parts++] = ptr;
     TOV_CHECK(num_parts > 0, "ptr != ((void *)0)", TOV_FS_ERR_ARG);
 
@@ -569,7 +569,7 @@ int tov__fs_get_dir_datesum(char *path, int *datesum_p)
         }
         sum += (uint32_t)mtime;
     }
-    tov__fs_list_free(list, num);
+    tov__str_list_text_free(list, num);
     if (status != 0)
         return TOV_TRACED(status);
     *datesum_p = (int)sum;
@@ -637,8 +637,7 @@ int tov__fs_parse_dir_get_path(parse_dir *parse_dir, int num, int index, char **
         len += name_len;
     }
     built[len] = '\0';
-    *path_p = (char *)TOV_MALLOC(len + 1);
+    *path_p = TOV_STR_DUP(built);
     TOV_CHECK(*path_p != nullptr, "(*path_p) != ((void *)0)", TOV_FS_ERR_MEM);
-    memcpy(*path_p, built, len + 1);
     return 0;
 }

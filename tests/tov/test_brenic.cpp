@@ -14,6 +14,7 @@
 #include "tov/tov_brenic.h"
 #include "tov/tov_fs.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_str.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST_F(Levels, DesignCenters)
     ASSERT_EQ(num, 2);
     EXPECT_STREQ(list[0], "dc1");
     EXPECT_STREQ(list[1], "dc2");
-    tov__fs_list_free(list, num);
+    tov__str_list_text_free(list, num);
 
     setenv("BRENIC_DC_DIR", (dir / "no-centers").c_str(), 1);
     ASSERT_EQ(tov__brenic_get_dc_list(&list, &num), 0);

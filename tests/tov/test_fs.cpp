@@ -15,6 +15,7 @@
 #include "tov/fs_scratch.h"
 #include "tov/tov_fs.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_str.h"
 
 namespace {
 
@@ -422,7 +423,7 @@ std::vector<std::string> listing(const std::string &path, const char *wild, int 
     if (num == 0) {
         EXPECT_EQ(list, nullptr);
     }
-    tov__fs_list_free(list, num);
+    tov__str_list_text_free(list, num);
     return names;
 }
 
