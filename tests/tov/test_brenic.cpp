@@ -31,9 +31,14 @@ class Brenic : public ::testing::Test {
         for (const char *v : install_vars)
             if (getenv(v) != nullptr)
                 saved[v] = getenv(v);
+        passwd_ambrix = std::string(getpwuid(geteuid())->pw_dir) + "/.ambrix";
+        had_passwd_ambrix = exists_nofollow(passwd_ambrix);
     }
     void TearDown() override
     {
+        /* A user folder made in the real home folder goes again. */
+        if (!had_passwd_ambrix)
+            rmdir(passwd_ambrix.c_str());
         for (const char *v : install_vars)
             unsetenv(v);
         for (auto &kv : saved)
@@ -50,6 +55,8 @@ class Brenic : public ::testing::Test {
         tov__brenic_test_reset();
     }
     std::map<std::string, std::string> saved;
+    std::string passwd_ambrix;
+    bool had_passwd_ambrix = true;
     scratch_dir dir;
 };
 
@@ -84,7 +91,6 @@ TEST_F(Brenic, FoldersFromTheEnvironmentAgreeWithPython)
     std::string r2_back = r2;
     for (char &c : r2_back)
         c = c == '/' ? '\\' : c;
-    bool had_passwd_ambrix = exists_nofollow(std::string(getpwuid(geteuid())->pw_dir) + "/.ambrix");
 
     std::vector<std::map<std::string, std::string>> rows = {
         {{"BRENIC_DIR", r1}, {"AMBRIX_EDIR", "prod"}, {"HOME", home}},
@@ -133,8 +139,6 @@ TEST_F(Brenic, FoldersFromTheEnvironmentAgreeWithPython)
     got.pop_back();
     EXPECT_EQ(got, expect);
     EXPECT_EQ(tov__fs_file_type((r1 + "/sys").c_str()), 2);
-    if (!had_passwd_ambrix)
-        rmdir((std::string(getpwuid(geteuid())->pw_dir) + "/.ambrix").c_str());
 }
 
 TEST_F(Brenic, KeptFoldersAndOverrides)
