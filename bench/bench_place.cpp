@@ -48,12 +48,19 @@ static std::vector<point> wavy_l(int vertices)
     return out;
 }
 
-/* A square panel for about `copies` boards (area of the L: 900 mm^2). */
-static border panel_for(int copies)
+static place_constraints constraints();
+static int copies_on(const std::vector<point> &pts, const border &b);
+
+/* The smallest square panel (in whole millimetres) that takes at least
+ * `copies` boards. */
+static border panel_for(const std::vector<point> &pts, int copies)
 {
     border b = {};
-    int side = (int)lround(sqrt(copies * 900.0 * 1.25) * MM) + 10 * MM;
-    b.border = {{0, 0}, side, side};
+    int side = (int)lround(sqrt(copies * 900.0));
+    do {
+        b.border = {{0, 0}, side * MM, side * MM};
+        side++;
+    } while (copies_on(pts, b) < copies);
     return b;
 }
 
@@ -78,11 +85,26 @@ static void release(pack *blocks, int num_pack, sr *list)
         tov__mem_free(list, 1, __FILE__, __LINE__);
 }
 
+static int copies_on(const std::vector<point> &pts, const border &b)
+{
+    poly outline = {(point *)pts.data(), (int)pts.size()};
+    place_constraints c = constraints();
+    pack *blocks = nullptr;
+    sr *list = nullptr;
+    int num_pack = 0, num_sr = 0, copies = 0;
+    double util = 0;
+    if (mat__place(&outline, &b, &c, &blocks, &num_pack, &list, &num_sr, &util) != 0)
+        return -1;
+    mat_place_count_copies_top(list, num_sr, blocks, num_pack, &copies);
+    release(blocks, num_pack, list);
+    return copies;
+}
+
 static void BM_Place(benchmark::State &state)
 {
     std::vector<point> pts = wavy_l((int)state.range(0));
     poly outline = {pts.data(), (int)pts.size()};
-    border b = panel_for((int)state.range(1));
+    border b = panel_for(pts, (int)state.range(1));
     place_constraints c = constraints();
     double util = 0;
     int copies = 0;
@@ -107,7 +129,7 @@ static void BM_Reference(benchmark::State &state)
 {
     std::vector<point> pts = wavy_l((int)state.range(0));
     poly outline = {pts.data(), (int)pts.size()};
-    border b = panel_for((int)state.range(1));
+    border b = panel_for(pts, (int)state.range(1));
     place_constraints c = constraints();
     pack *blocks = nullptr;
     sr *list = nullptr;

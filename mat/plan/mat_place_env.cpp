@@ -236,23 +236,50 @@ static int place_probe_hit_literal(const place_rect *r, const struct poly *poly)
     return 0;
 }
 
-/* The same answer, faster: an edge whose box misses the closed rectangle
+/* The same answer, faster.  An edge whose box misses the closed rectangle
  * can neither have an end inside it nor meet a side (the segment
- * intersection tests the boxes first), so only the edges whose boxes meet
- * the rectangle are tested, with one crossing list for the whole probe. */
+ * intersection tests the boxes first).  Every rectangle the bisection still
+ * tests lies at a position between the blocked and the free one, so it lies
+ * within the sweep of the rectangle over that range; only the edges whose
+ * boxes meet the sweep stay candidates, and the sweep shrinks with the
+ * range.  One crossing list serves the whole probe. */
 typedef struct place_edge_box {
     int x_min, x_max, y_min, y_max;
 } place_edge_box;
 
-static int place_probe_hit_fast(const place_rect *r, const struct poly *poly, const place_edge_box *boxes,
-                                ip *list)
+typedef struct place_fast_probe {
+    const place_edge_box *boxes;
+    int *cand; /* candidate edges, num_cand of them */
+    int num_cand;
+    ip *list;
+} place_fast_probe;
+
+static int place_box_meets(const place_edge_box *b, long long x0, long long y0, long long x1, long long y1)
+{
+    return !(b->x_max < x0 || b->x_min > x1 || b->y_max < y0 || b->y_min > y1);
+}
+
+/* Keeps the candidates whose boxes meet the sweep of a w x h rectangle
+ * over the positions between a and b. */
+static void place_fast_keep(place_fast_probe *fp, const point *a, const point *b, long long w, long long h)
+{
+    long long x0 = a->x < b->x ? a->x : b->x, y0 = a->y < b->y ? a->y : b->y;
+    long long x1 = (a->x < b->x ? b->x : a->x) + w, y1 = (a->y < b->y ? b->y : a->y) + h;
+    int kept = 0;
+    for (int k = 0; k < fp->num_cand; k++)
+        if (place_box_meets(&fp->boxes[fp->cand[k]], x0, y0, x1, y1))
+            fp->cand[kept++] = fp->cand[k];
+    fp->num_cand = kept;
+}
+
+static int place_probe_hit_fast(const place_rect *r, const struct poly *poly, place_fast_probe *fp)
 {
     long long x0 = r->pll.x, y0 = r->pll.y, x1 = x0 + r->w, y1 = y0 + r->h;
     point side[4][2];
     int have_sides = 0;
-    for (int i = 0; i < poly->num_p; i++) {
-        const place_edge_box *b = &boxes[i];
-        if (b->x_max < x0 || b->x_min > x1 || b->y_max < y0 || b->y_min > y1)
+    for (int k = 0; k < fp->num_cand; k++) {
+        int i = fp->cand[k];
+        if (!place_box_meets(&fp->boxes[i], x0, y0, x1, y1))
             continue;
         const point *p = &poly->p[i], *q = &poly->p[i + 1 < poly->num_p ? i + 1 : 0];
         if (place_inside(p, x0, y0, x1, y1) || place_inside(q, x0, y0, x1, y1))
@@ -262,9 +289,9 @@ static int place_probe_hit_fast(const place_rect *r, const struct poly *poly, co
             have_sides = 1;
         }
         mat_seg edge = {*p, *q};
-        for (int k = 0; k < 4; k++) {
-            mat_seg s = {side[k][1], side[k][0]};
-            if (mat__int_seg2seg(&s, &edge, list, 0) == 0 && list->num > 0)
+        for (int s = 0; s < 4; s++) {
+            mat_seg sd = {side[s][1], side[s][0]};
+            if (mat__int_seg2seg(&sd, &edge, fp->list, 0) == 0 && fp->list->num > 0)
                 return 1;
         }
     }
@@ -274,21 +301,27 @@ static int place_probe_hit_fast(const place_rect *r, const struct poly *poly, co
 static int place_sign(long long v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 static void place_notch_probe_with(const point *ext, place_rect *out, const place_rect *int_s, const struct poly *poly,
-                                   const place_edge_box *boxes, ip *list)
+                                   place_fast_probe *fp)
 {
     point blocked = int_s->pll, free_pos = *ext;
     int sx = 2 * place_sign((long long)free_pos.x - blocked.x);
     int sy = 2 * place_sign((long long)free_pos.y - blocked.y);
     place_rect probe = *int_s;
+    if (fp != NULL) {
+        fp->num_cand = poly->num_p;
+        for (int i = 0; i < poly->num_p; i++)
+            fp->cand[i] = i;
+    }
     for (;;) {
         long long span_x = llabs((long long)free_pos.x - blocked.x);
         long long span_y = llabs((long long)free_pos.y - blocked.y);
         if ((span_x > span_y ? span_x : span_y) <= 1)
             break;
+        if (fp != NULL)
+            place_fast_keep(fp, &blocked, &free_pos, probe.w, probe.h);
         probe.pll.x = (int)(((long long)blocked.x + free_pos.x) / 2);
         probe.pll.y = (int)(((long long)blocked.y + free_pos.y) / 2);
-        int hit = boxes != NULL ? place_probe_hit_fast(&probe, poly, boxes, list)
-                                : place_probe_hit_literal(&probe, poly);
+        int hit = fp != NULL ? place_probe_hit_fast(&probe, poly, fp) : place_probe_hit_literal(&probe, poly);
         if (hit)
             blocked = probe.pll;
         else
@@ -303,7 +336,7 @@ void mat_place_notch_probe(const point *ext, place_rect *out, const place_rect *
 {
     if (!TOV_PTR_OK(ext) || !TOV_PTR_OK(out) || !TOV_PTR_OK(int_s) || !PLACE_OUTLINE_OK(poly))
         return;
-    place_notch_probe_with(ext, out, int_s, poly, NULL, NULL);
+    place_notch_probe_with(ext, out, int_s, poly, NULL);
 }
 
 /* The three probes of the L envelope share the edge boxes and one crossing
@@ -311,22 +344,40 @@ void mat_place_notch_probe(const point *ext, place_rect *out, const place_rect *
 typedef struct place_prober {
     const struct poly *poly;
     place_edge_box *boxes;
+    int *cand;
     ip list;
 } place_prober;
+
+static void place_prober_close(place_prober *pr)
+{
+    if (pr->boxes != NULL)
+        TOV_FREE(pr->boxes);
+    if (pr->cand != NULL)
+        TOV_FREE(pr->cand);
+    if (pr->list.num_alloc > 0)
+        mat__int_destruct(&pr->list);
+    pr->boxes = NULL;
+    pr->cand = NULL;
+}
 
 static int place_prober_open(place_prober *pr, const struct poly *poly)
 {
     pr->poly = poly;
     pr->boxes = NULL;
+    pr->cand = NULL;
     pr->list = {};
     if (mat_place_reference_mode())
         return 0;
     pr->boxes = (place_edge_box *)TOV_MALLOC((long long)poly->num_p * (long long)sizeof(place_edge_box));
-    TOV_CHECK(TOV_PTR_OK(pr->boxes), "((unsigned int)(boxes) > 1000)", MAT_PLACE_ERR_ARG);
+    pr->cand = (int *)TOV_MALLOC((long long)poly->num_p * (long long)sizeof(int));
+    if (!TOV_PTR_OK(pr->boxes) || !TOV_PTR_OK(pr->cand)) {
+        tov__log_assert("((unsigned int)(boxes) > 1000)", __FILE__, __LINE__);
+        place_prober_close(pr);
+        return MAT_PLACE_ERR_ARG;
+    }
     if (mat__int_construct(&pr->list, 4) != 0) {
         status_check(__FILE__, __LINE__);
-        TOV_FREE(pr->boxes);
-        pr->boxes = NULL;
+        place_prober_close(pr);
         return MAT_PLACE_ERR_ARG;
     }
     for (int i = 0; i < poly->num_p; i++) {
@@ -340,21 +391,14 @@ static int place_prober_open(place_prober *pr, const struct poly *poly)
     return 0;
 }
 
-static void place_prober_close(place_prober *pr)
-{
-    if (pr->boxes != NULL) {
-        TOV_FREE(pr->boxes);
-        mat__int_destruct(&pr->list);
-    }
-    pr->boxes = NULL;
-}
-
 static void place_prober_run(place_prober *pr, const point *ext, place_rect *out, const place_rect *int_s)
 {
-    if (pr->boxes == NULL)
+    if (pr->boxes == NULL) {
         mat_place_notch_probe(ext, out, int_s, pr->poly);
-    else
-        place_notch_probe_with(ext, out, int_s, pr->poly, pr->boxes, &pr->list);
+        return;
+    }
+    place_fast_probe fp = {pr->boxes, pr->cand, 0, &pr->list};
+    place_notch_probe_with(ext, out, int_s, pr->poly, &fp);
 }
 
 /* ---- the L-shape ---- */
