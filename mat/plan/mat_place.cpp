@@ -642,7 +642,7 @@ int mat__place(const poly *poly, const border *border, const place_constraints *
         place_release(blocks, num_pack, list);
         return status;
     }
-    if (num_sr <= 0) {
+    if (num_sr <= 0 || copies <= 0) {
         place_release(blocks, num_pack, list);
         blocks = NULL;
         list = NULL;

@@ -263,13 +263,15 @@ static void place_cand_give(place_cand *c, struct pack **pack_p, int *num_pack_p
     *c = place_cand{};
 }
 
-/* Rows of a pair box whose records all refer to the single block 0. */
+/* Rows of a pair box: with one block every record refers to it, with two
+ * the standing records (turned 1 or 3) refer to the second. */
 static int place_pair_box_rows(const place_rect *box, const place_rect *area, int a, int stand, int lay, place_cand *c)
 {
     TOV_TRY(mat_place_rect_rows(box, area, a, stand, lay, &c->sr, &c->num_sr));
     long long blocks = 0;
     for (int i = 0; i < c->num_sr; i++) {
-        c->sr[i].sr_num = 0;
+        int standing = c->sr[i].rotation == 1 || c->sr[i].rotation == 3;
+        c->sr[i].sr_num = c->num_pack == 2 && standing ? 1 : 0;
         blocks += (long long)c->sr[i].nx * c->sr[i].ny;
     }
     c->copies = place_clamp(2 * blocks);
