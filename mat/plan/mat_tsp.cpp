@@ -558,7 +558,10 @@ int mat__tsp(const space *space_in, const tsp_points *points_in, int num_in, con
     TOV_TRY(mat_tsp_final_passes(&w.b, w.subset, n, fixed, &w.c));
 
     TOV_TRY(mat_tsp_rout_free(&w.b));
-    TOV_TRY(mat_tsp_expand_sets(MAT_TSP_CLASS_GROUPS_CLUSTERS_MARKED, &w.c, w.subset, n, w.copy, num_in, &w.b));
+    /* With fixed ends the marked holes have left the path; without, they
+     * are drilled together like a group. */
+    const int last_class = fixed ? MAT_TSP_CLASS_GROUPS_CLUSTERS : MAT_TSP_CLASS_GROUPS_CLUSTERS_MARKED;
+    TOV_TRY(mat_tsp_expand_sets(last_class, &w.c, w.subset, n, w.copy, num_in, &w.b));
     TOV_FREE(w.subset);
     w.subset = NULL;
 

@@ -204,7 +204,83 @@ int mat_tsp_solve(const space *s, const point *pairs, int num, const constr *c, 
 /* One improvement iteration (pass i, mode 1) into *rout_p. */
 int mat_tsp_improve_round(tsp_points *points, int n, const sfc *s, int i, rout *rout_p);
 
+/* ---- interval chain ---- */
+
+#define MAT_TSP_FORWARD 0
+
+/* A range of positions of the base route, read forward (start to end) or
+ * backward, and its neighbours in the tour. */
+typedef struct tsp_inter {
+    int start, end, len, dir, next, prev;
+} tsp_inter;
+
+/* A trial tour: a cyclic list of intervals (two cycles while `closed` is
+ * 0).  `hint` is the interval found last, where searches start. */
+typedef struct chain {
+    unsigned char closed;
+    int first_pos, last_pos, head, n_int, capacity;
+    tsp_inter *inters;
+    int hint;
+} chain;
+
+int mat_tsp_chain_init(chain *c, const rout *r);
+int mat_tsp_chain_new_inter(chain *c, int *id);
+int mat_tsp_chain_copy(const chain *from, chain *to);
+int mat_tsp_chain_free(chain *c);
+int mat_tsp_inter_contains(const tsp_inter *inter, int *ok, int pos);
+int mat_tsp_chain_find(int pos, const chain *c, int hint, int *id);
+/* Breaks the tour edge after pos (side 0) or before it (side 1); ok 0 when
+ * it already lies between two intervals, else other = the position on the
+ * far side of the broken edge. */
+int mat_tsp_chain_split(chain *c, int pos, int side, int *ok, int *other);
+/* Reconnects after an edge exchange (see the source for the three cases). */
+int mat_tsp_chain_link(chain *c, int edge_start, int edge_end, int tour_start, int tour_end, int close);
+int mat_tsp_chain_reaches(const chain *c, int from, int to, int *yes);
+int mat_tsp_chain_reverse_all(chain *c, int id);
+/* The tour from the interval of pos, as point numbers of the base route. */
+int mat_tsp_chain_to_rout(rout *new_rout, const chain *c, int pos, const rout *base_rout);
+/* Rewrites the base route in place (all but its longest stretch already in
+ * place) and the moved points' index members. */
+int mat_tsp_chain_apply(chain *c, tsp_points *points, int n, rout *help_rout, rout *r);
+
 /* ---- improvement, crossing removal, fixed ends ---- */
+
+/* The working chain of the improvement trials (per thread). */
+chain *mat_tsp_work_chain(void);
+int mat_tsp_next_step(const rout *base, tsp_points *points, int from, chain *ch, int n, double *value, int *next);
+int mat_tsp_eval_candidate(const rout *base, tsp_points *points, int n, chain *ch, int from, int c, double x,
+                           double *best, int *chosen);
+/* The best exchange sequence from tour position t1: *k its depth (0 when
+ * none improves), *gain its gain; the sequence is left in best_chain. */
+int mat_tsp_best_chain(int t1, const rout *base, tsp_points *points, int n, chain *best_chain, int *k,
+                       double *gain);
+/* The four-point window pass (the first and last entries never move). */
+int mat_tsp_swap_pass(const rout *r, tsp_points *points, rout *out);
+
+/* The leg index of the crossing removal. */
+typedef struct seg_index {
+    int handle;   /* 2-D index, -1 when none */
+    int capacity;
+    int num;      /* legs entered */
+    int *start;   /* first point of each leg */
+    int *end;     /* second point */
+} seg_index;
+
+int mat_tsp_seg_index_build(int num, const rout *r, const tsp_points *points, seg_index *index);
+int mat_tsp_seg_index_add(const rout *base_rout, const tsp_points *points, int start_id, seg_index *index, int num,
+                          int end_id);
+int mat_tsp_seg_index_free(seg_index *index);
+/* One exchange try for the leg starting at position a; *gain <= 0 when
+ * nothing changed. */
+int mat_tsp_uncross_at(rout *R, tsp_points *points, int a, int n, seg_index *index, rout *help_rout, int *gain);
+/* Sweeps made by the last crossing removal of this thread. */
+extern thread_local int mat_tsp_uncross_sweeps_done;
+
+int mat_tsp_path_between(const rout *r, tsp_points **points_p, int *num_p, int entry_id, int exit_id,
+                         rout *new_rout);
+int mat_tsp_run_end(const rout *T, int from, const tsp_points *points, int num, int exit_pos, int *last);
+int mat_tsp_closest_inter(chain *c, int first_unchecked, const rout *T, const tsp_points *points, int num,
+                          int entry, int exit, int *closest_id, int *dir);
 
 /* An improvement pass: the base route from the points' index members
  * (reversed when the reverse toggle is set), a move tried from every point;
