@@ -267,6 +267,9 @@ int mat_tsp_scale_by_speed(space *out, int n, tsp_points *points, const space *i
 
 /* ---- the core solver ------------------------------------------------------------ */
 
+thread_local int mat_tsp_idle_passes = 0;
+thread_local unsigned char mat_tsp_literal_passes = 0;
+
 int mat_tsp_improve_round(tsp_points *points, int n, const sfc *s, int i, rout *rout_p)
 {
     TOV_CHECK_PTR(points, MAT_TSP_ERR);
@@ -276,7 +279,20 @@ int mat_tsp_improve_round(tsp_points *points, int n, const sfc *s, int i, rout *
         TOV_TRY(mat_tsp_rout_from_order(points, n, rout_p));
         return 0;
     }
+    const int entry = i < 0 ? 0 : i > 14 ? 14 : i;
+    /* From the last schedule entry on every pass sees the same candidates,
+     * and the passes alternate between one tour and its reverse.  Once
+     * three passes in a row moved nothing, both have been tried in vain and
+     * every later pass moves nothing either: its result is the tour, turned
+     * as the pass would turn it. */
+    if (!mat_tsp_literal_passes && entry == 14 && mat_tsp_idle_passes >= 3) {
+        mat_tsp_schedule_entry = entry;
+        TOV_TRY(mat_tsp_rout_from_index(points, n, 0, mat_tsp_reverse_toggle, rout_p));
+        TOV_TRY(mat_tsp_rout_length(rout_p, points, n));
+        return 0;
+    }
     TOV_TRY(mat_tsp_improve_pass(i, points, n, 1, rout_p));
+    mat_tsp_idle_passes = entry == 14 && mat_tsp_last_pass_moves == 0 ? mat_tsp_idle_passes + 1 : 0;
     return 0;
 }
 
@@ -365,6 +381,7 @@ int mat_tsp_solve(const space *s, const point *pairs, int num, const constr *c, 
         TOV_TRY(mat_tsp_rout_copy(&w.first, &w.improved));
     } else {
         mat_tsp_reverse_toggle = 0;
+        mat_tsp_idle_passes = 0;
         for (int i = 0; i < n_iter; i++) {
             TOV_TRY(mat_tsp_rout_free(&w.improved));
             mat_tsp_reverse_toggle = !mat_tsp_reverse_toggle;
@@ -522,6 +539,7 @@ int mat__tsp(const space *space_in, const tsp_points *points_in, int num_in, con
     w.b.length_act = MAT_TSP_SENTINEL;
     int stall = -1;
     mat_tsp_reverse_toggle = 0;
+    mat_tsp_idle_passes = 0;
     tov__com_progress_step_close(TSP_FRAME, 0, __FILE__, __LINE__, NULL);
 
     for (int i = 0; i < n_iter; i++) {

@@ -223,7 +223,7 @@ static int chain_flip_run(chain *c, int from, int to)
 int mat_tsp_chain_reverse_all(chain *c, int id)
 {
     TOV_CHECK_PTR(c, MAT_TSP_ERR);
-    TOV_ASSERT(c->closed, MAT_TSP_ERR);
+    TOV_CHECK(c->closed, "chain->closed", MAT_TSP_ERR);
     CHECK_ID(c, id);
     TOV_TRY(chain_flip_run(c, id, c->inters[id].prev));
     return 0;

@@ -33,6 +33,8 @@ static thread_local tsp_chain_keeper work_chain;
 
 chain *mat_tsp_work_chain(void) { return &work_chain.c; }
 
+thread_local int mat_tsp_last_pass_moves = 0;
+
 /* The state of one trial from t1. */
 typedef struct tsp_trial {
     const rout *base;
@@ -53,6 +55,14 @@ static int tsp_eval_candidate(const tsp_trial *t, int from, point head, int c, i
                               int *chosen, double *chosen_d)
 {
     const point cp = t->points[c].p;
+    /* Most candidates lie beyond the budget: the squared distance tells so
+     * without a square root (with a margin far above the rounding error,
+     * so the decision is the same as on the distance itself). */
+    if (mat_tsp_metric_euclid) {
+        double dx = (double)((long long)cp.x - head.x), dy = (double)((long long)cp.y - head.y);
+        if (dx * dx + dy * dy > x * x * (1.0 + 1e-12))
+            return 0;
+    }
     double d = mat_tsp_dist(head, cp);
     if (!(d < x))
         return 0;
@@ -322,6 +332,7 @@ static int tsp_try_move(int j, rout *base, tsp_points *points, int n, chain *bes
     if (k >= 2 && best_chain->closed) {
         TOV_ASSERT(gain > 0, MAT_TSP_ERR);
         TOV_TRY(mat_tsp_chain_apply(best_chain, points, n, help, base));
+        mat_tsp_last_pass_moves++;
     }
     return 0;
 }
@@ -356,6 +367,7 @@ static int tsp_try_move_fixed(int i, rout *base, tsp_points *points, int n, chai
     memcpy(base->rout, moved.rout, (size_t)moved.num * sizeof(int));
     memcpy(help->rout, moved.rout, (size_t)moved.num * sizeof(int));
     mat_tsp_rout_free(&moved);
+    mat_tsp_last_pass_moves++;
     return 0;
 }
 
@@ -386,6 +398,7 @@ int mat_tsp_improve_pass(int pass, tsp_points *points, int n, int mode, rout *r)
     tsp_pass_work w;
     TOV_TRY(mat_tsp_rout_from_index(points, n, 0, mat_tsp_reverse_toggle, &w.base));
     TOV_TRY(mat_tsp_rout_copy(&w.base, &w.help));
+    mat_tsp_last_pass_moves = 0;
     for (int j = 0; j < n; j++) {
         if (mode == 1)
             TOV_TRY(tsp_try_move(j, &w.base, points, n, &w.best, &w.help));

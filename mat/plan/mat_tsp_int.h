@@ -19,6 +19,7 @@
 #include <math.h>
 
 #include "mat/plan/mat_tsp.h"
+#include "tov/tov_sort.h"
 
 /* Length of a route that nothing has measured yet: 2^62 - 2^32. */
 #define MAT_TSP_SENTINEL 4611686014132420608.0
@@ -34,6 +35,14 @@ extern thread_local unsigned char mat_tsp_metric_euclid;
 extern thread_local unsigned char mat_tsp_reverse_toggle;
 /* The candidate schedule entry of the current improvement pass. */
 extern thread_local int mat_tsp_schedule_entry;
+/* Moves accepted by the last improvement pass. */
+extern thread_local int mat_tsp_last_pass_moves;
+/* Consecutive improvement rounds at the last schedule entry that moved
+ * nothing (reset by the loops that run the rounds). */
+extern thread_local int mat_tsp_idle_passes;
+/* Test switch: run every improvement round in full, even when the rounds
+ * before show that it cannot move anything. */
+extern thread_local unsigned char mat_tsp_literal_passes;
 
 /* ---- distances ---- */
 
@@ -270,6 +279,8 @@ int mat_tsp_seg_index_build(int num, const rout *r, const tsp_points *points, se
 int mat_tsp_seg_index_add(const rout *base_rout, const tsp_points *points, int start_id, seg_index *index, int num,
                           int end_id);
 int mat_tsp_seg_index_free(seg_index *index);
+/* The legs whose boxes meet the segment's box, ascending, in the thread's hit list. */
+int mat_tsp_seg_index_find(const mat_seg *seg, seg_index *index, ind_list **hits, int *count);
 /* One exchange try for the leg starting at position a; *gain <= 0 when
  * nothing changed. */
 int mat_tsp_uncross_at(rout *R, tsp_points *points, int a, int n, seg_index *index, rout *help_rout, int *gain);
