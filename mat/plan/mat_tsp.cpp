@@ -518,6 +518,9 @@ int mat__tsp(const space *space_in, const tsp_points *points_in, int num_in, con
         w.pairs = NULL;
     }
     TOV_TRY(mat_tsp_expand_sets(MAT_TSP_CLASS_RUNS, &w.a, w.collapsed, m, w.copy, num_in, &w.b));
+    TOV_FREE(w.collapsed);
+    w.collapsed = NULL;
+    TOV_TRY(mat_tsp_rout_free(&w.a));
     if (w.b.num <= 3)
         return 0;
 
@@ -530,6 +533,8 @@ int mat__tsp(const space *space_in, const tsp_points *points_in, int num_in, con
     sfc curve;
     TOV_TRY(mat_tsp_sfc_setup(&sp, &box, 2.0 * (double)constr->tol, &curve));
     TOV_TRY(mat_tsp_curve_order(&w.b, w.subset, n, &curve));
+    /* That was the last sort: its buffers go before the improvement. */
+    mat_tsp_sort_scratch_release();
     /* The array is now in curve order; route B is rebuilt from the index
      * members so that it names the same tour in the new positions (the
      * steps after the loop read it even when no iteration runs). */
