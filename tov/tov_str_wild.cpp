@@ -7,6 +7,8 @@
 
 #include "tov/tov_assert.h"
 #include "tov/tov_i18n.h"
+#include "tov/tov_mem.h"
+#include "tov/tov_regexp.h"
 
 enum { STR_WILD_MAX = 7000 }; /* both texts of a wildcard match are shorter */
 
@@ -76,17 +78,44 @@ bool tov__str_cmp_w(const char *text, const char *wild)
     return last_found + strlen(last_piece) == my_text + strlen(my_text);
 }
 
+/*
+ * The last "~" filter and its program.  A pattern of more than
+ * STR_REG_CACHE_MAX characters is compiled on every call and leaves the
+ * cached text empty, so the program in the cache always belongs to the text
+ * in the cache.  A pattern that does not compile keeps a null program and
+ * matches nothing until another pattern comes.
+ */
+enum { STR_REG_CACHE_MAX = 64 };
+static thread_local char str_reg_text[STR_REG_CACHE_MAX + 1];
+static thread_local prog *str_reg_prog = nullptr;
+
+static bool str_cmp_expression(const char *text, const char *pattern)
+{
+    if (strcmp(pattern, str_reg_text) != 0) {
+        if (str_reg_prog != nullptr) {
+            TOV_FREE(str_reg_prog);
+            str_reg_prog = nullptr;
+        }
+        if (strlen(pattern) <= STR_REG_CACHE_MAX)
+            strcpy(str_reg_text, pattern);
+        else
+            str_reg_text[0] = '\0';
+        tov__regexp_comp(pattern + 1, &str_reg_prog);
+    }
+    if (str_reg_prog == nullptr)
+        return false;
+    int matched = 0;
+    tov__regexp_exec(str_reg_prog, text, &matched);
+    return matched != 0;
+}
+
 bool tov__str_cmp_reg(const char *text, const char *pattern)
 {
     if (!TOV_PTR_OK(pattern) || pattern[0] == '\0' || strcmp(pattern, "*") == 0)
         return true;
     TOV_CHECK_PTR(text, false);
-    if (pattern[0] == '~') {
-        /* Regular-expression filters come with the regular-expression
-         * module; until then they match nothing. */
-        tov__log_assert_quiet("regular expression filters are not available", __FILE__, __LINE__);
-        return false;
-    }
+    if (pattern[0] == '~')
+        return str_cmp_expression(text, pattern);
     if (strchr(pattern, '*') != nullptr)
         return tov__str_cmp_w(text, pattern);
     return tov__str_cmp_nc(text, pattern) == 0;
