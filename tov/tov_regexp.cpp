@@ -998,13 +998,17 @@ static int rx_match_rec(rx_match *m, const char *scan)
 static bool rx_try(rx_match *m, const char *at)
 {
     prog *rx = m->rx;
-    for (int i = 0; i < TOV_REGEXP_NSUBEXP; i++) {
-        rx->startp[i] = nullptr;
-        rx->endp[i] = nullptr;
-    }
     const char *end = at;
     int ok;
     if (rx_recursive) {
+        /* The recursive form sets bounds on the way back from every
+         * success, so each try starts from empty ones.  The stack form
+         * writes them only when the whole program has matched, and the
+         * search starts with them empty. */
+        for (int i = 0; i < TOV_REGEXP_NSUBEXP; i++) {
+            rx->startp[i] = nullptr;
+            rx->endp[i] = nullptr;
+        }
         m->input = at;
         m->nlens = 0;
         ok = rx_match_rec(m, rx->program + 1);
@@ -1017,6 +1021,71 @@ static bool rx_try(rx_match *m, const char *at)
     rx->startp[0] = (char *)at;
     rx->endp[0] = (char *)end;
     return true;
+}
+
+/* The bytes a match can begin with: a superset, or `any` when a match may
+ * begin with any byte or be empty. */
+namespace {
+struct rx_first {
+    uint64_t bits[4];
+    bool any;
+    int steps; /* node visits left before giving up (a damaged program may loop) */
+    void add(unsigned char b) { bits[b >> 6] |= 1ULL << (b & 63); }
+    bool has(unsigned char b) const { return any || ((bits[b >> 6] >> (b & 63)) & 1); }
+};
+} // namespace
+
+static void rx_first_of(const char *scan, rx_first *f, int depth)
+{
+    while (!f->any) {
+        if (scan == nullptr || depth > 16 || --f->steps < 0) {
+            f->any = true;
+            return;
+        }
+        int op = rx_op(scan);
+        switch (op) {
+        case RX_EXACTLY:
+            f->add((unsigned char)rx_operand(scan)[0]);
+            return;
+        case RX_ANYOF:
+            for (const char *b = rx_operand(scan); *b != '\0'; b++)
+                f->add((unsigned char)*b);
+            return;
+        case RX_EOL:
+            f->add(0);
+            return;
+        case RX_BOL:
+        case RX_NOTHING:
+        case RX_BACK:
+            scan = rx_next(scan);
+            continue;
+        case RX_BRANCH: {
+            const char *next = rx_next(scan);
+            if (next == nullptr || rx_op(next) != RX_BRANCH) {
+                scan = rx_operand(scan);
+                continue;
+            }
+            for (const char *alt = scan; alt != nullptr && rx_op(alt) == RX_BRANCH && !f->any;
+                 alt = rx_next(alt))
+                rx_first_of(rx_operand(alt), f, depth + 1);
+            return;
+        }
+        case RX_STAR:
+            rx_first_of(rx_operand(scan), f, depth + 1);
+            scan = rx_next(scan);
+            continue;
+        case RX_PLUS:
+            scan = rx_operand(scan);
+            continue;
+        default:
+            if (op > RX_OPEN && op < RX_CLOSE + TOV_REGEXP_NSUBEXP && op != RX_CLOSE) {
+                scan = rx_next(scan);
+                continue;
+            }
+            f->any = true; /* ANY, ANYBUT, END, or anything unexpected */
+            return;
+        }
+    }
 }
 
 static bool rx_search(rx_match *m, const char *text)
@@ -1039,8 +1108,13 @@ static bool rx_search(rx_match *m, const char *text)
                 return true;
         }
     }
+    rx_first starts = {{0, 0, 0, 0}, false, 1000};
+    rx_first_of(rx->program + 1, &starts, 0);
     for (const char *s = text;; s += rx_clen(m->single, s)) {
-        if (rx_try(m, s))
+        if (m->single)
+            while (*s != '\0' && !starts.has((unsigned char)*s))
+                s++;
+        if (starts.has((unsigned char)*s) && rx_try(m, s))
             return true;
         if (*s == '\0' || m->failed)
             return false;
