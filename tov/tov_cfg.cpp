@@ -571,26 +571,37 @@ static void cfg_take_field(char *field, const char *text, const char *condition)
     tov__str_trim(field);
 }
 
-/* One line of a configuration file, already read whole. */
-static void cfg_read_line(char *line, int level)
+/* Whether a failed set means the value could not be held (rather than
+ * that the text was refused). */
+static bool cfg_not_held(int status)
+{
+    return status == 2 || status == TOV_CFG_ERR_MEM || status == TOV_CFG_ERR;
+}
+
+/* One line of a configuration file, already read whole.  The status of its
+ * set is traced and returned. */
+static int cfg_read_line(char *line, int level)
 {
     tov__str_trim(line);
     tov__str_rmnl(line);
     if (line[0] == '\0' || line[0] == '#')
-        return;
+        return 0;
     char *p = tov__str_strchr(line, '=');
     if (p == nullptr)
-        return;
+        return 0;
     *p = '\0';
     char name[CFG_LINE_FIELD + 1];
     char val[CFG_LINE_FIELD + 1];
     cfg_take_field(name, line, "((line)?(int)strlen(line):0) <= (sizeof(name)-1)");
     cfg_take_field(val, p + 1, "((p+1)?(int)strlen(p+1):0) <= (sizeof(val)-1)");
-    if (tov__cfg_set(name, val, level) != 0)
-        status_check(__FILE__, __LINE__);
+    return TOV_TRACED(tov__cfg_set(name, val, level));
 }
 
-static int cfg_read_level(int level)
+/* Reads the file of one level.  A failed set is traced and reading goes
+ * on; with strict set, a value that could not be held ends the reading
+ * with its status, so that a save never rewrites a file it has not read
+ * whole. */
+static int cfg_read_level(int level, bool strict = false)
 {
     TOV_CHECK(cfg_single_level(level), "mode & 0", TOV_CFG_ERR);
     const char *path = cfg_level_path(level);
@@ -605,7 +616,11 @@ static int cfg_read_level(int level)
         status = tov__fs_read_line(fp, &line, &len);
         if (status != 0 || line[0] == '\0')
             break;
-        cfg_read_line(line, level);
+        int set_status = cfg_read_line(line, level);
+        if (strict && cfg_not_held(set_status)) {
+            status = set_status;
+            break;
+        }
     }
     if (line != nullptr)
         TOV_FREE(line);
@@ -681,7 +696,7 @@ int tov__cfg_save_param(const char *name, const char *text, int level)
         return TOV_CFG_ERR_UNKNOWN;
     if ((level & ~cfgs[i].prm.loc_mask) != 0)
         return TOV_CFG_ERR_LEVEL;
-    TOV_TRY(cfg_read_level(level));
+    TOV_TRY(cfg_read_level(level, true));
     TOV_TRY(tov__cfg_set(name, text, level));
     TOV_TRY(cfg_write_level(level));
     return 0;

@@ -411,7 +411,10 @@ int tov__err_read(const char *folder, const char *wildcard)
     if (tov__nls_is_single_byte())
         return 0;
     const char *err_path = tov__nls_err_path();
-    /* A folder that would have to be cut is not read at all: English stays. */
+    /* No folder (the product folder could not be taken whole), or one that
+     * would have to be cut: nothing is read, English stays. */
+    if (err_path[0] == '\0')
+        return 0;
     TOV_CHECK(strlen(err_path) <= ERR_FOLDER_MAX,
               "((path)?(int)strlen(path):0) <= (sizeof(err_path)-1)", 0);
     return TOV_TRACED(err_read_folder(err_path, wildcard, true));

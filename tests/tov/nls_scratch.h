@@ -79,7 +79,8 @@ inline std::string nls_key(const std::string &path, const std::string &english, 
 inline void nls_clear_env()
 {
     for (const char *name : {"AMBRIX_LANG", "LANG", "BRENIC_NLS_MSG", "AMBRIX_LANG_SUPPORT",
-                             "BRENIC_DEBUG_VALUES", "BRENIC_EDIR", "AMBRIX_EDIR"})
+                             "BRENIC_DEBUG_VALUES", "BRENIC_EDIR", "AMBRIX_EDIR", "BRENIC_DIR",
+                             "AMBRIX_DIR"})
         unsetenv(name);
 }
 
