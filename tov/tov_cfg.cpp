@@ -2,8 +2,9 @@
  * tov_cfg.cpp -- configuration parameters and files.
  *
  * The table holds the library's copies of the registered parameters, each
- * with a hash of its lower-cased name so that the linear lookup compares
- * whole names only where the hashes agree.  Values are parsed into a fresh
+ * with a hash of its lower-cased name; the hashes are also kept side by
+ * side in an array of their own, so that the linear lookup scans 4 bytes
+ * per parameter and compares whole names only where the hashes agree.  Values are parsed into a fresh
  * allocation and stored only once every check and hook has passed, so a
  * refused text never disturbs the stored texts or the value.
  */
@@ -39,6 +40,7 @@ struct cfg_entry {
 
 /* ---- state ---- */
 static cfg_entry *cfgs = nullptr;
+static unsigned int *cfg_hashes = nullptr; /* cfgs[i].hash, in table order */
 static int num_cfgs = 0;
 static int alloc_cfgs = 0;
 
@@ -78,8 +80,20 @@ static bool cfg_name_eq(const char *a, const char *b)
 static int cfg_find(const char *name)
 {
     unsigned int h = cfg_name_hash(name);
-    for (int i = 0; i < num_cfgs; i++)
-        if (cfgs[i].hash == h && cfg_name_eq(cfgs[i].prm.name, name))
+    int i = 0;
+    for (; i + 8 <= num_cfgs; i += 8) {
+        /* Eight hashes at a time, without a branch per hash. */
+        unsigned int any = 0;
+        for (int k = 0; k < 8; k++)
+            any |= (unsigned int)(cfg_hashes[i + k] == h);
+        if (!any)
+            continue;
+        for (int k = 0; k < 8; k++)
+            if (cfg_hashes[i + k] == h && cfg_name_eq(cfgs[i + k].prm.name, name))
+                return i + k;
+    }
+    for (; i < num_cfgs; i++)
+        if (cfg_hashes[i] == h && cfg_name_eq(cfgs[i].prm.name, name))
             return i;
     return -1;
 }
@@ -353,6 +367,10 @@ static int cfg_grow(void)
     cfg_entry *grown = (cfg_entry *)TOV_REALLOC(cfgs, want * (long long)sizeof(cfg_entry));
     TOV_CHECK(grown != nullptr, "cfgs != ((void *)0)", TOV_CFG_ERR_MEM);
     cfgs = grown;
+    unsigned int *hashes =
+        (unsigned int *)TOV_REALLOC(cfg_hashes, want * (long long)sizeof(unsigned int));
+    TOV_CHECK(hashes != nullptr, "cfgs != ((void *)0)", TOV_CFG_ERR_MEM);
+    cfg_hashes = hashes;
     alloc_cfgs = (int)want;
     return 0;
 }
@@ -401,6 +419,7 @@ static int cfg_add_one(const tov_cfg_prm *src)
         return 2;
     }
     e->hash = cfg_name_hash(dst->name);
+    cfg_hashes[index] = e->hash;
     num_cfgs++;
 
     /* A record whose default cannot be parsed has no value: it is taken
@@ -439,7 +458,10 @@ int tov__cfg_add_prms(const tov_cfg_prm *prms, int num)
         if (status != 0)
             return status;
     }
-    std::stable_sort(cfgs, cfgs + num_cfgs, cfg_entry_less);
+    /* Names differ byte for byte, so the order is total. */
+    std::sort(cfgs, cfgs + num_cfgs, cfg_entry_less);
+    for (int i = 0; i < num_cfgs; i++)
+        cfg_hashes[i] = cfgs[i].hash;
     return 0;
 }
 
@@ -709,7 +731,10 @@ int tov__cfg_free(void)
         cfg_release(&cfgs[i].prm);
     if (cfgs != nullptr)
         TOV_FREE(cfgs);
+    if (cfg_hashes != nullptr)
+        TOV_FREE(cfg_hashes);
     cfgs = nullptr;
+    cfg_hashes = nullptr;
     num_cfgs = alloc_cfgs = 0;
     return 0;
 }
