@@ -138,17 +138,34 @@ int mat_dist_pt2square(const mat_square *square, const point *point, struct poin
     return TOV_TRACED(st);
 }
 
+/*
+ * The point of the pen circle of radius r about the unrounded axis point
+ * (ax, ay) that faces the point; (fx, fy) is the direction taken when the
+ * point sits on the axis.  The rounded axis point would turn that direction
+ * arbitrarily for a point within a few units of the axis and put the
+ * nearest point off the boundary.
+ */
+static point pen_point(double ax, double ay, double r, const point *p, double fx, double fy)
+{
+    double ux = (double)p->x - ax, uy = (double)p->y - ay, d = hypot(ux, uy);
+    if (d < 1e-6) {
+        ux = fx;
+        uy = fy;
+        d = hypot(fx, fy);
+    }
+    return point{mat_round(ax + r * ux / d), mat_round(ay + r * uy / d)};
+}
+
 /* The point of a stroked arc's axis nearest to the point, with its
  * distance: on the circle (radius truncated) when in the sector, else the
- * nearer end (a tie going to ps). */
-static int arc_axis_point(const mat_arc *arc, const point *p, point *q, int *d)
+ * nearer end (a tie going to ps).  *on_circle tells the first case. */
+static int arc_axis_point(const mat_arc *arc, const point *p, point *q, int *d, int *on_circle)
 {
     const mat_curve axis = {arc->ps, arc->pe, arc->pc, arc->flags};
     int sd = 0, inc = 0;
     mat_dist_pt2circle_r(&arc->pc, arc_radius(&axis, 0), p, q, &sd, &inc);
-    int in = 0;
-    TOV_TRY(mat__query_pt_in_curve(q, &axis, &in));
-    if (in) {
+    TOV_TRY(mat__query_pt_in_curve(q, &axis, on_circle));
+    if (*on_circle) {
         *d = sd < 0 ? -sd : sd;
         return 0;
     }
@@ -164,15 +181,28 @@ int mat_dist_pt2arc(const mat_arc *arc, const point *point, struct point *p_on_a
                   TOV_PTR_OK(inclusion),
               PTR("arc") AND PTR("point") AND PTR("p_on_arc") AND PTR("dist") AND PTR("inclusion"), ERR_ARG);
     struct point q;
-    int d = 0;
-    TOV_TRY(arc_axis_point(arc, point, &q, &d));
-    if (arc->w > 1) {
-        mat_dist_pt2circle_r(&q, (double)MAT_W_GET_R(arc->w), point, p_on_arc, dist, inclusion);
+    int d = 0, on_circle = 0;
+    TOV_TRY(arc_axis_point(arc, point, &q, &d, &on_circle));
+    if (arc->w <= 1) {
+        *p_on_arc = q;
+        *dist = d;
+        *inclusion = 0;
         return 0;
     }
-    *p_on_arc = q;
-    *dist = d;
-    *inclusion = 0;
+    const double r = MAT_W_GET_R(arc->w);
+    mat_dist_pt2circle_r(&q, r, point, p_on_arc, dist, inclusion);
+    if (on_circle) {
+        /* the axis point unrounded, on the line from the centre */
+        const mat_curve axis = {arc->ps, arc->pe, arc->pc, arc->flags};
+        const double radius = arc_radius(&axis, 0);
+        double ux = (double)point->x - arc->pc.x, uy = (double)point->y - arc->pc.y, len = hypot(ux, uy);
+        if (len < 1e-6) {
+            ux = 1;
+            uy = 0;
+            len = 1;
+        }
+        *p_on_arc = pen_point(arc->pc.x + radius * ux / len, arc->pc.y + radius * uy / len, r, point, ux, uy);
+    }
     return 0;
 }
 
@@ -251,6 +281,14 @@ int mat_dist_pt2dline(const mat_line *dline, const point *point, int dist_mode, 
         return 0;
     }
     mat_dist_pt2circle_r(&q, (double)r, point, &res->pe, &res->dist, &res->inclusion);
+    const mat_seg *s = &dline->seg;
+    if ((q.x != s->ps.x || q.y != s->ps.y) && (q.x != s->pe.x || q.y != s->pe.y)) {
+        /* a foot inside the axis: the side point faces the point from the
+         * unrounded foot */
+        const double ex = (double)s->pe.x - s->ps.x, ey = (double)s->pe.y - s->ps.y;
+        const double t = (((double)point->x - s->ps.x) * ex + ((double)point->y - s->ps.y) * ey) / (ex * ex + ey * ey);
+        res->pe = pen_point(s->ps.x + t * ex, s->ps.y + t * ey, (double)r, point, -ey, ex);
+    }
     return 0;
 }
 
@@ -611,6 +649,41 @@ int mat_dist_seg2square(const mat_seg *seg, const mat_square *square, int dist_m
 /* stroked arcs                                                        */
 /* ------------------------------------------------------------------ */
 
+/*
+ * A segment lying inside a stroked arc (its ends inside, no crossing):
+ * minus the least distance between the segment and the pieces of the
+ * stroke's outline, where that is nearer than what the ends gave.
+ */
+static int seg_inside_stroke(const mat_seg *seg, const mat_arc *arc, point *p_on_seg, point *p_on_arc, int *dist)
+{
+    mat_dist_work *w = nullptr;
+    TOV_TRY(mat_dist_work_get(&w));
+    outline *o = &w->outline1;
+    TOV_TRY(mat__trans_arc_outline(arc, o));
+    for (int k = 0; k < o->num; k++) {
+        const shape *piece = &o->s[k];
+        point on_seg, on_piece;
+        int d = 0, touch = 0, inc = 0;
+        if (piece->type == MAT_SHAPE_SEG) {
+            TOV_TRY(mat_dist_seg2seg(seg, &piece->s.seg, DIST_MODE_NON_INT, &on_seg, &on_piece, &d, &touch));
+        } else if (piece->type == MAT_SHAPE_CURVE) {
+            TOV_TRY(mat_dist_seg2curve(seg, &piece->s.curve, DIST_MODE_NON_INT, &on_seg, &on_piece, &d, &touch));
+        } else if (piece->type == MAT_SHAPE_CIRCLE) {
+            TOV_TRY(mat_dist_seg2circle(seg, &piece->s.circle, DIST_MODE_NON_INT, &on_seg, &on_piece, &d, &touch,
+                                        &inc));
+            d = d < 0 ? -d : d;
+        } else {
+            continue;
+        }
+        if (d < -*dist) {
+            *dist = -d;
+            *p_on_seg = on_seg;
+            *p_on_arc = on_piece;
+        }
+    }
+    return 0;
+}
+
 int mat_dist_seg2arc(const mat_seg *seg, const mat_arc *arc, struct point *p_on_seg, struct point *p_on_arc,
                      int *dist, int *intersect, int *inclusion)
 {
@@ -653,8 +726,12 @@ int mat_dist_seg2arc(const mat_seg *seg, const mat_arc *arc, struct point *p_on_
         *p_on_arc = on_s;
         *dist = d_s;
     }
-    if (*inclusion == 1)
+    if (*inclusion == 1) {
+        /* Inside the stroke the ends alone do not tell the gap: a segment
+         * passing the inner arc comes nearest to it between its ends. */
+        TOV_TRY(seg_inside_stroke(seg, arc, p_on_seg, p_on_arc, dist));
         return 0;
+    }
     /* 3. */
     *intersect = 1;
     if (*dist == 0)
@@ -1026,6 +1103,21 @@ int mat_dist_rect2curve(const mat_rect *rect, const mat_curve *curve, struct poi
         *p_on_rect = on_s;
         *p_on_curve = curve->ps;
         *dist = d_s;
+    }
+    /* A corner or a side may face the arc between its ends: the sides are
+     * measured against the arc too, the ends' side (inside or outside)
+     * kept. */
+    const int sign = *dist < 0 ? -1 : 1;
+    for (int k = 0; k < 4; k++) {
+        const mat_seg side = box_side(b, k);
+        point on_side, on_curve;
+        int d = 0, touch = 0;
+        TOV_TRY(mat_dist_seg2curve(&side, curve, DIST_MODE_NON_INT, &on_side, &on_curve, &d, &touch));
+        if (d < abs_ll(*dist)) {
+            *dist = sign * d;
+            *p_on_rect = on_side;
+            *p_on_curve = on_curve;
+        }
     }
     if (*dist < 0)
         *inclusion = MAT_DIST_INC_2_IN_1;

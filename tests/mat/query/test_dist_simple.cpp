@@ -278,6 +278,32 @@ TEST_F(DistSimple, RectangleCases)
     EXPECT_EQ(r.dist, -86); /* 100 - |(10, 10)| rounded */
 }
 
+/* Where the ends alone do not tell: a segment inside a stroked arc comes
+ * nearest to the inner arc between its ends; a rectangle's corner faces
+ * an arc between the arc's ends. */
+TEST_F(DistSimple, NearestBetweenTheEnds)
+{
+    Res r;
+    const mat_seg seg = {{-1300, 515}, {-1300, -771}};
+    const mat_arc arc = {{-850, 1025}, {-434, -1270}, {-153, -34}, 0, MAT_W_MAKE(259, 0)};
+    ASSERT_EQ(mat_dist_seg2arc(&seg, &arc, &r.p1, &r.p2, &r.dist, &r.intersect, &r.inclusion), 0);
+    /* the inner arc has radius |ps - pc| - 259 = 1008.8; the segment's
+     * point level with the centre lies 1147 from it */
+    EXPECT_NEAR(r.dist, -138.2, 1.0);
+    EXPECT_EQ(r.inclusion, 1);
+    EXPECT_EQ(r.intersect, 0);
+    EXPECT_EQ(r.p1.x, -1300);
+    EXPECT_NEAR(r.p1.y, -34, 2);
+
+    const mat_rect rect = {{-635, -741}, 1972, 547};
+    const mat_curve curve = {{2145, -711}, {1196, 73}, {1203, -885}, 0};
+    ASSERT_EQ(mat_dist_rect2curve(&rect, &curve, &r.p1, &r.p2, &r.dist, &r.intersect, &r.inclusion), 0);
+    /* the corner (1337, -194) lies 703.9 from the centre, the arc 957.9 */
+    EXPECT_NEAR(r.dist, 254, 1.0);
+    EXPECT_EQ(r.inclusion, 0);
+    EXPECT_PT(r.p1, 1337, -194);
+}
+
 TEST_F(DistSimple, InfiniteLines)
 {
     Res r;
