@@ -28,11 +28,7 @@ class ContInh : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        /* the module's lists of the thread, made on first use */
-        mat_cont_struc *c = fx_cont({fx_rect(0, 0, 10, 10, false), fx_rect(0, 0, 100, 100, true),
-                                     fx_rect(20, 20, 30, 30, false)});
-        EXPECT_EQ(mat__cont_make_inh(&c), 0);
-        mat__cont_free(c);
+        cont_warm_up();
         log_clear();
         blocks_ = live_blocks();
     }
@@ -529,8 +525,18 @@ TEST(ContInhOracle, RandomNestingsAgainstWithin)
         for (int i : order)
             polys.push_back(fx_poly_pts(g.polys[i], g.island[i]));
         mat_cont_struc *c = fx_cont(polys);
+        /* the reference (a temporary 2-D box index) gives the same records */
+        mat_cont_struc *ref = nullptr;
+        ASSERT_EQ(mat__cont_dup(c, &ref), 0);
+        mat_cont_inh_set_reference(1);
+        const int ref_st = mat__cont_make_inh(&ref);
+        mat_cont_inh_set_reference(0);
+        ASSERT_EQ(ref_st, 0);
         ASSERT_EQ(mat__cont_make_inh(&c), 0) << k;
         ASSERT_TRUE(MAT_HDR_GET_INH(c));
+        ASSERT_EQ(ref->e.hdr.nrec, c->e.hdr.nrec);
+        EXPECT_EQ(memcmp(&ref[1], &c[1], (size_t)(c->e.hdr.nrec - 1) * sizeof(mat_cont_struc)), 0) << k;
+        mat__cont_free(ref);
         general += c[2].e.poly.next_isl != -1;
 
         /* polygons by first vertex */
