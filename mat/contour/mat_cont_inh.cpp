@@ -906,6 +906,7 @@ int mat__cont_get_island(mat_cont_struc *cont, int n, mat_cont_struc **island_co
     TOV_CHECK(mat_cont_is_cont(cont) && MAT_HDR_GET_INH(cont),
               "(" MAT_CONT_TEST_TEXT("cont") " && " INH_TEXT ") || " MAT_POLY_TEST_TEXT("cont"), ERR_ARG);
     CHECK_CONT_COUNTS(cont);
+    TOV_ASSERT(n >= 0, ERR_ARG);
     int start = 0, end = 0;
     TOV_TRY(island_range(cont, n, &start, &end));
 

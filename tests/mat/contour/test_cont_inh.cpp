@@ -284,6 +284,7 @@ TEST_F(ContInh, IslandCopies)
     EXPECT_EQ(fresh, (std::vector<std::string>{seq[2], seq[0], seq[1]}));
     mat_cont_struc *isl = nullptr;
     EXPECT_EQ(mat__cont_get_island(c, 3, &isl), 19001);
+    EXPECT_EQ(mat__cont_get_island(c, -1, &isl), 19001);
     mat__cont_free(c);
 
     /* A polygon is its own island 0. */
@@ -406,6 +407,8 @@ TEST_F(ContInh, Refusals)
     EXPECT_EQ(mat__cont_get_island(c, 0, &out), 19001);
     EXPECT_EQ(mat__cont_get_main_islands(c, &n, &out), 19001);
     ASSERT_EQ(mat__cont_make_inh(&c), 0);
+    EXPECT_EQ(mat__cont_del_hole(c, 3), 19001); /* not a polygon's first record */
+    EXPECT_EQ(MAT_REC_TYPE(&c[3]), MAT_CONT_TYPE_LIM);
     EXPECT_EQ(mat__cont_del_hole(c, c->e.hdr.nrec), 19001);
     EXPECT_EQ(log_internal_count("h_ind < (((mat_cont_struc *) (cont))->e.hdr.nrec)"), 1);
     ind_list list;
