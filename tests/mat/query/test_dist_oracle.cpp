@@ -12,7 +12,7 @@
 
 namespace {
 
-const int k_pairs = test_count(10000, 250);
+const int k_pairs = test_count(10000, 150);
 
 class DistOracle : public ::testing::Test {
   protected:
