@@ -11,6 +11,7 @@
  */
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <math.h>
 #include <string.h>
 
@@ -143,6 +144,15 @@ static void BM_MakeInhGeneral(benchmark::State &state)
 }
 BENCHMARK(BM_MakeInhGeneral)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+/* The same through the temporary 2-D box index of the reference mode. */
+static void BM_MakeInhGeneralReference(benchmark::State &state)
+{
+    mat_cont_inh_set_reference(1);
+    BM_MakeInhGeneral(state);
+    mat_cont_inh_set_reference(0);
+}
+BENCHMARK(BM_MakeInhGeneralReference)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 /* ------------------------------------------------------------------ */
 /* contours of shapes                                                   */
 /* ------------------------------------------------------------------ */
@@ -240,4 +250,15 @@ static void BM_PolyFromEdgesPeer(benchmark::State &state)
 }
 BENCHMARK(BM_PolyFromEdgesPeer)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+/* Freed blocks stay in the heap, so that a run does not time the system's
+ * page faults on fresh mappings (very costly on virtual machines, and
+ * different from run to run) but the work itself. */
+int main(int argc, char **argv)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

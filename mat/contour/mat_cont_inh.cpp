@@ -51,7 +51,6 @@ struct inh_entry {
 };
 static thread_local inh_entry *g_table;
 static thread_local int g_table_cap;
-static thread_local int *g_order; /* table positions in box order */
 
 /* The hit list of the index queries. */
 static thread_local ind_list g_hits;
@@ -86,31 +85,45 @@ void mat_cont_inh_set_reference(int on)
 
 static void cells_of(const limits *b, int cell[4]);
 
-static thread_local unsigned *g_cell_key;
-static thread_local int *g_cell_head; /* first node, -1 for an empty slot */
+struct cell_entry {
+    unsigned key; /* the cell, packed */
+    int head;     /* first node, -1 for an empty slot */
+};
+struct cell_node {
+    int next; /* next node of the same cell, -1 at the end */
+    int isl;  /* table position of the island */
+};
+
+static thread_local cell_entry *g_cells;
 static thread_local int g_cell_cap, g_cell_used;
-static thread_local int *g_node_next, *g_node_isl;
-static thread_local int g_node_next_cap, g_node_isl_cap, g_node_num;
+static thread_local cell_node *g_nodes;
+static thread_local int g_node_cap, g_node_num;
 static thread_local int *g_big; /* islands of more than CELL_SPAN cells */
 static thread_local int g_big_num, g_big_cap;
 static thread_local int *g_entered; /* islands entered so far */
 static thread_local int g_entered_num, g_entered_cap;
 static thread_local int g_stamp;
 
-static int grow_ints(int **arr, int *cap, int need)
+/* Grows a work array of `size`-byte elements to hold `need` (doubling). */
+static int grow_array(void **arr, int *cap, int need, int size)
 {
     if (need <= *cap)
         return 0;
     long long ncap = *cap < 1024 ? 1024 : (long long)*cap * 2;
     while (ncap < need)
         ncap *= 2;
-    TOV_CHECK(ncap <= INT_MAX / (long long)sizeof(int), "table size within the int range", ERR_MEM);
-    int *a = (int *)TOV_REALLOC(*arr, ncap * (long long)sizeof(int));
+    TOV_CHECK(ncap <= INT_MAX / size, "table size within the int range", ERR_MEM);
+    void *a = TOV_REALLOC(*arr, ncap * size);
     if (!TOV_PTR_OK(a))
         return ERR_MEM;
     *arr = a;
     *cap = (int)ncap;
     return 0;
+}
+
+static int grow_ints(int **arr, int *cap, int need)
+{
+    return grow_array((void **)arr, cap, need, (int)sizeof(int));
 }
 
 static unsigned cell_key(int cx, int cy)
@@ -125,79 +138,112 @@ static unsigned cell_slot(unsigned key, int cap)
     return (unsigned)(h >> 32) & (unsigned)(cap - 1);
 }
 
-/* Empties the table for a new ordering of about n islands. */
-static int cells_reset(int n)
+static void cells_clear(cell_entry *cells, long long cap)
 {
+    for (long long i = 0; i < cap; i++)
+        cells[i].head = -1;
+}
+
+/* When the islands' cells span a modest rectangle the table is a dense
+ * array over it, column by column: the islands come in box order, so their
+ * cells are visited nearly in memory order.  Otherwise it is hashed. */
+static thread_local int g_dense;
+static thread_local int g_dx0, g_dy0, g_dw, g_dh;
+
+static int cells_room(long long want)
+{
+    if (want <= g_cell_cap)
+        return 0;
+    cell_entry *c = (cell_entry *)TOV_REALLOC(g_cells, want * (long long)sizeof(cell_entry));
+    if (!TOV_PTR_OK(c))
+        return ERR_MEM;
+    g_cells = c;
+    g_cell_cap = (int)want;
+    return 0;
+}
+
+/* Empties the table for a new ordering of n islands whose cells lie in
+ * `span` (x0, y0, x1, y1). */
+static int cells_reset(int n, const int span[4])
+{
+    g_cell_used = g_node_num = g_big_num = g_entered_num = 0;
+    const long long w = (long long)span[2] - span[0] + 1, h = (long long)span[3] - span[1] + 1;
+    const long long area = w > 0 && h > 0 ? w * h : 0;
+    const long long dense_max = 32LL * n > (1LL << 16) ? 32LL * n : (1LL << 16);
+    g_dense = area > 0 && area <= dense_max && area <= (1LL << 24);
+    if (g_dense) {
+        TOV_TRY(cells_room(area));
+        g_dx0 = span[0];
+        g_dy0 = span[1];
+        g_dw = (int)w;
+        g_dh = (int)h;
+        cells_clear(g_cells, area);
+        return 0;
+    }
     long long want = 1024;
     while (want < 4LL * n && want < (1LL << 28))
         want *= 2;
-    if (want > g_cell_cap) {
-        unsigned *k = (unsigned *)TOV_REALLOC(g_cell_key, want * (long long)sizeof(unsigned));
-        if (!TOV_PTR_OK(k))
-            return ERR_MEM;
-        g_cell_key = k;
-        int *h = (int *)TOV_REALLOC(g_cell_head, want * (long long)sizeof(int));
-        if (!TOV_PTR_OK(h))
-            return ERR_MEM;
-        g_cell_head = h;
-        g_cell_cap = (int)want;
-    }
-    for (int i = 0; i < g_cell_cap; i++)
-        g_cell_head[i] = -1;
-    g_cell_used = g_node_num = g_big_num = g_entered_num = 0;
+    TOV_TRY(cells_room(want));
+    /* a hashed table uses a power of two of the slots */
+    long long cap = 1;
+    while (cap * 2 <= g_cell_cap)
+        cap *= 2;
+    g_cell_cap = (int)cap;
+    cells_clear(g_cells, cap);
     return 0;
 }
 
 static int cells_rehash(void)
 {
-    const int old_cap = g_cell_cap;
-    unsigned *old_key = g_cell_key;
-    int *old_head = g_cell_head;
-    const long long cap = (long long)old_cap * 2;
-    unsigned *k = (unsigned *)TOV_MALLOC(cap * (long long)sizeof(unsigned));
-    int *h = (int *)TOV_MALLOC(cap * (long long)sizeof(int));
-    if (!TOV_PTR_OK(k) || !TOV_PTR_OK(h)) {
-        if (TOV_PTR_OK(k))
-            TOV_FREE(k);
-        if (TOV_PTR_OK(h))
-            TOV_FREE(h);
+    const long long cap = (long long)g_cell_cap * 2;
+    cell_entry *c = (cell_entry *)TOV_MALLOC(cap * (long long)sizeof(cell_entry));
+    if (!TOV_PTR_OK(c))
         return ERR_MEM;
-    }
-    for (long long i = 0; i < cap; i++)
-        h[i] = -1;
-    for (int i = 0; i < old_cap; i++) {
-        if (old_head[i] < 0)
+    cells_clear(c, cap);
+    for (int i = 0; i < g_cell_cap; i++) {
+        if (g_cells[i].head < 0)
             continue;
-        unsigned slot = cell_slot(old_key[i], (int)cap);
-        while (h[slot] >= 0)
+        unsigned slot = cell_slot(g_cells[i].key, (int)cap);
+        while (c[slot].head >= 0)
             slot = (slot + 1) & (unsigned)(cap - 1);
-        k[slot] = old_key[i];
-        h[slot] = old_head[i];
+        c[slot] = g_cells[i];
     }
-    TOV_FREE(old_key);
-    TOV_FREE(old_head);
-    g_cell_key = k;
-    g_cell_head = h;
+    TOV_FREE(g_cells);
+    g_cells = c;
     g_cell_cap = (int)cap;
     return 0;
 }
 
-static int cells_add_one(unsigned key, int k)
+/* The entry of cell (x, y): its slot, or in a hashed table the empty slot
+ * where it would go; null for a cell outside a dense table. */
+static cell_entry *cell_find(int x, int y)
 {
-    if (2 * (g_cell_used + 1) > g_cell_cap)
-        TOV_TRY(cells_rehash());
-    TOV_TRY(grow_ints(&g_node_next, &g_node_next_cap, g_node_num + 1));
-    TOV_TRY(grow_ints(&g_node_isl, &g_node_isl_cap, g_node_num + 1));
+    if (g_dense) {
+        if (x < g_dx0 || y < g_dy0 || x - g_dx0 >= g_dw || y - g_dy0 >= g_dh)
+            return nullptr;
+        return &g_cells[(long long)(x - g_dx0) * g_dh + (y - g_dy0)];
+    }
+    const unsigned key = cell_key(x, y);
     unsigned slot = cell_slot(key, g_cell_cap);
-    while (g_cell_head[slot] >= 0 && g_cell_key[slot] != key)
+    while (g_cells[slot].head >= 0 && g_cells[slot].key != key)
         slot = (slot + 1) & (unsigned)(g_cell_cap - 1);
-    if (g_cell_head[slot] < 0) {
-        g_cell_key[slot] = key;
+    return &g_cells[slot];
+}
+
+static int cells_add_one(int x, int y, int k)
+{
+    if (!g_dense && 2 * (g_cell_used + 1) > g_cell_cap)
+        TOV_TRY(cells_rehash());
+    TOV_TRY(grow_array((void **)&g_nodes, &g_node_cap, g_node_num + 1, (int)sizeof(cell_node)));
+    cell_entry *e = cell_find(x, y);
+    TOV_CHECK(e != nullptr, "cell within the islands' span", ERR_ARG);
+    if (e->head < 0) {
+        e->key = cell_key(x, y);
         g_cell_used++;
     }
-    g_node_isl[g_node_num] = k;
-    g_node_next[g_node_num] = g_cell_head[slot];
-    g_cell_head[slot] = g_node_num++;
+    g_nodes[g_node_num].isl = k;
+    g_nodes[g_node_num].next = e->head;
+    e->head = g_node_num++;
     return 0;
 }
 
@@ -219,7 +265,7 @@ static int cells_add(int k, const int c[4])
     }
     for (int x = c[0]; x <= c[2]; x++)
         for (int y = c[1]; y <= c[3]; y++)
-            TOV_TRY(cells_add_one(cell_key(x, y), k));
+            TOV_TRY(cells_add_one(x, y, k));
     return 0;
 }
 
@@ -255,12 +301,9 @@ static int cells_find(const int q[4])
     } else {
         for (int x = q[0]; x <= q[2]; x++)
             for (int y = q[1]; y <= q[3]; y++) {
-                const unsigned key = cell_key(x, y);
-                unsigned slot = cell_slot(key, g_cell_cap);
-                while (g_cell_head[slot] >= 0 && g_cell_key[slot] != key)
-                    slot = (slot + 1) & (unsigned)(g_cell_cap - 1);
-                for (int n = g_cell_head[slot]; n >= 0; n = g_node_next[n])
-                    TOV_TRY(hit(g_node_isl[n]));
+                const cell_entry *e = cell_find(x, y);
+                for (int n = e ? e->head : -1; n >= 0; n = g_nodes[n].next)
+                    TOV_TRY(hit(g_nodes[n].isl));
             }
         for (int i = 0; i < g_big_num; i++)
             if (cells_meet(g_big[i], q))
@@ -288,10 +331,6 @@ static int table_reserve(int n)
     if (!TOV_PTR_OK(t))
         return ERR_MEM;
     g_table = t;
-    int *o = (int *)TOV_REALLOC(g_order, cap * (long long)sizeof(int));
-    if (!TOV_PTR_OK(o))
-        return ERR_MEM;
-    g_order = o;
     g_table_cap = (int)cap;
     return 0;
 }
@@ -623,14 +662,12 @@ static int find_container(const mat_cont_struc *cont, int tmp_id, int k, int *co
     return 0;
 }
 
-/* Box order: x_min, y_min, islands before holes, record order. */
-static void sort_by_box(const mat_cont_struc *cont, int poly_num)
+/* Sorts the table itself into box order: x_min, y_min, islands before
+ * holes, record order (a total order: the result does not depend on the
+ * sort routine).  Table positions are box positions from here on. */
+static void sort_by_box(int poly_num)
 {
-    for (int k = 0; k < poly_num; k++)
-        g_order[k] = k;
-    (void)cont;
-    std::sort(g_order, g_order + poly_num, [](int a, int b) {
-        const inh_entry &ea = g_table[a], &eb = g_table[b];
+    std::sort(g_table, g_table + poly_num, [](const inh_entry &ea, const inh_entry &eb) {
         if (ea.box.x_min != eb.box.x_min)
             return ea.box.x_min < eb.box.x_min;
         if (ea.box.y_min != eb.box.y_min)
@@ -646,10 +683,30 @@ static void sort_by_box(const mat_cont_struc *cont, int poly_num)
 static int nest_holes(const mat_cont_struc *cont, int poly_num, int tmp_id, int *n_del)
 {
     *n_del = 0;
-    if (!g_reference)
-        TOV_TRY(cells_reset(poly_num));
-    for (int s = 0; s < poly_num; s++) {
-        int k = g_order[s];
+    if (!g_reference) {
+        /* the cells the small islands can occupy */
+        limits all = MAT_LIMITS_EMPTY_INIT;
+        int n_isl = 0;
+        for (int k = 0; k < poly_num; k++) {
+            if (!g_table[k].island)
+                continue;
+            int c[4];
+            cells_of(&g_table[k].box, c);
+            if (cell_span(c) > CELL_SPAN)
+                continue;
+            n_isl++;
+            const limits &b = g_table[k].box;
+            if (b.x_min < all.x_min) all.x_min = b.x_min;
+            if (b.y_min < all.y_min) all.y_min = b.y_min;
+            if (b.x_max > all.x_max) all.x_max = b.x_max;
+            if (b.y_max > all.y_max) all.y_max = b.y_max;
+        }
+        int span[4] = {0, 0, -1, -1};
+        if (n_isl > 0)
+            cells_of(&all, span);
+        TOV_TRY(cells_reset(n_isl, span));
+    }
+    for (int k = 0; k < poly_num; k++) {
         g_table[k].next = -1;
         if (g_table[k].island) {
             if (g_reference) {
@@ -679,8 +736,7 @@ static int build_ordered(const mat_cont_struc *cont, int poly_num, int n_isl, in
     mat_cont_struc *res = nullptr;
     TOV_TRY(mat__cont_create(cont->e.hdr.nrec, &res));
     int out_num = 0, st = 0;
-    for (int s = 0; st == 0 && s < poly_num; s++) {
-        int k = g_order[s];
+    for (int k = 0; st == 0 && k < poly_num; k++) {
         if (!g_table[k].island)
             continue;
         st = mat__cont_add_phys_poly(&cont[g_table[k].nr], &res);
@@ -715,7 +771,7 @@ static int build_ordered(const mat_cont_struc *cont, int poly_num, int n_isl, in
 static int make_inh_general(mat_cont_struc **cont_p, int poly_num, int n_isl)
 {
     const mat_cont_struc *cont = *cont_p;
-    sort_by_box(cont, poly_num);
+    sort_by_box(poly_num);
     int tmp_id = -1;
     if (g_reference)
         TOV_TRY(mat_cont_create_hole_index(poly_num, &tmp_id));
