@@ -16,6 +16,7 @@
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
+#include "mat/contour/mat_cont_inh.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_2d.h"
 
@@ -151,6 +152,7 @@ int mat__cont_free(mat_cont_struc *cont)
         return 0;
     }
 
+    mat_cont_island_cache_forget(cont);
     if (cont->e.hdr.h_ind_id != -1) {
         int holders = 0;
         TOV_TRY(tov__mem_link_get(cont, &holders));
@@ -190,6 +192,8 @@ static int append_run(mat_cont_struc **cont_p, const mat_cont_struc *src, int wi
             tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
             return ERR_MEM;
         }
+        if (grown != cont)
+            mat_cont_island_cache_forget(cont); /* the old address may come back */
         cont = grown;
         *cont_p = cont;
         cont->e.hdr.nalloc = (int)nalloc;
