@@ -21,6 +21,7 @@
 #include "mat/shape/mat_poly.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
+#include "tov/tov_2d.h"
 
 namespace {
 
@@ -142,6 +143,27 @@ TEST_F(CopNoMem, ShapesToGraph)
         all.insert(seen.begin(), seen.end());
     }
     EXPECT_FALSE(all.empty());
+    /* Into a graph with a box index, made and deleted inside each run (the
+     * index module's table of indexes is process-wide: grown first). */
+    int warm = -1;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &warm), 0);
+    tov__2d_delete(warm);
+    const std::set<int> indexed = every_refusal([&] { mat_cop_clear_graph(&g, &pool); },
+                                                [&] {
+                                                    const int quanta[4] = {30, 30, 10000, 30};
+                                                    int st = tov__2d_create(nullptr, 0, quanta, &g.index_id);
+                                                    if (st != 0) {
+                                                        g.index_id = -1;
+                                                        return st;
+                                                    }
+                                                    for (const shape &s : shapes)
+                                                        if (st == 0)
+                                                            st = mat_cop_shape_to_graph(&s, &g, 0, 1, MAT_COP_BV_OUT, &pool);
+                                                    tov__2d_delete(g.index_id);
+                                                    g.index_id = -1;
+                                                    return st;
+                                                });
+    EXPECT_FALSE(indexed.empty());
     /* A new pool: the growth itself is refused. */
     local_edges_store fresh_store;
     local_edges_control fresh;
