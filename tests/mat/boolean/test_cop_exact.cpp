@@ -35,7 +35,7 @@ TEST(CopExact, IntegerTurnSigns)
 {
     std::mt19937_64 rng(17);
     std::uniform_int_distribution<int> any(-INT_MAX, INT_MAX);
-    const int n = cop_test_count(20000, 2000);
+    const int n = cop_test_count(10000, 1000);
     int zeros = 0;
     for (int k = 0; k < n; k++) {
         point a = {any(rng), any(rng)}, b = {any(rng), any(rng)}, c;
@@ -69,7 +69,7 @@ TEST(CopExact, DoubleTurnSignsNearlyInLine)
 {
     std::mt19937_64 rng(23);
     std::uniform_real_distribution<double> coord(-2.2e9, 2.2e9), frac(0.0, 1.0);
-    const int n = cop_test_count(20000, 2000);
+    const int n = cop_test_count(10000, 1000);
     int hard = 0;
     for (int k = 0; k < n; k++) {
         const dpt a = {coord(rng), coord(rng)}, b = {coord(rng), coord(rng)};

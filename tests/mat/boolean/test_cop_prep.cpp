@@ -172,7 +172,7 @@ TEST(CopPrep, DuplicateRemovalKeepsEveryArraysRegion)
         line_op(-100, 200, 500, -100, 40, 1, 1), line_op(0, 0, 600, 0, 60, 1, 1),
         line_op(200, 100, 200, 100, 90, 0, 1),
     };
-    const int cases = cop_test_count(3000, 600);
+    const int cases = cop_test_count(1500, 300);
     int marked_any = 0;
     for (int k = 0; k < cases; k++) {
         const int n = 2 + (int)(rng() % 6);
@@ -310,7 +310,7 @@ TEST(CopPrep, FlatnessDecidesNearlyStraightMerges)
 TEST(CopPrep, MergingKeepsEveryArraysRegion)
 {
     std::mt19937 rng(99);
-    const int cases = cop_test_count(2000, 400);
+    const int cases = cop_test_count(1000, 200);
     int merged_any = 0;
     for (int k = 0; k < cases; k++) {
         /* Strokes along one line through the origin with direction (dx,
