@@ -38,15 +38,19 @@
 /* module state (per thread)                                            */
 /* ------------------------------------------------------------------ */
 
-/* The polygon table of mat__cont_make_inh: record index, box order key and
- * the next hole of an island's hole list.  Grows, never shrinks. */
+/* The polygon table of mat__cont_make_inh: record index, box, kind and the
+ * next hole of an island's hole list.  Grows, never shrinks.  The boxes are
+ * copied in one pass over the records, so that sorting and searching stay
+ * inside the table. */
 struct inh_entry {
-    int nr;   /* record index of the POLY record */
-    int next; /* table position of the next hole in the list, -1 at the end */
+    int nr;     /* record index of the POLY record */
+    int next;   /* table position of the next hole in the list, -1 at the end */
+    int island; /* 1 for an island */
+    int stamp;  /* last cell-table query that reported it */
+    limits box;
 };
 static thread_local inh_entry *g_table;
 static thread_local int g_table_cap;
-static thread_local int *g_order; /* table positions in box order */
 
 /* The hit list of the index queries. */
 static thread_local ind_list g_hits;
@@ -60,11 +64,212 @@ static thread_local int g_cache_start;
  * is set before each creation. */
 static thread_local int g_quanta[4] = {30, 30, 500, 30};
 
-static thread_local int g_exhaustive;
+static thread_local int g_reference;
 
-void mat_cont_inh_set_exhaustive(int on)
+void mat_cont_inh_set_reference(int on)
 {
-    g_exhaustive = on;
+    g_reference = on;
+}
+
+/*
+ * The cell table of the general ordering: which islands entered so far have
+ * index cells (the box widened by a unit, in 65,536-unit cells) meeting a
+ * hole's cells.  An island of at most CELL_SPAN cells is listed under each
+ * of its cells in an open-addressing table; larger islands, which are few,
+ * are kept in one list and tested by their cells.  A query costs the hole's
+ * cells and the large islands, whatever the number of islands.  The answer
+ * is the set a 2-D box index would give, in ascending table position.
+ */
+#define CELL_SPAN 16
+#define QUERY_SPAN 64
+
+static void cells_of(const limits *b, int cell[4]);
+
+struct cell_entry {
+    unsigned key; /* the cell, packed */
+    int head;     /* first node, -1 for an empty slot */
+};
+struct cell_node {
+    int next; /* next node of the same cell, -1 at the end */
+    int isl;  /* table position of the island */
+};
+
+static thread_local cell_entry *g_cells;
+static thread_local int g_cell_cap, g_cell_used;
+static thread_local cell_node *g_nodes;
+static thread_local int g_node_cap, g_node_num;
+static thread_local int *g_big; /* islands of more than CELL_SPAN cells */
+static thread_local int g_big_num, g_big_cap;
+static thread_local int *g_entered; /* islands entered so far */
+static thread_local int g_entered_num, g_entered_cap;
+static thread_local int g_stamp;
+
+/* Grows a work array of `size`-byte elements to hold `need` (doubling). */
+static int grow_array(void **arr, int *cap, int need, int size)
+{
+    if (need <= *cap)
+        return 0;
+    long long ncap = *cap < 1024 ? 1024 : (long long)*cap * 2;
+    while (ncap < need)
+        ncap *= 2;
+    TOV_CHECK(ncap <= INT_MAX / size, "table size within the int range", ERR_MEM);
+    void *a = TOV_REALLOC(*arr, ncap * size);
+    if (!TOV_PTR_OK(a))
+        return ERR_MEM;
+    *arr = a;
+    *cap = (int)ncap;
+    return 0;
+}
+
+static int grow_ints(int **arr, int *cap, int need)
+{
+    return grow_array((void **)arr, cap, need, (int)sizeof(int));
+}
+
+static unsigned cell_key(int cx, int cy)
+{
+    return ((unsigned)(cx + 32768) << 16) | (unsigned)(cy + 32768);
+}
+
+/* Fibonacci hashing: the high bits of the product mix every key bit. */
+static unsigned cell_slot(unsigned key, int cap)
+{
+    const unsigned long long h = (unsigned long long)key * 0x9E3779B97F4A7C15ull;
+    return (unsigned)(h >> 32) & (unsigned)(cap - 1);
+}
+
+static void cells_clear(cell_entry *cells, long long cap)
+{
+    for (long long i = 0; i < cap; i++)
+        cells[i].head = -1;
+}
+
+/* Empties the table for a new ordering of about n islands. */
+static int cells_reset(int n)
+{
+    long long want = 1024;
+    while (want < 4LL * n && want < (1LL << 28))
+        want *= 2;
+    if (want > g_cell_cap) {
+        cell_entry *c = (cell_entry *)TOV_REALLOC(g_cells, want * (long long)sizeof(cell_entry));
+        if (!TOV_PTR_OK(c))
+            return ERR_MEM;
+        g_cells = c;
+        g_cell_cap = (int)want;
+    }
+    cells_clear(g_cells, g_cell_cap);
+    g_cell_used = g_node_num = g_big_num = g_entered_num = 0;
+    return 0;
+}
+
+static int cells_rehash(void)
+{
+    const long long cap = (long long)g_cell_cap * 2;
+    cell_entry *c = (cell_entry *)TOV_MALLOC(cap * (long long)sizeof(cell_entry));
+    if (!TOV_PTR_OK(c))
+        return ERR_MEM;
+    cells_clear(c, cap);
+    for (int i = 0; i < g_cell_cap; i++) {
+        if (g_cells[i].head < 0)
+            continue;
+        unsigned slot = cell_slot(g_cells[i].key, (int)cap);
+        while (c[slot].head >= 0)
+            slot = (slot + 1) & (unsigned)(cap - 1);
+        c[slot] = g_cells[i];
+    }
+    TOV_FREE(g_cells);
+    g_cells = c;
+    g_cell_cap = (int)cap;
+    return 0;
+}
+
+/* The slot of a cell: its entry, or the empty slot where it would go. */
+static cell_entry *cell_find(unsigned key)
+{
+    unsigned slot = cell_slot(key, g_cell_cap);
+    while (g_cells[slot].head >= 0 && g_cells[slot].key != key)
+        slot = (slot + 1) & (unsigned)(g_cell_cap - 1);
+    return &g_cells[slot];
+}
+
+static int cells_add_one(unsigned key, int k)
+{
+    if (2 * (g_cell_used + 1) > g_cell_cap)
+        TOV_TRY(cells_rehash());
+    TOV_TRY(grow_array((void **)&g_nodes, &g_node_cap, g_node_num + 1, (int)sizeof(cell_node)));
+    cell_entry *e = cell_find(key);
+    if (e->head < 0) {
+        e->key = key;
+        g_cell_used++;
+    }
+    g_nodes[g_node_num].isl = k;
+    g_nodes[g_node_num].next = e->head;
+    e->head = g_node_num++;
+    return 0;
+}
+
+static long long cell_span(const int c[4])
+{
+    return ((long long)c[2] - c[0] + 1) * ((long long)c[3] - c[1] + 1);
+}
+
+/* Enters the island at table position k with its cells. */
+static int cells_add(int k, const int c[4])
+{
+    TOV_TRY(grow_ints(&g_entered, &g_entered_cap, g_entered_num + 1));
+    g_entered[g_entered_num++] = k;
+    g_table[k].stamp = 0;
+    if (cell_span(c) > CELL_SPAN) {
+        TOV_TRY(grow_ints(&g_big, &g_big_cap, g_big_num + 1));
+        g_big[g_big_num++] = k;
+        return 0;
+    }
+    for (int x = c[0]; x <= c[2]; x++)
+        for (int y = c[1]; y <= c[3]; y++)
+            TOV_TRY(cells_add_one(cell_key(x, y), k));
+    return 0;
+}
+
+static int cells_meet(int k, const int q[4])
+{
+    int c[4];
+    cells_of(&g_table[k].box, c);
+    return c[0] <= q[2] && q[0] <= c[2] && c[1] <= q[3] && q[1] <= c[3];
+}
+
+static int hit(int k)
+{
+    if (g_table[k].stamp == g_stamp)
+        return 0;
+    g_table[k].stamp = g_stamp;
+    TOV_TRY(tov__sort_ind_list_add(&g_hits, k));
+    return 0;
+}
+
+/* The islands entered so far whose cells meet q, ascending, into g_hits. */
+static int cells_find(const int q[4])
+{
+    TOV_TRY(tov__sort_ind_list_clear(&g_hits));
+    if (++g_stamp == INT_MAX) {
+        for (int i = 0; i < g_entered_num; i++)
+            g_table[g_entered[i]].stamp = 0;
+        g_stamp = 1;
+    }
+    if (cell_span(q) > QUERY_SPAN) {
+        for (int i = 0; i < g_entered_num; i++)
+            if (cells_meet(g_entered[i], q))
+                TOV_TRY(hit(g_entered[i]));
+    } else {
+        for (int x = q[0]; x <= q[2]; x++)
+            for (int y = q[1]; y <= q[3]; y++)
+                for (int n = cell_find(cell_key(x, y))->head; n >= 0; n = g_nodes[n].next)
+                    TOV_TRY(hit(g_nodes[n].isl));
+        for (int i = 0; i < g_big_num; i++)
+            if (cells_meet(g_big[i], q))
+                TOV_TRY(hit(g_big[i]));
+    }
+    std::sort(g_hits.ind, g_hits.ind + g_hits.num);
+    return 0;
 }
 
 static int hits_ready(void)
@@ -85,10 +290,6 @@ static int table_reserve(int n)
     if (!TOV_PTR_OK(t))
         return ERR_MEM;
     g_table = t;
-    int *o = (int *)TOV_REALLOC(g_order, cap * (long long)sizeof(int));
-    if (!TOV_PTR_OK(o))
-        return ERR_MEM;
-    g_order = o;
     g_table_cap = (int)cap;
     return 0;
 }
@@ -357,11 +558,11 @@ static int pick_container(const mat_cont_struc *cont, const limits *hole_box, po
     *container = -1;
     for (int j = g_hits.num - 1; j >= 0; j--) {
         int k = g_hits.ind[j];
-        const mat_cont_struc *isl = &cont[g_table[k].nr];
-        if (!box_holds(box_of(isl), hole_box))
+        if (!box_holds(&g_table[k].box, hole_box))
             continue;
-        if (*container >= 0 && box_holds(box_of(isl), box_of(&cont[g_table[*container].nr])))
+        if (*container >= 0 && box_holds(&g_table[k].box, &g_table[*container].box))
             continue; /* it holds the chosen one: an outer island */
+        const mat_cont_struc *isl = &cont[g_table[k].nr];
         int in = 0;
         TOV_TRY(mat__query_point_in_cont_poly(isl, &p, &in));
         if (in)
@@ -375,11 +576,14 @@ static int pick_container(const mat_cont_struc *cont, const limits *hole_box, po
 static int find_container(const mat_cont_struc *cont, int tmp_id, int k, int *container)
 {
     const mat_cont_struc *hole = &cont[g_table[k].nr];
-    const limits *hb = box_of(hole);
+    const limits *hb = &g_table[k].box;
     int c[4];
     cells_of(hb, c);
     *container = -1;
-    TOV_TRY(tov__2d_find(tmp_id, c[0], c[1], c[2], c[3], 0, &g_hits));
+    if (g_reference)
+        TOV_TRY(tov__2d_find(tmp_id, c[0], c[1], c[2], c[3], 0, &g_hits));
+    else
+        TOV_TRY(cells_find(c));
     if (g_hits.num == 0) {
         quiet_record("tov_2d_resp.num > 0", __FILE__, __LINE__);
         return 0;
@@ -417,22 +621,19 @@ static int find_container(const mat_cont_struc *cont, int tmp_id, int k, int *co
     return 0;
 }
 
-/* Box order: x_min, y_min, islands before holes, record order. */
-static void sort_by_box(const mat_cont_struc *cont, int poly_num)
+/* Sorts the table itself into box order: x_min, y_min, islands before
+ * holes, record order (a total order: the result does not depend on the
+ * sort routine).  Table positions are box positions from here on. */
+static void sort_by_box(int poly_num)
 {
-    for (int k = 0; k < poly_num; k++)
-        g_order[k] = k;
-    std::sort(g_order, g_order + poly_num, [cont](int a, int b) {
-        const mat_cont_struc *pa = &cont[g_table[a].nr], *pb = &cont[g_table[b].nr];
-        const limits *la = box_of(pa), *lb = box_of(pb);
-        if (la->x_min != lb->x_min)
-            return la->x_min < lb->x_min;
-        if (la->y_min != lb->y_min)
-            return la->y_min < lb->y_min;
-        int ia = MAT_POLY_GET_ISLAND(pa) ? 1 : 0, ib = MAT_POLY_GET_ISLAND(pb) ? 1 : 0;
-        if (ia != ib)
-            return ia > ib;
-        return g_table[a].nr < g_table[b].nr;
+    std::sort(g_table, g_table + poly_num, [](const inh_entry &ea, const inh_entry &eb) {
+        if (ea.box.x_min != eb.box.x_min)
+            return ea.box.x_min < eb.box.x_min;
+        if (ea.box.y_min != eb.box.y_min)
+            return ea.box.y_min < eb.box.y_min;
+        if (ea.island != eb.island)
+            return ea.island > eb.island;
+        return ea.nr < eb.nr;
     });
 }
 
@@ -441,12 +642,18 @@ static void sort_by_box(const mat_cont_struc *cont, int poly_num)
 static int nest_holes(const mat_cont_struc *cont, int poly_num, int tmp_id, int *n_del)
 {
     *n_del = 0;
-    for (int s = 0; s < poly_num; s++) {
-        int k = g_order[s];
-        const mat_cont_struc *p = &cont[g_table[k].nr];
+    if (!g_reference)
+        TOV_TRY(cells_reset(poly_num));
+    for (int k = 0; k < poly_num; k++) {
         g_table[k].next = -1;
-        if (MAT_POLY_GET_ISLAND(p)) {
-            TOV_TRY(index_enter(tmp_id, p, k));
+        if (g_table[k].island) {
+            if (g_reference) {
+                TOV_TRY(index_enter(tmp_id, &cont[g_table[k].nr], k));
+            } else {
+                int c[4];
+                cells_of(&g_table[k].box, c);
+                TOV_TRY(cells_add(k, c));
+            }
             continue;
         }
         int container = -1;
@@ -467,9 +674,8 @@ static int build_ordered(const mat_cont_struc *cont, int poly_num, int n_isl, in
     mat_cont_struc *res = nullptr;
     TOV_TRY(mat__cont_create(cont->e.hdr.nrec, &res));
     int out_num = 0, st = 0;
-    for (int s = 0; st == 0 && s < poly_num; s++) {
-        int k = g_order[s];
-        if (!MAT_POLY_GET_ISLAND(&cont[g_table[k].nr]))
+    for (int k = 0; st == 0 && k < poly_num; k++) {
+        if (!g_table[k].island)
             continue;
         st = mat__cont_add_phys_poly(&cont[g_table[k].nr], &res);
         out_num++;
@@ -503,14 +709,17 @@ static int build_ordered(const mat_cont_struc *cont, int poly_num, int n_isl, in
 static int make_inh_general(mat_cont_struc **cont_p, int poly_num, int n_isl)
 {
     const mat_cont_struc *cont = *cont_p;
-    sort_by_box(cont, poly_num);
+    sort_by_box(poly_num);
     int tmp_id = -1;
-    TOV_TRY(mat_cont_create_hole_index(poly_num, &tmp_id));
+    if (g_reference)
+        TOV_TRY(mat_cont_create_hole_index(poly_num, &tmp_id));
     int n_del = 0;
     int st = nest_holes(cont, poly_num, tmp_id, &n_del);
-    int del_st = tov__2d_delete(tmp_id);
-    if (st == 0)
-        st = del_st;
+    if (g_reference) {
+        int del_st = tov__2d_delete(tmp_id);
+        if (st == 0)
+            st = del_st;
+    }
     if (st != 0)
         return TOV_TRACED(st);
     mat_cont_struc *res = nullptr;
@@ -542,6 +751,9 @@ int mat__cont_make_inh(mat_cont_struc **cont_p)
         TOV_TRY(table_reserve(poly_num + 1));
         g_table[poly_num].nr = i;
         g_table[poly_num].next = -1;
+        g_table[poly_num].island = MAT_POLY_GET_ISLAND(&cont[i]) ? 1 : 0;
+        g_table[poly_num].stamp = 0;
+        g_table[poly_num].box = cont[i + 1].e.lim.limits;
         poly_num++;
         if (MAT_POLY_GET_ISLAND(&cont[i]))
             n_isl++;
@@ -688,6 +900,7 @@ int mat__cont_get_island(mat_cont_struc *cont, int n, mat_cont_struc **island_co
     TOV_CHECK(mat_cont_is_cont(cont) && MAT_HDR_GET_INH(cont),
               "(" MAT_CONT_TEST_TEXT("cont") " && " INH_TEXT ") || " MAT_POLY_TEST_TEXT("cont"), ERR_ARG);
     CHECK_CONT_COUNTS(cont);
+    TOV_ASSERT(n >= 0, ERR_ARG);
     int start = 0, end = 0;
     TOV_TRY(island_range(cont, n, &start, &end));
 

@@ -100,10 +100,11 @@ int mat_cont_refresh_hole_index(mat_cont_struc *cont);
  * contour (a freed contour's address may come back for another one). */
 void mat_cont_island_cache_forget(const mat_cont_struc *cont);
 
-/* on != 0: the single-island test of mat__cont_make_inh asks the plain
- * point-in-polygon query for every hole instead of its edge table (the
- * reference for tests; the results are the same). */
-void mat_cont_inh_set_exhaustive(int on);
+/* on != 0: the general ordering of mat__cont_make_inh finds the candidate
+ * islands of each hole through a temporary 2-D box index (tov_2d) instead
+ * of the module's cell table (the reference for tests: the same islands
+ * are candidates, the containers found are the same). */
+void mat_cont_inh_set_reference(int on);
 
 TOV_END_DECLS
 

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_inh.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/mat_test_fixtures.h"
 #include "mat/shape/poly_test_util.h"
 
 /* Runs with a smaller count under the sanitizers. */
@@ -139,6 +142,29 @@ inline long double dist_to_seg(long double px, long double py, long double ax, l
     if (t > 1)
         t = 1;
     return hypotl(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+/* Builds once what the contour modules keep for the life of the thread
+ * (work tables, the crossing list of the stroked arc, the box index's
+ * handle table), so that block counts taken afterwards compare. */
+inline void cont_warm_up()
+{
+    /* the general ordering with a large and a small island */
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 10, 10, false), fx_rect(0, 0, 2000000, 2000000, true),
+                                 fx_rect(20, 20, 30, 30, false), fx_rect(3000000, 0, 3000100, 100, true)});
+    mat__cont_make_inh(&c);
+    mat__cont_free(c);
+    /* a hole index */
+    std::vector<mat_cont_struc *> polys = {fx_rect(0, 0, 1000, 1000, true)};
+    for (int k = 0; k < 11; k++)
+        polys.push_back(fx_rect(10 + 50 * k, 10, 40 + 50 * k, 40, false));
+    c = fx_cont(polys);
+    mat__cont_make_inh(&c);
+    mat__cont_free(c);
+    /* a stroked arc whose caps overlap */
+    mat_arc a = {{100000, 0}, {0, -100000}, {0, 0}, 0, MAT_W_MAKE(80000, MAT_CAP_ROUND)};
+    mat__cont_arc(&a, &c);
+    mat__cont_free(c);
 }
 
 #endif

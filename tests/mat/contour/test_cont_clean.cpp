@@ -19,14 +19,7 @@ class ContClean : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        /* the module's lists and the box index's table, made on first use */
-        std::vector<mat_cont_struc *> polys = {fx_rect(0, 0, 100, 100, true)};
-        for (int k = 0; k < 11; k++)
-            polys.push_back(fx_rect(2 + 8 * k, 2, 5 + 8 * k, 5, false));
-        mat_cont_struc *c = fx_cont(polys);
-        EXPECT_EQ(mat__cont_make_inh(&c), 0);
-        EXPECT_NE(c->e.hdr.h_ind_id, -1);
-        mat__cont_free(c);
+        cont_warm_up();
         log_clear();
         blocks_ = live_blocks();
     }

@@ -28,11 +28,7 @@ class ContInh : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        /* the module's lists of the thread, made on first use */
-        mat_cont_struc *c = fx_cont({fx_rect(0, 0, 10, 10, false), fx_rect(0, 0, 100, 100, true),
-                                     fx_rect(20, 20, 30, 30, false)});
-        EXPECT_EQ(mat__cont_make_inh(&c), 0);
-        mat__cont_free(c);
+        cont_warm_up();
         log_clear();
         blocks_ = live_blocks();
     }
@@ -288,6 +284,7 @@ TEST_F(ContInh, IslandCopies)
     EXPECT_EQ(fresh, (std::vector<std::string>{seq[2], seq[0], seq[1]}));
     mat_cont_struc *isl = nullptr;
     EXPECT_EQ(mat__cont_get_island(c, 3, &isl), 19001);
+    EXPECT_EQ(mat__cont_get_island(c, -1, &isl), 19001);
     mat__cont_free(c);
 
     /* A polygon is its own island 0. */
@@ -410,6 +407,8 @@ TEST_F(ContInh, Refusals)
     EXPECT_EQ(mat__cont_get_island(c, 0, &out), 19001);
     EXPECT_EQ(mat__cont_get_main_islands(c, &n, &out), 19001);
     ASSERT_EQ(mat__cont_make_inh(&c), 0);
+    EXPECT_EQ(mat__cont_del_hole(c, 3), 19001); /* not a polygon's first record */
+    EXPECT_EQ(MAT_REC_TYPE(&c[3]), MAT_CONT_TYPE_LIM);
     EXPECT_EQ(mat__cont_del_hole(c, c->e.hdr.nrec), 19001);
     EXPECT_EQ(log_internal_count("h_ind < (((mat_cont_struc *) (cont))->e.hdr.nrec)"), 1);
     ind_list list;
@@ -529,8 +528,18 @@ TEST(ContInhOracle, RandomNestingsAgainstWithin)
         for (int i : order)
             polys.push_back(fx_poly_pts(g.polys[i], g.island[i]));
         mat_cont_struc *c = fx_cont(polys);
+        /* the reference (a temporary 2-D box index) gives the same records */
+        mat_cont_struc *ref = nullptr;
+        ASSERT_EQ(mat__cont_dup(c, &ref), 0);
+        mat_cont_inh_set_reference(1);
+        const int ref_st = mat__cont_make_inh(&ref);
+        mat_cont_inh_set_reference(0);
+        ASSERT_EQ(ref_st, 0);
         ASSERT_EQ(mat__cont_make_inh(&c), 0) << k;
         ASSERT_TRUE(MAT_HDR_GET_INH(c));
+        ASSERT_EQ(ref->e.hdr.nrec, c->e.hdr.nrec);
+        EXPECT_EQ(memcmp(&ref[1], &c[1], (size_t)(c->e.hdr.nrec - 1) * sizeof(mat_cont_struc)), 0) << k;
+        mat__cont_free(ref);
         general += c[2].e.poly.next_isl != -1;
 
         /* polygons by first vertex */

@@ -714,6 +714,52 @@ TEST(ContShapeOracle, ArcRegionIsTheStroke)
     }
 }
 
+/* Overlapping caps around a hole only a few tens of units wide: the caps
+ * cross within a unit or two of their ends. */
+TEST(ContShapeOracle, CapsCrossingNearTheirEnds)
+{
+    Rng rng(55);
+    const int n = test_count(4000, 400);
+    int holes = 0;
+    for (int k = 0; k < n; k++) {
+        const point pc = {(int)rng.range(-1000000, 1000000), (int)rng.range(-1000000, 1000000)};
+        const long double R = rng.range(3000, 300000), a = rng.real(-M_PI, M_PI), sw = rng.real(1.2 * M_PI, 1.95 * M_PI);
+        const int cw = rng.coin();
+        const point ps = polar(pc, R, a), pe = polar(pc, R, a + (cw ? -sw : sw));
+        const long double Ra = hypotl((long double)ps.x - pc.x, (long double)ps.y - pc.y);
+        const int r = (int)floorl(Ra) - (int)rng.range(11, 40);
+        const mat_arc arc = make_arc(ps, pe, pc, cw, r, MAT_CAP_ROUND);
+        if (llabs((long long)ps.x - pe.x) < 500 && llabs((long long)ps.y - pe.y) < 500)
+            continue;
+        mat_cont_struc *c = nullptr;
+        ASSERT_EQ(mat__cont_arc(&arc, &c), 0) << k;
+        holes += polys_of(c).size() == 2;
+        const mat_curve cv = {ps, pe, pc, arc.flags};
+        const long double a0 = atan2l((long double)ps.y - pc.y, (long double)ps.x - pc.x), s = arc_sweep(cv);
+        limits box;
+        ASSERT_EQ(mat__cont_get_cont_limits(c, &box), 0);
+        for (int j = 0; j < 40; j++) {
+            /* half the points near the centre, where the hole is */
+            const point q = j % 2 ? point{(int)rng.range(pc.x - 60, pc.x + 60), (int)rng.range(pc.y - 60, pc.y + 60)}
+                                  : point{(int)rng.range(box.x_min, box.x_max), (int)rng.range(box.y_min, box.y_max)};
+            const long double d = dist_to_arc(q.x, q.y, pc.x, pc.y, Ra, a0, s);
+            /* the inner arc of a hole some tens of units wide has its ends a
+             * few units apart: made equidistant from its rounded ends, its
+             * centre moves by up to a few units */
+            if (fabsl(d - r) <= 6)
+                continue;
+            int in = 0;
+            ASSERT_EQ(mat__query_point_in_cont(c, &q, &in), 0);
+            /* a hole with a box of at most 400 square units may be left out */
+            if (in && d >= r && polys_of(c).size() == 1)
+                continue;
+            EXPECT_EQ(in, d < r ? 1 : 0) << "case " << k << " point " << q.x << "," << q.y;
+        }
+        mat__cont_free(c);
+    }
+    EXPECT_GT(holes, n / 2);
+}
+
 /* The outline of a stroked arc and its contour cover the same points in
  * every branch but the disc the outline makes of ends within 500 units. */
 TEST(ContShapeOracle, OutlineAgreesWithContour)

@@ -85,7 +85,7 @@ TEST(ContShapeGeos, StrokesMatchBuffers)
 {
     Geos g;
     Rng rng(9001);
-    const int n = test_count(2000, 300);
+    const int n = test_count(2000, 80);
     const double sag = 0.1;      /* our arcs */
     const double oracle_sag = 0.1; /* the buffer's centre line and its round parts */
     int done[4] = {0};

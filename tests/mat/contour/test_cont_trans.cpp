@@ -26,8 +26,7 @@ class ContTrans : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        mat_cont_struc *c = board(1, 12);
-        mat__cont_free(c);
+        cont_warm_up();
         log_clear();
         blocks_ = live_blocks();
     }
