@@ -50,7 +50,7 @@ TEST(CopSetup, RecordLayout)
     EXPECT_EQ(offsetof(cont_op, shape), 0u);
     EXPECT_EQ(offsetof(cont_op, op), sizeof(shape));
     EXPECT_EQ(sizeof(((cont_op *)nullptr)->op), 2u);
-    /* Fields in the specified order. */
+    /* Fields in record order. */
     EXPECT_LT(offsetof(cop_setup, first_op), offsetof(cop_setup, end_op));
     EXPECT_LT(offsetof(cop_setup, end_op), offsetof(cop_setup, cb_period));
     EXPECT_LT(offsetof(cop_setup, cb_period), offsetof(cop_setup, cb));
