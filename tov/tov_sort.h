@@ -39,7 +39,14 @@ typedef struct ind_list {
     int magic;      /* TOV_SORT_IND_LIST_MAGIC while constructed, else 0 */
 } ind_list;
 
-/* ---- index lists ------------------------------------------------------ */
+/* ---- index lists ------------------------------------------------------ *
+ *
+ * Every operation but construction checks the list at the door and refuses
+ * (12001, one record naming the failed condition, the list left as it was)
+ * a list that lacks the magic, whose num lies outside 0 .. num_alloc, whose
+ * growth step is not positive, or whose storage does not match num_alloc
+ * (missing while room is claimed, present while none is).
+ */
 
 /* Empty list with room for init_alloc values (no storage when 0) and the
  * growth step add_alloc (> 0).  A failed first allocation gives 12001 and

@@ -55,7 +55,8 @@ TOV_API char *tov__str_ncat(char *str, const char *src, int n);
 TOV_API int tov__str_lower_copy(char *dst, const char *src);
 
 /* Current local date and time, "%d%b%Y.%H%M" (four-digit year) or
- * "%d%b%y.%H%M", in a static buffer overwritten by the next call. */
+ * "%d%b%y.%H%M", in a buffer of the calling thread overwritten by its next
+ * call. */
 TOV_API const char *tov__str_cur_date(bool four_digit_year);
 
 /* Clears all five words of the record; 1 for an invalid record. */
@@ -69,8 +70,10 @@ TOV_API int tov__str_free_sprintf(str_sprintf *rec);
  * String pool: appends str and gives its offset in rec->line through ix_p.
  * Offset 0 is the empty text (also given for a null str).  With a positive
  * share_len, texts of at most that length are stored once and shared.
- * Returns 0, 1 (invalid rec or ix_p), 2 (out of memory) or the text table's
- * status.  Offsets stay valid when the pool grows; pointers do not.
+ * Returns 0, 1 (invalid rec or ix_p, or a damaged pool: len outside
+ * 0 .. alloc, a started pool without its buffer or an unstarted one with a
+ * buffer; the pool is then left as it was), 2 (out of memory) or the text
+ * table's status.  Offsets stay valid when the pool grows; pointers do not.
  */
 TOV_API int tov__str_add_str(str_sprintf *rec, const char *str, int *ix_p);
 

@@ -26,14 +26,20 @@
 
 typedef __int128 i128;
 
-/* The frame of every pair routine: empty the list unless appending, and
- * clear the touch flag. */
+/* The frame of every pair routine: the door check of the list (a damaged
+ * one is refused before anything is written), then the list is emptied
+ * unless appending and the touch flag cleared. */
 static inline void frame_start(ip *list, int append)
 {
     if (!append)
         list->num = 0;
     list->tangent = 0;
 }
+#define FRAME_START(list, append)       \
+    do {                                \
+        MAT_INT_CHECK_LIST(list);       \
+        frame_start((list), (append));  \
+    } while (0)
 
 static inline long long min_ll(long long a, long long b) { return a < b ? a : b; }
 static inline long long max_ll(long long a, long long b) { return a > b ? a : b; }
@@ -322,7 +328,7 @@ int mat__int_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int appen
     TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
               ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     if (min_ll(max_ll(seg1->ps.x, seg1->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) <
             max_ll(min_ll(seg1->ps.x, seg1->pe.x), min_ll(seg2->ps.x, seg2->pe.x)) ||
@@ -359,7 +365,7 @@ int mat__int_dseg2dseg(const dseg *dseg1, const dseg *dseg2, ip *ip, int append)
     if (isnan(dseg1->ps.x) || isnan(dseg1->ps.y) || isnan(dseg1->pe.x) || isnan(dseg1->pe.y) ||
         isnan(dseg2->ps.x) || isnan(dseg2->ps.y) || isnan(dseg2->pe.x) || isnan(dseg2->pe.y)) {
         TOV_CHECK_PTR(ip, ERR_ARG);
-        frame_start(ip, append);
+        FRAME_START(ip, append);
         return 0;
     }
     mat_seg s1 = {{mat_round(dseg1->ps.x), mat_round(dseg1->ps.y)}, {mat_round(dseg1->pe.x), mat_round(dseg1->pe.y)}};
@@ -380,7 +386,7 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
     TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
               ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     i128 dx1 = (i128)seg1->pe.x - seg1->ps.x, dy1 = (i128)seg1->pe.y - seg1->ps.y;
     i128 dx2 = (i128)seg2->pe.x - seg2->ps.x, dy2 = (i128)seg2->pe.y - seg2->ps.y;
@@ -462,7 +468,7 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
               ERR_ARG);
     TOV_CHECK(dcircle->r >= 0, "dcircle->r >= 0", ERR_DATA);
     TOV_CHECK((dcircle->pc.x == 0) && (dcircle->pc.y == 0), "(dcircle->pc.x == 0) && (dcircle->pc.y ==0)", ERR_DATA);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     double r = dcircle->r;
     const dpt *ps = &dseg->ps, *pe = &dseg->pe;
@@ -544,6 +550,8 @@ int mat__int_virt_seg2circle(mat_seg *seg, const mat_circle *circle, ip *ip, int
 {
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle), "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000)",
               ERR_ARG);
+    /* before the caller's segment is extended */
+    MAT_INT_CHECK_LIST(ip);
     long long dx = (long long)seg->pe.x - seg->ps.x, dy = (long long)seg->pe.y - seg->ps.y;
     if (sqrt((double)dx * (double)dx + (double)dy * (double)dy) < 39.0)
         return MAT_INT_ERR_SHORT;
@@ -621,7 +629,7 @@ int mat__int_dseg2dcurve(const dseg *dseg, const dcurve *dcurve, ip *ip, int app
     TOV_CHECK(TOV_PTR_OK(dseg) && TOV_PTR_OK(dcurve) && TOV_PTR_OK(ip),
               "((unsigned int)(dseg) > 1000) && ((unsigned int)(dcurve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     int first = ip->num;
 
     dcircle cs = {dcurve->pc, hypot(dcurve->ps.x - dcurve->pc.x, dcurve->ps.y - dcurve->pc.y)};
@@ -678,7 +686,7 @@ int mat__int_seg2curve(const mat_seg *seg, const mat_curve *curve, ip *ip, int a
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
               "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (seg_misses_arc_box(seg, curve))
         return 0;
     dseg ds = to_dseg(seg);
@@ -692,7 +700,7 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
               "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (seg_misses_arc_box(seg, curve))
         return 0;
     dseg ds = to_dseg(seg);
@@ -721,7 +729,7 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
               "((unsigned int)(dcircle1) > 1000) && ((unsigned int)(dcircle2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     TOV_ASSERT(dcircle1->r >= 0 && dcircle2->r >= 0, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     double r1 = dcircle1->r, r2 = dcircle2->r;
     if (r1 == 0.0 || r2 == 0.0)
@@ -817,7 +825,7 @@ int mat__int_dcurve2dcircle(const dcurve *dcurve1, const dcircle *dcircle2, ip *
     TOV_CHECK(TOV_PTR_OK(dcurve1) && TOV_PTR_OK(dcircle2),
               "((unsigned int)(dcurve1) > 1000) && ((unsigned int)(dcircle2) > 1000)", ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     dcircle c1 = {dcurve1->pc, hypot(dcurve1->ps.x - dcurve1->pc.x, dcurve1->ps.y - dcurve1->pc.y)};
     if (near_dpt(&c1.pc, &dcircle2->pc) && fabs(c1.r - dcircle2->r) <= EPS) {
@@ -878,7 +886,7 @@ int mat__int_dcurve2dcurve(const dcurve *dcurve1, const dcurve *dcurve2, ip *ip,
     TOV_CHECK(TOV_PTR_OK(dcurve1) && TOV_PTR_OK(dcurve2) && TOV_PTR_OK(ip),
               "((unsigned int)(dcurve1) > 1000) && ((unsigned int)(dcurve2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     double r1 = hypot(dcurve1->ps.x - dcurve1->pc.x, dcurve1->ps.y - dcurve1->pc.y);
     double r2 = hypot(dcurve2->ps.x - dcurve2->pc.x, dcurve2->ps.y - dcurve2->pc.y);
 
@@ -920,7 +928,7 @@ int mat__int_curve2curve(const mat_curve *curve1, const mat_curve *curve2, ip *i
     TOV_CHECK(TOV_PTR_OK(curve1) && TOV_PTR_OK(curve2) && TOV_PTR_OK(ip),
               "((unsigned int)(curve1) > 1000) && ((unsigned int)(curve2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (curves_boxes_miss(curve1, curve2))
         return 0;
     dcurve d1 = to_dcurve(curve1), d2 = to_dcurve(curve2);
@@ -933,7 +941,7 @@ int mat_int_curve2curve_round(const mat_curve *curve1, const mat_curve *curve2, 
     TOV_CHECK(TOV_PTR_OK(curve1) && TOV_PTR_OK(curve2) && TOV_PTR_OK(ip),
               "((unsigned int)(curve1) > 1000) && ((unsigned int)(curve2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (curves_boxes_miss(curve1, curve2))
         return 0;
     dcurve d1 = to_dcurve(curve1), d2 = to_dcurve(curve2);
@@ -996,7 +1004,7 @@ int mat_int_rect2rect(const mat_rect *rect1, const mat_rect *rect2, ip *ip, int 
               "((unsigned int)(rect1) > 1000) && ((unsigned int)(rect2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     TOV_ASSERT(rect1->w >= 0 && rect1->h >= 0 && rect2->w >= 0 && rect2->h >= 0, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     box64 a = rect_box(rect1), b = rect_box(rect2);
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
@@ -1008,7 +1016,7 @@ int mat_int_square2square(const mat_square *square1, const mat_square *square2, 
               "((unsigned int)(square1) > 1000) && ((unsigned int)(square2) > 1000)", ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
     TOV_CHECK(square1->r >= 0 && square2->r >= 0, "square1->r >= 0 && square2->r >= 0", ERR_DATA);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     box64 a = square_box(square1), b = square_box(square2);
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
@@ -1021,7 +1029,7 @@ int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, 
               ERR_ARG);
     TOV_CHECK(square->r >= 0, "square->r >= 0", ERR_DATA);
     TOV_ASSERT(rect->w >= 0 && rect->h >= 0, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     box64 a = square_box(square), b = rect_box(rect);
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
@@ -1037,6 +1045,7 @@ int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, 
  */
 int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *outline2)
 {
+    MAT_INT_CHECK_LIST(ip);
     TOV_CHECK(TOV_PTR_OK(outline1) && TOV_PTR_OK(outline2), "outline1 != ((void *)0) && outline2 != ((void *)0)",
               ERR_ARG);
     /* Damaged counts must not send the walk past the pieces held. */
@@ -1134,7 +1143,7 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
     TOV_CHECK(TOV_PTR_OK(arc1) && TOV_PTR_OK(arc2) && TOV_PTR_OK(ip),
               "((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     const int first = ip->num;
 
     const mat_arc *arcs[2] = {arc1, arc2};

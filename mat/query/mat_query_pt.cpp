@@ -310,6 +310,7 @@ int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, in
               ERR_ARG);
     /* The result pointer gets its own check: a null one must not be written. */
     TOV_CHECK_PTR(in_p, ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, ERR_ARG);
     const limits *box = &poly[1].e.lim.limits;
     if (p->x < box->x_min || p->x > box->x_max || p->y < box->y_min || p->y > box->y_max) {
         *in_p = 0;

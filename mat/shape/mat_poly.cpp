@@ -100,6 +100,7 @@ int mat__poly_get_nedges(const mat_cont_struc *poly, int *nedges)
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(nedges, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     *nedges = poly->e.poly.nedge;
     return 0;
 }
@@ -109,6 +110,7 @@ int mat__poly_get_edge(mat_cont_struc *poly, int ne, mat_cont_struc **edge_p)
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edge_p, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_ASSERT(ne >= 0 && ne < poly->e.poly.nedge, MAT_POLY_ERR_ARG);
     *edge_p = MAT_POLY_EDGE(poly, ne);
     return 0;
@@ -263,6 +265,7 @@ int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, ch
     TOV_CHECK_PTR(*poly_p, MAT_POLY_ERR_ARG);
     mat_cont_struc *poly = *poly_p;
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("*poly_p"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
 
     limits *lim = &MAT_POLY_LIM(poly)->e.lim.limits;
@@ -647,6 +650,7 @@ int mat__poly_close_round(mat_cont_struc *poly, char round)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_ASSERT(poly->e.poly.nedge > 0, MAT_POLY_ERR_ARG);
     TOV_TRY(join_ends(poly, round));
     int island = 1, found = 0;
@@ -667,6 +671,7 @@ int mat__poly_join_ends(mat_cont_struc *poly)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_ASSERT(poly->e.poly.nedge > 0, MAT_POLY_ERR_ARG);
     TOV_TRY(join_ends(poly, 1));
     return 0;
@@ -680,6 +685,7 @@ int mat__poly_calc_area(const mat_cont_struc *poly, double *area_p)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly) && MAT_POLY_GET_CHECKED(poly), CHECKED_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(area_p, MAT_POLY_ERR_ARG);
     int y0 = MAT_POLY_LIM(poly)->e.lim.limits.y_min;
     double sum = 0.0;
@@ -696,6 +702,7 @@ int mat__poly_change_dir(mat_cont_struc *poly)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly) && MAT_POLY_GET_CHECKED(poly), CHECKED_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     int n = poly->e.poly.nedge;
     for (int i = 0; i < n; i++) {
         mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
@@ -722,6 +729,7 @@ int mat__poly_recalc_limits(mat_cont_struc *poly)
     const int bad = 19001;
     TOV_CHECK_PTR(poly, bad);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), bad);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, bad);
     limits lim = MAT_LIMITS_EMPTY_INIT;
     int ytop = -INT_MAX;
     int ntop = poly->e.poly.ntop;

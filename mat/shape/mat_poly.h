@@ -47,6 +47,18 @@ TOV_BEGIN_DECLS
 #define MAT_POLY_LIM(poly) ((poly) + 1)
 #define MAT_POLY_EDGE(poly, ne) ((poly) + 2 + (ne))
 
+/* The edge run lies inside the polygon's records: nedge >= 0 and nedge + 2
+ * <= nalloc.  A polygon copied into a contour keeps its nalloc, so the test
+ * holds there too.  Every operation that reads or writes a polygon's edges
+ * makes it once, at its door, and refuses a damaged polygon (20001 with the
+ * check text MAT_POLY_RUN_TEXT; 19001 for mat__poly_recalc_limits) before
+ * it reads or writes anything. */
+static inline int mat_poly_run_ok(const mat_cont_struc *poly)
+{
+    return poly->e.poly.nedge >= 0 && (long long)poly->e.poly.nedge + 2 <= poly->e.poly.nalloc;
+}
+#define MAT_POLY_RUN_TEXT "nedge >= 0 && nedge + 2 <= nalloc"
+
 /* ---- building ---- */
 
 /* Allocates a new polygon of `nrec` records (0 and 1 become 2 and 3; a

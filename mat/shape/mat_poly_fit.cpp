@@ -412,6 +412,7 @@ int mat_poly_arc_band(int radius, int tol, const mat_cont_struc *poly, int start
                       int *count, int *stop)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(arc, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(stop, MAT_POLY_ERR_ARG);
@@ -447,6 +448,7 @@ int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, 
                        int *count, int *stop)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(ps, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(pe, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
@@ -558,6 +560,7 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
                      int *act_end, point *pc, int *height)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(ok, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(act_start, MAT_POLY_ERR_ARG);
@@ -828,6 +831,7 @@ int mat_poly_fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, i
                       int max_radius, int min_height, char skip_parallel, int *num_ignored)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_ignored, MAT_POLY_ERR_ARG);
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);
@@ -1005,6 +1009,7 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
                            char skip_parallel, int *num_ignored)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_ignored, MAT_POLY_ERR_ARG);
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);
@@ -1259,6 +1264,7 @@ int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *
                               int *num_ignored)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_ignored, MAT_POLY_ERR_ARG);
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);

@@ -124,6 +124,7 @@ int mat__poly_short_edge_marks(const mat_cont_struc *poly_in, int stop_at_first,
                                struct mat_cont_violation_list *list)
 {
     TOV_CHECK(TOV_PTR_OK(poly_in) && is_checked_poly(poly_in), CHECKED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly_in), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(list, MAT_POLY_ERR_ARG);
     for (int i = 0; i < poly_in->e.poly.nedge; i++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly_in, i);
@@ -232,6 +233,7 @@ int mat__poly_narrow_edge_marks(const mat_cont_struc *poly_in, int stop_at_first
                                 struct mat_cont_violation_list *list)
 {
     TOV_CHECK(TOV_PTR_OK(poly_in) && is_checked_poly(poly_in), CHECKED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly_in), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(list, MAT_POLY_ERR_ARG);
     int n = poly_in->e.poly.nedge;
     if (n <= 3)

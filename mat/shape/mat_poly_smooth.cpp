@@ -59,6 +59,7 @@ int mat_poly_near_circle(const mat_cont_struc *poly, int tol, mat_circle *circle
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(circle, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(ok, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     *ok = 0;
     const limits *lim = &MAT_POLY_LIM(poly)->e.lim.limits;
     long long w = (long long)lim->x_max - lim->x_min;
@@ -133,6 +134,7 @@ int mat_poly_smooth_edges(const mat_cont_struc *poly, mat_poly_smooth_edge **tab
     TOV_CHECK(TOV_PTR_OK(poly) && TOV_PTR_OK(table) && TOV_PTR_OK(n) && TOV_PTR_OK(capacity),
               "((unsigned int)(poly) > 1000) && ((unsigned int)(table) > 1000) && ((unsigned int)(n) > 1000) && ((unsigned int)(capacity) > 1000)",
               MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     int nedge = poly->e.poly.nedge;
     if (nedge >= *capacity) {
         long long cap = *capacity;
@@ -510,6 +512,7 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
     TOV_CHECK(TOV_PTR_OK(poly_p) && TOV_PTR_OK(*poly_p) && MAT_REC_TYPE(*poly_p) == MAT_CONT_TYPE_POLY &&
                   MAT_REC_TYPE(*poly_p + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(*poly_p),
               CLOSED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     mat_cont_struc *poly = *poly_p;
 
     mat_circle circle;
