@@ -4,7 +4,10 @@
  * Index lists are records owned by the caller.  Tables are addressed by
  * integer handles: hash tables from 20000, index tables from 25000, text
  * tables from 30000 (base + slot; a destroyed table's slot is reused by the
- * next create of its kind).
+ * next create of its kind).  The handle registries and the lower-case work
+ * buffer of the text tables are process-wide: table calls are made by one
+ * thread at a time.  Index lists are plain records: threads may work on
+ * their own lists in parallel.
  *
  * Statuses: 12001 a failed argument or consistency check (with the assertion
  * record), 12002 exhausted memory.  Found flags are one byte, 1 or 0.

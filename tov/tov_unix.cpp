@@ -12,9 +12,11 @@
 
 enum { UNIX_TIMERS = 30 };
 
-static unix_timeval tp_start[UNIX_TIMERS];
-static int cur_tp = 0;
-static int timer_overhead = -1;
+/* The stopwatch stack and the measured cost of one start/end pair belong to
+ * the calling thread: threads time their own work. */
+static thread_local unix_timeval tp_start[UNIX_TIMERS];
+static thread_local int cur_tp = 0;
+static thread_local int timer_overhead = -1;
 
 const char *tov__unix_getenv(const char *name)
 {

@@ -24,7 +24,8 @@ TOV_API const char *tov__unix_getenv(const char *name);
 TOV_API int tov__unix_getpid(void);
 TOV_API int tov__unix_get_time(unix_timeval *tv);
 /* Nested stopwatches: start pushes the current time (30 deep), end pops the
- * latest and gives the elapsed microseconds less the measured overhead. */
+ * latest and gives the elapsed microseconds less the measured overhead.
+ * Each thread has its own stack. */
 TOV_API int tov__unix_start_time(void);
 TOV_API int tov__unix_end_time(int *elapsed_us);
 

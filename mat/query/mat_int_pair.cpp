@@ -19,6 +19,7 @@
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
+#include "tov/tov_mem.h"
 
 #define ERR_ARG MAT_INT_ERR_ARG
 #define ERR_DATA MAT_INT_ERR_DATA
@@ -1087,8 +1088,19 @@ int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *
     return 0;
 }
 
-/* The double outlines of the two thick arcs, rebuilt on every call. */
-static doutline arc2arc_outline1, arc2arc_outline2;
+/* The double outlines of the two thick arcs, rebuilt on every call; one
+ * pair per thread, released when the thread ends. */
+struct arc2arc_outlines {
+    doutline first, second;
+    ~arc2arc_outlines()
+    {
+        if (first.s != nullptr)
+            TOV_FREE(first.s);
+        if (second.s != nullptr)
+            TOV_FREE(second.s);
+    }
+};
+static thread_local arc2arc_outlines arc2arc_work;
 
 /*
  * The shift of two stroked arcs on one axis (0 x, 1 y): the mean of their
@@ -1161,9 +1173,10 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
 
     const long long sx = shift_within_range(arc1, arc2, 0), sy = shift_within_range(arc1, arc2, 1);
     const mat_arc a1 = arc_shifted(arc1, sx, sy), a2 = arc_shifted(arc2, sx, sy);
-    TOV_TRY(mat__trans_arc_doutline(&a1, &arc2arc_outline1));
-    TOV_TRY(mat__trans_arc_doutline(&a2, &arc2arc_outline2));
-    const int st = mat_int_doutline2doutline(ip, &arc2arc_outline1, &arc2arc_outline2);
+    arc2arc_outlines &work = arc2arc_work;
+    TOV_TRY(mat__trans_arc_doutline(&a1, &work.first));
+    TOV_TRY(mat__trans_arc_doutline(&a2, &work.second));
+    const int st = mat_int_doutline2doutline(ip, &work.first, &work.second);
     /* Points appended before a failure stay, moved back like the rest. */
     for (int k = first; k < ip->num; k++) {
         ip->pt[k].x = mat_clamp(ip->pt[k].x + sx);

@@ -26,8 +26,9 @@
  * 20002 no memory.  A failing callee's status is traced and returned
  * unchanged.  mat__poly_recalc_limits answers 19001 for a bad argument.
  *
- * Nothing here is re-entrant: the arc operations keep a one-entry cache and
- * the smoothing keeps static tables.  One thread at a time.
+ * Not re-entrant: the arc operations keep a one-entry cache and the
+ * smoothing keeps work tables that outlive a call.  Both are kept per
+ * thread, so threads working on their own polygons may run in parallel.
  */
 #ifndef MAT_POLY_H
 #define MAT_POLY_H
@@ -229,7 +230,8 @@ void mat_poly_smooth_seg_geometry(mat_poly_smooth_edge *entry);
  * they were.  Entry i stands for edge i and for the ignored edges after it.
  * Statuses: 0; 20001 a bad argument or an open polygon; 20002 the marks
  * array cannot grow; a failing distance, intersection or arc operation's
- * status is traced and returned.  Not re-entrant (static marks and list). */
+ * status is traced and returned.  Not re-entrant (marks and list kept per
+ * thread). */
 
 /* Replaces runs of entries that turn steadily one way by fitted arcs (or by
  * one segment when the arc would be lower than min_height). */
