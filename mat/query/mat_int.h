@@ -97,11 +97,14 @@ int mat_int_list_refuse(const ip *list, int st_bad, const char *file, int line);
 TOV_API int mat__int_add_point_fn(ip *list, int x, int y, double dx, double dy, int st_bad, int st_mem,
                                   const char *file, int line);
 
-/* Append step with the fast path inline; answers 0 or a status. */
+/* Append step with the fast path inline (a sound list with room); anything
+ * else goes through the slow path and its door check.  Answers 0 or a
+ * status. */
 static inline int mat_int_add_point_at(ip *list, int x, int y, double dx, double dy, int st_bad, int st_mem,
                                        const char *file, int line)
 {
-    if ((uintptr_t)list > 1000 && list->magic == MAT_INT_MAGIC && list->num >= 0 && list->num < list->num_alloc) {
+    if ((uintptr_t)list > 1000 && list->magic == MAT_INT_MAGIC && list->num >= 0 && list->num < list->num_alloc &&
+        (uintptr_t)list->pt > 1000 && (uintptr_t)list->dpt > 1000) {
         list->dpt[list->num].x = dx;
         list->dpt[list->num].y = dy;
         list->pt[list->num].x = x;

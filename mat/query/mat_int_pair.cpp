@@ -361,14 +361,13 @@ int mat__int_dseg2dseg(const dseg *dseg1, const dseg *dseg2, ip *ip, int append)
 {
     TOV_CHECK(TOV_PTR_OK(dseg1) && TOV_PTR_OK(dseg2),
               "((unsigned int)(dseg1) > 1000) && ((unsigned int)(dseg2) > 1000)", ERR_ARG);
+    TOV_CHECK_PTR(ip, ERR_ARG);
+    FRAME_START(ip, append);
     /* A NaN coordinate would round to 0 and invent a segment through the
      * origin: such a segment meets nothing. */
     if (isnan(dseg1->ps.x) || isnan(dseg1->ps.y) || isnan(dseg1->pe.x) || isnan(dseg1->pe.y) ||
-        isnan(dseg2->ps.x) || isnan(dseg2->ps.y) || isnan(dseg2->pe.x) || isnan(dseg2->pe.y)) {
-        TOV_CHECK_PTR(ip, ERR_ARG);
-        FRAME_START(ip, append);
+        isnan(dseg2->ps.x) || isnan(dseg2->ps.y) || isnan(dseg2->pe.x) || isnan(dseg2->pe.y))
         return 0;
-    }
     mat_seg s1 = {{mat_round(dseg1->ps.x), mat_round(dseg1->ps.y)}, {mat_round(dseg1->pe.x), mat_round(dseg1->pe.y)}};
     mat_seg s2 = {{mat_round(dseg2->ps.x), mat_round(dseg2->ps.y)}, {mat_round(dseg2->pe.x), mat_round(dseg2->pe.y)}};
     TOV_TRY(mat__int_seg2seg(&s1, &s2, ip, append));
@@ -524,6 +523,7 @@ int mat__int_seg2circle(const mat_seg *seg, const mat_circle *circle, ip *ip, in
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle), "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000)",
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     long long cx = circle->pc.x, cy = circle->pc.y;
     dseg local = {{(double)(seg->ps.x - cx), (double)(seg->ps.y - cy)},
                   {(double)(seg->pe.x - cx), (double)(seg->pe.y - cy)}};
@@ -540,6 +540,7 @@ int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int ap
               "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     double cx = circle->pc.x, cy = circle->pc.y;
     dseg local = {{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}};
     dcircle origin = {{0.0, 0.0}, circle->r};
@@ -797,6 +798,7 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
 
 int mat__int_dcircle2dcircle(const dcircle *dcircle1, const dcircle *dcircle2, ip *ip, int append)
 {
+    MAT_INT_CHECK_LIST(ip);
     TOV_TRY(mat__int_dcircle2dcircle_tol(dcircle1, dcircle2, ip, append, 0.1));
     return 0;
 }
@@ -805,6 +807,7 @@ int mat__int_circle2circle(const mat_circle *circle1, const mat_circle *circle2,
 {
     TOV_CHECK(TOV_PTR_OK(circle1) && TOV_PTR_OK(circle2),
               "((unsigned int)(circle1) > 1000) && ((unsigned int)(circle2) > 1000)", ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     dcircle d1 = {{(double)circle1->pc.x, (double)circle1->pc.y}, (double)circle1->r};
     dcircle d2 = {{(double)circle2->pc.x, (double)circle2->pc.y}, (double)circle2->r};
     TOV_TRY(mat__int_dcircle2dcircle(&d1, &d2, ip, append));
@@ -851,6 +854,7 @@ int mat__int_circle2curve(const mat_circle *circle, const mat_curve *curve, ip *
 {
     TOV_CHECK(TOV_PTR_OK(circle) && TOV_PTR_OK(curve),
               "((unsigned int)(circle) > 1000) && ((unsigned int)(curve) > 1000)", ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     dcircle dc = {{(double)circle->pc.x, (double)circle->pc.y}, (double)circle->r};
     dcurve da = to_dcurve(curve);
     TOV_TRY(mat__int_dcurve2dcircle(&da, &dc, ip, append));

@@ -257,17 +257,24 @@ static int top_touch(mat_cont_struc *poly, mat_cont_struc *first_new)
     return 0;
 }
 
-int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
-                              int num_edges)
+/* The argument checks of an append, in their order; each failure is one
+ * record and 20001. */
+static int add_edges_door(mat_cont_struc **poly_p, const mat_cont_struc *edges, int num_edges)
 {
     TOV_CHECK_PTR(poly_p, MAT_POLY_ERR_ARG);
     TOV_ASSERT(num_edges > 0, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(*poly_p, MAT_POLY_ERR_ARG);
-    mat_cont_struc *poly = *poly_p;
-    TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("*poly_p"), MAT_POLY_ERR_ARG);
-    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(is_poly(*poly_p), POLY_TEST_TEXT("*poly_p"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
+    return 0;
+}
 
+/* The append itself, for arguments that passed add_edges_door. */
+static int add_edges_checked(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
+                             int num_edges)
+{
+    mat_cont_struc *poly = *poly_p;
     limits *lim = &MAT_POLY_LIM(poly)->e.lim.limits;
     int nedge = poly->e.poly.nedge;
     limits box;
@@ -326,16 +333,34 @@ int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, ch
     return 0;
 }
 
+/* A refused argument is reported once, by the door itself. */
+#define RETURN_IF_REFUSED(door)               \
+    do {                                      \
+        int door_status_ = (door);            \
+        if (door_status_ != 0)                \
+            return door_status_;              \
+    } while (0)
+
+int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
+                              int num_edges)
+{
+    RETURN_IF_REFUSED(add_edges_door(poly_p, edges, num_edges));
+    return add_edges_checked(poly_p, edges, round, check_join, num_edges);
+}
+
 int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges)
 {
-    int st = mat__poly_add_edges_round(poly_p, edges, 1, 0, num_edges);
-    return TOV_TRACED(st);
+    RETURN_IF_REFUSED(add_edges_door(poly_p, edges, num_edges));
+    return add_edges_checked(poly_p, edges, 1, 0, num_edges);
 }
 
 int mat__poly_add_mat_shapes(mat_cont_struc **poly_p, const shape *shapes, int count)
 {
     TOV_CHECK_PTR(poly_p, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(shapes, MAT_POLY_ERR_ARG);
+    TOV_CHECK_PTR(*poly_p, MAT_POLY_ERR_ARG);
+    TOV_CHECK(is_poly(*poly_p), POLY_TEST_TEXT("*poly_p"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     for (int i = 0; i < count; i++) {
         const shape *s = &shapes[i];
         TOV_CHECK(s->type == MAT_SHAPE_SEG || s->type == MAT_SHAPE_CURVE,
@@ -646,12 +671,19 @@ static int join_ends(mat_cont_struc *poly, char round)
     return 0;
 }
 
-int mat__poly_close_round(mat_cont_struc *poly, char round)
+/* The checks of closing and of the join, in their order. */
+static int close_door(const mat_cont_struc *poly)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
     TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_ASSERT(poly->e.poly.nedge > 0, MAT_POLY_ERR_ARG);
+    return 0;
+}
+
+int mat__poly_close_round(mat_cont_struc *poly, char round)
+{
+    RETURN_IF_REFUSED(close_door(poly));
     TOV_TRY(join_ends(poly, round));
     int island = 1, found = 0;
     if (orient_quick(poly, &island, &found) != 0 || !found)
@@ -663,16 +695,14 @@ int mat__poly_close_round(mat_cont_struc *poly, char round)
 
 int mat__poly_close(mat_cont_struc *poly)
 {
+    RETURN_IF_REFUSED(close_door(poly));
     int st = mat__poly_close_round(poly, 1);
     return TOV_TRACED(st);
 }
 
 int mat__poly_join_ends(mat_cont_struc *poly)
 {
-    TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
-    TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
-    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
-    TOV_ASSERT(poly->e.poly.nedge > 0, MAT_POLY_ERR_ARG);
+    RETURN_IF_REFUSED(close_door(poly));
     TOV_TRY(join_ends(poly, 1));
     return 0;
 }

@@ -143,7 +143,10 @@ TOV_API int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, in
 #define MAT_POLY_LIST_GROW 100
 
 /* A growable list of polygons and contours, owned by the caller and zeroed
- * by it before first use; the list owns its elements. */
+ * by it before first use; the list owns its elements.  Every operation
+ * refuses (20001, one record, the list as it was) a list whose num lies
+ * outside 0 .. num_alloc or whose pointer array is missing while it claims
+ * room (or present while it claims none). */
 typedef struct poly_list {
     int magic;      /* POLY_LIST_MAGIC once the list has grown */
     int num_alloc;  /* pointers allocated */
