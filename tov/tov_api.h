@@ -14,10 +14,11 @@
  *     callback included, and around the counted messages;
  *   - the memory manager's tracking table and statistics, under the
  *     allocator's lock;
- *   - the handle registries of the hash, index and text tables and of the
- *     2-D box indexes (with them the string pools that share their texts),
- *     and the progress frames with their cancel: these are used by one
- *     thread at a time.
+ *   - the handle registries (hash, index and text tables, 2-D box indexes,
+ *     the families' sort tables; with them the string pools that share
+ *     their texts), the progress frames with their cancel, the language
+ *     and string mode, the shared list of the no-allocation split and the
+ *     geometry dump file: these are used by one thread at a time.
  * Everything else keeps its work state (work lists and tables, one-entry
  * caches, stopwatches, the extended error text) per thread, so calls on
  * independent data -- records each thread owns -- may run in parallel.

@@ -13,7 +13,8 @@
  * parse).  Failed argument checks write the assertion record.
  *
  * Results that are static buffers, and the tokenisers' saved positions, are
- * per thread; the mode byte and the tables are process-wide.
+ * per thread; the mode byte, the tables and the shared list of the
+ * no-allocation split are process-wide (one thread at a time).
  */
 #ifndef TOV_STR_H
 #define TOV_STR_H
@@ -359,6 +360,10 @@ TOV_API const char *tov__str_conv_date(int time, int format, bool four_digit_yea
 TOV_API const char *tov__str_conv_time(int time, int format);
 
 /* ---- growing text buffer ------------------------------------------------------ */
+
+/* The formatted-append writers below refuse (1, one record, the record as
+ * it was) a buffer whose len lies outside 0 .. alloc, or whose line is
+ * missing while it claims room (or present while it claims none). */
 
 /* Empties the text and keeps the buffer; a record without a buffer is
  * cleared.  0, or 1 for an invalid record. */

@@ -158,7 +158,7 @@ TOV_API int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, in
  * neither SEG nor CURVE, or a failed growth of the array; on that last one
  * the array is freed, *points is null and *num_alloc and *num_points are 0.
  * Arc statuses are passed on.  Not re-entrant (the last point stored and
- * the arc sampler's buffer are module state). */
+ * the arc sampler's buffer are work state, kept per thread). */
 TOV_API int mat__poly_gui_array(mat_cont_struc *poly, char relative, const trans *tr, double ratio,
                                 point **points, int *num_points, int *num_alloc);
 /* The same; an arc whose circle lies more than 1 unit outside the visible

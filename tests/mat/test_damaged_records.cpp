@@ -60,9 +60,9 @@ protected:
 };
 
 /* A refusal: a non-zero status and one assertion record.  At the door of
- * the function itself that is the only record; a function that hands the
- * record on to a callee which refuses it adds the status trace of the frame
- * (`traced`).  The memory tracker must find every block sound (asked after
+ * the function itself that is the only record; where the refusal comes
+ * from a callee (or from the module's inner step, which its entry traces)
+ * the frame adds its status trace (`traced`).  The memory tracker must find every block sound (asked after
  * counting: the validation writes records of its own). */
 void expect_refused(int status, const std::string &what, bool traced = false)
 {
@@ -298,6 +298,43 @@ std::vector<PolyReader> poly_readers()
          [](mat_cont_struc **p) {
              mat_cont_violation_list v = {nullptr, 0, 0};
              return mat__poly_narrow_edge_marks(*p, 0, 1000000, 1000000, &v);
+         },
+         false},
+        {"gui_array",
+         [](mat_cont_struc **p) {
+             point *pts = nullptr;
+             int n = 0, alloc = 0;
+             int st = mat__poly_gui_array(*p, 0, nullptr, 1.0, &pts, &n, &alloc);
+             if (pts != nullptr)
+                 TOV_FREE(pts);
+             return st;
+         },
+         true},
+        {"gui_arraylim",
+         [](mat_cont_struc **p) {
+             point *pts = nullptr;
+             int n = 0, alloc = 0;
+             limits vis = {-100, -100, 100, 100};
+             int st = mat__poly_gui_arraylim(*p, 1, nullptr, &vis, 1.0, &pts, &n, &alloc);
+             if (pts != nullptr)
+                 TOV_FREE(pts);
+             return st;
+         },
+         true},
+        {"cont2simple",
+         [](mat_cont_struc **p) {
+             mat_point_list simple = {nullptr, 0};
+             int st = mat__poly_cont2simple(*p, &simple);
+             EXPECT_EQ(simple.p, nullptr);
+             return st;
+         },
+         true},
+        {"break_curves",
+         [](mat_cont_struc **p) {
+             mat_cont_struc *q = nullptr;
+             int st = mat__poly_break_curves(*p, 1.0, &q);
+             EXPECT_EQ(q, nullptr);
+             return st;
          },
          false},
         {"point_in_cont_poly",

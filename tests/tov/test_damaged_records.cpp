@@ -244,6 +244,56 @@ TEST_F(DamagedTest, StringPoolsAreRefusedAtTheDoor)
     }
 }
 
+/* The same record as a formatted-append buffer: every writer refuses a
+ * damaged one the same way. */
+TEST_F(DamagedTest, FormattedBuffersAreRefusedAtTheDoor)
+{
+    const char *buffer_text = "rec->alloc > 0 ? ((unsigned int)(rec->line) > 1000) : rec->line == ((void *)0)";
+    const struct {
+        const char *name;
+        const char *check;
+        void (*apply)(str_sprintf *p);
+    } damage[] = {
+        {"negative len", k_len_text, [](str_sprintf *p) { p->len = -3; }},
+        {"len past the buffer", k_len_text, [](str_sprintf *p) { p->len = p->alloc + 1; }},
+        {"room claimed, no buffer", nullptr, [](str_sprintf *p) { p->line = nullptr; }},
+        {"room claimed, small pointer", nullptr, [](str_sprintf *p) { p->line = (char *)16; }},
+        {"a buffer without room",
+         nullptr,
+         [](str_sprintf *p) {
+             p->alloc = 0;
+             p->len = 0;
+         }},
+    };
+    const struct {
+        const char *name;
+        int (*fn)(str_sprintf *);
+    } calls[] = {
+        {"add_sprintf", [](str_sprintf *p) { return tov__str_add_sprintf(p, "%s %d", "pad", 7); }},
+        {"add_sprintf_dynamic", [](str_sprintf *p) { return tov__str_add_sprintf_dynamic(p, 10, "%d", 42); }},
+        {"reinit_sprintf", [](str_sprintf *p) { return tov__str_reinit_sprintf(p); }},
+    };
+    for (const auto &d : damage) {
+        for (const auto &c : calls) {
+            const std::string what = std::string(c.name) + ": " + d.name;
+            str_sprintf buf;
+            ASSERT_EQ(tov__str_init_sprintf(&buf), 0);
+            ASSERT_EQ(tov__str_add_sprintf(&buf, "%s", "ring 12"), 0);
+            const str_sprintf sound = buf;
+            d.apply(&buf);
+            const str_sprintf before = buf;
+            log_recorder::clear();
+            expect_refused(c.fn(&buf), what, d.check != nullptr ? d.check : buffer_text);
+            EXPECT_EQ(memcmp(&buf, &before, sizeof buf), 0) << what;
+            EXPECT_STREQ(sound.line, "ring 12") << what;
+            buf = sound;
+            ASSERT_EQ(tov__str_add_sprintf(&buf, "%d", 3), 0) << what;
+            EXPECT_STREQ(buf.line, "ring 123") << what;
+            ASSERT_EQ(tov__str_free_sprintf(&buf), 0);
+        }
+    }
+}
+
 /* ---- quanta of the 2-D index -------------------------------------------------- */
 
 TEST_F(DamagedTest, QuantaTheIndexCannotUseAreRefusedWhenSet)
