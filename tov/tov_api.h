@@ -16,8 +16,10 @@
  *     allocator's lock;
  *   - the handle registries (hash, index and text tables, 2-D box indexes,
  *     the families' sort tables; with them the string pools that share
- *     their texts), the progress frames with their cancel, the language
- *     and string mode, the shared list of the no-allocation split and the
+ *     their texts), the tracked-stream table and temporary names of the
+ *     file layer, the names it keeps once found (user, host, folders, the
+ *     shell), the progress frames with their cancel, the language and
+ *     string mode, the shared list of the no-allocation split and the
  *     geometry dump file: these are used by one thread at a time.
  * Everything else keeps its work state (work lists and tables, one-entry
  * caches, stopwatches, the extended error text) per thread, so calls on
