@@ -33,9 +33,21 @@ enum {
     ERR_FOLDER_MAX = 1023,   /* longest translated error folder */
 };
 
-/* The one extended-text slot. */
-static int err_ext_status = -1;
-static char *err_ext_text = nullptr;
+/* The extended-text slot of the calling thread: a failure's text is read
+ * back on the thread that met it.  Its text goes back to the memory service
+ * when the thread ends. */
+namespace {
+struct err_ext_slot {
+    int status = -1;
+    char *text = nullptr;
+    ~err_ext_slot()
+    {
+        if (text != nullptr)
+            TOV_FREE(text);
+    }
+};
+} // namespace
+static thread_local err_ext_slot err_ext_of_thread;
 
 /* Set while the sound reads its setting: a check failing inside that read
  * must not sound again through itself. */
@@ -90,29 +102,32 @@ void tov__err_ext(int status, const char *format, ...)
 
     size_t len = strlen(buf) + 1;
     char *copy = (char *)TOV_MALLOC(len);
-    if (err_ext_text != nullptr)
-        TOV_FREE(err_ext_text);
-    err_ext_text = nullptr;
+    err_ext_slot &slot = err_ext_of_thread;
+    if (slot.text != nullptr)
+        TOV_FREE(slot.text);
+    slot.text = nullptr;
     if (!TOV_PTR_OK(copy)) {
         tov__log_assert("((unsigned int)(err_ext) > 1000)", __FILE__, __LINE__);
         return;
     }
     memcpy(copy, buf, len);
-    err_ext_text = copy;
-    err_ext_status = status;
+    slot.text = copy;
+    slot.status = status;
 }
 
 const char *tov__err_ext_get(int status)
 {
-    return (status == err_ext_status && err_ext_text != nullptr) ? err_ext_text : nullptr;
+    const err_ext_slot &slot = err_ext_of_thread;
+    return (status == slot.status && slot.text != nullptr) ? slot.text : nullptr;
 }
 
 void tov__err_ext_reset(void)
 {
-    if (err_ext_text != nullptr)
-        TOV_FREE(err_ext_text);
-    err_ext_text = nullptr;
-    err_ext_status = -1;
+    err_ext_slot &slot = err_ext_of_thread;
+    if (slot.text != nullptr)
+        TOV_FREE(slot.text);
+    slot.text = nullptr;
+    slot.status = -1;
 }
 
 /* ---- the catalogue ---- */

@@ -67,7 +67,8 @@ TOV_API void tov__err_toggle_sound_param(void);
 /* The C library's text of its last error number (errno). */
 TOV_API const char *tov__err_unix(void);
 /* Keeps the translated, formatted text as the extended text of `status`,
- * replacing the previous one. */
+ * replacing the previous one.  Each thread has its own slot, so the text of
+ * a failure is read back on the thread that met it. */
 TOV_API void tov__err_ext(int status, const char *format, ...);
 /* The extended text when the slot holds `status`, else null. */
 TOV_API const char *tov__err_ext_get(int status);
