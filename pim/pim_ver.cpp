@@ -25,10 +25,10 @@ static char pim_ver_local[VER_TEXT_BUF];
 static char pim_ver_date[VER_TEXT_BUF];
 static char pim_ver_time[VER_TEXT_BUF];
 static const char patch_id[] = "";
-static char pim_ver_title[VER_TITLE_BUF];
-static char pim_ver_os[VER_OS_BUF];
-static bool pim_ver_os_known = false;
-static char pim_ver_win_title[VER_WIN_TITLE_BUF];
+static thread_local char pim_ver_title[VER_TITLE_BUF];
+static thread_local char pim_ver_os[VER_OS_BUF];
+static thread_local bool pim_ver_os_known = false;
+static thread_local char pim_ver_win_title[VER_WIN_TITLE_BUF];
 
 /* Test hook: a kernel name in place of the system's. */
 static bool ver_kernel_forced = false;

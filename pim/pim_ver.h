@@ -20,6 +20,10 @@
  *   "ZQ"      4  PIM_VER_TITLE_ZQ
  *   BRENIC_AMBRIX set: PIM_VER_TITLE_AMBRIX
  *
+ * The version texts are process-wide: the host sets them before other
+ * threads read them.  The operating-system name, the shaped titles and the
+ * window title are kept in buffers of the calling thread.
+ *
  * Status 99001: an invalid pointer (with the assertion record).
  */
 #ifndef PIM_VER_H
@@ -59,15 +63,16 @@ TOV_API int pim__ver_get_os(const char **os_name_p);
 /* The product title shaped by type: 1 the title itself; 0 without blanks;
  * 2 the first character upper-cased when it is a lower-case letter other
  * than "v"; 3 every letter upper-cased; any other type unchanged.  Except
- * for type 1 the text is a static buffer overwritten by the next call. */
+ * for type 1 the text is a buffer (per thread) overwritten by the next call. */
 TOV_API const char *pim__ver_get_title(int type);
 
 /* 1 when the product is LUMETH: BRENIC_PRODUCT names it, or, when that
  * names no row, BRENIC_LUMETH is set. */
 TOV_API int pim__ver_is_lumeth(void);
 
-/* The message key translated into the current language, in a static buffer
- * of 200 bytes (a longer translation is cut after the assertion record). */
+/* The message key translated into the current language, in a 200-byte
+ * buffer of the calling thread (a longer translation is cut after the
+ * assertion record). */
 TOV_API const char *pim__ver_get_win_title(const char *key);
 
 /* The installation folders (tov_brenic.h): the root (null sub_path) or the

@@ -82,6 +82,9 @@ TOV_API int tov__com_end_time(int *elapsed);
  * descriptors, close-on-exec, and are closed with tov__unix_close_socket.
  * A peer that has gone never kills the host: a send to it gives 5010.
  *
+ * The wait of tov__com_full_read is process-wide; everything else belongs to
+ * the socket or to the calling thread.
+ *
  * These functions authenticate no peer.  The name tov__com_accept hands back
  * is what the system's reverse lookup says of the peer's address: a label,
  * not an identity.  A host that must know who connected has to check it
@@ -141,7 +144,8 @@ TOV_API int tov__com_write(int sock, const char *data, int length);
 
 /* The dotted IPv4 text of the host: BRENIC_IP_ADDRESS when set (whatever the
  * name; a value of 100 characters or more is refused), else the resolved
- * name.  A 100-byte static buffer overwritten by every call, or null. */
+ * name.  A 100-byte buffer of the calling thread, overwritten by its next
+ * call, or null. */
 TOV_API const char *tov__com_host_addr(const char *host_name);
 
 /* The short delay of tov__com_full_read in seconds: 5. */
@@ -149,7 +153,7 @@ TOV_API int tov__com_get_short_delay(void);
 
 /*
  * Runs the command line through the product's C shell ("<edir>/nv/bin/csh"
- * "-cf" line) and waits for it.  Leading blanks are skipped and every ""
+ * "-cf" line) and waits for it.  Leading blanks are skipped and every "\"
  * becomes "/" first -- on this platform that also changes the C shell's own
  * escapes.  Running the line in that shell is the function's job: the
  * caller must not pass text it has not checked.  0; 5001 for an invalid

@@ -23,7 +23,7 @@ enum {
     COM_COMMAND_BUF = 2560   /* a command is shorter */
 };
 
-static char com_host_address[COM_ADDR_BUF];
+static thread_local char com_host_address[COM_ADDR_BUF];
 static int com_short_delay_ms = COM_SHORT_DELAY * 1000;
 
 void tov_com_set_short_delay_ms(int ms)

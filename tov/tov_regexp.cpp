@@ -23,6 +23,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "tov/tov_assert.h"
 #include "tov/tov_fs.h"
 #include "tov/tov_i18n.h"
@@ -68,21 +70,25 @@ static const char rx_special[] = "$()*+.?[\\]^|";
 
 #define RX_MSG_OUT_OF_SPACE "tov_regexp: out of space\n"
 
-/* Byte or character mode: -1 until taken from the language. */
-static int rx_mode = -1;
+/* Byte or character mode: -1 until taken from the language.  Process-wide;
+ * threads that take it at once take the same answer. */
+static std::atomic<int> rx_mode{-1};
 /* Test-only: match with the recursive reference form. */
-static bool rx_recursive = false;
+static std::atomic<bool> rx_recursive{false};
 
 static bool rx_take_mode(void)
 {
-    if (rx_mode < 0)
-        rx_mode = tov__nls_is_single_byte() ? 1 : 0;
-    return rx_mode == 1;
+    int mode = rx_mode.load(std::memory_order_relaxed);
+    if (mode < 0) {
+        mode = tov__nls_is_single_byte() ? 1 : 0;
+        rx_mode.store(mode, std::memory_order_relaxed);
+    }
+    return mode == 1;
 }
 
-void tov_regexp_test_reset_mode(void) { rx_mode = -1; }
+void tov_regexp_test_reset_mode(void) { rx_mode.store(-1, std::memory_order_relaxed); }
 
-void tov_regexp_test_recursive(bool on) { rx_recursive = on; }
+void tov_regexp_test_recursive(bool on) { rx_recursive.store(on, std::memory_order_relaxed); }
 
 /* Bytes of the character at p in the engine's mode. */
 static inline int rx_clen(bool single, const char *p)
@@ -1000,7 +1006,7 @@ static bool rx_try(rx_match *m, const char *at)
     prog *rx = m->rx;
     const char *end = at;
     int ok;
-    if (rx_recursive) {
+    if (rx_recursive.load(std::memory_order_relaxed)) {
         /* The recursive form sets bounds on the way back from every
          * success, so each try starts from empty ones.  The stack form
          * writes them only when the whole program has matched, and the

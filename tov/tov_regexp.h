@@ -22,7 +22,10 @@
  * Matching never fails with a status: a damaged program, or a backtracking
  * state that the memory manager cannot hold, gives a message and no match.
  *
- * Not re-entrant: one compilation or match runs at a time.
+ * A program keeps the bounds of its last match, so one match at a time runs
+ * on a given program; different programs may be compiled and matched on
+ * several threads.  The byte or character mode is process-wide.  The
+ * string layer's "~" filters keep their last program per thread.
  */
 #ifndef TOV_REGEXP_H
 #define TOV_REGEXP_H

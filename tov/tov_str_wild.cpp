@@ -86,26 +86,35 @@ bool tov__str_cmp_w(const char *text, const char *wild)
  * matches nothing until another pattern comes.
  */
 enum { STR_REG_CACHE_MAX = 64 };
-static thread_local char str_reg_text[STR_REG_CACHE_MAX + 1];
-static thread_local prog *str_reg_prog = nullptr;
+struct str_reg_cache {
+    char text[STR_REG_CACHE_MAX + 1];
+    prog *program;
+    /* The program goes back to the memory service when its thread ends. */
+    ~str_reg_cache()
+    {
+        if (program != nullptr)
+            TOV_FREE(program);
+    }
+};
+static thread_local str_reg_cache str_reg;
 
 static bool str_cmp_expression(const char *text, const char *pattern)
 {
-    if (strcmp(pattern, str_reg_text) != 0) {
-        if (str_reg_prog != nullptr) {
-            TOV_FREE(str_reg_prog);
-            str_reg_prog = nullptr;
+    if (strcmp(pattern, str_reg.text) != 0) {
+        if (str_reg.program != nullptr) {
+            TOV_FREE(str_reg.program);
+            str_reg.program = nullptr;
         }
         if (strlen(pattern) <= STR_REG_CACHE_MAX)
-            strcpy(str_reg_text, pattern);
+            strcpy(str_reg.text, pattern);
         else
-            str_reg_text[0] = '\0';
-        tov__regexp_comp(pattern + 1, &str_reg_prog);
+            str_reg.text[0] = '\0';
+        tov__regexp_comp(pattern + 1, &str_reg.program);
     }
-    if (str_reg_prog == nullptr)
+    if (str_reg.program == nullptr)
         return false;
     int matched = 0;
-    tov__regexp_exec(str_reg_prog, text, &matched);
+    tov__regexp_exec(str_reg.program, text, &matched);
     return matched != 0;
 }
 

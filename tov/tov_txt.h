@@ -37,7 +37,9 @@
  * The reader sets every member to its default first and does not free what
  * a record held before: pass a fresh record.  The elements of growing
  * arrays are allocated through the memory manager and belong to the caller
- * (TOV_FREE).  One read or write at a time (module-level work state).
+ * (TOV_FREE).  The work state belongs to each call, so reads and writes may
+ * run on several threads (the tracked streams of the simple forms are the
+ * file layer's, see tov_api.h).
  */
 #ifndef TOV_TXT_H
 #define TOV_TXT_H

@@ -76,9 +76,10 @@ inline std::vector<std::string> split_fields(const std::string &line, char sep =
     return fields;
 }
 
-/* Runs a python3 reference script of tests/tov with the given arguments (env_prefix, e.g. "TZ=UTC0 ",
- * goes before the command) and gives its lines split into fields.  An empty
- * result means the reference failed, which the caller reports. */
+/* Runs a python3 reference script of tests/tov with the given arguments
+ * (env_prefix, e.g. "TZ=UTC0 ", goes before the command) and gives its
+ * lines split into fields.  An empty result means the reference failed,
+ * which the caller reports. */
 inline std::vector<std::vector<std::string>> run_oracle_script(const std::string &name,
                                                               const std::string &args,
                                                               const std::string &env_prefix = "")
