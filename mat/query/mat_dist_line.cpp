@@ -180,12 +180,17 @@ static int seg2round_line(const mat_seg *seg, const mat_line *line, int mode, po
     /* 1., 2. the cap circles */
     const mat_circle c1 = {line->seg.ps, r}, c2 = {line->seg.pe, r};
     int touch = 0, save = MAT_DIST_INC_NONE;
-    TOV_TRY(mat_dist_seg2circle(seg, &c1, mode, p_on_seg, p_on_line, dist, &touch, inclusion));
+    /* The cap circles are measured with their crossing test whatever the
+     * mode: half of each lies inside the stroke, and a segment inside the
+     * stroke that passes through one would otherwise fail the circle
+     * routine's check on ends lying on both sides of it. */
+    (void)mode;
+    TOV_TRY(mat_dist_seg2circle(seg, &c1, DIST_MODE_FULL, p_on_seg, p_on_line, dist, &touch, inclusion));
     save = *inclusion;
     if (*inclusion == MAT_DIST_INC_NONE && !touch) {
         point q_seg, q_line;
         int d = 0, touch2 = 0, inc2 = 0;
-        TOV_TRY(mat_dist_seg2circle(seg, &c2, mode, &q_seg, &q_line, &d, &touch2, &inc2));
+        TOV_TRY(mat_dist_seg2circle(seg, &c2, DIST_MODE_FULL, &q_seg, &q_line, &d, &touch2, &inc2));
         if (inc2 != MAT_DIST_INC_NONE || d < *dist) {
             *p_on_seg = q_seg;
             *p_on_line = q_line;
@@ -729,9 +734,11 @@ static int stroke_shape(const mat_line *line, mat_dist_pen *pen)
 }
 
 /* The outline of a non-polygon stroke shape (LINE or RECT) in the first
- * work outline. */
-static int stroke_outline(const shape *s, outline **o)
+ * work outline; *closed tells whether it bounds an area (a stroke of no
+ * width is its bare axis). */
+static int stroke_outline(const shape *s, outline **o, bool *closed)
 {
+    *closed = s->type != MAT_SHAPE_LINE || MAT_W_GET_R(s->s.line.w) > 0;
     TOV_TRY(work_outline(o, 0));
     if (s->type == MAT_SHAPE_LINE)
         TOV_TRY(mat__trans_line_outline(&s->s.line, *o));
@@ -761,9 +768,10 @@ static int pen_pair(const mat_line *line1, const mat_line *line2, int mode, poin
     if (ta == MAT_SHAPE_CONT || tb == MAT_SHAPE_CONT) {
         const int poly_first = ta == MAT_SHAPE_CONT;
         outline *o = nullptr;
-        TOV_TRY(stroke_outline(poly_first ? &b.s : &a.s, &o));
+        bool closed = true;
+        TOV_TRY(stroke_outline(poly_first ? &b.s : &a.s, &o, &closed));
         mat_dist res = k_unmeasured;
-        TOV_TRY(mat_dist_outline2cont(o, true, poly_first ? a.s.s.cont : b.s.s.cont, mode, 0, &res));
+        TOV_TRY(mat_dist_outline2cont(o, closed, poly_first ? a.s.s.cont : b.s.s.cont, mode, 0, &res));
         *p1 = poly_first ? res.pe : res.ps;
         *p2 = poly_first ? res.ps : res.pe;
         *dist = res.dist;
@@ -894,10 +902,10 @@ int mat_dist_line2line(const mat_line *line1, const mat_line *line2, int dist_mo
 
 /* A square-capped stroke's polygon against the outline of another shape
  * (already in the first work outline) in DIST_MODE_INT_ONLY. */
-static int poly_touch(const outline *o, const mat_cont_struc *poly, int *touch)
+static int poly_touch(const outline *o, bool closed, const mat_cont_struc *poly, int *touch)
 {
     mat_dist res = k_unmeasured;
-    TOV_TRY(mat_dist_outline2cont(o, true, poly, DIST_MODE_INT_ONLY, 0, &res));
+    TOV_TRY(mat_dist_outline2cont(o, closed, poly, DIST_MODE_INT_ONLY, 0, &res));
     *touch = res.intersect || res.inclusion;
     return 0;
 }
@@ -946,7 +954,7 @@ int mat_dist_rect2line_touch(const mat_rect *rect, const mat_line *line, int *to
         outline *o = nullptr;
         TOV_TRY(work_outline(&o, 0));
         TOV_TRY(mat__trans_rect_outline(rect, o));
-        TOV_TRY(poly_touch(o, pen.s.s.cont, touch_p));
+        TOV_TRY(poly_touch(o, true, pen.s.s.cont, touch_p));
         return 0;
     }
     int st = round_rect2line_touch(rect, line, touch_p);
@@ -1038,7 +1046,7 @@ int mat_dist_line2square_touch(const mat_line *line, const mat_square *square, i
         outline *o = nullptr;
         TOV_TRY(work_outline(&o, 0));
         TOV_TRY(mat__trans_square_outline(square, o));
-        TOV_TRY(poly_touch(o, pen.s.s.cont, touch));
+        TOV_TRY(poly_touch(o, true, pen.s.s.cont, touch));
         return 0;
     }
     int st = round_line2square_touch(line, square, touch);
@@ -1062,8 +1070,9 @@ int mat_dist_line2line_touch(const mat_line *line1, const mat_line *line2, int *
         if (ta == MAT_SHAPE_CONT || tb == MAT_SHAPE_CONT) {
             const int poly_first = ta == MAT_SHAPE_CONT;
             outline *o = nullptr;
-            TOV_TRY(stroke_outline(poly_first ? &b.s : &a.s, &o));
-            TOV_TRY(poly_touch(o, poly_first ? a.s.s.cont : b.s.s.cont, touch));
+            bool closed = true;
+            TOV_TRY(stroke_outline(poly_first ? &b.s : &a.s, &o, &closed));
+            TOV_TRY(poly_touch(o, closed, poly_first ? a.s.s.cont : b.s.s.cont, touch));
             return 0;
         }
         if (ta == MAT_SHAPE_RECT && tb == MAT_SHAPE_RECT) {
