@@ -1139,6 +1139,18 @@ int mat_dist_outline2cont(const outline *outline, bool closed, const mat_cont_st
         *mat_dist = best;
         return 0;
     }
+    if (lists && best.inclusion == MAT_DIST_INC_2_IN_1 && !box_holds(obox, cbox)) {
+        /* The circle pieces found the measured edges inside the outline,
+         * but the contour reaches beyond the outline's box with edges the
+         * bound left out: part inside, part outside, as the unbounded
+         * search would have found. */
+        best.ps = best.pe;
+        best.dist = 0;
+        best.intersect = 1;
+        best.inclusion = 0;
+        *mat_dist = best;
+        return 0;
+    }
     int any_edge = 0;
     for (int k = s.first(); k < s.count() && !any_edge; k++)
         any_edge = s.at(k) != nullptr;
