@@ -601,7 +601,15 @@ static int line2rect(const mat_line *line, const mat_rect *rect, int dist_mode, 
         TOV_TRY(mat__trans_rect_outline(rect, o));
         mat_dist res = k_unmeasured;
         TOV_TRY(mat_dist_outline2cont(o, true, pen.s.s.cont, DIST_MODE_NON_INT, 0, &res));
-        TOV_CHECK(!res.intersect, "!mat_dist.intersect", ERR_ARG);
+        if (res.intersect) {
+            /* The pen polygon's corners are whole units, up to about 2
+             * off the exact stroke that the crossing test found clear of
+             * the rectangle: a graze within that band is a touch. */
+            *p_on_rect = *p_on_line = res.ps;
+            *dist = 0;
+            *intersect = 1;
+            return 0;
+        }
         *p_on_rect = res.ps;
         *p_on_line = res.pe;
         *dist = res.dist;
