@@ -128,6 +128,94 @@ struct doutline;
  * count beyond the room held or a missing pieces array: 16001. */
 int mat_int_doutline2doutline(ip *ip, const struct doutline *outline1, const struct doutline *outline2);
 
+/* ---- shapes with area or width, outlines and contours ----
+ *
+ * A compound shape is replaced by its outline (mat_trans.h) and every pair of
+ * pieces goes to the simple routines above.  Each routine first compares the
+ * coarse boxes of its two shapes (bounds included) and returns with no point
+ * when they do not meet; otherwise the points of every piece pair are
+ * appended and repeated points removed (mat_int_ip_unique), so the result
+ * holds no two points with the same integer coordinates.  `tangent` is the
+ * flag the last piece pair left.  A failing outline builder's status (18xxx)
+ * is passed up.  The work outlines are kept per thread: a call allocates
+ * nothing once they have grown.
+ */
+
+/* The dispatch over two shapes of any kinds: the routine of the pair is
+ * chosen by the OR of the two type words and called with the payloads in
+ * its own order, whatever the order of the shapes (a CONT shape gives its
+ * contour).  With append 0 the list is emptied first; tangent is cleared.
+ * A key without a routine (any pair with a POINT, POLY or NULL shape) is
+ * 16002 after the check "0"; a shape pointer at or below 1000 is 16001. */
+TOV_API int mat__int(const shape *shape1, const shape *shape2, ip *ip, int append);
+
+/* Outline pairs (first payload, second payload, ip, append).  Negative sizes
+ * are 16003 for the three line routines and 16001 for the square, rectangle
+ * and circle checks of the others; the rest leave them to the outline
+ * builders (18001). */
+TOV_API int mat__int_seg2line(const mat_seg *seg, const mat_line *line, ip *ip, int append);
+TOV_API int mat__int_line2line(const mat_line *line1, const mat_line *line2, ip *ip, int append);
+TOV_API int mat__int_line2circle(const mat_line *line, const mat_circle *circle, ip *ip, int append);
+int mat_int_line2square(const mat_line *line, const mat_square *square, ip *ip, int append);
+TOV_API int mat__int_line2rect(const mat_line *line, const mat_rect *rect, ip *ip, int append);
+TOV_API int mat__int_seg2arc(const mat_seg *seg, const mat_arc *arc, ip *ip, int append);
+TOV_API int mat__int_line2curve(const mat_line *line, const mat_curve *curve, ip *ip, int append);
+TOV_API int mat__int_line2arc(const mat_line *line, const mat_arc *arc, ip *ip, int append);
+TOV_API int mat__int_square2circle(const mat_square *square, const mat_circle *circle, ip *ip, int append);
+TOV_API int mat__int_rect2circle(const mat_rect *rect, const mat_circle *circle, ip *ip, int append);
+int mat_int_square2arc(const mat_square *square, const mat_arc *arc, ip *ip, int append);
+TOV_API int mat__int_rect2arc(const mat_rect *rect, const mat_arc *arc, ip *ip, int append);
+TOV_API int mat__int_arc2curve(const mat_arc *arc, const mat_curve *curve, ip *ip, int append);
+TOV_API int mat__int_rect2curve(const mat_rect *rect, const mat_curve *curve, ip *ip, int append);
+int mat_int_square2curve(const mat_square *square, const mat_curve *curve, ip *ip, int append);
+TOV_API int mat__int_seg2rect(const mat_seg *seg, const mat_rect *rect, ip *ip, int append);
+TOV_API int mat__int_seg2square(const mat_seg *seg, const mat_square *square, ip *ip, int append);
+int mat_int_circle2rect(const mat_circle *circle, const mat_rect *rect, ip *ip, int append);
+TOV_API int mat__int_circle2arc(const mat_circle *circle, const mat_arc *arc, ip *ip, int append);
+
+/* A shape against a contour or checked polygon (shape payload, contour, ip,
+ * append): the shape's coarse box against the contour's LIM box, then its
+ * outline against the contour's edges.  A contour in hierarchy order with a
+ * hole index and one island is searched through the index: only the holes
+ * whose index cells meet the outline's box, then the island.  16001 for a
+ * record that is neither a contour nor a checked polygon, or a hole index
+ * entry outside 3 .. nrec - 1. */
+int mat_int_seg2cont_outline(const mat_seg *seg, const mat_cont_struc *cont, ip *ip, int append);
+int mat_int_curve2cont(const mat_curve *curve, const mat_cont_struc *cont, ip *ip, int append);
+int mat_int_line2cont(const mat_line *line, const mat_cont_struc *cont, ip *ip, int append);
+TOV_API int mat__int_circle2cont(const mat_circle *circle, const mat_cont_struc *cont, ip *ip, int append);
+int mat_int_square2cont(const mat_square *square, const mat_cont_struc *cont, ip *ip, int append);
+int mat_int_rect2cont(const mat_rect *rect, const mat_cont_struc *cont, ip *ip, int append);
+int mat_int_arc2cont(const mat_arc *arc, const mat_cont_struc *cont, ip *ip, int append);
+
+/* Every crossing of the edges of two contours or checked polygons, in the
+ * order of the double loop over the first contour's edges (outer) and the
+ * second's (inner); nothing when either is empty or their boxes do not
+ * meet. */
+int mat_int_cont2cont(const mat_cont_struc *cont1, const mat_cont_struc *cont2, ip *ip, int append);
+/* on != 0: mat_int_cont2cont calls the pair routine for every edge pair, as
+ * the double loop reads (the reference for tests); otherwise only pairs
+ * whose widened boxes meet are called, with the same points, order and
+ * final tangent flag. */
+void mat_int_cont2cont_set_exhaustive(int on);
+
+/* Two contour edge records (SEG or CURVE).  Unless keep_tangent, the single
+ * touching point of a tangency is dropped again.  The _round variant first
+ * moves arc centres so that they are equidistant from their ends. */
+TOV_API int mat__int_edge2edge(const mat_cont_struc *edge1, const mat_cont_struc *edge2, ip *ip, int append,
+                               int keep_tangent);
+TOV_API int mat__int_edge2edge_round(const mat_cont_struc *edge1, const mat_cont_struc *edge2, ip *ip, int append,
+                                     int keep_tangent);
+
+struct outline;
+/* Appends the points of every piece of the first outline with every piece
+ * of the second, then removes repeated points.  Pieces other than SEG,
+ * CURVE and CIRCLE: 16002 after the check "0". */
+int mat_int_outline2outline(ip *ip, const struct outline *outline1, const struct outline *outline2);
+/* Appends the points of the outline's pieces with the edges of a contour or
+ * checked polygon, then removes repeated points. */
+int mat_int_outline2cont(const struct outline *outline, const mat_cont_struc *cont, ip *ip);
+
 /* ---- double pair routines ---- */
 
 /* Rounds the eight coordinates and intersects as integers. */

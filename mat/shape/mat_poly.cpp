@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "mat/query/mat_dist.h"
+#include "mat/query/mat_dist_simple.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -202,6 +203,8 @@ static int edges_touch_at_top(const mat_cont_struc *t, const mat_cont_struc *l, 
     const mat_curve *curve = l_is_seg ? &t->e.curve : &l->e.curve;
     point on_seg, on_curve;
     int dist = 0, intersect = 0;
+    /* the distance module's work records serve the measurement */
+    TOV_TRY(mat_dist_init());
     TOV_TRY(mat_dist_seg2curve(seg, curve, DIST_MODE_FULL, &on_seg, &on_curve, &dist, &intersect));
     *touch = dist == 0 && (l_is_seg ? on_seg.y : on_curve.y) == ytop;
     return 0;
