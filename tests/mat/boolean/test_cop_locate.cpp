@@ -297,6 +297,47 @@ TEST(CopLocate, BoundaryPointsAndVertexRays)
     reset_engine_graphs();
 }
 
+TEST(CopLocate, QuarterDiscInEveryPosition)
+{
+    /* A quarter disc: O (0, 0) -> A (1000, 0), the arc A -> B (0, 1000)
+     * about O, B -> O; turned by quarter turns (so that the arc's ends lie
+     * at its top, bottom, left and right), shifted, and walked both ways.
+     * Query points level with the vertices test the arc's end codes
+     * against the segments' half-open rule. */
+    const std::vector<dpt> queries = {{-5, 0},     {1005, 0},  {2000, 0},   {-5, 1000},  {5, 1000},
+                                      {1005, 1000}, {-5, 500},  {5, 500},    {995, 500},  {800, 500},
+                                      {-5, 999.9}, {10, 999.9}, {500, 1e-3}, {500, -1e-3}, {999, 1},
+                                      {-1e-3, 500}, {600, 800.001}, {600, 799.999}};
+    for (int indexed = 0; indexed < 2; indexed++)
+        for (const xform &t : table_transforms()) {
+            for (int reversed = 0; reversed < 2; reversed++) {
+                g_cont *g = fresh_graph(indexed != 0);
+                const dpt O = t.map({0, 0}), Ap = t.map({1000, 0}), Bp = t.map({0, 1000});
+                if (!reversed) {
+                    graph_add(g, seg_edge(O.x, O.y, Ap.x, Ap.y));
+                    graph_add(g, arc_edge(Ap, Bp, O, 0));
+                    graph_add(g, seg_edge(Bp.x, Bp.y, O.x, O.y));
+                } else {
+                    graph_add(g, seg_edge(O.x, O.y, Bp.x, Bp.y));
+                    graph_add(g, arc_edge(Bp, Ap, O, 1));
+                    graph_add(g, seg_edge(Ap.x, Ap.y, O.x, O.y));
+                }
+                for (const dpt &q : queries) {
+                    const bool in = q.x > 0 && q.y > 0 && q.x * q.x + q.y * q.y < 1e6;
+                    const dpt m = t.map(q);
+                    EXPECT_EQ(locate(g, m.x, m.y), in ? MAT_COP_BV_IN : MAT_COP_BV_OUT)
+                        << q.x << " " << q.y << " turn " << t.quarter << " shift " << t.tx << " rev " << reversed
+                        << " indexed " << indexed;
+                }
+                for (const dpt &v : {dpt{0, 0}, dpt{1000, 0}, dpt{0, 1000}, dpt{600, 800}, dpt{0, 300}}) {
+                    const dpt m = t.map(v);
+                    EXPECT_EQ(locate(g, m.x, m.y), MAT_COP_BV_BOUNDARY) << v.x << " " << v.y;
+                }
+            }
+        }
+    reset_engine_graphs();
+}
+
 /* The exact value of the location rules of one sloped segment for point
  * (x, y): 2 on the line, 1 a crossing to the right, 0 none. */
 int exact_sloped(dpt a, dpt b, double x, double y)
