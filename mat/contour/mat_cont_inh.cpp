@@ -144,21 +144,52 @@ static void cells_clear(cell_entry *cells, long long cap)
         cells[i].head = -1;
 }
 
-/* Empties the table for a new ordering of about n islands. */
-static int cells_reset(int n)
+/* When the islands' cells span a modest rectangle the table is a dense
+ * array over it, column by column: the islands come in box order, so their
+ * cells are visited nearly in memory order.  Otherwise it is hashed. */
+static thread_local int g_dense;
+static thread_local int g_dx0, g_dy0, g_dw, g_dh;
+
+static int cells_room(long long want)
 {
+    if (want <= g_cell_cap)
+        return 0;
+    cell_entry *c = (cell_entry *)TOV_REALLOC(g_cells, want * (long long)sizeof(cell_entry));
+    if (!TOV_PTR_OK(c))
+        return ERR_MEM;
+    g_cells = c;
+    g_cell_cap = (int)want;
+    return 0;
+}
+
+/* Empties the table for a new ordering of n islands whose cells lie in
+ * `span` (x0, y0, x1, y1). */
+static int cells_reset(int n, const int span[4])
+{
+    g_cell_used = g_node_num = g_big_num = g_entered_num = 0;
+    const long long w = (long long)span[2] - span[0] + 1, h = (long long)span[3] - span[1] + 1;
+    const long long area = w > 0 && h > 0 ? w * h : 0;
+    const long long dense_max = 32LL * n > (1LL << 16) ? 32LL * n : (1LL << 16);
+    g_dense = area > 0 && area <= dense_max && area <= (1LL << 24);
+    if (g_dense) {
+        TOV_TRY(cells_room(area));
+        g_dx0 = span[0];
+        g_dy0 = span[1];
+        g_dw = (int)w;
+        g_dh = (int)h;
+        cells_clear(g_cells, area);
+        return 0;
+    }
     long long want = 1024;
     while (want < 4LL * n && want < (1LL << 28))
         want *= 2;
-    if (want > g_cell_cap) {
-        cell_entry *c = (cell_entry *)TOV_REALLOC(g_cells, want * (long long)sizeof(cell_entry));
-        if (!TOV_PTR_OK(c))
-            return ERR_MEM;
-        g_cells = c;
-        g_cell_cap = (int)want;
-    }
-    cells_clear(g_cells, g_cell_cap);
-    g_cell_used = g_node_num = g_big_num = g_entered_num = 0;
+    TOV_TRY(cells_room(want));
+    /* a hashed table uses a power of two of the slots */
+    long long cap = 1;
+    while (cap * 2 <= g_cell_cap)
+        cap *= 2;
+    g_cell_cap = (int)cap;
+    cells_clear(g_cells, cap);
     return 0;
 }
 
@@ -183,23 +214,31 @@ static int cells_rehash(void)
     return 0;
 }
 
-/* The slot of a cell: its entry, or the empty slot where it would go. */
-static cell_entry *cell_find(unsigned key)
+/* The entry of cell (x, y): its slot, or in a hashed table the empty slot
+ * where it would go; null for a cell outside a dense table. */
+static cell_entry *cell_find(int x, int y)
 {
+    if (g_dense) {
+        if (x < g_dx0 || y < g_dy0 || x - g_dx0 >= g_dw || y - g_dy0 >= g_dh)
+            return nullptr;
+        return &g_cells[(long long)(x - g_dx0) * g_dh + (y - g_dy0)];
+    }
+    const unsigned key = cell_key(x, y);
     unsigned slot = cell_slot(key, g_cell_cap);
     while (g_cells[slot].head >= 0 && g_cells[slot].key != key)
         slot = (slot + 1) & (unsigned)(g_cell_cap - 1);
     return &g_cells[slot];
 }
 
-static int cells_add_one(unsigned key, int k)
+static int cells_add_one(int x, int y, int k)
 {
-    if (2 * (g_cell_used + 1) > g_cell_cap)
+    if (!g_dense && 2 * (g_cell_used + 1) > g_cell_cap)
         TOV_TRY(cells_rehash());
     TOV_TRY(grow_array((void **)&g_nodes, &g_node_cap, g_node_num + 1, (int)sizeof(cell_node)));
-    cell_entry *e = cell_find(key);
+    cell_entry *e = cell_find(x, y);
+    TOV_CHECK(e != nullptr, "cell within the islands' span", ERR_ARG);
     if (e->head < 0) {
-        e->key = key;
+        e->key = cell_key(x, y);
         g_cell_used++;
     }
     g_nodes[g_node_num].isl = k;
@@ -226,7 +265,7 @@ static int cells_add(int k, const int c[4])
     }
     for (int x = c[0]; x <= c[2]; x++)
         for (int y = c[1]; y <= c[3]; y++)
-            TOV_TRY(cells_add_one(cell_key(x, y), k));
+            TOV_TRY(cells_add_one(x, y, k));
     return 0;
 }
 
@@ -261,9 +300,11 @@ static int cells_find(const int q[4])
                 TOV_TRY(hit(g_entered[i]));
     } else {
         for (int x = q[0]; x <= q[2]; x++)
-            for (int y = q[1]; y <= q[3]; y++)
-                for (int n = cell_find(cell_key(x, y))->head; n >= 0; n = g_nodes[n].next)
+            for (int y = q[1]; y <= q[3]; y++) {
+                const cell_entry *e = cell_find(x, y);
+                for (int n = e ? e->head : -1; n >= 0; n = g_nodes[n].next)
                     TOV_TRY(hit(g_nodes[n].isl));
+            }
         for (int i = 0; i < g_big_num; i++)
             if (cells_meet(g_big[i], q))
                 TOV_TRY(hit(g_big[i]));
@@ -642,8 +683,29 @@ static void sort_by_box(int poly_num)
 static int nest_holes(const mat_cont_struc *cont, int poly_num, int tmp_id, int *n_del)
 {
     *n_del = 0;
-    if (!g_reference)
-        TOV_TRY(cells_reset(poly_num));
+    if (!g_reference) {
+        /* the cells the small islands can occupy */
+        limits all = MAT_LIMITS_EMPTY_INIT;
+        int n_isl = 0;
+        for (int k = 0; k < poly_num; k++) {
+            if (!g_table[k].island)
+                continue;
+            int c[4];
+            cells_of(&g_table[k].box, c);
+            if (cell_span(c) > CELL_SPAN)
+                continue;
+            n_isl++;
+            const limits &b = g_table[k].box;
+            if (b.x_min < all.x_min) all.x_min = b.x_min;
+            if (b.y_min < all.y_min) all.y_min = b.y_min;
+            if (b.x_max > all.x_max) all.x_max = b.x_max;
+            if (b.y_max > all.y_max) all.y_max = b.y_max;
+        }
+        int span[4] = {0, 0, -1, -1};
+        if (n_isl > 0)
+            cells_of(&all, span);
+        TOV_TRY(cells_reset(n_isl, span));
+    }
     for (int k = 0; k < poly_num; k++) {
         g_table[k].next = -1;
         if (g_table[k].island) {

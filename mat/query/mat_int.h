@@ -7,9 +7,11 @@
  * unchanged).  Points stay in the order they were appended.
  *
  * Every pair routine has the form (first, second, ip, append): it checks its
- * arguments, empties the list when append is 0 (also when it then finds no
- * point), clears `tangent`, appends its points and returns 0 or the first
- * failing status.  Points appended before a failure stay.
+ * arguments (the list with the door check of MAT_INT_CHECK_LIST: a damaged
+ * list is refused with 16001 before anything is written), empties the list
+ * when append is 0 (also when it then finds no point), clears `tangent`,
+ * appends its points and returns 0 or the first failing status.  Points
+ * appended before a failure stay.
  *
  * Statuses: 16001 failed check (INTERNAL record with the check text), 16002
  * unsupported pair, 16003 invalid shape data, 16004 list growth failed, 16005
@@ -43,7 +45,10 @@ TOV_BEGIN_DECLS
 TOV_API int mat__int_construct(ip *ip, int num_alloc);
 
 /* Frees both arrays (when num_alloc > 0) and nulls them, zeroes num and
- * num_alloc; magic stays.  Appending to a destroyed list starts new arrays. */
+ * num_alloc; magic stays.  Appending to a destroyed list starts new arrays.
+ * The count is not read, so a list whose num is damaged can still be taken
+ * apart; a list without the magic, or without its pt array while it claims
+ * room, is refused (16001). */
 TOV_API int mat__int_destruct(ip *ip);
 
 /* The list is constructed and has arrays. */
@@ -56,8 +61,35 @@ TOV_API int mat__int_destruct(ip *ip);
     "((unsigned int)((ip)->pt) > 1000))"
 
 /*
- * The append step's slow path: checks the magic and that 0 <= num <=
- * num_alloc (st_bad), grows both arrays
+ * The door check of every routine that writes a list, made once per call
+ * before anything is written: a valid pointer, the magic, 0 <= num <=
+ * num_alloc, and both arrays present while num_alloc > 0 (and absent when it
+ * is 0, as after destruction).  The magic alone is not enough: a list whose
+ * counts or arrays are damaged would be written outside its blocks.
+ * mat_int_list_ok is the test; mat_int_list_refuse writes the INTERNAL
+ * record of the first failed condition, naming the caller's file and line,
+ * and gives st_bad.  MAT_INT_CHECK_LIST_ST returns that status from the
+ * calling routine.
+ */
+static inline int mat_int_list_ok(const ip *list)
+{
+    if ((uintptr_t)list <= 1000 || list->magic != MAT_INT_MAGIC || list->num < 0 || list->num > list->num_alloc)
+        return 0;
+    if (list->num_alloc > 0)
+        return (uintptr_t)list->pt > 1000 && (uintptr_t)list->dpt > 1000;
+    return list->pt == 0 && list->dpt == 0;
+}
+int mat_int_list_refuse(const ip *list, int st_bad, const char *file, int line);
+#define MAT_INT_CHECK_LIST_ST(list, st_bad)                                     \
+    do {                                                                        \
+        if (!mat_int_list_ok(list))                                             \
+            return mat_int_list_refuse((list), (st_bad), __FILE__, __LINE__);   \
+    } while (0)
+#define MAT_INT_CHECK_LIST(list) MAT_INT_CHECK_LIST_ST(list, MAT_INT_ERR_ARG)
+
+/*
+ * The append step's slow path: makes the door check above (st_bad), grows
+ * both arrays
  * by MAT_INT_GROW points when full (st_mem on failure: the list stays as it
  * was, a grown pt array kept), then stores dpt[num] = (dx, dy), pt[num] =
  * (x, y) and increments num.  file and line name the appending caller.
@@ -65,11 +97,14 @@ TOV_API int mat__int_destruct(ip *ip);
 TOV_API int mat__int_add_point_fn(ip *list, int x, int y, double dx, double dy, int st_bad, int st_mem,
                                   const char *file, int line);
 
-/* Append step with the fast path inline; answers 0 or a status. */
+/* Append step with the fast path inline (a sound list with room); anything
+ * else goes through the slow path and its door check.  Answers 0 or a
+ * status. */
 static inline int mat_int_add_point_at(ip *list, int x, int y, double dx, double dy, int st_bad, int st_mem,
                                        const char *file, int line)
 {
-    if ((uintptr_t)list > 1000 && list->magic == MAT_INT_MAGIC && list->num >= 0 && list->num < list->num_alloc) {
+    if ((uintptr_t)list > 1000 && list->magic == MAT_INT_MAGIC && list->num >= 0 && list->num < list->num_alloc &&
+        (uintptr_t)list->pt > 1000 && (uintptr_t)list->dpt > 1000) {
         list->dpt[list->num].x = dx;
         list->dpt[list->num].y = dy;
         list->pt[list->num].x = x;

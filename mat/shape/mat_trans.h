@@ -16,8 +16,9 @@
  * (mat_round), except that a free-angle rotation through a transform truncates
  * toward zero and integer halvings truncate toward zero.
  *
- * Module-level state (one thread at a time): the one-entry polar-form cache
- * of mat__trans_curve_representation, the sampling buffer of
+ * Work state kept per thread (so threads on their own shapes share
+ * nothing): the one-entry polar-form cache of
+ * mat__trans_curve_representation, the sampling buffer of
  * mat__trans_break_arc_stat and the crossing lists of the two centre moves.
  */
 #ifndef MAT_TRANS_H
@@ -238,9 +239,8 @@ TOV_API int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg,
  * call; the holder releases `s` with TOV_FREE.  After a failure an outline
  * holds the pieces appended so far.
  *
- * Module-level state (one thread at a time): the move record of
- * mat__trans_sqr_line_shape and the two crossing lists of the stroked-arc
- * outlines.
+ * Work state kept per thread: the move record of mat__trans_sqr_line_shape
+ * and the two crossing lists of the stroked-arc outlines.
  * ====================================================================== */
 
 #define MAT_TRANS_OUTLINE_GROW 50

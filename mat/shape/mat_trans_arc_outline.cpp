@@ -21,6 +21,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -29,20 +30,9 @@
 #define MAT_TRANS_ARC_CHECK "((unsigned int)(arc) > 1000) && ((unsigned int)(outline) > 1000)"
 
 /* Crossings of the two caps: one list for the integer outline and one for
- * the double outline, built on first use and kept for the process. */
-static ip mat_trans_cap_ip;
-static bool mat_trans_cap_ip_built;
-static ip mat_trans_cap_dip;
-static bool mat_trans_cap_dip_built;
-
-static int mat_trans_cap_list(ip *list, bool *built)
-{
-    if (*built)
-        return 0;
-    TOV_TRY(mat__int_construct(list, 2));
-    *built = true;
-    return 0;
-}
+ * the double outline, built on first use and kept by the calling thread. */
+static thread_local mat_int_scratch mat_trans_cap_ip;
+static thread_local mat_int_scratch mat_trans_cap_dip;
 
 static mat_curve mat_trans_arc_curve(const mat_arc *arc)
 {
@@ -201,8 +191,8 @@ static int mat_trans_arc_crossing(const mat_arc *arc, int r, double ang, double 
     TOV_TRY(mat_trans_cap(s, r, a1, -M_PI, &cap1));
     TOV_TRY(mat_trans_cap(e, r, a2, -M_PI, &cap2));
 
-    TOV_TRY(mat_trans_cap_list(&mat_trans_cap_ip, &mat_trans_cap_ip_built));
-    ip *list = &mat_trans_cap_ip;
+    ip *list = nullptr;
+    TOV_TRY(mat_trans_cap_ip.get(2, &list));
     TOV_TRY(mat__int_curve2curve(&cap1, &cap2, list, 0));
     if (list->num < 2) {
         /* A crossing within a unit or two of a cap's end can be lost to the
@@ -452,8 +442,8 @@ static int mat_trans_darc_crossing(const dcurve *arc, point given_pc, int r, dou
     TOV_TRY(mat_trans_dcap(s, r, a1, -M_PI, &cap1));
     TOV_TRY(mat_trans_dcap(e, r, a2, -M_PI, &cap2));
 
-    TOV_TRY(mat_trans_cap_list(&mat_trans_cap_dip, &mat_trans_cap_dip_built));
-    ip *list = &mat_trans_cap_dip;
+    ip *list = nullptr;
+    TOV_TRY(mat_trans_cap_dip.get(2, &list));
     TOV_TRY(mat__int_dcurve2dcurve(&cap1, &cap2, list, 0));
     dpt inner, outer;
     if (list->num == 0) {
