@@ -13,6 +13,7 @@
  */
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
@@ -100,6 +101,126 @@ static double rat_double(i128 num, i128 den)
         mant++;
     double v = ldexp((double)(unsigned long long)mant, extra - s);
     return neg ? -v : v;
+}
+
+/*
+ * The same two results without the generic 128-bit division.  When den and
+ * the integer part of the quotient fit 64 bits, the processor divides the
+ * two-word numerator by den: one division gives the integer part q and the
+ * remainder r, so the rounding to an int, and the fraction's double is
+ * settled from there (rat_eval_words).  Anything else goes to rat_eval.
+ */
+typedef unsigned __int128 u128;
+
+/* On: crossings take the exact path throughout, 128-bit decisions and
+ * divisions (the reference for tests; the results are the same). */
+static int s_seg_reference = 0;
+
+void mat_int_seg2seg_set_reference(int on)
+{
+    s_seg_reference = on ? 1 : 0;
+}
+
+#if defined(__x86_64__)
+/* (hi 2^64 + lo) / d for hi < d: the quotient, and the remainder in *r. */
+static inline uint64_t div_128_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *r)
+{
+    uint64_t q;
+    __asm__("divq %4" : "=a"(q), "=d"(*r) : "a"(lo), "d"(hi), "rm"(d));
+    return q;
+}
+
+/* 2^s as a double (0 <= s + 1023 < 2047). */
+static inline double pow2(int s)
+{
+    uint64_t bits = (uint64_t)(1023 + s) << 52;
+    double p;
+    memcpy(&p, &bits, sizeof p);
+    return p;
+}
+
+/* The double of q + r / d (q the integer part, r < d < 2^63) from a second
+ * division of r 2^64: 63 bits of the value, the rest folded into a sticky
+ * bit, so one conversion rounds them correctly.  False when q leaves 62
+ * bits or the quotient is too small for 64 fraction bits. */
+static bool rat_double_words(uint64_t q, uint64_t r, uint64_t d, double *v)
+{
+    uint64_t r2 = 0;
+    uint64_t frac = div_128_64(r, 0, d, &r2); /* r 2^64 / d */
+    uint64_t top;
+    int scale;
+    if (q != 0) {
+        if (q >> 62)
+            return false;
+        int take = __builtin_clzll(q) - 1; /* fraction bits that fit, 1..62 */
+        top = (q << take) | (frac >> (64 - take));
+        top |= (uint64_t)((frac << take) != 0 || r2 != 0);
+        scale = -take;
+    } else {
+        if (frac >> 54 == 0)
+            return false;
+        top = (frac >> 1) | (frac & 1) | (uint64_t)(r2 != 0);
+        scale = -63;
+    }
+    *v = (double)(int64_t)top * pow2(scale);
+    return true;
+}
+
+/*
+ * num / den in 64-bit words; false when den or the integer part does not
+ * fit.  The fraction is first taken in doubles: f = r / d is within
+ * 3 2^-53 f of the exact fraction, so q + f rounds to the same double as the
+ * exact value unless q + f lies within that of a rounding midpoint.  The
+ * midpoint's distance is half an ulp of the sum less the sum's rounding
+ * error, which is exact here (q and the sum are multiples of its ulp).  Near
+ * a midpoint, at a power of two (whose lower neighbour is nearer) or below
+ * 1024 (too few fraction bits to keep the margin) the second division
+ * decides.
+ */
+static bool rat_eval_words(i128 num, i128 den, rat_val *out)
+{
+    int neg = num < 0;
+    u128 a = neg ? -(u128)num : (u128)num;
+    uint64_t hi = (uint64_t)(a >> 64);
+    if ((u128)den >> 63 || hi >= (uint64_t)den)
+        return false;
+    uint64_t d = (uint64_t)den, r = 0;
+    uint64_t q = div_128_64(hi, (uint64_t)a, d, &r);
+    double v = 0.0;
+    bool settled = false;
+    if (q >= 1024 && q < (1ULL << 52)) {
+        double f = (double)(int64_t)r / (double)(int64_t)d;
+        double qd = (double)(int64_t)q;
+        v = qd + f;
+        uint64_t bits;
+        memcpy(&bits, &v, sizeof bits);
+        double half_ulp = pow2((int)(bits >> 52) - 1076);
+        double err = (v - qd) - f;
+        settled = (bits & ((1ULL << 52) - 1)) != 0 && fabs(err) < half_ulp - 0x1p-50;
+    }
+    if (!settled && !rat_double_words(q, r, d, &v))
+        return false;
+    uint64_t k = q + (r >= d - r); /* half away from zero */
+    out->rounded = k > (uint64_t)INT_MAX ? INT_MAX : (long long)k;
+    if (neg)
+        out->rounded = -out->rounded;
+    out->value = neg ? -v : v;
+    return true;
+}
+#else
+static bool rat_eval_words(i128, i128, rat_val *)
+{
+    return false;
+}
+#endif
+
+/* num / den (den > 0) as rat_eval gives it. */
+static inline rat_val rat_eval_quick(i128 num, i128 den)
+{
+    rat_val out;
+    if (s_seg_reference || num == 0 || !rat_eval_words(num, den, &out))
+        out = rat_eval(num, den);
+    return out;
 }
 
 /* ------------------------------------------------------------------ */
@@ -220,7 +341,7 @@ static int mat_int_seg2seg_vd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         num = -num;
         den = -den;
     }
-    rat_val y = rat_eval(num, den);
+    rat_val y = rat_eval_quick(num, den);
     if (y.rounded < aymin || y.rounded > aymax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y.rounded, (double)x, y.value));
@@ -247,7 +368,7 @@ static int mat_int_seg2seg_hd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         num = -num;
         den = -den;
     }
-    rat_val x = rat_eval(num, den);
+    rat_val x = rat_eval_quick(num, den);
     if (x.rounded < axmin || x.rounded > axmax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y, x.value, (double)y));
@@ -259,6 +380,14 @@ static int rat_in_widened(i128 num, i128 den, long long lo, long long hi)
 {
     const i128 m = 1000000;
     return num * m >= (i128)lo * m * den - den && num * m <= (i128)hi * m * den + den;
+}
+
+/* Appends the crossing xn / den, yn / den (den > 0). */
+static int add_crossing(ip *list, i128 xn, i128 yn, i128 den)
+{
+    rat_val x = rat_eval_quick(xn, den), y = rat_eval_quick(yn, den);
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y.rounded, x.value, y.value));
+    return 0;
 }
 
 static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list)
@@ -304,9 +433,65 @@ static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         !rat_in_widened(xn, den, min_ll(seg2->ps.x, seg2->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) ||
         !rat_in_widened(yn, den, min_ll(seg2->ps.y, seg2->pe.y), max_ll(seg2->ps.y, seg2->pe.y)))
         return 0;
-    rat_val x = rat_eval(xn, den), y = rat_eval(yn, den);
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y.rounded, x.value, y.value));
-    return 0;
+    return add_crossing(list, xn, yn, den);
+}
+
+/* Coordinates whose differences and whose products of two differences are
+ * exact in 64 bits: every value below 2^30 in magnitude. */
+static inline bool seg_small(const mat_seg *s)
+{
+    const int64_t lim = 1 << 30;
+    return (uint64_t)((int64_t)s->ps.x + lim - 1) < (uint64_t)(2 * lim - 1) &&
+           (uint64_t)((int64_t)s->ps.y + lim - 1) < (uint64_t)(2 * lim - 1) &&
+           (uint64_t)((int64_t)s->pe.x + lim - 1) < (uint64_t)(2 * lim - 1) &&
+           (uint64_t)((int64_t)s->pe.y + lim - 1) < (uint64_t)(2 * lim - 1);
+}
+
+/* The far side of one segment's box widened by 1e-6: the crossing p + t d
+ * lies `beyond` / den past the segment's end along t (beyond > 0), and is
+ * outside when max(|dx|, |dy|) beyond 10^6 > den. */
+static inline bool beyond_widened(int64_t dx, int64_t dy, int64_t beyond, int64_t den)
+{
+    int64_t reach = dx < 0 ? -dx : dx, ry = dy < 0 ? -dy : dy;
+    if (ry > reach)
+        reach = ry;
+    return (i128)reach * beyond * 1000000 > (i128)den;
+}
+
+/*
+ * Two sloped segments with every coordinate below 2^30 in magnitude: the
+ * cross products are exact in 64 bits, so where the crossing lies is known
+ * from the signs and sizes of the parameters' numerators.  A crossing with
+ * both parameters in [0, 1] lies in both boxes; one whose parameter is
+ * further than 1e-6 (along either axis) past an end is outside that
+ * segment's widened box.  Parallel lines and crossings within 1e-6 past an
+ * end take the exact path.
+ */
+static int mat_int_seg2seg_dd_small(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    int64_t dx1 = (int64_t)seg1->pe.x - seg1->ps.x, dy1 = (int64_t)seg1->pe.y - seg1->ps.y;
+    int64_t dx2 = (int64_t)seg2->pe.x - seg2->ps.x, dy2 = (int64_t)seg2->pe.y - seg2->ps.y;
+    int64_t cross = dx1 * dy2 - dy1 * dx2;
+    int64_t across = cross < 0 ? -cross : cross, dxx = dx1 * dx2;
+    if ((i128)across * 1000000 <= (i128)(dxx < 0 ? -dxx : dxx))
+        return mat_int_seg2seg_dd(seg1, seg2, list);
+    int64_t ex = (int64_t)seg2->ps.x - seg1->ps.x, ey = (int64_t)seg2->ps.y - seg1->ps.y;
+    int64_t tnum = ex * dy2 - ey * dx2, unum = ex * dy1 - ey * dx1, den = cross;
+    if (den < 0) {
+        den = -den;
+        tnum = -tnum;
+        unum = -unum;
+    }
+    if (tnum < 0 || tnum > den || unum < 0 || unum > den) {
+        if ((tnum < 0 && beyond_widened(dx1, dy1, -tnum, den)) ||
+            (tnum > den && beyond_widened(dx1, dy1, tnum - den, den)) ||
+            (unum < 0 && beyond_widened(dx2, dy2, -unum, den)) ||
+            (unum > den && beyond_widened(dx2, dy2, unum - den, den)))
+            return 0;
+        return mat_int_seg2seg_dd(seg1, seg2, list);
+    }
+    i128 xn = (i128)seg1->ps.x * den + (i128)dx1 * tnum, yn = (i128)seg1->ps.y * den + (i128)dy1 * tnum;
+    return add_crossing(list, xn, yn, den);
 }
 
 /* 0 vertical (a single point included), 1 horizontal, 2 sloped. */
@@ -346,7 +531,10 @@ int mat__int_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int appen
     case 5: TOV_TRY(mat_int_seg2seg_hd(seg1, seg2, ip)); return 0;
     case 6: TOV_TRY(mat_int_seg2seg_vd(seg2, seg1, ip)); return 0;
     case 7: TOV_TRY(mat_int_seg2seg_hd(seg2, seg1, ip)); return 0;
-    default: TOV_TRY(mat_int_seg2seg_dd(seg1, seg2, ip)); return 0;
+    default:
+        TOV_TRY(!s_seg_reference && seg_small(seg1) && seg_small(seg2) ? mat_int_seg2seg_dd_small(seg1, seg2, ip)
+                                                                         : mat_int_seg2seg_dd(seg1, seg2, ip));
+        return 0;
     }
 }
 
