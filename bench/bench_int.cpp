@@ -6,15 +6,17 @@
  *
  * BM_SegToSegAgainstDouble times mat__int_seg2seg and a plain double
  * segment routine (the crossing of the two lines in doubles, parameters
- * tested against [0, 1], the point rounded) in turns over the same pairs:
- * counters tov_ns and double_ns per pair, ratio = tov_ns / double_ns, and
- * ref_ns for the exact reference path.
+ * tested against [0, 1], the point rounded) in turns over the same pairs,
+ * the fastest of eight rounds per slice of 10^5 pairs kept: counters tov_ns
+ * and double_ns per pair, ratio = tov_ns / double_ns, and ref_ns for the
+ * exact reference path.
  */
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <vector>
@@ -187,42 +189,57 @@ static void BM_SegToSegAgainstDouble(benchmark::State &state)
 {
     const SegPairs &p = seg_pairs();
     List L;
-    long long found = 0, found_plain = 0, found_ref = 0;
-    double tov_s = 0, plain_s = 0, ref_s = 0;
+    long long found = 0, found_plain = 0;
     point pt[1];
     dpt dp[1];
+    /* Rounds of 10^5 pairs time the three in turn; per slice of pairs the
+     * fastest round of each is kept, which leaves out other work on the
+     * machine, and the slices are summed. */
+    const int slice = 100000, slices = kPairs / slice, rounds = 8;
+    double tov_s = 0, plain_s = 0, ref_s = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPairs; i++) {
-            mat__int_seg2seg(&p.a[i], &p.b[i], &L.l, 0);
-            found += L.l.num;
+        for (int sl = 0; sl < slices; sl++) {
+            double best_tov = 1e30, best_plain = 1e30, best_ref = 1e30;
+            int lo = sl * slice, hi = lo + slice;
+            for (int round = 0; round < rounds; round++) {
+                long long f = 0, fp = 0;
+                auto t0 = std::chrono::steady_clock::now();
+                for (int i = lo; i < hi; i++) {
+                    mat__int_seg2seg(&p.a[i], &p.b[i], &L.l, 0);
+                    f += L.l.num;
+                }
+                best_tov = std::min(best_tov, seconds_since(t0));
+                t0 = std::chrono::steady_clock::now();
+                for (int i = lo; i < hi; i++) {
+                    fp += plain_seg2seg(&p.a[i], &p.b[i], pt, dp);
+                    benchmark::DoNotOptimize(pt);
+                    benchmark::DoNotOptimize(dp);
+                }
+                best_plain = std::min(best_plain, seconds_since(t0));
+                mat_int_seg2seg_set_reference(1);
+                t0 = std::chrono::steady_clock::now();
+                for (int i = lo; i < hi; i++)
+                    mat__int_seg2seg(&p.a[i], &p.b[i], &L.l, 0);
+                best_ref = std::min(best_ref, seconds_since(t0));
+                mat_int_seg2seg_set_reference(0);
+                if (round == 0) {
+                    found += f;
+                    found_plain += fp;
+                }
+            }
+            tov_s += best_tov;
+            plain_s += best_plain;
+            ref_s += best_ref;
         }
-        tov_s += seconds_since(t0);
-        t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPairs; i++) {
-            found_plain += plain_seg2seg(&p.a[i], &p.b[i], pt, dp);
-            benchmark::DoNotOptimize(pt);
-            benchmark::DoNotOptimize(dp);
-        }
-        plain_s += seconds_since(t0);
-        mat_int_seg2seg_set_reference(1);
-        t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPairs; i++) {
-            mat__int_seg2seg(&p.a[i], &p.b[i], &L.l, 0);
-            found_ref += L.l.num;
-        }
-        ref_s += seconds_since(t0);
-        mat_int_seg2seg_set_reference(0);
     }
     benchmark::DoNotOptimize(found);
-    double pairs = (double)state.iterations() * kPairs;
-    state.counters["tov_ns"] = tov_s / pairs * 1e9;
-    state.counters["double_ns"] = plain_s / pairs * 1e9;
-    state.counters["ref_ns"] = ref_s / pairs * 1e9;
+    state.counters["tov_ns"] = tov_s / kPairs * 1e9;
+    state.counters["double_ns"] = plain_s / kPairs * 1e9;
+    state.counters["ref_ns"] = ref_s / kPairs * 1e9;
     state.counters["ratio"] = tov_s / plain_s;
-    state.counters["points_per_pair"] = (double)found / pairs;
-    state.counters["plain_points_per_pair"] = (double)found_plain / pairs;
+    state.counters["points_per_pair"] = (double)found / kPairs;
+    state.counters["plain_points_per_pair"] = (double)found_plain / kPairs;
 }
-BENCHMARK(BM_SegToSegAgainstDouble)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegToSegAgainstDouble)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

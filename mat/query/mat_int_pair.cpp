@@ -121,15 +121,6 @@ void mat_int_seg2seg_set_reference(int on)
     s_seg_reference = on ? 1 : 0;
 }
 
-#if defined(__x86_64__)
-/* (hi 2^64 + lo) / d for hi < d: the quotient, and the remainder in *r. */
-static inline uint64_t div_128_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *r)
-{
-    uint64_t q;
-    __asm__("divq %4" : "=a"(q), "=d"(*r) : "a"(lo), "d"(hi), "rm"(d));
-    return q;
-}
-
 /* 2^s as a double (0 <= s + 1023 < 2047). */
 static inline double pow2(int s)
 {
@@ -137,6 +128,15 @@ static inline double pow2(int s)
     double p;
     memcpy(&p, &bits, sizeof p);
     return p;
+}
+
+#if defined(__x86_64__)
+/* (hi 2^64 + lo) / d for hi < d: the quotient, and the remainder in *r. */
+static inline uint64_t div_128_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *r)
+{
+    uint64_t q;
+    __asm__("divq %4" : "=a"(q), "=d"(*r) : "a"(lo), "d"(hi), "rm"(d));
+    return q;
 }
 
 /* The double of q + r / d (q the integer part, r < d < 2^63) from a second
@@ -220,6 +220,57 @@ static inline rat_val rat_eval_quick(i128 num, i128 den)
     rat_val out;
     if (s_seg_reference || num == 0 || !rat_eval_words(num, den, &out))
         out = rat_eval(num, den);
+    return out;
+}
+
+/*
+ * The same from an estimate of num / den and the reciprocal recip of den in
+ * doubles, without dividing.  The estimate rounded, k, is the integer
+ * rounding exactly when -den <= 2 (|num| - k den) < den, which one product
+ * tests; the remainder r = |num| - k den then gives the fraction
+ * f = r recip, within 4 2^-53 |r / den| <= 2^-52 of the exact one, and
+ * k + f rounds to the same double as the exact value unless it lies within
+ * that of a rounding midpoint: the midpoint's distance is half an ulp of the
+ * sum less the sum's rounding error, which is exact to take here (k and the
+ * sum are multiples of its ulp).  Near a midpoint, at a power of two (whose
+ * lower neighbour is nearer) or with k below 1024 (too few fraction bits to
+ * keep the margin) the answer is false, as for an estimate that was not
+ * close enough.
+ */
+static inline bool rat_eval_estimated(i128 num, i128 den, double estimate, double recip, rat_val *out)
+{
+    double e = fabs(estimate);
+    if (!(e >= 1024.0 && e < 2147483648.0) || (u128)den >> 62)
+        return false;
+    /* The signs are those of random coordinates: no branches on them. */
+    u128 sign = (u128)(num >> 127);
+    u128 a = ((u128)num ^ sign) - sign;
+    int64_t k = (int64_t)(e + 0.5); /* e + 0.5 is exact below 2^31 */
+    i128 rem = (i128)(a - (u128)(uint64_t)k * (uint64_t)den), twice = rem * 2;
+    if (twice < -den || twice >= den)
+        return false;
+    double f = (double)(int64_t)rem * recip;
+    double kd = (double)k, v = kd + f;
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    double half_ulp = pow2((int)(bits >> 52) - 1076);
+    if ((bits & ((1ULL << 52) - 1)) == 0 || !(fabs((v - kd) - f) < half_ulp - 0x1p-50))
+        return false;
+    int64_t neg = (int64_t)(uint64_t)sign; /* 0 or -1 */
+    int64_t rounded = k > INT_MAX ? INT_MAX : k;
+    out->rounded = (rounded ^ neg) - neg;
+    bits |= (uint64_t)neg & (1ULL << 63);
+    memcpy(&out->value, &bits, sizeof bits);
+    return true;
+}
+
+/* num / den (den > 0) as rat_eval gives it, from an estimate where it is
+ * close enough; recip is 1 / den in doubles. */
+static inline rat_val rat_eval_near(i128 num, i128 den, double estimate, double recip)
+{
+    rat_val out;
+    if (s_seg_reference || !rat_eval_estimated(num, den, estimate, recip, &out))
+        out = rat_eval_quick(num, den);
     return out;
 }
 
@@ -335,13 +386,14 @@ static int mat_int_seg2seg_vd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         return 0;
     TOV_CHECK(seg2->ps.x != seg2->pe.x, "seg2->ps.x != seg2->pe.x", ERR_DATA);
 
-    i128 dx = (i128)seg2->pe.x - seg2->ps.x, dy = (i128)seg2->pe.y - seg2->ps.y;
-    i128 num = (i128)seg2->ps.y * dx + ((i128)x - seg2->ps.x) * dy, den = dx;
+    int64_t dx = (int64_t)seg2->pe.x - seg2->ps.x, dy = (int64_t)seg2->pe.y - seg2->ps.y;
+    i128 num = (i128)seg2->ps.y * dx + (i128)(x - seg2->ps.x) * dy, den = dx;
     if (den < 0) {
         num = -num;
         den = -den;
     }
-    rat_val y = rat_eval_quick(num, den);
+    double recip = 1.0 / (double)dx;
+    rat_val y = rat_eval_near(num, den, (double)seg2->ps.y + (double)(x - seg2->ps.x) * (double)dy * recip, fabs(recip));
     if (y.rounded < aymin || y.rounded > aymax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y.rounded, (double)x, y.value));
@@ -362,13 +414,14 @@ static int mat_int_seg2seg_hd(const mat_seg *seg1, const mat_seg *seg2, ip *list
     if (seg2->ps.y == seg2->pe.y || seg2->ps.x == seg2->pe.x)
         return 0;
 
-    i128 dx = (i128)seg2->pe.x - seg2->ps.x, dy = (i128)seg2->pe.y - seg2->ps.y;
-    i128 num = (i128)seg2->ps.x * dy + ((i128)y - seg2->ps.y) * dx, den = dy;
+    int64_t dx = (int64_t)seg2->pe.x - seg2->ps.x, dy = (int64_t)seg2->pe.y - seg2->ps.y;
+    i128 num = (i128)seg2->ps.x * dy + (i128)(y - seg2->ps.y) * dx, den = dy;
     if (den < 0) {
         num = -num;
         den = -den;
     }
-    rat_val x = rat_eval_quick(num, den);
+    double recip = 1.0 / (double)dy;
+    rat_val x = rat_eval_near(num, den, (double)seg2->ps.x + (double)(y - seg2->ps.y) * (double)dx * recip, fabs(recip));
     if (x.rounded < axmin || x.rounded > axmax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y, x.value, (double)y));
@@ -383,11 +436,24 @@ static int rat_in_widened(i128 num, i128 den, long long lo, long long hi)
 }
 
 /* Appends the crossing xn / den, yn / den (den > 0). */
+static int add_crossing_at(ip *list, const rat_val *x, const rat_val *y)
+{
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x->rounded, (int)y->rounded, x->value, y->value));
+    return 0;
+}
+
 static int add_crossing(ip *list, i128 xn, i128 yn, i128 den)
 {
     rat_val x = rat_eval_quick(xn, den), y = rat_eval_quick(yn, den);
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y.rounded, x.value, y.value));
-    return 0;
+    return add_crossing_at(list, &x, &y);
+}
+
+/* The same with estimates of the two quotients and 1 / den in doubles. */
+static int add_crossing_near(ip *list, i128 xn, i128 yn, i128 den, double recip, double x_estimate,
+                             double y_estimate)
+{
+    rat_val x = rat_eval_near(xn, den, x_estimate, recip), y = rat_eval_near(yn, den, y_estimate, recip);
+    return add_crossing_at(list, &x, &y);
 }
 
 static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list)
@@ -436,15 +502,17 @@ static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list
     return add_crossing(list, xn, yn, den);
 }
 
-/* Coordinates whose differences and whose products of two differences are
- * exact in 64 bits: every value below 2^30 in magnitude. */
-static inline bool seg_small(const mat_seg *s)
+/* Every coordinate of both segments in [-2^30, 2^30): then differences and
+ * their products, and the difference of two products, are exact in 64 bits.
+ * A coordinate c lies there when the top bit of c + 2^30, taken in 32 bits,
+ * is clear. */
+static inline bool segs_small(const mat_seg *a, const mat_seg *b)
 {
-    const int64_t lim = 1 << 30;
-    return (uint64_t)((int64_t)s->ps.x + lim - 1) < (uint64_t)(2 * lim - 1) &&
-           (uint64_t)((int64_t)s->ps.y + lim - 1) < (uint64_t)(2 * lim - 1) &&
-           (uint64_t)((int64_t)s->pe.x + lim - 1) < (uint64_t)(2 * lim - 1) &&
-           (uint64_t)((int64_t)s->pe.y + lim - 1) < (uint64_t)(2 * lim - 1);
+    const uint32_t half = 1u << 30;
+    uint32_t any = ((uint32_t)a->ps.x + half) | ((uint32_t)a->ps.y + half) | ((uint32_t)a->pe.x + half) |
+                   ((uint32_t)a->pe.y + half) | ((uint32_t)b->ps.x + half) | ((uint32_t)b->ps.y + half) |
+                   ((uint32_t)b->pe.x + half) | ((uint32_t)b->pe.y + half);
+    return (any >> 31) == 0;
 }
 
 /* The far side of one segment's box widened by 1e-6: the crossing p + t d
@@ -459,7 +527,7 @@ static inline bool beyond_widened(int64_t dx, int64_t dy, int64_t beyond, int64_
 }
 
 /*
- * Two sloped segments with every coordinate below 2^30 in magnitude: the
+ * Two sloped segments with every coordinate in [-2^30, 2^30): the
  * cross products are exact in 64 bits, so where the crossing lies is known
  * from the signs and sizes of the parameters' numerators.  A crossing with
  * both parameters in [0, 1] lies in both boxes; one whose parameter is
@@ -476,12 +544,11 @@ static int mat_int_seg2seg_dd_small(const mat_seg *seg1, const mat_seg *seg2, ip
     if ((i128)across * 1000000 <= (i128)(dxx < 0 ? -dxx : dxx))
         return mat_int_seg2seg_dd(seg1, seg2, list);
     int64_t ex = (int64_t)seg2->ps.x - seg1->ps.x, ey = (int64_t)seg2->ps.y - seg1->ps.y;
-    int64_t tnum = ex * dy2 - ey * dx2, unum = ex * dy1 - ey * dx1, den = cross;
-    if (den < 0) {
-        den = -den;
-        tnum = -tnum;
-        unum = -unum;
-    }
+    int64_t tnum = ex * dy2 - ey * dx2, unum = ex * dy1 - ey * dx1;
+    int64_t flip = cross >> 63; /* den > 0, without a branch on the random sign */
+    int64_t den = (cross ^ flip) - flip;
+    tnum = (tnum ^ flip) - flip;
+    unum = (unum ^ flip) - flip;
     if (tnum < 0 || tnum > den || unum < 0 || unum > den) {
         if ((tnum < 0 && beyond_widened(dx1, dy1, -tnum, den)) ||
             (tnum > den && beyond_widened(dx1, dy1, tnum - den, den)) ||
@@ -491,7 +558,8 @@ static int mat_int_seg2seg_dd_small(const mat_seg *seg1, const mat_seg *seg2, ip
         return mat_int_seg2seg_dd(seg1, seg2, list);
     }
     i128 xn = (i128)seg1->ps.x * den + (i128)dx1 * tnum, yn = (i128)seg1->ps.y * den + (i128)dy1 * tnum;
-    return add_crossing(list, xn, yn, den);
+    double recip = 1.0 / (double)den, t = (double)tnum * recip;
+    return add_crossing_near(list, xn, yn, den, recip, seg1->ps.x + (double)dx1 * t, seg1->ps.y + (double)dy1 * t);
 }
 
 /* 0 vertical (a single point included), 1 horizontal, 2 sloped. */
@@ -532,8 +600,8 @@ int mat__int_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int appen
     case 6: TOV_TRY(mat_int_seg2seg_vd(seg2, seg1, ip)); return 0;
     case 7: TOV_TRY(mat_int_seg2seg_hd(seg2, seg1, ip)); return 0;
     default:
-        TOV_TRY(!s_seg_reference && seg_small(seg1) && seg_small(seg2) ? mat_int_seg2seg_dd_small(seg1, seg2, ip)
-                                                                         : mat_int_seg2seg_dd(seg1, seg2, ip));
+        TOV_TRY(!s_seg_reference && segs_small(seg1, seg2) ? mat_int_seg2seg_dd_small(seg1, seg2, ip)
+                                                            : mat_int_seg2seg_dd(seg1, seg2, ip));
         return 0;
     }
 }
