@@ -140,9 +140,10 @@ static inline uint64_t div_128_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t
 }
 
 /* The double of q + r / d (q the integer part, r < d < 2^63) from a second
- * division of r 2^64: 63 bits of the value, the rest folded into a sticky
- * bit, so one conversion rounds them correctly.  False when q leaves 62
- * bits or the quotient is too small for 64 fraction bits. */
+ * division of r 2^64: at least 55 bits of the value, the rest folded into a
+ * sticky bit below the rounding bit, so one conversion rounds them
+ * correctly.  False when q leaves 62 bits or the value is below 2^-10 (too
+ * few bits in the 64 of the fraction). */
 static bool rat_double_words(uint64_t q, uint64_t r, uint64_t d, double *v)
 {
     uint64_t r2 = 0;
@@ -156,11 +157,15 @@ static bool rat_double_words(uint64_t q, uint64_t r, uint64_t d, double *v)
         top = (q << take) | (frac >> (64 - take));
         top |= (uint64_t)((frac << take) != 0 || r2 != 0);
         scale = -take;
-    } else {
-        if (frac >> 54 == 0)
-            return false;
+    } else if (frac >> 63) {
         top = (frac >> 1) | (frac & 1) | (uint64_t)(r2 != 0);
         scale = -63;
+    } else {
+        /* The sticky bit must lie below the rounding bit: 55 bits at least. */
+        if (frac >> 54 == 0)
+            return false;
+        top = frac | (uint64_t)(r2 != 0);
+        scale = -64;
     }
     *v = (double)(int64_t)top * pow2(scale);
     return true;
@@ -224,54 +229,45 @@ static inline rat_val rat_eval_quick(i128 num, i128 den)
 }
 
 /*
- * The same from an estimate of num / den and the reciprocal recip of den in
- * doubles, without dividing.  The estimate rounded, k, is the integer
- * rounding exactly when -den <= 2 (|num| - k den) < den, which one product
- * tests; the remainder r = |num| - k den then gives the fraction
- * f = r recip, within 4 2^-53 |r / den| <= 2^-52 of the exact one, and
- * k + f rounds to the same double as the exact value unless it lies within
- * that of a rounding midpoint: the midpoint's distance is half an ulp of the
+ * The same from an estimate, without dividing.  The caller rounds an
+ * estimate e of the quotient half away from zero to k, and gives the
+ * remainder rem = num - k den, which it may compute modulo 2^64 because its
+ * estimate is proven within 2^-18 of the quotient (so |rem| <= 0.51 den).
+ * k is the integer rounding exactly when -den <= 2 rem < den, taken on k's
+ * side of zero; the fraction f = rem recip (recip = 1 / den in doubles) is
+ * then within 4 2^-53 |rem / den| <= 2^-51 of the exact one, and k + f
+ * rounds to the same double as the exact value unless it lies within that
+ * of a rounding midpoint.  The midpoint's distance is half an ulp of the
  * sum less the sum's rounding error, which is exact to take here (k and the
  * sum are multiples of its ulp).  Near a midpoint, at a power of two (whose
- * lower neighbour is nearer) or with k below 1024 (too few fraction bits to
- * keep the margin) the answer is false, as for an estimate that was not
- * close enough.
+ * lower neighbour is nearer), or with |k| below 1024 (too few fraction bits
+ * to keep the margin) the answer is false and the caller divides.
  */
-static inline bool rat_eval_estimated(i128 num, i128 den, double estimate, double recip, rat_val *out)
+static inline bool rat_round_near(int64_t k, int64_t rem, int64_t den, double recip, rat_val *out)
 {
-    double e = fabs(estimate);
-    if (!(e >= 1024.0 && e < 2147483648.0) || (u128)den >> 62)
+    int64_t side = k >> 63; /* 0 or -1: the signs are random, so no branches on them */
+    int64_t km = (k ^ side) - side;
+    i128 twice = (i128)((rem ^ side) - side) * 2;
+    if (km < 1024 || km > INT_MAX || twice < -(i128)den || twice >= (i128)den)
         return false;
-    /* The signs are those of random coordinates: no branches on them. */
-    u128 sign = (u128)(num >> 127);
-    u128 a = ((u128)num ^ sign) - sign;
-    int64_t k = (int64_t)(e + 0.5); /* e + 0.5 is exact below 2^31 */
-    i128 rem = (i128)(a - (u128)(uint64_t)k * (uint64_t)den), twice = rem * 2;
-    if (twice < -den || twice >= den)
-        return false;
-    double f = (double)(int64_t)rem * recip;
+    double f = (double)rem * recip;
     double kd = (double)k, v = kd + f;
     uint64_t bits;
     memcpy(&bits, &v, sizeof bits);
+    bits &= ~(1ULL << 63);
     double half_ulp = pow2((int)(bits >> 52) - 1076);
     if ((bits & ((1ULL << 52) - 1)) == 0 || !(fabs((v - kd) - f) < half_ulp - 0x1p-50))
         return false;
-    int64_t neg = (int64_t)(uint64_t)sign; /* 0 or -1 */
-    int64_t rounded = k > INT_MAX ? INT_MAX : k;
-    out->rounded = (rounded ^ neg) - neg;
-    bits |= (uint64_t)neg & (1ULL << 63);
-    memcpy(&out->value, &bits, sizeof bits);
+    out->rounded = k;
+    out->value = v;
     return true;
 }
 
-/* num / den (den > 0) as rat_eval gives it, from an estimate where it is
- * close enough; recip is 1 / den in doubles. */
-static inline rat_val rat_eval_near(i128 num, i128 den, double estimate, double recip)
+/* An estimate rounded half away from zero (exact below 2^31 in magnitude;
+ * anything else gives a k that rat_round_near refuses). */
+static inline int64_t round_estimate(double e)
 {
-    rat_val out;
-    if (s_seg_reference || !rat_eval_estimated(num, den, estimate, recip, &out))
-        out = rat_eval_quick(num, den);
-    return out;
+    return fabs(e) < 2147483648.0 ? (int64_t)(e + copysign(0.5, e)) : 0;
 }
 
 /* ------------------------------------------------------------------ */
@@ -387,13 +383,26 @@ static int mat_int_seg2seg_vd(const mat_seg *seg1, const mat_seg *seg2, ip *list
     TOV_CHECK(seg2->ps.x != seg2->pe.x, "seg2->ps.x != seg2->pe.x", ERR_DATA);
 
     int64_t dx = (int64_t)seg2->pe.x - seg2->ps.x, dy = (int64_t)seg2->pe.y - seg2->ps.y;
-    i128 num = (i128)seg2->ps.y * dx + (i128)(x - seg2->ps.x) * dy, den = dx;
-    if (den < 0) {
-        num = -num;
-        den = -den;
+    rat_val y;
+    if (!s_seg_reference) {
+        /* y = ps.y + (x - ps.x) dy / dx with |(x - ps.x) / dx| <= 1: the
+         * estimate is within 3.01 2^-53 |dy| + 2^-53 |y| < 2^-18. */
+        double recip = 1.0 / (double)dx;
+        int64_t k = round_estimate((double)seg2->ps.y + (double)(x - seg2->ps.x) * (double)dy * recip);
+        int64_t flip = dx >> 63;
+        int64_t rem = (int64_t)((uint64_t)(seg2->ps.y - k) * (uint64_t)dx + (uint64_t)(x - seg2->ps.x) * (uint64_t)dy);
+        if (rat_round_near(k, (rem ^ flip) - flip, (dx ^ flip) - flip, fabs(recip), &y))
+            goto found;
     }
-    double recip = 1.0 / (double)dx;
-    rat_val y = rat_eval_near(num, den, (double)seg2->ps.y + (double)(x - seg2->ps.x) * (double)dy * recip, fabs(recip));
+    {
+        i128 num = (i128)seg2->ps.y * dx + (i128)(x - seg2->ps.x) * dy, den = dx;
+        if (den < 0) {
+            num = -num;
+            den = -den;
+        }
+        y = rat_eval_quick(num, den);
+    }
+found:
     if (y.rounded < aymin || y.rounded > aymax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y.rounded, (double)x, y.value));
@@ -415,13 +424,25 @@ static int mat_int_seg2seg_hd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         return 0;
 
     int64_t dx = (int64_t)seg2->pe.x - seg2->ps.x, dy = (int64_t)seg2->pe.y - seg2->ps.y;
-    i128 num = (i128)seg2->ps.x * dy + (i128)(y - seg2->ps.y) * dx, den = dy;
-    if (den < 0) {
-        num = -num;
-        den = -den;
+    rat_val x;
+    if (!s_seg_reference) {
+        /* as in mat_int_seg2seg_vd with the axes exchanged */
+        double recip = 1.0 / (double)dy;
+        int64_t k = round_estimate((double)seg2->ps.x + (double)(y - seg2->ps.y) * (double)dx * recip);
+        int64_t flip = dy >> 63;
+        int64_t rem = (int64_t)((uint64_t)(seg2->ps.x - k) * (uint64_t)dy + (uint64_t)(y - seg2->ps.y) * (uint64_t)dx);
+        if (rat_round_near(k, (rem ^ flip) - flip, (dy ^ flip) - flip, fabs(recip), &x))
+            goto found;
     }
-    double recip = 1.0 / (double)dy;
-    rat_val x = rat_eval_near(num, den, (double)seg2->ps.x + (double)(y - seg2->ps.y) * (double)dx * recip, fabs(recip));
+    {
+        i128 num = (i128)seg2->ps.x * dy + (i128)(y - seg2->ps.y) * dx, den = dy;
+        if (den < 0) {
+            num = -num;
+            den = -den;
+        }
+        x = rat_eval_quick(num, den);
+    }
+found:
     if (x.rounded < axmin || x.rounded > axmax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y, x.value, (double)y));
@@ -448,13 +469,6 @@ static int add_crossing(ip *list, i128 xn, i128 yn, i128 den)
     return add_crossing_at(list, &x, &y);
 }
 
-/* The same with estimates of the two quotients and 1 / den in doubles. */
-static int add_crossing_near(ip *list, i128 xn, i128 yn, i128 den, double recip, double x_estimate,
-                             double y_estimate)
-{
-    rat_val x = rat_eval_near(xn, den, x_estimate, recip), y = rat_eval_near(yn, den, y_estimate, recip);
-    return add_crossing_at(list, &x, &y);
-}
 
 static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list)
 {
@@ -557,9 +571,19 @@ static int mat_int_seg2seg_dd_small(const mat_seg *seg1, const mat_seg *seg2, ip
             return 0;
         return mat_int_seg2seg_dd(seg1, seg2, list);
     }
-    i128 xn = (i128)seg1->ps.x * den + (i128)dx1 * tnum, yn = (i128)seg1->ps.y * den + (i128)dy1 * tnum;
+    /* The crossing p1 + t d1, t = tnum / den in [0, 1].  Its estimate from
+     * t in doubles (relative error of t within 4.01 2^-53) is within
+     * 5.01 2^-53 |d1| + 2^-53 |p| < 2^-19.5 of it, coordinates being below
+     * 2^30: rat_round_near can take the remainders modulo 2^64. */
     double recip = 1.0 / (double)den, t = (double)tnum * recip;
-    return add_crossing_near(list, xn, yn, den, recip, seg1->ps.x + (double)dx1 * t, seg1->ps.y + (double)dy1 * t);
+    int64_t kx = round_estimate(seg1->ps.x + (double)dx1 * t), ky = round_estimate(seg1->ps.y + (double)dy1 * t);
+    int64_t rx = (int64_t)((uint64_t)(seg1->ps.x - kx) * (uint64_t)den + (uint64_t)dx1 * (uint64_t)tnum);
+    int64_t ry = (int64_t)((uint64_t)(seg1->ps.y - ky) * (uint64_t)den + (uint64_t)dy1 * (uint64_t)tnum);
+    rat_val x, y;
+    if (rat_round_near(kx, rx, den, recip, &x) && rat_round_near(ky, ry, den, recip, &y))
+        return add_crossing_at(list, &x, &y);
+    i128 xn = (i128)seg1->ps.x * den + (i128)dx1 * tnum, yn = (i128)seg1->ps.y * den + (i128)dy1 * tnum;
+    return add_crossing(list, xn, yn, den);
 }
 
 /* 0 vertical (a single point included), 1 horizontal, 2 sloped. */
