@@ -12,6 +12,9 @@
  * their precision.
  */
 #include <math.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdint.h>
 #include <string.h>
 
@@ -174,13 +177,11 @@ static bool rat_double_words(uint64_t q, uint64_t r, uint64_t d, double *v)
 /*
  * num / den in 64-bit words; false when den or the integer part does not
  * fit.  The fraction is first taken in doubles: f = r / d is within
- * 3 2^-53 f of the exact fraction, so q + f rounds to the same double as the
- * exact value unless q + f lies within that of a rounding midpoint.  The
- * midpoint's distance is half an ulp of the sum less the sum's rounding
- * error, which is exact here (q and the sum are multiples of its ulp).  Near
- * a midpoint, at a power of two (whose lower neighbour is nearer) or below
- * 1024 (too few fraction bits to keep the margin) the second division
- * decides.
+ * 3.01 2^-53 f < 2^-51 of the exact one, so the exact value q + f* lies
+ * between q + (f - 2^-50) and q + (f + 2^-50) (the offsets rounded stay
+ * beyond 2^-51), and when those two round to the same double so does the
+ * exact value.  Otherwise (near a rounding midpoint, or too small for the
+ * margin) the second division decides.
  */
 static bool rat_eval_words(i128 num, i128 den, rat_val *out)
 {
@@ -193,15 +194,10 @@ static bool rat_eval_words(i128 num, i128 den, rat_val *out)
     uint64_t q = div_128_64(hi, (uint64_t)a, d, &r);
     double v = 0.0;
     bool settled = false;
-    if (q >= 1024 && q < (1ULL << 52)) {
-        double f = (double)(int64_t)r / (double)(int64_t)d;
-        double qd = (double)(int64_t)q;
-        v = qd + f;
-        uint64_t bits;
-        memcpy(&bits, &v, sizeof bits);
-        double half_ulp = pow2((int)(bits >> 52) - 1076);
-        double err = (v - qd) - f;
-        settled = (bits & ((1ULL << 52) - 1)) != 0 && fabs(err) < half_ulp - 0x1p-50;
+    if (q < (1ULL << 53)) {
+        double f = (double)(int64_t)r / (double)(int64_t)d, qd = (double)(int64_t)q;
+        v = qd + (f - 0x1p-50);
+        settled = v == qd + (f + 0x1p-50);
     }
     if (!settled && !rat_double_words(q, r, d, &v))
         return false;
@@ -230,36 +226,63 @@ static inline rat_val rat_eval_quick(i128 num, i128 den)
 
 /*
  * The same from an estimate, without dividing.  The caller rounds an
- * estimate e of the quotient half away from zero to k, and gives the
- * remainder rem = num - k den, which it may compute modulo 2^64 because its
- * estimate is proven within 2^-18 of the quotient (so |rem| <= 0.51 den).
- * k is the integer rounding exactly when -den <= 2 rem < den, taken on k's
- * side of zero; the fraction f = rem recip (recip = 1 / den in doubles) is
- * then within 4 2^-53 |rem / den| <= 2^-51 of the exact one, and k + f
- * rounds to the same double as the exact value unless it lies within that
- * of a rounding midpoint.  The midpoint's distance is half an ulp of the
- * sum less the sum's rounding error, which is exact to take here (k and the
- * sum are multiples of its ulp).  Near a midpoint, at a power of two (whose
- * lower neighbour is nearer), or with |k| below 1024 (too few fraction bits
- * to keep the margin) the answer is false and the caller divides.
+ * estimate of the quotient half away from zero to k and gives the remainder
+ * rem = num - k den, which it may compute modulo 2^64 because its estimate
+ * is proven within 2^-18 of the quotient (so |rem| <= 0.51 den).  k is the
+ * integer rounding exactly when -den <= 2 rem < den, taken on k's side of
+ * zero (den < 2^62 keeps 2 rem in 64 bits).  The fraction f = rem recip
+ * (recip = 1 / den in doubles) is within 4.01 2^-53 |rem / den| < 2^-51 of
+ * the exact one, so the exact value k + f* lies between k + (f - 2^-50) and
+ * k + (f + 2^-50) (the two offsets rounded stay beyond 2^-51): when those
+ * two round to the same double, so does the exact value, rounding being
+ * monotone.  Otherwise (a value near a rounding midpoint, or too small for
+ * the margin) the caller divides.
  */
-static inline bool rat_round_near(int64_t k, int64_t rem, int64_t den, double recip, rat_val *out)
+static inline bool rat_round_check(int64_t k, int64_t rem, int64_t den)
 {
     int64_t side = k >> 63; /* 0 or -1: the signs are random, so no branches on them */
-    int64_t km = (k ^ side) - side;
-    i128 twice = (i128)((rem ^ side) - side) * 2;
-    if (km < 1024 || km > INT_MAX || twice < -(i128)den || twice >= (i128)den)
+    int64_t km = (k ^ side) - side, twice = 2 * ((rem ^ side) - side);
+    return (den >> 62) == 0 && km != 0 && km <= INT_MAX && twice >= -den && twice < den;
+}
+
+static inline bool rat_round_near(int64_t k, int64_t rem, int64_t den, double recip, rat_val *out)
+{
+    if (!rat_round_check(k, rem, den))
         return false;
-    double f = (double)rem * recip;
-    double kd = (double)k, v = kd + f;
-    uint64_t bits;
-    memcpy(&bits, &v, sizeof bits);
-    bits &= ~(1ULL << 63);
-    double half_ulp = pow2((int)(bits >> 52) - 1076);
-    if ((bits & ((1ULL << 52) - 1)) == 0 || !(fabs((v - kd) - f) < half_ulp - 0x1p-50))
+    double f = (double)rem * recip, kd = (double)k;
+    double lo = kd + (f - 0x1p-50), hi = kd + (f + 0x1p-50);
+    if (lo != hi)
         return false;
     out->rounded = k;
-    out->value = v;
+    out->value = lo;
+    return true;
+}
+
+/* rat_round_near for the two coordinates of a point at once. */
+static inline bool rat_round_near2(int64_t kx, int64_t rx, int64_t ky, int64_t ry, int64_t den, double recip,
+                                   rat_val *x, rat_val *y)
+{
+    if (!rat_round_check(kx, rx, den) || !rat_round_check(ky, ry, den))
+        return false;
+#if defined(__SSE2__)
+    __m128d f = _mm_mul_pd(_mm_set_pd((double)ry, (double)rx), _mm_set1_pd(recip));
+    __m128d kd = _mm_set_pd((double)ky, (double)kx), m = _mm_set1_pd(0x1p-50);
+    __m128d lo = _mm_add_pd(kd, _mm_sub_pd(f, m)), hi = _mm_add_pd(kd, _mm_add_pd(f, m));
+    if (_mm_movemask_pd(_mm_cmpeq_pd(lo, hi)) != 3)
+        return false;
+    x->value = _mm_cvtsd_f64(lo);
+    y->value = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+#else
+    double fx = (double)rx * recip, fy = (double)ry * recip, kxd = (double)kx, kyd = (double)ky;
+    double lx = kxd + (fx - 0x1p-50), hx = kxd + (fx + 0x1p-50);
+    double ly = kyd + (fy - 0x1p-50), hy = kyd + (fy + 0x1p-50);
+    if (lx != hx || ly != hy)
+        return false;
+    x->value = lx;
+    y->value = ly;
+#endif
+    x->rounded = kx;
+    y->rounded = ky;
     return true;
 }
 
@@ -580,7 +603,7 @@ static int mat_int_seg2seg_dd_small(const mat_seg *seg1, const mat_seg *seg2, ip
     int64_t rx = (int64_t)((uint64_t)(seg1->ps.x - kx) * (uint64_t)den + (uint64_t)dx1 * (uint64_t)tnum);
     int64_t ry = (int64_t)((uint64_t)(seg1->ps.y - ky) * (uint64_t)den + (uint64_t)dy1 * (uint64_t)tnum);
     rat_val x, y;
-    if (rat_round_near(kx, rx, den, recip, &x) && rat_round_near(ky, ry, den, recip, &y))
+    if (rat_round_near2(kx, rx, ky, ry, den, recip, &x, &y))
         return add_crossing_at(list, &x, &y);
     i128 xn = (i128)seg1->ps.x * den + (i128)dx1 * tnum, yn = (i128)seg1->ps.y * den + (i128)dy1 * tnum;
     return add_crossing(list, xn, yn, den);
