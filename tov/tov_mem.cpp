@@ -11,9 +11,28 @@
  *
  * The frame starts MEM_PAD bytes into the heap block so that the user
  * pointer keeps the heap's 16-byte alignment; the pad keeps a copy of the
- * total, so that a damaged total is recognised before it is followed.  The tracking table is an
- * array of entries with a free list threaded through it; registering and
- * releasing are constant time.
+ * total, so that a damaged total is recognised before it is followed.
+ *
+ * The tracking table is an array of entries; free entries are kept on a
+ * stack of indices (the next-free fields of the entries chain them in the
+ * same order), so registering and releasing are constant time.
+ *
+ * Every user pointer the manager has handed out and not yet taken back is
+ * in a set (an open-addressing table from pointer to tracking entry): a
+ * pointer that is not there is refused before anything at or near it is
+ * read, so a second free of a block given back to the C library, or a
+ * pointer into the middle of a block, costs nothing but a refusal.
+ *
+ * The low-fragmentation heap of this platform is a small-block cache: per
+ * 16-byte size class of heap blocks up to 512 bytes, up to 64 freed blocks
+ * wait for reuse.  A block entering the cache is counted as freed, leaves
+ * the tracking table and has its start sentinel cleared; it stays in the
+ * pointer set as the manager's own, so a second free of it reads its frame
+ * and is refused by the sentinel.  Compacting the heap empties the cache.
+ *
+ * malloc, calloc and free are one function each behind the manager table;
+ * the heap choice, the retry after a failed heap request and every
+ * failure's records are out of line.
  */
 #include "tov/tov_mem.h"
 
@@ -30,12 +49,18 @@
 #include "tov/tov_nls.h"
 #include "tov/tov_unix.h"
 
+#define MEM_COLD __attribute__((noinline, cold))
+
 enum {
     MEM_SENTINEL = 0x23242526,
     MEM_FRAME = 16,           /* sentinels, total and tracking index */
     MEM_PAD = 8,              /* heap bytes before the frame, for alignment */
     MEM_TABLE_STEP = 100000,  /* tracking-table growth in entries */
-    MEM_SANE_TOTAL = 10000000 /* above this a total is "ridiculously large" */
+    MEM_SANE_TOTAL = 10000000, /* above this a total is "ridiculously large" */
+    MEM_CACHE_CLASSES = 33,   /* heap blocks of 16 c bytes, c up to 32 */
+    MEM_CACHE_DEPTH = 64,     /* freed blocks kept per class */
+    MEM_CACHE_MAX = 512,      /* largest cached heap block */
+    MEM_LIVE_CACHED = -2      /* pointer-set value of a block in the cache */
 };
 
 struct mem_entry {
@@ -47,9 +72,25 @@ struct mem_entry {
     uint16_t moves;
 };
 
+/* One slot of the pointer set: a user pointer (0: empty) and its tracking
+ * entry, or MEM_LIVE_CACHED. */
+struct mem_live {
+    uintptr_t key;
+    int32_t index;
+};
+
 /* ---- state ---- */
 static mem_entry *malloc_buf = nullptr;
-static int free_head = -1;
+static int free_head = -1;            /* chain of the free entries */
+static int *free_stack = nullptr;     /* the same entries, the chain's head on top */
+static int free_top = 0;
+static mem_live *live_set = nullptr;
+static uintptr_t live_mask = 0;       /* slots - 1 */
+static int live_shift = 64;           /* 64 - log2(slots) */
+static char *mem_cache[MEM_CACHE_CLASSES][MEM_CACHE_DEPTH]; /* frames of cached blocks */
+static int mem_cache_n[MEM_CACHE_CLASSES];
+static bool cache_on = false;
+static bool mem_reference = false;    /* test mode: chain pops, no cache */
 static tov_mem_info mem_info;
 static int heap_chosen = 0;
 static int heap_fail_count = 0;
@@ -102,9 +143,8 @@ static inline bool mem_total_matches(const char *b, int total)
 {
     return total >= MEM_FRAME && (total & 3) == 0 && mem_get32(b - MEM_PAD) == total;
 }
-static inline int mem_index(const char *b) { return mem_get32(b + mem_total(b) - 8); }
 
-static void mem_write_frame(char *b, int total, int index)
+static inline void mem_write_frame(char *b, int total, int index)
 {
     mem_put32(b - MEM_PAD, total);
     mem_put32(b, MEM_SENTINEL);
@@ -114,16 +154,32 @@ static void mem_write_frame(char *b, int total, int index)
 }
 
 /* Frame size for a user size, or -1 when it would not fit in an int. */
-static long long mem_frame_total(long long size)
+static inline long long mem_frame_total(long long size)
 {
     long long total = ((size + 3) & ~3LL) + MEM_FRAME;
     return total > 0x7fffffffLL - MEM_PAD ? -1 : total;
+}
+
+/* Heap bytes of a frame, and the cache class of a heap block of that size
+ * (a class above the last means "not cached"). */
+static inline long long mem_heap_bytes(long long total)
+{
+    long long bytes = total + MEM_PAD;
+    return cache_on && bytes <= MEM_CACHE_MAX ? (bytes + 15) & ~15LL : bytes;
+}
+
+static inline int mem_class(long long total)
+{
+    return (int)((total + MEM_PAD + 15) >> 4);
 }
 
 static const char *mem_file_text(const char *file)
 {
     return TOV_PTR_OK(file) ? file : "";
 }
+
+static inline char *mem_frame_of_heap(void *h) { return (char *)h + MEM_PAD; }
+static inline void *mem_heap_of_frame(char *b) { return b - MEM_PAD; }
 
 /*
  * The critical section.  While the process has a single thread nothing can
@@ -145,8 +201,59 @@ static inline void mem_lock_leave(bool taken)
         pthread_mutex_unlock(&mem_lock);
 }
 
+/* ---- the pointer set ---- */
+
+static inline uintptr_t mem_live_slot(uintptr_t key)
+{
+    return (uintptr_t)(((uint64_t)(key >> 4) * 0x9E3779B97F4A7C15ULL) >> live_shift);
+}
+
+/* The slot of a known pointer, or null. */
+static inline mem_live *mem_live_find(uintptr_t key)
+{
+    if (live_set == nullptr)
+        return nullptr;
+    for (uintptr_t i = mem_live_slot(key);; i = (i + 1) & live_mask) {
+        mem_live *s = &live_set[i];
+        if (s->key == key)
+            return s;
+        if (s->key == 0)
+            return nullptr;
+    }
+}
+
+/* Enters a pointer, or changes its value when it is there already.  The
+ * set always has room: it is kept at least twice as large as the table
+ * plus the cache. */
+static inline void mem_live_put(uintptr_t key, int32_t index)
+{
+    uintptr_t i = mem_live_slot(key);
+    while (live_set[i].key != 0 && live_set[i].key != key)
+        i = (i + 1) & live_mask;
+    live_set[i].key = key;
+    live_set[i].index = index;
+}
+
+/* Takes a slot out, moving later slots of the run back so that no search
+ * stops short of them. */
+static inline void mem_live_remove(mem_live *s)
+{
+    uintptr_t hole = (uintptr_t)(s - live_set);
+    for (uintptr_t i = (hole + 1) & live_mask; live_set[i].key != 0; i = (i + 1) & live_mask) {
+        uintptr_t home = mem_live_slot(live_set[i].key);
+        /* The entry at i may fill the hole when its home does not lie in
+         * the cyclic range (hole, i]. */
+        if (((i - home) & live_mask) >= ((i - hole) & live_mask)) {
+            live_set[hole] = live_set[i];
+            hole = i;
+        }
+    }
+    live_set[hole].key = 0;
+    live_set[hole].index = 0;
+}
+
 /* ---- heap ---- */
-static void mem_choose_heap(void)
+static MEM_COLD void mem_choose_heap(void)
 {
     if (heap_chosen)
         return;
@@ -155,6 +262,7 @@ static void mem_choose_heap(void)
         return;
     char why[200] = "";
     int st = port_heap_enable_lfh(why, sizeof why);
+    cache_on = st == 0 && !mem_reference;
     if (tov__log_print_debug("tov_mem")) {
         if (st == 0)
             tov__log_write_severity(0, "Low fragmentation heap is enabled");
@@ -163,12 +271,35 @@ static void mem_choose_heap(void)
     }
 }
 
+/* Gives every cached block back to the C library. */
+static void mem_cache_empty(void)
+{
+    for (int c = 0; c < MEM_CACHE_CLASSES; c++) {
+        while (mem_cache_n[c] > 0) {
+            char *b = mem_cache[c][--mem_cache_n[c]];
+            mem_live *s = mem_live_find((uintptr_t)(b + 8));
+            if (s != nullptr)
+                mem_live_remove(s);
+            port_heap_free(mem_heap_of_frame(b));
+        }
+    }
+}
+
+/* Compacts the heap: the cache first, then the C library's free memory. */
+static long long mem_compact(void)
+{
+    bool locked = mem_lock_enter();
+    mem_cache_empty();
+    mem_lock_leave(locked);
+    return port_heap_compact();
+}
+
 /* The retry of a failed heap request, after compacting the heap. */
-static __attribute__((noinline)) void *mem_heap_retry(void *old, long long bytes)
+static MEM_COLD void *mem_heap_retry(void *old, long long bytes)
 {
     void *p = nullptr;
 
-    long long largest = port_heap_compact();
+    long long largest = mem_compact();
     if (largest > 0)
         tov__log_write("NONE", "Compacted heap, size required: %d. max size = %d\n", (int)bytes,
                        largest > 0x7fffffffLL ? 0x7fffffff : (int)largest);
@@ -197,38 +328,74 @@ static inline void *mem_heap_alloc(void *old, long long bytes)
     return p != nullptr ? p : mem_heap_retry(old, bytes);
 }
 
-static inline char *mem_frame_of_heap(void *h) { return (char *)h + MEM_PAD; }
-static inline void *mem_heap_of_frame(char *b) { return b - MEM_PAD; }
-
 void tov__mem_test_fail_heap(int count)
 {
     heap_fail_count = count;
 }
 
 /* ---- tracking table ---- */
-static int mem_table_grow(void)
+
+/* Grows the table by MEM_TABLE_STEP entries, with the free stack and the
+ * pointer set; on failure nothing changes. */
+static MEM_COLD int mem_table_grow(void)
 {
-    long long new_num = (long long)mem_info.malloc_buf_num + MEM_TABLE_STEP;
+    long long old_num = mem_info.malloc_buf_num, new_num = old_num + MEM_TABLE_STEP;
+    /* The set: a power of two at least twice the table and the cache. */
+    long long want = 2 * (new_num + (long long)MEM_CACHE_CLASSES * MEM_CACHE_DEPTH), slots = 1024;
+    int bits = 10;
+    while (slots < want) {
+        slots <<= 1;
+        bits++;
+    }
+    mem_live *set = nullptr;
+    int *stack = nullptr;
     mem_entry *tmb = nullptr;
-    if (new_num <= 0x7fffffffLL)
-        tmb = (mem_entry *)mem_heap_alloc(malloc_buf, new_num * (long long)sizeof(mem_entry));
+    if (new_num <= 0x7fffffffLL) {
+        set = slots - 1 == (long long)live_mask && live_set != nullptr
+                  ? live_set
+                  : (mem_live *)mem_heap_alloc(nullptr, slots * (long long)sizeof(mem_live));
+        if (set != nullptr)
+            stack = (int *)mem_heap_alloc(free_stack, new_num * (long long)sizeof(int));
+        if (stack != nullptr) {
+            free_stack = stack;
+            tmb = (mem_entry *)mem_heap_alloc(malloc_buf, new_num * (long long)sizeof(mem_entry));
+        }
+    }
     if (!TOV_PTR_OK(tmb)) {
+        if (set != nullptr && set != live_set)
+            port_heap_free(set);
         tov__log_assert("((unsigned int)(tmb) > 1000)", __FILE__, __LINE__);
         return TOV_MEM_ERR_ARG;
     }
-    int old_num = mem_info.malloc_buf_num;
+    if (set != live_set) {
+        memset(set, 0, (size_t)slots * sizeof(mem_live));
+        mem_live *old_set = live_set;
+        uintptr_t old_slots = live_set != nullptr ? live_mask + 1 : 0;
+        live_set = set;
+        live_mask = (uintptr_t)slots - 1;
+        live_shift = 64 - bits;
+        for (uintptr_t i = 0; i < old_slots; i++)
+            if (old_set[i].key != 0)
+                mem_live_put(old_set[i].key, old_set[i].index);
+        if (old_set != nullptr)
+            port_heap_free(old_set);
+    }
     memset(tmb + old_num, 0, (size_t)MEM_TABLE_STEP * sizeof(mem_entry));
-    for (int i = old_num; i < (int)new_num; i++)
-        tmb[i].holders = i + 1 < (int)new_num ? i + 1 : -1;
+    for (long long i = old_num; i < new_num; i++)
+        tmb[i].holders = i + 1 < new_num ? (int)(i + 1) : -1;
+    /* The stack is empty here: the new entries go on it so that the lowest
+     * index comes off first, as the chain gives them. */
+    for (long long i = new_num - 1; i >= old_num; i--)
+        free_stack[free_top++] = (int)i;
     malloc_buf = tmb;
-    free_head = old_num;
+    free_head = (int)old_num;
     mem_info.malloc_buf_num = (int)new_num;
     return 0;
 }
 
 /* The next serial number.  It wraps to 1 rather than overflowing, so serials
  * stay non-negative and marking can keep using the sign. */
-static int mem_next_serial(void)
+static inline int mem_next_serial(void)
 {
     int serial = mem_info.serial;
     mem_info.serial = serial == 0x7fffffff ? 1 : serial + 1;
@@ -238,36 +405,54 @@ static int mem_next_serial(void)
 /* Live heap bytes are counted in 64 bits; the int statistic saturates. */
 static long long mem_live_bytes = 0;
 
-static void mem_count_bytes(long long delta)
+static inline void mem_count_bytes(long long delta)
 {
     mem_live_bytes += delta;
     mem_info.alloc_size = mem_live_bytes > 0x7fffffffLL ? 0x7fffffff : (int)mem_live_bytes;
 }
 
-static void mem_note_highest(const char *b, int total)
+static inline void mem_note_highest(const char *b, int total)
 {
     uintptr_t end = (uintptr_t)(b + total);
     if (end > mem_info.highest)
         mem_info.highest = end;
 }
 
-/* Frames and registers a block; 0 or 1001. */
-static int mem_table_add(char *b, int total, const char *file, int line, int moves)
+/* A free entry off the stack (the reference mode follows the chain); the
+ * chain's head moves with it. */
+static inline int mem_pop_entry(void)
+{
+    int index = mem_reference ? free_head : free_stack[free_top - 1];
+    free_top--;
+    free_head = malloc_buf[index].holders;
+    return index;
+}
+
+static inline void mem_push_entry(int index)
+{
+    malloc_buf[index].holders = free_head;
+    free_head = index;
+    free_stack[free_top++] = index;
+}
+
+static MEM_COLD int mem_entry_taken(void)
+{
+    tov__log_assert("mb->p == ((void *)0)", __FILE__, __LINE__);
+    return TOV_MEM_ERR_ARG;
+}
+
+/* Frames and registers a block and enters its pointer in the set; 0 or
+ * 1001.  Called with the lock held. */
+static inline int mem_table_add(char *b, int total, const char *file, int line, int moves)
 {
     mem_write_frame(b, total, -1);
-    bool locked = mem_lock_enter();
-    if (free_head < 0 && mem_table_grow() != 0) {
-        mem_lock_leave(locked);
+    if (__builtin_expect(free_top == 0, 0) && mem_table_grow() != 0)
         return TOV_MEM_ERR_ARG;
-    }
-    mem_entry *mb = &malloc_buf[free_head];
-    if (mb->block != nullptr) {
-        mem_lock_leave(locked);
-        tov__log_assert("mb->p == ((void *)0)", __FILE__, __LINE__);
-        return TOV_MEM_ERR_ARG;
-    }
-    int index = free_head;
-    free_head = mb->holders;
+    int index = mem_reference ? free_head : free_stack[free_top - 1];
+    mem_entry *mb = &malloc_buf[index];
+    if (__builtin_expect(mb->block != nullptr, 0))
+        return mem_entry_taken();
+    mem_pop_entry();
     mb->block = b;
     mb->file = file;
     mb->line = (uint16_t)line;
@@ -275,30 +460,36 @@ static int mem_table_add(char *b, int total, const char *file, int line, int mov
     mb->holders = 1;
     mb->moves = (uint16_t)moves;
     mem_put32(b + total - 8, index);
+    mem_live_put((uintptr_t)(b + 8), index);
     mem_info.alloc_num++;
     mem_count_bytes(total);
     mem_note_highest(b, total);
-    mem_lock_leave(locked);
     return 0;
 }
 
 /* Reports a failed frame check; returns its status. */
-static __attribute__((noinline)) int mem_frame_fault(const char *text, int quiet, int status)
+static MEM_COLD int mem_frame_fault(const char *text, int quiet, int status)
 {
     quiet ? tov__log_assert_quiet(text, __FILE__, __LINE__) : tov__log_assert(text, __FILE__, __LINE__);
     return status;
 }
 
 /*
- * Checks a frame: pointer, both sentinels (1002), then the tracking index and
- * its entry (1003).  The table checks are quiet when `quiet_table` is set.
- * On success stores the entry index.
+ * Checks a block: the pointer (1002), its place in the pointer set (an
+ * unknown pointer is refused with 1003 before anything near it is read),
+ * both sentinels (1002), then the tracking index and its entry (1003).  The
+ * table checks are quiet when `quiet_table` is set.  On success stores the
+ * entry index and the set's slot.  Called with the lock held.
  */
-static inline int mem_check_frame(void *user, int quiet_table, int *index)
+static inline int mem_check_block(void *user, int quiet_table, int *index, mem_live **slot)
 {
-    /* The frame starts 8 bytes before the user pointer: both must be valid. */
-    if (__builtin_expect(!TOV_PTR_OK(user) || (uintptr_t)user - 8 <= 1000, 0))
+    /* The frame starts 8 bytes before the user pointer: both must be valid,
+     * which is decided on the value before any arithmetic on the pointer. */
+    if (__builtin_expect((uintptr_t)user <= 1008, 0))
         return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
+    mem_live *s = mem_live_find((uintptr_t)user);
+    if (__builtin_expect(s == nullptr, 0))
+        return mem_frame_fault("cur_malloc_buf->p == p", quiet_table, TOV_MEM_ERR_TABLE);
     char *b = (char *)user - 8;
     if (__builtin_expect(mem_get32(b) != MEM_SENTINEL, 0))
         return mem_frame_fault("(*ssentinel_p) == 0x23242526", 0, TOV_MEM_ERR_BLOCK);
@@ -314,50 +505,51 @@ static inline int mem_check_frame(void *user, int quiet_table, int *index)
     if (__builtin_expect(malloc_buf[mtable_n].block != b, 0))
         return mem_frame_fault("cur_malloc_buf->p == p", quiet_table, TOV_MEM_ERR_TABLE);
     *index = mtable_n;
+    *slot = s;
     return 0;
 }
 
-/* Releases one holder; at the last one the entry is freed.  Stores the
- * remaining holders.  0, 1002 or 1003. */
-static int mem_table_del(void *user, int *remaining)
+/* The block of a released last holder goes to the cache when its class has
+ * room, else back to the C library.  Called with the lock held. */
+static inline void mem_give_back(char *b, int total, mem_live *slot)
+{
+    int c = mem_class(total);
+    if (cache_on && c < MEM_CACHE_CLASSES && mem_cache_n[c] < MEM_CACHE_DEPTH) {
+        mem_put32(b, 0); /* a second free meets a cleared sentinel */
+        mem_cache[c][mem_cache_n[c]++] = b;
+        slot->index = MEM_LIVE_CACHED;
+        return;
+    }
+    mem_live_remove(slot);
+    port_heap_free(mem_heap_of_frame(b));
+}
+
+/* Releases one holder; at the last one the entry is freed and, when
+ * `give_back`, the block given back.  Stores the remaining holders.  0,
+ * 1002 or 1003.  Called with the lock held. */
+static inline int mem_table_del(void *user, int *remaining, bool give_back)
 {
     int index = -1;
-    char *b = (char *)user - 8;
-    bool locked = mem_lock_enter();
-    int st = mem_check_frame(user, 0, &index);
-    if (st != 0) {
-        mem_lock_leave(locked);
+    mem_live *slot = nullptr;
+    int st = mem_check_block(user, 0, &index, &slot);
+    if (st != 0)
         return st;
-    }
     mem_entry *mb = &malloc_buf[index];
     *remaining = --mb->holders;
     if (mb->holders == 0) {
+        char *b = mb->block;
+        int total = mem_total(b);
         mb->block = nullptr;
-        mb->holders = free_head;
-        free_head = index;
+        mem_push_entry(index);
         mem_info.alloc_num--;
-        mem_count_bytes(-(long long)mem_total(b));
+        mem_count_bytes(-(long long)total);
+        if (give_back)
+            mem_give_back(b, total, slot);
     }
-    mem_lock_leave(locked);
     return 0;
 }
 
 /* ---- the default manager ---- */
-
-/* Size checks shared by malloc and realloc; false when the request is
- * refused. */
-static bool mem_size_ok(int size, const char *zero_fmt, const char *file, int line)
-{
-    if (size < 0) {
-        tov__log_assert("size >= 0", __FILE__, __LINE__);
-        return false;
-    }
-    if (size == 0) {
-        tov__log_assert_quiet("size > 0", __FILE__, __LINE__);
-        tov__log_write("INTERNAL", zero_fmt, mem_file_text(file), line);
-    }
-    return true;
-}
 
 /* The records of a failed allocation: the system call named, the ERROR
  * format when the heap refuses, and the one when registration fails. */
@@ -377,71 +569,123 @@ static const mem_fail_texts mem_fail_copy = {
     "malloc", "Failed to allocate %d bytes of memory\nat %s:%d",
     "Failed to allocate %d (%d) bytes of memory\nat %s:%d"};
 
+static MEM_COLD void *mem_too_large(void)
+{
+    tov__log_assert("total <= 2147483647", __FILE__, __LINE__);
+    return nullptr;
+}
+
+static MEM_COLD void *mem_heap_refused(long long size, const mem_fail_texts *fail, const char *file, int line)
+{
+    tov__log_syserr(fail->call, __FILE__, __LINE__);
+    tov__log_write("ERROR", fail->heap_fmt, (int)size, mem_file_text(file), line);
+    return nullptr;
+}
+
+static MEM_COLD void *mem_register_refused(void *h, long long total, long long size, const mem_fail_texts *fail,
+                                           const char *file, int line)
+{
+    tov__log_write("ERROR", fail->register_fmt, (int)total, (int)size, mem_file_text(file), line);
+    port_heap_free(h);
+    return nullptr;
+}
+
 /* A new registered block of `size` user bytes; `zero` clears it. */
-static void *mem_new_block(long long size, int zero, int moves, const mem_fail_texts *fail,
-                           const char *file, int line)
+static inline void *mem_new_block(long long size, int zero, int moves, const mem_fail_texts *fail,
+                                  const char *file, int line)
 {
     long long total = mem_frame_total(size);
-    if (total < 0) {
-        tov__log_assert("total <= 2147483647", __FILE__, __LINE__);
-        return nullptr;
-    }
-    mem_choose_heap();
-    void *h = mem_heap_alloc(nullptr, total + MEM_PAD);
-    if (h == nullptr) {
-        tov__log_syserr(fail->call, __FILE__, __LINE__);
-        tov__log_write("ERROR", fail->heap_fmt, (int)size, mem_file_text(file), line);
-        return nullptr;
+    if (__builtin_expect(total < 0, 0))
+        return mem_too_large();
+    if (__builtin_expect(!heap_chosen, 0))
+        mem_choose_heap();
+    bool locked = mem_lock_enter();
+    void *h = nullptr;
+    int c = mem_class(total);
+    if (cache_on && c < MEM_CACHE_CLASSES && mem_cache_n[c] > 0 && heap_fail_count == 0)
+        h = mem_heap_of_frame(mem_cache[c][--mem_cache_n[c]]);
+    else
+        h = mem_heap_alloc(nullptr, mem_heap_bytes(total));
+    if (__builtin_expect(h == nullptr, 0)) {
+        mem_lock_leave(locked);
+        return mem_heap_refused(size, fail, file, line);
     }
     char *b = mem_frame_of_heap(h);
     if (zero)
         memset(b, 0, (size_t)total);
-    if (mem_table_add(b, (int)total, file, line, moves) != 0) {
-        tov__log_write("ERROR", fail->register_fmt, (int)total, (int)size, mem_file_text(file),
-                       line);
-        port_heap_free(h);
-        return nullptr;
+    int st = mem_table_add(b, (int)total, file, line, moves);
+    mem_lock_leave(locked);
+    if (__builtin_expect(st != 0, 0)) {
+        /* A block from the cache is still in the set: take it out. */
+        mem_live *s = mem_live_find((uintptr_t)(b + 8));
+        if (s != nullptr)
+            mem_live_remove(s);
+        return mem_register_refused(h, total, size, fail, file, line);
     }
     return b + 8;
+}
+
+/* Size checks shared by malloc and realloc for sizes of 0 or less; false
+ * when the request is refused. */
+static MEM_COLD bool mem_size_odd(int size, const char *zero_fmt, const char *file, int line)
+{
+    if (size < 0) {
+        tov__log_assert("size >= 0", __FILE__, __LINE__);
+        return false;
+    }
+    tov__log_assert_quiet("size > 0", __FILE__, __LINE__);
+    tov__log_write("INTERNAL", zero_fmt, mem_file_text(file), line);
+    return true;
 }
 
 static void *mem_default_malloc(int size, int track, const char *file, int line)
 {
     (void)track;
-    if (!mem_size_ok(size, "malloc(0) at %s %d\n", file, line))
+    if (__builtin_expect(size <= 0, 0) && !mem_size_odd(size, "malloc(0) at %s %d\n", file, line))
         return nullptr;
     return mem_new_block(size, 0, 0, &mem_fail_malloc, file, line);
+}
+
+static MEM_COLD void *mem_calloc_refused(void)
+{
+    tov__log_assert("csize >= 0", __FILE__, __LINE__);
+    return nullptr;
 }
 
 static void *mem_default_calloc(int count, int size, int track, const char *file, int line)
 {
     (void)track;
     long long csize = (long long)count * (long long)size;
-    if (csize < 0 || csize > 0x7fffffffLL) {
-        tov__log_assert("csize >= 0", __FILE__, __LINE__);
-        return nullptr;
-    }
+    if (__builtin_expect(csize < 0 || csize > 0x7fffffffLL, 0))
+        return mem_calloc_refused();
     return mem_new_block(csize, 1, 0, &mem_fail_calloc, file, line);
+}
+
+static MEM_COLD void mem_free_refused(const char *file, int line)
+{
+    tov__log_write("MEMORY", TOV_MSG("GENERAL", "tov__mem_free/ error at file %s - line %d\n"),
+                   mem_file_text(file), line);
+}
+
+static MEM_COLD void mem_free_invalid(const char *file, int line)
+{
+    tov__log_assert("((unsigned int)(p) > 1000)", __FILE__, __LINE__);
+    mem_free_refused(file, line);
 }
 
 static void mem_default_free(void *block, int track, const char *file, int line)
 {
     (void)track;
-    if (!TOV_PTR_OK(block)) {
-        tov__log_assert("((unsigned int)(p) > 1000)", __FILE__, __LINE__);
-        tov__log_write("MEMORY", TOV_MSG("GENERAL", "tov__mem_free/ error at file %s - line %d\n"),
-                       mem_file_text(file), line);
+    if (__builtin_expect(!TOV_PTR_OK(block), 0)) {
+        mem_free_invalid(file, line);
         return;
     }
-    char *b = (char *)block - 8;
     int remaining = 0;
-    if (mem_table_del(block, &remaining) != 0) {
-        tov__log_write("MEMORY", TOV_MSG("GENERAL", "tov__mem_free/ error at file %s - line %d\n"),
-                       mem_file_text(file), line);
-        return;
-    }
-    if (remaining == 0)
-        port_heap_free(mem_heap_of_frame(b));
+    bool locked = mem_lock_enter();
+    int st = mem_table_del(block, &remaining, true);
+    mem_lock_leave(locked);
+    if (__builtin_expect(st != 0, 0))
+        mem_free_refused(file, line);
 }
 
 /* Resizes a block held by the caller alone, in place when the heap can.
@@ -450,13 +694,11 @@ static void mem_default_free(void *block, int track, const char *file, int line)
 static void *mem_resize_sole(char *b, int index, long long size, const char *file, int line)
 {
     long long total = mem_frame_total(size);
-    if (total < 0) {
-        tov__log_assert("total <= 2147483647", __FILE__, __LINE__);
-        return nullptr;
-    }
+    if (total < 0)
+        return mem_too_large();
     int old_total = mem_total(b);
     bool locked = mem_lock_enter();
-    void *h = mem_heap_alloc(mem_heap_of_frame(b), total + MEM_PAD);
+    void *h = mem_heap_alloc(mem_heap_of_frame(b), mem_heap_bytes(total));
     if (h == nullptr) {
         mem_lock_leave(locked);
         tov__log_syserr("realloc", __FILE__, __LINE__);
@@ -471,8 +713,13 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
     mb->file = file;
     mb->line = (uint16_t)line;
     mb->serial = mem_next_serial();
-    if (nb != b)
+    if (nb != b) {
         mb->moves++;
+        mem_live *s = mem_live_find((uintptr_t)(b + 8));
+        if (s != nullptr)
+            mem_live_remove(s);
+        mem_live_put((uintptr_t)(nb + 8), index);
+    }
     mem_count_bytes(total - old_total);
     mem_note_highest(nb, (int)total);
     mem_lock_leave(locked);
@@ -489,22 +736,24 @@ static void *mem_copy_shared(char *b, long long size, const char *file, int line
     long long old_size = mem_total(b) - MEM_FRAME;
     memcpy(copy, b + 8, (size_t)(old_size < size ? old_size : size));
     int remaining;
-    mem_table_del(b + 8, &remaining);
+    bool locked = mem_lock_enter();
+    mem_table_del(b + 8, &remaining, true);
+    mem_lock_leave(locked);
     return copy;
 }
 
 static void *mem_default_realloc(void *block, int size, int track, const char *file, int line)
 {
     (void)track;
-    if (!mem_size_ok(size, "realloc(0) at %s %d\n", file, line))
+    if (size <= 0 && !mem_size_odd(size, "realloc(0) at %s %d\n", file, line))
         return nullptr;
     if (block == nullptr)
         return mem_new_block(size, 0, 1, &mem_fail_malloc, file, line);
 
-    char *b = (char *)block - 8;
     int index = -1;
+    mem_live *slot = nullptr;
     bool locked = mem_lock_enter();
-    int st = mem_check_frame(block, 0, &index);
+    int st = mem_check_block(block, 0, &index, &slot);
     int holders = st == 0 ? malloc_buf[index].holders : 0;
     mem_lock_leave(locked);
     if (st != 0) {
@@ -513,6 +762,7 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
                        mem_file_text(file), line);
         return nullptr;
     }
+    char *b = (char *)block - 8;
     if (holders > 1)
         return mem_copy_shared(b, size, file, line);
     return mem_resize_sole(b, index, size, file, line);
@@ -521,11 +771,13 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
 static int mem_default_link_add(void *block)
 {
     int index = -1;
-    int st = mem_check_frame(block, 0, &index);
-    if (st != 0)
-        return st;
-    malloc_buf[index].holders++;
-    return 0;
+    mem_live *slot = nullptr;
+    bool locked = mem_lock_enter();
+    int st = mem_check_block(block, 0, &index, &slot);
+    if (st == 0)
+        malloc_buf[index].holders++;
+    mem_lock_leave(locked);
+    return st;
 }
 
 static int mem_default_link_get(void *block, int *count)
@@ -540,11 +792,13 @@ static int mem_default_link_get(void *block, int *count)
     TOV_CHECK_PTR(user_p, TOV_MEM_ERR_ARG);
     TOV_CHECK_PTR(link_count_p, TOV_MEM_ERR_ARG);
     int index = -1;
-    int st = mem_check_frame(user_p, 1, &index);
-    if (st != 0)
-        return st;
-    *link_count_p = malloc_buf[index].holders;
-    return 0;
+    mem_live *slot = nullptr;
+    bool locked = mem_lock_enter();
+    int st = mem_check_block(user_p, 1, &index, &slot);
+    if (st == 0)
+        *link_count_p = malloc_buf[index].holders;
+    mem_lock_leave(locked);
+    return st;
 }
 
 /* ---- entry points ---- */
@@ -586,6 +840,43 @@ int tov__mem_link_get(void *block, int *count)
     return mem_current->link_get_fn(block, count);
 }
 
+/* ---- test hooks ---- */
+
+int tov__mem_test_reset(int reference)
+{
+    bool locked = mem_lock_enter();
+    if (mem_info.alloc_num != 0) {
+        mem_lock_leave(locked);
+        return -1;
+    }
+    mem_cache_empty();
+    port_heap_free(malloc_buf);
+    port_heap_free(free_stack);
+    port_heap_free(live_set);
+    malloc_buf = nullptr;
+    free_stack = nullptr;
+    live_set = nullptr;
+    live_mask = 0;
+    live_shift = 64;
+    free_top = 0;
+    free_head = -1;
+    memset(&mem_info, 0, sizeof mem_info);
+    mem_live_bytes = 0;
+    heap_chosen = 0;
+    heap_fail_count = 0;
+    cache_on = false;
+    mem_reference = reference != 0;
+    mem_current = &mem_default;
+    mem_lock_leave(locked);
+    return 0;
+}
+
+int tov__mem_test_cached(void *block)
+{
+    mem_live *s = mem_live_find((uintptr_t)block);
+    return s != nullptr && s->index == MEM_LIVE_CACHED;
+}
+
 /* ---- statistics and reports ---- */
 int tov__mem_set_lfh_flag(int flag)
 {
@@ -595,7 +886,7 @@ int tov__mem_set_lfh_flag(int flag)
 
 int tov__mem_heap_compact(void)
 {
-    long long largest = port_heap_compact();
+    long long largest = mem_compact();
     return largest > 0x7fffffffLL ? 0x7fffffff : (int)largest;
 }
 
@@ -720,6 +1011,14 @@ int tov__mem_validate(void)
             continue;
         }
         used_num++;
+        /* An entry whose block is not the one the manager handed out under
+         * it (a damaged table) names memory that is not read. */
+        const mem_live *s = mem_live_find((uintptr_t)(mb->block + 8));
+        if (s == nullptr || s->index != i) {
+            tov__log_assert("cur_malloc_buf->p == p", __FILE__, __LINE__);
+            damaged++;
+            continue;
+        }
         int total = mem_total(mb->block);
         used_size += total;
         int start_s, end_s, tindex;

@@ -94,8 +94,18 @@ static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL
 TOV_END_DECLS
 
 #if defined(__cplusplus) && defined(CORELUMETH_BUILD)
-/* Test hook: the next `count` heap requests of the default manager fail. */
+/* Test hook: the next `count` heap requests of the default manager fail
+ * (a block the small-block cache would serve counts as one). */
 void tov__mem_test_fail_heap(int count);
+/* Test hook: with no tracked block live, returns the default manager to its
+ * state before the first allocation (statistics, table, cache, heap choice,
+ * the lfh flag and the host manager all cleared) and selects the reference
+ * mode (free entries taken by their chain, no small-block cache) when
+ * `reference` is non-zero.  0, or -1 when blocks are live. */
+int tov__mem_test_reset(int reference);
+/* Test hook: whether the user pointer is a block waiting in the small-block
+ * cache. */
+int tov__mem_test_cached(void *block);
 #endif
 
 #endif
