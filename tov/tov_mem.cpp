@@ -11,17 +11,21 @@
  *
  * The frame starts MEM_PAD bytes into the heap block so that the user
  * pointer keeps the heap's 16-byte alignment; the pad keeps a copy of the
- * total, so that a damaged total is recognised before it is followed.
+ * total, so that a damaged total is recognised before it is followed, and
+ * of the tracking index, so that a free can start fetching the block's
+ * entry while it checks the frame.
  *
  * The tracking table is an array of entries; free entries are kept on a
  * stack of indices (the next-free fields of the entries chain them in the
  * same order), so registering and releasing are constant time.
  *
  * Every user pointer the manager has handed out and not yet taken back is
- * in a set (an open-addressing table from pointer to tracking entry): a
- * pointer that is not there is refused before anything at or near it is
- * read, so a second free of a block given back to the C library, or a
- * pointer into the middle of a block, costs nothing but a refusal.
+ * in a set: one bit per 16 bytes of address space, in bitmaps of 4 MB
+ * regions found through a small table of regions.  A pointer that is not
+ * there is refused before anything at or near it is read, so a second free
+ * of a block given back to the C library, or a pointer into the middle of a
+ * block, costs nothing but a refusal.  The bitmaps are about 1/128 of the
+ * heap they describe, and neighbouring blocks have neighbouring bits.
  *
  * The low-fragmentation heap of this platform is a small-block cache: per
  * 16-byte size class of heap blocks up to 512 bytes, up to 64 freed blocks
@@ -60,7 +64,8 @@ enum {
     MEM_CACHE_CLASSES = 33,   /* heap blocks of 16 c bytes, c up to 32 */
     MEM_CACHE_DEPTH = 64,     /* freed blocks kept per class */
     MEM_CACHE_MAX = 512,      /* largest cached heap block */
-    MEM_LIVE_CACHED = -2      /* pointer-set value of a block in the cache */
+    MEM_REGION_SHIFT = 22,    /* pointer-set regions of 4 MB */
+    MEM_REGION_WORDS = 1 << (MEM_REGION_SHIFT - 4 - 6) /* 64-bit words of a region's bitmap */
 };
 
 struct mem_entry {
@@ -72,11 +77,11 @@ struct mem_entry {
     uint16_t moves;
 };
 
-/* One slot of the pointer set: a user pointer (0: empty) and its tracking
- * entry, or MEM_LIVE_CACHED. */
-struct mem_live {
+/* One region of the pointer set: its number + 1 (0: an empty slot of the
+ * region table) and its bitmap, one bit per 16 bytes. */
+struct mem_region {
     uintptr_t key;
-    int32_t index;
+    uint64_t *bits;
 };
 
 /* ---- state ---- */
@@ -84,9 +89,11 @@ static mem_entry *malloc_buf = nullptr;
 static int free_head = -1;            /* chain of the free entries */
 static int *free_stack = nullptr;     /* the same entries, the chain's head on top */
 static int free_top = 0;
-static mem_live *live_set = nullptr;
-static uintptr_t live_mask = 0;       /* slots - 1 */
-static int live_shift = 64;           /* 64 - log2(slots) */
+static mem_region *regions = nullptr; /* open-addressing table of the regions */
+static int region_slots = 0;          /* a power of two */
+static int region_num = 0;
+static uintptr_t last_key = 0;        /* the region last used, and its bitmap */
+static uint64_t *last_bits = nullptr;
 static char *mem_cache[MEM_CACHE_CLASSES][MEM_CACHE_DEPTH]; /* frames of cached blocks */
 static int mem_cache_n[MEM_CACHE_CLASSES];
 static bool cache_on = false;
@@ -146,6 +153,7 @@ static inline bool mem_total_matches(const char *b, int total)
 
 static inline void mem_write_frame(char *b, int total, int index)
 {
+    mem_put32(b - MEM_PAD + 4, index);
     mem_put32(b - MEM_PAD, total);
     mem_put32(b, MEM_SENTINEL);
     mem_put32(b + 4, total);
@@ -160,17 +168,21 @@ static inline long long mem_frame_total(long long size)
     return total > 0x7fffffffLL - MEM_PAD ? -1 : total;
 }
 
-/* Heap bytes of a frame, and the cache class of a heap block of that size
- * (a class above the last means "not cached"). */
+/* The cache class of a frame: its heap block's size in the C library,
+ * which adds 8 bytes of header and rounds to 16, counted in 16 bytes (a
+ * class above the last means "not cached").  Every block of a class is
+ * asked of the heap with the class's largest request, 16 c - 8 bytes, which
+ * gives the same block the frame's own request would, so blocks of a class
+ * can stand in for each other at no cost in memory. */
+static inline int mem_class(long long total)
+{
+    return (int)((total + MEM_PAD + 8 + 15) >> 4);
+}
+
 static inline long long mem_heap_bytes(long long total)
 {
     long long bytes = total + MEM_PAD;
-    return cache_on && bytes <= MEM_CACHE_MAX ? (bytes + 15) & ~15LL : bytes;
-}
-
-static inline int mem_class(long long total)
-{
-    return (int)((total + MEM_PAD + 15) >> 4);
+    return cache_on && bytes + 8 <= MEM_CACHE_MAX ? 16LL * mem_class(total) - 8 : bytes;
 }
 
 static const char *mem_file_text(const char *file)
@@ -203,53 +215,130 @@ static inline void mem_lock_leave(bool taken)
 
 /* ---- the pointer set ---- */
 
-static inline uintptr_t mem_live_slot(uintptr_t key)
+static inline int mem_region_slot(uintptr_t key)
 {
-    return (uintptr_t)(((uint64_t)(key >> 4) * 0x9E3779B97F4A7C15ULL) >> live_shift);
+    return (int)(((uint64_t)key * 0x9E3779B97F4A7C15ULL) >> 32) & (region_slots - 1);
 }
 
-/* The slot of a known pointer, or null. */
-static inline mem_live *mem_live_find(uintptr_t key)
+/* The bitmap of the region of p, or null when the region has none. */
+static inline uint64_t *mem_region_find(uintptr_t p)
 {
-    if (live_set == nullptr)
+    uintptr_t key = (p >> MEM_REGION_SHIFT) + 1;
+    if (__builtin_expect(key == last_key, 1))
+        return last_bits;
+    if (regions == nullptr)
         return nullptr;
-    for (uintptr_t i = mem_live_slot(key);; i = (i + 1) & live_mask) {
-        mem_live *s = &live_set[i];
-        if (s->key == key)
-            return s;
-        if (s->key == 0)
+    for (int i = mem_region_slot(key);; i = (i + 1) & (region_slots - 1)) {
+        if (regions[i].key == key) {
+            last_key = key;
+            last_bits = regions[i].bits;
+            return last_bits;
+        }
+        if (regions[i].key == 0)
             return nullptr;
     }
 }
 
-/* Enters a pointer, or changes its value when it is there already.  The
- * set always has room: it is kept at least twice as large as the table
- * plus the cache. */
-static inline void mem_live_put(uintptr_t key, int32_t index)
+static uint64_t *spare_bits = nullptr; /* a bitmap made ahead, see mem_live_reserve */
+
+/* Room for one more region: a spare bitmap and a free slot in the table.
+ * False when the heap refuses the memory for either. */
+static MEM_COLD bool mem_live_reserve(void)
 {
-    uintptr_t i = mem_live_slot(key);
-    while (live_set[i].key != 0 && live_set[i].key != key)
-        i = (i + 1) & live_mask;
-    live_set[i].key = key;
-    live_set[i].index = index;
+    if (2 * (region_num + 1) > region_slots) {
+        int slots = region_slots == 0 ? 64 : 2 * region_slots;
+        mem_region *table = (mem_region *)port_heap_alloc(nullptr, (size_t)slots * sizeof(mem_region));
+        if (table == nullptr)
+            return false;
+        memset(table, 0, (size_t)slots * sizeof(mem_region));
+        mem_region *old = regions;
+        int old_slots = region_slots;
+        regions = table;
+        region_slots = slots;
+        for (int i = 0; i < old_slots; i++) {
+            if (old[i].key == 0)
+                continue;
+            int j = mem_region_slot(old[i].key);
+            while (regions[j].key != 0)
+                j = (j + 1) & (slots - 1);
+            regions[j] = old[i];
+        }
+        port_heap_free(old);
+    }
+    if (spare_bits == nullptr) {
+        spare_bits = (uint64_t *)port_heap_alloc(nullptr, MEM_REGION_WORDS * sizeof(uint64_t));
+        if (spare_bits == nullptr)
+            return false;
+        memset(spare_bits, 0, MEM_REGION_WORDS * sizeof(uint64_t));
+    }
+    return true;
 }
 
-/* Takes a slot out, moving later slots of the run back so that no search
- * stops short of them. */
-static inline void mem_live_remove(mem_live *s)
+/* The bitmap of the region of p, made when it has none; null when the heap
+ * refuses the memory for it. */
+static MEM_COLD uint64_t *mem_region_make(uintptr_t p)
 {
-    uintptr_t hole = (uintptr_t)(s - live_set);
-    for (uintptr_t i = (hole + 1) & live_mask; live_set[i].key != 0; i = (i + 1) & live_mask) {
-        uintptr_t home = mem_live_slot(live_set[i].key);
-        /* The entry at i may fill the hole when its home does not lie in
-         * the cyclic range (hole, i]. */
-        if (((i - home) & live_mask) >= ((i - hole) & live_mask)) {
-            live_set[hole] = live_set[i];
-            hole = i;
-        }
-    }
-    live_set[hole].key = 0;
-    live_set[hole].index = 0;
+    uint64_t *bits = mem_region_find(p);
+    if (bits != nullptr)
+        return bits;
+    if (!mem_live_reserve())
+        return nullptr;
+    bits = spare_bits;
+    spare_bits = nullptr;
+    uintptr_t key = (p >> MEM_REGION_SHIFT) + 1;
+    int i = mem_region_slot(key);
+    while (regions[i].key != 0)
+        i = (i + 1) & (region_slots - 1);
+    regions[i].key = key;
+    regions[i].bits = bits;
+    region_num++;
+    last_key = key;
+    last_bits = bits;
+    return bits;
+}
+
+static inline uint64_t mem_live_bit(uintptr_t p) { return 1ULL << ((p >> 4) & 63); }
+static inline size_t mem_live_word(uintptr_t p) { return (p >> 10) & (MEM_REGION_WORDS - 1); }
+
+/* Whether p is a block the manager handed out and has not taken back (or
+ * keeps in its cache). */
+static inline bool mem_live_has(uintptr_t p)
+{
+    if (p & 15)
+        return false;
+    const uint64_t *bits = mem_region_find(p);
+    return bits != nullptr && (bits[mem_live_word(p)] & mem_live_bit(p)) != 0;
+}
+
+/* Enters p; false when its region's bitmap cannot be made. */
+static inline bool mem_live_add(uintptr_t p)
+{
+    uint64_t *bits = mem_region_find(p);
+    if (__builtin_expect(bits == nullptr, 0) && (bits = mem_region_make(p)) == nullptr)
+        return false;
+    bits[mem_live_word(p)] |= mem_live_bit(p);
+    return true;
+}
+
+static inline void mem_live_remove(uintptr_t p)
+{
+    uint64_t *bits = mem_region_find(p);
+    if (bits != nullptr)
+        bits[mem_live_word(p)] &= ~mem_live_bit(p);
+}
+
+static void mem_live_release_all(void)
+{
+    for (int i = 0; i < region_slots; i++)
+        if (regions[i].key != 0)
+            port_heap_free(regions[i].bits);
+    port_heap_free(regions);
+    port_heap_free(spare_bits);
+    regions = nullptr;
+    spare_bits = nullptr;
+    region_slots = region_num = 0;
+    last_key = 0;
+    last_bits = nullptr;
 }
 
 /* ---- heap ---- */
@@ -277,9 +366,7 @@ static void mem_cache_empty(void)
     for (int c = 0; c < MEM_CACHE_CLASSES; c++) {
         while (mem_cache_n[c] > 0) {
             char *b = mem_cache[c][--mem_cache_n[c]];
-            mem_live *s = mem_live_find((uintptr_t)(b + 8));
-            if (s != nullptr)
-                mem_live_remove(s);
+            mem_live_remove((uintptr_t)(b + 8));
             port_heap_free(mem_heap_of_frame(b));
         }
     }
@@ -335,50 +422,23 @@ void tov__mem_test_fail_heap(int count)
 
 /* ---- tracking table ---- */
 
-/* Grows the table by MEM_TABLE_STEP entries, with the free stack and the
- * pointer set; on failure nothing changes. */
+/* Grows the table by MEM_TABLE_STEP entries, with the free stack; on
+ * failure the table keeps its size. */
 static MEM_COLD int mem_table_grow(void)
 {
     long long old_num = mem_info.malloc_buf_num, new_num = old_num + MEM_TABLE_STEP;
-    /* The set: a power of two at least twice the table and the cache. */
-    long long want = 2 * (new_num + (long long)MEM_CACHE_CLASSES * MEM_CACHE_DEPTH), slots = 1024;
-    int bits = 10;
-    while (slots < want) {
-        slots <<= 1;
-        bits++;
-    }
-    mem_live *set = nullptr;
     int *stack = nullptr;
     mem_entry *tmb = nullptr;
     if (new_num <= 0x7fffffffLL) {
-        set = slots - 1 == (long long)live_mask && live_set != nullptr
-                  ? live_set
-                  : (mem_live *)mem_heap_alloc(nullptr, slots * (long long)sizeof(mem_live));
-        if (set != nullptr)
-            stack = (int *)mem_heap_alloc(free_stack, new_num * (long long)sizeof(int));
+        stack = (int *)mem_heap_alloc(free_stack, new_num * (long long)sizeof(int));
         if (stack != nullptr) {
             free_stack = stack;
             tmb = (mem_entry *)mem_heap_alloc(malloc_buf, new_num * (long long)sizeof(mem_entry));
         }
     }
     if (!TOV_PTR_OK(tmb)) {
-        if (set != nullptr && set != live_set)
-            port_heap_free(set);
         tov__log_assert("((unsigned int)(tmb) > 1000)", __FILE__, __LINE__);
         return TOV_MEM_ERR_ARG;
-    }
-    if (set != live_set) {
-        memset(set, 0, (size_t)slots * sizeof(mem_live));
-        mem_live *old_set = live_set;
-        uintptr_t old_slots = live_set != nullptr ? live_mask + 1 : 0;
-        live_set = set;
-        live_mask = (uintptr_t)slots - 1;
-        live_shift = 64 - bits;
-        for (uintptr_t i = 0; i < old_slots; i++)
-            if (old_set[i].key != 0)
-                mem_live_put(old_set[i].key, old_set[i].index);
-        if (old_set != nullptr)
-            port_heap_free(old_set);
     }
     memset(tmb + old_num, 0, (size_t)MEM_TABLE_STEP * sizeof(mem_entry));
     for (long long i = old_num; i < new_num; i++)
@@ -441,6 +501,12 @@ static MEM_COLD int mem_entry_taken(void)
     return TOV_MEM_ERR_ARG;
 }
 
+static MEM_COLD int mem_set_refused(void)
+{
+    tov__log_assert("((unsigned int)(bits) > 1000)", __FILE__, __LINE__);
+    return TOV_MEM_ERR_ARG;
+}
+
 /* Frames and registers a block and enters its pointer in the set; 0 or
  * 1001.  Called with the lock held. */
 static inline int mem_table_add(char *b, int total, const char *file, int line, int moves)
@@ -448,6 +514,8 @@ static inline int mem_table_add(char *b, int total, const char *file, int line, 
     mem_write_frame(b, total, -1);
     if (__builtin_expect(free_top == 0, 0) && mem_table_grow() != 0)
         return TOV_MEM_ERR_ARG;
+    if (__builtin_expect(!mem_live_add((uintptr_t)(b + 8)), 0))
+        return mem_set_refused();
     int index = mem_reference ? free_head : free_stack[free_top - 1];
     mem_entry *mb = &malloc_buf[index];
     if (__builtin_expect(mb->block != nullptr, 0))
@@ -460,7 +528,11 @@ static inline int mem_table_add(char *b, int total, const char *file, int line, 
     mb->holders = 1;
     mb->moves = (uint16_t)moves;
     mem_put32(b + total - 8, index);
-    mem_live_put((uintptr_t)(b + 8), index);
+    mem_put32(b - MEM_PAD + 4, index);
+    /* The entry a later allocation takes is a random one after frees in
+     * random order: start fetching it now. */
+    if (free_top > 4)
+        __builtin_prefetch(&malloc_buf[free_stack[free_top - 4]], 1);
     mem_info.alloc_num++;
     mem_count_bytes(total);
     mem_note_highest(b, total);
@@ -479,18 +551,23 @@ static MEM_COLD int mem_frame_fault(const char *text, int quiet, int status)
  * unknown pointer is refused with 1003 before anything near it is read),
  * both sentinels (1002), then the tracking index and its entry (1003).  The
  * table checks are quiet when `quiet_table` is set.  On success stores the
- * entry index and the set's slot.  Called with the lock held.
+ * entry index.  Called with the lock held.
  */
-static inline int mem_check_block(void *user, int quiet_table, int *index, mem_live **slot)
+static inline int mem_check_block(void *user, int quiet_table, int *index)
 {
     /* The frame starts 8 bytes before the user pointer: both must be valid,
      * which is decided on the value before any arithmetic on the pointer. */
     if (__builtin_expect((uintptr_t)user <= 1008, 0))
         return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
-    mem_live *s = mem_live_find((uintptr_t)user);
-    if (__builtin_expect(s == nullptr, 0))
+    /* A prefetch hint reads nothing (it neither faults nor yields data):
+     * it lets the frame's first line come while the set is asked. */
+    __builtin_prefetch((const char *)user - 16);
+    if (__builtin_expect(!mem_live_has((uintptr_t)user), 0))
         return mem_frame_fault("cur_malloc_buf->p == p", quiet_table, TOV_MEM_ERR_TABLE);
     char *b = (char *)user - 8;
+    int hint = mem_get32(b - MEM_PAD + 4); /* the pad's copy of the tracking index */
+    if ((unsigned)hint < (unsigned)mem_info.malloc_buf_num)
+        __builtin_prefetch(&malloc_buf[hint], 1);
     if (__builtin_expect(mem_get32(b) != MEM_SENTINEL, 0))
         return mem_frame_fault("(*ssentinel_p) == 0x23242526", 0, TOV_MEM_ERR_BLOCK);
     int total = mem_total(b);
@@ -505,22 +582,20 @@ static inline int mem_check_block(void *user, int quiet_table, int *index, mem_l
     if (__builtin_expect(malloc_buf[mtable_n].block != b, 0))
         return mem_frame_fault("cur_malloc_buf->p == p", quiet_table, TOV_MEM_ERR_TABLE);
     *index = mtable_n;
-    *slot = s;
     return 0;
 }
 
 /* The block of a released last holder goes to the cache when its class has
  * room, else back to the C library.  Called with the lock held. */
-static inline void mem_give_back(char *b, int total, mem_live *slot)
+static inline void mem_give_back(char *b, int total)
 {
     int c = mem_class(total);
     if (cache_on && c < MEM_CACHE_CLASSES && mem_cache_n[c] < MEM_CACHE_DEPTH) {
         mem_put32(b, 0); /* a second free meets a cleared sentinel */
         mem_cache[c][mem_cache_n[c]++] = b;
-        slot->index = MEM_LIVE_CACHED;
         return;
     }
-    mem_live_remove(slot);
+    mem_live_remove((uintptr_t)(b + 8));
     port_heap_free(mem_heap_of_frame(b));
 }
 
@@ -530,8 +605,7 @@ static inline void mem_give_back(char *b, int total, mem_live *slot)
 static inline int mem_table_del(void *user, int *remaining, bool give_back)
 {
     int index = -1;
-    mem_live *slot = nullptr;
-    int st = mem_check_block(user, 0, &index, &slot);
+    int st = mem_check_block(user, 0, &index);
     if (st != 0)
         return st;
     mem_entry *mb = &malloc_buf[index];
@@ -544,7 +618,7 @@ static inline int mem_table_del(void *user, int *remaining, bool give_back)
         mem_info.alloc_num--;
         mem_count_bytes(-(long long)total);
         if (give_back)
-            mem_give_back(b, total, slot);
+            mem_give_back(b, total);
     }
     return 0;
 }
@@ -616,10 +690,7 @@ static inline void *mem_new_block(long long size, int zero, int moves, const mem
     int st = mem_table_add(b, (int)total, file, line, moves);
     mem_lock_leave(locked);
     if (__builtin_expect(st != 0, 0)) {
-        /* A block from the cache is still in the set: take it out. */
-        mem_live *s = mem_live_find((uintptr_t)(b + 8));
-        if (s != nullptr)
-            mem_live_remove(s);
+        mem_live_remove((uintptr_t)(b + 8)); /* a block from the cache is still there */
         return mem_register_refused(h, total, size, fail, file, line);
     }
     return b + 8;
@@ -698,7 +769,10 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
         return mem_too_large();
     int old_total = mem_total(b);
     bool locked = mem_lock_enter();
-    void *h = mem_heap_alloc(mem_heap_of_frame(b), mem_heap_bytes(total));
+    /* The block may move into a region the set has no bitmap for yet: the
+     * room for one is made first, so that entering the new place cannot
+     * fail once the old one is gone. */
+    void *h = mem_live_reserve() ? mem_heap_alloc(mem_heap_of_frame(b), mem_heap_bytes(total)) : nullptr;
     if (h == nullptr) {
         mem_lock_leave(locked);
         tov__log_syserr("realloc", __FILE__, __LINE__);
@@ -707,6 +781,8 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
         return nullptr;
     }
     char *nb = mem_frame_of_heap(h);
+    if (nb != b)
+        mem_live_add((uintptr_t)(nb + 8));
     mem_write_frame(nb, (int)total, index);
     mem_entry *mb = &malloc_buf[index];
     mb->block = nb;
@@ -715,10 +791,7 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
     mb->serial = mem_next_serial();
     if (nb != b) {
         mb->moves++;
-        mem_live *s = mem_live_find((uintptr_t)(b + 8));
-        if (s != nullptr)
-            mem_live_remove(s);
-        mem_live_put((uintptr_t)(nb + 8), index);
+        mem_live_remove((uintptr_t)(b + 8));
     }
     mem_count_bytes(total - old_total);
     mem_note_highest(nb, (int)total);
@@ -751,9 +824,8 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
         return mem_new_block(size, 0, 1, &mem_fail_malloc, file, line);
 
     int index = -1;
-    mem_live *slot = nullptr;
     bool locked = mem_lock_enter();
-    int st = mem_check_block(block, 0, &index, &slot);
+    int st = mem_check_block(block, 0, &index);
     int holders = st == 0 ? malloc_buf[index].holders : 0;
     mem_lock_leave(locked);
     if (st != 0) {
@@ -771,9 +843,8 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
 static int mem_default_link_add(void *block)
 {
     int index = -1;
-    mem_live *slot = nullptr;
     bool locked = mem_lock_enter();
-    int st = mem_check_block(block, 0, &index, &slot);
+    int st = mem_check_block(block, 0, &index);
     if (st == 0)
         malloc_buf[index].holders++;
     mem_lock_leave(locked);
@@ -792,9 +863,8 @@ static int mem_default_link_get(void *block, int *count)
     TOV_CHECK_PTR(user_p, TOV_MEM_ERR_ARG);
     TOV_CHECK_PTR(link_count_p, TOV_MEM_ERR_ARG);
     int index = -1;
-    mem_live *slot = nullptr;
     bool locked = mem_lock_enter();
-    int st = mem_check_block(user_p, 1, &index, &slot);
+    int st = mem_check_block(user_p, 1, &index);
     if (st == 0)
         *link_count_p = malloc_buf[index].holders;
     mem_lock_leave(locked);
@@ -852,12 +922,9 @@ int tov__mem_test_reset(int reference)
     mem_cache_empty();
     port_heap_free(malloc_buf);
     port_heap_free(free_stack);
-    port_heap_free(live_set);
+    mem_live_release_all();
     malloc_buf = nullptr;
     free_stack = nullptr;
-    live_set = nullptr;
-    live_mask = 0;
-    live_shift = 64;
     free_top = 0;
     free_head = -1;
     memset(&mem_info, 0, sizeof mem_info);
@@ -873,8 +940,11 @@ int tov__mem_test_reset(int reference)
 
 int tov__mem_test_cached(void *block)
 {
-    mem_live *s = mem_live_find((uintptr_t)block);
-    return s != nullptr && s->index == MEM_LIVE_CACHED;
+    for (int c = 0; c < MEM_CACHE_CLASSES; c++)
+        for (int i = 0; i < mem_cache_n[c]; i++)
+            if (mem_cache[c][i] + 8 == (char *)block)
+                return 1;
+    return 0;
 }
 
 /* ---- statistics and reports ---- */
@@ -1013,8 +1083,7 @@ int tov__mem_validate(void)
         used_num++;
         /* An entry whose block is not the one the manager handed out under
          * it (a damaged table) names memory that is not read. */
-        const mem_live *s = mem_live_find((uintptr_t)(mb->block + 8));
-        if (s == nullptr || s->index != i) {
+        if (!mem_live_has((uintptr_t)(mb->block + 8))) {
             tov__log_assert("cur_malloc_buf->p == p", __FILE__, __LINE__);
             damaged++;
             continue;
