@@ -49,7 +49,7 @@ int coord(std::mt19937 &rng, int scale)
     case 0: return INT_MAX - (int)(rng() % 1000);
     case 1: return -INT_MAX + (int)(rng() % 1000);
     case 2: return (int)(rng() % 3) - 1;
-    default: return (int)(rng() % (2u * (unsigned)scale + 1)) - scale;
+    default: return (int)((long long)(rng() % (2ULL * (unsigned)scale + 1)) - scale);
     }
 }
 
