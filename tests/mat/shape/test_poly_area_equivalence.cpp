@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,7 +83,9 @@ TEST(PolyAreaEquivalence, LoopTermsMatchTheEdgeFunctionBitForBit)
             e->e.seg.pe = rng() % 50 == 0 ? point{coord(rng, scale), coord(rng, scale)} : next; /* unjoined */
             if (arc) {
                 long long mx = ((long long)at.x + next.x) / 2, my = ((long long)at.y + next.y) / 2;
-                e->e.curve.pc = {(int)mx + (int)(rng() % 2001) - 1000, (int)my + (int)(rng() % 2001) - 1000};
+                long long cx = mx + (long long)(rng() % 2001) - 1000, cy = my + (long long)(rng() % 2001) - 1000;
+                e->e.curve.pc = {(int)std::max<long long>(-INT_MAX, std::min<long long>(INT_MAX, cx)),
+                                 (int)std::max<long long>(-INT_MAX, std::min<long long>(INT_MAX, cy))};
                 if (rng() % 4 == 0)
                     e->e.curve.pc = {coord(rng, scale), coord(rng, scale)};
                 MAT_CURVE_SET_CW(e->e.curve.flags, (int)(rng() & 1));
