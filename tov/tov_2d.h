@@ -95,8 +95,12 @@ static inline int tov_2d_cell_clamp(long long cell)
 static inline int tov_2d_cell_lo(int v) { return tov_2d_cell_clamp(((long long)v - 1) >> 16); }
 static inline int tov_2d_cell_hi(int v) { return tov_2d_cell_clamp(((long long)v + 1) >> 16); }
 
-/* Internal: entries per storage block of the sorted copies (tuning and
- * benchmarks); 0 makes each size class one contiguous block. */
+/* Internal (tests and benchmarks): indexes created from now on keep their
+ * entries in the documented sorted copies instead of the cell store, as
+ * the reference the cell store's answers are held against. */
+void tov_2d_set_reference(int on);
+/* Internal: entries per storage block of the reference's sorted copies;
+ * 0 makes each size class one contiguous block. */
 void tov_2d_set_block_size(int entries);
 
 #endif
