@@ -13,8 +13,12 @@
  * shaped like the level's boxes (wide cells for wide boxes), and laid out
  * again when the level has doubled or many corners fell outside it.
  *
- * A cell is a chain of chunks of 16 entries stored field by field, so that
- * the four 16-bit sides of a chunk are tested together.
+ * Entries go in chunks of 16, their boxes (four 16-bit sides, field by
+ * field, so that a chunk's sixteen boxes are tested together) apart from
+ * the rest.  A layout puts each cell's chunks one after the other, row by
+ * row, so a find reads one run of chunks per row of cells it visits;
+ * entries that arrive later fill the cell's last chunk and then chunks
+ * chained to the cell, until the next layout.
  *
  * The order of a find's hits is the documented one, reproduced from a key
  * each entry gets when it is stored: its size class along the search axis
@@ -48,20 +52,22 @@ enum {
     CELL_TARGET = 24,      /* entries a cell is laid out for */
     CELL_SMALL_GRID = 64,  /* up to this many entries a level is one cell */
     CELL_STACK_HITS = 256, /* hits of a find kept on the stack */
-    CELL_FEW_HITS = 24     /* up to this many, sorted by insertion */
+    CELL_FEW_HITS = 64     /* up to this many, sorted by insertion */
 };
 
-/* Sixteen entries, field by field.  x1, y1 are the far sides (x + dx,
- * y + dy); seq_x, seq_y the entry's sequence numbers in the order along x
- * and along y; rank_x, rank_y the ranks of its classes. */
-typedef struct cell_chunk {
+/* The boxes of sixteen entries, field by field: x1, y1 are the far sides
+ * (x + dx, y + dy). */
+typedef struct cell_boxes {
     int16_t x0[CELL_LANES], y0[CELL_LANES], x1[CELL_LANES], y1[CELL_LANES];
+} cell_boxes;
+
+/* The rest of them: object numbers, sequence numbers in the order along x
+ * and along y, and the ranks of their classes. */
+typedef struct cell_more {
     int32_t ind[CELL_LANES];
     uint32_t seq_x[CELL_LANES], seq_y[CELL_LANES];
     uint16_t rank_x[CELL_LANES], rank_y[CELL_LANES];
-    int32_t count; /* entries used */
-    int32_t next;  /* the cell's next chunk, -1 after the last */
-} cell_chunk;
+} cell_more;
 
 /* One entry on its way into a level. */
 typedef struct cell_entry {
@@ -71,6 +77,16 @@ typedef struct cell_entry {
     uint16_t rank_x, rank_y;
 } cell_entry;
 
+/* The chunks of a level: boxes, the rest, entries used, and the chain of a
+ * cell's chunks added after its layout. */
+typedef struct cell_chunks {
+    cell_boxes *box;
+    cell_more *more;
+    uint8_t *count;
+    int32_t *next;
+    int num, alloc;
+} cell_chunks;
+
 typedef struct cell_level {
     int n;                  /* entries */
     int reach_x, reach_y;   /* largest width and height */
@@ -79,12 +95,18 @@ typedef struct cell_level {
     int gx0, gy0;           /* the grid's lower-left corner */
     int shx, shy;           /* cells of 2^shx by 2^shy */
     int ncols, nrows;
-    int *head;              /* per cell (row by row) its first chunk, -1 none */
-    cell_chunk *chunks;
-    int num_chunks, alloc_chunks;
+    int *first;             /* cell c's laid-out chunks: [first[c], first[c + 1]) */
+    int *added;             /* cell c's chain of later chunks, -1 none */
+    cell_chunks chunks;
     int n_laid;             /* entries when the grid was laid out */
     int strays;             /* entries since then with a corner outside the grid */
 } cell_level;
+
+/* One hit of a find: its key in the find's order, and the object. */
+typedef struct cell_hit {
+    uint64_t key;
+    int32_t ind;
+} cell_hit;
 
 struct ix_cells {
     cell_level *levels[CELL_LEVELS];
@@ -92,13 +114,14 @@ struct ix_cells {
     int num_used;
     uint16_t *rank_bound;  /* rising: rank r holds the extents up to rank_bound[r] */
     int num_ranks;
+    /* Work space of large finds, kept with the index (memory a find would
+     * otherwise take from the system and give back each time): the hits,
+     * their ordered copy and the bucket counts. */
+    cell_hit *hit_space;
+    long long hit_cap;     /* hits each half of hit_space holds */
+    int *count_space;
+    long long count_cap;
 };
-
-/* One hit of a find: its key in the find's order, and the object. */
-typedef struct cell_hit {
-    uint64_t key;
-    int32_t ind;
-} cell_hit;
 
 /* ---- ranks and levels ---- */
 
@@ -145,12 +168,59 @@ static int cells_make(indx *indx)
     return 0;
 }
 
+static void chunks_free(cell_chunks *c)
+{
+    if (c->box != nullptr)
+        TOV_FREE(c->box);
+    c->box = nullptr;
+    c->more = nullptr;
+    c->count = nullptr;
+    c->next = nullptr;
+    c->num = c->alloc = 0;
+}
+
+/* Room for `alloc` chunks in one allocation (boxes first, 64-byte
+ * aligned as the manager's blocks are 16-byte aligned: the boxes of a
+ * chunk take two lines when the block is). */
+static bool chunks_alloc(cell_chunks *c, long long alloc)
+{
+    long long bytes = alloc * (long long)(sizeof(cell_boxes) + sizeof(cell_more) + sizeof(uint8_t) + sizeof(int32_t));
+    void *mem = alloc > 0 && bytes <= 0x7fffffffLL ? TOV_MALLOC(bytes) : nullptr;
+    if (!TOV_PTR_OK(mem))
+        return false;
+    c->box = (cell_boxes *)mem;
+    c->more = (cell_more *)(c->box + alloc);
+    c->next = (int32_t *)(c->more + alloc);
+    c->count = (uint8_t *)(c->next + alloc);
+    c->num = 0;
+    c->alloc = (int)alloc;
+    return true;
+}
+
+/* Grows the chunks to `alloc`, keeping them; false (and nothing changed)
+ * when the memory is refused. */
+static bool chunks_grow(cell_chunks *c, long long alloc)
+{
+    cell_chunks grown;
+    if (!chunks_alloc(&grown, alloc))
+        return false;
+    if (c->num > 0) {
+        memcpy(grown.box, c->box, (size_t)c->num * sizeof(cell_boxes));
+        memcpy(grown.more, c->more, (size_t)c->num * sizeof(cell_more));
+        memcpy(grown.next, c->next, (size_t)c->num * sizeof(int32_t));
+        memcpy(grown.count, c->count, (size_t)c->num * sizeof(uint8_t));
+    }
+    grown.num = c->num;
+    chunks_free(c);
+    *c = grown;
+    return true;
+}
+
 static void level_free(cell_level *level)
 {
-    if (level->head != nullptr)
-        TOV_FREE(level->head);
-    if (level->chunks != nullptr)
-        TOV_FREE(level->chunks);
+    if (level->first != nullptr)
+        TOV_FREE(level->first);
+    chunks_free(&level->chunks);
     TOV_FREE(level);
 }
 
@@ -171,6 +241,10 @@ void ix_cells_release(indx *indx)
     ix_cells_empty(indx);
     if (indx->cells != nullptr) {
         TOV_FREE(indx->cells->rank_bound);
+        if (indx->cells->hit_space != nullptr)
+            TOV_FREE(indx->cells->hit_space);
+        if (indx->cells->count_space != nullptr)
+            TOV_FREE(indx->cells->count_space);
         TOV_FREE(indx->cells);
     }
     indx->cells = nullptr;
@@ -253,45 +327,52 @@ static void cell_plan(const cell_level *level, int n, int *gx0, int *gy0, int *s
     }
 }
 
-static inline void chunk_put(cell_chunk *c, int lane, const cell_entry *e)
+static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *e)
 {
-    c->x0[lane] = e->x0;
-    c->y0[lane] = e->y0;
-    c->x1[lane] = e->x1;
-    c->y1[lane] = e->y1;
-    c->ind[lane] = e->ind;
-    c->seq_x[lane] = e->seq_x;
-    c->seq_y[lane] = e->seq_y;
-    c->rank_x[lane] = e->rank_x;
-    c->rank_y[lane] = e->rank_y;
+    c->box[k].x0[lane] = e->x0;
+    c->box[k].y0[lane] = e->y0;
+    c->box[k].x1[lane] = e->x1;
+    c->box[k].y1[lane] = e->y1;
+    c->more[k].ind[lane] = e->ind;
+    c->more[k].seq_x[lane] = e->seq_x;
+    c->more[k].seq_y[lane] = e->seq_y;
+    c->more[k].rank_x[lane] = e->rank_x;
+    c->more[k].rank_y[lane] = e->rank_y;
 }
 
-static inline void chunk_get(const cell_chunk *c, int lane, cell_entry *e)
+static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *e)
 {
-    e->x0 = c->x0[lane];
-    e->y0 = c->y0[lane];
-    e->x1 = c->x1[lane];
-    e->y1 = c->y1[lane];
-    e->ind = c->ind[lane];
-    e->seq_x = c->seq_x[lane];
-    e->seq_y = c->seq_y[lane];
-    e->rank_x = c->rank_x[lane];
-    e->rank_y = c->rank_y[lane];
+    e->x0 = c->box[k].x0[lane];
+    e->y0 = c->box[k].y0[lane];
+    e->x1 = c->box[k].x1[lane];
+    e->y1 = c->box[k].y1[lane];
+    e->ind = c->more[k].ind[lane];
+    e->seq_x = c->more[k].seq_x[lane];
+    e->seq_y = c->more[k].seq_y[lane];
+    e->rank_x = c->more[k].rank_x[lane];
+    e->rank_y = c->more[k].rank_y[lane];
 }
 
-/* Adds an entry to its cell; the level has room for one more chunk. */
+/* Adds an entry to its cell: into the cell's last laid-out chunk while it
+ * has room, then into its chain of added chunks.  The level has room for
+ * one more chunk. */
 static inline void level_append(cell_level *level, const cell_entry *e)
 {
     int cell = cell_row(level, e->y0) * level->ncols + cell_col(level, e->x0);
-    int h = level->head[cell];
-    if (h < 0 || level->chunks[h].count == CELL_LANES) {
-        int c = level->num_chunks++;
-        level->chunks[c].count = 0;
-        level->chunks[c].next = h;
-        level->head[cell] = h = c;
+    cell_chunks *c = &level->chunks;
+    int k = level->added[cell];
+    if (k < 0) {
+        int last = level->first[cell + 1] - 1;
+        if (last >= level->first[cell] && c->count[last] < CELL_LANES)
+            k = last;
     }
-    cell_chunk *chunk = &level->chunks[h];
-    chunk_put(chunk, chunk->count++, e);
+    if (k < 0 || c->count[k] == CELL_LANES) {
+        int fresh = c->num++;
+        c->count[fresh] = 0;
+        c->next[fresh] = level->added[cell];
+        level->added[cell] = k = fresh;
+    }
+    chunk_put(c, k, c->count[k]++, e);
 }
 
 /* The level's bounds and reach take in an entry. */
@@ -317,11 +398,22 @@ static inline void level_note(cell_level *level, const cell_entry *e)
 
 /* A new layout of a level, made before anything changes. */
 typedef struct cell_layout {
-    int *head;
-    cell_chunk *chunks;
-    int num_chunks, alloc_chunks;
+    int *first, *added; /* one allocation: first has cells + 1 entries */
+    cell_chunks chunks;
     int gx0, gy0, shx, shy, ncols, nrows;
 } cell_layout;
+
+/* Calls f(entry) for each entry of the level. */
+template <typename F> static void level_each(const cell_level *level, F f)
+{
+    cell_entry e;
+    const cell_chunks *c = &level->chunks;
+    for (int k = 0; k < c->num; k++)
+        for (int lane = 0; lane < c->count[k]; lane++) {
+            chunk_get(c, k, lane, &e);
+            f(e);
+        }
+}
 
 /*
  * Lays the level out again for its entries and the k new ones (whose bounds
@@ -333,72 +425,45 @@ static int level_relayout(const cell_level *level, const cell_entry *added, int 
     cell_level plan = *level;
     cell_plan(level, level->n, &plan.gx0, &plan.gy0, &plan.shx, &plan.shy, &plan.ncols, &plan.nrows);
     long long cells = (long long)plan.ncols * plan.nrows;
-    int *counts = (int *)TOV_CALLOC(cells + 1, sizeof(int));
-    TOV_CHECK(TOV_PTR_OK(counts), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
-    cell_entry e;
-    for (int c = 0; c < level->num_chunks; c++)
-        for (int lane = 0; lane < level->chunks[c].count; lane++)
-            counts[cell_row(&plan, level->chunks[c].y0[lane]) * plan.ncols + cell_col(&plan, level->chunks[c].x0[lane])]++;
+    int *first = (int *)TOV_MALLOC((2 * cells + 1) * (long long)sizeof(int));
+    TOV_CHECK(TOV_PTR_OK(first), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+    int *fill = first + cells + 1; /* counts, then each cell's next free slot; ends as `added` */
+    memset(fill, 0, (size_t)cells * sizeof(int));
+    level_each(level, [&](const cell_entry &e) { fill[cell_row(&plan, e.y0) * plan.ncols + cell_col(&plan, e.x0)]++; });
     for (int i = 0; i < k; i++)
-        counts[cell_row(&plan, added[i].y0) * plan.ncols + cell_col(&plan, added[i].x0)]++;
-    /* counts become each cell's first chunk; the chunks then hold the
-     * cell's entries in order, the last one partly filled. */
+        fill[cell_row(&plan, added[i].y0) * plan.ncols + cell_col(&plan, added[i].x0)]++;
+    /* Each cell's chunks follow the cell before; fill becomes the cell's
+     * next slot, counted in entries. */
     long long num_chunks = 0;
     for (long long cell = 0; cell < cells; cell++) {
-        int n = counts[cell];
-        counts[cell] = (int)num_chunks;
+        first[cell] = (int)num_chunks;
+        int n = fill[cell];
+        fill[cell] = (int)num_chunks * CELL_LANES;
         num_chunks += (n + CELL_LANES - 1) / CELL_LANES;
     }
-    counts[cells] = (int)num_chunks;
-    long long alloc = num_chunks + num_chunks / 4 + 16;
-    cell_chunk *chunks = (cell_chunk *)TOV_MALLOC(alloc * (long long)sizeof(cell_chunk));
-    int *head = TOV_PTR_OK(chunks) ? (int *)TOV_MALLOC(cells * (long long)sizeof(int)) : nullptr;
-    if (!TOV_PTR_OK(head)) {
-        if (TOV_PTR_OK(chunks))
-            TOV_FREE(chunks);
-        TOV_FREE(counts);
+    first[cells] = (int)num_chunks;
+    cell_chunks chunks;
+    if (!chunks_alloc(&chunks, num_chunks + num_chunks / 4 + 16)) {
+        TOV_FREE(first);
         TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
     }
-    for (long long cell = 0; cell < cells; cell++) {
-        int first = counts[cell], end = counts[cell + 1];
-        head[cell] = first < end ? first : -1;
-        for (int c = first; c < end; c++) {
-            chunks[c].count = 0;
-            chunks[c].next = -1;
-        }
-    }
-    /* Fill each cell's chunks from its first; head moves to the chunk being
-     * filled, and each full chunk is chained behind the next. */
-    plan.head = head;
-    plan.chunks = chunks;
-    for (int c = 0; c < level->num_chunks; c++) {
-        for (int lane = 0; lane < level->chunks[c].count; lane++) {
-            chunk_get(&level->chunks[c], lane, &e);
-            int cell = cell_row(&plan, e.y0) * plan.ncols + cell_col(&plan, e.x0);
-            cell_chunk *to = &chunks[head[cell]];
-            if (to->count == CELL_LANES) {
-                int prev = head[cell];
-                to = &chunks[++head[cell]];
-                to->next = prev;
-            }
-            chunk_put(to, to->count++, &e);
-        }
-    }
-    for (int i = 0; i < k; i++) {
-        int cell = cell_row(&plan, added[i].y0) * plan.ncols + cell_col(&plan, added[i].x0);
-        cell_chunk *to = &chunks[head[cell]];
-        if (to->count == CELL_LANES) {
-            int prev = head[cell];
-            to = &chunks[++head[cell]];
-            to->next = prev;
-        }
-        chunk_put(to, to->count++, &added[i]);
-    }
-    TOV_FREE(counts);
-    out->head = head;
+    chunks.num = (int)num_chunks;
+    memset(chunks.count, 0, (size_t)num_chunks);
+    for (long long c = 0; c < num_chunks; c++)
+        chunks.next[c] = -1;
+    auto place = [&](const cell_entry &e) {
+        int slot = fill[cell_row(&plan, e.y0) * plan.ncols + cell_col(&plan, e.x0)]++;
+        int kk = slot / CELL_LANES;
+        chunk_put(&chunks, kk, chunks.count[kk]++, &e);
+    };
+    level_each(level, place);
+    for (int i = 0; i < k; i++)
+        place(added[i]);
+    for (long long cell = 0; cell < cells; cell++)
+        fill[cell] = -1;
+    out->first = first;
+    out->added = fill;
     out->chunks = chunks;
-    out->num_chunks = (int)num_chunks;
-    out->alloc_chunks = (int)alloc;
     out->gx0 = plan.gx0;
     out->gy0 = plan.gy0;
     out->shx = plan.shx;
@@ -462,24 +527,18 @@ static int cells_place(ix_cells *cells, const cell_entry *grouped, const int *le
         int strays = 0;
         for (int t = w->first; t < w->first + w->k; t++) {
             level_note(&after, &grouped[t]);
-            strays += level->head == nullptr || cell_stray(level, grouped[t].x0, grouped[t].y0);
+            strays += level->first == nullptr || cell_stray(level, grouped[t].x0, grouped[t].y0);
         }
-        bool relay = level->head == nullptr || (after.n > CELL_SMALL_GRID && after.n > 2 * level->n_laid) ||
+        bool relay = level->first == nullptr || (after.n > CELL_SMALL_GRID && after.n > 2 * level->n_laid) ||
                      level->strays + strays > level->n_laid / 2 + CELL_SMALL_GRID;
         if (relay) {
             status = level_relayout(&after, &grouped[w->first], w->k, &w->layout);
             w->relaid = status == 0;
-        } else if (level->num_chunks + w->k > level->alloc_chunks) {
-            long long want = std::max<long long>(2LL * level->alloc_chunks, (long long)level->num_chunks + w->k);
-            cell_chunk *grown = want * (long long)sizeof(cell_chunk) <= 0x7fffffffLL
-                                    ? (cell_chunk *)TOV_REALLOC(level->chunks, want * (long long)sizeof(cell_chunk))
-                                    : nullptr;
-            if (!TOV_PTR_OK(grown)) {
+        } else if (level->chunks.num + w->k > level->chunks.alloc) {
+            long long want = std::max<long long>(2LL * level->chunks.alloc, (long long)level->chunks.num + w->k);
+            if (!chunks_grow(&level->chunks, want)) {
                 tov__log_assert("((unsigned int)(_new_buf) > 1000)", __FILE__, __LINE__);
                 status = TOV_2D_ERR_MEM;
-            } else {
-                level->chunks = grown;
-                level->alloc_chunks = (int)want;
             }
         }
     }
@@ -488,8 +547,8 @@ static int cells_place(ix_cells *cells, const cell_entry *grouped, const int *le
             cell_work *w = &work[i];
             int lv = level_of[w->first];
             if (w->relaid) {
-                TOV_FREE(w->layout.head);
-                TOV_FREE(w->layout.chunks);
+                TOV_FREE(w->layout.first);
+                chunks_free(&w->layout.chunks);
             }
             if (w->fresh) {
                 level_free(cells->levels[lv]);
@@ -511,14 +570,12 @@ static int cells_place(ix_cells *cells, const cell_entry *grouped, const int *le
             level_note(level, &grouped[t]);
         }
         if (w->relaid) {
-            if (level->head != nullptr)
-                TOV_FREE(level->head);
-            if (level->chunks != nullptr)
-                TOV_FREE(level->chunks);
-            level->head = w->layout.head;
+            if (level->first != nullptr)
+                TOV_FREE(level->first);
+            chunks_free(&level->chunks);
+            level->first = w->layout.first;
+            level->added = w->layout.added;
             level->chunks = w->layout.chunks;
-            level->num_chunks = w->layout.num_chunks;
-            level->alloc_chunks = w->layout.alloc_chunks;
             level->gx0 = w->layout.gx0;
             level->gy0 = w->layout.gy0;
             level->shx = w->layout.shx;
@@ -646,50 +703,80 @@ int ix_cells_fold(indx *indx)
 
 /* ---- finding ---- */
 
-/* The hits of a find, on the stack until they outgrow it. */
+/* The hits of a find, on the stack until they outgrow it, then in the
+ * index's work space. */
 typedef struct cell_hits {
     cell_hit *hit;
     int num, cap;
     cell_hit stack[CELL_STACK_HITS];
 } cell_hits;
 
-static int hits_grow(cell_hits *hits)
+/* Room for twice `want` hits in the work space (the hits and their ordered
+ * copy); false when the memory is refused. */
+static bool hit_space_reserve(ix_cells *cells, long long want)
 {
-    long long cap = 4LL * hits->cap;
-    cell_hit *grown = cap * (long long)sizeof(cell_hit) <= 0x7fffffffLL
-                          ? (cell_hit *)TOV_MALLOC(cap * (long long)sizeof(cell_hit))
+    if (want <= cells->hit_cap)
+        return true;
+    long long cap = std::max(want, 2 * cells->hit_cap);
+    cell_hit *grown = 2 * cap * (long long)sizeof(cell_hit) <= 0x7fffffffLL
+                          ? (cell_hit *)TOV_MALLOC(2 * cap * (long long)sizeof(cell_hit))
                           : nullptr;
-    TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
-    memcpy(grown, hits->hit, (size_t)hits->num * sizeof(cell_hit));
-    if (hits->hit != hits->stack)
-        TOV_FREE(hits->hit);
-    hits->hit = grown;
-    hits->cap = (int)cap;
+    if (!TOV_PTR_OK(grown))
+        return false;
+    if (cells->hit_space != nullptr)
+        TOV_FREE(cells->hit_space);
+    cells->hit_space = grown;
+    cells->hit_cap = cap;
+    return true;
+}
+
+static int hits_grow(ix_cells *cells, cell_hits *hits)
+{
+    long long cap = 2LL * hits->cap;
+    if (hits->hit == cells->hit_space) {
+        /* Moving within the work space: the hits go to the new one. */
+        cell_hit *old = cells->hit_space;
+        cells->hit_space = nullptr;
+        long long old_cap = cells->hit_cap;
+        cells->hit_cap = 0;
+        if (!hit_space_reserve(cells, cap)) {
+            cells->hit_space = old;
+            cells->hit_cap = old_cap;
+            TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+        }
+        memcpy(cells->hit_space, old, (size_t)hits->num * sizeof(cell_hit));
+        TOV_FREE(old);
+    } else {
+        TOV_CHECK(hit_space_reserve(cells, cap), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+        memcpy(cells->hit_space, hits->hit, (size_t)hits->num * sizeof(cell_hit));
+    }
+    hits->hit = cells->hit_space;
+    hits->cap = (int)cells->hit_cap;
     return 0;
 }
 
 /* The lanes of a chunk whose boxes meet the query, as a bit mask. */
-static inline unsigned int chunk_meets(const cell_chunk *c, int xmin, int ymin, int xmax, int ymax)
+static inline unsigned int chunk_meets(const cell_boxes *b, int count, int xmin, int ymin, int xmax, int ymax)
 {
 #if defined(__SSE2__)
     const __m128i qx0 = _mm_set1_epi16((short)xmin), qy0 = _mm_set1_epi16((short)ymin);
     const __m128i qx1 = _mm_set1_epi16((short)xmax), qy1 = _mm_set1_epi16((short)ymax);
     __m128i miss[2];
     for (int half = 0; half < 2; half++) {
-        __m128i x0 = _mm_loadu_si128((const __m128i *)(c->x0 + 8 * half));
-        __m128i y0 = _mm_loadu_si128((const __m128i *)(c->y0 + 8 * half));
-        __m128i x1 = _mm_loadu_si128((const __m128i *)(c->x1 + 8 * half));
-        __m128i y1 = _mm_loadu_si128((const __m128i *)(c->y1 + 8 * half));
+        __m128i x0 = _mm_loadu_si128((const __m128i *)(b->x0 + 8 * half));
+        __m128i y0 = _mm_loadu_si128((const __m128i *)(b->y0 + 8 * half));
+        __m128i x1 = _mm_loadu_si128((const __m128i *)(b->x1 + 8 * half));
+        __m128i y1 = _mm_loadu_si128((const __m128i *)(b->y1 + 8 * half));
         miss[half] = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(x0, qx1), _mm_cmpgt_epi16(qx0, x1)),
                                   _mm_or_si128(_mm_cmpgt_epi16(y0, qy1), _mm_cmpgt_epi16(qy0, y1)));
     }
     unsigned int missed = (unsigned int)_mm_movemask_epi8(_mm_packs_epi16(miss[0], miss[1]));
-    return ~missed & ((1u << c->count) - 1u);
+    return ~missed & ((1u << count) - 1u);
 #else
     unsigned int meets = 0;
-    for (int lane = 0; lane < c->count; lane++)
-        meets |= (unsigned int)(c->x0[lane] <= xmax && c->x1[lane] >= xmin && c->y0[lane] <= ymax &&
-                                c->y1[lane] >= ymin)
+    for (int lane = 0; lane < count; lane++)
+        meets |= (unsigned int)(b->x0[lane] <= xmax && b->x1[lane] >= xmin && b->y0[lane] <= ymax &&
+                                b->y1[lane] >= ymin)
                  << lane;
     return meets;
 #endif
@@ -712,13 +799,18 @@ static void hits_insertion(cell_hit *h, int num)
     }
 }
 
-static int hits_sort(cell_hits *hits)
+static void hits_sort_by_key(cell_hit *h, int num)
+{
+    std::sort(h, h + num, [](const cell_hit &a, const cell_hit &b) { return a.key < b.key; });
+}
+
+static void hits_sort(ix_cells *cells, cell_hits *hits)
 {
     cell_hit *h = hits->hit;
     int num = hits->num;
     if (num <= CELL_FEW_HITS) {
         hits_insertion(h, num);
-        return 0;
+        return;
     }
     uint32_t top_min = UINT32_MAX, top_max = 0, low_min = UINT32_MAX, low_max = 0;
     uint32_t start_min = UINT32_MAX, start_max = 0;
@@ -734,9 +826,12 @@ static int hits_sort(cell_hits *hits)
     uint64_t span = (uint64_t)start_max - start_min + 1;
     uint64_t tops = ((uint64_t)(top_max >> 16) - (top_min >> 16)) * span + span;
     uint64_t want = 2ULL * (uint64_t)num;
-    if (tops > want || tops * 2 > 0x7fffffffULL / sizeof(int)) {
-        std::sort(h, h + num, [](const cell_hit &a, const cell_hit &b) { return a.key < b.key; });
-        return 0;
+    /* The ordered copy goes to the work space's second half, the counts to
+     * their own; without them, or with classes and starts spread too far
+     * for buckets, a comparison sort does it. */
+    if (tops > want || (h != cells->hit_space && !hit_space_reserve(cells, num))) {
+        hits_sort_by_key(h, num);
+        return;
     }
     /* Sequence bits to add to the buckets, as many as keep them within
      * twice the hits. */
@@ -748,15 +843,22 @@ static int hits_sort(cell_hits *hits)
     while (extra < low_bits && (tops << (extra + 1)) <= want)
         extra++;
     int shift = low_bits - extra;
-    uint64_t buckets = tops << extra;
-    int *count = (int *)TOV_CALLOC((long long)buckets + 1, sizeof(int));
-    cell_hit *out = TOV_PTR_OK(count) ? (cell_hit *)TOV_MALLOC((long long)num * (long long)sizeof(cell_hit)) : nullptr;
-    if (!TOV_PTR_OK(out)) {
-        if (TOV_PTR_OK(count))
-            TOV_FREE(count);
-        std::sort(h, h + num, [](const cell_hit &a, const cell_hit &b) { return a.key < b.key; });
-        return 0;
+    long long buckets = (long long)(tops << extra);
+    if (buckets + 1 > cells->count_cap) {
+        long long cap = std::max(buckets + 1, 2 * cells->count_cap);
+        int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
+        if (!TOV_PTR_OK(grown)) {
+            hits_sort_by_key(h, num);
+            return;
+        }
+        if (cells->count_space != nullptr)
+            TOV_FREE(cells->count_space);
+        cells->count_space = grown;
+        cells->count_cap = cap;
     }
+    int *count = cells->count_space;
+    memset(count, 0, (size_t)(buckets + 1) * sizeof(int));
+    cell_hit *out = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
     auto bucket_of = [&](uint64_t key) -> uint64_t {
         uint32_t top = (uint32_t)(key >> 32);
         uint64_t dense = (uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min);
@@ -764,7 +866,7 @@ static int hits_sort(cell_hits *hits)
     };
     for (int i = 0; i < num; i++)
         count[bucket_of(h[i].key) + 1]++;
-    for (uint64_t b = 0; b < buckets; b++)
+    for (long long b = 0; b < buckets; b++)
         count[b + 1] += count[b];
     for (int i = 0; i < num; i++)
         out[count[bucket_of(h[i].key)]++] = h[i];
@@ -777,10 +879,7 @@ static int hits_sort(cell_hits *hits)
             run = i;
         }
     }
-    memcpy(h, out, (size_t)num * sizeof(cell_hit));
-    TOV_FREE(out);
-    TOV_FREE(count);
-    return 0;
+    hits->hit = out;
 }
 
 int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, ind_list *list)
@@ -800,35 +899,53 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         /* Corners that can reach the query: [min - reach, max] on each axis. */
         int c0 = cell_col(level, xmin - level->reach_x), c1 = cell_col(level, xmax);
         int r0 = cell_row(level, ymin - level->reach_y), r1 = cell_row(level, ymax);
+        if (c0 > c1 || r0 > r1)
+            continue; /* an inverted query that no box of the level spans */
+        const cell_chunks *ch = &level->chunks;
         for (int r = r0; r <= r1 && status == 0; r++) {
-            const int *head = level->head + (long long)r * level->ncols;
-            for (int c = c0; c <= c1 && status == 0; c++) {
-                for (int k = head[c]; k >= 0; k = level->chunks[k].next) {
-                    const cell_chunk *chunk = &level->chunks[k];
-                    unsigned int meets = chunk_meets(chunk, xmin, ymin, xmax, ymax);
-                    if (meets == 0)
-                        continue;
-                    if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(&hits)) != 0)
+            /* The row's cells c0..c1 have their laid-out chunks in one run;
+             * then each cell's added chunks. */
+            const int *first = level->first + (long long)r * level->ncols;
+            int k = first[c0], end = first[c1 + 1], cell = c0 - 1;
+            for (;;) {
+                if (k == end || k < 0) {
+                    /* the next cell with added chunks */
+                    do
+                        cell++;
+                    while (cell <= c1 && level->added[(long long)r * level->ncols + cell] < 0);
+                    if (cell > c1)
                         break;
+                    k = level->added[(long long)r * level->ncols + cell];
+                    end = -1;
+                }
+                if (k + 2 < end)
+                    __builtin_prefetch(&ch->box[k + 2]);
+                unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
+                if (meets != 0) {
+                    if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(cells, &hits)) != 0)
+                        break;
+                    const cell_more *m = &ch->more[k];
+                    const cell_boxes *b = &ch->box[k];
                     do {
                         int lane = __builtin_ctz(meets);
                         meets &= meets - 1;
-                        uint64_t key = along_x ? ((uint64_t)chunk->rank_x[lane] << 48) |
-                                                     ((uint64_t)(uint16_t)(32767 - chunk->x0[lane]) << 32) |
-                                                     (uint64_t)(0xFFFFFFFFu - chunk->seq_x[lane])
-                                               : ((uint64_t)chunk->rank_y[lane] << 48) |
-                                                     ((uint64_t)(uint16_t)(32767 - chunk->y0[lane]) << 32) |
-                                                     (uint64_t)(0xFFFFFFFFu - chunk->seq_y[lane]);
+                        uint64_t key = along_x ? ((uint64_t)m->rank_x[lane] << 48) |
+                                                     ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
+                                                     (uint64_t)(0xFFFFFFFFu - m->seq_x[lane])
+                                               : ((uint64_t)m->rank_y[lane] << 48) |
+                                                     ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
+                                                     (uint64_t)(0xFFFFFFFFu - m->seq_y[lane]);
                         hits.hit[hits.num].key = key;
-                        hits.hit[hits.num].ind = chunk->ind[lane];
+                        hits.hit[hits.num].ind = m->ind[lane];
                         hits.num++;
                     } while (meets != 0);
                 }
+                k = end >= 0 ? k + 1 : ch->next[k];
             }
         }
     }
     if (status == 0)
-        status = hits_sort(&hits);
+        hits_sort(cells, &hits);
     /* Report in order; an object's flags are fetched a few hits ahead. */
     for (int i = 0; i < hits.num && status == 0; i++) {
         if (i + 8 < hits.num) {
@@ -851,7 +968,5 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         if (status != 0)
             status_check(__FILE__, __LINE__);
     }
-    if (hits.hit != hits.stack)
-        TOV_FREE(hits.hit);
     return status;
 }

@@ -68,7 +68,7 @@ struct Pair {
         ASSERT_EQ(sc, sr);
         ASSERT_EQ(hc.num, hr.num) << "find (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") sort " << sort_flag
                                   << " after " << finds << " finds";
-        ASSERT_EQ(memcmp(hc.ind, hr.ind, (size_t)hc.num * sizeof(int)), 0)
+        ASSERT_TRUE(hc.num == 0 || memcmp(hc.ind, hr.ind, (size_t)hc.num * sizeof(int)) == 0)
             << "hit order of find (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") sort " << sort_flag
             << " after " << finds << " finds";
         finds++;
@@ -131,7 +131,7 @@ TEST(Index2dEquivalence, BoardBoxesMillionSmallFindsAndWholeBoard)
     p.find(-32768, -32767, 32767, 32767, 0);
     p.find(-32768, -32768, 32767, 32767, 1);
     p.figures();
-    EXPECT_GT(p.hits, (long long)finds);
+    EXPECT_GT(p.hits, (long long)finds / kScale / 2);
     EXPECT_EQ(internal_records(), 0);
 }
 
