@@ -300,6 +300,7 @@ int tov__2d_update(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, i
         o->dx = (uint16_t)(nx1 - nx0);
         o->dy = (uint16_t)(ny1 - ny0);
         o->flags |= IX_QUEUED;
+        indx->mixed = 1;
     } else {
         o->x = (int16_t)xmin;
         o->y = (int16_t)ymin;
@@ -318,6 +319,7 @@ int tov__2d_remove(int id, int ind)
     TOV_TRY(ix_get(id, &indx));
     TOV_ASSERT(ind >= 0 && ind < indx->alloc_b, TOV_2D_ERR);
     indx->b_array[ind].flags &= (uint16_t)~IX_PRESENT;
+    indx->mixed = 1;
     return 0;
 }
 
@@ -406,6 +408,7 @@ int tov__2d_clear(int id)
     indx->num_b_unsort = 0;
     indx->sorted = 0;
     indx->find_mode = 0;
+    indx->mixed = 0;
     return 0;
 }
 

@@ -61,12 +61,17 @@ typedef struct cell_boxes {
     int16_t x0[CELL_LANES], y0[CELL_LANES], x1[CELL_LANES], y1[CELL_LANES];
 } cell_boxes;
 
-/* The rest of them: object numbers, sequence numbers in the order along x
- * and along y, and the ranks of their classes. */
+/* The rest of one entry: the object, its sequence numbers in the order
+ * along x and along y, and the ranks of its classes; sixteen to a chunk, an
+ * entry's together (an insertion writes, and a hit reads, one line). */
+typedef struct cell_info {
+    int32_t ind;
+    uint32_t seq_x, seq_y;
+    uint16_t rank_x, rank_y;
+} cell_info;
+
 typedef struct cell_more {
-    int32_t ind[CELL_LANES];
-    uint32_t seq_x[CELL_LANES], seq_y[CELL_LANES];
-    uint16_t rank_x[CELL_LANES], rank_y[CELL_LANES];
+    cell_info e[CELL_LANES];
 } cell_more;
 
 /* One entry on its way into a level. */
@@ -102,10 +107,12 @@ typedef struct cell_level {
     int strays;             /* entries since then with a corner outside the grid */
 } cell_level;
 
-/* One hit of a find: its key in the find's order, and the object. */
+/* One hit of a find: its key in the find's order, the object, and (while
+ * many are being ordered) its bucket. */
 typedef struct cell_hit {
     uint64_t key;
     int32_t ind;
+    uint32_t bucket;
 } cell_hit;
 
 struct ix_cells {
@@ -333,11 +340,12 @@ static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *
     c->box[k].y0[lane] = e->y0;
     c->box[k].x1[lane] = e->x1;
     c->box[k].y1[lane] = e->y1;
-    c->more[k].ind[lane] = e->ind;
-    c->more[k].seq_x[lane] = e->seq_x;
-    c->more[k].seq_y[lane] = e->seq_y;
-    c->more[k].rank_x[lane] = e->rank_x;
-    c->more[k].rank_y[lane] = e->rank_y;
+    cell_info *info = &c->more[k].e[lane];
+    info->ind = e->ind;
+    info->seq_x = e->seq_x;
+    info->seq_y = e->seq_y;
+    info->rank_x = e->rank_x;
+    info->rank_y = e->rank_y;
 }
 
 static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *e)
@@ -346,11 +354,12 @@ static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *
     e->y0 = c->box[k].y0[lane];
     e->x1 = c->box[k].x1[lane];
     e->y1 = c->box[k].y1[lane];
-    e->ind = c->more[k].ind[lane];
-    e->seq_x = c->more[k].seq_x[lane];
-    e->seq_y = c->more[k].seq_y[lane];
-    e->rank_x = c->more[k].rank_x[lane];
-    e->rank_y = c->more[k].rank_y[lane];
+    const cell_info *info = &c->more[k].e[lane];
+    e->ind = info->ind;
+    e->seq_x = info->seq_x;
+    e->seq_y = info->seq_y;
+    e->rank_x = info->rank_x;
+    e->rank_y = info->rank_y;
 }
 
 /* Adds an entry to its cell: into the cell's last laid-out chunk while it
@@ -416,11 +425,11 @@ template <typename F> static void level_each(const cell_level *level, F f)
 }
 
 /*
- * Lays the level out again for its entries and the k new ones (whose bounds
- * `level` has already taken in): counts per cell, then each cell's chunks
+ * Lays the level out again for its entries and the k new ones,
+ * batch[added[i]] (whose bounds `level` has already taken in): counts per cell, then each cell's chunks
  * one after the other, row by row.  Only allocates; 0 or 11002.
  */
-static int level_relayout(const cell_level *level, const cell_entry *added, int k, cell_layout *out)
+static int level_relayout(const cell_level *level, const cell_entry *batch, const int *added, int k, cell_layout *out)
 {
     cell_level plan = *level;
     cell_plan(level, level->n, &plan.gx0, &plan.gy0, &plan.shx, &plan.shy, &plan.ncols, &plan.nrows);
@@ -431,7 +440,7 @@ static int level_relayout(const cell_level *level, const cell_entry *added, int 
     memset(fill, 0, (size_t)cells * sizeof(int));
     level_each(level, [&](const cell_entry &e) { fill[cell_row(&plan, e.y0) * plan.ncols + cell_col(&plan, e.x0)]++; });
     for (int i = 0; i < k; i++)
-        fill[cell_row(&plan, added[i].y0) * plan.ncols + cell_col(&plan, added[i].x0)]++;
+        fill[cell_row(&plan, batch[added[i]].y0) * plan.ncols + cell_col(&plan, batch[added[i]].x0)]++;
     /* Each cell's chunks follow the cell before; fill becomes the cell's
      * next slot, counted in entries. */
     long long num_chunks = 0;
@@ -451,14 +460,14 @@ static int level_relayout(const cell_level *level, const cell_entry *added, int 
     memset(chunks.count, 0, (size_t)num_chunks);
     for (long long c = 0; c < num_chunks; c++)
         chunks.next[c] = -1;
-    auto place = [&](const cell_entry &e) {
+    auto put = [&](const cell_entry &e) {
         int slot = fill[cell_row(&plan, e.y0) * plan.ncols + cell_col(&plan, e.x0)]++;
         int kk = slot / CELL_LANES;
         chunk_put(&chunks, kk, chunks.count[kk]++, &e);
     };
-    level_each(level, place);
+    level_each(level, put);
     for (int i = 0; i < k; i++)
-        place(added[i]);
+        put(batch[added[i]]);
     for (long long cell = 0; cell < cells; cell++)
         fill[cell] = -1;
     out->first = first;
@@ -484,18 +493,48 @@ typedef struct cell_work {
     cell_layout layout;
 } cell_work;
 
-static bool cell_seq_less_x(const cell_entry *batch, int a, int b)
+/* A key of the sequence order and the entry's place in its batch. */
+typedef struct cell_key {
+    uint64_t key;
+    int32_t place;
+} cell_key;
+
+/* Sorts g keys (47 bits) with `spare` as room for g more: by comparison
+ * when few, else by 12 bits at a time from the lowest (stable), passing
+ * over digits all keys share.  Returns the side that holds them sorted. */
+static const cell_key *sort_keys(cell_key *keys, cell_key *spare, int g)
 {
-    int ea = batch[a].x1 - batch[a].x0, eb = batch[b].x1 - batch[b].x0;
-    return ea != eb ? ea < eb : batch[a].ind < batch[b].ind;
+    if (g < 512) {
+        std::sort(keys, keys + g, [](const cell_key &a, const cell_key &b) { return a.key < b.key; });
+        return keys;
+    }
+    cell_key *from = keys, *to = spare;
+    int count[1 << 12];
+    for (int shift = 0; shift < 48; shift += 12) {
+        memset(count, 0, sizeof count);
+        for (int i = 0; i < g; i++)
+            count[(from[i].key >> shift) & 0xFFF]++;
+        if (count[(from[0].key >> shift) & 0xFFF] == g)
+            continue;
+        int at = 0;
+        for (int d = 0; d < (1 << 12); d++) {
+            int c = count[d];
+            count[d] = at;
+            at += c;
+        }
+        for (int i = 0; i < g; i++)
+            to[count[(from[i].key >> shift) & 0xFFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
 }
 
 /*
- * Puts the fold's g entries (grouped by level: level_of[i] is entry i's
- * level, in ascending order) into their levels, all memory taken first: on
- * 11002 nothing has changed.
+ * Puts the fold's g entries, batch[place[i]] for i in order (grouped by
+ * level: level_of[i] is its level, rising), into their levels, all memory
+ * taken first: on 11002 nothing has changed.
  */
-static int cells_place(ix_cells *cells, const cell_entry *grouped, const int *level_of, int g)
+static int cells_place(ix_cells *cells, const cell_entry *batch, const int *place, const int *level_of, int g)
 {
     cell_work work[CELL_LEVELS];
     int num_work = 0;
@@ -526,13 +565,13 @@ static int cells_place(ix_cells *cells, const cell_entry *grouped, const int *le
         cell_level after = *level;
         int strays = 0;
         for (int t = w->first; t < w->first + w->k; t++) {
-            level_note(&after, &grouped[t]);
-            strays += level->first == nullptr || cell_stray(level, grouped[t].x0, grouped[t].y0);
+            level_note(&after, &batch[place[t]]);
+            strays += level->first == nullptr || cell_stray(level, batch[place[t]].x0, batch[place[t]].y0);
         }
         bool relay = level->first == nullptr || (after.n > CELL_SMALL_GRID && after.n > 2 * level->n_laid) ||
                      level->strays + strays > level->n_laid / 2 + CELL_SMALL_GRID;
         if (relay) {
-            status = level_relayout(&after, &grouped[w->first], w->k, &w->layout);
+            status = level_relayout(&after, batch, place + w->first, w->k, &w->layout);
             w->relaid = status == 0;
         } else if (level->chunks.num + w->k > level->chunks.alloc) {
             long long want = std::max<long long>(2LL * level->chunks.alloc, (long long)level->chunks.num + w->k);
@@ -566,8 +605,8 @@ static int cells_place(ix_cells *cells, const cell_entry *grouped, const int *le
         int strays = 0;
         for (int t = w->first; t < w->first + w->k; t++) {
             if (!w->relaid)
-                strays += cell_stray(level, grouped[t].x0, grouped[t].y0);
-            level_note(level, &grouped[t]);
+                strays += cell_stray(level, batch[place[t]].x0, batch[place[t]].y0);
+            level_note(level, &batch[place[t]]);
         }
         if (w->relaid) {
             if (level->first != nullptr)
@@ -585,8 +624,26 @@ static int cells_place(ix_cells *cells, const cell_entry *grouped, const int *le
             level->n_laid = level->n;
             level->strays = 0;
         } else {
+            /* The cells of new entries lie anywhere in a large level: their
+             * lines are fetched for all of them before any is written. */
+            const cell_chunks *c = &level->chunks;
+            for (int t = w->first; t < w->first + w->k; t++) {
+                int cell = cell_row(level, batch[place[t]].y0) * level->ncols + cell_col(level, batch[place[t]].x0);
+                __builtin_prefetch(&level->added[cell]);
+                __builtin_prefetch(&level->first[cell + 1]);
+            }
+            for (int t = w->first; t < w->first + w->k; t++) {
+                int cell = cell_row(level, batch[place[t]].y0) * level->ncols + cell_col(level, batch[place[t]].x0);
+                int k = level->added[cell] >= 0 ? level->added[cell] : level->first[cell + 1] - 1;
+                if (k >= 0) {
+                    __builtin_prefetch(&c->count[k], 1);
+                    __builtin_prefetch(&c->box[k], 1);
+                    __builtin_prefetch((const char *)&c->box[k] + 64, 1);
+                    __builtin_prefetch(&c->more[k].e[c->count[k] & (CELL_LANES - 1)], 1);
+                }
+            }
             for (int t = w->first; t < w->first + w->k; t++)
-                level_append(level, &grouped[t]);
+                level_append(level, &batch[place[t]]);
             level->strays += strays;
         }
     }
@@ -599,15 +656,16 @@ int ix_cells_fold(indx *indx)
     if (indx->cells == nullptr)
         TOV_TRY(cells_make(indx));
     ix_cells *cells = indx->cells;
-    /* The batch's entries, and their orders by (width, number) and
-     * (height, number) that give the sequence numbers. */
+    /* The batch's entries, and the keys (extent, number) with the entries'
+     * places, whose order gives the sequence numbers (twice: the radix
+     * sort's two sides). */
     cell_entry *batch = nullptr;
-    int *order = nullptr;
+    cell_key *keys = nullptr;
     if (n > 0) {
-        batch = (cell_entry *)TOV_MALLOC(2LL * n * (long long)sizeof(cell_entry));
+        batch = (cell_entry *)TOV_MALLOC((long long)n * (long long)sizeof(cell_entry));
         TOV_CHECK(TOV_PTR_OK(batch), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
-        order = (int *)TOV_MALLOC(2LL * n * (long long)sizeof(int));
-        if (!TOV_PTR_OK(order)) {
+        keys = (cell_key *)TOV_MALLOC(2LL * n * (long long)sizeof(cell_key));
+        if (!TOV_PTR_OK(keys)) {
             TOV_FREE(batch);
             TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
         }
@@ -649,21 +707,43 @@ int ix_cells_fold(indx *indx)
     }
     if (status == 0 && g > 0) {
         /* Sequence numbers: the entries folded before, then this fold's by
-         * (width, number) along x and (height, number) along y. */
-        int *ox = order, *oy = order + n;
-        for (int i = 0; i < g; i++)
-            ox[i] = oy[i] = i;
-        std::sort(ox, ox + g, [batch](int a, int b) { return cell_seq_less_x(batch, a, b); });
-        std::sort(oy, oy + g, [batch](int a, int b) {
-            int ea = batch[a].y1 - batch[a].y0, eb = batch[b].y1 - batch[b].y0;
-            return ea != eb ? ea < eb : batch[a].ind < batch[b].ind;
-        });
+         * (width, number) along x and (height, number) along y.  A queue
+         * filled in object order gives a batch of falling numbers: then one
+         * counting pass by extent over the batch from its end gives the
+         * order (the counts take the keys' room). */
         uint32_t base = (uint32_t)indx->num_index;
-        for (int i = 0; i < g; i++) {
-            batch[ox[i]].seq_x = base + (uint32_t)i;
-            batch[oy[i]].seq_y = base + (uint32_t)i;
+        bool falling = g >= 16384;
+        for (int i = 1; i < g && falling; i++)
+            falling = batch[i].ind < batch[i - 1].ind;
+        for (int axis = 0; axis < 2; axis++) {
+            if (falling) {
+                int *count = (int *)keys;
+                memset(count, 0, 65537 * sizeof(int));
+                for (int i = 0; i < g; i++)
+                    count[(uint16_t)(axis == 0 ? batch[i].x1 - batch[i].x0 : batch[i].y1 - batch[i].y0) + 1]++;
+                for (int d = 0; d < 65536; d++)
+                    count[d + 1] += count[d];
+                for (int i = g - 1; i >= 0; i--) {
+                    cell_entry *e = &batch[i];
+                    uint32_t *seq = axis == 0 ? &e->seq_x : &e->seq_y;
+                    *seq = base + (uint32_t)count[(uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0)]++;
+                }
+                continue;
+            }
+            for (int i = 0; i < g; i++) {
+                const cell_entry *e = &batch[i];
+                uint64_t extent = (uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0);
+                keys[i].key = extent << 31 | (uint64_t)(uint32_t)e->ind;
+                keys[i].place = i;
+            }
+            const cell_key *sorted = sort_keys(keys, keys + n, g);
+            for (int i = 0; i < g; i++) {
+                cell_entry *e = &batch[sorted[i].place];
+                (axis == 0 ? e->seq_x : e->seq_y) = base + (uint32_t)i;
+            }
         }
-        /* Grouped by level (a counting pass into the second half). */
+        /* Grouped by level: the batch's places in level order, and each
+         * one's level (in the keys' room, used up). */
         int start[CELL_LEVELS + 1] = {0};
         for (int i = 0; i < g; i++) {
             int w = batch[i].x1 - batch[i].x0, h = batch[i].y1 - batch[i].y0;
@@ -671,15 +751,14 @@ int ix_cells_fold(indx *indx)
         }
         for (int lv = 0; lv < CELL_LEVELS; lv++)
             start[lv + 1] += start[lv];
-        cell_entry *grouped = batch + n;
-        int *level_of = ox; /* the orders are used up */
+        int *place = (int *)keys, *level_of = place + g;
         for (int i = 0; i < g; i++) {
             int w = batch[i].x1 - batch[i].x0, h = batch[i].y1 - batch[i].y0;
             int lv = cell_band((unsigned)w) * CELL_BANDS + cell_band((unsigned)h);
             level_of[start[lv]] = lv;
-            grouped[start[lv]++] = batch[i];
+            place[start[lv]++] = i;
         }
-        status = cells_place(cells, grouped, level_of, g);
+        status = cells_place(cells, batch, place, level_of, g);
         if (status != 0)
             status_check(__FILE__, __LINE__);
     }
@@ -690,7 +769,7 @@ int ix_cells_fold(indx *indx)
     }
     if (batch != nullptr) {
         TOV_FREE(batch);
-        TOV_FREE(order);
+        TOV_FREE(keys);
     }
     if (status != 0)
         return status;
@@ -804,6 +883,14 @@ static void hits_sort_by_key(cell_hit *h, int num)
     std::sort(h, h + num, [](const cell_hit &a, const cell_hit &b) { return a.key < b.key; });
 }
 
+/*
+ * Orders the hits by key.  A few go by insertion.  More go by two stable
+ * counting passes: first by the top 12 varying bits of the sequence part,
+ * then by the key's top (class and start, made dense), after which only
+ * hits sharing a top and those 12 bits can be out of order, and a pass of
+ * insertion (which moves nothing when they are not) finishes.  The hits end
+ * in hits->hit, which may have moved into the work space.
+ */
 static void hits_sort(ix_cells *cells, cell_hits *hits)
 {
     cell_hit *h = hits->hit;
@@ -825,27 +912,16 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     }
     uint64_t span = (uint64_t)start_max - start_min + 1;
     uint64_t tops = ((uint64_t)(top_max >> 16) - (top_min >> 16)) * span + span;
-    uint64_t want = 2ULL * (uint64_t)num;
-    /* The ordered copy goes to the work space's second half, the counts to
+    /* The ordered copy goes to the work space's other half, the counts to
      * their own; without them, or with classes and starts spread too far
      * for buckets, a comparison sort does it. */
-    if (tops > want || (h != cells->hit_space && !hit_space_reserve(cells, num))) {
+    if (tops > 2ULL * (uint64_t)num + 4096 || (h != cells->hit_space && !hit_space_reserve(cells, num))) {
         hits_sort_by_key(h, num);
         return;
     }
-    /* Sequence bits to add to the buckets, as many as keep them within
-     * twice the hits. */
-    int low_bits = 0;
-    uint32_t low_span = low_max - low_min;
-    while (low_bits < 32 && (low_span >> low_bits) != 0)
-        low_bits++;
-    int extra = 0;
-    while (extra < low_bits && (tops << (extra + 1)) <= want)
-        extra++;
-    int shift = low_bits - extra;
-    long long buckets = (long long)(tops << extra);
-    if (buckets + 1 > cells->count_cap) {
-        long long cap = std::max(buckets + 1, 2 * cells->count_cap);
+    long long need = (long long)tops + 1 + 4097;
+    if (need > cells->count_cap) {
+        long long cap = std::max(need, 2 * cells->count_cap);
         int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
         if (!TOV_PTR_OK(grown)) {
             hits_sort_by_key(h, num);
@@ -856,30 +932,34 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
         cells->count_space = grown;
         cells->count_cap = cap;
     }
+    cell_hit *other = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
+    int low_bits = 0;
+    uint32_t low_span = low_max - low_min;
+    while (low_bits < 32 && (low_span >> low_bits) != 0)
+        low_bits++;
+    int shift = low_bits > 12 ? low_bits - 12 : 0;
+    /* First pass: the sequence's top bits, into `other`. */
     int *count = cells->count_space;
-    memset(count, 0, (size_t)(buckets + 1) * sizeof(int));
-    cell_hit *out = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
-    auto bucket_of = [&](uint64_t key) -> uint64_t {
-        uint32_t top = (uint32_t)(key >> 32);
-        uint64_t dense = (uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min);
-        return (dense << extra) | ((((uint32_t)key) - low_min) >> shift);
-    };
+    memset(count, 0, 4097 * sizeof(int));
     for (int i = 0; i < num; i++)
-        count[bucket_of(h[i].key) + 1]++;
-    for (long long b = 0; b < buckets; b++)
+        count[((((uint32_t)h[i].key) - low_min) >> shift) + 1]++;
+    for (int b = 0; b < 4096; b++)
         count[b + 1] += count[b];
     for (int i = 0; i < num; i++)
-        out[count[bucket_of(h[i].key)]++] = h[i];
-    /* Runs of one bucket are short: finish them by insertion. */
-    int run = 0;
-    for (int i = 1; i <= num; i++) {
-        if (i == num || bucket_of(out[i].key) != bucket_of(out[run].key)) {
-            if (i - run > 1)
-                hits_insertion(out + run, i - run);
-            run = i;
-        }
+        other[count[(((uint32_t)h[i].key) - low_min) >> shift]++] = h[i];
+    /* Second pass: the top, back into h. */
+    memset(count, 0, (size_t)(tops + 1) * sizeof(int));
+    for (int i = 0; i < num; i++) {
+        uint32_t top = (uint32_t)(other[i].key >> 32);
+        uint32_t b = (uint32_t)((uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min));
+        other[i].bucket = b;
+        count[b + 1]++;
     }
-    hits->hit = out;
+    for (uint64_t b = 0; b < tops; b++)
+        count[b + 1] += count[b];
+    for (int i = 0; i < num; i++)
+        h[count[other[i].bucket]++] = other[i];
+    hits_insertion(h, num);
 }
 
 int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, ind_list *list)
@@ -929,14 +1009,15 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
                     do {
                         int lane = __builtin_ctz(meets);
                         meets &= meets - 1;
-                        uint64_t key = along_x ? ((uint64_t)m->rank_x[lane] << 48) |
+                        const cell_info *info = &m->e[lane];
+                        uint64_t key = along_x ? ((uint64_t)info->rank_x << 48) |
                                                      ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
-                                                     (uint64_t)(0xFFFFFFFFu - m->seq_x[lane])
-                                               : ((uint64_t)m->rank_y[lane] << 48) |
+                                                     (uint64_t)(0xFFFFFFFFu - info->seq_x)
+                                               : ((uint64_t)info->rank_y << 48) |
                                                      ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
-                                                     (uint64_t)(0xFFFFFFFFu - m->seq_y[lane]);
+                                                     (uint64_t)(0xFFFFFFFFu - info->seq_y);
                         hits.hit[hits.num].key = key;
-                        hits.hit[hits.num].ind = m->ind[lane];
+                        hits.hit[hits.num].ind = info->ind;
                         hits.num++;
                     } while (meets != 0);
                 }
@@ -946,10 +1027,31 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
     }
     if (status == 0)
         hits_sort(cells, &hits);
+    if (!indx->mixed && status == 0) {
+        /* Every entry stands for a present object alone: each hit is
+         * reported, and its flags need not be read.  (Its stamp stays as it
+         * was: a stamp only ever meets a later find's number after the
+         * stamps have all been cleared.)  The list grows as adding one by
+         * one would grow it. */
+        for (int i = 0; i < hits.num && status == 0; i++) {
+            if (list->num >= 0 && list->num < list->num_alloc) {
+                int room = std::min(hits.num - i, list->num_alloc - list->num);
+                for (int t = 0; t < room; t++)
+                    list->ind[list->num + t] = hits.hit[i + t].ind;
+                list->num += room;
+                i += room - 1;
+                continue;
+            }
+            status = tov__sort_ind_list_add(list, hits.hit[i].ind);
+            if (status != 0)
+                status_check(__FILE__, __LINE__);
+        }
+        return status;
+    }
     /* Report in order; an object's flags are fetched a few hits ahead. */
     for (int i = 0; i < hits.num && status == 0; i++) {
-        if (i + 8 < hits.num) {
-            int ahead = hits.hit[i + 8].ind;
+        if (i + 16 < hits.num) {
+            int ahead = hits.hit[i + 16].ind;
             if (ahead >= 0 && ahead < indx->alloc_b)
                 __builtin_prefetch(&indx->b_array[ahead], 1);
         }

@@ -55,6 +55,10 @@ typedef struct indx {
     unsigned char sorted;
     unsigned char find_mode;
     unsigned char reference;  /* entries in the sorted copies (tests) */
+    /* Set once an object may have left the index or have several entries
+     * (a removal, or a present object queued again); cleared by a clear.
+     * While clear, every entry stands for a present object alone. */
+    unsigned char mixed;
     int num_merges;
     int reserved;
     int first_sort_quant;
