@@ -50,6 +50,8 @@
 
 #include "port/port_heap.h"
 #include "tov/tov_assert.h"
+#include "tov/tov_brenic.h"
+#include "tov/tov_fs.h"
 #include "tov/tov_nls.h"
 #include "tov/tov_unix.h"
 
@@ -1117,27 +1119,26 @@ int tov__mem_validate(void)
     return damaged;
 }
 
-/* Opens a new temporary file "mem..." in the temporary folder (AMBRIX_TMP,
- * else /tmp), created exclusively with mode 0600. */
-static FILE *mem_open_temp(char *path, size_t size)
+/* Creates a new temporary file "mem-ambrix..." in the library's temporary
+ * folder (exclusively, mode 0600) and opens it as a plain stream; *fp stays
+ * null when the stream cannot be made.  The status of the name's creation. */
+static int mem_open_temp(char *path, FILE **fp)
 {
-    const char *dir = tov__unix_getenv("AMBRIX_TMP");
-    snprintf(path, size, "%s/memXXXXXX", dir != nullptr ? dir : "/tmp");
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return nullptr;
-    FILE *fp = fdopen(fd, "w");
-    if (fp == nullptr)
+    int fd = -1;
+    *fp = nullptr;
+    TOV_TRY(tov__fs_temp_create(tov__brenic_get_tmp(), "mem", path, &fd));
+    *fp = fdopen(fd, "w");
+    if (*fp == nullptr)
         close(fd);
-    return fp;
+    return 0;
 }
 
 static int mem_report_range(const char *path, int lowest, int highest)
 {
-    char temp_path[1024];
+    char temp_path[TOV_FS_TEMPNAME_BUF];
     FILE *fp;
     if (!TOV_PTR_OK(path) || path[0] == '\0') {
-        fp = mem_open_temp(temp_path, sizeof temp_path);
+        TOV_TRY(mem_open_temp(temp_path, &fp));
         path = temp_path;
     } else {
         fp = fopen(path, "w");

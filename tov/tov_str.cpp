@@ -2,8 +2,9 @@
  * tov_str.cpp -- compare, copy and date functions and the growing string
  * pool.
  *
- * Only single-byte mode exists until a language is started, so every
- * function here treats each byte as one character.
+ * The copies follow the mode byte: in multibyte mode they copy whole
+ * characters only (tov_i18n.h).  The other parts of the toolbox live in the
+ * tov_str_*.cpp files.
  */
 #include "tov/tov_str.h"
 
@@ -12,6 +13,7 @@
 #include <time.h>
 
 #include "tov/tov_assert.h"
+#include "tov/tov_i18n.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_sort.h"
 
@@ -24,15 +26,8 @@ enum {
 
 int tov__str_strcmp(const char *s1, const char *s2)
 {
-    const unsigned char *a = (const unsigned char *)(TOV_PTR_OK(s1) ? s1 : "");
-    const unsigned char *b = (const unsigned char *)(TOV_PTR_OK(s2) ? s2 : "");
-    while (*a != '\0' && *a == *b) {
-        a++;
-        b++;
-    }
-    if (*a == *b)
-        return 0;
-    return *a < *b ? -1 : 1;
+    /* Texts collate in unsigned byte order in both modes. */
+    return tov_i18n_strcmp(s1, s2);
 }
 
 bool tov__str_eq(const char *s1, const char *s2)
@@ -49,9 +44,17 @@ void tov__str_ncpy(char *dst, const char *src, int n)
 {
     TOV_CHECK_PTR(dst, );
     int i = 0;
-    if (TOV_PTR_OK(src)) {
+    if (TOV_PTR_OK(src) && tov_str_single_byte()) {
         for (; i < n && src[i] != '\0'; i++)
             dst[i] = src[i];
+    } else if (TOV_PTR_OK(src)) {
+        while (src[i] != '\0') {
+            int len = tov__i18n_mbLen(src + i);
+            if (i + len > n)
+                break;
+            memmove(dst + i, src + i, (size_t)len);
+            i += len;
+        }
     }
     dst[i] = '\0';
 }
@@ -73,7 +76,7 @@ char *tov__str_ncat(char *str, const char *src, int n)
         return str + n;
     }
     char *end = str + len;
-    strncpy(end, src, (size_t)(n - len));
+    tov__str_strncpy(end, src, (size_t)(n - len));
     str[n] = '\0';
     return end;
 }
@@ -83,9 +86,21 @@ int tov__str_lower_copy(char *dst, const char *src)
     TOV_CHECK_PTR(dst, 0);
     TOV_CHECK_PTR(src, 0);
     size_t i = 0;
-    for (; src[i] != '\0'; i++) {
-        unsigned char c = (unsigned char)src[i];
-        dst[i] = (char)(c < 0x80 && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (tov_i18n_bytewise()) {
+        for (; src[i] != '\0'; i++) {
+            unsigned char c = (unsigned char)src[i];
+            dst[i] = (char)(c < 0x80 && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    } else {
+        /* Whole characters: a second byte is never lower-cased. */
+        while (src[i] != '\0') {
+            int len = tov__i18n_mbLen(src + i);
+            if (len == 1)
+                tov__str_tolower(dst + i, src + i);
+            else
+                memcpy(dst + i, src + i, (size_t)len);
+            i += (size_t)len;
+        }
     }
     dst[i] = '\0';
     return 0;

@@ -124,6 +124,49 @@ TOV_API int mat__poly_simplify(mat_cont_struc **poly_p);
 TOV_API int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre_spread,
                                             int max_radius, char skip_parallel);
 
+/* ---- drawing arrays ----
+ *
+ * The boundary of a polygon (closed or not, it must be a POLY then a LIM
+ * record) as integer points, every arc replaced by chords within t = 0.5 /
+ * ratio units of it (chord angle acos((r - t) / r), 45 degrees when r < 2t,
+ * always between 0.5 and 45 degrees).  A point within d = min(t, 254) units
+ * of the point stored before it on both axes is dropped.  The array closes
+ * on its first point (added once more unless the last point equals it).
+ *
+ * The caller owns the array: it hands in *points (null, or an array from an
+ * earlier call, which is reused and grown by 200 points at a time) with
+ * *num_alloc its room, gets *num_points back, and frees the array with
+ * tov__mem_free.  A null *points counts as no room.  With `tr` every point
+ * is mapped through the transform; with `relative` the first point is
+ * absolute and each later one the difference from the point stored before
+ * it.
+ *
+ * Statuses: 20001 a bad pointer, ratio <= 0, not a polygon, an edge that is
+ * neither SEG nor CURVE, or a failed growth of the array; on that last one
+ * the array is freed, *points is null and *num_alloc and *num_points are 0.
+ * Arc statuses are passed on.  Not re-entrant (the last point stored and
+ * the arc sampler's buffer are module state). */
+TOV_API int mat__poly_gui_array(mat_cont_struc *poly, char relative, const trans *tr, double ratio,
+                                point **points, int *num_points, int *num_alloc);
+/* The same; an arc whose circle lies more than 1 unit outside the visible
+ * box (after the transform) gets 45-degree chords. */
+TOV_API int mat__poly_gui_arraylim(mat_cont_struc *poly, char relative, const trans *tr,
+                                   const limits *vis_limits, double ratio, point **points,
+                                   int *num_points, int *num_alloc);
+/* *simple_p is cleared, then receives a new absolute drawing array at
+ * ratio 1 (chords within half a unit) and its point count; the caller frees
+ * simple_p->p.  20001 bad simple_p; on any failure simple_p stays empty. */
+TOV_API int mat__poly_cont2simple(mat_cont_struc *poly, mat_point_list *simple_p);
+/* The same at ratio 1 / tol (chords within tol / 2, points closer than
+ * min(tol / 2, 254) dropped), or 1e6 when tol <= 1e-6. */
+TOV_API int mat__poly_cont2simple_tol(mat_cont_struc *poly, mat_point_list *simple_p, double tol);
+/* *seg_poly_p (set to null first) receives a new closed polygon whose arcs
+ * are the chords of the drawing array at `ratio`; a polygon of segments
+ * only is copied (mat__cont_dup).  The input is not changed.  20001 not a
+ * polygon or bad seg_poly_p; 20002 a drawing array of fewer than two points
+ * or no memory for the edges; callee statuses passed on. */
+TOV_API int mat__poly_break_curves(mat_cont_struc *poly, double ratio, mat_cont_struc **seg_poly_p);
+
 /* ---- polygon lists ---- */
 
 #define POLY_LIST_MAGIC 260306
