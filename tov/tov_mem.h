@@ -9,7 +9,15 @@
  *
  * Statuses: 1001 invalid argument or failed registration, 1002 invalid block
  * pointer or damaged sentinel, 1003 tracking index out of range or entry not
- * matching the block.
+ * matching the block, and a pointer the manager did not hand out or has
+ * taken back (refused before any memory at it is read).
+ *
+ * The low-fragmentation heap is, on this platform, a small-block cache of
+ * the default manager: freed heap blocks of up to 512 bytes, 64 per 16-byte
+ * size class, wait for reuse.  A cached block counts as freed in the
+ * statistics and has its start sentinel cleared, so a second free of it is
+ * refused with 1002.  It is on unless BRENIC_LFH is set or the lfh flag was
+ * set before the first allocation; tov__mem_heap_compact empties it.
  *
  * tov__mem_realloc follows the C contract: on failure null is returned and the
  * old block stays valid and held by the caller.  A block with other holders
