@@ -111,9 +111,8 @@ static int ix_first_sort(indx *indx)
     long long n = (long long)indx->unsort_quant + indx->num_b_unsort;
     if (n <= 0)
         return 0;
-    /* A copy of n entries of 12 bytes (four 16-bit words and an int) must be
-     * addressable in an int of bytes. */
-    TOV_CHECK(n <= 0x7fffffffLL / 12, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+    /* A copy of n entries must be addressable in an int of bytes. */
+    TOV_CHECK(n <= 0x7fffffffLL / (long long)sizeof(ix_entry), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
     int saved_alloc = indx->alloc_index;
     indx->alloc_index = (int)n;
     int status = ix_fold_queue(indx);

@@ -28,8 +28,8 @@
  * of one fold taken by extent and object number: later folds come first,
  * and inside a fold larger extents and numbers, as in the sorted copies.
  * Hits are gathered from the cells and put in key order: a few by
- * insertion, many by one counting pass over buckets of (class, start, the
- * high bits of the sequence) that leaves short runs to finish by insertion.
+ * insertion, many by two stable counting passes (the sequence's high bits,
+ * then class and start) that leave short runs to finish by insertion.
  */
 #include <math.h>
 #include <stdint.h>
@@ -426,8 +426,9 @@ template <typename F> static void level_each(const cell_level *level, F f)
 
 /*
  * Lays the level out again for its entries and the k new ones,
- * batch[added[i]] (whose bounds `level` has already taken in): counts per cell, then each cell's chunks
- * one after the other, row by row.  Only allocates; 0 or 11002.
+ * batch[added[i]] (whose bounds `level` has already taken in): counts per
+ * cell, then each cell's chunks one after the other, row by row.  Only
+ * allocates; 0 or 11002.
  */
 static int level_relayout(const cell_level *level, const cell_entry *batch, const int *added, int k, cell_layout *out)
 {
@@ -861,10 +862,7 @@ static inline unsigned int chunk_meets(const cell_boxes *b, int count, int xmin,
 #endif
 }
 
-/* Orders the hits by key: a few by insertion; more by one counting pass
- * over buckets of the key's top (class and start, made dense) and the high
- * bits of its sequence part, the short runs left finished by insertion.
- * scratch holds num hits. */
+/* Orders a few hits by key, or finishes hits that are nearly in order. */
 static void hits_insertion(cell_hit *h, int num)
 {
     for (int i = 1; i < num; i++) {

@@ -27,15 +27,6 @@
 
 enum { IX_BLOCK_DEFAULT = 256 };
 
-/* One box in a sorted copy: its interval on the copy's axis (start, extent)
- * and on the other axis. */
-typedef struct ix_entry {
-    int16_t start;
-    uint16_t extent;
-    int16_t other_min, other_max;
-    int ind;
-} ix_entry;
-
 /* A block of a class, stored field by field so that the find scan reads
  * only the four 16-bit intervals; one allocation holds the five arrays. */
 typedef struct ix_block {

@@ -32,6 +32,17 @@ typedef struct ix_obj {
     uint16_t flags;
 } ix_obj;
 
+/* One box in a sorted copy: its interval on the copy's axis (start, extent)
+ * and on the other axis.  The documented layout of an entry: its size bounds
+ * the copies (and so the quanta an index accepts) whichever store holds the
+ * entries. */
+typedef struct ix_entry {
+    int16_t start;
+    uint16_t extent;
+    int16_t other_min, other_max;
+    int ind;
+} ix_entry;
+
 struct ix_block;
 
 /* A size class of one axis: its bound, and in the reference store the
