@@ -40,6 +40,7 @@
  */
 #include "tov/tov_mem.h"
 
+#include <errno.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -196,21 +197,78 @@ static inline char *mem_frame_of_heap(void *h) { return (char *)h + MEM_PAD; }
 static inline void *mem_heap_of_frame(char *b) { return b - MEM_PAD; }
 
 /*
+ * Records found inside the critical section wait until it is left.  The
+ * log holds its own lock for a whole record, the host's callback included,
+ * and a callback may allocate: a thread holding the manager's lock must
+ * never wait for the log's.  A call finds few records (a frame check's
+ * assertion, a compaction's two, a table growth's); they keep their order.
+ */
+enum { MEM_PENDING_MAX = 16 };
+
+typedef struct mem_pending {
+    const char *type; /* null: an assertion record of `text` */
+    const char *text; /* assertion text, or format of up to two ints */
+    int quiet;
+    int a, b;
+    int line;         /* where it was found */
+} mem_pending;
+
+static mem_pending pending[MEM_PENDING_MAX]; /* guarded by the critical section */
+static int pending_num = 0;
+static int mem_depth = 0; /* nesting of the critical section */
+
+static MEM_COLD void mem_defer_at(int line, const char *type, const char *text, int quiet, int a, int b)
+{
+    if (pending_num < MEM_PENDING_MAX)
+        pending[pending_num++] = mem_pending{type, text, quiet, a, b, line};
+}
+
+#define mem_defer(type, format, a, b) mem_defer_at(__LINE__, (type), (format), 0, (a), (b))
+#define mem_defer_assert(text, quiet) mem_defer_at(__LINE__, nullptr, (text), (quiet), 0, 0)
+
+/* Leaves the critical section, then writes the records it found (errno
+ * kept for a system-error record that follows). */
+static MEM_COLD void mem_leave_and_write(bool taken)
+{
+    mem_pending out[MEM_PENDING_MAX];
+    int num = pending_num;
+    memcpy(out, pending, (size_t)num * sizeof(mem_pending));
+    pending_num = 0;
+    if (taken)
+        pthread_mutex_unlock(&mem_lock);
+    int saved_errno = errno;
+    for (int i = 0; i < num; i++) {
+        if (out[i].type == nullptr)
+            out[i].quiet ? tov__log_assert_quiet(out[i].text, __FILE__, out[i].line)
+                         : tov__log_assert(out[i].text, __FILE__, out[i].line);
+        else
+            tov__log_write(out[i].type, out[i].text, out[i].a, out[i].b);
+    }
+    errno = saved_errno;
+}
+
+/*
  * The critical section.  While the process has a single thread nothing can
  * contend for it, so it is skipped: that keeps a tracked malloc/free pair
  * free of atomic instructions.  Each leave is told whether its own enter
- * took the lock, so a thread started meanwhile cannot unbalance it.
+ * took the lock, so a thread started meanwhile cannot unbalance it.  The
+ * outermost leave writes the records found inside.
  */
 static inline bool mem_lock_enter(void)
 {
-    if (__libc_single_threaded)
-        return false;
-    pthread_mutex_lock(&mem_lock);
-    return true;
+    bool taken = !__libc_single_threaded;
+    if (taken)
+        pthread_mutex_lock(&mem_lock);
+    mem_depth++;
+    return taken;
 }
 
 static inline void mem_lock_leave(bool taken)
 {
+    if (--mem_depth == 0 && __builtin_expect(pending_num != 0, 0)) {
+        mem_leave_and_write(taken);
+        return;
+    }
     if (taken)
         pthread_mutex_unlock(&mem_lock);
 }
@@ -383,26 +441,27 @@ static long long mem_compact(void)
     return port_heap_compact();
 }
 
-/* The retry of a failed heap request, after compacting the heap. */
+/* The retry of a failed heap request, after compacting the heap.  Called
+ * with the lock held: its records wait for the leave. */
 static MEM_COLD void *mem_heap_retry(void *old, long long bytes)
 {
     void *p = nullptr;
 
     long long largest = mem_compact();
     if (largest > 0)
-        tov__log_write("NONE", "Compacted heap, size required: %d. max size = %d\n", (int)bytes,
-                       largest > 0x7fffffffLL ? 0x7fffffff : (int)largest);
+        mem_defer("NONE", "Compacted heap, size required: %d. max size = %d\n", (int)bytes,
+                  largest > 0x7fffffffLL ? 0x7fffffff : (int)largest);
     else
-        tov__log_write("INTERNAL", "Compacted heap failed, size required: %d\n", (int)bytes);
+        mem_defer("INTERNAL", "Compacted heap failed, size required: %d\n", (int)bytes, 0);
 
     if (heap_fail_count > 0)
         heap_fail_count--;
     else
         p = port_heap_alloc(old, (size_t)bytes);
     if (p != nullptr)
-        tov__log_write("NONE", "Allocation of size %d succeeded\n", (int)bytes);
+        mem_defer("NONE", "Allocation of size %d succeeded\n", (int)bytes, 0);
     else
-        tov__log_write("INTERNAL", "Allocation of size %d failed\n", (int)bytes);
+        mem_defer("INTERNAL", "Allocation of size %d failed\n", (int)bytes, 0);
     return p;
 }
 
@@ -439,7 +498,7 @@ static MEM_COLD int mem_table_grow(void)
         }
     }
     if (!TOV_PTR_OK(tmb)) {
-        tov__log_assert("((unsigned int)(tmb) > 1000)", __FILE__, __LINE__);
+        mem_defer_assert("((unsigned int)(tmb) > 1000)", 0);
         return TOV_MEM_ERR_ARG;
     }
     memset(tmb + old_num, 0, (size_t)MEM_TABLE_STEP * sizeof(mem_entry));
@@ -499,13 +558,13 @@ static inline void mem_push_entry(int index)
 
 static MEM_COLD int mem_entry_taken(void)
 {
-    tov__log_assert("mb->p == ((void *)0)", __FILE__, __LINE__);
+    mem_defer_assert("mb->p == ((void *)0)", 0);
     return TOV_MEM_ERR_ARG;
 }
 
 static MEM_COLD int mem_set_refused(void)
 {
-    tov__log_assert("((unsigned int)(bits) > 1000)", __FILE__, __LINE__);
+    mem_defer_assert("((unsigned int)(bits) > 1000)", 0);
     return TOV_MEM_ERR_ARG;
 }
 
@@ -541,10 +600,10 @@ static inline int mem_table_add(char *b, int total, const char *file, int line, 
     return 0;
 }
 
-/* Reports a failed frame check; returns its status. */
+/* Notes a failed frame check for the leave; returns its status. */
 static MEM_COLD int mem_frame_fault(const char *text, int quiet, int status)
 {
-    quiet ? tov__log_assert_quiet(text, __FILE__, __LINE__) : tov__log_assert(text, __FILE__, __LINE__);
+    mem_defer_assert(text, quiet);
     return status;
 }
 
@@ -558,15 +617,17 @@ static MEM_COLD int mem_frame_fault(const char *text, int quiet, int status)
 static inline int mem_check_block(void *user, int quiet_table, int *index)
 {
     /* The frame starts 8 bytes before the user pointer: both must be valid,
-     * which is decided on the value before any arithmetic on the pointer. */
-    if (__builtin_expect((uintptr_t)user <= 1008, 0))
+     * and the user pointer is checked before any arithmetic on it. */
+    if (__builtin_expect(!TOV_PTR_OK(user), 0))
+        return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
+    char *b = (char *)user - 8;
+    if (__builtin_expect(!TOV_PTR_OK(b), 0))
         return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
     /* A prefetch hint reads nothing (it neither faults nor yields data):
      * it lets the frame's first line come while the set is asked. */
     __builtin_prefetch((const char *)user - 16);
     if (__builtin_expect(!mem_live_has((uintptr_t)user), 0))
         return mem_frame_fault("cur_malloc_buf->p == p", quiet_table, TOV_MEM_ERR_TABLE);
-    char *b = (char *)user - 8;
     int hint = mem_get32(b - MEM_PAD + 4); /* the pad's copy of the tracking index */
     if ((unsigned)hint < (unsigned)mem_info.malloc_buf_num)
         __builtin_prefetch(&malloc_buf[hint], 1);
@@ -690,11 +751,11 @@ static inline void *mem_new_block(long long size, int zero, int moves, const mem
     if (zero)
         memset(b, 0, (size_t)total);
     int st = mem_table_add(b, (int)total, file, line, moves);
-    mem_lock_leave(locked);
-    if (__builtin_expect(st != 0, 0)) {
+    if (__builtin_expect(st != 0, 0))
         mem_live_remove((uintptr_t)(b + 8)); /* a block from the cache is still there */
+    mem_lock_leave(locked);
+    if (__builtin_expect(st != 0, 0))
         return mem_register_refused(h, total, size, fail, file, line);
-    }
     return b + 8;
 }
 
