@@ -102,7 +102,7 @@ static int mem_cache_n[MEM_CACHE_CLASSES];
 static bool cache_on = false;
 static bool mem_reference = false;    /* test mode: chain pops, no cache */
 static tov_mem_info mem_info;
-static int heap_chosen = 0;
+static int heap_chosen = 0;            /* set under the lock, read atomically before it */
 static int heap_fail_count = 0;
 static pthread_mutex_t mem_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
@@ -402,17 +402,25 @@ static void mem_live_release_all(void)
 }
 
 /* ---- heap ---- */
+/* The heap's mode, chosen once, at the first allocation of any thread; the
+ * debug record is written after the lock is let go. */
 static MEM_COLD void mem_choose_heap(void)
 {
-    if (heap_chosen)
-        return;
-    heap_chosen = 1;
-    if (tov__unix_getenv("BRENIC_LFH") != nullptr || mem_info.lfh != 0)
-        return;
+    bool env_off = tov__unix_getenv("BRENIC_LFH") != nullptr;
     char why[200] = "";
-    int st = port_heap_enable_lfh(why, sizeof why);
-    cache_on = st == 0 && !mem_reference;
-    if (tov__log_print_debug("tov_mem")) {
+    int st = 0;
+    bool asked = false;
+    bool locked = mem_lock_enter();
+    if (!heap_chosen) {
+        asked = !env_off && mem_info.lfh == 0;
+        if (asked) {
+            st = port_heap_enable_lfh(why, sizeof why);
+            cache_on = st == 0 && !mem_reference;
+        }
+        __atomic_store_n(&heap_chosen, 1, __ATOMIC_RELAXED);
+    }
+    mem_lock_leave(locked);
+    if (asked && tov__log_print_debug("tov_mem")) {
         if (st == 0)
             tov__log_write_severity(0, "Low fragmentation heap is enabled");
         else
@@ -734,7 +742,7 @@ static inline void *mem_new_block(long long size, int zero, int moves, const mem
     long long total = mem_frame_total(size);
     if (__builtin_expect(total < 0, 0))
         return mem_too_large();
-    if (__builtin_expect(!heap_chosen, 0))
+    if (__builtin_expect(!__atomic_load_n(&heap_chosen, __ATOMIC_RELAXED), 0))
         mem_choose_heap();
     bool locked = mem_lock_enter();
     void *h = nullptr;
@@ -992,7 +1000,7 @@ int tov__mem_test_reset(int reference)
     free_head = -1;
     memset(&mem_info, 0, sizeof mem_info);
     mem_live_bytes = 0;
-    heap_chosen = 0;
+    __atomic_store_n(&heap_chosen, 0, __ATOMIC_RELAXED);
     heap_fail_count = 0;
     cache_on = false;
     mem_reference = reference != 0;
