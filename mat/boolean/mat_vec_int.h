@@ -91,6 +91,62 @@ int mat_vec_len_to_pt(const point *point, const mat_cont_struc *edge, int *out);
 /* Straight distance from the edge's start to `point`, + 0.5, truncated. */
 int mat_vec_dist_from_start(const mat_cont_struc *edge, const point *point, int *out);
 
+/* ---- the polygon offset engine ---- */
+
+/* State of one offset call, shared by the corner joins and the loops. */
+typedef struct mat_vec_eng {
+    const mat_cont_struc *in_poly; /* the simplified copy of the input */
+    mat_cont_struc *poly;          /* the polygon rebuilt from the start edge */
+    sa *line;                      /* the offset line */
+    mat_vec_loops *loops;          /* the kept loops */
+    double distance;
+    char positive;
+    char no_pre;
+    char is_island;
+    char round;
+    limits box; /* the result box of the pre-check */
+} mat_vec_eng;
+
+/* Join result of a corner. */
+typedef struct mat_vec_join_res {
+    mat_cont_struc first, second, third;
+    char tri_connect; /* third is used */
+    char connected;
+    char drop_last; /* the line's last record is replaced by first */
+} mat_vec_join_res;
+
+/* Offsets one checked polygon; see mat_vec_offset.cpp.  0 with a new
+ * polygon, contour or null in *off_cont_p. */
+int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double pre_dist, char round,
+                        char no_simplify, mat_cont_struc **off_cont_p, char top_start);
+
+/* Corner joins and loops (mat_vec_join.cpp). */
+int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
+                 mat_vec_join_res *res);
+int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
+                      double distance, mat_vec_join_res *res);
+int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_cont_struc *bridge_p,
+                   int *n_edges_p);
+int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
+                      char *cut_p, mat_cont_struc *e2);
+int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
+                            const mat_cont_struc *new_edge);
+int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
+int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);
+int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out);
+int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance);
+/* A polygon of the loop's records, closed; null when it cannot be built. */
+int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p);
+
+/* The two services that the loop rules and the clean-up borrow from other
+ * subsystems, each called from this one place. */
+int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int mode, int bound, int *dist,
+                    int *intersect, int *inclusion);
+int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p);
+
+/* Offset drivers (mat_vec_drive.cpp). */
+int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra);
+
 TOV_END_DECLS
 
 #endif
