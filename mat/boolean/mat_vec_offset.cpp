@@ -269,7 +269,9 @@ static int split_two(mat_cont_struc **poly_p)
  * on the arc's inner side: the polygon turns at both ends of the chord the
  * way the arc itself turns (the cross products of the previous edge's end
  * direction with the chord and of the chord with the next edge's start
- * direction both have the arc's sign: negative for clockwise).
+ * direction both have the arc's sign: negative for clockwise) and the arc
+ * rises at most the tolerance over its chord, so that the segment stays
+ * within the tolerance of the arc.
  */
 static int choose_start(mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p)
 {
@@ -287,7 +289,8 @@ static int choose_start(mat_cont_struc *poly, double distance, const limits *box
             continue;
         bool to_seg = R + 0.5 < tol || (llabs((long long)e->e.curve.pe.x - e->e.curve.ps.x) <= tol / 2 &&
                                         llabs((long long)e->e.curve.pe.y - e->e.curve.ps.y) <= tol / 2);
-        if (!to_seg) {
+        double bulge = 0;
+        if (!to_seg && mat__vec_bulge2(&e->e.curve, &bulge) == 0 && bulge <= tol) {
             const mat_cont_struc *pv = MAT_POLY_EDGE(poly, (h + n - 1) % n), *nx = MAT_POLY_EDGE(poly, (h + 1) % n);
             dpt n1, n2;
             if (mat__vec_norm_to_edge(pv, 0, &n1) == 0 && mat__vec_norm_to_edge(nx, 1, &n2) == 0) {

@@ -10,6 +10,8 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/boolean/vec_offset_util.h"
 
+#include <polyclipping/clipper.hpp>
+
 namespace {
 
 struct Freer {
@@ -137,6 +139,11 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
         /* Features several distances wide: where the distance reaches the
          * size of a notch the loop rules decide, see the narrow cases. */
         std::vector<point> pts = random_star(rng, n, 40 * d_abs + 20000, 160 * d_abs + 80000, 20);
+        /* Every fourth polygon with a positive distance is a hole, which
+         * the distance shrinks (callers grow holes as reversed islands). */
+        const bool hole = t % 4 == 3 && d > 0;
+        if (hole)
+            std::reverse(pts.begin(), pts.end());
         mat_cont_struc *poly = off_poly_pts(pts);
         ASSERT_TRUE(poly);
         Freer f{poly};
@@ -164,9 +171,10 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
                 printf("\n");
             }
         }
-        GEOSGeometry *in = geos.area(poly, 1);
-        GEOSGeometry *want = geos.mitre_buffer(in, d);
-        GEOSGeometry *got = geos.area(out, 1);
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) == 0, hole);
+        GEOSGeometry *in = geos.area(poly, 1, hole);
+        GEOSGeometry *want = geos.mitre_buffer(in, hole ? -d : d);
+        GEOSGeometry *got = geos.area(out, 1, hole);
         const double want_area = geos.area_of(want);
         if (getenv("OFFSET_DEBUG_CASE") && atoi(getenv("OFFSET_DEBUG_CASE")) == t) {
             char *wkt = GEOSGeomToWKT_r(geos.h, want);
@@ -180,6 +188,28 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
              * crossing moves by a few units. */
             EXPECT_LE(hd, 5.0) << "case " << t << " n " << n << " d " << d;
             EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << t;
+            /* Clipper's mitre offset of the same ring. */
+            ClipperLib::Path path;
+            for (point p : pts)
+                path.push_back(ClipperLib::IntPoint(p.x, p.y));
+            ClipperLib::ClipperOffset co(10.0, 0.25);
+            co.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+            ClipperLib::Paths sol;
+            co.Execute(sol, hole ? -d : d);
+            GEOSGeometry *clip = GEOSGeom_createEmptyPolygon_r(geos.h);
+            for (const auto &ring : sol) {
+                std::vector<dpt> rp;
+                for (const auto &q : ring)
+                    rp.push_back({(double)q.X, (double)q.Y});
+                GEOSGeometry *g = GEOSGeom_createPolygon_r(geos.h, geos.ring(rp), nullptr, 0);
+                GEOSGeometry *u = ClipperLib::Orientation(ring) ? GEOSUnion_r(geos.h, clip, g)
+                                                                : GEOSDifference_r(geos.h, clip, g);
+                GEOSGeom_destroy_r(geos.h, clip);
+                GEOSGeom_destroy_r(geos.h, g);
+                clip = u;
+            }
+            EXPECT_LE(geos.hausdorff(got, clip), 5.0) << "Clipper, case " << t;
+            GEOSGeom_destroy_r(geos.h, clip);
             compared++;
         }
         GEOSGeom_destroy_r(geos.h, in);
@@ -187,6 +217,128 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
         GEOSGeom_destroy_r(geos.h, got);
     }
     EXPECT_GT(compared, count / 2);
+}
+
+} // namespace
+
+namespace {
+
+/* Offsets one polygon and compares it with GEOS's mitre buffer. */
+void expect_like_geos(mat_cont_struc *poly, double d, double tol, int round = 0)
+{
+    OffGeos geos;
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(poly, d, round, &out), 0);
+    Freer g{out};
+    GEOSGeometry *in = geos.area(poly, 1);
+    GEOSGeometry *want = geos.mitre_buffer(in, d);
+    GEOSGeometry *got = geos.area(out, 1);
+    EXPECT_LE(geos.hausdorff(got, want), tol) << d;
+    /* Chords of the flattened arcs (sagitta 1) stay inside them: the areas
+     * differ by at most the perimeter. */
+    double perimeter = 0;
+    GEOSLength_r(geos.h, want, &perimeter);
+    EXPECT_NEAR(geos.area_of(got), geos.area_of(want), 1e-9 * geos.area_of(want) + perimeter) << d;
+    EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << d;
+    GEOSGeom_destroy_r(geos.h, in);
+    GEOSGeom_destroy_r(geos.h, want);
+    GEOSGeom_destroy_r(geos.h, got);
+}
+
+TEST_F(VecOffset, NarrowNotchDisappearsOnShrink)
+{
+    /* A square with a notch 2000 wide cut from its top, clockwise. */
+    mat_cont_struc *p = off_poly_pts({{0, 0},
+                                      {0, 100000},
+                                      {49000, 100000},
+                                      {49000, 40000},
+                                      {51000, 40000},
+                                      {51000, 100000},
+                                      {100000, 100000},
+                                      {100000, 0}});
+    ASSERT_TRUE(p);
+    Freer f{p};
+    for (double d : {-1500.0, -5000.0, 1500.0, -500.0})
+        expect_like_geos(p, d, 2.0);
+}
+
+TEST_F(VecOffset, ShrinkSplitsIntoIslands)
+{
+    /* Two squares joined by a neck 4000 wide: shrinking by 2500 parts
+     * them. */
+    mat_cont_struc *p = off_poly_pts({{0, 0},
+                                      {0, 50000},
+                                      {50000, 50000},
+                                      {50000, 27000},
+                                      {80000, 27000},
+                                      {80000, 50000},
+                                      {130000, 50000},
+                                      {130000, 0},
+                                      {80000, 0},
+                                      {80000, 23000},
+                                      {50000, 23000},
+                                      {50000, 0}});
+    ASSERT_TRUE(p);
+    Freer f{p};
+    for (double d : {-1000.0, -2500.0, -10000.0})
+        expect_like_geos(p, d, 2.0);
+}
+
+} // namespace
+
+namespace {
+
+int count_arcs(const mat_cont_struc *c)
+{
+    int n = 0;
+    for (const mat_cont_struc *p : polys_of(c))
+        for (int i = 0; i < p->e.poly.nedge; i++)
+            n += MAT_REC_TYPE(MAT_POLY_EDGE(p, i)) == MAT_CONT_TYPE_CURVE;
+    return n;
+}
+
+/* Clockwise rounded rectangle [0, w] x [0, h] with corner radius r. */
+mat_cont_struc *rounded_rect(int w, int h, int r)
+{
+    return off_poly({{{0, r}},
+                     {{0, h - r}, true, {r, h - r}, true},
+                     {{r, h}},
+                     {{w - r, h}, true, {w - r, h - r}, true},
+                     {{w, h - r}},
+                     {{w, r}, true, {w - r, r}, true},
+                     {{w - r, 0}},
+                     {{r, 0}, true, {r, r}, true}});
+}
+
+TEST_F(VecOffset, RoundedShapesKeepTheirArcs)
+{
+    mat_cont_struc *rr = rounded_rect(100000, 60000, 10000);
+    ASSERT_TRUE(rr);
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(rr));
+    Freer f{rr};
+    /* A round-cap stroke outline (stadium) 80000 long, half width 8000. */
+    mat_cont_struc *st = off_poly({{{0, 0}},
+                                   {{0, 16000}, true, {0, 8000}, true},
+                                   {{80000, 16000}},
+                                   {{80000, 0}, true, {80000, 8000}, true}});
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(st));
+    Freer g{st};
+    struct {
+        mat_cont_struc *p;
+        double d;
+        int arcs;
+    } cases[] = {{rr, 5000, 4}, {rr, -5000, 4}, {rr, -15000, 0}, {st, 3000, 2}, {st, -6000, 2}};
+    for (const auto &c : cases) {
+        expect_like_geos(c.p, c.d, 2.0);
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(c.p, c.d, 0, &out), 0);
+        Freer h{out};
+        ASSERT_TRUE(out);
+        /* The start arc may be split at its top point. */
+        EXPECT_GE(count_arcs(out), c.arcs) << c.d;
+        EXPECT_LE(count_arcs(out), c.arcs + 1) << c.d;
+    }
 }
 
 } // namespace

@@ -134,8 +134,9 @@ struct OffGeos {
     }
 
     /* Every polygon of a contour (or a polygon) as a GEOS area: islands
-     * united, holes subtracted. */
-    GEOSGeometry *area(const mat_cont_struc *c, double sagitta)
+     * united, holes subtracted (with flip the other way round: the area
+     * that holes enclose). */
+    GEOSGeometry *area(const mat_cont_struc *c, double sagitta, bool flip = false)
     {
         GEOSGeometry *acc = GEOSGeom_createEmptyPolygon_r(h);
         if (!c)
@@ -143,7 +144,7 @@ struct OffGeos {
         std::vector<GEOSGeometry *> holes;
         for (const mat_cont_struc *p : polys_of(c)) {
             GEOSGeometry *g = GEOSGeom_createPolygon_r(h, ring(densify_sagitta(p, sagitta)), nullptr, 0);
-            if (MAT_POLY_GET_ISLAND(p)) {
+            if ((MAT_POLY_GET_ISLAND(p) != 0) != flip) {
                 GEOSGeometry *u = GEOSUnion_r(h, acc, g);
                 GEOSGeom_destroy_r(h, acc);
                 GEOSGeom_destroy_r(h, g);
