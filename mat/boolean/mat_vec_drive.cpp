@@ -27,12 +27,25 @@ extern "C" int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_
 
 static char mat_vec_corner_ctrl = 0;
 
-/* Test hook: the next n engine calls of the drivers fail with 23001. */
+/* Test hooks: the next engine calls of the drivers fail with 23001 or
+ * end with a null result; every call is counted. */
 static thread_local int mat_vec_fail_engine = 0;
+static thread_local int mat_vec_null_engine = 0;
+static thread_local int mat_vec_engine_calls = 0;
 
 void mat_vec_test_fail_engine(int n)
 {
     mat_vec_fail_engine = n;
+}
+
+void mat_vec_test_null_engine(int n)
+{
+    mat_vec_null_engine = n;
+}
+
+int mat_vec_test_engine_calls(void)
+{
+    return mat_vec_engine_calls;
 }
 
 int mat_vec_cop_available(void)
@@ -43,10 +56,16 @@ int mat_vec_cop_available(void)
 static int run_engine(const mat_cont_struc *poly, double distance, double pre_dist, char round, char no_simplify,
                       mat_cont_struc **out, char top_start)
 {
+    mat_vec_engine_calls++;
     if (mat_vec_fail_engine > 0) {
         mat_vec_fail_engine--;
         *out = NULL;
         return MAT_VEC_ERR_ARG;
+    }
+    if (mat_vec_null_engine > 0) {
+        mat_vec_null_engine--;
+        *out = NULL;
+        return 0;
     }
     return mat_vec_offset_core(poly, distance, pre_dist, round, no_simplify, out, top_start);
 }

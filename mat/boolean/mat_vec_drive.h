@@ -55,8 +55,12 @@ int mat__vec_set_corner_ctrl(char value);
 
 /* ---- for tests ---- */
 
-/* The next n engine calls made by the drivers fail with 23001. */
+/* The next n engine calls made by the drivers fail with 23001 (fail) or
+ * return 0 with a null result (null); the count of engine calls made by
+ * the drivers so far. */
 void mat_vec_test_fail_engine(int n);
+void mat_vec_test_null_engine(int n);
+int mat_vec_test_engine_calls(void);
 /* 1 when the boolean driver that the clean-up unites with is built in. */
 int mat_vec_cop_available(void);
 
