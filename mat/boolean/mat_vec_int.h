@@ -132,6 +132,8 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge);
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
+/* Records from `from` on of the line have changed outside the appends. */
+void mat_vec_line_touched(const sa *line, int from);
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out);
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance);
@@ -143,6 +145,10 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p);
 int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int mode, int bound, int *dist,
                     int *intersect, int *inclusion);
 int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p);
+/* Holds cont (the input of one offset call) in a grid that mat_vec_measure
+ * then uses for it; _end releases the grid. */
+int mat_vec_measure_index_begin(const mat_cont_struc *cont);
+void mat_vec_measure_index_end(void);
 
 /* Offset drivers (mat_vec_drive.cpp). */
 int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra);

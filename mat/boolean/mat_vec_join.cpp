@@ -8,7 +8,8 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
-#include <stdio.h>
+
+#include <vector>
 
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
@@ -778,8 +779,6 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
                          &inc);
     mat__poly_free(lp);
     TOV_TRY(st);
-    if (getenv("VEC_TRACE"))
-        fprintf(stderr, "keep? island %d inc %d dist %d\n", loop_island, inc, dist);
     bool right;
     if (eng->positive)
         right = loop_island ? inc == 1 : inc == 0;
@@ -845,8 +844,6 @@ static int store_loop(mat_vec_eng *eng, char keep, sa *loop)
         return 0;
     char ok = 0;
     TOV_TRY(loop_keep(eng, loop, &ok));
-    if (getenv("VEC_TRACE"))
-        fprintf(stderr, "loop of %d records keep %d ok %d\n", loop->num, keep, ok);
     if (ok || keep)
         TOV_TRY(store_copy(eng->loops, loop));
     return 0;
@@ -920,23 +917,90 @@ static bool boxes_meet(const limits &a, const limits &b, int grow)
            (long long)a.y_min - grow <= b.y_max && (long long)b.y_min - grow <= a.y_max;
 }
 
+/* Boxes of the line's records and of blocks of 64 of them, so that the
+ * backward search for a crossing passes over whole blocks that the new
+ * edge cannot meet.  The line changes only at its tail between searches
+ * (appends, cuts, a dropped last record); every change lowers `valid`,
+ * the count of leading records whose boxes still hold. */
+struct line_cache {
+    const sa *line = NULL;
+    int valid = 0;
+    std::vector<limits> rec;
+    std::vector<limits> blk;
+};
+
+static thread_local line_cache mat_vec_line_cache;
+
+#define MAT_VEC_BLOCK 64
+
+void mat_vec_line_touched(const sa *line, int from)
+{
+    line_cache &lc = mat_vec_line_cache;
+    if (lc.line != line)
+        return;
+    if (from < 0)
+        from = 0;
+    if (from < lc.valid)
+        lc.valid = from;
+}
+
+static void line_cache_update(const sa *line)
+{
+    line_cache &lc = mat_vec_line_cache;
+    if (lc.line != line) {
+        lc.line = line;
+        lc.valid = 0;
+    }
+    if (lc.valid > line->num)
+        lc.valid = line->num;
+    const int from = lc.valid;
+    lc.rec.resize((size_t)line->num);
+    for (int i = from; i < line->num; i++)
+        lc.rec[(size_t)i] = edge_box(&line->s[i]);
+    const int nblk = (line->num + MAT_VEC_BLOCK - 1) / MAT_VEC_BLOCK;
+    lc.blk.resize((size_t)nblk);
+    for (int b = from / MAT_VEC_BLOCK; b < nblk; b++) {
+        limits u = MAT_LIMITS_EMPTY_INIT;
+        const int end = (b + 1) * MAT_VEC_BLOCK < line->num ? (b + 1) * MAT_VEC_BLOCK : line->num;
+        for (int i = b * MAT_VEC_BLOCK; i < end; i++) {
+            const limits &r = lc.rec[(size_t)i];
+            u.x_min = r.x_min < u.x_min ? r.x_min : u.x_min;
+            u.y_min = r.y_min < u.y_min ? r.y_min : u.y_min;
+            u.x_max = r.x_max > u.x_max ? r.x_max : u.x_max;
+            u.y_max = r.y_max > u.y_max ? r.y_max : u.y_max;
+        }
+        lc.blk[(size_t)b] = u;
+    }
+    lc.valid = line->num;
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
     mat_cont_struc edge = *new_edge;
     for (int round = 0; round < 1000; round++) {
         if (line->num == 0) {
+            mat_vec_line_touched(line, 0);
             TOV_TRY(mat_vec_sa_append(&edge, line, 100));
             return 0;
         }
         const limits eb = edge_box(&edge);
         int hit = -1;
         point P = {0, 0};
+        line_cache_update(line);
+        const line_cache &lc = mat_vec_line_cache;
         for (int k = line->num - 1; k >= 0; k--) {
+            /* A whole block below k that the edge cannot meet. */
+            if (k % MAT_VEC_BLOCK == MAT_VEC_BLOCK - 1 && k > 0 &&
+                !boxes_meet(lc.blk[(size_t)(k / MAT_VEC_BLOCK)], eb, 2)) {
+                k -= MAT_VEC_BLOCK - 1;
+                if (k > 0)
+                    continue;
+            }
             const mat_cont_struc *r = &line->s[k];
             bool found = false;
             point q;
-            if (boxes_meet(edge_box(r), eb, 2))
+            if (boxes_meet(lc.rec[(size_t)k], eb, 2))
                 TOV_TRY(first_cross(r, &edge, &q, &found));
             if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10)
                 found = false;
@@ -957,13 +1021,12 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
                 break;
             }
         }
-        if (getenv("VEC_TRACE"))
-            fprintf(stderr, "append (%d,%d)-(%d,%d) hit %d at (%d,%d) num %d\n", e_ps(&edge).x, e_ps(&edge).y,
-                    e_pe(&edge).x, e_pe(&edge).y, hit, P.x, P.y, line->num);
         if (hit < 0) {
+            mat_vec_line_touched(line, line->num - 1);
             TOV_TRY(mat_vec_sa_append(&edge, line, 100));
             return 0;
         }
+        mat_vec_line_touched(line, hit);
         TOV_TRY(cut_loop(eng, hit, P, &edge, last));
     }
     return MAT_VEC_ERR_ARG;
@@ -1002,9 +1065,12 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
               MAT_VEC_ERR_ARG);
     TOV_ASSERT(line->num >= 0, MAT_VEC_ERR_ARG);
     if (line->num == 0) {
+        mat_vec_line_touched(line, 0);
         TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
         return 0;
     }
+    /* Everything below may drop or change the last record. */
+    mat_vec_line_touched(line, line->num - 2);
     if (edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
         const mat_cont_struc lr = line->s[line->num - 1];
         if (pt_dist(e_pe(&lr), e_pe(new_edge)) + 0.5 <= mat_vec_tol) {
@@ -1055,6 +1121,7 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
     sa *line = eng->line;
     if (line->num <= 1)
         return 0;
+    mat_vec_line_touched(line, 0); /* the first records change too */
     const point V = e_pe(last_in_edge);
     /* A first record that loop cuts have shortened below 10 units cannot
      * take a segment corner: the next record starts where it started. */

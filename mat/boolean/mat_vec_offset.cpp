@@ -55,8 +55,11 @@ struct work {
     mat_cont_struc *s = NULL;
     sa line = {0, 0, 0, NULL};
     mat_vec_loops loops = {0, 0, NULL};
+    bool indexed = false;
     ~work()
     {
+        if (indexed)
+            mat_vec_measure_index_end();
         if (copy)
             mat__cont_free(copy);
         if (s)
@@ -559,6 +562,9 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
     eng.round = round;
     eng.box = box;
 
+    mat_vec_line_touched(&w.line, 0);
+    TOV_TRY(mat_vec_measure_index_begin(w.copy));
+    w.indexed = true;
     const int m = w.s->e.poly.nedge;
     for (int ne = first_ne; ne < m; ne++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(w.s, ne);
