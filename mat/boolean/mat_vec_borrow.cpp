@@ -3,14 +3,13 @@
  * rules of the offset engine take from other subsystems, gathered in one
  * place.
  *
- * The contour distance dispatcher is not part of the library yet; until it
- * is, the measure below compares the edge pairs of the two boundaries
- * (pairs whose boxes lie farther apart than the best distance so far are
- * passed over) and decides inclusion by point-in-polygon tests.  During an
- * offset call the input polygon is held in a grid, so that a loop is
- * paired only with the input edges within the bound and its point located
- * by the crossings along its grid row; a distance beyond the bound is
- * reported as the bound + 1.  It answers
+ * The shape distance dispatcher is not part of the library yet; until it
+ * is, contours are measured by its contour-pair routine
+ * (mat_dist_cont2cont) directly.  During an offset call the input polygon
+ * is held in a grid instead, so that a loop is paired only with the input
+ * edges within the bound and its point located by the crossings along its
+ * grid row; a distance beyond the bound is reported as the bound + 1.  The
+ * grid keeps the loop rules linear on long outlines.  It answers
  * as the dispatcher's full modes do: the smallest boundary distance, the
  * intersect flag, and the inclusion of the first shape in the second (1),
  * of the second in the first (-1) or neither (0), with a negative distance
@@ -25,6 +24,7 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/query/mat_dist.h"
+#include "mat/query/mat_dist_cont.h"
 #include "mat/query/mat_dist_simple.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
@@ -298,51 +298,11 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
         TOV_TRY(measure_indexed(poly, mode == DIST_MODE_FULL_BOUND ? bound : 0, dist, intersect, inclusion));
         return 0;
     }
-    edge_ref *ea = NULL, *eb = NULL;
-    int na = 0, nb = 0;
-    TOV_TRY(edges_of(cont, &ea, &na));
-    int st = edges_of(poly, &eb, &nb);
-    if (st != 0) {
-        TOV_FREE(ea);
-        return TOV_TRACED(st);
-    }
-    int best = INT_MAX, inter = 0;
-    for (int i = 0; i < na && !inter; i++)
-        for (int j = 0; j < nb; j++) {
-            if (box_gap(ea[i].box, eb[j].box) > best)
-                continue;
-            int d = 0, x = 0;
-            st = pair_dist(ea[i].e, eb[j].e, &d, &x);
-            if (st != 0)
-                break;
-            if (x) {
-                inter = 1;
-                best = 0;
-                break;
-            }
-            if (d < best)
-                best = d;
-        }
-    point pa = na > 0 ? ea[0].e->e.seg.ps : point{0, 0};
-    point pb = nb > 0 ? eb[0].e->e.seg.ps : point{0, 0};
-    TOV_FREE(ea);
-    TOV_FREE(eb);
-    TOV_TRY(st);
-    int inc = 0;
-    if (!inter && na > 0 && nb > 0) {
-        int in = 0;
-        TOV_TRY(mat__query_point_in_cont_poly(poly, &pa, &in));
-        if (in)
-            inc = 1;
-        else {
-            TOV_TRY(mat__query_point_in_cont(cont, &pb, &in));
-            if (in)
-                inc = -1;
-        }
-    }
-    *dist = inc != 0 ? -best : best;
-    *intersect = inter;
-    *inclusion = inc;
+    mat_dist md;
+    TOV_TRY(mat_dist_cont2cont(cont, poly, &md, mode, bound));
+    *dist = md.dist;
+    *intersect = md.intersect;
+    *inclusion = md.inclusion;
     return 0;
 }
 
