@@ -974,6 +974,13 @@ static void line_cache_update(const sa *line)
     lc.valid = line->num;
 }
 
+/* Growth of the line: by 100 records at first, then by its own size, so
+ * that long lines are not copied once per hundred appends. */
+static int line_step(const sa *line)
+{
+    return line->n_alloc < 100 ? 100 : line->n_alloc;
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
@@ -981,7 +988,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
     for (int round = 0; round < 1000; round++) {
         if (line->num == 0) {
             mat_vec_line_touched(line, 0);
-            TOV_TRY(mat_vec_sa_append(&edge, line, 100));
+            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
             return 0;
         }
         const limits eb = edge_box(&edge);
@@ -1023,7 +1030,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             mat_vec_line_touched(line, line->num - 1);
-            TOV_TRY(mat_vec_sa_append(&edge, line, 100));
+            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
             return 0;
         }
         mat_vec_line_touched(line, hit);
