@@ -76,6 +76,15 @@ int mat_cop_err_add_point(double x, double y, int reason);
 /* Prints the error record at log level 0 (coordinates in inches). */
 void mat_cop_err_print(void);
 
+/* ---- the operand dump ---- */
+
+/* Writes the operands to the fixed file "mat_cop" of the temporary folder
+ * (replacing it).  The file is opened without following a link, mode 0600,
+ * and must be a regular file of this user; otherwise the INTERNAL record
+ * "fp != ((void *)0)" is written with the error sound and nothing else
+ * happens. */
+void mat_cop_dump_operands(const cont_op *ops, int num);
+
 /* ---- the engine's busy flag ---- */
 
 /* Set while an engine pass or mat__cop_edges_to_cont holds the engine's
