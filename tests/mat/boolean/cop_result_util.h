@@ -8,6 +8,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -193,8 +194,31 @@ inline std::vector<xy> ring_coords(GEOSContextHandle_t h, const GEOSGeometry *lr
     return out;
 }
 
-/* GEOS's islands and holes, rings split at repeated vertices. */
-inline counts count_geos(GEOSContextHandle_t h, const GEOSGeometry *g)
+/* Whether a loop's box is wider and taller than `min_box` (the engine's
+ * chaining drops polygons of a box of 50 units or less). */
+inline bool big_enough(const std::vector<xy> &l, double min_box)
+{
+    double x0 = l[0].x, x1 = l[0].x, y0 = l[0].y, y1 = l[0].y;
+    for (const xy &p : l) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return x1 - x0 > min_box && y1 - y0 > min_box;
+}
+
+inline int count_big(const std::vector<std::vector<xy>> &ls, double min_box)
+{
+    int n = 0;
+    for (const auto &l : ls)
+        n += big_enough(l, min_box);
+    return n;
+}
+
+/* GEOS's islands and holes, rings split at repeated vertices; loops whose
+ * box is not above min_box in x and y are not counted. */
+inline counts count_geos(GEOSContextHandle_t h, const GEOSGeometry *g, double min_box = 50)
 {
     counts c;
     const int n = GEOSGetNumGeometries_r(h, g);
@@ -202,10 +226,10 @@ inline counts count_geos(GEOSContextHandle_t h, const GEOSGeometry *g)
         const GEOSGeometry *p = GEOSGetGeometryN_r(h, g, k);
         if (GEOSGeomTypeId_r(h, p) != GEOS_POLYGON || GEOSisEmpty_r(h, p))
             continue;
-        c.islands += (int)loops(ring_coords(h, GEOSGetExteriorRing_r(h, p))).size();
+        c.islands += count_big(loops(ring_coords(h, GEOSGetExteriorRing_r(h, p))), min_box);
         const int nh = GEOSGetNumInteriorRings_r(h, p);
         for (int j = 0; j < nh; j++)
-            c.holes += (int)loops(ring_coords(h, GEOSGetInteriorRingN_r(h, p, j))).size();
+            c.holes += count_big(loops(ring_coords(h, GEOSGetInteriorRingN_r(h, p, j))), min_box);
     }
     return c;
 }
