@@ -255,7 +255,7 @@ void BM_LocateFlat(benchmark::State &state)
     state.counters["edges"] = (double)u.graph.edges.size();
     state.counters["inside"] = (double)in / state.iterations() / pts.size();
 }
-BENCHMARK(BM_LocateFlat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LocateFlat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GeosPrepared(benchmark::State &state)
 {
@@ -275,7 +275,7 @@ void BM_GeosPrepared(benchmark::State &state)
         benchmark::Counter((double)state.iterations() * pts.size(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["inside"] = (double)in / state.iterations() / pts.size();
 }
-BENCHMARK(BM_GeosPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_GeosPrepared)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LocateNative(benchmark::State &state)
 {
@@ -297,7 +297,7 @@ void BM_LocateNative(benchmark::State &state)
     state.counters["edges"] = (double)r.graph.edges.size();
     state.counters["inside"] = (double)in / state.iterations() / pts.size();
 }
-BENCHMARK(BM_LocateNative)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LocateNative)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /* ---- one step ---- */
 
