@@ -515,3 +515,27 @@ TEST_F(CopDo, ChainingFlattensShallowArcsByPrecision)
 }
 
 } // namespace
+
+/* ---- waiting for later parts of the engine ---- */
+
+namespace {
+
+TEST_F(CopDo, LastTryUsesTheRasterContourizer)
+{
+    /* A cancel of the raster contourizer at the last try returns 277003, with
+     * no dump and nothing leaked.  Until the contourizer is part of the
+     * engine the last try is one more engine pass (mat_cop_drv.cpp,
+     * last_try). */
+    GTEST_SKIP() << "the raster contourizer is not part of the engine yet";
+}
+
+TEST_F(CopDo, FastPathsTakeTwoOperandDifferences)
+{
+    /* The local-difference fast paths take two-operand subtractions before
+     * the graphs are built, and a nested call through them leaves the outer
+     * call intact.  Until they are part of the engine they decline every
+     * array (mat_cop_pass.cpp, fast_paths). */
+    GTEST_SKIP() << "the local-difference fast paths are not part of the engine yet";
+}
+
+} // namespace
