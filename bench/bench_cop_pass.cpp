@@ -361,6 +361,7 @@ report clipper_union(int n)
 report boost_union(int n)
 {
     namespace bp = boost::polygon;
+    using namespace boost::polygon::operators;
     typedef bp::polygon_data<long long> poly;
     typedef bp::polygon_with_holes_data<long long> poly_h;
     std::vector<poly> in;
