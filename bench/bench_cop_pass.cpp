@@ -201,7 +201,7 @@ void count_geos(const GEOSGeometry *g, report *r)
 }
 
 /* The result contour as a GEOS region (arcs flattened at 1 unit of
- * sagitta): islands' union less holes' union. */
+ * sagitta). */
 GEOSGeometry *region_of(const mat_cont_struc *c)
 {
     std::vector<GEOSGeometry *> isl, hol;
@@ -232,20 +232,28 @@ GEOSGeometry *region_of(const mat_cont_struc *c)
             }
         }
         if (r.size() >= 3)
-            (MAT_POLY_GET_ISLAND(poly) ? isl : hol).push_back(geos_polygon(r));
+            isl.push_back(geos_polygon(r));
         if (idx < 0)
             break;
     }
+    /* Islands and holes nest: the region is the symmetric difference of
+     * all rings' interiors, taken by pairs. */
     GEOSContextHandle_t h = geos();
-    GEOSGeometry *a = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, isl.data(), (unsigned)isl.size());
-    GEOSGeometry *b = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, hol.data(), (unsigned)hol.size());
-    GEOSGeometry *ua = GEOSUnaryUnion_r(h, a), *ub = GEOSUnaryUnion_r(h, b);
-    GEOSGeometry *d = GEOSDifference_r(h, ua, ub);
-    GEOSGeom_destroy_r(h, a);
-    GEOSGeom_destroy_r(h, b);
-    GEOSGeom_destroy_r(h, ua);
-    GEOSGeom_destroy_r(h, ub);
-    return d;
+    (void)hol;
+    if (isl.empty())
+        return GEOSGeom_createEmptyPolygon_r(h);
+    while (isl.size() > 1) {
+        std::vector<GEOSGeometry *> next;
+        for (size_t i = 0; i + 1 < isl.size(); i += 2) {
+            next.push_back(GEOSSymDifference_r(h, isl[i], isl[i + 1]));
+            GEOSGeom_destroy_r(h, isl[i]);
+            GEOSGeom_destroy_r(h, isl[i + 1]);
+        }
+        if (isl.size() % 2)
+            next.push_back(isl.back());
+        isl = next;
+    }
+    return isl[0];
 }
 
 void compare_with_geos(const mat_cont_struc *res, const board::layer &L, report *r)

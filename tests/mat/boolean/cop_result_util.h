@@ -160,24 +160,35 @@ inline GEOSGeometry *union_of(GEOSContextHandle_t h, std::vector<GEOSGeometry *>
     return u;
 }
 
-/* The region of our rings: the union of the islands' loops less the union
- * of the holes' loops (by orientation). */
+/* Symmetric difference of many geometries by pairs (consumes them). */
+inline GEOSGeometry *xor_all(GEOSContextHandle_t h, std::vector<GEOSGeometry *> gs)
+{
+    if (gs.empty())
+        return GEOSGeom_createEmptyPolygon_r(h);
+    while (gs.size() > 1) {
+        std::vector<GEOSGeometry *> next;
+        for (size_t i = 0; i + 1 < gs.size(); i += 2) {
+            next.push_back(GEOSSymDifference_r(h, gs[i], gs[i + 1]));
+            GEOSGeom_destroy_r(h, gs[i]);
+            GEOSGeom_destroy_r(h, gs[i + 1]);
+        }
+        if (gs.size() % 2)
+            next.push_back(gs.back());
+        gs = next;
+    }
+    return gs[0];
+}
+
+/* The region of our rings: islands and holes nest, so the region is the
+ * symmetric difference of all loops' interiors. */
 inline GEOSGeometry *region(GEOSContextHandle_t h, const std::vector<ring> &rs)
 {
-    std::vector<GEOSGeometry *> isl, hol;
+    std::vector<GEOSGeometry *> all;
     for (const ring &r : rs)
-        for (const auto &l : loops(r.pts)) {
-            const double a = signed_area(l);
-            if (a < 0)
-                isl.push_back(ring_polygon(h, l));
-            else if (a > 0)
-                hol.push_back(ring_polygon(h, l));
-        }
-    GEOSGeometry *a = union_of(h, isl), *b = union_of(h, hol);
-    GEOSGeometry *d = GEOSDifference_r(h, a, b);
-    GEOSGeom_destroy_r(h, a);
-    GEOSGeom_destroy_r(h, b);
-    return d;
+        for (const auto &l : loops(r.pts))
+            if (signed_area(l) != 0)
+                all.push_back(ring_polygon(h, l));
+    return xor_all(h, all);
 }
 
 inline std::vector<xy> ring_coords(GEOSContextHandle_t h, const GEOSGeometry *lr)
