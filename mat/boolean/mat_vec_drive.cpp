@@ -12,18 +12,13 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_trans.h"
+#include "mat/boolean/mat_cop.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_cfg.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
-/* The boolean driver lives in another module of this subsystem; the
- * clean-up reaches it through mat_vec_cop_run alone.  While a build of the
- * library lacks it, the reference stays null and the clean-up of a result
- * that needs a union reports an internal error. */
-extern "C" int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup)
-    __attribute__((weak));
 
 static char mat_vec_corner_ctrl = 0;
 
@@ -46,11 +41,6 @@ void mat_vec_test_null_engine(int n)
 int mat_vec_test_engine_calls(void)
 {
     return mat_vec_engine_calls;
-}
-
-int mat_vec_cop_available(void)
-{
-    return mat__cop_do != NULL;
 }
 
 static int run_engine(const mat_cont_struc *poly, double distance, double pre_dist, char round, char no_simplify,
@@ -358,7 +348,6 @@ int mat__vec_offset_island_2_no_simplify(const mat_cont_struc *poly, double dist
 
 static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result)
 {
-    TOV_CHECK(mat__cop_do != NULL, "mat__cop_do != NULL", MAT_VEC_ERR_ARG);
     TOV_TRY(mat__cop_do(ops, n, result, NULL));
     return 0;
 }

@@ -61,8 +61,6 @@ int mat__vec_set_corner_ctrl(char value);
 void mat_vec_test_fail_engine(int n);
 void mat_vec_test_null_engine(int n);
 int mat_vec_test_engine_calls(void);
-/* 1 when the boolean driver that the clean-up unites with is built in. */
-int mat_vec_cop_available(void);
 
 TOV_END_DECLS
 

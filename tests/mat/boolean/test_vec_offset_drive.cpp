@@ -214,21 +214,15 @@ TEST_F(VecDrive, CleanUpOfIslandsAndHoles)
     int accuracy = -1;
     ASSERT_EQ(mat__cop_get_accuracy(&accuracy), 0);
     EXPECT_EQ(accuracy, 0);
-    if (mat_vec_cop_available()) {
-        ASSERT_EQ(st, 0);
-        double area = 0;
-        ASSERT_EQ(mat__cont_calc_area(cont, &area), 0);
-        EXPECT_NEAR(area, 1e8 - 36e6 + 1e6, 1.0);
-    } else {
-        EXPECT_EQ(st, MAT_VEC_ERR_ARG);
-    }
+    ASSERT_EQ(st, 0);
+    double area = 0;
+    ASSERT_EQ(mat__cont_calc_area(cont, &area), 0);
+    EXPECT_NEAR(area, 1e8 - 36e6 + 1e6, 1.0);
     mat__cont_free(cont);
     mat__poly_free(a);
     mat__poly_free(h);
     mat__poly_free(big);
     mat__poly_free(small);
-    if (!mat_vec_cop_available())
-        GTEST_SKIP() << "the union of the clean-up waits for the boolean driver";
 }
 
 } // namespace
