@@ -29,6 +29,13 @@
 #include "tov/tov_str.h"
 #include "tov/tov_unix.h"
 
+/* Frees a block that may never have been allocated. */
+#define FREE_IF_HELD(p)        \
+    do {                        \
+        if ((p) != nullptr)     \
+            TOV_FREE(p);        \
+    } while (0)
+
 enum {
     PROG_TAR,
     PROG_GZIP,
@@ -370,8 +377,8 @@ static int tar_split(const char *path, char **folder_p, char **entry_p)
     char *entry = num > 0 && entry_p != nullptr ? tov__str_dup_fn(list[num - 1], __FILE__, __LINE__)
                                                 : nullptr;
     if (folder == nullptr || (num > 0 && entry_p != nullptr && entry == nullptr)) {
-        TOV_FREE(folder);
-        TOV_FREE(entry);
+        FREE_IF_HELD(folder);
+        FREE_IF_HELD(entry);
         tov__str_list_text_free(list, num);
         tov__log_assert("folder != ((void *)0)", __FILE__, __LINE__);
         return TOV_FS_ERR_MEM;
@@ -424,8 +431,8 @@ static int tar_pack(const char *from_path, const char *to_path, int tar_mode)
         folder = tov__str_dup_fn(from_path, __FILE__, __LINE__);
         entry = tov__str_dup_fn(".", __FILE__, __LINE__);
         if (folder == nullptr || entry == nullptr) {
-            TOV_FREE(folder);
-            TOV_FREE(entry);
+            FREE_IF_HELD(folder);
+            FREE_IF_HELD(entry);
             tov__log_assert("folder != ((void *)0)", __FILE__, __LINE__);
             return TOV_FS_ERR_MEM;
         }
@@ -463,9 +470,9 @@ static int tar_pack(const char *from_path, const char *to_path, int tar_mode)
                                   "--force-local", "--", entry, nullptr};
             status = tar_run(argv);
         }
-        TOV_FREE(dir_arg);
+        FREE_IF_HELD(dir_arg);
     }
-    TOV_FREE(to_folder);
+    FREE_IF_HELD(to_folder);
     TOV_FREE(folder);
     TOV_FREE(entry);
     return status;
