@@ -6,7 +6,10 @@
  *   tov__compress_gunzip_buffer                       vs  uncompress
  *   tov__compress_write_gzbuffer                      vs  one raw deflate stream
  *   tov__compress_read_gzbuffer                       vs  one raw inflate stream
- * Throughput is counted in uncompressed bytes.
+ * and, since a member's CRC-32 must be computed and checked, also against
+ * zlib's own gzip stream (deflate and inflate with window bits 31, which
+ * compute and check the same CRC-32).  Throughput is counted in uncompressed
+ * bytes.
  */
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -151,12 +154,13 @@ void BM_WriteGzbuffer(benchmark::State &state)
     state.SetLabel(kind_name((int)state.range(0)));
 }
 
-/* One raw deflate stream over the whole input. */
-int raw_deflate(const std::string &in, std::vector<char> &out, size_t *len)
+/* One raw deflate stream (window bits -15), or one gzip stream (31), over
+ * the whole input. */
+int raw_deflate(const std::string &in, std::vector<char> &out, size_t *len, int window_bits = -15)
 {
     z_stream strm;
     memset(&strm, 0, sizeof strm);
-    if (deflateInit2(&strm, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&strm, kLevel, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return -1;
     strm.next_in = (Bytef *)in.data();
     strm.avail_in = (uInt)in.size();
@@ -201,17 +205,19 @@ void BM_ReadGzbuffer(benchmark::State &state)
     state.SetLabel(kind_name((int)state.range(0)));
 }
 
+/* range(1): 0 raw deflate, 1 gzip stream (CRC-32 checked by zlib). */
 void BM_RawInflate(benchmark::State &state)
 {
     const std::string &in = input((int)state.range(0));
+    int window_bits = state.range(1) ? 31 : -15;
     std::vector<char> comp(room().size());
     size_t comp_len = 0;
-    raw_deflate(in, comp, &comp_len);
+    raw_deflate(in, comp, &comp_len, window_bits);
     std::vector<char> out(in.size());
     for (auto _ : state) {
         z_stream strm;
         memset(&strm, 0, sizeof strm);
-        inflateInit2(&strm, -15);
+        inflateInit2(&strm, window_bits);
         strm.next_in = (Bytef *)comp.data();
         strm.avail_in = (uInt)comp_len;
         strm.next_out = (Bytef *)out.data();
@@ -221,7 +227,22 @@ void BM_RawInflate(benchmark::State &state)
         inflateEnd(&strm);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)in.size());
-    state.SetLabel(kind_name((int)state.range(0)));
+    state.SetLabel(std::string(kind_name((int)state.range(0))) +
+                   (state.range(1) ? " gzip stream" : " raw"));
+}
+
+void BM_GzipDeflate(benchmark::State &state)
+{
+    const std::string &in = input((int)state.range(0));
+    std::vector<char> &out = room();
+    size_t len = 0;
+    for (auto _ : state) {
+        if (raw_deflate(in, out, &len, 31) != 0)
+            state.SkipWithError("deflate failed");
+        benchmark::DoNotOptimize(len);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)in.size());
+    state.SetLabel(std::string(kind_name((int)state.range(0))) + " gzip stream");
 }
 
 /* Ours and the peer side by side for each input. */
@@ -232,7 +253,8 @@ BENCHMARK(BM_Uncompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGzbuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGzbuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GzipDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInflate)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,10 @@
  * and a stream that is cut, damaged or decodes to anything but what its
  * header or trailer promised is refused.
  *
+ * Each stream is inflated by one call with Z_FINISH: a stream that ends
+ * within the call needs no sliding window, so zlib neither allocates nor
+ * fills one; a stream that does not end is refused either way.
+ *
  * The external programs of the same module are in tov_compress_prog.cpp.
  */
 #include "tov/tov_compress.h"
@@ -253,7 +257,7 @@ int tov__compress_gunzip_buffer(const char *comp_buffer, int comp_length, int ou
         uInt room = (uInt)(orig_len - total);
         strm.next_out = (Bytef *)(out_buffer + total);
         strm.avail_out = room;
-        err = inflate(&strm, Z_NO_FLUSH);
+        err = inflate(&strm, Z_FINISH);
         total += (int)(room - strm.avail_out);
         if (err == Z_MEM_ERROR) {
             tov__log_assert("err != Z_MEM_ERROR", __FILE__, __LINE__);
@@ -403,7 +407,7 @@ int tov__compress_read_gzbuffer(const char *comp_buffer, int comp_buffer_length,
         uInt room = (uInt)(decp_buffer_alloc - total);
         strm.next_out = (Bytef *)(decp_buffer + total);
         strm.avail_out = room;
-        err = inflate(&strm, Z_NO_FLUSH);
+        err = inflate(&strm, Z_FINISH);
         int produced = (int)(room - strm.avail_out);
         member_crc = crc32(member_crc, (const Bytef *)(decp_buffer + total), (uInt)produced);
         total += produced;
