@@ -682,8 +682,15 @@ int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id
         TOV_ASSERT(d_groups[num_d_groups-1] == 0xFFFF, TOV_2D_ERR);
     }
     const int *q = quanta != nullptr ? quanta : default_quanta;
-    if (quanta != nullptr)
+    if (quanta != nullptr) {
         TOV_CHECK_PTR(quanta, TOV_2D_ERR);
+        /* The object array grows by b_quant records and the first sort makes
+         * unsort_quant spare entries: a quantum no single block of the memory
+         * service can hold would fail every update, clear and sort. */
+        TOV_CHECK(quanta[2] <= 0x7fffffff / (int)sizeof(ix_obj) && quanta[3] <= 0x7fffffff / (int)sizeof(ix_entry),
+                  "quanta[2] <= INT_MAX / (int)sizeof(ix_obj) && quanta[3] <= INT_MAX / (int)sizeof(ix_entry)",
+                  TOV_2D_ERR);
+    }
 
     indx fresh;
     memset(&fresh, 0, sizeof fresh);
@@ -743,8 +750,8 @@ int tov__2d_set_init_quant(int id, int quant)
     long long rounded = ((long long)quant + 99) / 100 * 100;
     if (rounded < 0)
         rounded = 0;
-    if (rounded > 0x7fffffffLL)
-        rounded = 0x7fffffffLL / 100 * 100;
+    /* A clear allocates init_quant records at once. */
+    TOV_CHECK(rounded <= 0x7fffffff / (int)sizeof(ix_obj), "init_quant <= INT_MAX / (int)sizeof(ix_obj)", TOV_2D_ERR);
     indx->init_quant = (int)rounded;
     if (indx->b_array == nullptr)
         indx->cur_quant = (int)rounded;

@@ -50,11 +50,15 @@ typedef struct tov_2d_info {
  * New empty index.  bounds: the size-class bounds (largest extent of each
  * class, ascending, the last 0xFFFF) or null for 20, 40, 60, 80, 100, 200,
  * 400, 2000, 0xFFFF.  quanta: {first_sort_quant, merge_quant, b_quant,
- * unsort_quant} or null for {200, 200, 1000, 200}.
+ * unsort_quant} or null for {200, 200, 1000, 200}; a b_quant or unsort_quant
+ * too large for one block of the memory service to hold that many records
+ * is refused (11001).
  */
 TOV_API int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id_p);
 /* Rounds quant up to a multiple of 100 as the object array's size after a
- * clear (and its first size, when it has not been allocated yet). */
+ * clear (and its first size, when it has not been allocated yet); a size
+ * too large for one block of the memory service is refused (11001) and the
+ * quantum kept. */
 TOV_API int tov__2d_set_init_quant(int id, int quant);
 /* Find mode on or off; off stops the automatic sort and merge until the
  * next find. */

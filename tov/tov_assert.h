@@ -29,6 +29,22 @@ void tov__log_assert(const char *expr, const char *file, int line);
 void tov__log_assert_quiet(const char *expr, const char *file, int line);
 /* System-call failure record "System %s call error : %s at %s %d". */
 void tov__log_syserr(const char *call, const char *file, int line);
+/* The log's recursive lock (skipped while the process has one thread):
+ * tov__log_lock answers whether it took the lock, tov__log_unlock is given
+ * that answer.  Modules that keep log state of their own (the counted
+ * messages) hold it around their work. */
+int tov__log_lock(void);
+void tov__log_unlock(int taken);
+#ifdef __cplusplus
+/* Holds the log's lock for the rest of a block. */
+struct tov_log_guard {
+    int taken = tov__log_lock();
+    tov_log_guard() = default;
+    tov_log_guard(const tov_log_guard &) = delete;
+    tov_log_guard &operator=(const tov_log_guard &) = delete;
+    ~tov_log_guard() { tov__log_unlock(taken); }
+};
+#endif
 
 #define TOV_CHECK(cond, text, ret)                     \
     do {                                               \

@@ -9,6 +9,9 @@
  * it sets the stop byte of the frame-close or step call that made the
  * report, and the operation then cleans up and returns its cancel status.
  *
+ * The progress state is process-wide: frames, steps and reports are made
+ * by one thread at a time.
+ *
  * Status 5001: an invalid name, title or stop pointer (with the assertion
  * record).  Bookkeeping errors (a frame that is not open, a 51st frame) are
  * logged as INTERNAL records and otherwise ignored, so they never fail an

@@ -78,6 +78,16 @@ int tov_i18n_len_within(const char *s, long long avail)
     return avail <= 1 ? 1 : i18n_len(s);
 }
 
+int tov_i18n_charset_len(const char *s, int charset)
+{
+    const lead_table *lead = charset == TOV_NLS_CS_SJIS ? &lead_sjis
+                             : (charset == TOV_NLS_CS_BIG5 || charset == TOV_NLS_CS_GBK ||
+                                charset == TOV_NLS_CS_UHC)
+                                 ? &lead_dbcs
+                                 : &lead_single;
+    return (lead->lead[(unsigned char)s[0]] && s[1] != '\0') ? 2 : 1;
+}
+
 int tov__i18n_mbStrLenChars(const char *s)
 {
     if (s == nullptr)

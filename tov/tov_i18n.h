@@ -131,6 +131,11 @@ bool tov_i18n_bytewise(void);
 /* Length of the character at s when at most `avail` bytes (>= 1) may be
  * read: a lead byte in the last readable place is one character. */
 int tov_i18n_len_within(const char *s, long long avail);
+
+/* Length of the character at s (1 or 2) in the given character set
+ * (TOV_NLS_CS_...), whatever the selected language: for readers of texts
+ * whose set is known before the language start has switched this layer. */
+int tov_i18n_charset_len(const char *s, int charset);
 #endif
 
 #endif

@@ -4,14 +4,24 @@
  * Every writer funnels into log_record().  With a host callback installed the
  * record goes to it untouched; otherwise it is translated, formatted behind
  * an optional header line into one fixed buffer on the stack and written to
- * the standard error stream.  The module keeps process-wide state and takes
- * no lock: the library is used by one thread at a time.
+ * the standard error stream.
+ *
+ * The module's state (callback, header fields, pending line, debug list and
+ * the console display's counters) is process-wide and guarded by one
+ * recursive lock, which every writer holds from the pending line's flush to
+ * the last byte of its record, the callback included: records from several
+ * threads never mix inside a line, and a record written from inside the
+ * host's callback (or by a check failing under the lock) still goes
+ * through.  While the process has a single thread the lock is skipped, as
+ * the allocator's is.
  */
 #include "tov/tov_log.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <pthread.h>
+#include <sys/single_threaded.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,6 +58,24 @@ static int progress_total = -1;
 static int progress_start_count = 0;
 static double progress_start_time = 0.0;
 static int progress_lines = 0;
+
+static pthread_mutex_t log_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+/* ---- the lock ---- */
+int tov__log_lock(void)
+{
+    if (__libc_single_threaded)
+        return 0;
+    pthread_mutex_lock(&log_lock);
+    return 1;
+}
+
+void tov__log_unlock(int taken)
+{
+    if (taken)
+        pthread_mutex_unlock(&log_lock);
+}
+
 
 /* ---- type words ---- */
 struct log_type_word {
@@ -173,6 +201,7 @@ static void log_flush_pending(void)
 static int log_record(int level, const char *type_text, int no_newline, const char *fmt,
                       va_list ap)
 {
+    tov_log_guard guard;
     log_flush_pending();
 
     if (!TOV_PTR_OK(fmt)) {
@@ -321,6 +350,7 @@ int tov__log_write_buffer(const char *format, ...)
         return 0;
     int len = n < (int)sizeof text ? n : (int)sizeof text - 1;
 
+    tov_log_guard guard;
     const char *last_nl = (const char *)memrchr(text, '\n', (size_t)len);
     if (last_nl == nullptr) {
         log_pending_append(text, len);
@@ -336,6 +366,7 @@ int tov__log_write_buffer(const char *format, ...)
 /* ---- settings ---- */
 tov_log_cb tov__log_set_log_cb(tov_log_cb cb)
 {
+    tov_log_guard guard;
     if (TOV_PTR_OK(cb))
         log_cb = cb;
     return cb;
@@ -343,11 +374,13 @@ tov_log_cb tov__log_set_log_cb(tov_log_cb cb)
 
 void tov__log_disable_stdout(void)
 {
+    tov_log_guard guard;
     log_stdout_copy = 0;
 }
 
 void tov__log_enable_stdout(void)
 {
+    tov_log_guard guard;
     log_stdout_copy = 1;
 }
 
@@ -372,6 +405,7 @@ int tov__log_set_version(int major, int minor, int build, const char *date, cons
     TOV_CHECK_PTR(asc_time, 4001);
     TOV_CHECK_PTR(asc_patch, 4001);
     TOV_CHECK_PTR(asc_osname, 4001);
+    tov_log_guard guard;
     log_ver_major = major;
     log_ver_minor = minor;
     log_ver_build = build;
@@ -389,6 +423,7 @@ int tov__log_set_version(int major, int minor, int build, const char *date, cons
 int tov__log_set_login_name(const char *name)
 {
     TOV_CHECK_PTR(name, 4001);
+    tov_log_guard guard;
     log_store_field(log_login_name, sizeof log_login_name, name,
                     "((name)?(int)strlen(name):0) <= (sizeof(global_login_name)-1)");
     return 0;
@@ -396,6 +431,7 @@ int tov__log_set_login_name(const char *name)
 
 int tov__log_print_debug(const char *topic)
 {
+    tov_log_guard guard;
     if (!debug_read) {
         debug_read = 1;
         const char *env = tov__unix_getenv("AMBRIX_DEBUG");
@@ -434,6 +470,7 @@ int tov__log_show_progress(int count, int step, const char *item_name, int total
     double time_left = 0.0;
     if ((long long)total < -(long long)step)
         return 0;
+    tov_log_guard guard;
     double now = log_now_seconds();
 
     if (step > 0) {

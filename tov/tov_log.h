@@ -10,6 +10,13 @@
  *   "INTERNAL" 5, null or empty 2, anything else 2 after an internal record.
  *
  * Writers return 0, or 4001 (invalid format pointer) traced with status_check.
+ *
+ * The log is shared by every thread of the process.  One recursive lock
+ * (skipped while the process has a single thread) is held for each whole
+ * record, from the flush of the pending line to the callback's return, and
+ * for each setting and counted message: records of different threads never
+ * mix inside a line.  The host's callback runs under the lock; it may write
+ * records itself, but must not wait for another thread that logs.
  */
 #ifndef TOV_LOG_H
 #define TOV_LOG_H

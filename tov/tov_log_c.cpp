@@ -18,6 +18,7 @@
 
 enum { LOG_C_TEXT_LEN = 2000 };
 
+
 /* Adds `step` to the count kept under key and gives the new count. */
 static int log_c_count(int table, const char *key, int step, int *count)
 {
@@ -34,6 +35,8 @@ int tov__log_write_c(tov_log_c_ctl *ctl, const char *format, ...)
 {
     TOV_CHECK_PTR(ctl, TOV_LOG_ERR_FORMAT);
     TOV_CHECK_PTR(format, TOV_LOG_ERR_FORMAT);
+    /* The counts, the extended text and the record go together. */
+    tov_log_guard guard;
 
     char text[LOG_C_TEXT_LEN];
     va_list ap;
@@ -64,6 +67,7 @@ int tov__log_write_c(tov_log_c_ctl *ctl, const char *format, ...)
 int tov__log_report_c(tov_log_c_ctl *ctl)
 {
     TOV_CHECK_PTR(ctl, TOV_LOG_ERR_FORMAT);
+    tov_log_guard guard;
     int pos = 0;
     for (;;) {
         const char *text = nullptr;

@@ -154,9 +154,46 @@ static int sort_take_slot(void **slots, int *num, int *alloc, int floor, int ele
 
 /* ---- index lists ------------------------------------------------------ */
 
+/*
+ * An index list is the caller's record, so everything the operations lean on
+ * is checked at the door, each condition with its own record: the magic, a
+ * count inside the room, a positive growth step, and storage exactly when
+ * room is claimed.  A damaged list is refused as it is; nothing is written.
+ * `name` is the list's name in the check texts.
+ */
+#define IND_LIST_CHECK_SHAPE(list, name)                                                               \
+    do {                                                                                               \
+        TOV_CHECK((list)->num >= 0 && (list)->num <= (list)->num_alloc,                                \
+                  name "->num >= 0 && " name "->num <= " name "->num_alloc", TOV_SORT_ERR);            \
+        TOV_CHECK((list)->add_alloc > 0, name "->add_alloc > 0", TOV_SORT_ERR);                        \
+        TOV_CHECK((list)->num_alloc > 0 ? TOV_PTR_OK((list)->ind) : (list)->ind == nullptr,            \
+                  name "->num_alloc > 0 ? ((unsigned int)(" name "->ind) > 1000) : " name                \
+                       "->ind == ((void *)0)",                                                         \
+                  TOV_SORT_ERR);                                                                       \
+    } while (0)
+
 #define CHECK_IND_LIST(list)                                                               \
-    TOV_CHECK(TOV_PTR_OK(list) && (list)->magic == TOV_SORT_IND_LIST_MAGIC,                \
-              "ind_list != ((void *)0) && ind_list->magic == 12121212", TOV_SORT_ERR)
+    do {                                                                                   \
+        TOV_CHECK(TOV_PTR_OK(list) && (list)->magic == TOV_SORT_IND_LIST_MAGIC,            \
+                  "ind_list != ((void *)0) && ind_list->magic == 12121212", TOV_SORT_ERR); \
+        IND_LIST_CHECK_SHAPE(list, "ind_list");                                            \
+    } while (0)
+
+/* Appends to a list that passed CHECK_IND_LIST, growing it when full. */
+static int ind_list_push(ind_list *list, int value)
+{
+    if (list->num >= list->num_alloc) {
+        long long twice = 2LL * list->num_alloc;
+        if (twice > SORT_GROW_CAP)
+            twice = SORT_GROW_CAP;
+        long long step = list->add_alloc > twice ? list->add_alloc : twice;
+        long long next = (long long)list->num_alloc + step;
+        int new_alloc = next * (long long)sizeof(int) > 0x7fffffffLL ? 0 : (int)next;
+        TOV_TRY(sort_realloc((void **)&list->ind, &list->num_alloc, new_alloc, (int)sizeof(int)));
+    }
+    list->ind[list->num++] = value;
+    return 0;
+}
 
 int tov__sort_ind_list_construct(ind_list *list, int init_alloc, int add_alloc)
 {
@@ -184,16 +221,7 @@ int tov__sort_ind_list_clear(ind_list *list)
 int tov__sort_ind_list_add(ind_list *list, int value)
 {
     CHECK_IND_LIST(list);
-    if (list->num >= list->num_alloc) {
-        long long twice = 2LL * list->num_alloc;
-        if (twice > SORT_GROW_CAP)
-            twice = SORT_GROW_CAP;
-        long long step = list->add_alloc > twice ? list->add_alloc : twice;
-        long long next = (long long)list->num_alloc + step;
-        int new_alloc = next * (long long)sizeof(int) > 0x7fffffffLL ? 0 : (int)next;
-        TOV_TRY(sort_realloc((void **)&list->ind, &list->num_alloc, new_alloc, (int)sizeof(int)));
-    }
-    list->ind[list->num++] = value;
+    TOV_TRY(ind_list_push(list, value));
     return 0;
 }
 
@@ -223,6 +251,7 @@ int tov__sort_ind_list_dup(const ind_list *src_list, ind_list *dst_list)
     TOV_CHECK(TOV_PTR_OK(src_list) && TOV_PTR_OK(dst_list),
               "src_list != ((void *)0) && dst_list != ((void *)0)", TOV_SORT_ERR);
     TOV_ASSERT(src_list->magic == 12121212, TOV_SORT_ERR);
+    IND_LIST_CHECK_SHAPE(src_list, "src_list");
     TOV_TRY(tov__sort_ind_list_construct(dst_list, src_list->num_alloc, src_list->add_alloc));
     if (src_list->num > 0)
         memcpy(dst_list->ind, src_list->ind, (size_t)src_list->num * sizeof(int));
@@ -501,7 +530,7 @@ static int index_try(const itable *itable, int j, int key, int tol, ind_list *li
     if (diff < 0)
         diff = -diff;
     if (diff <= tol)
-        TOV_TRY(tov__sort_ind_list_add(list, itable->e[j].id));
+        TOV_TRY(ind_list_push(list, itable->e[j].id));
     return 0;
 }
 
@@ -518,7 +547,7 @@ int tov__sort_ifind(int id, int key, int append, int tol, ind_list *list)
     CHECK_IND_LIST(list);
     TOV_ASSERT(itable->sorted, TOV_SORT_ERR);
     if (!append)
-        TOV_TRY(tov__sort_ind_list_clear(list));
+        list->num = 0;
     int n = itable->num_e;
     if (n == 0)
         return 0;
@@ -533,9 +562,9 @@ int tov__sort_ifind(int id, int key, int append, int tol, ind_list *list)
         } else {
             /* Exact hit: follow the run of near keys down, then up. */
             for (int j = mid; j >= 0 && index_near(itable, j, key, tol); j--)
-                TOV_TRY(tov__sort_ind_list_add(list, e[j].id));
+                TOV_TRY(ind_list_push(list, e[j].id));
             for (int j = mid + 1; j < n && index_near(itable, j, key, tol); j++)
-                TOV_TRY(tov__sort_ind_list_add(list, e[j].id));
+                TOV_TRY(ind_list_push(list, e[j].id));
             return 0;
         }
     } while (lo < hi);

@@ -4,7 +4,10 @@
  * Index lists are records owned by the caller.  Tables are addressed by
  * integer handles: hash tables from 20000, index tables from 25000, text
  * tables from 30000 (base + slot; a destroyed table's slot is reused by the
- * next create of its kind).
+ * next create of its kind).  The handle registries and the lower-case work
+ * buffer of the text tables are process-wide: table calls are made by one
+ * thread at a time.  Index lists are plain records: threads may work on
+ * their own lists in parallel.
  *
  * Statuses: 12001 a failed argument or consistency check (with the assertion
  * record), 12002 exhausted memory.  Found flags are one byte, 1 or 0.
@@ -39,7 +42,14 @@ typedef struct ind_list {
     int magic;      /* TOV_SORT_IND_LIST_MAGIC while constructed, else 0 */
 } ind_list;
 
-/* ---- index lists ------------------------------------------------------ */
+/* ---- index lists ------------------------------------------------------ *
+ *
+ * Every operation but construction checks the list at the door and refuses
+ * (12001, one record naming the failed condition, the list left as it was)
+ * a list that lacks the magic, whose num lies outside 0 .. num_alloc, whose
+ * growth step is not positive, or whose storage does not match num_alloc
+ * (missing while room is claimed, present while none is).
+ */
 
 /* Empty list with room for init_alloc values (no storage when 0) and the
  * growth step add_alloc (> 0).  A failed first allocation gives 12001 and

@@ -108,7 +108,7 @@ int tov__str_lower_copy(char *dst, const char *src)
 
 const char *tov__str_cur_date(bool four_digit_year)
 {
-    static char date[STR_DATE_LEN];
+    static thread_local char date[STR_DATE_LEN];
     time_t now = time(nullptr);
     struct tm local;
     date[0] = '\0';
@@ -161,10 +161,27 @@ static int str_pool_start(str_sprintf *rec)
     return 0;
 }
 
+/* The door check of a pool writer: the offset of the next free byte lies
+ * inside the buffer, and a started pool (len > 0) has its buffer while an
+ * unstarted one has none, so that starting it loses nothing.  0, or 1 after
+ * one record naming the failed condition. */
+static int str_pool_check(const str_sprintf *rec)
+{
+    TOV_CHECK(rec->len >= 0 && rec->len <= rec->alloc, "rec->len >= 0 && rec->len <= rec->alloc",
+              TOV_STR_ERR_ARG);
+    TOV_CHECK(rec->len > 0 ? TOV_PTR_OK(rec->line) : rec->line == nullptr,
+              "rec->len > 0 ? ((unsigned int)(rec->line) > 1000) : rec->line == ((void *)0)",
+              TOV_STR_ERR_ARG);
+    return 0;
+}
+
 int tov__str_add_str(str_sprintf *rec, const char *str, int *ix_p)
 {
     TOV_CHECK_PTR(rec, TOV_STR_ERR_ARG);
     TOV_CHECK_PTR(ix_p, TOV_STR_ERR_ARG);
+    int damaged = str_pool_check(rec); /* its record is the only one */
+    if (damaged != 0)
+        return damaged;
     if (rec->len == 0)
         TOV_TRY(str_pool_start(rec));
     if (!TOV_PTR_OK(str) || str[0] == '\0') {

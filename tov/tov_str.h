@@ -13,7 +13,8 @@
  * parse).  Failed argument checks write the assertion record.
  *
  * Results that are static buffers, and the tokenisers' saved positions, are
- * per thread; the mode byte and the tables are process-wide.
+ * per thread; the mode byte, the tables and the shared list of the
+ * no-allocation split are process-wide (one thread at a time).
  */
 #ifndef TOV_STR_H
 #define TOV_STR_H
@@ -69,7 +70,8 @@ TOV_API char *tov__str_ncat(char *str, const char *src, int n);
 TOV_API int tov__str_lower_copy(char *dst, const char *src);
 
 /* Current local date and time, "%d%b%Y.%H%M" (four-digit year) or
- * "%d%b%y.%H%M", in a static buffer overwritten by the next call. */
+ * "%d%b%y.%H%M", in a buffer of the calling thread overwritten by its next
+ * call. */
 TOV_API const char *tov__str_cur_date(bool four_digit_year);
 
 /* Clears all five words of the record; 1 for an invalid record. */
@@ -83,8 +85,10 @@ TOV_API int tov__str_free_sprintf(str_sprintf *rec);
  * String pool: appends str and gives its offset in rec->line through ix_p.
  * Offset 0 is the empty text (also given for a null str).  With a positive
  * share_len, texts of at most that length are stored once and shared.
- * Returns 0, 1 (invalid rec or ix_p), 2 (out of memory) or the text table's
- * status.  Offsets stay valid when the pool grows; pointers do not.
+ * Returns 0, 1 (invalid rec or ix_p, or a damaged pool: len outside
+ * 0 .. alloc, a started pool without its buffer or an unstarted one with a
+ * buffer; the pool is then left as it was), 2 (out of memory) or the text
+ * table's status.  Offsets stay valid when the pool grows; pointers do not.
  */
 TOV_API int tov__str_add_str(str_sprintf *rec, const char *str, int *ix_p);
 
@@ -356,6 +360,10 @@ TOV_API const char *tov__str_conv_date(int time, int format, bool four_digit_yea
 TOV_API const char *tov__str_conv_time(int time, int format);
 
 /* ---- growing text buffer ------------------------------------------------------ */
+
+/* The formatted-append writers below refuse (1, one record, the record as
+ * it was) a buffer whose len lies outside 0 .. alloc, or whose line is
+ * missing while it claims room (or present while it claims none). */
 
 /* Empties the text and keeps the buffer; a record without a buffer is
  * cleared.  0, or 1 for an invalid record. */

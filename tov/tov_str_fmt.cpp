@@ -258,9 +258,30 @@ const char *tov__str_conv_time(int time, int format)
 
 /* ---- formatted appends ------------------------------------------------------------ */
 
+/* The door check of the formatted-append buffer, whose record the caller
+ * owns: the text's length lies inside the buffer, and the buffer is there
+ * exactly when room is claimed.  0, or 1 after one record naming the failed
+ * condition; the record is then left as it was. */
+static int str_buffer_check(const str_sprintf *rec)
+{
+    TOV_CHECK(rec->len >= 0 && rec->len <= rec->alloc, "rec->len >= 0 && rec->len <= rec->alloc",
+              TOV_STR_ERR_ARG);
+    TOV_CHECK(rec->alloc > 0 ? TOV_PTR_OK(rec->line) : rec->line == nullptr,
+              "rec->alloc > 0 ? ((unsigned int)(rec->line) > 1000) : rec->line == ((void *)0)", TOV_STR_ERR_ARG);
+    return 0;
+}
+
+#define CHECK_BUFFER(rec)                                  \
+    do {                                                   \
+        int buffer_status_ = str_buffer_check(rec);        \
+        if (buffer_status_ != 0)                           \
+            return buffer_status_; /* its record only */   \
+    } while (0)
+
 int tov__str_reinit_sprintf(str_sprintf *rec)
 {
     TOV_CHECK_PTR(rec, TOV_STR_ERR_ARG);
+    CHECK_BUFFER(rec);
     if (rec->line == nullptr)
         return tov__str_init_sprintf(rec);
     rec->line[0] = '\0';
@@ -310,6 +331,7 @@ int tov__str_add_sprintf(str_sprintf *rec, const char *fmt, ...)
 {
     TOV_CHECK_PTR(rec, TOV_STR_ERR_ARG);
     TOV_CHECK_PTR(fmt, TOV_STR_ERR_ARG);
+    CHECK_BUFFER(rec);
     va_list ap;
     va_start(ap, fmt);
     int status = str_add_vsprintf(rec, fmt, ap);
@@ -322,6 +344,7 @@ int tov__str_add_sprintf_dynamic(str_sprintf *rec, int max_len, const char *fmt,
     (void)max_len; /* the piece is measured; nothing is cut at max_len */
     TOV_CHECK_PTR(rec, TOV_STR_ERR_ARG);
     TOV_CHECK_PTR(fmt, TOV_STR_ERR_ARG);
+    CHECK_BUFFER(rec);
     va_list ap;
     va_start(ap, fmt);
     int status = str_add_vsprintf(rec, fmt, ap);

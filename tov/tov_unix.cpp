@@ -38,9 +38,11 @@ enum {
     UNIX_TMP_BUF = 512,
 };
 
-static unix_timeval tp_start[UNIX_TIMERS];
-static int cur_tp = 0;
-static int timer_overhead = -1;
+/* The stopwatch stack and the measured cost of one start/end pair belong to
+ * the calling thread: threads time their own work. */
+static thread_local unix_timeval tp_start[UNIX_TIMERS];
+static thread_local int cur_tp = 0;
+static thread_local int timer_overhead = -1;
 
 static char unix_user[UNIX_USER_BUF];
 static char unix_cwd[UNIX_CWD_BUF];

@@ -79,7 +79,8 @@ TOV_API int tov__unix_file_info(const char *path, int *size, int *mode, int *ati
 
 TOV_API int tov__unix_get_time(unix_timeval *tv);
 /* Nested stopwatches: start pushes the current time (30 deep), end pops the
- * latest and gives the elapsed microseconds less the measured overhead. */
+ * latest and gives the elapsed microseconds less the measured overhead.
+ * Each thread has its own stack. */
 TOV_API int tov__unix_start_time(void);
 TOV_API int tov__unix_end_time(int *elapsed_us);
 TOV_API void tov__unix_sleep(int seconds);

@@ -16,6 +16,7 @@
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
+#include "mat/contour/mat_cont_inh.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_2d.h"
 
@@ -52,13 +53,15 @@ static int walk_past_run(const mat_cont_struc *c, int i, int nrec)
 
 /* The counts every walker relies on, for a record that passed
  * cont_is_either: a contour's used records lie inside its array, a
- * polygon's edge count is not negative.  0 or 19001. */
+ * free-standing polygon's edge run inside its records.  0 or 19001. */
 static int check_counts(const mat_cont_struc *c)
 {
-    if (mat_cont_is_cont(c))
+    if (mat_cont_is_cont(c)) {
         TOV_CHECK(c->e.hdr.nrec >= 2 && c->e.hdr.nrec <= c->e.hdr.nalloc, "nrec >= 2 && nrec <= nalloc", ERR_ARG);
-    else
+    } else {
         TOV_CHECK(c->e.poly.nedge >= 0, "nedge >= 0", ERR_ARG);
+        TOV_CHECK(mat_poly_run_ok(c), "nedge + 2 <= nalloc", ERR_ARG);
+    }
     return 0;
 }
 
@@ -151,6 +154,7 @@ int mat__cont_free(mat_cont_struc *cont)
         return 0;
     }
 
+    mat_cont_island_cache_forget(cont);
     if (cont->e.hdr.h_ind_id != -1) {
         int holders = 0;
         TOV_TRY(tov__mem_link_get(cont, &holders));
@@ -190,6 +194,8 @@ static int append_run(mat_cont_struc **cont_p, const mat_cont_struc *src, int wi
             tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
             return ERR_MEM;
         }
+        if (grown != cont)
+            mat_cont_island_cache_forget(cont); /* the old address may come back */
         cont = grown;
         *cont_p = cont;
         cont->e.hdr.nalloc = (int)nalloc;
@@ -229,6 +235,9 @@ int mat__cont_add_phys_poly(const mat_cont_struc *poly, mat_cont_struc **cont_p)
     if (at >= base && at < base + (uintptr_t)(*cont_p)->e.hdr.nalloc * sizeof(mat_cont_struc))
         TOV_CHECK(run_fits(*cont_p, (int)((at - base) / sizeof(mat_cont_struc))), "poly + nedge + 2 <= cont + nrec",
                   ERR_ARG);
+    /* The run copied is the polygon's nedge + 2 records: they must be its own. */
+    TOV_CHECK(poly->e.poly.nedge >= 0, "nedge >= 0", ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), "nedge + 2 <= nalloc", ERR_ARG);
     TOV_TRY(append_run(cont_p, poly, 1));
     return 0;
 }
@@ -273,14 +282,14 @@ int mat__cont_get_cont_limits(const mat_cont_struc *cont, limits *limits_p)
     return 0;
 }
 
-int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **poly_list_p, int *poly_num_p)
+/*
+ * The list of mat__cont_get_sorted_poly for a contour or polygon that passed
+ * the door checks.  Every polygon run of a contour must end inside its used
+ * records; a damaged one is 19001 with `damaged_text` as the only record.
+ */
+static int list_polys(const mat_cont_struc *cont, mat_cont_poly_entry **poly_list_p, int *poly_num_p,
+                      const char *damaged_text)
 {
-    TOV_CHECK_PTR(cont, ERR_ARG);
-    TOV_CHECK_PTR(poly_list_p, ERR_ARG);
-    TOV_CHECK_PTR(poly_num_p, ERR_ARG);
-    TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
-    CHECK_COUNTS(cont);
-
     mat_cont_poly_entry *list = nullptr;
     int num = 0, cap = 0;
 
@@ -300,6 +309,12 @@ int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **
         if (MAT_REC_TYPE(&cont[i]) != MAT_CONT_TYPE_POLY) {
             i++;
             continue;
+        }
+        if (!run_fits(cont, i)) {
+            if (list)
+                TOV_FREE(list);
+            tov__log_assert(damaged_text, __FILE__, __LINE__);
+            return ERR_ARG;
         }
         if (num == cap) {
             mat_cont_poly_entry *grown =
@@ -322,8 +337,19 @@ int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **
     return 0;
 }
 
-/* Counts polygons and islands of a contour by the walk from record 2. */
-static void count_polys(const mat_cont_struc *cont, int *npoly, int *nisl, long long *nedges)
+int mat__cont_get_sorted_poly(const mat_cont_struc *cont, mat_cont_poly_entry **poly_list_p, int *poly_num_p)
+{
+    TOV_CHECK_PTR(cont, ERR_ARG);
+    TOV_CHECK_PTR(poly_list_p, ERR_ARG);
+    TOV_CHECK_PTR(poly_num_p, ERR_ARG);
+    TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
+    return list_polys(cont, poly_list_p, poly_num_p, "i + nedge + 2 <= nrec");
+}
+
+/* Counts polygons and islands of a contour by the walk from record 2; a
+ * polygon whose run passes the used records is 19001. */
+static int count_polys(const mat_cont_struc *cont, int *npoly, int *nisl, long long *nedges)
 {
     int np = 0, ni = 0;
     long long ne = 0;
@@ -333,6 +359,7 @@ static void count_polys(const mat_cont_struc *cont, int *npoly, int *nisl, long 
             i++;
             continue;
         }
+        TOV_CHECK(run_fits(cont, i), "i + nedge + 2 <= nrec", ERR_ARG);
         np++;
         if (MAT_POLY_GET_ISLAND(&cont[i]))
             ni++;
@@ -343,7 +370,15 @@ static void count_polys(const mat_cont_struc *cont, int *npoly, int *nisl, long 
     *nisl = ni;
     if (nedges)
         *nedges = ne;
+    return 0;
 }
+
+#define COUNT_POLYS(cont, npoly, nisl, nedges)                                 \
+    do {                                                                       \
+        int count_status_ = count_polys((cont), (npoly), (nisl), (nedges));    \
+        if (count_status_ != 0)                                                \
+            return count_status_; /* its record is the only one */             \
+    } while (0)
 
 int mat__cont_count_poly(const mat_cont_struc *cont, int *count)
 {
@@ -356,7 +391,7 @@ int mat__cont_count_poly(const mat_cont_struc *cont, int *count)
         return 0;
     }
     int np, ni;
-    count_polys(cont, &np, &ni, nullptr);
+    COUNT_POLYS(cont, &np, &ni, nullptr);
     *count = np;
     return 0;
 }
@@ -366,6 +401,7 @@ int mat__cont_get_poly(const mat_cont_struc *cont, int np, mat_cont_struc **poly
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(poly_p, ERR_ARG);
     if (mat_cont_is_poly(cont)) {
+        CHECK_COUNTS(cont);
         *poly_p = (mat_cont_struc *)cont;
         return 0;
     }
@@ -399,7 +435,9 @@ int mat__cont_get_first_poly(const mat_cont_struc *cont, mat_cont_struc **poly_p
     while (nr < nrec && MAT_REC_TYPE(&cont[nr]) != MAT_CONT_TYPE_POLY)
         nr++;
     TOV_ASSERT(nr < nrec, ERR_ARG);
-    TOV_TRY(mat__cont_get_poly(cont, nr, poly_p));
+    TOV_CHECK(nr + 1 < nrec && mat_cont_is_poly(&cont[nr]), MAT_POLY_TEST_TEXT("&cont[nr]"), ERR_ARG);
+    TOV_CHECK(run_fits(cont, nr), "nr + nedge + 2 <= nrec", ERR_ARG);
+    *poly_p = (mat_cont_struc *)&cont[nr];
     return 0;
 }
 
@@ -422,6 +460,8 @@ int mat__cont_get_next_poly(const mat_cont_struc *cont, int *index, mat_cont_str
     long long i = *index < 0 ? 0 : (long long)*index + 1;
     for (; i < nrec; i++) {
         if (MAT_REC_TYPE(&cont[i]) == MAT_CONT_TYPE_POLY) {
+            /* the caller walks the polygon it is handed */
+            TOV_CHECK(run_fits(cont, (int)i), "i + nedge + 2 <= nrec", ERR_ARG);
             *poly_p = (mat_cont_struc *)&cont[i];
             *index = (int)i;
             return 0;
@@ -437,8 +477,9 @@ int mat__cont_get_next_edge(const mat_cont_struc *cont, int *serial_p, mat_cont_
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(serial_p, ERR_ARG);
     TOV_CHECK_PTR(edge, ERR_ARG);
-    int nrec = 0;
-    TOV_TRY(mat__cont_get_nrec(cont, &nrec));
+    TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
+    int nrec = used_records(cont);
 
     if (*serial_p < 0 || *serial_p >= nrec) {
         *serial_p = -1;
@@ -460,6 +501,9 @@ int mat__cont_get_next_edge(const mat_cont_struc *cont, int *serial_p, mat_cont_
 int mat__cont_get_next_point(const mat_cont_struc *cont, int *serial_p, point *pt)
 {
     TOV_CHECK_PTR(pt, ERR_ARG);
+    TOV_CHECK_PTR(cont, ERR_ARG);
+    TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     mat_cont_struc edge;
     TOV_TRY(mat__cont_get_next_edge(cont, serial_p, &edge));
     if (*serial_p != -1)
@@ -492,8 +536,9 @@ int mat__cont_edges2shapes(const mat_cont_struc *cont, int r, shape **edges_p, i
     TOV_CHECK_PTR(edges_p, ERR_ARG);
     TOV_CHECK_PTR(n_edges_p, ERR_ARG);
     TOV_ASSERT(r >= 0, ERR_ARG);
-    int nrec = 0;
-    TOV_TRY(mat__cont_get_nrec(cont, &nrec));
+    TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
+    int nrec = used_records(cont);
 
     shape *shapes = (shape *)TOV_MALLOC((long long)nrec * sizeof(shape));
     if (!TOV_PTR_OK(shapes))
@@ -565,6 +610,7 @@ int mat__cont_holes_isls(const mat_cont_struc *cont, int *nholes, int *nislands,
                 continue;
             }
             TOV_CHECK(i + 1 < nrec && mat_cont_is_poly(&cont[i]), MAT_POLY_TEST_TEXT("&cont[i]"), ERR_ARG);
+            TOV_CHECK(run_fits(cont, i), "i + nedge + 2 <= nrec", ERR_ARG);
             if (MAT_POLY_GET_ISLAND(&cont[i]))
                 isls++;
             else
@@ -586,18 +632,17 @@ int mat__cont_calc_area(const mat_cont_struc *cont, double *area_p)
 {
     TOV_CHECK_PTR(cont, ERR_ARG);
     TOV_CHECK_PTR(area_p, ERR_ARG);
+    TOV_CHECK(cont_is_either(cont), EITHER_TEXT, ERR_ARG);
+    CHECK_COUNTS(cont);
     mat_cont_poly_entry *list = nullptr;
     int num = 0;
-    TOV_TRY(mat__cont_get_sorted_poly(cont, &list, &num));
+    /* the area sums each run's edges: all of them must be there */
+    int damaged = list_polys(cont, &list, &num, "nr + nedge + 2 <= nrec");
+    if (damaged != 0)
+        return damaged; /* its record is the only one */
     double sum = 0.0;
     for (int i = 0; i < num; i++) {
         const mat_cont_struc *poly = &cont[list[i].nr];
-        if (mat_cont_is_cont(cont) && !run_fits(cont, list[i].nr)) {
-            /* the area sums the run's edges: all of them must be there */
-            TOV_FREE(list);
-            tov__log_assert("nr + nedge + 2 <= nrec", __FILE__, __LINE__);
-            return ERR_ARG;
-        }
         double a = 0.0;
         int st = mat__poly_calc_area(poly, &a);
         if (st != 0) {
@@ -631,9 +676,9 @@ int mat__cont_compare(const mat_cont_struc *cont1, const mat_cont_struc *cont2, 
     TOV_CHECK(cont_is_either(cont2), MAT_CONT_OR_POLY_TEXT("cont2"), ERR_ARG);
     TOV_CHECK_PTR(equal_p, ERR_ARG);
 
-    int n1 = 0, n2 = 0;
-    TOV_TRY(mat__cont_get_nrec(cont1, &n1));
-    TOV_TRY(mat__cont_get_nrec(cont2, &n2));
+    CHECK_COUNTS(cont1);
+    CHECK_COUNTS(cont2);
+    int n1 = used_records(cont1), n2 = used_records(cont2);
     if (n1 != n2) {
         *equal_p = 0;
         return 0;
@@ -699,7 +744,7 @@ int mat__cont_get_type(const mat_cont_struc *cont, int *type_p)
         return 0;
     }
     int npoly, nisl;
-    count_polys(cont, &npoly, &nisl, nullptr);
+    COUNT_POLYS(cont, &npoly, &nisl, nullptr);
     if (npoly == nisl) {
         *type_p = MAT_CONT_KIND_ISLANDS;
         return 0;

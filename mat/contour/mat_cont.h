@@ -15,10 +15,15 @@
  * with the check text is written); 19002 out of memory (the caller's
  * pointers are left untouched); a callee's status is traced and passed up.
  *
- * Damaged counts are record checks too: every operation that walks, copies
+ * Damaged counts are record checks too, made before anything is read or
+ * written, each refusal with one record: every operation that walks, copies
  * or appends answers 19001 for a contour whose nrec lies outside 2 ..
- * nalloc, a polygon with a negative nedge, or a polygon run (copied, handed
- * out or measured) that ends beyond the contour's used records.
+ * nalloc, or a free-standing polygon whose nedge is negative or whose run of
+ * nedge + 2 records passes its nalloc.  Walks that step from polygon to
+ * polygon or hand one out (the polygon list, counts, kinds, area, the first,
+ * indexed and next polygon) and appends also refuse a polygon of a contour
+ * whose run ends beyond the contour's used records; walks that go record by
+ * record (edges, shapes, comparison) do not read nedge.
  */
 #ifndef MAT_CONT_H
 #define MAT_CONT_H

@@ -1,5 +1,7 @@
 /*
- * mat_dist.cpp -- distances from a point to segments, circles and arcs.
+ * mat_dist.cpp -- the distance module's work records, and the distances
+ * from a point to segments, circles and arcs and of a segment to a circle
+ * or an arc.
  */
 #include "mat/query/mat_dist.h"
 
@@ -8,16 +10,115 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "mat/query/mat_dist_simple.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
 
-/* Distance between two integer points plus 0.5, truncated. */
-static inline int point_dist(const point *a, const point *b)
+/* ------------------------------------------------------------------ */
+/* work records                                                        */
+/* ------------------------------------------------------------------ */
+
+/*
+ * The calling thread's work records and which of them are made.  A thread
+ * that never measures anything makes none; the ones made go back to the
+ * memory service when the thread ends.
+ */
+struct dist_state {
+    mat_dist_work work;
+    bool annulus_made, outline1_made, outline2_made, ip_made;
+
+    bool ready() const { return annulus_made && outline1_made && outline2_made && ip_made; }
+
+    ~dist_state()
+    {
+        if (outline1_made && work.outline1.s != nullptr)
+            TOV_FREE(work.outline1.s);
+        if (outline2_made && work.outline2.s != nullptr)
+            TOV_FREE(work.outline2.s);
+        if (ip_made)
+            mat__int_destruct(&work.ip);
+    }
+};
+static thread_local dist_state s_state;
+
+int mat_dist_init_annulus(mat_cont_struc *cont)
 {
-    double dx = (double)a->x - b->x, dy = (double)a->y - b->y;
-    return mat_trunc(sqrt(dx * dx + dy * dy) + 0.5);
+    TOV_CHECK_PTR(cont, MAT_DIST_ERR_ARG);
+    memset(cont, 0, sizeof(mat_cont_struc) * MAT_DIST_ANNULUS_RECS);
+    const limits empty = MAT_LIMITS_EMPTY_INIT;
+
+    MAT_REC_SET_TYPE(&cont[0], MAT_CONT_TYPE_HDR);
+    cont[0].e.hdr.nrec = 8;
+    cont[0].e.hdr.nalloc = MAT_DIST_ANNULUS_RECS;
+    cont[0].e.hdr.h_ind_id = -1;
+    MAT_HDR_SET_INH(&cont[0], 1);
+    MAT_REC_SET_TYPE(&cont[1], MAT_CONT_TYPE_LIM);
+    cont[1].e.lim.limits = empty;
+    /* the outer circle, an island, then the inner one, a hole */
+    for (int k = 0; k < 2; k++) {
+        mat_cont_struc *poly = &cont[2 + 3 * k];
+        MAT_REC_SET_TYPE(poly, MAT_CONT_TYPE_POLY);
+        poly->e.poly.nedge = 1;
+        poly->e.poly.nalloc = 3;
+        poly->e.poly.ntop = 0;
+        poly->e.poly.ytop = -INT_MAX;
+        poly->e.poly.next_isl = -1;
+        MAT_POLY_SET_ISLAND(poly, k == 0);
+        MAT_POLY_SET_CHECKED(poly, 1);
+        MAT_REC_SET_TYPE(&poly[1], MAT_CONT_TYPE_LIM);
+        poly[1].e.lim.limits = empty;
+        MAT_REC_SET_TYPE(&poly[2], MAT_CONT_TYPE_CURVE);
+    }
+    return 0;
 }
+
+int mat_dist_init(void)
+{
+    dist_state &st = s_state;
+    if (st.ready())
+        return 0;
+    /* Only what an earlier failed attempt left unmade is made now. */
+    if (!st.annulus_made) {
+        TOV_TRY(mat_dist_init_annulus(st.work.annulus));
+        st.annulus_made = true;
+    }
+    if (!st.outline1_made) {
+        TOV_TRY(mat__trans_outline_alloc(&st.work.outline1, 6));
+        st.outline1_made = true;
+    }
+    if (!st.outline2_made) {
+        TOV_TRY(mat__trans_outline_alloc(&st.work.outline2, 6));
+        st.outline2_made = true;
+    }
+    if (!st.ip_made) {
+        TOV_TRY(mat__int_construct(&st.work.ip, 4));
+        st.ip_made = true;
+    }
+    return 0;
+}
+
+int mat_dist_work_get(mat_dist_work **work)
+{
+    TOV_TRY(mat_dist_init());
+    *work = &s_state.work;
+    return 0;
+}
+
+/* The work list, made first when needed. */
+static int work_ip(ip **list)
+{
+    mat_dist_work *w = nullptr;
+    TOV_TRY(mat_dist_work_get(&w));
+    *list = &w->ip;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* points                                                              */
+/* ------------------------------------------------------------------ */
 
 #define PT2SEG_PTR_TEXT                                                                             \
     "((unsigned int)(point) > 1000) && ((unsigned int)(seg) > 1000) && ((unsigned int)(p_on_seg) > 1000) && ((unsigned int)(dist) > 1000)"
@@ -32,7 +133,7 @@ int mat_dist_pt2seg(const point *point, const mat_seg *seg, struct point *p_on_s
     switch (seg_type) {
     case 0:
         *p_on_seg = seg->ps;
-        *dist = point_dist(point, &seg->ps);
+        *dist = mat_dist_pt_dist(point, &seg->ps);
         return 0;
     case 1:
         st = mat_dist_pt2vseg(point, seg, p_on_seg, dist);
@@ -62,10 +163,10 @@ static void pt2axis_seg(const point *p, const mat_seg *s, int along_y, point *p_
     int lo_v = along_y ? lo->y : lo->x, hi_v = along_y ? hi->y : hi->x;
     if (p_along < lo_v) {
         *p_on_seg = *lo;
-        *dist = point_dist(p, lo);
+        *dist = mat_dist_pt_dist(p, lo);
     } else if (p_along > hi_v) {
         *p_on_seg = *hi;
-        *dist = point_dist(p, hi);
+        *dist = mat_dist_pt_dist(p, hi);
     } else if (along_y) {
         p_on_seg->x = s->ps.x;
         p_on_seg->y = p->y;
@@ -120,7 +221,7 @@ int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on
         p_on_seg->x = mat_round(x);
         p_on_seg->y = mat_round(y);
     }
-    *dist = point_dist(point, p_on_seg);
+    *dist = mat_dist_pt_dist(point, p_on_seg);
     return 0;
 }
 
@@ -128,8 +229,8 @@ int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on
  * radii beyond the int range (a centre and an end at opposite corners of the
  * coordinate range), and the distance d is rounded in 64 bits, so neither is
  * held at INT_MAX before the difference is taken. */
-static void pt2circle_r(const point *pc, double r, const point *point, struct point *p_on_circle, int *dist,
-                        int *inclusion)
+void mat_dist_pt2circle_r(const point *pc, double r, const point *point, struct point *p_on_circle, int *dist,
+                          int *inclusion)
 {
     double dx = (double)point->x - pc->x, dy = (double)point->y - pc->y;
     double d = sqrt(dx * dx + dy * dy);
@@ -150,7 +251,7 @@ static void pt2circle_r(const point *pc, double r, const point *point, struct po
 int mat_dist_pt2circle(const mat_circle *circle, const point *point, struct point *p_on_circle, int *dist,
                        int *inclusion)
 {
-    pt2circle_r(&circle->pc, (double)circle->r, point, p_on_circle, dist, inclusion);
+    mat_dist_pt2circle_r(&circle->pc, (double)circle->r, point, p_on_circle, dist, inclusion);
     return 0;
 }
 
@@ -162,7 +263,7 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
     double rx = (double)curve->ps.x - curve->pc.x, ry = (double)curve->ps.y - curve->pc.y;
     struct point on_circle;
     int signed_dist = 0, inclusion = 0;
-    pt2circle_r(&curve->pc, floor(sqrt(rx * rx + ry * ry)), point, &on_circle, &signed_dist, &inclusion);
+    mat_dist_pt2circle_r(&curve->pc, floor(sqrt(rx * rx + ry * ry)), point, &on_circle, &signed_dist, &inclusion);
     int in = 0;
     TOV_TRY(mat__query_pt_in_curve(&on_circle, curve, &in));
     if (in) {
@@ -183,21 +284,20 @@ int mat_dist_pt2curve(const point *point, const mat_curve *curve, struct point *
     return 0;
 }
 
-/* The intersection shortcut of the pair routines: the first crossing
- * point of the pair, if any.  The two-point work list lives for one call,
- * so no block outlasts the routine. */
+/* The intersection shortcut of a segment with a circle or an arc: the
+ * first crossing point of the pair, if any, found in the work list. */
 static int first_crossing(const mat_seg *seg, const void *other, int is_curve, int *found, point *at)
 {
-    ip list;
-    memset(&list, 0, sizeof(list));
-    TOV_TRY(mat__int_construct(&list, 2));
-    int st = is_curve ? mat__int_seg2curve(seg, (const mat_curve *)other, &list, 0)
-                      : mat__int_seg2circle(seg, (const mat_circle *)other, &list, 0);
-    *found = st == 0 && list.num > 0;
+    ip *list = nullptr;
+    TOV_TRY(work_ip(&list));
+    int st = is_curve ? mat__int_seg2curve(seg, (const mat_curve *)other, list, 0)
+                      : mat__int_seg2circle(seg, (const mat_circle *)other, list, 0);
+    if (st != 0)
+        return TOV_TRACED(st);
+    *found = list->num > 0;
     if (*found)
-        *at = list.pt[0];
-    mat__int_destruct(&list);
-    return TOV_TRACED(st);
+        *at = list->pt[0];
+    return 0;
 }
 
 #define SEG2CIRCLE_PTR_TEXT                                                                         \
@@ -206,8 +306,8 @@ static int first_crossing(const mat_seg *seg, const void *other, int is_curve, i
 /* The geometry of segment to circle, with the radius as a whole number in a
  * double so that an arc's circle wider than the int range is measured as it
  * is; the crossing test needs an integer circle and is skipped beyond it. */
-static int seg2circle_r(const mat_seg *seg, const point *pc, double r, int dist_mode, struct point *p_on_seg,
-                        struct point *p_on_circle, int *dist, int *intersect, int *inclusion)
+int mat_dist_seg2circle_r(const mat_seg *seg, const point *pc, double r, int dist_mode, struct point *p_on_seg,
+                          struct point *p_on_circle, int *dist, int *intersect, int *inclusion)
 {
     *intersect = 0;
     *inclusion = 0;
@@ -231,7 +331,7 @@ static int seg2circle_r(const mat_seg *seg, const point *pc, double r, int dist_
     if (floor(sqrt(sx * sx + sy * sy) + 0.5) > r) {
         /* The start lies outside: the foot of the centre decides. */
         TOV_TRY(mat_dist_pt2seg(pc, seg, p_on_seg, dist));
-        pt2circle_r(pc, r, p_on_seg, p_on_circle, dist, inclusion);
+        mat_dist_pt2circle_r(pc, r, p_on_seg, p_on_circle, dist, inclusion);
         if (*inclusion == 0 && *dist != 0)
             return 0;
         *inclusion = 0;
@@ -242,8 +342,8 @@ static int seg2circle_r(const mat_seg *seg, const point *pc, double r, int dist_
     }
     int dist_1 = 0, inc_1 = 0, dist_2 = 0, inc_2 = 0;
     struct point on_1, on_2;
-    pt2circle_r(pc, r, &seg->ps, &on_1, &dist_1, &inc_1);
-    pt2circle_r(pc, r, &seg->pe, &on_2, &dist_2, &inc_2);
+    mat_dist_pt2circle_r(pc, r, &seg->ps, &on_1, &dist_1, &inc_1);
+    mat_dist_pt2circle_r(pc, r, &seg->pe, &on_2, &dist_2, &inc_2);
     if ((long long)dist_1 * dist_2 < 0 && r > (double)INT_MAX) {
         /* Ends on both sides of a circle too wide for the integer crossing
          * test: the crossing is solved here, |ps + t (pe - ps) - pc| = r. */
@@ -302,7 +402,7 @@ int mat_dist_seg2circle(const mat_seg *seg, const mat_circle *circle, int dist_m
     TOV_CHECK(circle->r >= 0, "circle->r >= 0", MAT_DIST_ERR_DATA);
     TOV_CHECK(TOV_PTR_OK(intersect) && TOV_PTR_OK(inclusion),
               "((unsigned int)(intersect) > 1000) && ((unsigned int)(inclusion) > 1000)", MAT_DIST_ERR_ARG);
-    int st = seg2circle_r(seg, &circle->pc, (double)circle->r, dist_mode, p_on_seg, p_on_circle, dist, intersect,
+    int st = mat_dist_seg2circle_r(seg, &circle->pc, (double)circle->r, dist_mode, p_on_seg, p_on_circle, dist, intersect,
                           inclusion);
     return TOV_TRACED(st);
 }
@@ -333,7 +433,7 @@ int mat_dist_seg2curve(const mat_seg *seg, const mat_curve *curve, int dist_mode
     }
     double rx = (double)curve->ps.x - curve->pc.x, ry = (double)curve->ps.y - curve->pc.y;
     int touch = 0, inclusion = 0;
-    TOV_TRY(seg2circle_r(seg, &curve->pc, floor(sqrt(rx * rx + ry * ry)), DIST_MODE_FULL, p_on_seg, p_on_curve, dist,
+    TOV_TRY(mat_dist_seg2circle_r(seg, &curve->pc, floor(sqrt(rx * rx + ry * ry)), DIST_MODE_FULL, p_on_seg, p_on_curve, dist,
                          &touch, &inclusion));
     if (*dist < 0)
         *dist = *dist == INT_MIN ? INT_MAX : -*dist;

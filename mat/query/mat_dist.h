@@ -21,13 +21,44 @@ TOV_BEGIN_DECLS
 #define MAT_DIST_ERR_PAIR 15002
 #define MAT_DIST_ERR_DATA 15003
 
+/*
+ * Modes of a distance call:
+ *   DIST_MODE_FULL        nearest points and distance; a pair that touches
+ *                         or crosses ends at its first intersection point
+ *                         (dist 0, intersect 1);
+ *   DIST_MODE_INT_ONLY    only whether the shapes touch (intersect) and
+ *                         inclusion;
+ *   DIST_MODE_NON_INT     nearest points and distance without the
+ *                         intersection test: crossing shapes are not
+ *                         reported as touching and a distance of 0 does not
+ *                         set intersect;
+ *   DIST_MODE_FULL_BOUND  DIST_MODE_FULL with the caller's dist, read on
+ *                         entry, as the bound of the contour searches.
+ */
 #define DIST_MODE_FULL 0
 #define DIST_MODE_INT_ONLY 1
 #define DIST_MODE_NON_INT 2
+#define DIST_MODE_FULL_BOUND 3
 
+/* inclusion: neither inside the other, shape1 inside shape2, shape2 inside
+ * shape1. */
 #define MAT_DIST_INC_NONE 0
 #define MAT_DIST_INC_1_IN_2 1
 #define MAT_DIST_INC_2_IN_1 (-1)
+
+/*
+ * The result of a distance measurement.  dist is negative when one shape
+ * lies inside the other (then minus the gap between their boundaries) and
+ * INT_MAX when nothing was measured.  A pair routine reports inclusion in
+ * the order of the shapes in its own name.
+ */
+typedef struct mat_dist {
+    point ps;      /* nearest point on shape1 */
+    point pe;      /* nearest point on shape2 */
+    int dist;      /* distance between ps and pe in units */
+    int intersect; /* 1 when the shapes touch or overlap */
+    int inclusion; /* MAT_DIST_INC_* */
+} mat_dist;
 
 /* Nearest point of a segment to a point and the distance rounded to the
  * nearest unit. */

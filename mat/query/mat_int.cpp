@@ -40,11 +40,30 @@ int mat__int_construct(ip *ip, int num_alloc)
     return 0;
 }
 
+int mat_int_list_refuse(const ip *list, int st_bad, const char *file, int line)
+{
+    const char *text;
+    if (!TOV_PTR_OK(list))
+        text = "((unsigned int)(ip) > 1000)";
+    else if (list->magic != MAT_INT_MAGIC)
+        text = "ip->magic == 161054";
+    else if (list->num < 0 || list->num > list->num_alloc)
+        text = "ip->num >= 0 && ip->num <= ip->num_alloc";
+    else if (list->num_alloc > 0)
+        text = "((unsigned int)(ip->pt) > 1000) && ((unsigned int)(ip->dpt) > 1000)";
+    else
+        text = "ip->num_alloc > 0 || (ip->pt == ((void *)0) && ip->dpt == ((void *)0))";
+    tov__log_assert(text, file, line);
+    return st_bad;
+}
+
 int mat__int_destruct(ip *ip)
 {
     TOV_CHECK_PTR(ip, ERR_ARG);
     TOV_ASSERT(ip->magic == 161054, ERR_ARG);
 
+    /* The count is not read: a list with a damaged one can still be taken
+     * apart, which is how a holder repairs it. */
     if (ip->num_alloc > 0) {
         TOV_CHECK_PTR(ip->pt, ERR_ARG);
         TOV_FREE(ip->pt);
@@ -63,19 +82,9 @@ int mat__int_destruct(ip *ip)
 int mat__int_add_point_fn(ip *list, int x, int y, double dx, double dy, int st_bad, int st_mem, const char *file,
                           int line)
 {
-    if (!TOV_PTR_OK(list)) {
-        tov__log_assert("((unsigned int)(ip) > 1000)", file, line);
-        return st_bad;
-    }
-    if (list->magic != MAT_INT_MAGIC) {
-        tov__log_assert("ip->magic == 161054", file, line);
-        return st_bad;
-    }
-    /* A damaged count would put the point outside the arrays. */
-    if (list->num < 0 || list->num > list->num_alloc) {
-        tov__log_assert("ip->num >= 0 && ip->num <= ip->num_alloc", file, line);
-        return st_bad;
-    }
+    /* A damaged count or array would put the point outside the blocks. */
+    if (!mat_int_list_ok(list))
+        return mat_int_list_refuse(list, st_bad, file, line);
     if (list->num == list->num_alloc) {
         long long grown = (long long)list->num_alloc + MAT_INT_GROW;
         void *_new_buf = tov__mem_realloc(list->pt, tov_mem_isize(grown * (long long)sizeof(point)), 1, file, line);

@@ -19,6 +19,7 @@
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
+#include "tov/tov_mem.h"
 
 #define ERR_ARG MAT_INT_ERR_ARG
 #define ERR_DATA MAT_INT_ERR_DATA
@@ -26,14 +27,20 @@
 
 typedef __int128 i128;
 
-/* The frame of every pair routine: empty the list unless appending, and
- * clear the touch flag. */
+/* The frame of every pair routine: the door check of the list (a damaged
+ * one is refused before anything is written), then the list is emptied
+ * unless appending and the touch flag cleared. */
 static inline void frame_start(ip *list, int append)
 {
     if (!append)
         list->num = 0;
     list->tangent = 0;
 }
+#define FRAME_START(list, append)       \
+    do {                                \
+        MAT_INT_CHECK_LIST(list);       \
+        frame_start((list), (append));  \
+    } while (0)
 
 static inline long long min_ll(long long a, long long b) { return a < b ? a : b; }
 static inline long long max_ll(long long a, long long b) { return a > b ? a : b; }
@@ -322,7 +329,7 @@ int mat__int_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int appen
     TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
               ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     if (min_ll(max_ll(seg1->ps.x, seg1->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) <
             max_ll(min_ll(seg1->ps.x, seg1->pe.x), min_ll(seg2->ps.x, seg2->pe.x)) ||
@@ -354,14 +361,13 @@ int mat__int_dseg2dseg(const dseg *dseg1, const dseg *dseg2, ip *ip, int append)
 {
     TOV_CHECK(TOV_PTR_OK(dseg1) && TOV_PTR_OK(dseg2),
               "((unsigned int)(dseg1) > 1000) && ((unsigned int)(dseg2) > 1000)", ERR_ARG);
+    TOV_CHECK_PTR(ip, ERR_ARG);
+    FRAME_START(ip, append);
     /* A NaN coordinate would round to 0 and invent a segment through the
      * origin: such a segment meets nothing. */
     if (isnan(dseg1->ps.x) || isnan(dseg1->ps.y) || isnan(dseg1->pe.x) || isnan(dseg1->pe.y) ||
-        isnan(dseg2->ps.x) || isnan(dseg2->ps.y) || isnan(dseg2->pe.x) || isnan(dseg2->pe.y)) {
-        TOV_CHECK_PTR(ip, ERR_ARG);
-        frame_start(ip, append);
+        isnan(dseg2->ps.x) || isnan(dseg2->ps.y) || isnan(dseg2->pe.x) || isnan(dseg2->pe.y))
         return 0;
-    }
     mat_seg s1 = {{mat_round(dseg1->ps.x), mat_round(dseg1->ps.y)}, {mat_round(dseg1->pe.x), mat_round(dseg1->pe.y)}};
     mat_seg s2 = {{mat_round(dseg2->ps.x), mat_round(dseg2->ps.y)}, {mat_round(dseg2->pe.x), mat_round(dseg2->pe.y)}};
     TOV_TRY(mat__int_seg2seg(&s1, &s2, ip, append));
@@ -380,7 +386,7 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
     TOV_CHECK(TOV_PTR_OK(seg1) && TOV_PTR_OK(seg2), "((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000)",
               ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     i128 dx1 = (i128)seg1->pe.x - seg1->ps.x, dy1 = (i128)seg1->pe.y - seg1->ps.y;
     i128 dx2 = (i128)seg2->pe.x - seg2->ps.x, dy2 = (i128)seg2->pe.y - seg2->ps.y;
@@ -462,7 +468,7 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
               ERR_ARG);
     TOV_CHECK(dcircle->r >= 0, "dcircle->r >= 0", ERR_DATA);
     TOV_CHECK((dcircle->pc.x == 0) && (dcircle->pc.y == 0), "(dcircle->pc.x == 0) && (dcircle->pc.y ==0)", ERR_DATA);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     double r = dcircle->r;
     const dpt *ps = &dseg->ps, *pe = &dseg->pe;
@@ -517,6 +523,7 @@ int mat__int_seg2circle(const mat_seg *seg, const mat_circle *circle, ip *ip, in
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle), "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000)",
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     long long cx = circle->pc.x, cy = circle->pc.y;
     dseg local = {{(double)(seg->ps.x - cx), (double)(seg->ps.y - cy)},
                   {(double)(seg->pe.x - cx), (double)(seg->pe.y - cy)}};
@@ -533,6 +540,7 @@ int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int ap
               "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     double cx = circle->pc.x, cy = circle->pc.y;
     dseg local = {{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}};
     dcircle origin = {{0.0, 0.0}, circle->r};
@@ -544,6 +552,8 @@ int mat__int_virt_seg2circle(mat_seg *seg, const mat_circle *circle, ip *ip, int
 {
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle), "((unsigned int)(seg) > 1000) && ((unsigned int)(circle) > 1000)",
               ERR_ARG);
+    /* before the caller's segment is extended */
+    MAT_INT_CHECK_LIST(ip);
     long long dx = (long long)seg->pe.x - seg->ps.x, dy = (long long)seg->pe.y - seg->ps.y;
     if (sqrt((double)dx * (double)dx + (double)dy * (double)dy) < 39.0)
         return MAT_INT_ERR_SHORT;
@@ -621,7 +631,7 @@ int mat__int_dseg2dcurve(const dseg *dseg, const dcurve *dcurve, ip *ip, int app
     TOV_CHECK(TOV_PTR_OK(dseg) && TOV_PTR_OK(dcurve) && TOV_PTR_OK(ip),
               "((unsigned int)(dseg) > 1000) && ((unsigned int)(dcurve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     int first = ip->num;
 
     dcircle cs = {dcurve->pc, hypot(dcurve->ps.x - dcurve->pc.x, dcurve->ps.y - dcurve->pc.y)};
@@ -678,7 +688,7 @@ int mat__int_seg2curve(const mat_seg *seg, const mat_curve *curve, ip *ip, int a
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
               "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (seg_misses_arc_box(seg, curve))
         return 0;
     dseg ds = to_dseg(seg);
@@ -692,7 +702,7 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
               "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (seg_misses_arc_box(seg, curve))
         return 0;
     dseg ds = to_dseg(seg);
@@ -721,7 +731,7 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
               "((unsigned int)(dcircle1) > 1000) && ((unsigned int)(dcircle2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     TOV_ASSERT(dcircle1->r >= 0 && dcircle2->r >= 0, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     double r1 = dcircle1->r, r2 = dcircle2->r;
     if (r1 == 0.0 || r2 == 0.0)
@@ -788,6 +798,7 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
 
 int mat__int_dcircle2dcircle(const dcircle *dcircle1, const dcircle *dcircle2, ip *ip, int append)
 {
+    MAT_INT_CHECK_LIST(ip);
     TOV_TRY(mat__int_dcircle2dcircle_tol(dcircle1, dcircle2, ip, append, 0.1));
     return 0;
 }
@@ -796,6 +807,7 @@ int mat__int_circle2circle(const mat_circle *circle1, const mat_circle *circle2,
 {
     TOV_CHECK(TOV_PTR_OK(circle1) && TOV_PTR_OK(circle2),
               "((unsigned int)(circle1) > 1000) && ((unsigned int)(circle2) > 1000)", ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     dcircle d1 = {{(double)circle1->pc.x, (double)circle1->pc.y}, (double)circle1->r};
     dcircle d2 = {{(double)circle2->pc.x, (double)circle2->pc.y}, (double)circle2->r};
     TOV_TRY(mat__int_dcircle2dcircle(&d1, &d2, ip, append));
@@ -817,7 +829,7 @@ int mat__int_dcurve2dcircle(const dcurve *dcurve1, const dcircle *dcircle2, ip *
     TOV_CHECK(TOV_PTR_OK(dcurve1) && TOV_PTR_OK(dcircle2),
               "((unsigned int)(dcurve1) > 1000) && ((unsigned int)(dcircle2) > 1000)", ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
 
     dcircle c1 = {dcurve1->pc, hypot(dcurve1->ps.x - dcurve1->pc.x, dcurve1->ps.y - dcurve1->pc.y)};
     if (near_dpt(&c1.pc, &dcircle2->pc) && fabs(c1.r - dcircle2->r) <= EPS) {
@@ -842,6 +854,7 @@ int mat__int_circle2curve(const mat_circle *circle, const mat_curve *curve, ip *
 {
     TOV_CHECK(TOV_PTR_OK(circle) && TOV_PTR_OK(curve),
               "((unsigned int)(circle) > 1000) && ((unsigned int)(curve) > 1000)", ERR_ARG);
+    MAT_INT_CHECK_LIST(ip);
     dcircle dc = {{(double)circle->pc.x, (double)circle->pc.y}, (double)circle->r};
     dcurve da = to_dcurve(curve);
     TOV_TRY(mat__int_dcurve2dcircle(&da, &dc, ip, append));
@@ -878,7 +891,7 @@ int mat__int_dcurve2dcurve(const dcurve *dcurve1, const dcurve *dcurve2, ip *ip,
     TOV_CHECK(TOV_PTR_OK(dcurve1) && TOV_PTR_OK(dcurve2) && TOV_PTR_OK(ip),
               "((unsigned int)(dcurve1) > 1000) && ((unsigned int)(dcurve2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     double r1 = hypot(dcurve1->ps.x - dcurve1->pc.x, dcurve1->ps.y - dcurve1->pc.y);
     double r2 = hypot(dcurve2->ps.x - dcurve2->pc.x, dcurve2->ps.y - dcurve2->pc.y);
 
@@ -920,7 +933,7 @@ int mat__int_curve2curve(const mat_curve *curve1, const mat_curve *curve2, ip *i
     TOV_CHECK(TOV_PTR_OK(curve1) && TOV_PTR_OK(curve2) && TOV_PTR_OK(ip),
               "((unsigned int)(curve1) > 1000) && ((unsigned int)(curve2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (curves_boxes_miss(curve1, curve2))
         return 0;
     dcurve d1 = to_dcurve(curve1), d2 = to_dcurve(curve2);
@@ -933,7 +946,7 @@ int mat_int_curve2curve_round(const mat_curve *curve1, const mat_curve *curve2, 
     TOV_CHECK(TOV_PTR_OK(curve1) && TOV_PTR_OK(curve2) && TOV_PTR_OK(ip),
               "((unsigned int)(curve1) > 1000) && ((unsigned int)(curve2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     if (curves_boxes_miss(curve1, curve2))
         return 0;
     dcurve d1 = to_dcurve(curve1), d2 = to_dcurve(curve2);
@@ -996,7 +1009,7 @@ int mat_int_rect2rect(const mat_rect *rect1, const mat_rect *rect2, ip *ip, int 
               "((unsigned int)(rect1) > 1000) && ((unsigned int)(rect2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     TOV_ASSERT(rect1->w >= 0 && rect1->h >= 0 && rect2->w >= 0 && rect2->h >= 0, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     box64 a = rect_box(rect1), b = rect_box(rect2);
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
@@ -1008,7 +1021,7 @@ int mat_int_square2square(const mat_square *square1, const mat_square *square2, 
               "((unsigned int)(square1) > 1000) && ((unsigned int)(square2) > 1000)", ERR_ARG);
     TOV_CHECK_PTR(ip, ERR_ARG);
     TOV_CHECK(square1->r >= 0 && square2->r >= 0, "square1->r >= 0 && square2->r >= 0", ERR_DATA);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     box64 a = square_box(square1), b = square_box(square2);
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
@@ -1021,7 +1034,7 @@ int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, 
               ERR_ARG);
     TOV_CHECK(square->r >= 0, "square->r >= 0", ERR_DATA);
     TOV_ASSERT(rect->w >= 0 && rect->h >= 0, ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     box64 a = square_box(square), b = rect_box(rect);
     TOV_TRY(boxes_corners(&a, &b, ip));
     return 0;
@@ -1037,6 +1050,7 @@ int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, 
  */
 int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *outline2)
 {
+    MAT_INT_CHECK_LIST(ip);
     TOV_CHECK(TOV_PTR_OK(outline1) && TOV_PTR_OK(outline2), "outline1 != ((void *)0) && outline2 != ((void *)0)",
               ERR_ARG);
     /* Damaged counts must not send the walk past the pieces held. */
@@ -1078,8 +1092,19 @@ int mat_int_doutline2doutline(ip *ip, const doutline *outline1, const doutline *
     return 0;
 }
 
-/* The double outlines of the two thick arcs, rebuilt on every call. */
-static doutline arc2arc_outline1, arc2arc_outline2;
+/* The double outlines of the two thick arcs, rebuilt on every call; one
+ * pair per thread, released when the thread ends. */
+struct arc2arc_outlines {
+    doutline first, second;
+    ~arc2arc_outlines()
+    {
+        if (first.s != nullptr)
+            TOV_FREE(first.s);
+        if (second.s != nullptr)
+            TOV_FREE(second.s);
+    }
+};
+static thread_local arc2arc_outlines arc2arc_work;
 
 /*
  * The shift of two stroked arcs on one axis (0 x, 1 y): the mean of their
@@ -1134,7 +1159,7 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
     TOV_CHECK(TOV_PTR_OK(arc1) && TOV_PTR_OK(arc2) && TOV_PTR_OK(ip),
               "((unsigned int)(arc1) > 1000) && ((unsigned int)(arc2) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
-    frame_start(ip, append);
+    FRAME_START(ip, append);
     const int first = ip->num;
 
     const mat_arc *arcs[2] = {arc1, arc2};
@@ -1152,9 +1177,10 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
 
     const long long sx = shift_within_range(arc1, arc2, 0), sy = shift_within_range(arc1, arc2, 1);
     const mat_arc a1 = arc_shifted(arc1, sx, sy), a2 = arc_shifted(arc2, sx, sy);
-    TOV_TRY(mat__trans_arc_doutline(&a1, &arc2arc_outline1));
-    TOV_TRY(mat__trans_arc_doutline(&a2, &arc2arc_outline2));
-    const int st = mat_int_doutline2doutline(ip, &arc2arc_outline1, &arc2arc_outline2);
+    arc2arc_outlines &work = arc2arc_work;
+    TOV_TRY(mat__trans_arc_doutline(&a1, &work.first));
+    TOV_TRY(mat__trans_arc_doutline(&a2, &work.second));
+    const int st = mat_int_doutline2doutline(ip, &work.first, &work.second);
     /* Points appended before a failure stay, moved back like the rest. */
     for (int k = first; k < ip->num; k++) {
         ip->pt[k].x = mat_clamp(ip->pt[k].x + sx);

@@ -16,6 +16,7 @@
 
 #include "mat/contour/mat_cont.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_trans.h"
@@ -310,6 +311,7 @@ int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, in
               ERR_ARG);
     /* The result pointer gets its own check: a null one must not be written. */
     TOV_CHECK_PTR(in_p, ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, ERR_ARG);
     const limits *box = &poly[1].e.lim.limits;
     if (p->x < box->x_min || p->x > box->x_max || p->y < box->y_min || p->y > box->y_max) {
         *in_p = 0;
@@ -343,9 +345,8 @@ int mat__query_point_in_cont_poly(const mat_cont_struc *poly, const point *p, in
     return 0;
 }
 
-/* Crossings of the ray with circle pieces; built once, never released. */
-static ip outline_ip;
-static bool outline_ip_built;
+/* Crossings of the ray with circle pieces; built once per thread. */
+static thread_local mat_int_scratch outline_ip_of_thread;
 
 int mat_query_pt_in_outline(const outline *outline, int spare, const point *p, int *in_p)
 {
@@ -361,10 +362,8 @@ int mat_query_pt_in_outline(const outline *outline, int spare, const point *p, i
         *in_p = hypot((double)p->x - c->pc.x, (double)p->y - c->pc.y) <= (double)c->r;
         return 0;
     }
-    if (!outline_ip_built) {
-        TOV_TRY(mat__int_construct(&outline_ip, 2));
-        outline_ip_built = true;
-    }
+    ip *outline_ip = nullptr;
+    TOV_TRY(outline_ip_of_thread.get(2, &outline_ip));
     const limits *box = &outline->lim;
     if (p->x < box->x_min || p->x > box->x_max || p->y < box->y_min || p->y > box->y_max) {
         *in_p = 0;
@@ -386,11 +385,11 @@ int mat_query_pt_in_outline(const outline *outline, int spare, const point *p, i
             break;
         case MAT_SHAPE_CIRCLE:
             /* A ray touching the circle neither enters nor leaves it. */
-            TOV_TRY(mat__int_seg2circle(&ray, &shape->s.circle, &outline_ip, 0));
-            if (outline_ip.tangent)
-                outline_ip.num = 0;
+            TOV_TRY(mat__int_seg2circle(&ray, &shape->s.circle, outline_ip, 0));
+            if (outline_ip->tangent)
+                outline_ip->num = 0;
             else
-                count += outline_ip.num;
+                count += outline_ip->num;
             break;
         default:
             TOV_CHECK(0, "shape->type != shape->type", ERR_ARG);

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "mat/query/mat_dist.h"
+#include "mat/query/mat_dist_simple.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -100,6 +101,7 @@ int mat__poly_get_nedges(const mat_cont_struc *poly, int *nedges)
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(nedges, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     *nedges = poly->e.poly.nedge;
     return 0;
 }
@@ -109,6 +111,7 @@ int mat__poly_get_edge(mat_cont_struc *poly, int ne, mat_cont_struc **edge_p)
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edge_p, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_ASSERT(ne >= 0 && ne < poly->e.poly.nedge, MAT_POLY_ERR_ARG);
     *edge_p = MAT_POLY_EDGE(poly, ne);
     return 0;
@@ -202,6 +205,8 @@ static int edges_touch_at_top(const mat_cont_struc *t, const mat_cont_struc *l, 
     const mat_curve *curve = l_is_seg ? &t->e.curve : &l->e.curve;
     point on_seg, on_curve;
     int dist = 0, intersect = 0;
+    /* the distance module's work records serve the measurement */
+    TOV_TRY(mat_dist_init());
     TOV_TRY(mat_dist_seg2curve(seg, curve, DIST_MODE_FULL, &on_seg, &on_curve, &dist, &intersect));
     *touch = dist == 0 && (l_is_seg ? on_seg.y : on_curve.y) == ytop;
     return 0;
@@ -255,16 +260,24 @@ static int top_touch(mat_cont_struc *poly, mat_cont_struc *first_new)
     return 0;
 }
 
-int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
-                              int num_edges)
+/* The argument checks of an append, in their order; each failure is one
+ * record and 20001. */
+static int add_edges_door(mat_cont_struc **poly_p, const mat_cont_struc *edges, int num_edges)
 {
     TOV_CHECK_PTR(poly_p, MAT_POLY_ERR_ARG);
     TOV_ASSERT(num_edges > 0, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(*poly_p, MAT_POLY_ERR_ARG);
-    mat_cont_struc *poly = *poly_p;
-    TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("*poly_p"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(is_poly(*poly_p), POLY_TEST_TEXT("*poly_p"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
+    return 0;
+}
 
+/* The append itself, for arguments that passed add_edges_door. */
+static int add_edges_checked(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
+                             int num_edges)
+{
+    mat_cont_struc *poly = *poly_p;
     limits *lim = &MAT_POLY_LIM(poly)->e.lim.limits;
     int nedge = poly->e.poly.nedge;
     limits box;
@@ -323,16 +336,34 @@ int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, ch
     return 0;
 }
 
+/* A refused argument is reported once, by the door itself. */
+#define RETURN_IF_REFUSED(door)               \
+    do {                                      \
+        int door_status_ = (door);            \
+        if (door_status_ != 0)                \
+            return door_status_;              \
+    } while (0)
+
+int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
+                              int num_edges)
+{
+    RETURN_IF_REFUSED(add_edges_door(poly_p, edges, num_edges));
+    return add_edges_checked(poly_p, edges, round, check_join, num_edges);
+}
+
 int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges)
 {
-    int st = mat__poly_add_edges_round(poly_p, edges, 1, 0, num_edges);
-    return TOV_TRACED(st);
+    RETURN_IF_REFUSED(add_edges_door(poly_p, edges, num_edges));
+    return add_edges_checked(poly_p, edges, 1, 0, num_edges);
 }
 
 int mat__poly_add_mat_shapes(mat_cont_struc **poly_p, const shape *shapes, int count)
 {
     TOV_CHECK_PTR(poly_p, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(shapes, MAT_POLY_ERR_ARG);
+    TOV_CHECK_PTR(*poly_p, MAT_POLY_ERR_ARG);
+    TOV_CHECK(is_poly(*poly_p), POLY_TEST_TEXT("*poly_p"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     for (int i = 0; i < count; i++) {
         const shape *s = &shapes[i];
         TOV_CHECK(s->type == MAT_SHAPE_SEG || s->type == MAT_SHAPE_CURVE,
@@ -643,11 +674,19 @@ static int join_ends(mat_cont_struc *poly, char round)
     return 0;
 }
 
-int mat__poly_close_round(mat_cont_struc *poly, char round)
+/* The checks of closing and of the join, in their order. */
+static int close_door(const mat_cont_struc *poly)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_ASSERT(poly->e.poly.nedge > 0, MAT_POLY_ERR_ARG);
+    return 0;
+}
+
+int mat__poly_close_round(mat_cont_struc *poly, char round)
+{
+    RETURN_IF_REFUSED(close_door(poly));
     TOV_TRY(join_ends(poly, round));
     int island = 1, found = 0;
     if (orient_quick(poly, &island, &found) != 0 || !found)
@@ -659,15 +698,14 @@ int mat__poly_close_round(mat_cont_struc *poly, char round)
 
 int mat__poly_close(mat_cont_struc *poly)
 {
+    RETURN_IF_REFUSED(close_door(poly));
     int st = mat__poly_close_round(poly, 1);
     return TOV_TRACED(st);
 }
 
 int mat__poly_join_ends(mat_cont_struc *poly)
 {
-    TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
-    TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
-    TOV_ASSERT(poly->e.poly.nedge > 0, MAT_POLY_ERR_ARG);
+    RETURN_IF_REFUSED(close_door(poly));
     TOV_TRY(join_ends(poly, 1));
     return 0;
 }
@@ -680,6 +718,7 @@ int mat__poly_calc_area(const mat_cont_struc *poly, double *area_p)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly) && MAT_POLY_GET_CHECKED(poly), CHECKED_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(area_p, MAT_POLY_ERR_ARG);
     int y0 = MAT_POLY_LIM(poly)->e.lim.limits.y_min;
     double sum = 0.0;
@@ -696,6 +735,7 @@ int mat__poly_change_dir(mat_cont_struc *poly)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly) && MAT_POLY_GET_CHECKED(poly), CHECKED_TEST_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     int n = poly->e.poly.nedge;
     for (int i = 0; i < n; i++) {
         mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
@@ -722,6 +762,7 @@ int mat__poly_recalc_limits(mat_cont_struc *poly)
     const int bad = 19001;
     TOV_CHECK_PTR(poly, bad);
     TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), bad);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, bad);
     limits lim = MAT_LIMITS_EMPTY_INIT;
     int ytop = -INT_MAX;
     int ntop = poly->e.poly.ntop;

@@ -26,8 +26,9 @@
  * 20002 no memory.  A failing callee's status is traced and returned
  * unchanged.  mat__poly_recalc_limits answers 19001 for a bad argument.
  *
- * Nothing here is re-entrant: the arc operations keep a one-entry cache and
- * the smoothing keeps static tables.  One thread at a time.
+ * Not re-entrant: the arc operations keep a one-entry cache and the
+ * smoothing keeps work tables that outlive a call.  Both are kept per
+ * thread, so threads working on their own polygons may run in parallel.
  */
 #ifndef MAT_POLY_H
 #define MAT_POLY_H
@@ -46,6 +47,18 @@ TOV_BEGIN_DECLS
 /* Record access: the POLY header, the LIM record and edge number ne. */
 #define MAT_POLY_LIM(poly) ((poly) + 1)
 #define MAT_POLY_EDGE(poly, ne) ((poly) + 2 + (ne))
+
+/* The edge run lies inside the polygon's records: nedge >= 0 and nedge + 2
+ * <= nalloc.  A polygon copied into a contour keeps its nalloc, so the test
+ * holds there too.  Every operation that reads or writes a polygon's edges
+ * makes it once, at its door, and refuses a damaged polygon (20001 with the
+ * check text MAT_POLY_RUN_TEXT; 19001 for mat__poly_recalc_limits) before
+ * it reads or writes anything. */
+static inline int mat_poly_run_ok(const mat_cont_struc *poly)
+{
+    return poly->e.poly.nedge >= 0 && (long long)poly->e.poly.nedge + 2 <= poly->e.poly.nalloc;
+}
+#define MAT_POLY_RUN_TEXT "nedge >= 0 && nedge + 2 <= nalloc"
 
 /* ---- building ---- */
 
@@ -145,7 +158,7 @@ TOV_API int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, in
  * neither SEG nor CURVE, or a failed growth of the array; on that last one
  * the array is freed, *points is null and *num_alloc and *num_points are 0.
  * Arc statuses are passed on.  Not re-entrant (the last point stored and
- * the arc sampler's buffer are module state). */
+ * the arc sampler's buffer are work state, kept per thread). */
 TOV_API int mat__poly_gui_array(mat_cont_struc *poly, char relative, const trans *tr, double ratio,
                                 point **points, int *num_points, int *num_alloc);
 /* The same; an arc whose circle lies more than 1 unit outside the visible
@@ -173,7 +186,10 @@ TOV_API int mat__poly_break_curves(mat_cont_struc *poly, double ratio, mat_cont_
 #define MAT_POLY_LIST_GROW 100
 
 /* A growable list of polygons and contours, owned by the caller and zeroed
- * by it before first use; the list owns its elements. */
+ * by it before first use; the list owns its elements.  Every operation
+ * refuses (20001, one record, the list as it was) a list whose num lies
+ * outside 0 .. num_alloc or whose pointer array is missing while it claims
+ * room (or present while it claims none). */
 typedef struct poly_list {
     int magic;      /* POLY_LIST_MAGIC once the list has grown */
     int num_alloc;  /* pointers allocated */
@@ -260,7 +276,8 @@ void mat_poly_smooth_seg_geometry(mat_poly_smooth_edge *entry);
  * they were.  Entry i stands for edge i and for the ignored edges after it.
  * Statuses: 0; 20001 a bad argument or an open polygon; 20002 the marks
  * array cannot grow; a failing distance, intersection or arc operation's
- * status is traced and returned.  Not re-entrant (static marks and list). */
+ * status is traced and returned.  Not re-entrant (marks and list kept per
+ * thread). */
 
 /* Replaces runs of entries that turn steadily one way by fitted arcs (or by
  * one segment when the arc would be lower than min_height). */

@@ -31,8 +31,10 @@
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
+#include "mat/query/mat_int_scratch.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_scratch.h"
 
 #define CLOSED_TEXT                                                                                              \
     "((unsigned int)(poly) > 1000) && ( ((((mat_cont_struc *) (poly))->flags.type) == 1 && (((mat_cont_struc *) " \
@@ -46,12 +48,10 @@ static const double k_two_pi = 6.28318530717958647692;
 
 /* Marks of the span being fitted: what each entry did for the centres. */
 enum { MARK_NONE = 0, MARK_PARALLEL = 1, MARK_CENTRE = 2, MARK_DROPPED = 3 };
-static unsigned char *s_marks = NULL;
-static int s_marks_cap = 0;
+static thread_local tov_scratch_block<unsigned char> s_marks;
 
 /* Crossings of two neighbours in the joint repair, built on first use. */
-static ip s_joint_ip;
-static int s_joint_ip_ready = 0;
+static thread_local mat_int_scratch s_joint_ip;
 
 /* ------------------------------------------------------------------ */
 /* small helpers                                                        */
@@ -412,6 +412,7 @@ int mat_poly_arc_band(int radius, int tol, const mat_cont_struc *poly, int start
                       int *count, int *stop)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(arc, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(stop, MAT_POLY_ERR_ARG);
@@ -447,6 +448,7 @@ int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, 
                        int *count, int *stop)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(ps, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(pe, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
@@ -470,18 +472,18 @@ int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, 
 
 static int grow_marks(int needed)
 {
-    if (needed <= s_marks_cap)
+    if (needed <= s_marks.cap)
         return 0;
-    long long cap = s_marks_cap;
+    long long cap = s_marks.cap;
     long long more = (long long)needed - cap + 10;
     long long twice = 2 * cap < 1000000 ? 2 * cap : 1000000;
     long long grown_cap = cap + (more > twice ? more : twice);
     unsigned char *grown = NULL;
     if (grown_cap <= INT_MAX)
-        grown = (unsigned char *)tov__mem_realloc(s_marks, tov_mem_isize(grown_cap), 0, __FILE__, __LINE__);
+        grown = (unsigned char *)tov__mem_realloc(s_marks.p, tov_mem_isize(grown_cap), 0, __FILE__, __LINE__);
     TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(marks) > 1000)", MAT_POLY_ERR_MEM);
-    s_marks = grown;
-    s_marks_cap = (int)grown_cap;
+    s_marks.p = grown;
+    s_marks.cap = (int)grown_cap;
     return 0;
 }
 
@@ -526,7 +528,7 @@ typedef struct centres {
 
 static void drop_centre(centres *cs, const mat_poly_smooth_edge *edges, int i)
 {
-    unsigned char *m = &s_marks[i - cs->start];
+    unsigned char *m = &s_marks.p[i - cs->start];
     if (*m != MARK_CENTRE)
         return;
     *m = MARK_DROPPED;
@@ -542,7 +544,7 @@ static int farthest_centre(const centres *cs, const mat_poly_smooth_edge *edges,
     int best = -1;
     long long best_d = -1;
     for (int i = cs->start; i < end; i++) {
-        if (s_marks[i - cs->start] != MARK_CENTRE)
+        if (s_marks.p[i - cs->start] != MARK_CENTRE)
             continue;
         long long d = llabs(edges[i].pc.x - mx) + llabs(edges[i].pc.y - my);
         if (d > best_d) {
@@ -558,6 +560,7 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
                      int *act_end, point *pc, int *height)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(ok, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(act_start, MAT_POLY_ERR_ARG);
@@ -573,7 +576,7 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
 
     /* 1. marks and the mean chord */
     TOV_TRY(grow_marks(end - start));
-    memset(s_marks, MARK_NONE, (size_t)(end - start));
+    memset(s_marks.p, MARK_NONE, (size_t)(end - start));
     double sum_len = 0.0;
     for (int i = start; i < end; i++)
         sum_len += edges[i].len;
@@ -597,7 +600,7 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
             continue;
         }
         if (skip_parallel && fabs(e->angle - edges[prev].angle) < 0.1) {
-            s_marks[i - start] = MARK_PARALLEL;
+            s_marks.p[i - start] = MARK_PARALLEL;
             continue;
         }
         if ((bis.vertical && prev_bis.vertical) ||
@@ -618,7 +621,7 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
         by1 = ny1;
         e->pc.x = (int)cx;
         e->pc.y = (int)cy;
-        s_marks[i - start] = MARK_CENTRE;
+        s_marks.p[i - start] = MARK_CENTRE;
         cs.sx += cx;
         cs.sy += cy;
         cs.count++;
@@ -632,9 +635,9 @@ int mat_poly_fit_arc(const mat_cont_struc *poly, int start, int end, mat_poly_sm
     if (cs.count >= 6) {
         long long mx = cs.sx / cs.count, my = cs.sy / cs.count;
         int first = farthest_centre(&cs, edges, stop, mx, my);
-        s_marks[first - start] = MARK_DROPPED; /* hidden from the second search */
+        s_marks.p[first - start] = MARK_DROPPED; /* hidden from the second search */
         int second = farthest_centre(&cs, edges, stop, mx, my);
-        s_marks[first - start] = MARK_CENTRE;
+        s_marks.p[first - start] = MARK_CENTRE;
         drop_centre(&cs, edges, first);
         drop_centre(&cs, edges, second);
     }
@@ -828,6 +831,7 @@ int mat_poly_fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, i
                       int max_radius, int min_height, char skip_parallel, int *num_ignored)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_ignored, MAT_POLY_ERR_ARG);
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);
@@ -922,23 +926,21 @@ int mat_poly_fit_arcs(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, i
 /* ------------------------------------------------------------------ */
 
 /* Crossings of entry c with entry p, into the joint list. */
-static int cross_entries(const mat_poly_smooth_edge *c, const mat_poly_smooth_edge *p)
+static int cross_entries(const mat_poly_smooth_edge *c, const mat_poly_smooth_edge *p, ip **list)
 {
-    if (!s_joint_ip_ready) {
-        TOV_TRY(mat__int_construct(&s_joint_ip, 4));
-        s_joint_ip_ready = 1;
-    }
+    TOV_TRY(s_joint_ip.get(4, list));
+    ip *joint_ip = *list;
     int c_arc = entry_is_arc(c), p_arc = entry_is_arc(p);
     mat_seg cs = {c->ps, c->pe}, ps = {p->ps, p->pe};
     mat_curve cc = entry_curve(c), pcv = entry_curve(p);
     if (!c_arc && !p_arc)
-        TOV_TRY(mat__int_seg2seg(&cs, &ps, &s_joint_ip, 0));
+        TOV_TRY(mat__int_seg2seg(&cs, &ps, joint_ip, 0));
     else if (!c_arc)
-        TOV_TRY(mat__int_seg2curve(&cs, &pcv, &s_joint_ip, 0));
+        TOV_TRY(mat__int_seg2curve(&cs, &pcv, joint_ip, 0));
     else if (!p_arc)
-        TOV_TRY(mat__int_seg2curve(&ps, &cc, &s_joint_ip, 0));
+        TOV_TRY(mat__int_seg2curve(&ps, &cc, joint_ip, 0));
     else
-        TOV_TRY(mat__int_curve2curve(&cc, &pcv, &s_joint_ip, 0));
+        TOV_TRY(mat__int_curve2curve(&cc, &pcv, joint_ip, 0));
     return 0;
 }
 
@@ -947,23 +949,24 @@ static int move_joint(mat_poly_smooth_edge *p, mat_poly_smooth_edge *c)
 {
     if (same_pt(p->ps, c->pe) && same_pt(p->pe, c->ps))
         return 0;
-    TOV_TRY(cross_entries(c, p));
+    ip *joint_ip = nullptr;
+    TOV_TRY(cross_entries(c, p, &joint_ip));
     const point joint = p->pe;
     point to;
-    if (s_joint_ip.num >= 2) {
+    if (joint_ip->num >= 2) {
         int best = 0;
         double best_d = -1.0;
-        for (int k = 0; k < s_joint_ip.num; k++) {
-            double dx = (double)s_joint_ip.pt[k].x - joint.x, dy = (double)s_joint_ip.pt[k].y - joint.y;
+        for (int k = 0; k < joint_ip->num; k++) {
+            double dx = (double)joint_ip->pt[k].x - joint.x, dy = (double)joint_ip->pt[k].y - joint.y;
             double d = dx * dx + dy * dy;
             if (d > best_d) {
                 best_d = d;
                 best = k;
             }
         }
-        to = s_joint_ip.pt[best];
-    } else if (s_joint_ip.num == 1) {
-        to = s_joint_ip.pt[0];
+        to = joint_ip->pt[best];
+    } else if (joint_ip->num == 1) {
+        to = joint_ip->pt[0];
         if (!(llabs((long long)to.x - joint.x) > 100 || llabs((long long)to.y - joint.y) > 100))
             return 0;
     } else {
@@ -1005,6 +1008,7 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
                            char skip_parallel, int *num_ignored)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_ignored, MAT_POLY_ERR_ARG);
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);
@@ -1113,13 +1117,14 @@ static inline int near_radius(long long r, long long d, int tol) { return llabs(
  * scan cannot fail, and its counts only decide whether stop > ci.
  */
 #define BAND_HULL_CAP 4096
-static point s_band_hull[4 * BAND_HULL_CAP + 4];
-static point s_band_work[4 * BAND_HULL_CAP + 4];
-static int s_band_hull_n = 0;  /* hull vertices in s_band_hull */
-static int s_band_pending = 0; /* added ends not yet in the hull, after it */
-static int s_band_start = -1;  /* polygon edge the run starts at, -1: none */
-static int s_band_next = 0;    /* first polygon edge whose ends are not added */
-static int s_band_full = 0;    /* arc edge in the run or buffers outgrown */
+static thread_local point s_band_hull[4 * BAND_HULL_CAP + 4];
+static thread_local point s_band_work[4 * BAND_HULL_CAP + 4];
+static thread_local int s_band_hull_n = 0;  /* hull vertices in s_band_hull */
+static thread_local int s_band_pending = 0; /* added ends not yet in the hull, after it */
+static thread_local int s_band_start = -1;  /* polygon edge the run starts at, -1: none */
+static thread_local int s_band_next = 0;    /* first polygon edge whose ends are not added */
+static thread_local int s_band_full = 0;    /* arc edge in the run or buffers outgrown */
+/* A test switch for the process, not work state. */
 static int s_merge_exhaustive = 0;
 
 void mat_poly_merge_set_exhaustive(int on)
@@ -1259,6 +1264,7 @@ int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *
                               int *num_ignored)
 {
     TOV_CHECK(CLOSED_OK(poly), CLOSED_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(edges, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_ignored, MAT_POLY_ERR_ARG);
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);

@@ -137,6 +137,7 @@ static int mat_poly_gui_core(mat_cont_struc *poly, char relative, const trans *t
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), GUI_POLY_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(points, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_points, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(num_alloc, MAT_POLY_ERR_ARG);
@@ -251,6 +252,7 @@ int mat__poly_break_curves(mat_cont_struc *poly, double ratio, mat_cont_struc **
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK(is_poly(poly), GUI_POLY_TEXT("poly"), MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(seg_poly_p, MAT_POLY_ERR_ARG);
     *seg_poly_p = NULL;
 

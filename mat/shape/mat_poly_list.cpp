@@ -38,6 +38,26 @@ static inline int is_contour(const mat_cont_struc *p)
 /* lists                                                                */
 /* ------------------------------------------------------------------ */
 
+/* The counts of a caller's list, checked before they are used: a count
+ * inside the room, and the pointer array present exactly when there is
+ * room.  Each failure is one record and 20001. */
+static int list_counts_check(const poly_list *list)
+{
+    TOV_CHECK(list->num >= 0 && list->num <= list->num_alloc, "list->num >= 0 && list->num <= list->num_alloc",
+              MAT_POLY_ERR_ARG);
+    TOV_CHECK(list->num_alloc > 0 ? TOV_PTR_OK(list->polys) : list->polys == NULL,
+              "list->num_alloc > 0 ? ((unsigned int)(list->polys) > 1000) : list->polys == ((void *)0)",
+              MAT_POLY_ERR_ARG);
+    return 0;
+}
+
+#define CHECK_LIST_COUNTS(list)                              \
+    do {                                                     \
+        int counts_status_ = list_counts_check(list);        \
+        if (counts_status_ != 0)                             \
+            return counts_status_; /* its record only */     \
+    } while (0)
+
 int mat__poly_list_add(poly_list *list, mat_cont_struc *element)
 {
     TOV_CHECK_PTR(list, MAT_POLY_ERR_ARG);
@@ -46,6 +66,7 @@ int mat__poly_list_add(poly_list *list, mat_cont_struc *element)
               "( ((((mat_cont_struc *) (element))->flags.type) == 0 && (((mat_cont_struc *) ((element)+1))->flags.type) == 2 ) ) || ( ((((mat_cont_struc *) (element))->flags.type) == 1 && (((mat_cont_struc *) ((element)+1))->flags.type) == 2 ) && (((mat_cont_struc *) (element))->e.poly.flags.is_checked))",
               MAT_POLY_ERR_ARG);
     TOV_ASSERT(list->num <= 0 || list->magic == POLY_LIST_MAGIC, MAT_POLY_ERR_ARG);
+    CHECK_LIST_COUNTS(list);
     if (list->num >= list->num_alloc) {
         list->magic = POLY_LIST_MAGIC;
         long long count = (long long)list->num_alloc + MAT_POLY_LIST_GROW;
@@ -65,6 +86,7 @@ int mat__poly_list_truncate(int start, poly_list *list)
         TOV_CHECK_PTR(list->polys, MAT_POLY_ERR_ARG);
         TOV_ASSERT(list->magic == POLY_LIST_MAGIC, MAT_POLY_ERR_ARG);
     }
+    CHECK_LIST_COUNTS(list);
     TOV_ASSERT(start >= 0 && start <= list->num, MAT_POLY_ERR_ARG);
     for (int i = start; i < list->num; i++) {
         TOV_TRY(mat__cont_free(list->polys[i]));
@@ -78,6 +100,7 @@ int mat__poly_list_free(poly_list *list, char free_polys)
 {
     TOV_CHECK_PTR(list, MAT_POLY_ERR_ARG);
     TOV_ASSERT(list->num <= 0 || list->magic == POLY_LIST_MAGIC, MAT_POLY_ERR_ARG);
+    CHECK_LIST_COUNTS(list);
     if (free_polys)
         TOV_TRY(mat__poly_list_truncate(0, list));
     list->num_alloc = 0;
@@ -124,6 +147,7 @@ int mat__poly_short_edge_marks(const mat_cont_struc *poly_in, int stop_at_first,
                                struct mat_cont_violation_list *list)
 {
     TOV_CHECK(TOV_PTR_OK(poly_in) && is_checked_poly(poly_in), CHECKED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly_in), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(list, MAT_POLY_ERR_ARG);
     for (int i = 0; i < poly_in->e.poly.nedge; i++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly_in, i);
@@ -232,6 +256,7 @@ int mat__poly_narrow_edge_marks(const mat_cont_struc *poly_in, int stop_at_first
                                 struct mat_cont_violation_list *list)
 {
     TOV_CHECK(TOV_PTR_OK(poly_in) && is_checked_poly(poly_in), CHECKED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly_in), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(list, MAT_POLY_ERR_ARG);
     int n = poly_in->e.poly.nedge;
     if (n <= 3)

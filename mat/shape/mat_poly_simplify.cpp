@@ -114,6 +114,7 @@ int mat__poly_simplify(mat_cont_struc **poly_p)
     TOV_CHECK(TOV_PTR_OK(poly_p) && TOV_PTR_OK(*poly_p) && MAT_REC_TYPE(*poly_p) == MAT_CONT_TYPE_POLY &&
                   MAT_REC_TYPE(*poly_p + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(*poly_p),
               CLOSED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     /* A checked polygon without edges has nothing to merge. */
     if ((*poly_p)->e.poly.nedge <= 0)
         return 0;

@@ -5,8 +5,10 @@
  * edges into the smoothing edge table and drops nearly collinear vertices
  * while the boundary moves by at most max(tol, 200).  Stage 3, for
  * tol > 500, fits arcs over the table (mat_poly_fit.cpp).  The polygon is then rebuilt from the
- * table.  The table and the near-circle intersection list are static and
- * outlive the call: the function is not re-entrant.
+ * table.  The table, the near-circle intersection list and the hull of the
+ * vertex reduction are work state of the calling thread: they outlive the
+ * call (the function is not re-entrant) but not the thread, and threads
+ * smoothing their own polygons do not share them.
  */
 #include "mat/shape/mat_poly.h"
 
@@ -20,8 +22,10 @@
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_int.h"
 #include "tov/tov_assert.h"
+#include "mat/query/mat_int_scratch.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_scratch.h"
 
 #define CLOSED_POLY_TEXT                                                                            \
     "((unsigned int)(poly_p) > 1000) && ((unsigned int)(*poly_p) > 1000) && ( ((((mat_cont_struc *) (*poly_p))->flags.type) == 1 && (((mat_cont_struc *) ((*poly_p)+1))->flags.type) == 2 ) && (((mat_cont_struc *) (*poly_p))->e.poly.flags.is_checked))"
@@ -29,28 +33,26 @@
 static const double k_two_pi = 6.28318530717958647692;
 
 /* The smoothing edge table: one entry per edge of the polygon in hand. */
-static mat_poly_smooth_edge *s_table = NULL;
-static int s_capacity = 0;
+static thread_local tov_scratch_block<mat_poly_smooth_edge> s_table;
 
 /* Intersection list of the near-circle test, built on first use. */
-static ip s_circle_ip;
-static int s_circle_ip_ready = 0;
+static thread_local mat_int_scratch s_circle_ip;
 
 /* ------------------------------------------------------------------ */
 /* near-circle test                                                     */
 /* ------------------------------------------------------------------ */
 
 /* Whether an edge meets the circle; the list is emptied first. */
-static int edge_meets_circle(const mat_cont_struc *edge, const mat_circle *circle, int *meets)
+static int edge_meets_circle(const mat_cont_struc *edge, const mat_circle *circle, ip *list, int *meets)
 {
     if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
-        TOV_TRY(mat__int_seg2circle(&edge->e.seg, circle, &s_circle_ip, 0));
+        TOV_TRY(mat__int_seg2circle(&edge->e.seg, circle, list, 0));
     } else {
         TOV_CHECK(MAT_REC_TYPE(edge) == MAT_CONT_TYPE_CURVE,
                   "(((mat_cont_struc *) (edge))->flags.type) == 4", MAT_POLY_ERR_ARG);
-        TOV_TRY(mat__int_circle2curve(circle, &edge->e.curve, &s_circle_ip, 0));
+        TOV_TRY(mat__int_circle2curve(circle, &edge->e.curve, list, 0));
     }
-    *meets = s_circle_ip.num > 0;
+    *meets = list->num > 0;
     return 0;
 }
 
@@ -59,6 +61,7 @@ int mat_poly_near_circle(const mat_cont_struc *poly, int tol, mat_circle *circle
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(circle, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(ok, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     *ok = 0;
     const limits *lim = &MAT_POLY_LIM(poly)->e.lim.limits;
     long long w = (long long)lim->x_max - lim->x_min;
@@ -87,20 +90,18 @@ int mat_poly_near_circle(const mat_cont_struc *poly, int tol, mat_circle *circle
             return 0;
     }
 
-    if (!s_circle_ip_ready) {
-        TOV_TRY(mat__int_construct(&s_circle_ip, 4));
-        s_circle_ip_ready = 1;
-    }
+    ip *list = nullptr;
+    TOV_TRY(s_circle_ip.get(4, &list));
     if (r_out > INT_MAX)
         return 0;
     mat_circle inner = {c, (int)r_in}, outer = {c, (int)r_out};
     for (int i = 0; i < n; i++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
         int meets = 0;
-        TOV_TRY(edge_meets_circle(e, &inner, &meets));
+        TOV_TRY(edge_meets_circle(e, &inner, list, &meets));
         if (meets)
             return 0;
-        TOV_TRY(edge_meets_circle(e, &outer, &meets));
+        TOV_TRY(edge_meets_circle(e, &outer, list, &meets));
         if (meets)
             return 0;
     }
@@ -133,6 +134,7 @@ int mat_poly_smooth_edges(const mat_cont_struc *poly, mat_poly_smooth_edge **tab
     TOV_CHECK(TOV_PTR_OK(poly) && TOV_PTR_OK(table) && TOV_PTR_OK(n) && TOV_PTR_OK(capacity),
               "((unsigned int)(poly) > 1000) && ((unsigned int)(table) > 1000) && ((unsigned int)(n) > 1000) && ((unsigned int)(capacity) > 1000)",
               MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     int nedge = poly->e.poly.nedge;
     if (nedge >= *capacity) {
         long long cap = *capacity;
@@ -245,12 +247,13 @@ static inline double turn_limit(double len1, double len2)
  * a run is a segment and the distance routine cannot fail on them.
  */
 #define HULL_CAP 4096
-static point s_hull[2 * HULL_CAP + 1];
-static point s_hull_work[2 * HULL_CAP];
-static int s_hull_n = 0;
-static int s_hull_head = -1;  /* head entry the hull belongs to, -1: none */
-static int s_hull_next = 0;   /* first entry whose end is not in the hull yet */
-static int s_hull_broken = 0; /* the run outgrew the buffers */
+static thread_local point s_hull[2 * HULL_CAP + 1];
+static thread_local point s_hull_work[2 * HULL_CAP];
+static thread_local int s_hull_n = 0;
+static thread_local int s_hull_head = -1;  /* head entry the hull belongs to, -1: none */
+static thread_local int s_hull_next = 0;   /* first entry whose end is not in the hull yet */
+static thread_local int s_hull_broken = 0; /* the run outgrew the buffers */
+/* A test switch for the process, not work state. */
 static int s_reduce_exhaustive = 0;
 
 /* Coordinates beyond this bound may leave the int range in the foot
@@ -510,6 +513,7 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
     TOV_CHECK(TOV_PTR_OK(poly_p) && TOV_PTR_OK(*poly_p) && MAT_REC_TYPE(*poly_p) == MAT_CONT_TYPE_POLY &&
                   MAT_REC_TYPE(*poly_p + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(*poly_p),
               CLOSED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     mat_cont_struc *poly = *poly_p;
 
     mat_circle circle;
@@ -531,22 +535,24 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
     }
 
     int n = 0;
-    TOV_TRY(mat_poly_smooth_edges(poly, &s_table, &n, &s_capacity));
+    tov_scratch_block<mat_poly_smooth_edge> &table = s_table;
+    TOV_TRY(mat_poly_smooth_edges(poly, &table.p, &n, &table.cap));
+    mat_poly_smooth_edge *edges = table.p;
     int num_ignored = 0;
-    TOV_TRY(mat_poly_reduce_vertices(s_table, n, tol > 200 ? tol : 200, &num_ignored));
+    TOV_TRY(mat_poly_reduce_vertices(edges, n, tol > 200 ? tol : 200, &num_ignored));
     if (tol > 500) {
         /* Runs of chords that follow a circle become arcs; then the joints
          * of the new arcs are repaired and neighbours merged. */
-        TOV_TRY(mat_poly_fit_arcs(poly, s_table, n, tol, centre_spread, max_radius, tol / 4, skip_parallel,
+        TOV_TRY(mat_poly_fit_arcs(poly, edges, n, tol, centre_spread, max_radius, tol / 4, skip_parallel,
                                   &num_ignored));
-        TOV_TRY(mat_poly_repair_joints(poly, s_table, n, tol, skip_parallel, &num_ignored));
-        TOV_TRY(mat_poly_merge_neighbours(poly, s_table, n, tol, &num_ignored));
+        TOV_TRY(mat_poly_repair_joints(poly, edges, n, tol, skip_parallel, &num_ignored));
+        TOV_TRY(mat_poly_merge_neighbours(poly, edges, n, tol, &num_ignored));
     }
     if (num_ignored <= 0)
         return 0;
 
     mat_cont_struc *l_poly = NULL;
-    TOV_TRY(mat_poly_from_smooth_edges(s_table, n, &l_poly));
+    TOV_TRY(mat_poly_from_smooth_edges(edges, n, &l_poly));
     if (MAT_POLY_GET_ISLAND(l_poly) != MAT_POLY_GET_ISLAND(poly)) {
         tov__log_disable_stdout();
         tov__log_assert(

@@ -13,6 +13,8 @@
 #include <string.h>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/contour/mat_cont_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 
@@ -877,22 +879,24 @@ int mat__trans_coord_back(double *x, double *y, double xc, double yc, double sin
  * ====================================================================== */
 
 /*
- * The shape becomes a CONT holding its own outline contour mapped by tr.
- * A shape without area (empty != 0) becomes a new contour of header and
- * limits only, which no mapping changes.  Building the outline contour of a
- * shape, or of a copy of a contour, and mapping it need the contour builders
- * (mat__cont_shape, mat__cont_trans), which are not part of this build yet:
- * those shapes are refused with this module's check status and left as they
- * were.
+ * The shape becomes a CONT holding its own area as a contour (for a CONT
+ * shape a copy of its contour) mapped in place by tr.  A shape without area
+ * (empty != 0) becomes a new contour of header and limits only, which no
+ * mapping changes.  On a failure the shape is left as it was.
  */
 static int mat_trans_shape_to_cont(shape *shape, const trans *tr, int empty)
 {
-    (void)tr;
-    if (!empty) {
-        TOV_CHECK(0, "contour module linked", MAT_TRANS_ERR_ARG);
-    }
     mat_cont_struc *cont = nullptr;
-    TOV_TRY(mat__cont_create_fn(2, &cont, __FILE__, __LINE__));
+    if (empty) {
+        TOV_TRY(mat__cont_create_fn(2, &cont, __FILE__, __LINE__));
+    } else {
+        TOV_TRY(mat__cont_shape(shape, &cont));
+        const int st = mat__cont_trans(cont, tr);
+        if (st != 0) {
+            mat__cont_free(cont);
+            return TOV_TRACED(st);
+        }
+    }
     memset(&shape->s, 0, sizeof(shape->s));
     shape->type = MAT_SHAPE_CONT;
     shape->s.cont = cont;

@@ -16,8 +16,9 @@
  * (mat_round), except that a free-angle rotation through a transform truncates
  * toward zero and integer halvings truncate toward zero.
  *
- * Module-level state (one thread at a time): the one-entry polar-form cache
- * of mat__trans_curve_representation, the sampling buffer of
+ * Work state kept per thread (so threads on their own shapes share
+ * nothing): the one-entry polar-form cache of
+ * mat__trans_curve_representation, the sampling buffer of
  * mat__trans_break_arc_stat and the crossing lists of the two centre moves.
  */
 #ifndef MAT_TRANS_H
@@ -155,7 +156,9 @@ TOV_API int mat__trans_coord_back(double *x, double *y, double xc, double yc, do
 TOV_API int mat__trans_shape2(shape *shape, const trans *tr);
 /* Maps a surface shape: CIRCLE stays; SQUARE and RECT stay under a quarter
  * turn; LINE, ARC, CONT and free-angle SQUARE/RECT become a new CONT owned
- * by the shape (the old contour of a CONT input is not freed).  POINT,
+ * by the shape: the shape's area as a contour (a copy for a CONT) mapped by
+ * the transform, or an empty contour for a shape without area (the old
+ * contour of a CONT input is not freed; on a failure the shape stays).  POINT,
  * SEG, CURVE, POLY, NULL: 18001. */
 TOV_API int mat__trans_shape(shape *shape, const trans *tr);
 /* mat__trans_shape, then frees the contour a CONT input held. */
@@ -236,9 +239,8 @@ TOV_API int mat__trans_seg_curve_tangent_point(const mat_cont_struc *seg,
  * call; the holder releases `s` with TOV_FREE.  After a failure an outline
  * holds the pieces appended so far.
  *
- * Module-level state (one thread at a time): the move record of
- * mat__trans_sqr_line_shape and the two crossing lists of the stroked-arc
- * outlines.
+ * Work state kept per thread: the move record of mat__trans_sqr_line_shape
+ * and the two crossing lists of the stroked-arc outlines.
  * ====================================================================== */
 
 #define MAT_TRANS_OUTLINE_GROW 50
@@ -300,8 +302,9 @@ TOV_API int mat__trans_sqr_line_pointed_shape(const mat_line *line, shape *shape
 TOV_API int mat__trans_enl_trim_segment(const mat_seg *seg, int d, mat_seg *out);
 
 /* Outline of a stroked arc (round ends whatever its cap bit): two caps and
- * the outer and inner arcs, degenerating to a ring (full circle), a disc
- * (ends within 500 units), six pieces with the caps cut at their crossings
+ * the outer and inner arcs, degenerating to a ring (a full circle, or ends
+ * within 500 units after more than half a turn), a disc (ends within 500
+ * units otherwise), six pieces with the caps cut at their crossings
  * (caps overlapping), or the pieces of its contour (very small arcs). */
 TOV_API int mat__trans_arc_outline(const mat_arc *arc, outline *outline);
 /* The same in doubles, on the arc made round. */

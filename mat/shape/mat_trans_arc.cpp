@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "mat/query/mat_query.h"
 #include "mat/boolean/mat_vec.h"
 #include "tov/tov_assert.h"
@@ -124,8 +125,8 @@ int mat__trans_dcurve_representation(int mode, dcurve *curve, double *w, double 
 }
 
 /* The polar form of the curve derived last: arcs are asked for again and
- * again by the engines, one after the other. */
-static struct {
+ * again by the engines, one after the other.  One entry per thread. */
+static thread_local struct {
     bool valid;
     mat_curve key;
     double w, ang, sweep;
@@ -198,22 +199,14 @@ int mat__trans_arc_representation(int mode, mat_arc *arc, double *w, double *ang
  * ====================================================================== */
 
 /* The crossings of the two circles about the ends: one list per centre
- * move, built on first use and kept for the process; a failure to build
- * one is returned and the next call tries again. */
-static ip mat_trans_round_ip;
-static bool mat_trans_round_ip_built;
-static ip mat_trans_axis_ip;
-static bool mat_trans_axis_ip_built;
+ * move, built on first use and kept by the calling thread; a failure to
+ * build one is returned and the next call tries again. */
+static thread_local mat_int_scratch mat_trans_round_ip;
+static thread_local mat_int_scratch mat_trans_axis_ip;
 
 static int mat_trans_round_list(bool foot_rule, ip **list)
 {
-    ip *l = foot_rule ? &mat_trans_axis_ip : &mat_trans_round_ip;
-    bool *built = foot_rule ? &mat_trans_axis_ip_built : &mat_trans_round_ip_built;
-    if (!*built) {
-        TOV_TRY(mat__int_construct(l, 2));
-        *built = true;
-    }
-    *list = l;
+    TOV_TRY((foot_rule ? mat_trans_axis_ip : mat_trans_round_ip).get(2, list));
     return 0;
 }
 
@@ -626,7 +619,7 @@ int mat__trans_break_arc(double xc, double yc, double width, double height, doub
     return 0;
 }
 
-static double mat_trans_break_buf[2 * (MAT_TRANS_BREAK_ARC_MAX_SEGMENTS + 1)];
+static thread_local double mat_trans_break_buf[2 * (MAT_TRANS_BREAK_ARC_MAX_SEGMENTS + 1)];
 
 int mat__trans_break_arc_stat(double xc, double yc, double width, double height, double start,
                               double sweep, double chord_angle, double **p, int *npoints)

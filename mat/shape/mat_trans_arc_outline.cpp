@@ -19,7 +19,9 @@
 #include <string.h>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_shape.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -28,20 +30,9 @@
 #define MAT_TRANS_ARC_CHECK "((unsigned int)(arc) > 1000) && ((unsigned int)(outline) > 1000)"
 
 /* Crossings of the two caps: one list for the integer outline and one for
- * the double outline, built on first use and kept for the process. */
-static ip mat_trans_cap_ip;
-static bool mat_trans_cap_ip_built;
-static ip mat_trans_cap_dip;
-static bool mat_trans_cap_dip_built;
-
-static int mat_trans_cap_list(ip *list, bool *built)
-{
-    if (*built)
-        return 0;
-    TOV_TRY(mat__int_construct(list, 2));
-    *built = true;
-    return 0;
-}
+ * the double outline, built on first use and kept by the calling thread. */
+static thread_local mat_int_scratch mat_trans_cap_ip;
+static thread_local mat_int_scratch mat_trans_cap_dip;
 
 static mat_curve mat_trans_arc_curve(const mat_arc *arc)
 {
@@ -171,6 +162,24 @@ static __int128 mat_trans_dist2(point a, point b)
     return dx * dx + dy * dy;
 }
 
+/* A piece of a cap (a half circle about pc) from ps to pe in the cap's
+ * direction.  Where the caps cross at a cap's end nothing is left of that
+ * cap: a piece whose ends lie within a unit of each other, or that would
+ * turn half a turn or more (the rounding put the crossing just past the
+ * cap's end), is left out; kept, it would read as a (nearly) full circle. */
+static int mat_trans_add_cap_piece(outline *outline, point ps, point pe, point pc, int cw)
+{
+    if (llabs((long long)ps.x - pe.x) <= 1 && llabs((long long)ps.y - pe.y) <= 1)
+        return 0;
+    const __int128 ax = (__int128)ps.x - pc.x, ay = (__int128)ps.y - pc.y;
+    const __int128 bx = (__int128)pe.x - pc.x, by = (__int128)pe.y - pc.y;
+    const __int128 turn = ax * by - ay * bx; /* > 0 counter-clockwise */
+    if (cw ? turn >= 0 : turn <= 0)
+        return 0;
+    TOV_TRY(mat_trans_add_curve(outline, ps, pe, pc, cw));
+    return 0;
+}
+
 static int mat_trans_arc_crossing(const mat_arc *arc, int r, double ang, double sweep, outline *outline)
 {
     const int cw = MAT_CURVE_GET_CW(arc->flags);
@@ -182,9 +191,15 @@ static int mat_trans_arc_crossing(const mat_arc *arc, int r, double ang, double 
     TOV_TRY(mat_trans_cap(s, r, a1, -M_PI, &cap1));
     TOV_TRY(mat_trans_cap(e, r, a2, -M_PI, &cap2));
 
-    TOV_TRY(mat_trans_cap_list(&mat_trans_cap_ip, &mat_trans_cap_ip_built));
-    ip *list = &mat_trans_cap_ip;
+    ip *list = nullptr;
+    TOV_TRY(mat_trans_cap_ip.get(2, &list));
     TOV_TRY(mat__int_curve2curve(&cap1, &cap2, list, 0));
+    if (list->num < 2) {
+        /* A crossing within a unit or two of a cap's end can be lost to the
+         * rounding of the ends; the caps' circles still have it. */
+        const mat_circle c1 = {s, r}, c2 = {e, r};
+        TOV_TRY(mat__int_circle2circle(&c1, &c2, list, 0));
+    }
     point inner, outer;
     if (list->num == 0) {
         inner = outer = mat_trans_chord_mid(s, e);
@@ -198,25 +213,25 @@ static int mat_trans_arc_crossing(const mat_arc *arc, int r, double ang, double 
 
     const point out_s = cap1.pe, out_e = cap2.ps, in_s = cap1.ps, in_e = cap2.pe;
     TOV_TRY(mat_trans_add_curve(outline, out_s, out_e, arc->pc, 1));
-    TOV_TRY(mat_trans_add_curve(outline, out_e, outer, e, 1));
-    TOV_TRY(mat_trans_add_curve(outline, outer, out_s, s, 1));
+    TOV_TRY(mat_trans_add_cap_piece(outline, out_e, outer, e, 1));
+    TOV_TRY(mat_trans_add_cap_piece(outline, outer, out_s, s, 1));
     TOV_TRY(mat_trans_add_curve(outline, in_s, in_e, arc->pc, 1));
-    TOV_TRY(mat_trans_add_curve(outline, in_e, inner, e, 0));
-    TOV_TRY(mat_trans_add_curve(outline, inner, in_s, s, 0));
+    TOV_TRY(mat_trans_add_cap_piece(outline, in_e, inner, e, 0));
+    TOV_TRY(mat_trans_add_cap_piece(outline, inner, in_s, s, 0));
     return 0;
 }
 
 /*
- * The contour of a stroked arc.  The contour module's builder for it is not
- * part of this build yet; until it is, very small arcs are refused with
- * this module's check status.
+ * The contour of a stroked arc with round ends: an outline has round ends
+ * whatever the arc's cap bit, and the very small case needs the tiny arc
+ * that only round caps give.
  */
 static int mat_trans_cont_arc(const mat_arc *arc, mat_cont_struc **cont_p)
 {
-    (void)arc;
-    (void)cont_p;
-    TOV_CHECK(0, "contour module linked", MAT_TRANS_ERR_ARG);
-    return MAT_TRANS_ERR_ARG;
+    mat_arc round = *arc;
+    round.w = MAT_W_MAKE(MAT_W_GET_R(arc->w), MAT_CAP_ROUND);
+    TOV_TRY(mat__cont_arc(&round, cont_p));
+    return 0;
 }
 
 #define MAT_TRANS_SMALL_ARC_CHECK                                                                             \
@@ -225,16 +240,27 @@ static int mat_trans_cont_arc(const mat_arc *arc, mat_cont_struc **cont_p)
     "is_checked) && ((cont)->e.hdr.nrec == ((cont)+2)->e.poly.nedge + 4) && (((cont)+2)->e.poly.nedge == 3 " \
     "|| ((cont)+2)->e.poly.nedge == 4))"
 
-static bool mat_trans_small_arc_cont_ok(const mat_cont_struc *cont)
+/* The one polygon of the arc's contour: a free-standing polygon, or the
+ * single polygon of a contour; null for anything else. */
+static mat_cont_struc *mat_trans_small_arc_poly(mat_cont_struc *cont)
 {
-    if (!TOV_PTR_OK(cont) || MAT_REC_TYPE(&cont[0]) != MAT_CONT_TYPE_HDR || cont[0].e.hdr.nrec < 4)
-        return false;
-    const mat_cont_struc *poly = &cont[2];
-    if (MAT_REC_TYPE(poly) != MAT_CONT_TYPE_POLY || MAT_REC_TYPE(&cont[3]) != MAT_CONT_TYPE_LIM ||
+    if (!TOV_PTR_OK(cont))
+        return nullptr;
+    mat_cont_struc *poly = cont;
+    if (MAT_REC_TYPE(&cont[0]) == MAT_CONT_TYPE_HDR) {
+        if (cont[0].e.hdr.nrec < 4)
+            return nullptr;
+        poly = &cont[2];
+    }
+    if (MAT_REC_TYPE(poly) != MAT_CONT_TYPE_POLY || MAT_REC_TYPE(&poly[1]) != MAT_CONT_TYPE_LIM ||
         !MAT_POLY_GET_CHECKED(poly))
-        return false;
+        return nullptr;
     const int nedge = poly->e.poly.nedge;
-    return (nedge == 3 || nedge == 4) && cont[0].e.hdr.nrec == nedge + 4;
+    if (nedge != 3 && nedge != 4)
+        return nullptr;
+    if (poly != cont && cont[0].e.hdr.nrec != nedge + 4)
+        return nullptr;
+    return poly;
 }
 
 /* The pieces of the contour's single polygon; three edges are three arcs,
@@ -274,11 +300,11 @@ int mat_trans_small_arc_cont_pieces(outline *outline, mat_cont_struc *cont)
     if (!TOV_PTR_OK(outline)) {
         tov__log_assert("((unsigned int)(outline) > 1000)", __FILE__, __LINE__);
         st = MAT_TRANS_ERR_ARG;
-    } else if (!mat_trans_small_arc_cont_ok(cont)) {
+    } else if (mat_trans_small_arc_poly(cont) == nullptr) {
         tov__log_assert(MAT_TRANS_SMALL_ARC_CHECK, __FILE__, __LINE__);
         st = MAT_TRANS_ERR_ARG;
     } else {
-        st = mat_trans_small_arc_edges(outline, &cont[2]);
+        st = mat_trans_small_arc_edges(outline, mat_trans_small_arc_poly(cont));
     }
     mat__cont_free(cont);
     return TOV_TRACED(st);
@@ -308,8 +334,11 @@ int mat__trans_arc_outline(const mat_arc *arc, outline *outline)
         TOV_TRY(mat_trans_outline_add(outline, &c, MAT_SHAPE_CURVE));
         return 0;
     }
-    if (arc->ps.x == arc->pe.x && arc->ps.y == arc->pe.y) {
-        /* A ring; its hole goes when it is hardly wider than a point. */
+    const bool near = llabs((long long)arc->ps.x - arc->pe.x) < 500 && llabs((long long)arc->ps.y - arc->pe.y) < 500;
+    if ((arc->ps.x == arc->pe.x && arc->ps.y == arc->pe.y) || (near && fabs(sweep) > M_PI)) {
+        /* A ring, also when its ends nearly meet after more than half a
+         * turn (the arc's contour is a ring then too); its hole goes when
+         * it is hardly wider than a point. */
         const long long ro = (long long)(diam / 2.0 + r);
         outline->lim = mat_trans_box_about(arc->pc, ro);
         const mat_circle outer = {arc->pc, mat_clamp(ro)};
@@ -320,7 +349,7 @@ int mat__trans_arc_outline(const mat_arc *arc, outline *outline)
         }
         return 0;
     }
-    if (llabs((long long)arc->ps.x - arc->pe.x) < 500 && llabs((long long)arc->ps.y - arc->pe.y) < 500) {
+    if (near) {
         const mat_circle disc = {mat_trans_chord_mid(arc->ps, arc->pe), r};
         outline->lim = mat_trans_box_about(disc.pc, r);
         TOV_TRY(mat_trans_outline_add(outline, &disc, MAT_SHAPE_CIRCLE));
@@ -413,8 +442,8 @@ static int mat_trans_darc_crossing(const dcurve *arc, point given_pc, int r, dou
     TOV_TRY(mat_trans_dcap(s, r, a1, -M_PI, &cap1));
     TOV_TRY(mat_trans_dcap(e, r, a2, -M_PI, &cap2));
 
-    TOV_TRY(mat_trans_cap_list(&mat_trans_cap_dip, &mat_trans_cap_dip_built));
-    ip *list = &mat_trans_cap_dip;
+    ip *list = nullptr;
+    TOV_TRY(mat_trans_cap_dip.get(2, &list));
     TOV_TRY(mat__int_dcurve2dcurve(&cap1, &cap2, list, 0));
     dpt inner, outer;
     if (list->num == 0) {
@@ -487,7 +516,8 @@ int mat__trans_arc_doutline(const mat_arc *arc, doutline *doutline)
     double diam = 0, ang = 0, sweep = 0;
     TOV_TRY(mat__trans_dcurve_representation(0, &dc, &diam, &ang, &sweep));
 
-    if (mat_trans_dpt_same(dc.ps, dc.pe)) {
+    const bool near = llabs((long long)arc->ps.x - arc->pe.x) < 500 && llabs((long long)arc->ps.y - arc->pe.y) < 500;
+    if (mat_trans_dpt_same(dc.ps, dc.pe) || (near && fabs(sweep) > M_PI)) {
         const double ro = diam / 2.0 + r;
         doutline->lim.x_min = mat_trunc(dc.pc.x - ro);
         doutline->lim.y_min = mat_trunc(dc.pc.y - ro);
@@ -501,7 +531,7 @@ int mat__trans_arc_doutline(const mat_arc *arc, doutline *doutline)
         }
         return 0;
     }
-    if (llabs((long long)arc->ps.x - arc->pe.x) < 500 && llabs((long long)arc->ps.y - arc->pe.y) < 500) {
+    if (near) {
         /* Ends this close: a short round-capped stroke between them. */
         mat_line line;
         line.seg.ps = {mat_round(dc.ps.x), mat_round(dc.ps.y)};

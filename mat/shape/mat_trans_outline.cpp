@@ -264,9 +264,9 @@ int mat__trans_rect_outline(const mat_rect *rect, outline *outline)
  * Strokes
  * ====================================================================== */
 
-/* The move record of the square-cap stroke: one per module, its distance
+/* The move record of the square-cap stroke: one per thread, its distance
  * rewritten on every call. */
-static ext_struc mat_trans_sqr_ext = {0, 1, 1, {0}};
+static thread_local ext_struc mat_trans_sqr_ext = {0, 1, 1, {0}};
 
 int mat__trans_sqr_line_shape(const mat_line *line, shape *shape)
 {

@@ -12,6 +12,7 @@
 #include "support/log_recorder.h"
 #include "tov/fs_scratch.h"
 #include "tov/tov_brenic.h"
+#include "tov/tov_cfg.h"
 #include "tov/tov_fs.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_str.h"
@@ -361,10 +362,24 @@ TEST_F(Brenic, EntityNames)
 TEST_F(Brenic, CorrectNameWithTheSetting)
 {
     /* With "ent_name_correct" registered and on, an illegal name is repaired
-     * with fill "_" ("Wrong Name" becomes "wrong_name", status 0).  The
-     * setting cannot be registered until the configuration module takes
-     * parameters. */
-    GTEST_SKIP() << "waits for registered configuration parameters (ent_name_correct)";
+     * with fill "_" ("Wrong Name" becomes "wrong_name", status 0). */
+    tov_cfg_prm p;
+    memset(&p, 0, sizeof p);
+    p.type = TOV_CFG_TYPE_BOOL;
+    p.name = "ent_name_correct";
+    p.loc_mask = TOV_CFG_USER;
+    p.def_val = "yes";
+    ASSERT_EQ(tov__cfg_add_prms(&p, 1), 0);
+    std::string wrong = "Wrong Name";
+    EXPECT_EQ(tov__brenic_get_correct_name(wrong.data()), 0);
+    EXPECT_EQ(wrong, "wrong_name");
+    std::string long_name(70, 'A');
+    EXPECT_EQ(tov__brenic_get_correct_name(long_name.data()), TOV_BRENIC_ERR_NAME);
+    EXPECT_EQ(tov__cfg_set("ent_name_correct", "no", TOV_CFG_USER), 0);
+    wrong = "Wrong Name";
+    EXPECT_EQ(tov__brenic_get_correct_name(wrong.data()), TOV_BRENIC_ERR_NAME);
+    EXPECT_EQ(wrong, "Wrong Name");
+    tov__cfg_free();
 }
 
 } // namespace

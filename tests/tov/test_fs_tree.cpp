@@ -13,6 +13,7 @@
 
 #include "support/log_recorder.h"
 #include "tov/fs_scratch.h"
+#include "tov/tov_cfg.h"
 #include "tov/tov_fs.h"
 #include "tov/tov_mem.h"
 
@@ -100,9 +101,25 @@ TEST_F(Tree, CreateEveryMissingFolder)
 TEST_F(Tree, CreateWithTheUserDirMaskSetting)
 {
     /* With "get_user_dir_mask" registered and on, every folder is made with
-     * mode 0777 whatever mode is passed.  The setting cannot be registered
-     * until the configuration module takes parameters. */
-    GTEST_SKIP() << "waits for registered configuration parameters (get_user_dir_mask)";
+     * mode 0777 (less the umask) whatever mode is passed. */
+    tov_cfg_prm p;
+    memset(&p, 0, sizeof p);
+    p.type = TOV_CFG_TYPE_BOOL;
+    p.name = "get_user_dir_mask";
+    p.loc_mask = TOV_CFG_USER;
+    p.def_val = "yes";
+    ASSERT_EQ(tov__cfg_add_prms(&p, 1), 0);
+    mode_t mask = umask(0022);
+    struct stat st;
+    ASSERT_EQ(tov__fs_create_dir((dir / "m1/m2").c_str(), 0700, 0, nullptr), 0);
+    ASSERT_EQ(stat((dir / "m1/m2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(tov__cfg_set("get_user_dir_mask", "no", TOV_CFG_USER), 0);
+    ASSERT_EQ(tov__fs_create_dir((dir / "m3").c_str(), 0700, 0, nullptr), 0);
+    ASSERT_EQ(stat((dir / "m3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    umask(mask);
+    tov__cfg_free();
 }
 
 /* ---- deleting ---- */

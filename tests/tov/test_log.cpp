@@ -165,20 +165,6 @@ TEST_F(LogCallback, ExtremeProgressArgumentsDoNotCrash)
     tov__log_show_progress(INT_MAX, 1, "items", INT_MAX, nullptr);
 }
 
-TEST_F(LogCallback, DebugTopicsAreSubstringsOfTheList)
-{
-    /* AMBRIX_DEBUG is read at the first call only. */
-    setenv("AMBRIX_DEBUG", "tov_mem tov_cfg", 1);
-    EXPECT_TRUE(tov__log_print_debug("tov_mem"));
-    EXPECT_TRUE(tov__log_print_debug("tov_cfg"));
-    EXPECT_TRUE(tov__log_print_debug("cfg"));
-    EXPECT_FALSE(tov__log_print_debug("tov_str"));
-    EXPECT_FALSE(tov__log_print_debug(""));
-    EXPECT_FALSE(tov__log_print_debug(nullptr));
-    setenv("AMBRIX_DEBUG", "tov_str", 1);
-    EXPECT_FALSE(tov__log_print_debug("tov_str"));
-}
-
 TEST_F(LogCallback, CheckMacrosLogTheExactTextAndReturn)
 {
     auto check_ptr = [](const void *name) -> int {

@@ -146,15 +146,17 @@ TEST_F(ContTest, AppendFailureLeavesContour)
     EXPECT_EQ(log_internal_count("((unsigned int)(cont) > 1000)"), 1);
 
     /* Growth to a size the memory service cannot take fails the same way
-     * (the polygon's edges are never read: only its header is real). */
+     * (the polygon's edges are never read: only its header is real, and it
+     * claims the records of its run). */
     mat_cont_struc huge[2];
     memset(huge, 0, sizeof huge);
     MAT_REC_SET_TYPE(&huge[0], MAT_CONT_TYPE_POLY);
     MAT_REC_SET_TYPE(&huge[1], MAT_CONT_TYPE_LIM);
-    const int huge_nedge[] = {67108800, INT_MAX - 2, INT_MAX};
+    const int huge_nedge[] = {67108800, INT_MAX - 2};
     for (int nedge : huge_nedge) {
         log_clear();
         huge[0].e.poly.nedge = nedge;
+        huge[0].e.poly.nalloc = nedge + 2;
         EXPECT_EQ(mat__cont_add_phys_poly(huge, &c), 19002) << nedge;
         EXPECT_EQ(log_internal_count("((unsigned int)(cont) > 1000)"), 1) << nedge;
         int internal = 0;
@@ -165,6 +167,14 @@ TEST_F(ContTest, AppendFailureLeavesContour)
         EXPECT_EQ(c[0].e.hdr.nrec, 2);
         EXPECT_EQ(c[0].e.hdr.nalloc, 2);
     }
+    /* A run no polygon can hold is refused before any growth. */
+    log_clear();
+    huge[0].e.poly.nedge = INT_MAX;
+    huge[0].e.poly.nalloc = INT_MAX;
+    EXPECT_EQ(mat__cont_add_phys_poly(huge, &c), 19001);
+    EXPECT_EQ(log_internal_count("nedge + 2 <= nalloc"), 1);
+    EXPECT_EQ(log_records().size(), 1u);
+    EXPECT_EQ(c, old);
     mat__cont_free(p);
     mat__cont_free(c);
 }
@@ -682,25 +692,29 @@ TEST_F(ContTest, DamagedCountsAreRefused)
     EXPECT_EQ(c[0].e.hdr.nrec, 14);
     c[8].e.poly.nedge = 4;
 
-    /* A run length near the top of the int range ends the walk at nrec; it
-     * must not wrap the record index around to a negative one. */
-    const int top_nedge[] = {INT_MAX, INT_MAX - 2, INT_MAX - 7};
+    /* A run length near the top of the int range (or below zero) is
+     * refused by every walk that steps over polygons or hands one out: it
+     * must neither wrap the record index nor be counted as a polygon. */
+    const int top_nedge[] = {INT_MAX, INT_MAX - 2, INT_MAX - 7, 11, -1, INT_MIN};
     for (int nedge : top_nedge) {
         log_clear();
         c[2].e.poly.nedge = nedge;
         mat_cont_poly_entry *list = nullptr;
-        int num = 0, count = 0, nh = -1, ni = -1, type = 0;
-        ASSERT_EQ(mat__cont_get_sorted_poly(c, &list, &num), 0) << nedge;
-        EXPECT_EQ(num, 1) << nedge;
-        tov__mem_free(list, 1, __FILE__, __LINE__);
-        ASSERT_EQ(mat__cont_count_poly(c, &count), 0) << nedge;
-        EXPECT_EQ(count, 1) << nedge;
-        ASSERT_EQ(mat__cont_holes_isls(c, &nh, &ni, nullptr), 0) << nedge;
-        EXPECT_EQ(nh, 0) << nedge;
-        EXPECT_EQ(ni, 1) << nedge;
-        ASSERT_EQ(mat__cont_get_type(c, &type), 0) << nedge;
-        EXPECT_EQ(type, MAT_CONT_KIND_ISLANDS) << nedge;
+        int num = -1, count = -1, nh = -1, ni = -1, type = -1, idx = 0;
+        mat_cont_struc *handed = nullptr;
+        EXPECT_EQ(mat__cont_get_sorted_poly(c, &list, &num), 19001) << nedge;
+        EXPECT_EQ(list, nullptr) << nedge;
+        EXPECT_EQ(mat__cont_count_poly(c, &count), 19001) << nedge;
+        EXPECT_EQ(mat__cont_holes_isls(c, &nh, &ni, nullptr), 19001) << nedge;
+        EXPECT_EQ(mat__cont_get_type(c, &type), 19001) << nedge;
+        EXPECT_EQ(mat__cont_get_first_poly(c, &handed), 19001) << nedge;
+        EXPECT_EQ(mat__cont_get_next_poly(c, &idx, &handed), 19001) << nedge;
         EXPECT_EQ(mat__cont_calc_area(c, &area), 19001) << nedge;
+        EXPECT_EQ(handed, nullptr) << nedge;
+        EXPECT_EQ(num + count + nh + ni + type, -5) << nedge;
+        /* one record per refusal, nothing else */
+        EXPECT_EQ(log_records().size(), 7u) << nedge;
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 7) << nedge;
     }
     c[2].e.poly.nedge = 4;
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "mat/query/mat_dist.h"
+#include "mat/query/mat_dist_simple.h"
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
@@ -18,6 +19,8 @@ class DistSeg : public ::testing::Test {
     {
         log_recorder::install();
         log_recorder::clear();
+        /* the distance module's work records live as long as the thread */
+        ASSERT_EQ(mat_dist_init(), 0);
         blocks_ = live_blocks();
     }
     void TearDown() override { EXPECT_EQ(live_blocks(), blocks_) << "leaked blocks"; }

@@ -11,6 +11,7 @@
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/contour/mat_cont_valid.h"
 #include "mat/query/mat_dist.h"
+#include "mat/query/mat_dist_simple.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/poly_test_util.h"
 #include "support/log_recorder.h"
@@ -23,6 +24,8 @@ class PolyTopTouch : public ::testing::Test {
     {
         log_recorder::install();
         log_recorder::clear();
+        /* the distance module's work records live as long as the thread */
+        ASSERT_EQ(mat_dist_init(), 0);
         blocks_ = live_blocks_now();
     }
     void TearDown() override { EXPECT_EQ(live_blocks_now(), blocks_) << "leaked blocks"; }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_shape.h"
 #include "mat/shape/trans_test_util.h"
 
 namespace {
@@ -624,26 +627,218 @@ TEST(TransShape, SurfaceShapes)
     }
 }
 
-TEST(TransShape, ShapesThatBecomeContours)
+/* Long-double model of the placement: world -> local (the inverse). */
+struct LMap {
+    long double c, s; /* clockwise turn */
+    int mirror;
+    long double ox, oy, fx, fy;
+    explicit LMap(const trans &t)
+    {
+        const long double a = t.angle == -1 ? (long double)t.rad : t.angle * 1.57079632679489661923132169163975144L;
+        c = cosl(a);
+        s = sinl(a);
+        if (t.angle >= 0) { /* exact quarter turns */
+            static const int cq[4] = {1, 0, -1, 0}, sq[4] = {0, 1, 0, -1};
+            c = cq[t.angle];
+            s = sq[t.angle];
+        }
+        mirror = t.mirror != 0;
+        ox = t.org_x;
+        oy = t.org_y;
+        fx = t.off_x;
+        fy = t.off_y;
+    }
+    void to_local(long double wx, long double wy, long double *lx, long double *ly) const
+    {
+        long double x = wx - fx, y = wy - fy;
+        if (mirror)
+            x = -x;
+        /* undo (x, y) -> (x c + y s, y c - x s) */
+        *lx = x * c - y * s + ox;
+        *ly = x * s + y * c + oy;
+    }
+};
+
+/* Distance from a local point to the boundary of the shape's area. */
+long double boundary_dist(const shape &sh, long double x, long double y)
 {
-    /* LINE, ARC, CONT and free-angle SQUARE/RECT with area become contours
-     * through the contour builders (mat__cont_shape, mat__cont_trans); the
-     * shapes without area are covered in test_trans_review.cpp. */
-    GTEST_SKIP() << "waits for the contour builders (mat__cont_shape, mat__cont_trans)";
+    auto box_dist = [&](long double x0, long double y0, long double x1, long double y1) {
+        long double d = dist_to_seg(x, y, x0, y0, x1, y0);
+        d = fminl(d, dist_to_seg(x, y, x1, y0, x1, y1));
+        d = fminl(d, dist_to_seg(x, y, x1, y1, x0, y1));
+        return fminl(d, dist_to_seg(x, y, x0, y1, x0, y0));
+    };
+    switch (sh.type) {
+    case MAT_SHAPE_SQUARE: {
+        const mat_square &q = sh.s.square;
+        return box_dist(q.pc.x - q.r, q.pc.y - q.r, q.pc.x + q.r, q.pc.y + q.r);
+    }
+    case MAT_SHAPE_RECT: {
+        const mat_rect &q = sh.s.rect;
+        return box_dist(q.pll.x, q.pll.y, (long double)q.pll.x + q.w, (long double)q.pll.y + q.h);
+    }
+    case MAT_SHAPE_LINE: {
+        const mat_line &l = sh.s.line;
+        const long double r = MAT_W_GET_R(l.w);
+        if (MAT_W_GET_CAP(l.w) == MAT_CAP_ROUND)
+            return fabsl(dist_to_seg(x, y, l.seg.ps.x, l.seg.ps.y, l.seg.pe.x, l.seg.pe.y) - r);
+        const long double dx = (long double)l.seg.pe.x - l.seg.ps.x, dy = (long double)l.seg.pe.y - l.seg.ps.y;
+        const long double len = hypotl(dx, dy), ux = dx / len, uy = dy / len;
+        const long double ax = l.seg.ps.x - r * ux, ay = l.seg.ps.y - r * uy;
+        const long double bx = l.seg.pe.x + r * ux, by = l.seg.pe.y + r * uy;
+        const long double nx = -uy * r, ny = ux * r;
+        long double d = dist_to_seg(x, y, ax + nx, ay + ny, bx + nx, by + ny);
+        d = fminl(d, dist_to_seg(x, y, bx + nx, by + ny, bx - nx, by - ny));
+        d = fminl(d, dist_to_seg(x, y, bx - nx, by - ny, ax - nx, ay - ny));
+        return fminl(d, dist_to_seg(x, y, ax - nx, ay - ny, ax + nx, ay + ny));
+    }
+    case MAT_SHAPE_ARC: {
+        const mat_arc &a = sh.s.arc;
+        const long double r = MAT_W_GET_R(a.w);
+        const mat_curve cv = {a.ps, a.pe, a.pc, a.flags};
+        const long double R = hypotl((long double)a.ps.x - a.pc.x, (long double)a.ps.y - a.pc.y);
+        const long double a0 = atan2l((long double)a.ps.y - a.pc.y, (long double)a.ps.x - a.pc.x);
+        const long double sw = arc_sweep(cv);
+        if (MAT_W_GET_CAP(a.w) == MAT_CAP_ROUND)
+            return fabsl(dist_to_arc(x, y, a.pc.x, a.pc.y, R, a0, sw) - r);
+        /* flat ends: outer and inner arcs and the two ends across */
+        long double d = dist_to_arc(x, y, a.pc.x, a.pc.y, R + r, a0, sw);
+        d = fminl(d, dist_to_arc(x, y, a.pc.x, a.pc.y, R - r, a0, sw));
+        for (long double ang : {a0, a0 + sw})
+            d = fminl(d, dist_to_seg(x, y, a.pc.x + (R - r) * cosl(ang), a.pc.y + (R - r) * sinl(ang),
+                                     a.pc.x + (R + r) * cosl(ang), a.pc.y + (R + r) * sinl(ang)));
+        return d;
+    }
+    default:
+        return 1e30L;
+    }
 }
 
-TEST(TransShape, ContourBranchesRefusedMeanwhile)
+long double closed_area(const shape &sh)
 {
-    const trans f = make_free(0, 0, 0, 0, 30.0, 0);
-    shape sq = make_shape(MAT_SHAPE_SQUARE);
-    sq.s.square.pc = {1, 2};
-    sq.s.square.r = 4;
-    const shape before = sq;
-    int st = 0;
-    auto checks = checks_of([&] { st = mat__trans_shape(&sq, &f); });
-    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
-    EXPECT_EQ(checks.size(), 1u);
-    EXPECT_EQ(memcmp(&sq, &before, sizeof sq), 0);
+    const long double pi = 3.14159265358979323846264338327950288L;
+    switch (sh.type) {
+    case MAT_SHAPE_SQUARE:
+        return 4.0L * sh.s.square.r * sh.s.square.r;
+    case MAT_SHAPE_RECT:
+        return (long double)sh.s.rect.w * sh.s.rect.h;
+    case MAT_SHAPE_LINE: {
+        const long double r = MAT_W_GET_R(sh.s.line.w);
+        const long double len = hypotl((long double)sh.s.line.seg.pe.x - sh.s.line.seg.ps.x,
+                                       (long double)sh.s.line.seg.pe.y - sh.s.line.seg.ps.y);
+        return MAT_W_GET_CAP(sh.s.line.w) == MAT_CAP_ROUND ? 2 * r * len + pi * r * r : (len + 2 * r) * 2 * r;
+    }
+    case MAT_SHAPE_ARC: {
+        const mat_arc &a = sh.s.arc;
+        const long double r = MAT_W_GET_R(a.w);
+        const mat_curve cv = {a.ps, a.pe, a.pc, a.flags};
+        const long double R = hypotl((long double)a.ps.x - a.pc.x, (long double)a.ps.y - a.pc.y);
+        const long double body = 2 * fabsl((long double)arc_sweep(cv)) * R * r;
+        return MAT_W_GET_CAP(a.w) == MAT_CAP_ROUND ? body + pi * r * r : body;
+    }
+    default:
+        return 0;
+    }
+}
+
+TEST(TransShape, ShapesThatBecomeContours)
+{
+    /* LINE and ARC always, SQUARE and RECT under a free angle: the area of
+     * the shape as a contour, mapped.  The contour's area is the shape's
+     * and its vertices lie on the mapped shape's boundary. */
+    test_rng rng(2024);
+    {
+        shape a = make_shape(MAT_SHAPE_ARC); /* the arc builder's list of the thread */
+        a.s.arc = {{100000, 0}, {0, -100000}, {0, 0}, 0, MAT_W_MAKE(80000, MAT_CAP_ROUND)};
+        ASSERT_EQ(mat__trans_shape(&a, nullptr), 0);
+        mat__cont_free(a.s.cont);
+    }
+    const int before = live_blocks();
+    int counts[4] = {0};
+    for (int k = 0; k < 800; k++) {
+        const int kind = k % 4;
+        trans t;
+        const bool free_angle = kind >= 2 || rng.range(0, 2) == 0;
+        const int ox = (int)rng.range(-100000, 100000), oy = (int)rng.range(-100000, 100000);
+        const int fx = (int)rng.range(-1000000, 1000000), fy = (int)rng.range(-1000000, 1000000);
+        const int mirror = (int)rng.range(0, 1);
+        if (free_angle)
+            t = make_free(ox, oy, fx, fy, rng.unit() * 360.0, mirror);
+        else
+            t = make_trans(ox, oy, fx, fy, (int)rng.range(0, 3), mirror);
+        const point pc = {(int)rng.range(-500000, 500000), (int)rng.range(-500000, 500000)};
+        shape sh = make_shape(MAT_SHAPE_LINE);
+        const int cap = (int)rng.range(0, 1);
+        if (kind == 0) {
+            const point pe = {pc.x + (int)rng.range(-400000, 400000), pc.y + (int)rng.range(-400000, 400000)};
+            sh.s.line.seg = {pc, pe};
+            sh.s.line.w = MAT_W_MAKE((int)rng.range(1000, 50000), cap);
+        } else if (kind == 1) {
+            sh = make_shape(MAT_SHAPE_ARC);
+            const double R = (double)rng.range(20000, 300000), a0 = rng.unit() * 2 * M_PI;
+            const double sw = (0.2 + 0.7 * rng.unit()) * M_PI;
+            const int cw = (int)rng.range(0, 1);
+            const double a1 = a0 + (cw ? -sw : sw);
+            sh.s.arc.ps = {pc.x + (int)lround(R * cos(a0)), pc.y + (int)lround(R * sin(a0))};
+            sh.s.arc.pe = {pc.x + (int)lround(R * cos(a1)), pc.y + (int)lround(R * sin(a1))};
+            sh.s.arc.pc = pc;
+            sh.s.arc.flags = cw ? MAT_CURVE_CW_BIT : 0;
+            const int rmax = (int)std::min(0.9 * R * sin(sw / 2), R / 2);
+            sh.s.arc.w = MAT_W_MAKE((int)rng.range(1000, rmax), cap);
+        } else if (kind == 2) {
+            sh = make_shape(MAT_SHAPE_SQUARE);
+            sh.s.square = {pc, (int)rng.range(1000, 300000)};
+        } else {
+            sh = make_shape(MAT_SHAPE_RECT);
+            sh.s.rect = {pc, (int)rng.range(1000, 600000), (int)rng.range(1000, 600000)};
+        }
+        const shape local = sh;
+        ASSERT_EQ(k % 2 ? mat__trans_shape3(&sh, &t) : mat__trans_shape(&sh, &t), 0) << k;
+        ASSERT_EQ(sh.type, MAT_SHAPE_CONT) << k;
+        double area = 0;
+        ASSERT_EQ(mat__cont_calc_area(sh.s.cont, &area), 0);
+        const LMap m(t);
+        double perimeter = 0;
+        for (const mat_cont_struc *p : polys_of(sh.s.cont)) {
+            EXPECT_TRUE(MAT_POLY_GET_ISLAND(p)) << k;
+            for (const Edge &e : edges_of(p)) {
+                long double lx, ly;
+                m.to_local(e.ps.x, e.ps.y, &lx, &ly);
+                /* the input's and the builders' rounding; a free angle
+                 * also truncates (up to a unit on each axis) */
+                const long double d = boundary_dist(local, lx, ly);
+                EXPECT_LE(d, free_angle ? 2.0L + 1.4143L : 2.0L) << "case " << k << " kind " << kind;
+                perimeter += hypot((double)e.pe.x - e.ps.x, (double)e.pe.y - e.ps.y);
+            }
+        }
+        /* every point moved by at most 1.5 units (rounding, truncation) */
+        EXPECT_NEAR(area, (double)closed_area(local), 1.5 * 1.6 * perimeter + 10) << "case " << k << " kind " << kind;
+        counts[kind]++;
+        mat__cont_free(sh.s.cont);
+    }
+    for (int kind = 0; kind < 4; kind++)
+        EXPECT_GT(counts[kind], 100);
+
+    /* A CONT: a mapped copy; shape3 frees the contour it held, shape does
+     * not. */
+    mat_cont_struc *circle = nullptr;
+    const mat_circle c = {{1000, 2000}, 50000};
+    ASSERT_EQ(mat__cont_circle(&c, &circle), 0);
+    shape cs = make_shape(MAT_SHAPE_CONT);
+    cs.s.cont = circle;
+    const trans q = make_trans(0, 0, 10, 20, 1, 1);
+    ASSERT_EQ(mat__trans_shape(&cs, &q), 0);
+    ASSERT_NE(cs.s.cont, circle);
+    const mat_cont_struc *mapped = cs.s.cont;
+    EXPECT_EQ(mapped[2].e.curve.pc.x, -2000 + 10); /* (1000, 2000) turned, mirrored */
+    EXPECT_EQ(mapped[2].e.curve.pc.y, -1000 + 20);
+    EXPECT_TRUE(MAT_POLY_GET_ISLAND(mapped));
+    EXPECT_EQ(live_blocks(), before + 2);
+    ASSERT_EQ(mat__trans_shape3(&cs, &q), 0);
+    EXPECT_EQ(live_blocks(), before + 2) << "the new copy replaced the old one";
+    mat__cont_free(cs.s.cont);
+    mat__cont_free(circle);
+    EXPECT_EQ(live_blocks(), before);
 }
 
 TEST(TransMap, BadPointers)
@@ -748,15 +943,14 @@ TEST(TransShape, ShapesWithoutAreaBecomeEmptyContours)
     EXPECT_EQ(mat__cont_free(s.s.cont), 0);
     EXPECT_EQ(live_blocks(), before);
 
-    /* A stroke with width still needs the contour builders: refused, left
-     * as it was. */
+    /* A stroke with width becomes its area. */
     shape wide = cases[0].in;
     wide.s.line.w = MAT_W_MAKE(10, MAT_CAP_ROUND);
-    const shape kept = wide;
-    int st = 0;
-    auto checks = checks_of([&] { st = mat__trans_shape(&wide, &quarter); });
-    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
-    EXPECT_EQ(checks.size(), 1u);
-    EXPECT_EQ(memcmp(&wide, &kept, sizeof wide), 0);
+    ASSERT_EQ(mat__trans_shape(&wide, &quarter), 0);
+    ASSERT_EQ(wide.type, MAT_SHAPE_CONT);
+    int nrec = 0;
+    ASSERT_EQ(mat__cont_get_nrec(wide.s.cont, &nrec), 0);
+    EXPECT_EQ(nrec, 6);
+    EXPECT_EQ(mat__cont_free(wide.s.cont), 0);
     EXPECT_EQ(live_blocks(), before);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_shape.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/query/mat_query.h"
 #include "tov/tov_mem.h"
@@ -661,15 +662,149 @@ TEST(TransArcOutline, RegionMatchesStroke)
 
 TEST(TransArcOutline, SmallArcFromContour)
 {
-    /* The arc's contour is not built yet: the very small case is refused
-     * with the module's check status. */
+    /* D = 1200 <= 2r + 6: the pieces of the arc's contour, three arcs. */
+    mat_arc a = make_arc(600, 0, -600, 0, 0, 0, 0, 600);
+    {
+        Outline warm; /* the builders' lists of the thread */
+        ASSERT_EQ(mat__trans_arc_outline(&a, &warm.o), 0);
+    }
+    const int before = live();
     Outline o;
-    mat_arc a = make_arc(600, 0, -600, 0, 0, 0, 0, 600); /* D = 1200 <= 2r + 6 */
+    ASSERT_EQ(mat__trans_arc_outline(&a, &o.o), 0);
+    EXPECT_EQ(live(), before + 1) << "the contour is freed";
+    mat_cont_struc *cont = nullptr;
+    ASSERT_EQ(mat__cont_arc(&a, &cont), 0);
+    ASSERT_EQ(MAT_REC_TYPE(cont), MAT_CONT_TYPE_POLY);
+    ASSERT_EQ(cont->e.poly.nedge, 3);
+    ASSERT_EQ(o.o.num, 3);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(o.o.s[i].type, MAT_SHAPE_CURVE);
+        EXPECT_EQ(memcmp(&o.o.s[i].s.curve, &cont[2 + i].e.curve, sizeof(mat_curve)), 0) << i;
+    }
+    mat__cont_free(cont);
+
+    /* The cap bit is not used: a square-capped arc has the same outline. */
+    mat_arc sq = a;
+    sq.w = MAT_W_MAKE(600, MAT_CAP_SQUARE);
+    Outline o2;
+    ASSERT_EQ(mat__trans_arc_outline(&sq, &o2.o), 0);
+    EXPECT_EQ(pieces(o2.o), pieces(o.o));
+
+    /* The region is the stroke. */
+    test_rng rng(5);
+    for (int j = 0; j < 2000; j++) {
+        const int px = (int)rng.range(-1300, 1300), py = (int)rng.range(-700, 1300);
+        const double d = dist_pt_arc(px, py, a);
+        if (fabs(d - 600) < 3.0)
+            continue;
+        EXPECT_EQ(in_outline(o.o, px, py), d < 600 ? 1 : 0) << px << "," << py;
+    }
+
+    /* The pieces come from a free-standing polygon or a one-polygon
+     * contour; anything else is refused and freed. */
+    mat_cont_struc *poly = nullptr;
+    ASSERT_EQ(mat__cont_arc(&a, &poly), 0);
+    mat_cont_struc *one = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &one), 0);
+    ASSERT_EQ(mat__cont_add_phys_poly(poly, &one), 0);
+    Outline o3;
+    ASSERT_EQ(mat_trans_small_arc_cont_pieces(&o3.o, one), 0);
+    EXPECT_EQ(pieces(o3.o), pieces(o.o));
+    mat_cont_struc *two = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &two), 0);
+    ASSERT_EQ(mat__cont_add_phys_poly(poly, &two), 0);
+    ASSERT_EQ(mat__cont_add_phys_poly(poly, &two), 0);
+    mat__cont_free(poly);
     int st = 0;
-    auto checks = checks_of([&] { st = mat__trans_arc_outline(&a, &o.o); });
+    auto checks = checks_of([&] { st = mat_trans_small_arc_cont_pieces(&o3.o, two); });
     EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
-    EXPECT_EQ(checks, (std::vector<std::string>{"contour module linked"}));
-    GTEST_SKIP() << "waits for mat__cont_arc (contours of shapes)";
+    EXPECT_EQ(checks.size(), 1u);
+    EXPECT_EQ(live(), before + 3) << "only the three outlines' arrays are held";
+}
+
+TEST(TransArcOutline, NearlyClosedArcIsARing)
+{
+    /* More than half a turn with ends within 500 units: the ring the arc's
+     * contour is, not a disc at the chord's midpoint. */
+    const double t = 2 * M_PI - 0.02;
+    mat_arc a = make_arc(10000, 0, (int)lround(10000 * cos(t)), (int)lround(10000 * sin(t)), 0, 0, 0, 1000);
+    Outline o;
+    ASSERT_EQ(mat__trans_arc_outline(&a, &o.o), 0);
+    EXPECT_EQ(pieces(o.o), (std::vector<std::string>{"O(0,0)r11000", "O(0,0)r9000"}));
+    DOutline d;
+    ASSERT_EQ(mat__trans_arc_doutline(&a, &d.o), 0);
+    ASSERT_EQ(d.o.num, 2);
+    EXPECT_EQ(d.o.s[0].type, MAT_SHAPE_CIRCLE);
+    EXPECT_NEAR(d.o.s[0].s.circle.r, 11000, 1);
+    EXPECT_NEAR(d.o.s[1].s.circle.r, 9000, 1);
+
+    /* At most half a turn: the disc stays. */
+    a = make_arc(10000, 0, (int)lround(10000 * cos(0.02)), (int)lround(10000 * sin(0.02)), 0, 0, 0, 1000);
+    ASSERT_EQ(mat__trans_arc_outline(&a, &o.o), 0);
+    ASSERT_EQ(o.o.num, 1);
+    EXPECT_EQ(o.o.s[0].type, MAT_SHAPE_CIRCLE);
+    EXPECT_EQ(o.o.s[0].s.circle.r, 1000);
+}
+
+/* Turn of a piece in its own direction, in (0, 2pi]. */
+double piece_turn(double psx, double psy, double pex, double pey, double pcx, double pcy, bool cw)
+{
+    double a0 = atan2(psy - pcy, psx - pcx), a1 = atan2(pey - pcy, pex - pcx);
+    double t = fmod(cw ? a0 - a1 : a1 - a0, 2 * M_PI);
+    if (t <= 0)
+        t += 2 * M_PI;
+    return t;
+}
+
+TEST(TransArcOutline, CapPiecesStayOnTheirCaps)
+{
+    /* Caps crossing near their ends (the hole inside the stroke only a few
+     * units wide, the gap between the ends small): no cap piece turns half
+     * a turn or more, in either outline, and the region is the stroke. */
+    test_rng rng(31);
+    Outline o;
+    DOutline d;
+    int six = 0;
+    for (int k = 0; k < 3000; k++) {
+        const int cx = (int)rng.range(-1000000, 1000000), cy = (int)rng.range(-1000000, 1000000);
+        const double R = (double)rng.range(3000, 300000), a0 = rng.unit() * 2 * M_PI;
+        const double sweep = (1.2 + 0.75 * rng.unit()) * M_PI;
+        const int cw = (int)(rng.next() & 1);
+        const double a1 = a0 + (cw ? -sweep : sweep);
+        mat_arc a = make_arc(cx + (int)lround(R * cos(a0)), cy + (int)lround(R * sin(a0)),
+                             cx + (int)lround(R * cos(a1)), cy + (int)lround(R * sin(a1)), cx, cy, cw, 0);
+        const double Ra = hypot((double)a.ps.x - cx, (double)a.ps.y - cy);
+        const int r = (int)floor(Ra) - (int)rng.range(4, 40);
+        a.w = MAT_W_MAKE(r, MAT_CAP_ROUND);
+        if (llabs((long long)a.ps.x - a.pe.x) < 500 && llabs((long long)a.ps.y - a.pe.y) < 500)
+            continue;
+        ASSERT_EQ(mat__trans_arc_outline(&a, &o.o), 0) << k;
+        ASSERT_EQ(mat__trans_arc_doutline(&a, &d.o), 0) << k;
+        six += o.o.num == 6;
+        for (int i = 0; i < o.o.num; i++) {
+            const mat_curve &c = o.o.s[i].s.curve;
+            if (o.o.s[i].type != MAT_SHAPE_CURVE || fabs(hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y) - r) > 2)
+                continue; /* not a cap piece */
+            EXPECT_LT(piece_turn(c.ps.x, c.ps.y, c.pe.x, c.pe.y, c.pc.x, c.pc.y, MAT_CURVE_GET_CW(c.flags)), M_PI + 1e-9)
+                << k << " " << piece_str(o.o.s[i]);
+        }
+        for (int i = 0; i < d.o.num; i++) {
+            const dcurve &c = d.o.s[i].s.curve;
+            if (d.o.s[i].type != MAT_SHAPE_CURVE || fabs(hypot(c.ps.x - c.pc.x, c.ps.y - c.pc.y) - r) > 2)
+                continue; /* not a cap piece */
+            EXPECT_LT(piece_turn(c.ps.x, c.ps.y, c.pe.x, c.pe.y, c.pc.x, c.pc.y, MAT_CURVE_GET_CW(c.flags)), M_PI + 1e-9)
+                << k << " double piece " << i;
+        }
+        for (int j = 0; j < 20; j++) {
+            const int px = (int)rng.range(o.o.lim.x_min, o.o.lim.x_max);
+            const int py = (int)rng.range(o.o.lim.y_min, o.o.lim.y_max);
+            const double dist = dist_pt_arc(px, py, a);
+            if (fabs(dist - r) < 3.0)
+                continue;
+            EXPECT_EQ(in_outline(o.o, px, py), dist < r ? 1 : 0) << "arc " << k << " point " << px << "," << py;
+        }
+    }
+    EXPECT_GT(six, 1000);
 }
 
 namespace {

@@ -1,0 +1,86 @@
+/*
+ * mat_cop.h -- the boolean engine's operation records and its precision.
+ *
+ * A caller describes a boolean operation as an array of cont_op records,
+ * combined in array order: the first operand that is not left out starts
+ * the result whatever its op, every later one is combined with the result
+ * by its own op.  The array stays the caller's; the engine's retries may
+ * rewrite it in place (strokes merged or shifted, contours moved), so a
+ * caller that needs its operands unchanged passes copies.
+ *
+ * The engine may be tuned with a cop_setup.  One process-wide default
+ * record holds the current precision: a call that passes no setup uses
+ * that record itself, so a precision switch reaches every later such call
+ * at once, while a copy taken earlier keeps the tolerances it was taken
+ * with.
+ *
+ * Statuses: 0; 21001 a failed argument check (an INTERNAL record with the
+ * check's text is written and the error sound plays); 21002 exhausted
+ * memory.
+ */
+#ifndef MAT_COP_H
+#define MAT_COP_H
+
+#include <stdint.h>
+
+#include "mat/mat_types.h"
+#include "tov/tov_api.h"
+
+TOV_BEGIN_DECLS
+
+#define MAT_COP_ERR_ARG 21001
+#define MAT_COP_ERR_MEM 21002
+
+/* Operation codes of cont_op.op. */
+#define MAT_COP_OP_UNION 1     /* add the operand to the result */
+#define MAT_COP_OP_INTERSECT 2 /* keep what the result and the operand share */
+#define MAT_COP_OP_DIFF 3      /* subtract the operand from the result */
+
+/* One operand: LINE, CIRCLE, SQUARE, RECT, ARC or CONT (a contour or a
+ * checked polygon); POINT, SEG and CURVE operands are accepted and left out
+ * as having no area. */
+typedef struct cont_op {
+    struct shape shape;
+    int16_t op;
+} cont_op;
+
+/* Called after an operand has been combined: (operand index, number of
+ * edges of the result graph). */
+typedef void (*cop_cb)(int, int);
+
+/* Engine setup; the built-in default is given after each field. */
+typedef struct cop_setup {
+    int32_t first_op;     /* 0: operands before it (but the first) are skipped */
+    int32_t end_op;       /* 2147483647: the accumulation stops before it */
+    int32_t cb_period;    /* 2147483647: least index distance between callbacks */
+    cop_cb cb;            /* none */
+    char grid;            /* 1: the result graph gets a 2-D box index */
+    int32_t quanta[4];    /* 30, 30, 10000, 30: the box index's quanta */
+    char print_index;     /* 0: log the box index's size after each operand */
+    char print_graph;     /* 0: print the graphs when a pass fails */
+    int32_t simplify_tol; /* 254 (0 in ultra-high precision) */
+    int32_t arc_tol;      /* 20 (1 in ultra-high precision) */
+    char local_diff;      /* 0: the hole fast path; else the indexed local difference */
+} cop_setup;
+
+/* Copies the current default setup into *cop_setup.  21001 for a pointer
+ * of 1000 or less (nothing copied). */
+TOV_API int mat__cop_default_setup(cop_setup *cop_setup);
+
+/* Ultra-high precision: simplify_tol 0, arc_tol 1 in the default record,
+ * accuracy 1.  Returns 0. */
+TOV_API int mat__cop_set_ultra_hi_prec(void);
+
+/* Normal precision: simplify_tol 254, arc_tol 20, accuracy 0.  Returns 0. */
+TOV_API int mat__cop_set_normal_prec(void);
+
+/* *accuracy = 0 (normal) or 1 (ultra-high).  21001 for a pointer of 1000
+ * or less. */
+TOV_API int mat__cop_get_accuracy(int *accuracy);
+
+/* Ultra-high precision when accuracy is nonzero, else normal.  Returns 0. */
+TOV_API int mat__cop_set_accuracy(int accuracy);
+
+TOV_END_DECLS
+
+#endif

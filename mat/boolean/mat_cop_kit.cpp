@@ -1,0 +1,205 @@
+/*
+ * mat_cop_kit.cpp -- checked entries over the engine's graph routines, and
+ * the critical-point bookkeeping that the fill and the decomposition share
+ * with the chaining of a boolean result.
+ */
+#include "mat/boolean/mat_cop_kit.h"
+
+#include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_graph.h"
+#include "mat/query/mat_query.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+
+#define ERR_ARG MAT_COP_ERR_ARG
+#define ERR_MEM MAT_COP_ERR_MEM
+
+int mat__cop_alloc_local_edge(int *num_edge_p, local_edges_control *local_edges_control)
+{
+    TOV_CHECK(TOV_PTR_OK(num_edge_p) && TOV_PTR_OK(local_edges_control),
+              "((unsigned int)(num_edge_p) > 1000) && ((unsigned int)(local_edges_control) > 1000)", ERR_ARG);
+    TOV_TRY(mat_cop_alloc_edge(local_edges_control, num_edge_p));
+    return 0;
+}
+
+int mat__cop_clear_graph(g_cont *g_cont, local_edges_control *local_edges_control)
+{
+    TOV_TRY(mat_cop_clear_graph(g_cont, local_edges_control));
+    return 0;
+}
+
+int mat__cop_append_edge(g_cont *g_cont, local_edge *edge, int edge_index, char no_limits,
+                         local_edges_control *local_edges_control)
+{
+    TOV_TRY(mat_cop_append_edge(edge_index, local_edges_control, g_cont, edge, no_limits));
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* critical points                                                      */
+/* ------------------------------------------------------------------ */
+
+/* Grows a tracked array to `want` elements of `size` bytes. */
+static int grow_array(void **array_p, int *alloc_p, int want, int size)
+{
+    void *_new_buf = TOV_REALLOC(*array_p, (long long)want * size);
+    TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+    *array_p = _new_buf;
+    *alloc_p = want;
+    return 0;
+}
+
+int mat__cop_add_edge_cps(local_edge *edge, int edge_index, cp_control *cp_control, ce_control *ce_control)
+{
+    TOV_CHECK(TOV_PTR_OK(edge) && TOV_PTR_OK(cp_control) && TOV_PTR_OK(ce_control),
+              "((unsigned int)(edge) > 1000) && ((unsigned int)(cp_control) > 1000) && "
+              "((unsigned int)(ce_control) > 1000)",
+              ERR_ARG);
+    crit_point **cp_array_p = cp_control->cp_array;
+    crit_edge **ce_array_p = ce_control->ce_array;
+    TOV_CHECK(TOV_PTR_OK(cp_array_p) && TOV_PTR_OK(ce_array_p),
+              "((unsigned int)(cp_array_p) > 1000) && ((unsigned int)(ce_array_p) > 1000)", ERR_ARG);
+    TOV_CHECK(TOV_PTR_OK(cp_control->num) && TOV_PTR_OK(cp_control->alloc) && TOV_PTR_OK(ce_control->num) &&
+                  TOV_PTR_OK(ce_control->alloc),
+              "((unsigned int)(cp_control->num) > 1000) && ((unsigned int)(cp_control->alloc) > 1000) && "
+              "((unsigned int)(ce_control->num) > 1000) && ((unsigned int)(ce_control->alloc) > 1000)",
+              ERR_ARG);
+    TOV_CHECK(edge->type == MAT_CONT_TYPE_SEG || edge->type == MAT_CONT_TYPE_CURVE,
+              "edge->type == 3 || edge->type == 4", ERR_ARG);
+    const dcurve *c = &edge->curve;
+    const bool arc = edge->type == MAT_CONT_TYPE_CURVE;
+    if (!arc && fabs(c->ps.x - c->pe.x) <= MAT_COP_EPS && fabs(c->ps.y - c->pe.y) <= MAT_COP_EPS)
+        return 0;
+
+    int *cp_num = cp_control->num, *cp_alloc = cp_control->alloc;
+    int *ce_num = ce_control->num, *ce_alloc = ce_control->alloc;
+    TOV_CHECK(*cp_num >= 0 && *cp_alloc >= 0 && *ce_alloc >= 0, "cp_array_num >= 0", ERR_ARG);
+    /* Two points are written: room for both. */
+    if (*cp_num + 2 > *cp_alloc)
+        TOV_TRY(grow_array((void **)cp_array_p, cp_alloc, *cp_num + MAT_COP_CP_STEP, (int)sizeof(crit_point)));
+    *ce_num = *cp_num / 2;
+    if (*ce_num >= *ce_alloc)
+        TOV_TRY(grow_array((void **)ce_array_p, ce_alloc, *ce_num + MAT_COP_CE_STEP, (int)sizeof(crit_edge)));
+
+    const int cw = arc ? MAT_CURVE_GET_CW(c->flags) : 0;
+    double dir_start = 0.0, dir_end = 0.0;
+    TOV_TRY(mat__query_edge_dir_clock(edge->type, c->ps.x, c->ps.y, c->pe.x, c->pe.y, arc ? c->pc.x : 0.0,
+                                      arc ? c->pc.y : 0.0, cw, &dir_start, &dir_end));
+
+    const int nedge = *ce_num;
+    const int base = (arc ? MAT_COP_CP_ARC : 0) | (cw ? MAT_COP_CP_CW : 0);
+    crit_point *p = &(*cp_array_p)[*cp_num];
+    p[0].x = c->ps.x;
+    p[0].y = c->ps.y;
+    p[0].dir = dir_start;
+    p[0].edge = nedge;
+    p[0].flags = base | MAT_COP_CP_START;
+    mat_cop_cp_set_use(&p[0], 1);
+    p[1].x = c->pe.x;
+    p[1].y = c->pe.y;
+    p[1].dir = dir_end;
+    p[1].edge = nedge;
+    p[1].flags = base;
+    mat_cop_cp_set_use(&p[1], 1);
+
+    crit_edge *e = &(*ce_array_p)[nedge];
+    e->ps = -1;
+    e->pe = -1;
+    e->local_edge = edge_index;
+    *cp_num += 2;
+    *ce_num += 1;
+    return 0;
+}
+
+int mat__cop_other_cp(int np, int *other_np_p, cp_control *cp_control, ce_control *ce_control)
+{
+    TOV_CHECK(np >= 0 && TOV_PTR_OK(other_np_p) && TOV_PTR_OK(cp_control) && TOV_PTR_OK(ce_control) &&
+                  TOV_PTR_OK(cp_control->num) && np < *(cp_control->num),
+              "np >= 0 && ((unsigned int)(other_np_p) > 1000) && ((unsigned int)(cp_control) > 1000) && "
+              "((unsigned int)(ce_control) > 1000) && np < *(cp_control->num)",
+              ERR_ARG);
+    TOV_CHECK(TOV_PTR_OK(cp_control->cp_array) && TOV_PTR_OK(*cp_control->cp_array) &&
+                  TOV_PTR_OK(ce_control->ce_array) && TOV_PTR_OK(*ce_control->ce_array) &&
+                  TOV_PTR_OK(ce_control->num),
+              "((unsigned int)(cp_array) > 1000) && ((unsigned int)(ce_array) > 1000)", ERR_ARG);
+    const int nedge = (*cp_control->cp_array)[np].edge;
+    TOV_CHECK(nedge >= 0 && nedge < *(ce_control->num), "nedge >= 0 && nedge < *(ce_control->num)", ERR_ARG);
+    const crit_edge *e = &(*ce_control->ce_array)[nedge];
+    const int other_np = e->ps == np ? e->pe : (e->pe == np ? e->ps : -1);
+    TOV_CHECK(other_np >= 0 && other_np < *(cp_control->num), "other_np >= 0 && other_np < *(cp_control->num)",
+              ERR_ARG);
+    *other_np_p = other_np;
+    return 0;
+}
+
+static void lower_use(crit_point *p)
+{
+    const int n = mat_cop_cp_use(p);
+    if (n > 0)
+        mat_cop_cp_set_use(p, n - 1);
+}
+
+int mat__cop_release_cp(int np, cp_control *cp_control)
+{
+    TOV_CHECK(TOV_PTR_OK(cp_control) && TOV_PTR_OK(cp_control->num) && np >= 0 && np < *(cp_control->num),
+              "((unsigned int)(cp_control) > 1000) && np >= 0 && np < *(cp_control->num)", ERR_ARG);
+    const int cp_array_num = *cp_control->num;
+    crit_point *cp_array = TOV_PTR_OK(cp_control->cp_array) ? *cp_control->cp_array : nullptr;
+    TOV_CHECK(TOV_PTR_OK(cp_array) && cp_array_num > 0, "((unsigned int)(cp_array) > 1000) && cp_array_num > 0",
+              ERR_ARG);
+    const double x = cp_array[np].x, y = cp_array[np].y;
+    lower_use(&cp_array[np]);
+    /* Backwards, wrapping from the first point to the last. */
+    for (int k = np == 0 ? cp_array_num - 1 : np - 1;; k = k == 0 ? cp_array_num - 1 : k - 1) {
+        if (k == np)
+            return 0; /* every point lies here */
+        if (cp_array[k].x != x || cp_array[k].y != y)
+            break;
+        lower_use(&cp_array[k]);
+    }
+    for (int k = np + 1 == cp_array_num ? 0 : np + 1;; k = k + 1 == cp_array_num ? 0 : k + 1) {
+        if (k == np || cp_array[k].x != x || cp_array[k].y != y)
+            break;
+        lower_use(&cp_array[k]);
+    }
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* ordering                                                             */
+/* ------------------------------------------------------------------ */
+
+static int cp_rank(const crit_point *p)
+{
+    if (!mat_cop_cp_arc(p))
+        return 1;
+    return mat_cop_cp_start(p) == mat_cop_cp_cw(p) ? 2 : 0;
+}
+
+/* The direction measured from 6 o'clock; an exact 6 o'clock sorts last
+ * unless the point is an arc end of rank 2. */
+static double cp_turned_dir(const crit_point *p, int rank)
+{
+    double d = p->dir - 6.0;
+    if (d < 0.0)
+        d += 12.0;
+    if (d == 0.0 && rank != 2)
+        d = 12.0;
+    return d;
+}
+
+int mat__cop_cp_compare(const void *a, const void *b)
+{
+    const crit_point *p = (const crit_point *)a, *q = (const crit_point *)b;
+    if (p->x != q->x)
+        return p->x < q->x ? -1 : 1;
+    if (p->y != q->y)
+        return p->y < q->y ? -1 : 1;
+    const int rp = cp_rank(p), rq = cp_rank(q);
+    const double dp = cp_turned_dir(p, rp), dq = cp_turned_dir(q, rq);
+    if (dp != dq)
+        return dp < dq ? -1 : 1;
+    if (rp != rq)
+        return rp < rq ? -1 : 1;
+    return 0;
+}

@@ -1,0 +1,156 @@
+/*
+ * cop_test_util.h -- operands, graphs and a pointwise oracle for the
+ * boolean engine's tests.
+ */
+#ifndef COP_TEST_UTIL_H
+#define COP_TEST_UTIL_H
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_edge.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define COP_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COP_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef COP_TEST_SANITIZED
+#define COP_TEST_SANITIZED 0
+#endif
+
+/* Random-case counts: fewer under the sanitizers. */
+inline int cop_test_count(int release, int sanitized) { return COP_TEST_SANITIZED ? sanitized : release; }
+
+inline cont_op line_op(int x1, int y1, int x2, int y2, int r, int cap, int op)
+{
+    cont_op c;
+    memset(&c, 0, sizeof c);
+    c.shape.type = MAT_SHAPE_LINE;
+    c.shape.s.line.seg.ps = {x1, y1};
+    c.shape.s.line.seg.pe = {x2, y2};
+    c.shape.s.line.w = MAT_W_MAKE(r, cap);
+    c.op = (int16_t)op;
+    return c;
+}
+
+inline cont_op circle_op(int x, int y, int r, int op)
+{
+    cont_op c;
+    memset(&c, 0, sizeof c);
+    c.shape.type = MAT_SHAPE_CIRCLE;
+    c.shape.s.circle.pc = {x, y};
+    c.shape.s.circle.r = r;
+    c.op = (int16_t)op;
+    return c;
+}
+
+inline cont_op rect_op(int x, int y, int w, int h, int op)
+{
+    cont_op c;
+    memset(&c, 0, sizeof c);
+    c.shape.type = MAT_SHAPE_RECT;
+    c.shape.s.rect.pll = {x, y};
+    c.shape.s.rect.w = w;
+    c.shape.s.rect.h = h;
+    c.op = (int16_t)op;
+    return c;
+}
+
+inline cont_op cont_shape_op(mat_cont_struc *cont, int op)
+{
+    cont_op c;
+    memset(&c, 0, sizeof c);
+    c.shape.type = MAT_SHAPE_CONT;
+    c.shape.s.cont = cont;
+    c.op = (int16_t)op;
+    return c;
+}
+
+/* ---- pointwise oracle of stroke arrays ----
+ * Whether a point lies in a stroke is decided from the stroke itself
+ * (distance to the centre line, or the capped rectangle), and an array is
+ * evaluated point by point in the engine's order: the first operand that
+ * is not left out starts the result, every later one adds, intersects or
+ * subtracts. */
+
+/* Signed margin of p inside the stroke (positive inside). */
+inline double stroke_margin(const mat_line &l, double px, double py)
+{
+    const double ax = l.seg.ps.x, ay = l.seg.ps.y, bx = l.seg.pe.x, by = l.seg.pe.y;
+    const double r = MAT_W_GET_R(l.w);
+    const double dx = bx - ax, dy = by - ay, len = sqrt(dx * dx + dy * dy);
+    if (MAT_W_GET_CAP(l.w) == MAT_CAP_ROUND || len == 0.0) {
+        double t = len == 0.0 ? 0.0 : ((px - ax) * dx + (py - ay) * dy) / (len * len);
+        t = std::max(0.0, std::min(1.0, t));
+        const double qx = ax + t * dx - px, qy = ay + t * dy - py;
+        return r - sqrt(qx * qx + qy * qy);
+    }
+    const double ux = dx / len, uy = dy / len;
+    const double along = (px - ax) * ux + (py - ay) * uy; /* from a */
+    const double across = -(px - ax) * uy + (py - ay) * ux;
+    const double m_along = std::min(along + r, len + r - along);
+    return std::min(m_along, r - fabs(across));
+}
+
+/* The array's region at p; *clear is false when p lies within `margin` of
+ * some stroke's boundary (the answer is then not trusted). */
+inline bool array_holds(const std::vector<cont_op> &ops, const unsigned char *ignored, double px, double py,
+                        double margin, bool *clear)
+{
+    bool started = false, in = false;
+    for (size_t i = 0; i < ops.size(); i++) {
+        if (ignored != nullptr && ignored[i])
+            continue;
+        const double m = stroke_margin(ops[i].shape.s.line, px, py);
+        if (fabs(m) < margin)
+            *clear = false;
+        const bool s = m >= 0.0;
+        if (!started) {
+            in = s;
+            started = true;
+            continue;
+        }
+        switch (ops[i].op) {
+        case MAT_COP_OP_UNION:
+            in = in || s;
+            break;
+        case MAT_COP_OP_INTERSECT:
+            in = in && s;
+            break;
+        case MAT_COP_OP_DIFF:
+            in = in && !s;
+            break;
+        }
+    }
+    return in;
+}
+
+/* ---- graph measures ---- */
+
+/* Signed area enclosed by a graph's edges, islands (clockwise, y up)
+ * positive: the shoelace over every chord plus each arc's circular
+ * segment. */
+inline double graph_area(const g_cont &g, const local_edge *edges)
+{
+    double sum = 0.0;
+    for (int i = g.first; i != -1; i = edges[i].next) {
+        const local_edge &e = edges[i];
+        const dpt a = e.curve.ps, b = e.curve.pe;
+        sum += (a.x * b.y - b.x * a.y) / 2.0; /* counter-clockwise positive */
+        if (e.type == MAT_CONT_TYPE_CURVE) {
+            const double r = e.cons.curve.r, s = e.cons.curve.sweep;
+            sum += r * r * (s - sin(s)) / 2.0; /* signed with the sweep */
+        }
+    }
+    return -sum;
+}
+
+#endif
