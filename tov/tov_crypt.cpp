@@ -773,12 +773,16 @@ static int crypt_read_container(int set, int line_len, const unsigned char *c, i
         block_alloc = READ_BLOCK_MIN;
     if (block_alloc > ru8(len))
         block_alloc = ru8(len);
+    /* A block's length has seven digits: no block needs more room. */
+    if (block_alloc > ru8(BLOCK_DATA_MAX))
+        block_alloc = ru8(BLOCK_DATA_MAX);
     unsigned char *encr_block = (unsigned char *)TOV_MALLOC(block_alloc);
     TOV_CHECK_PTR(encr_block, TOV_CRYPT_ERR_MEM);
 
     const tov_crypt_ctx *ctx = crypt_set_context(set, 2);
     tov_crypt_ctx block_ctx;
     int total = 0, status = 0;
+    int block_used = 0; /* the part of encr_block that ever held data */
     unsigned char h[HEADER_LIMIT];
     while (status == 0) {
         /* The first 8 bytes of the key. */
@@ -836,6 +840,8 @@ static int crypt_read_container(int set, int line_len, const unsigned char *c, i
             break;
         }
         memcpy(encr_block, c + encr_buf_pos, (size_t)block_length);
+        if (block_length > block_used)
+            block_used = block_length;
         tov_crypt_key_schedule(&block_ctx, crypt_tables[set][2], g, k);
         OPENSSL_cleanse(g, sizeof g);
         tov_crypt_decrypt_blocks(&block_ctx, encr_block, block_length);
@@ -852,7 +858,7 @@ static int crypt_read_container(int set, int line_len, const unsigned char *c, i
             break;
     }
     OPENSSL_cleanse(&block_ctx, sizeof block_ctx);
-    OPENSSL_cleanse(encr_block, (size_t)block_alloc);
+    OPENSSL_cleanse(encr_block, (size_t)block_used);
     TOV_FREE(encr_block);
     if (status != 0)
         return status;
