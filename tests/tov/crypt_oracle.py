@@ -287,8 +287,8 @@ def main():
                 print('refused: %s' % e)
     elif cmd == 'write':
         keys = load_keys(sys.argv[2])
-        for spec in sys.argv[3:]:
-            parts = spec.split(':')
+        for job in sys.argv[3:]:
+            parts = job.split(':')
             forced = int(parts[3]) if len(parts) > 3 else None
             data = open(parts[1], 'rb').read()
             open(parts[2], 'wb').write(write_container(keys, int(parts[0], 16), data, forced))
