@@ -69,7 +69,7 @@ struct snapshot {
 
 void restore(const snapshot &s)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     mat_cop_engine_init();
     mat_cop_clear_graph(&eng->g_c1, &eng->pool);
     mat_cop_clear_graph(&eng->g_c2, &eng->pool);
@@ -94,7 +94,7 @@ void restore(const snapshot &s)
 
 snapshot take()
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     snapshot s;
     for (int i = eng->g_c1.first; i != -1; i = (*eng->pool.local_edges)[i].next)
         s.edges.push_back((*eng->pool.local_edges)[i]);
@@ -188,7 +188,7 @@ native_result fold_layer(int n)
          * back to the grid. */
         if (mat_cop_fold_operand(&ops[p], (int)p, 0, &setup) != 0) {
             out.failed++;
-            mat_cop_engine *eng = mat_cop_eng();
+            mat_cop_state *eng = mat_cop_eng();
             mat_cop_clear_graph(&eng->g_c2, &eng->pool);
             mat_cop_snap_edges(&eng->g_c1, &eng->pool, 2);
         }
@@ -234,7 +234,7 @@ void BM_LocateFlat(benchmark::State &state)
 {
     const flat_union &u = flat(10000);
     restore(u.graph);
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     const bool indexed = state.range(0) != 0;
     int saved_id = eng->g_c1.index_id;
     if (!indexed)
@@ -255,7 +255,7 @@ void BM_LocateFlat(benchmark::State &state)
     state.counters["edges"] = (double)u.graph.edges.size();
     state.counters["inside"] = (double)in / state.iterations() / pts.size();
 }
-BENCHMARK(BM_LocateFlat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LocateFlat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GeosPrepared(benchmark::State &state)
 {
@@ -275,13 +275,13 @@ void BM_GeosPrepared(benchmark::State &state)
         benchmark::Counter((double)state.iterations() * pts.size(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["inside"] = (double)in / state.iterations() / pts.size();
 }
-BENCHMARK(BM_GeosPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_GeosPrepared)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LocateNative(benchmark::State &state)
 {
     const native_result &r = native(10000);
     restore(r.graph);
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     const std::vector<dpt> pts = points(r.side, 1000000);
     long long in = 0;
     for (auto _ : state) {
@@ -297,7 +297,7 @@ void BM_LocateNative(benchmark::State &state)
     state.counters["edges"] = (double)r.graph.edges.size();
     state.counters["inside"] = (double)in / state.iterations() / pts.size();
 }
-BENCHMARK(BM_LocateNative)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LocateNative)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /* ---- one step ---- */
 

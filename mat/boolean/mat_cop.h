@@ -81,6 +81,39 @@ TOV_API int mat__cop_get_accuracy(int *accuracy);
 /* Ultra-high precision when accuracy is nonzero, else normal.  Returns 0. */
 TOV_API int mat__cop_set_accuracy(int accuracy);
 
+/* ---- operations ----
+ *
+ * mat__cop_do combines the num operands in order into a new contour stored
+ * through res_cont_p (null is stored first; on success the caller owns the
+ * contour and frees it with mat__cont_free).  cop_setup null: the default
+ * record itself.  Up to ten tries: plain; without duplicate strokes; with
+ * merged strokes; with the operands shifted by small offsets (the caller's
+ * array is rewritten in place and shifts are not undone).  num <= 0 gives
+ * an empty contour.  Returns 0, or after ten failures the last try's
+ * status (the operands are then written to the dump file "/tmp/mat_cop");
+ * 21001 for an invalid res_cont_p.  The environment switches
+ * MAT_COP_DEBUG and MAT_COP_ERR_DEBUG ("1") write the operand dump per
+ * pass and per failed try.  Calls may nest. */
+TOV_API int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup);
+
+/* c1 op c2 (union, intersection, difference) as a two-operand array with
+ * up to ten tries of shifts.  c2 must be a contour or a checked polygon
+ * (21001 otherwise); c1 is met by the engine.  Both are moved in place by
+ * the shifts.  After ten failures the status is 0 and *res_cont_p null:
+ * callers test the result for null. */
+TOV_API int mat__cop_union(mat_cont_struc *c1, mat_cont_struc *c2, mat_cont_struc **res_cont_p,
+                           cop_setup *cop_setup);
+TOV_API int mat__cop_intersect(mat_cont_struc *c1, mat_cont_struc *c2, mat_cont_struc **res_cont_p,
+                               cop_setup *cop_setup);
+TOV_API int mat__cop_diff(mat_cont_struc *c1, mat_cont_struc *c2, mat_cont_struc **res_cont_p,
+                          cop_setup *cop_setup);
+
+/* Releases an operand array a caller grew itself: the contour of every
+ * CONT operand among the *num_cont_op_p counted ones, then the array; the
+ * pointer becomes null and both counts 0.  Returns 0, or 19001 (nothing
+ * touched) when any of the three pointers is invalid. */
+TOV_API int mat__cop_free(cont_op **cont_op_p, int *num_cont_op_p, int *alloc_cont_op_p);
+
 TOV_END_DECLS
 
 #endif

@@ -115,7 +115,7 @@ static inline bool near5(const dpt *a, const dpt *b)
  * renewed when an end moved by more than one unit. */
 static int ends_near(g_cont *g, const dpt *ref, const dpt *target, bool move)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     const int alloc_local_edges = *pool->num_alloc;
     const dpt r = *ref, t = *target;
@@ -166,7 +166,7 @@ static int ends_near(g_cont *g, const dpt *ref, const dpt *target, bool move)
 /* Splits edge `edge` of g at q; exactly one new edge must result. */
 static int split_once(int edge, g_cont *g, const dpt *q)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     int new_edges[10];
     int num_new = 0;
     TOV_TRY(mat_cop_split_edge(edge, q, MAT_COP_ANGLE_COMPUTE, &eng->pool, new_edges, &num_new, g));
@@ -212,7 +212,7 @@ static int candidate_info(int c, g_cont *own, cand_info *info)
  * the split point. */
 static int repair_contact(int e_num, g_cont *own, int best, g_cont *other)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     const local_edge *e = mat_cop_edge_at(pool, e_num), *c = mat_cop_edge_at(pool, best);
     const bool arc_e = e->type == MAT_CONT_TYPE_CURVE, arc_c = c->type == MAT_CONT_TYPE_CURVE;
@@ -313,7 +313,7 @@ static int repair_contact(int e_num, g_cont *own, int best, g_cont *other)
 int mat_cop_classify_edges(int e_num, int which)
 {
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     g_cont *own = which ? &eng->g_c2 : &eng->g_c1, *other = which ? &eng->g_c1 : &eng->g_c2;
     const int alloc_local_edges = *pool->num_alloc;
@@ -430,7 +430,7 @@ int mat_cop_classify(g_cont *g_c1, g_cont *g_c2, const cop_setup *setup)
     TOV_CHECK(TOV_PTR_OK(g_c1) && TOV_PTR_OK(g_c2), "((unsigned int)(g_c1) > 1000) && ((unsigned int)(g_c2) > 1000)",
               ERR_ARG);
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     if (setup == nullptr)
         setup = mat_cop_default();

@@ -14,7 +14,7 @@ int mat_cop_fold_start(const cont_op *first, const cop_setup *setup)
 {
     TOV_CHECK_PTR(first, ERR_ARG);
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     if (setup == nullptr)
         setup = mat_cop_default();
@@ -45,7 +45,7 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
 {
     TOV_CHECK_PTR(operand, ERR_ARG);
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     g_cont *g_c1 = &eng->g_c1, *g_c2 = &eng->g_c2;
     if (setup == nullptr)
@@ -79,7 +79,7 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
 int mat_cop_fold_final(int op, const cop_setup *setup)
 {
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     TOV_TRY(mat_cop_select_edges(&eng->g_c1, &eng->g_c2, 0, op, 1, setup));
     return 0;
 }
@@ -132,11 +132,22 @@ static void print_graph(int number, const g_cont *g, const local_edges_control *
     }
 }
 
+void mat_cop_print_graph(int number)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    print_graph(number, number == 1 ? &eng->g_c1 : &eng->g_c2, &eng->pool);
+}
+
+void mat_cop_print_pool(void)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    tov__log_write_severity(0, "GLOBAL : alloc = %d num_free = %d\n", *eng->pool.num_alloc, *eng->pool.num_free);
+}
+
 void mat_cop_print_graphs(void)
 {
-    mat_cop_engine *eng = mat_cop_eng();
     tov__log_write_severity(0, "---------------------------------------\n");
-    print_graph(1, &eng->g_c1, &eng->pool);
-    print_graph(2, &eng->g_c2, &eng->pool);
-    tov__log_write_severity(0, "GLOBAL : alloc = %d num_free = %d\n", *eng->pool.num_alloc, *eng->pool.num_free);
+    mat_cop_print_graph(1);
+    mat_cop_print_graph(2);
+    mat_cop_print_pool();
 }

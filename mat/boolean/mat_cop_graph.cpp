@@ -369,7 +369,7 @@ int mat_cop_add_edge(int bv, const mat_cont_struc *record, g_cont *g, char rever
 namespace {
 
 struct engine_holder {
-    mat_cop_engine eng;
+    mat_cop_state eng;
 
     engine_holder()
     {
@@ -408,14 +408,14 @@ thread_local engine_holder engine;
 
 } // namespace
 
-mat_cop_engine *mat_cop_eng(void)
+mat_cop_state *mat_cop_eng(void)
 {
     return &engine.eng;
 }
 
 int mat_cop_engine_init(void)
 {
-    mat_cop_engine *eng = &engine.eng;
+    mat_cop_state *eng = &engine.eng;
     if (eng->ready)
         return 0;
     TOV_TRY(mat__int_construct(&eng->ip, 2));

@@ -114,7 +114,7 @@ typedef struct mat_cop_stats {
     long long conflict_fails;  /* repairs that failed */
 } mat_cop_stats;
 
-typedef struct mat_cop_engine {
+typedef struct mat_cop_state {
     g_cont g_c1;              /* the result graph */
     g_cont g_c2;              /* the operand graph */
     local_edges_store store;  /* the pool's storage */
@@ -136,10 +136,10 @@ typedef struct mat_cop_engine {
     ind_list cls_hits;
     int cls_ready;
     mat_cop_stats stats;
-} mat_cop_engine;
+} mat_cop_state;
 
 /* This thread's engine state. */
-mat_cop_engine *mat_cop_eng(void);
+mat_cop_state *mat_cop_eng(void);
 
 /* One-time set-up of this thread's engine (does nothing once done): the
  * point list, the hit list and two empty graphs.  A failing constructor's

@@ -217,7 +217,7 @@ int mat_cop_locate_point(const dpt *point, g_cont *g, char *bv, dpt *on_point)
               "((unsigned int)(point) > 1000) && ((unsigned int)(g_cont) > 1000) && ((unsigned int)(bv) > 1000)",
               ERR_ARG);
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     eng->stats.rays++;
     *bv = MAT_COP_BV_OUT;
@@ -320,7 +320,7 @@ int mat_cop_move_vertex(const dpt *point, const dpt *new_point, g_cont *g, char 
               "((unsigned int)(point) > 1000) && ((unsigned int)(new_point) > 1000) && ((unsigned int)(g_cont) > "
               "1000)",
               ERR_ARG);
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     const dpt p = *point, q = *new_point; /* point may live in an edge that moves */
     const int alloc_local_edges = *pool->num_alloc;
@@ -387,7 +387,7 @@ static void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
 /* Visits edge i of the walk (prev the previously visited edge). */
 static int visit(g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     char v_start = MAT_COP_BV_OUT;
     dpt bp;
     const dpt start = mat_cop_edge_at(pool, i)->curve.ps;
@@ -416,7 +416,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     TOV_CHECK(TOV_PTR_OK(a) && TOV_PTR_OK(b) && which >= 1 && which <= 2,
               "((unsigned int)(a) > 1000) && ((unsigned int)(b) > 1000) && (which == 1 || which == 2)", ERR_ARG);
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     if (a->first == -1 || b->first == -1)
         return 0;

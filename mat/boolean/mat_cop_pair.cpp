@@ -677,7 +677,7 @@ int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4],
 int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
                            int *num_new_edges_p)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     const int alloc_local_edges = *pool->num_alloc;
     const int num_edge1 = e1, num_edge2 = e2;
@@ -741,7 +741,7 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
               ERR_ARG);
     *crossed = 0;
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     if (g_c1->num == 0 || g_c2->num == 0 || !mat_cop_dlimits_meet(&g_c1->limits, &g_c2->limits))
         return 0;

@@ -62,25 +62,6 @@ int mat_cop_marks_reserve(int num)
     return 0;
 }
 
-int mat_cop_err_flush(void)
-{
-    /* The error record is kept by the driver and filled by failing passes;
-     * it is never active before they run. */
-    return 0;
-}
-
-int mat_cop_err_active(void)
-{
-    return 0;
-}
-
-int mat_cop_err_add_edge(const struct local_edge *edge, int reason)
-{
-    (void)edge;
-    (void)reason;
-    return 0;
-}
-
 static thread_local int err_debug_flag = 0;
 
 int mat_cop_err_debug(void)

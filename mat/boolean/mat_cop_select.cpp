@@ -109,7 +109,7 @@ int mat_cop_find_twin(const local_edge *e, int *twin_kind, int *twin)
     TOV_CHECK(TOV_PTR_OK(e) && TOV_PTR_OK(twin_kind) && TOV_PTR_OK(twin),
               "((unsigned int)(e) > 1000) && ((unsigned int)(twin_kind) > 1000) && ((unsigned int)(twin) > 1000)",
               ERR_ARG);
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     const g_cont *g_c2 = &eng->g_c2;
     *twin_kind = 0;
@@ -195,7 +195,7 @@ int mat_cop_drop_by_value(g_cont *g, int bv)
 
 int mat_cop_move_graph(int keep, int bv)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     g_cont *g_c1 = &eng->g_c1, *g_c2 = &eng->g_c2;
     if (!keep)
@@ -243,7 +243,7 @@ static int containment(const g_cont *g, const local_edges_control *pool)
 int mat_cop_merge_disjoint(int op, char boxes_overlap, char last)
 {
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     g_cont *g_c1 = &eng->g_c1, *g_c2 = &eng->g_c2;
     const bool touched1 = g_c1->num_touched > 0, touched2 = g_c2->num_touched > 0;
@@ -387,7 +387,7 @@ int mat_cop_select_edges(g_cont *g_c1, g_cont *g_c2, int p, int op, char final, 
               ERR_ARG);
     (void)p;
     TOV_TRY(mat_cop_engine_init());
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     local_edges_control *pool = &eng->pool;
     if (setup == nullptr)
         setup = mat_cop_default();

@@ -245,5 +245,8 @@ int mat_cop_hits_push(ind_list *list, int value);
 
 /* Writes both engine graphs and the pool's counts at log level 0. */
 void mat_cop_print_graphs(void);
+/* Its pieces: one graph (1 the result, 2 the operand) and the pool line. */
+void mat_cop_print_graph(int number);
+void mat_cop_print_pool(void);
 
 #endif

@@ -2,11 +2,14 @@
  * mat_vec.cpp -- vector geometry of edges.
  */
 #include "mat/boolean/mat_vec.h"
+#include "mat/boolean/mat_vec_int.h"
 
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "mat/query/mat_int.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -225,5 +228,446 @@ int mat__vec_bulge2(const mat_curve *curve, double *bulge)
     double w, ang, sweep;
     TOV_TRY(mat__trans_curve_representation(0, &c, &w, &ang, &sweep));
     *bulge = (w / 2.0) * (1.0 - cos(sweep / 2.0));
+    return 0;
+}
+
+/* ---- module tolerance ---- */
+
+int mat_vec_tol = 400;
+int mat_vec_tol_base = 400;
+double mat_vec_corner_len = 400.0;
+char mat_vec_side_skip = 1;
+
+void mat_vec_set_tolerances(double distance)
+{
+    int tol = mat_round(fabs(distance) / 2.0);
+    if (tol > 100)
+        tol = 100;
+    if (tol < 10)
+        tol = 10;
+    mat_vec_tol = tol;
+    mat_vec_tol_base = tol;
+    mat_vec_side_skip = 1;
+}
+
+void mat_vec_reset_tolerances(void)
+{
+    mat_vec_tol = 400;
+    mat_vec_tol_base = 400;
+    mat_vec_side_skip = 1;
+}
+
+/* ---- offsets of single edges ---- */
+
+static bool mat_vec_in_range(double v)
+{
+    return fabs(v) < 2147483647.0;
+}
+
+int mat__vec_offset_seg(const mat_seg *seg, double distance, int flag, mat_seg *offset_p)
+{
+    (void)flag;
+    TOV_CHECK_PTR(seg, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(offset_p, MAT_VEC_ERR_ARG);
+    const double dx = (double)seg->pe.x - seg->ps.x, dy = (double)seg->pe.y - seg->ps.y;
+    const double len = sqrt(dx * dx + dy * dy);
+    TOV_ASSERT(len > 0.000001, MAT_VEC_ERR_ARG);
+    const double nx = -dy / len * distance, ny = dx / len * distance;
+    const double x1 = seg->ps.x + nx, y1 = seg->ps.y + ny;
+    const double x2 = seg->pe.x + nx, y2 = seg->pe.y + ny;
+    TOV_CHECK(mat_vec_in_range(x1) && mat_vec_in_range(y1) && mat_vec_in_range(x2) && mat_vec_in_range(y2),
+              "((x1)>0 ? (x1) : -(x1)) < 0x7fffffff && ((y1)>0 ? (y1) : -(y1)) < 0x7fffffff && "
+              "((x2)>0 ? (x2) : -(x2)) < 0x7fffffff && ((y2)>0 ? (y2) : -(y2)) < 0x7fffffff",
+              MAT_VEC_ERR_ARG);
+    offset_p->ps.x = mat_round(x1);
+    offset_p->ps.y = mat_round(y1);
+    offset_p->pe.x = mat_round(x2);
+    offset_p->pe.y = mat_round(y2);
+    return 0;
+}
+
+int mat__vec_offset_curve(const mat_curve *curve, double distance, int flag, mat_curve *curve_p)
+{
+    (void)flag;
+    TOV_CHECK_PTR(curve, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(curve_p, MAT_VEC_ERR_ARG);
+    const double pcx = curve->pc.x, pcy = curve->pc.y;
+    const double sx = curve->ps.x - pcx, sy = curve->ps.y - pcy;
+    const double ex = curve->pe.x - pcx, ey = curve->pe.y - pcy;
+    const double len = sqrt(sx * sx + sy * sy);
+    TOV_ASSERT(len > 0.000001, MAT_VEC_ERR_ARG);
+    double r_new = MAT_CURVE_GET_CW(curve->flags) ? len + distance : len - distance;
+    if (r_new < 0.0)
+        r_new = 0.0;
+    const double k = r_new / len;
+    const double psx = pcx + k * sx, psy = pcy + k * sy;
+    const double pex = pcx + k * ex, pey = pcy + k * ey;
+    TOV_CHECK(mat_vec_in_range(psx) && mat_vec_in_range(psy),
+              "((psx)>0 ? (psx) : -(psx)) < 0x7fffffff && ((psy)>0 ? (psy) : -(psy)) < 0x7fffffff",
+              MAT_VEC_ERR_ARG);
+    TOV_CHECK(mat_vec_in_range(pex) && mat_vec_in_range(pey),
+              "((pex)>0 ? (pex) : -(pex)) < 0x7fffffff && ((pey)>0 ? (pey) : -(pey)) < 0x7fffffff",
+              MAT_VEC_ERR_ARG);
+    dcurve dc;
+    dc.ps.x = mat_round(psx);
+    dc.ps.y = mat_round(psy);
+    dc.pe.x = mat_round(pex);
+    dc.pe.y = mat_round(pey);
+    dc.pc.x = pcx;
+    dc.pc.y = pcy;
+    dc.flags = curve->flags;
+    double r;
+    TOV_TRY(mat__trans_dcurve_round(&dc, &r));
+    curve_p->ps.x = mat_round(dc.ps.x);
+    curve_p->ps.y = mat_round(dc.ps.y);
+    curve_p->pe.x = mat_round(dc.pe.x);
+    curve_p->pe.y = mat_round(dc.pe.y);
+    curve_p->pc.x = mat_round(dc.pc.x);
+    curve_p->pc.y = mat_round(dc.pc.y);
+    curve_p->flags = curve->flags;
+    return 0;
+}
+
+int mat_vec_offset_edge_tol(double distance, const mat_cont_struc *edge, mat_cont_struc *out)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    const int type = MAT_REC_TYPE(edge);
+    TOV_CHECK(type == MAT_CONT_TYPE_SEG || type == MAT_CONT_TYPE_CURVE,
+              "( ((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) == 4))",
+              MAT_VEC_ERR_ARG);
+    mat_cont_struc res = *edge;
+    if (type == MAT_CONT_TYPE_SEG) {
+        TOV_TRY(mat__vec_offset_seg(&edge->e.seg, distance, 1, &res.e.seg));
+        *out = res;
+        return 0;
+    }
+    TOV_TRY(mat__vec_offset_curve(&edge->e.curve, distance, 1, &res.e.curve));
+    const mat_curve *c = &res.e.curve;
+    const double chord = hypot((double)c->pe.x - c->ps.x, (double)c->pe.y - c->ps.y);
+    if (chord + 0.5 < mat_vec_tol) {
+        const long long rx = llabs((long long)c->pe.x - c->pc.x), ry = llabs((long long)c->pe.y - c->pc.y);
+        const long long radius = rx > ry ? rx : ry;
+        bool keep = false;
+        if (radius > mat_vec_tol) {
+            mat_curve tmp = *c;
+            double w, ang, sweep;
+            TOV_TRY(mat__trans_curve_representation(0, &tmp, &w, &ang, &sweep));
+            keep = fabs(sweep) >= M_PI;
+        }
+        if (!keep) {
+            const point ps = c->ps, pe = c->pe;
+            MAT_REC_SET_TYPE(&res, MAT_CONT_TYPE_SEG);
+            res.e.seg.ps = ps;
+            res.e.seg.pe = pe;
+        }
+    }
+    *out = res;
+    return 0;
+}
+
+int mat__vec_offset_edge(const mat_cont_struc *edge, double distance, mat_cont_struc *out)
+{
+    mat_vec_set_tolerances(distance);
+    TOV_TRY(mat_vec_offset_edge_tol(distance, edge, out));
+    return 0;
+}
+
+/* ---- corners ---- */
+
+int mat__vec_corner_split(int x1, int y1, int x2, int y2, int x3, int y3, mat_seg *split)
+{
+    TOV_CHECK_PTR(split, MAT_VEC_ERR_ARG);
+    const double ax = (double)x1 - x2, ay = (double)y1 - y2;
+    const double cx = (double)x3 - x2, cy = (double)y3 - y2;
+    const double len1 = sqrt(ax * ax + ay * ay), len2 = sqrt(cx * cx + cy * cy);
+    TOV_ASSERT(len1 > 0.0 && len2 > 0.0, MAT_VEC_ERR_ARG);
+    /* Scale the shorter side up so that both sides have the longer length:
+     * their sum then runs along the bisector. */
+    const double k1 = len1 < len2 ? len2 / len1 : 1.0;
+    const double k2 = len2 < len1 ? len1 / len2 : 1.0;
+    const long long sx = (long long)mat_trunc(ax * k1) + mat_trunc(cx * k2);
+    const long long sy = (long long)mat_trunc(ay * k1) + mat_trunc(cy * k2);
+    split->ps.x = x2;
+    split->ps.y = y2;
+    split->pe.x = mat_clamp(x2 + sx);
+    split->pe.y = mat_clamp(y2 + sy);
+    return 0;
+}
+
+int mat__vec_corner_point(int x1, int y1, int x2, int y2, int x3, int y3, double *cp)
+{
+    TOV_CHECK_PTR(cp, MAT_VEC_ERR_ARG);
+    const double ax = (double)x1 - x2, ay = (double)y1 - y2;
+    const double cx = (double)x3 - x2, cy = (double)y3 - y2;
+    const double len1 = sqrt(ax * ax + ay * ay), len2 = sqrt(cx * cx + cy * cy);
+    TOV_ASSERT(len1 > 0.0 && len2 > 0.0, MAT_VEC_ERR_ARG);
+    *cp = fabs((ax / len1) * (cy / len2) - (ay / len1) * (cx / len2));
+    return 0;
+}
+
+int mat__vec_bissec(const mat_seg *s1, const mat_seg *s2, mat_seg *split_p)
+{
+    TOV_CHECK_PTR(s1, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(s2, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(split_p, MAT_VEC_ERR_ARG);
+    TOV_ASSERT(s1->pe.x == s2->ps.x && s1->pe.y == s2->ps.y, MAT_VEC_ERR_ARG);
+    TOV_TRY(mat__vec_corner_split(s1->ps.x, s1->ps.y, s1->pe.x, s1->pe.y, s2->pe.x, s2->pe.y, split_p));
+    return 0;
+}
+
+/* ---- sides, prolongations, distances along an edge ---- */
+
+int mat__vec_on_which_side(const point *ps, const point *pe, const point *pt, double *dist_p)
+{
+    TOV_CHECK_PTR(ps, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(pe, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(pt, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(dist_p, MAT_VEC_ERR_ARG);
+    const int64_t ex = (int64_t)pe->x - ps->x, ey = (int64_t)pe->y - ps->y;
+    const int64_t qx = (int64_t)pt->x - ps->x, qy = (int64_t)pt->y - ps->y;
+    /* The squared length reaches 2^65: exact in 128 bits. */
+    const __int128 len2 = (__int128)ex * ex + (__int128)ey * ey;
+    TOV_ASSERT(len2 > 0, MAT_VEC_ERR_ARG);
+    const __int128 cross = (__int128)ex * qy - (__int128)ey * qx;
+    const double l = len2 > 1 ? sqrt((double)len2) : (double)len2;
+    *dist_p = (double)cross / l;
+    return 0;
+}
+
+int mat_vec_prolong_seg(int length, char at_end, const mat_seg *seg, mat_seg *out)
+{
+    TOV_CHECK_PTR(seg, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    const double dx = (double)seg->pe.x - seg->ps.x, dy = (double)seg->pe.y - seg->ps.y;
+    const double len = sqrt(dx * dx + dy * dy) + 0.5;
+    TOV_CHECK(len > 0.000001 && len < 0x7fffffff, "len > 0.000001&&len <0x7fffffff", MAT_VEC_ERR_ARG);
+    const double ux = dx / len, uy = dy / len, reach = len + length;
+    mat_seg res = *seg;
+    double x, y;
+    if (at_end) {
+        x = seg->ps.x + ux * reach;
+        y = seg->ps.y + uy * reach;
+    } else {
+        x = seg->pe.x - ux * reach;
+        y = seg->pe.y - uy * reach;
+    }
+    x = x >= 0 ? floor(x + 0.5) : ceil(x - 0.5);
+    y = y >= 0 ? floor(y + 0.5) : ceil(y - 0.5);
+    if (!mat_vec_in_range(x) || !mat_vec_in_range(y))
+        return MAT_VEC_ERR_RANGE;
+    if (at_end)
+        res.pe = {(int)x, (int)y};
+    else
+        res.ps = {(int)x, (int)y};
+    *out = res;
+    return 0;
+}
+
+int mat__vec_prolong_edge(const mat_cont_struc *edge, int length, char at_start, mat_cont_struc *out)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    const int type = MAT_REC_TYPE(edge);
+    TOV_CHECK(type == MAT_CONT_TYPE_SEG || type == MAT_CONT_TYPE_CURVE,
+              "( ((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) == 4))",
+              MAT_VEC_ERR_ARG);
+    mat_cont_struc res;
+    memset(&res, 0, sizeof res);
+    MAT_REC_SET_TYPE(&res, MAT_CONT_TYPE_SEG);
+    if (type == MAT_CONT_TYPE_SEG) {
+        const int st = mat_vec_prolong_seg(length, !at_start, &edge->e.seg, &res.e.seg);
+        if (st == MAT_VEC_ERR_RANGE)
+            return st;
+        TOV_TRY(st);
+        *out = res;
+        return 0;
+    }
+    dpt n;
+    int st = mat__vec_norm_to_edge(edge, at_start, &n);
+    if (st != 0)
+        return st; /* a vanishing normal: no record */
+    /* The direction of travel is the left normal turned a quarter turn
+     * clockwise. */
+    const double tx = n.y, ty = -n.x;
+    if (at_start) {
+        const point p = edge->e.curve.ps;
+        res.e.seg.ps = {mat_trunc(p.x - length * tx), mat_trunc(p.y - length * ty)};
+        res.e.seg.pe = p;
+    } else {
+        const point p = edge->e.curve.pe;
+        res.e.seg.ps = p;
+        res.e.seg.pe = {mat_trunc(p.x + length * tx), mat_trunc(p.y + length * ty)};
+    }
+    *out = res;
+    return 0;
+}
+
+int mat__vec_find_line_inter(const mat_seg *l1, const mat_seg *l2, int length, ip *ip)
+{
+    TOV_CHECK_PTR(l1, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(l2, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(ip, MAT_VEC_ERR_ARG);
+    mat_seg a, b;
+    int st = mat_vec_prolong_seg(length, 1, l1, &a);
+    if (st == 0)
+        st = mat_vec_prolong_seg(length, 0, l2, &b);
+    if (st == MAT_VEC_ERR_RANGE) {
+        ip->num = 0;
+        return 0;
+    }
+    TOV_TRY(st);
+    TOV_TRY(mat__int_seg2seg(&a, &b, ip, 0));
+    return 0;
+}
+
+int mat_vec_dist_from_start(const mat_cont_struc *edge, const point *point, int *out)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(point, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    const struct point ps = edge->e.seg.ps; /* ps leads both bodies */
+    *out = mat_trunc(hypot((double)point->x - ps.x, (double)point->y - ps.y) + 0.5);
+    return 0;
+}
+
+int mat__vec_pt2start(const point *point, const mat_cont_struc *edge, int *out)
+{
+    TOV_CHECK_PTR(point, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    struct point foot;
+    bool inside = false;
+    TOV_TRY(mat__vec_project_on_edge(point, edge, &foot, &inside));
+    TOV_TRY(mat_vec_dist_from_start(edge, &foot, out));
+    return 0;
+}
+
+int mat_vec_edge_len(const mat_cont_struc *edge, int *dist_p)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(dist_p, MAT_VEC_ERR_ARG);
+    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_CURVE) {
+        mat_curve c = edge->e.curve;
+        double w, ang, sweep;
+        TOV_TRY(mat__trans_curve_representation(0, &c, &w, &ang, &sweep));
+        *dist_p = mat_trunc(w / 2.0 * fabs(sweep));
+        return 0;
+    }
+    TOV_ASSERT(MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG, MAT_VEC_ERR_ARG);
+    return mat_vec_dist_from_start(edge, &edge->e.seg.pe, dist_p);
+}
+
+int mat_vec_len_to_pt(const point *point, const mat_cont_struc *edge, int *out)
+{
+    TOV_CHECK_PTR(point, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_CURVE) {
+        mat_cont_struc part = *edge;
+        part.e.curve.pe = *point;
+        TOV_TRY(mat_vec_edge_len(&part, out));
+        return 0;
+    }
+    return mat_vec_dist_from_start(edge, point, out);
+}
+
+int mat_vec_round_centre(mat_curve *curve)
+{
+    TOV_CHECK_PTR(curve, MAT_VEC_ERR_ARG);
+    dcurve dc;
+    dc.ps = {(double)curve->ps.x, (double)curve->ps.y};
+    dc.pe = {(double)curve->pe.x, (double)curve->pe.y};
+    dc.pc = {(double)curve->pc.x, (double)curve->pc.y};
+    dc.flags = curve->flags;
+    double r;
+    TOV_TRY(mat__trans_dcurve_round(&dc, &r));
+    curve->pc.x = mat_round(dc.pc.x);
+    curve->pc.y = mat_round(dc.pc.y);
+    return 0;
+}
+
+int mat_vec_fix_arc(mat_cont_struc *edge)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE)
+        return 0;
+    mat_curve *c = &edge->e.curve;
+    const double chord = hypot((double)c->pe.x - c->ps.x, (double)c->pe.y - c->ps.y);
+    const double radius = hypot((double)c->pe.x - c->pc.x, (double)c->pe.y - c->pc.y);
+    if (chord + 0.5 <= mat_vec_tol || radius + 0.5 <= mat_vec_tol) {
+        const point ps = c->ps, pe = c->pe;
+        MAT_REC_SET_TYPE(edge, MAT_CONT_TYPE_SEG);
+        edge->e.seg.ps = ps;
+        edge->e.seg.pe = pe;
+        return 0;
+    }
+    TOV_TRY(mat_vec_round_centre(c));
+    return 0;
+}
+
+int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(point, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    mat_cont_struc res = *edge;
+    if (at_start)
+        res.e.seg.ps = *point;
+    else
+        res.e.seg.pe = *point;
+    TOV_TRY(mat_vec_fix_arc(&res));
+    *out = res;
+    return 0;
+}
+
+int mat__vec_trim_edge(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out)
+{
+    mat_vec_reset_tolerances();
+    TOV_TRY(mat_vec_edge_set_end(edge, point, at_start, out));
+    return 0;
+}
+
+/* ---- shifted line clipped to a box ---- */
+
+int mat__vec_offset_line_clip(int int_type, double x1, double y1, double x2, double y2, double side1,
+                              double side2, int flag, dseg *seg, const limits *lim, double g, double h)
+{
+    TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(lim), "((unsigned int)(seg) > 1000) && ((unsigned int)(lim) > 1000)",
+              MAT_VEC_ERR_ARG);
+    const double m = side2 - side1;
+    double sign;
+    if (fabs(m) < 1e-5 || m == 6.0 || m == -6.0) {
+        TOV_ASSERT(int_type == 1, MAT_VEC_ERR_ARG);
+        sign = fabs(m) < 1e-5 ? (flag ? 1.0 : -1.0) : (flag ? -1.0 : 1.0);
+    } else {
+        sign = ((m > -6.0 && m < 0.0) || m > 6.0) ? -1.0 : 1.0;
+    }
+    const double s = sign * g * h;
+    if (x1 == x2) {
+        const double x = y1 <= y2 ? x1 + s : x1 - s;
+        seg->ps = {x, (double)lim->y_min};
+        seg->pe = {x, (double)lim->y_max};
+        return 0;
+    }
+    if (y1 == y2) {
+        const double y = x1 <= x2 ? y1 - s : y1 + s;
+        seg->ps = {(double)lim->x_min, y};
+        seg->pe = {(double)lim->x_max, y};
+        return 0;
+    }
+    const double k = (y2 - y1) / (x2 - x1);
+    const double s2 = side1 < 6.0 ? -sign : sign;
+    const double b = (y1 - k * x1) + s2 * g * h / cos(atan(fabs(k)));
+    double xs = lim->x_min, xe = lim->x_max;
+    const double x_at_ymin = (lim->y_min - b) / k, x_at_ymax = (lim->y_max - b) / k;
+    const double x_in = k > 0 ? x_at_ymin : x_at_ymax;
+    const double x_out = k > 0 ? x_at_ymax : x_at_ymin;
+    if (x_in > xs)
+        xs = x_in;
+    if (x_out < xe)
+        xe = x_out;
+    seg->ps = {xs, k * xs + b};
+    seg->pe = {xe, k * xe + b};
     return 0;
 }

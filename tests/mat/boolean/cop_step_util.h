@@ -53,7 +53,7 @@ inline local_edge arc_edge(dpt ps, dpt pe, dpt pc, int cw)
  * returns its index (-1 on failure). */
 inline int graph_add(g_cont *g, const local_edge &proto)
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     if (mat_cop_engine_init() != 0)
         return -1;
     int i = -1;
@@ -85,7 +85,7 @@ inline local_edge *edge_at(int i)
 /* Empties both engine graphs (the box index of g_c1 is deleted). */
 inline void reset_engine_graphs()
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     mat_cop_engine_init();
     mat_cop_clear_graph(&eng->g_c1, &eng->pool);
     mat_cop_clear_graph(&eng->g_c2, &eng->pool);

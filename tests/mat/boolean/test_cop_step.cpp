@@ -133,7 +133,7 @@ double edges_area(const std::vector<int> &idx)
 
 std::vector<int> critical_edges()
 {
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     std::vector<int> out;
     for (int k = 0; k < eng->ce_array_num; k++)
         out.push_back(eng->ce_array[k].local_edge);
@@ -165,7 +165,7 @@ void check_balanced(const std::vector<int> &idx, bool integer, const std::string
 void fold_and_check(std::vector<operand> &ops, double tol_factor, const std::string &what)
 {
     Geos G;
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     ASSERT_EQ(mat_cop_fold_start(&ops[0].op, nullptr), 0) << what;
     GEOSGeometry *acc = G.ring_poly(ops[0].rings);
     double perimeter = ops[0].perimeter;
@@ -240,7 +240,7 @@ TEST(CopStep, SharedSidesLeaveTheGraph)
     std::vector<operand> ops = {rect_operand(0, 0, 10 * s, 10 * s, 1), rect_operand(10 * s, 0, 20 * s, 10 * s, 1)};
     ASSERT_EQ(mat_cop_fold_start(&ops[0].op, nullptr), 0);
     ASSERT_EQ(mat_cop_fold_operand(&ops[1].op, 1, 0, nullptr), 0);
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     EXPECT_EQ(eng->g_c2.num, 0);
     for (int i : chain_of(eng->g_c1)) {
         const local_edge &e = *edge_at(i);
@@ -372,7 +372,7 @@ TEST(CopStep, RandomPolygonLists)
 TEST(CopStep, VertexOnAnEdgeIsSnappedAndSplit)
 {
     reset_engine_graphs();
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     g_cont *g1 = &eng->g_c1, *g2 = &eng->g_c2;
     graph_add_ring(g1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
     /* a triangle above with one vertex on the top side, and one a hair
@@ -423,7 +423,7 @@ TEST(CopStep, VertexOnAnEdgeIsSnappedAndSplit)
 TEST(CopStep, InsideNearTheBoxBorderIsOutside)
 {
     reset_engine_graphs();
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     g_cont *g1 = &eng->g_c1, *g2 = &eng->g_c2;
     graph_add_ring(g1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
     graph_add_ring(g2, {{5000, 5000}, {5000, 6000}, {4000, 6000}});
@@ -467,7 +467,7 @@ TEST(CopStep, ExplosionGuard)
     int status = 0, records = 0;
     std::thread t([&] {
         reset_engine_graphs();
-        mat_cop_engine *eng = mat_cop_eng();
+        mat_cop_state *eng = mat_cop_eng();
         for (int k = 0; k < 30; k++) {
             graph_add(&eng->g_c1, seg_edge(0, k * 100 + 50, 4000, k * 100 + 50));
             graph_add(&eng->g_c2, seg_edge(k * 100 + 50, 0, k * 100 + 50, 4000));
@@ -488,7 +488,7 @@ TEST(CopStep, ConflictWithNothingNearFails)
 {
     log_recorder::install();
     reset_engine_graphs();
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     graph_add_ring(&eng->g_c1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
     const int e = graph_add(&eng->g_c2, seg_edge(3000, 3000, 7000, 7000));
     mat_cop_set_bv1(edge_at(e), MAT_COP_BV_IN);
@@ -510,7 +510,7 @@ TEST(CopStep, ConflictNextToAVertexIsRepaired)
      * outside, passing 2 units from the result's corner without a split
      * (as a missed crossing would leave it): the repair joins the ends. */
     reset_engine_graphs();
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     graph_add_ring(&eng->g_c1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
     const int e = graph_add(&eng->g_c2, seg_edge(5000, 5000, 10002, 10001));
     mat_cop_set_bv1(edge_at(e), MAT_COP_BV_IN);
@@ -533,7 +533,7 @@ TEST(CopStep, ConflictCrossingNearAnEndIsRepaired)
      * the edge's end moves there. */
     log_recorder::install();
     reset_engine_graphs();
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     graph_add_ring(&eng->g_c1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
     const int e = graph_add(&eng->g_c2, seg_edge(5000, 5000, 5001, 10003));
     mat_cop_set_bv1(edge_at(e), MAT_COP_BV_IN);
@@ -568,7 +568,7 @@ TEST(CopStep, GraphPrint)
 {
     log_recorder::install();
     reset_engine_graphs();
-    mat_cop_engine *eng = mat_cop_eng();
+    mat_cop_state *eng = mat_cop_eng();
     graph_add(&eng->g_c1, seg_edge(0, 0, 10, 0));
     graph_add(&eng->g_c2, arc_edge({10, 0}, {0, 10}, {0, 0}, 1));
     log_recorder::clear();

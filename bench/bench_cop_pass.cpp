@@ -1,0 +1,521 @@
+/*
+ * Whole boolean operations on board layers of the seeded generator
+ * (board_layer.h), beside the public polygon libraries in the same run.
+ *
+ *   BM_Union/<peer>/N   the union of every feature of an N-feature layer:
+ *       engine_native     mat__cop_do with native operands (circles, rects,
+ *                         round-cap lines, arcs), normal precision
+ *       engine_native_uhp the same in ultra-high precision
+ *       engine_plain      native, normal precision, a plain host allocator
+ *                         installed instead of the tracked one
+ *       engine_flat       the flattened rings as CONT operands
+ *       geos              GEOSUnaryUnion_r of the flattened rings
+ *       geos_grid1        the same with grid size 1 (10^3 and 10^4)
+ *       clipper           one Execute(ctUnion) of all rings, pftNonZero
+ *       boost             polygon_set_data += every ring, then get
+ *   BM_Plane/<peer>/M   a board-sized plane less M clearance holes in one
+ *                       call (engine, Clipper's ctDifference, GEOS's union
+ *                       of the holes then the difference)
+ *
+ * Every case runs in a child process (fork), so that its peak RSS
+ * (wait4) is its own; the input is generated once in the parent and
+ * converted in the child outside the clock.  Counters: seconds, peak RSS
+ * (MB), output vertices, rings and holes, the engine's failed tries;
+ * outside the clock, for the native engine at 10^3 and 10^4, the
+ * symmetric difference against GEOS's union of the flattened layer
+ * divided by its perimeter, and the island and hole counts of both.
+ */
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <boost/polygon/polygon.hpp>
+#include <geos_c.h>
+#include <polyclipping/clipper.hpp>
+
+#include "board_layer.h"
+#include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_pass.h"
+#include "mat/contour/mat_cont.h"
+#include "peak_manager.h"
+
+namespace {
+
+/* What a child reports. */
+struct report {
+    double seconds = 0;
+    double vertices = 0, rings = 0, holes = 0;
+    double tries = 0, status = 0;
+    double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
+};
+
+void geos_quiet(const char *, ...) {}
+
+GEOSContextHandle_t geos()
+{
+    static GEOSContextHandle_t h = [] {
+        GEOSContextHandle_t c = GEOS_init_r();
+        GEOSContext_setNoticeHandler_r(c, geos_quiet);
+        GEOSContext_setErrorHandler_r(c, geos_quiet);
+        return c;
+    }();
+    return h;
+}
+
+const board::layer &layer(int n)
+{
+    static std::map<int, board::layer> cache;
+    auto it = cache.find(n);
+    if (it == cache.end())
+        it = cache.emplace(n, board::generate(n, 2024 + n)).first;
+    return it->second;
+}
+
+const board::layer &plane(int m)
+{
+    static std::map<int, board::layer> cache;
+    auto it = cache.find(m);
+    if (it == cache.end()) {
+        const long long side = (long long)(std::min(600.0, 2.0 * sqrt(3.0 * m)) * board::MM);
+        it = cache.emplace(m, board::generate_plane(side, m, 4048 + m)).first;
+    }
+    return it->second;
+}
+
+/* Runs fn in a child; fills the state's counters from its report and its
+ * peak RSS. */
+void in_child(benchmark::State &state, const std::function<report()> &fn)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        state.SkipWithError("pipe");
+        return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        report r = fn();
+        ssize_t w = write(fds[1], &r, sizeof r);
+        (void)w;
+        _exit(0);
+    }
+    close(fds[1]);
+    report r;
+    ssize_t got = read(fds[0], &r, sizeof r);
+    close(fds[0]);
+    int wstatus = 0;
+    struct rusage ru;
+    memset(&ru, 0, sizeof ru);
+    wait4(pid, &wstatus, 0, &ru);
+    if (got != (ssize_t)sizeof r) {
+        state.SkipWithError("child failed");
+        return;
+    }
+    state.SetIterationTime(r.seconds);
+    state.counters["seconds"] = r.seconds;
+    state.counters["peak_rss_mb"] = ru.ru_maxrss / 1024.0;
+    state.counters["vertices"] = r.vertices;
+    state.counters["rings"] = r.rings;
+    state.counters["holes"] = r.holes;
+    if (r.tries >= 0)
+        state.counters["failed_tries"] = r.tries;
+    if (r.status != 0)
+        state.counters["status"] = r.status;
+    if (r.symdiff_per_perimeter >= 0) {
+        state.counters["symdiff_per_perimeter"] = r.symdiff_per_perimeter;
+        state.counters["geos_islands"] = r.geos_islands;
+        state.counters["geos_holes"] = r.geos_holes;
+    }
+}
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/* ---- conversions ---- */
+
+std::vector<cont_op> flat_operands(const std::vector<board::ring> &rings, int op_first, int op_rest)
+{
+    std::vector<cont_op> out;
+    for (size_t k = 0; k < rings.size(); k++) {
+        const board::ring &r = rings[k];
+        mat_cont_struc *poly = nullptr;
+        mat__poly_create((int)r.size() + 4, &poly);
+        /* clockwise: the rings run counter-clockwise */
+        for (size_t i = r.size(); i-- > 0;) {
+            mat_cont_struc e;
+            memset(&e, 0, sizeof e);
+            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
+            e.e.seg.ps = {(int)llround(r[i].x), (int)llround(r[i].y)};
+            e.e.seg.pe = e.e.seg.ps;
+            mat__poly_add_edges(&poly, &e, 1);
+        }
+        mat__poly_close(poly);
+        cont_op c;
+        memset(&c, 0, sizeof c);
+        c.shape.type = MAT_SHAPE_CONT;
+        c.shape.s.cont = poly;
+        c.op = (int16_t)(k == 0 ? op_first : op_rest);
+        out.push_back(c);
+    }
+    return out;
+}
+
+GEOSGeometry *geos_polygon(const board::ring &r)
+{
+    GEOSContextHandle_t h = geos();
+    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
+    for (unsigned i = 0; i <= r.size(); i++)
+        GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].x, r[i % r.size()].y);
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+}
+
+GEOSGeometry *geos_collection(const std::vector<board::ring> &rings, size_t from = 0)
+{
+    std::vector<GEOSGeometry *> polys;
+    for (size_t i = from; i < rings.size(); i++)
+        polys.push_back(geos_polygon(rings[i]));
+    return GEOSGeom_createCollection_r(geos(), GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
+}
+
+void count_geos(const GEOSGeometry *g, report *r)
+{
+    GEOSContextHandle_t h = geos();
+    const int n = GEOSGetNumGeometries_r(h, g);
+    r->rings = r->holes = r->vertices = 0;
+    for (int k = 0; k < n; k++) {
+        const GEOSGeometry *p = GEOSGetGeometryN_r(h, g, k);
+        r->rings += 1 + GEOSGetNumInteriorRings_r(h, p);
+        r->holes += GEOSGetNumInteriorRings_r(h, p);
+        r->vertices += GEOSGetNumCoordinates_r(h, p);
+    }
+}
+
+/* The result contour as a GEOS region (arcs flattened at 1 unit of
+ * sagitta). */
+GEOSGeometry *region_of(const mat_cont_struc *c)
+{
+    std::vector<GEOSGeometry *> isl, hol;
+    int idx = 0;
+    mat_cont_struc *poly = nullptr;
+    while (mat__cont_get_next_poly(c, &idx, &poly) == 0 && poly != nullptr) {
+        board::ring r;
+        for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+            const mat_cont_struc *e = &poly[k + 2];
+            if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+                const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
+                const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
+                const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
+                double s = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
+                if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
+                    while (s >= 0)
+                        s -= 2 * M_PI;
+                } else {
+                    while (s <= 0)
+                        s += 2 * M_PI;
+                }
+                const double step = rad > 1 ? 2 * acos(1 - 1 / rad) : M_PI / 2;
+                const int n = std::max(2, (int)ceil(fabs(s) / step));
+                for (int i = 0; i < n; i++)
+                    r.push_back({pc.x + rad * cos(a0 + s * i / n), pc.y + rad * sin(a0 + s * i / n)});
+            } else {
+                r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
+            }
+        }
+        if (r.size() >= 3)
+            isl.push_back(geos_polygon(r));
+        if (idx < 0)
+            break;
+    }
+    /* Islands and holes nest: the region is the symmetric difference of
+     * all rings' interiors, taken by pairs. */
+    GEOSContextHandle_t h = geos();
+    (void)hol;
+    if (isl.empty())
+        return GEOSGeom_createEmptyPolygon_r(h);
+    while (isl.size() > 1) {
+        std::vector<GEOSGeometry *> next;
+        for (size_t i = 0; i + 1 < isl.size(); i += 2) {
+            next.push_back(GEOSSymDifference_r(h, isl[i], isl[i + 1]));
+            GEOSGeom_destroy_r(h, isl[i]);
+            GEOSGeom_destroy_r(h, isl[i + 1]);
+        }
+        if (isl.size() % 2)
+            next.push_back(isl.back());
+        isl = next;
+    }
+    return isl[0];
+}
+
+void compare_with_geos(const mat_cont_struc *res, const board::layer &L, report *r)
+{
+    GEOSContextHandle_t h = geos();
+    GEOSGeometry *coll = geos_collection(board::flattened(L));
+    GEOSGeometry *want = GEOSUnaryUnion_r(h, coll);
+    GEOSGeometry *ours = region_of(res);
+    GEOSGeometry *sym = GEOSSymDifference_r(h, want, ours);
+    double a = 0, len = 0;
+    GEOSArea_r(h, sym, &a);
+    GEOSLength_r(h, want, &len);
+    r->symdiff_per_perimeter = len > 0 ? a / len : 0;
+    report g;
+    count_geos(want, &g);
+    r->geos_islands = GEOSGetNumGeometries_r(h, want);
+    r->geos_holes = g.holes;
+    for (GEOSGeometry *x : {coll, want, ours, sym})
+        GEOSGeom_destroy_r(h, x);
+}
+
+void count_ours(const mat_cont_struc *res, report *r)
+{
+    int holes = 0, islands = 0, edges = 0;
+    mat__cont_holes_isls(res, &holes, &islands, &edges);
+    r->rings = holes + islands;
+    r->holes = holes;
+    r->vertices = edges;
+}
+
+/* ---- engine ---- */
+
+enum engine_kind { NATIVE, NATIVE_UHP, PLAIN, FLAT };
+
+report engine_union(int n, engine_kind kind)
+{
+    if (kind == PLAIN)
+        peak_manager::install();
+    const board::layer &L = layer(n);
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops =
+        kind == FLAT ? flat_operands(board::flattened(L), 1, 1) : board::native_operands(L, &owned);
+    if (kind == NATIVE_UHP)
+        mat__cop_set_ultra_hi_prec();
+    const long long tries0 = mat_cop_tries()->tries;
+    report r;
+    mat_cont_struc *res = nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
+    r.seconds = since(t0);
+    r.tries = (double)(mat_cop_tries()->tries - tries0);
+    if (res != nullptr) {
+        count_ours(res, &r);
+        if (kind == NATIVE && n <= 10000)
+            compare_with_geos(res, L, &r);
+    }
+    return r;
+}
+
+/* ---- peers ---- */
+
+report geos_union(int n, bool grid1)
+{
+    GEOSContextHandle_t h = geos();
+    GEOSGeometry *coll = geos_collection(board::flattened(layer(n)));
+    report r;
+    r.tries = -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *u = grid1 ? GEOSUnaryUnionPrec_r(h, coll, 1.0) : GEOSUnaryUnion_r(h, coll);
+    r.seconds = since(t0);
+    count_geos(u, &r);
+    return r;
+}
+
+ClipperLib::Paths clipper_paths(const std::vector<board::ring> &rings, size_t from, size_t to)
+{
+    ClipperLib::Paths out;
+    for (size_t k = from; k < to; k++) {
+        ClipperLib::Path p;
+        for (const board::xy &q : rings[k])
+            p.push_back(ClipperLib::IntPoint((ClipperLib::cInt)llround(q.x), (ClipperLib::cInt)llround(q.y)));
+        out.push_back(p);
+    }
+    return out;
+}
+
+void count_clipper(const ClipperLib::PolyTree &tree, report *r)
+{
+    r->rings = r->holes = r->vertices = 0;
+    for (ClipperLib::PolyNode *node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+        r->rings++;
+        r->holes += node->IsHole();
+        r->vertices += (double)node->Contour.size();
+    }
+}
+
+report clipper_union(int n)
+{
+    const std::vector<board::ring> rings = board::flattened(layer(n));
+    const ClipperLib::Paths paths = clipper_paths(rings, 0, rings.size());
+    report r;
+    r.tries = -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    ClipperLib::Clipper c;
+    c.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    r.seconds = since(t0);
+    count_clipper(tree, &r);
+    return r;
+}
+
+report boost_union(int n)
+{
+    namespace bp = boost::polygon;
+    using namespace boost::polygon::operators;
+    typedef bp::polygon_data<long long> poly;
+    typedef bp::polygon_with_holes_data<long long> poly_h;
+    std::vector<poly> in;
+    for (const board::ring &rg : board::flattened(layer(n))) {
+        std::vector<bp::point_data<long long>> pts;
+        for (const board::xy &q : rg)
+            pts.push_back(bp::point_data<long long>(llround(q.x), llround(q.y)));
+        poly p;
+        p.set(pts.begin(), pts.end());
+        in.push_back(p);
+    }
+    report r;
+    r.tries = -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    bp::polygon_set_data<long long> set;
+    for (const poly &p : in)
+        set += p;
+    std::vector<poly_h> out;
+    set.get(out);
+    r.seconds = since(t0);
+    for (const poly_h &p : out) {
+        r.rings += 1 + (double)p.size_holes();
+        r.holes += (double)p.size_holes();
+        r.vertices += (double)p.size();
+    }
+    return r;
+}
+
+/* ---- plane less holes ---- */
+
+report engine_plane(int m)
+{
+    const board::layer &P = plane(m);
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops = board::native_operands(P, &owned);
+    for (size_t i = 1; i < ops.size(); i++)
+        ops[i].op = MAT_COP_OP_DIFF;
+    report r;
+    const long long tries0 = mat_cop_tries()->tries;
+    mat_cont_struc *res = nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
+    r.seconds = since(t0);
+    r.tries = (double)(mat_cop_tries()->tries - tries0);
+    if (res != nullptr)
+        count_ours(res, &r);
+    return r;
+}
+
+report clipper_plane(int m)
+{
+    const std::vector<board::ring> rings = board::flattened(plane(m));
+    const ClipperLib::Paths subj = clipper_paths(rings, 0, 1), clip = clipper_paths(rings, 1, rings.size());
+    report r;
+    r.tries = -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    ClipperLib::Clipper c;
+    c.AddPaths(subj, ClipperLib::ptSubject, true);
+    c.AddPaths(clip, ClipperLib::ptClip, true);
+    ClipperLib::PolyTree tree;
+    c.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    r.seconds = since(t0);
+    count_clipper(tree, &r);
+    return r;
+}
+
+report geos_plane(int m)
+{
+    GEOSContextHandle_t h = geos();
+    const std::vector<board::ring> rings = board::flattened(plane(m));
+    GEOSGeometry *board_poly = geos_polygon(rings[0]);
+    GEOSGeometry *holes = geos_collection(rings, 1);
+    report r;
+    r.tries = -1;
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *u = GEOSUnaryUnion_r(h, holes);
+    GEOSGeometry *d = GEOSDifference_r(h, board_poly, u);
+    r.seconds = since(t0);
+    count_geos(d, &r);
+    return r;
+}
+
+/* ---- registration ---- */
+
+void BM_Union(benchmark::State &state, int peer)
+{
+    const int n = (int)state.range(0);
+    layer(n); /* generated in the parent, outside every child's clock */
+    for (auto _ : state) {
+        in_child(state, [&]() -> report {
+            switch (peer) {
+            case 0:
+                return engine_union(n, NATIVE);
+            case 1:
+                return engine_union(n, NATIVE_UHP);
+            case 2:
+                return engine_union(n, PLAIN);
+            case 3:
+                return engine_union(n, FLAT);
+            case 4:
+                return geos_union(n, false);
+            case 5:
+                return geos_union(n, true);
+            case 6:
+                return clipper_union(n);
+            default:
+                return boost_union(n);
+            }
+        });
+    }
+}
+
+void BM_Plane(benchmark::State &state, int peer)
+{
+    const int m = (int)state.range(0);
+    plane(m);
+    for (auto _ : state)
+        in_child(state, [&]() -> report {
+            return peer == 0 ? engine_plane(m) : (peer == 1 ? clipper_plane(m) : geos_plane(m));
+        });
+}
+
+void sizes(benchmark::internal::Benchmark *b, bool large)
+{
+    b->Arg(1000)->Arg(10000);
+    if (large)
+        b->Arg(100000);
+    b->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+}
+
+/* 10^5 features run once and only for the engine unless COP_BENCH_LARGE is
+ * set: the peers take minutes there. */
+const bool large_peers = getenv("COP_BENCH_LARGE") != nullptr;
+
+BENCHMARK_CAPTURE(BM_Union, engine_native, 0)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, true); });
+BENCHMARK_CAPTURE(BM_Union, engine_native_uhp, 1)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, false); });
+BENCHMARK_CAPTURE(BM_Union, engine_plain, 2)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, false); });
+BENCHMARK_CAPTURE(BM_Union, engine_flat, 3)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, false); });
+BENCHMARK_CAPTURE(BM_Union, geos, 4)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, large_peers); });
+BENCHMARK_CAPTURE(BM_Union, geos_grid1, 5)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, false); });
+BENCHMARK_CAPTURE(BM_Union, clipper, 6)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, large_peers); });
+BENCHMARK_CAPTURE(BM_Union, boost, 7)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, large_peers); });
+BENCHMARK_CAPTURE(BM_Plane, engine, 0)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Plane, clipper, 1)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Plane, geos, 2)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

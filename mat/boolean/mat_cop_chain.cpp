@@ -1,0 +1,459 @@
+/*
+ * mat_cop_chain.cpp -- the end of an engine pass: the critical points of
+ * the kept edges are put in order (all points of one place together, in
+ * angular order), every place is checked for an even count, and the edges
+ * are walked from point to point into closed polygons, taking the sharpest
+ * right turn at each junction.  Shallow arcs become chords, slivers and
+ * tiny polygons go, long polygons are simplified.
+ */
+#include "mat/boolean/mat_cop_chain.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_graph.h"
+#include "mat/boolean/mat_cop_kit.h"
+#include "mat/boolean/mat_cop_step.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/shape/mat_poly.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_log.h"
+#include "tov/tov_mem.h"
+#include "tov/tov_str.h"
+#include "tov/tov_unix.h"
+
+#define ERR_ARG MAT_COP_ERR_ARG
+#define ERR_MEM MAT_COP_ERR_MEM
+
+namespace {
+
+/* The ordering's two work arrays; their capacity is kept between passes. */
+struct work_arrays {
+    int *index = nullptr;
+    int index_alloc = 0;
+    crit_point *copy = nullptr;
+    int copy_alloc = 0;
+    long long edges_chained = 0; /* edges appended since the pass began */
+    ~work_arrays()
+    {
+        if (index != nullptr)
+            TOV_FREE(index);
+        if (copy != nullptr)
+            TOV_FREE(copy);
+    }
+};
+
+thread_local work_arrays work;
+
+} // namespace
+
+/* Grows a work array when count has reached its capacity: to capacity +
+ * max(count + 1000, min(2 capacity, 1000000)). */
+static int grow_work(void **array_p, int *alloc_p, int count, int size)
+{
+    if (count < *alloc_p && *array_p != nullptr)
+        return 0;
+    const long long add = std::max((long long)count + 1000, std::min(2LL * *alloc_p, 1000000LL));
+    const long long want = std::min((long long)*alloc_p + add, (long long)INT32_MAX / size);
+    void *_new_buf = TOV_REALLOC(*array_p, want * size);
+    TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+    *array_p = _new_buf;
+    *alloc_p = (int)want;
+    return 0;
+}
+
+void mat_cop_chain_reset_count(void)
+{
+    work.edges_chained = 0;
+}
+
+long long mat_cop_chain_count(void)
+{
+    return work.edges_chained;
+}
+
+static bool near_pt(const crit_point *a, const crit_point *b)
+{
+    return fabs(a->x - b->x) <= MAT_COP_EPS && fabs(a->y - b->y) <= MAT_COP_EPS;
+}
+
+static bool env_is_one(const char *name)
+{
+    const char *v = tov__unix_getenv(name);
+    return v != nullptr && tov__str_strcmp(v, "1") == 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* ordering                                                             */
+/* ------------------------------------------------------------------ */
+
+/* Moves point `from` (> to) into position `to`, shifting the points between
+ * up by one and renumbering the edge ends that point at them. */
+static void move_point(crit_point *cps, crit_edge *ces, int to, int from)
+{
+    const crit_point moved = cps[from];
+    for (int k = from; k > to; k--) {
+        cps[k] = cps[k - 1];
+        crit_edge *e = &ces[cps[k].edge];
+        if (e->ps == k - 1)
+            e->ps = k;
+        else if (e->pe == k - 1)
+            e->pe = k;
+    }
+    cps[to] = moved;
+    crit_edge *e = &ces[moved.edge];
+    if (e->ps == from)
+        e->ps = to;
+    else if (e->pe == from)
+        e->pe = to;
+}
+
+int mat_cop_order_cps(cp_control *cps, ce_control *ces)
+{
+    const int np = *cps->num;
+    if (np == 0)
+        return 0;
+    crit_point *cp = *cps->cp_array;
+    crit_edge *ce = *ces->ce_array;
+    const int ce_array_num = *ces->num;
+    TOV_TRY(grow_work((void **)&work.index, &work.index_alloc, np, (int)sizeof(int)));
+    TOV_TRY(grow_work((void **)&work.copy, &work.copy_alloc, np, (int)sizeof(crit_point)));
+    for (int i = 0; i < np; i++)
+        work.index[i] = i;
+    /* The comparison is exact (no tolerance), so it is a strict order; the
+     * index as the last key makes ties come out the same everywhere. */
+    std::sort(work.index, work.index + np, [cp](int a, int b) {
+        const int c = mat__cop_cp_compare(&cp[a], &cp[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    memcpy(work.copy, cp, (size_t)np * sizeof(crit_point));
+    for (int i = 0; i < np; i++)
+        cp[i] = work.copy[work.index[i]];
+
+    for (int k = 0; k < ce_array_num; k++)
+        ce[k].ps = ce[k].pe = -1;
+    for (int i = 0; i < np; i++) {
+        const int nedge = cp[i].edge;
+        TOV_CHECK(nedge >= 0 && nedge < ce_array_num, "nedge >= 0 && nedge < ce_array_num", ERR_ARG);
+        if (ce[nedge].ps == -1)
+            ce[nedge].ps = i;
+        else
+            ce[nedge].pe = i;
+    }
+
+    /* Groups of points at one place; an odd group takes in a point within
+     * tolerance further on, or the pass fails. */
+    int status = 0;
+    for (int g = 0; g < np;) {
+        int end = g + 1;
+        while (end < np && near_pt(&cp[end], &cp[g]))
+            end++;
+        int ng = end - g;
+        if (ng % 2 != 0) {
+            int n = -1;
+            for (int k = end; k < np; k++) {
+                if (near_pt(&cp[k], &cp[g])) {
+                    n = k;
+                    break;
+                }
+            }
+            if (n >= 0) {
+                TOV_CHECK(n > end - 1, "n > np", ERR_ARG);
+                move_point(cp, ce, end, n);
+                end++;
+                ng++;
+            } else {
+                mat_cop_quiet_record("(ng % 2) == 0", __FILE__, __LINE__);
+                if (!mat_cop_err_active())
+                    return ERR_ARG;
+                /* Recording mode: keep going, fail when all groups are done. */
+                for (int k = g; k < end; k++)
+                    TOV_TRY(mat_cop_err_add_point(cp[k].x, cp[k].y, 1));
+                status = ERR_ARG;
+                if (env_is_one("MAT_COP_ERR_DEBUG")) {
+                    const mat_cop_call *call = mat_cop_current_call();
+                    mat_cop_dump_operands(call->ops, call->num);
+                }
+                mat_cop_set_err_debug(tov__unix_getenv("MAT_COP_ERR_DEBUG") != nullptr);
+            }
+        }
+        for (int k = g; k < end; k++)
+            mat_cop_cp_set_use(&cp[k], ng);
+        g = end;
+    }
+    return status;
+}
+
+/* ------------------------------------------------------------------ */
+/* junctions                                                            */
+/* ------------------------------------------------------------------ */
+
+static int rank_of(const crit_point *p)
+{
+    if (!mat_cop_cp_arc(p))
+        return 1;
+    return mat_cop_cp_start(p) == mat_cop_cp_cw(p) ? 2 : 0;
+}
+
+/* The next point at the place where the walk arrived through q, or -1. */
+static int next_point(const crit_point *cp, int np, int q)
+{
+    const double d0 = cp[q].dir;
+    const bool reversed_arrival = mat_cop_cp_arc(&cp[q]) && mat_cop_cp_cw(&cp[q]) == mat_cop_cp_start(&cp[q]);
+    int best = -1;
+    float best_turn = 0.0f;
+    auto consider = [&](int k) {
+        const crit_point *c = &cp[k];
+        if (mat_cop_cp_use(c) <= 0)
+            return;
+        double t = c->dir - d0;
+        if (t < 0.0)
+            t += 12.0;
+        float turn = (float)t;
+        if (fabs(turn) <= 1e-6 &&
+            ((mat_cop_cp_arc(c) && mat_cop_cp_cw(c) != mat_cop_cp_start(c)) || reversed_arrival))
+            turn = 12.0f;
+        if (best < 0) {
+            best = k;
+            best_turn = turn;
+            return;
+        }
+        if (fabsf(turn - best_turn) <= 0.001f) {
+            const int rc = rank_of(c), rb = rank_of(&cp[best]);
+            if (rc != rb) {
+                if (reversed_arrival ? rc < rb : rc > rb) {
+                    best = k;
+                    best_turn = turn;
+                }
+                return;
+            }
+        }
+        if (turn > best_turn) {
+            best = k;
+            best_turn = turn;
+        }
+    };
+    for (int k = q == 0 ? np - 1 : q - 1; k != q; k = k == 0 ? np - 1 : k - 1) {
+        if (!near_pt(&cp[k], &cp[q]))
+            break;
+        consider(k);
+    }
+    for (int k = q + 1 == np ? 0 : q + 1; k != q; k = k + 1 == np ? 0 : k + 1) {
+        if (!near_pt(&cp[k], &cp[q]))
+            break;
+        consider(k);
+    }
+    if (best < 0 && mat_cop_err_debug()) {
+        char text[128];
+        snprintf(text, sizeof text, "Unconnected point(%d): (%f %f)", q, cp[q].x, cp[q].y);
+        mat_cop_quiet_record(text, __FILE__, __LINE__);
+    }
+    return best;
+}
+
+/* ------------------------------------------------------------------ */
+/* chaining                                                             */
+/* ------------------------------------------------------------------ */
+
+static void print_polygon(mat_cont_struc *poly)
+{
+    int n = 0;
+    if (mat__poly_get_nedges(poly, &n) != 0 || n <= 0)
+        return;
+    tov__log_write_severity(0, "res (%d edges)\n", n);
+    for (int i = 0; i < n; i++) {
+        mat_cont_struc *e = nullptr;
+        if (mat__poly_get_edge(poly, i, &e) != 0)
+            return;
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE)
+            tov__log_write_severity(0, "c%d : (%-5d %-5d) (%-5d %-5d) c=(%-5d %-5d) %s\n", i, e->e.curve.ps.x,
+                                    e->e.curve.ps.y, e->e.curve.pe.x, e->e.curve.pe.y, e->e.curve.pc.x,
+                                    e->e.curve.pc.y, MAT_CURVE_GET_CW(e->e.curve.flags) ? "CW" : "CCW");
+        else
+            tov__log_write_severity(0, "s%d : (%-5d %-5d) (%-5d %-5d)\n", i, e->e.seg.ps.x, e->e.seg.ps.y,
+                                    e->e.seg.pe.x, e->e.seg.pe.y);
+    }
+}
+
+/* Appends the edge from the current point cur to its other end q. */
+static int append_edge(mat_cont_struc **poly_p, const crit_point *cp, int cur, int q, const crit_edge *ce,
+                       const cop_setup *setup, int *appended)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    const point a = {mat_round(cp[cur].x), mat_round(cp[cur].y)};
+    const point b = {mat_round(cp[q].x), mat_round(cp[q].y)};
+    mat_cont_struc rec;
+    memset(&rec, 0, sizeof rec);
+    if (!mat_cop_cp_arc(&cp[cur])) {
+        if (a.x == b.x && a.y == b.y)
+            return 0;
+        MAT_REC_SET_TYPE(&rec, MAT_CONT_TYPE_SEG);
+        rec.e.seg.ps = a;
+        rec.e.seg.pe = b;
+    } else {
+        const int ce_array_num = eng->ce_array_num, nedge = cp[cur].edge;
+        TOV_CHECK(nedge >= 0 && nedge < ce_array_num, "nedge >= 0 && nedge < ce_array_num", ERR_ARG);
+        const int nlocal_edge = ce[nedge].local_edge, alloc_local_edges = *eng->pool.num_alloc;
+        TOV_CHECK(nlocal_edge >= 0 && nlocal_edge < alloc_local_edges,
+                  "nlocal_edge >= 0 && nlocal_edge < alloc_local_edges", ERR_ARG);
+        const local_edge *le = mat_cop_edge_at(&eng->pool, nlocal_edge);
+        const double sweep = fabs(le->cons.curve.sweep), r = le->cons.curve.r;
+        if (a.x == b.x && a.y == b.y && sweep <= M_PI)
+            return 0;
+        if (sweep < M_PI / 4 && r * (1.0 - cos(sweep / 2)) < setup->arc_tol) {
+            MAT_REC_SET_TYPE(&rec, MAT_CONT_TYPE_SEG);
+            rec.e.seg.ps = a;
+            rec.e.seg.pe = b;
+        } else {
+            MAT_REC_SET_TYPE(&rec, MAT_CONT_TYPE_CURVE);
+            rec.e.curve.ps = a;
+            rec.e.curve.pe = b;
+            rec.e.curve.pc = {mat_round(le->curve.pc.x), mat_round(le->curve.pc.y)};
+            MAT_CURVE_SET_CW(rec.e.curve.flags, mat_cop_cp_start(&cp[cur]) == mat_cop_cp_cw(&cp[cur]));
+        }
+    }
+    TOV_TRY(mat__poly_add_edges_round(poly_p, &rec, 1, 1, 1));
+    (*appended)++;
+    work.edges_chained++;
+    return 0;
+}
+
+/* Decides what becomes of a closed work polygon and appends what is left
+ * to the result. */
+static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const cop_setup *setup)
+{
+    TOV_TRY(mat__poly_close(*poly_p));
+    mat_cont_struc *poly = *poly_p;
+    int n = 0;
+    TOV_TRY(mat__poly_get_nedges(poly, &n));
+    mat_cont_struc *e0 = nullptr, *e1 = nullptr;
+    TOV_TRY(mat__poly_get_edge(poly, 0, &e0));
+    if (n > 1)
+        TOV_TRY(mat__poly_get_edge(poly, 1, &e1));
+    const bool seg0 = MAT_REC_TYPE(e0) == MAT_CONT_TYPE_SEG, seg1 = e1 != nullptr && MAT_REC_TYPE(e1) == MAT_CONT_TYPE_SEG;
+    if (!MAT_POLY_GET_CHECKED(poly) && seg0 && seg1)
+        return 0;
+    limits lim;
+    TOV_TRY(mat__poly_get_limits(poly, &lim));
+    if (!((long long)lim.x_max - lim.x_min > 50 && (long long)lim.y_max - lim.y_min > 50))
+        return 0;
+    if (n == 2) {
+        if (seg0 && seg1)
+            return 0;
+        if (!seg0 && !seg1 && e0->e.curve.pc.x == e1->e.curve.pc.x && e0->e.curve.pc.y == e1->e.curve.pc.y &&
+            MAT_CURVE_GET_CW(e0->e.curve.flags) != MAT_CURVE_GET_CW(e1->e.curve.flags))
+            return 0;
+    }
+    if (n > 8) {
+        TOV_TRY(mat__poly_simplify_and_smoothen(poly_p, setup->simplify_tol, 40, 10160000, 0));
+        poly = *poly_p;
+        TOV_TRY(mat__poly_get_nedges(poly, &n));
+        if (n == 2) {
+            TOV_TRY(mat__poly_get_edge(poly, 0, &e0));
+            TOV_TRY(mat__poly_get_edge(poly, 1, &e1));
+            if (MAT_REC_TYPE(e0) == MAT_CONT_TYPE_SEG && MAT_REC_TYPE(e1) == MAT_CONT_TYPE_SEG)
+                return 0;
+        }
+    }
+    TOV_TRY(mat__cont_add_phys_poly(poly, res_p));
+    return 0;
+}
+
+/* Chains one polygon from critical point p0. */
+static int chain_polygon(int p0, mat_cont_struc **res_p, const cop_setup *setup)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    cp_control *cps = &eng->cps;
+    ce_control *ces = &eng->ces;
+    const int cp_array_num = eng->cp_array_num;
+    TOV_CHECK(p0 >= 0 && p0 < cp_array_num, "np >= 0 && np < cp_array_num", ERR_ARG);
+    mat_cont_struc *poly = nullptr;
+    TOV_TRY(mat__poly_create_fn(300, &poly, __FILE__, __LINE__));
+    int status = mat__cop_release_cp(p0, cps);
+    int cur = p0, appended = 0;
+    const double x0 = eng->cp_array[p0].x, y0 = eng->cp_array[p0].y;
+    bool closed = false;
+    while (status == 0 && !closed) {
+        crit_point *cp = eng->cp_array;
+        mat_cop_cp_set_use(&cp[cur], 0);
+        int q = -1;
+        if ((status = mat__cop_other_cp(cur, &q, cps, ces)) != 0)
+            break;
+        if ((status = mat__cop_release_cp(q, cps)) != 0)
+            break;
+        mat_cop_cp_set_use(&cp[q], 0);
+        if ((status = append_edge(&poly, cp, cur, q, eng->ce_array, setup, &appended)) != 0)
+            break;
+        if (cp[q].x == x0 && cp[q].y == y0) {
+            closed = true;
+            break;
+        }
+        const int next = next_point(cp, cp_array_num, q);
+        if (next < 0) {
+            if (fabs(cp[q].x - x0) <= MAT_COP_EPS && fabs(cp[q].y - y0) <= MAT_COP_EPS) {
+                closed = true;
+                break;
+            }
+            if (setup->print_graph) {
+                tov__log_write_severity(0, "---------------------------------------\n");
+                mat_cop_print_graph(1);
+                mat_cop_print_graph(2);
+                print_polygon(poly);
+                mat_cop_print_pool();
+            }
+            mat__poly_free(poly);
+            return ERR_ARG;
+        }
+        cur = next;
+        status = mat__cop_release_cp(next, cps);
+    }
+    if (status == 0 && appended > 0)
+        status = finish_polygon(&poly, res_p, setup);
+    mat__poly_free(poly);
+    if (status != 0)
+        status_check(__FILE__, __LINE__);
+    return status;
+}
+
+static void print_critical(void)
+{
+    const mat_cop_state *eng = mat_cop_eng();
+    tov__log_write_severity(0, "---------------------------------------\n");
+    for (int i = 0; i < eng->cp_array_num; i++) {
+        const crit_point *p = &eng->cp_array[i];
+        tov__log_write_severity(0, "P%-4d: (%-5d %-5d) e=%4d nt=%d %s %c %s\n", i, mat_round(p->x), mat_round(p->y),
+                                p->edge, mat_cop_cp_use(p), mat_cop_cp_start(p) ? "Start" : "End  ",
+                                mat_cop_cp_arc(p) ? 'A' : 'S', mat_cop_cp_cw(p) ? "CW " : "CCW");
+    }
+    for (int i = 0; i < eng->ce_array_num; i++) {
+        const crit_edge *e = &eng->ce_array[i];
+        tov__log_write_severity(0, "E%-4d: ps = %-4d pe = %-4d  local_edge=%-4d\n", i, e->ps, e->pe, e->local_edge);
+    }
+}
+
+int mat_cop_chain_result(const cop_setup *setup, mat_cont_struc **cres_p)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    *cres_p = nullptr;
+    TOV_TRY(mat_cop_order_cps(&eng->cps, &eng->ces));
+    mat_cont_struc *res = nullptr;
+    TOV_TRY(mat__cont_create_fn(eng->ce_array_num + 20, &res, __FILE__, __LINE__));
+    for (int i = 0; i < eng->cp_array_num; i++) {
+        const crit_point *p = &eng->cp_array[i];
+        if (!mat_cop_cp_start(p) || mat_cop_cp_use(p) < 2)
+            continue;
+        const int st = chain_polygon(i, &res, setup);
+        if (st != 0) {
+            if (setup->print_graph)
+                print_critical();
+            mat__cont_free(res);
+            return st;
+        }
+    }
+    *cres_p = res;
+    return 0;
+}

@@ -1,0 +1,351 @@
+/*
+ * mat_vec_borrow.cpp -- the distance and thinness measures that the loop
+ * rules of the offset engine take from other subsystems, gathered in one
+ * place.
+ *
+ * The shape distance dispatcher is not part of the library yet; until it
+ * is, contours are measured by its contour-pair routine
+ * (mat_dist_cont2cont) directly.  During an offset call the input polygon
+ * is held in a grid instead, so that a loop is paired only with the input
+ * edges within the bound and its point located by the crossings along its
+ * grid row; a distance beyond the bound is reported as the bound + 1.  The
+ * grid keeps the loop rules linear on long outlines.  It answers
+ * as the dispatcher's full modes do: the smallest boundary distance, the
+ * intersect flag, and the inclusion of the first shape in the second (1),
+ * of the second in the first (-1) or neither (0), with a negative distance
+ * for an inclusion.
+ */
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "mat/boolean/mat_vec_int.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/query/mat_dist.h"
+#include "mat/query/mat_dist_cont.h"
+#include "mat/query/mat_dist_simple.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+
+namespace {
+
+struct edge_ref {
+    const mat_cont_struc *e;
+    limits box;
+};
+
+limits box_of(const mat_cont_struc *e)
+{
+    limits b;
+    const point a = e->e.seg.ps, c = e->e.seg.pe;
+    b.x_min = a.x < c.x ? a.x : c.x;
+    b.x_max = a.x > c.x ? a.x : c.x;
+    b.y_min = a.y < c.y ? a.y : c.y;
+    b.y_max = a.y > c.y ? a.y : c.y;
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+        const point pc = e->e.curve.pc;
+        const long long r = (long long)ceil(hypot((double)a.x - pc.x, (double)a.y - pc.y)) + 1;
+        b.x_min = mat_clamp(pc.x - r);
+        b.x_max = mat_clamp(pc.x + r);
+        b.y_min = mat_clamp(pc.y - r);
+        b.y_max = mat_clamp(pc.y + r);
+    }
+    return b;
+}
+
+double box_gap(const limits &a, const limits &b)
+{
+    const double dx = fmax(0.0, fmax((double)a.x_min - b.x_max, (double)b.x_min - a.x_max));
+    const double dy = fmax(0.0, fmax((double)a.y_min - b.y_max, (double)b.y_min - a.y_max));
+    return hypot(dx, dy);
+}
+
+int edges_of(const mat_cont_struc *cont, edge_ref **out, int *n)
+{
+    int nrec = 0;
+    TOV_TRY(mat__cont_get_nrec(cont, &nrec));
+    edge_ref *v = (edge_ref *)TOV_MALLOC((size_t)(nrec > 0 ? nrec : 1) * sizeof(edge_ref));
+    TOV_CHECK(TOV_PTR_OK(v), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    int k = 0;
+    for (int i = 0; i < nrec; i++) {
+        const int t = MAT_REC_TYPE(&cont[i]);
+        if (t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE)
+            v[k++] = {&cont[i], box_of(&cont[i])};
+    }
+    *out = v;
+    *n = k;
+    return 0;
+}
+
+int pair_dist(const mat_cont_struc *a, const mat_cont_struc *b, int *dist, int *inter)
+{
+    point p1, p2;
+    const bool sa_ = MAT_REC_TYPE(a) == MAT_CONT_TYPE_SEG, sb = MAT_REC_TYPE(b) == MAT_CONT_TYPE_SEG;
+    if (sa_ && sb)
+        return mat_dist_seg2seg(&a->e.seg, &b->e.seg, DIST_MODE_FULL, &p1, &p2, dist, inter);
+    if (sa_)
+        return mat_dist_seg2curve(&a->e.seg, &b->e.curve, DIST_MODE_FULL, &p1, &p2, dist, inter);
+    if (sb)
+        return mat_dist_seg2curve(&b->e.seg, &a->e.curve, DIST_MODE_FULL, &p1, &p2, dist, inter);
+    return mat_dist_curve2curve(&a->e.curve, &b->e.curve, DIST_MODE_FULL, &p1, &p2, dist, inter);
+}
+
+} // namespace
+
+
+/* ---- a grid over the input's edges, for one offset call ---- */
+
+namespace {
+
+struct measure_index {
+    const mat_cont_struc *cont = NULL;
+    limits box;
+    int g = 0;
+    double cw = 1, ch = 1;
+    std::vector<std::vector<int>> cells;
+    std::vector<edge_ref> edges;
+    std::vector<unsigned> stamp;
+    unsigned cur = 0;
+};
+
+thread_local measure_index mat_vec_index;
+
+int cell_x(const measure_index &ix, double x)
+{
+    const int c = (int)floor((x - ix.box.x_min) / ix.cw);
+    return c < 0 ? 0 : (c >= ix.g ? ix.g - 1 : c);
+}
+
+int cell_y(const measure_index &ix, double y)
+{
+    const int c = (int)floor((y - ix.box.y_min) / ix.ch);
+    return c < 0 ? 0 : (c >= ix.g ? ix.g - 1 : c);
+}
+
+/* Calls f(edge index) once for every edge registered in the cells of the
+ * box. */
+template <class F> void for_edges_in(measure_index &ix, double x0, double y0, double x1, double y1, F f)
+{
+    if (++ix.cur == 0) {
+        std::fill(ix.stamp.begin(), ix.stamp.end(), 0u);
+        ix.cur = 1;
+    }
+    const int cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
+    for (int cy = cy0; cy <= cy1; cy++)
+        for (int cx = cx0; cx <= cx1; cx++)
+            for (int e : ix.cells[(size_t)cy * ix.g + cx])
+                if (ix.stamp[(size_t)e] != ix.cur) {
+                    ix.stamp[(size_t)e] = ix.cur;
+                    f(e);
+                }
+}
+
+/* Crossings of the ray from p toward +x with one edge (half-open in y). */
+int ray_crossings(const mat_cont_struc *e, point p)
+{
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+        const point a = e->e.seg.ps, b = e->e.seg.pe;
+        if ((a.y > p.y) == (b.y > p.y))
+            return 0;
+        const double x = a.x + (double)(p.y - a.y) * ((double)b.x - a.x) / ((double)b.y - a.y);
+        return x > p.x;
+    }
+    const mat_curve *c = &e->e.curve;
+    const double r = hypot((double)c->ps.x - c->pc.x, (double)c->ps.y - c->pc.y);
+    const double dy = (double)p.y - c->pc.y;
+    const double disc = r * r - dy * dy;
+    if (disc <= 0)
+        return 0;
+    int n = 0;
+    for (int sgn = -1; sgn <= 1; sgn += 2) {
+        const double x = c->pc.x + sgn * sqrt(disc);
+        if (x <= p.x)
+            continue;
+        /* Ends count on their upper side only, as for segments. */
+        const point q = {mat_round(x), p.y};
+        if ((q.x == c->ps.x && q.y == c->ps.y && c->ps.y <= c->pe.y) ||
+            (q.x == c->pe.x && q.y == c->pe.y && c->pe.y <= c->ps.y))
+            continue;
+        int in = 0;
+        mat_curve cc = *c;
+        if (mat__query_pt_in_curve(&q, &cc, &in) == 0 && in)
+            n++;
+    }
+    return n;
+}
+
+} // namespace
+
+int mat_vec_measure_index_begin(const mat_cont_struc *cont)
+{
+    measure_index &ix = mat_vec_index;
+    ix.cont = NULL;
+    ix.cells.clear();
+    ix.edges.clear();
+    edge_ref *v = NULL;
+    int n = 0;
+    TOV_TRY(edges_of(cont, &v, &n));
+    if (n < 64) {
+        TOV_FREE(v);
+        return 0; /* small inputs are measured directly */
+    }
+    ix.edges.assign(v, v + n);
+    TOV_FREE(v);
+    limits b = MAT_LIMITS_EMPTY_INIT;
+    for (const edge_ref &e : ix.edges) {
+        b.x_min = e.box.x_min < b.x_min ? e.box.x_min : b.x_min;
+        b.y_min = e.box.y_min < b.y_min ? e.box.y_min : b.y_min;
+        b.x_max = e.box.x_max > b.x_max ? e.box.x_max : b.x_max;
+        b.y_max = e.box.y_max > b.y_max ? e.box.y_max : b.y_max;
+    }
+    ix.box = b;
+    int g = (int)sqrt((double)n);
+    ix.g = g < 1 ? 1 : (g > 1024 ? 1024 : g);
+    ix.cw = ((double)b.x_max - b.x_min + 1) / ix.g;
+    ix.ch = ((double)b.y_max - b.y_min + 1) / ix.g;
+    ix.cells.assign((size_t)ix.g * ix.g, std::vector<int>());
+    for (int i = 0; i < n; i++) {
+        const limits &eb = ix.edges[(size_t)i].box;
+        for (int cy = cell_y(ix, eb.y_min); cy <= cell_y(ix, eb.y_max); cy++)
+            for (int cx = cell_x(ix, eb.x_min); cx <= cell_x(ix, eb.x_max); cx++)
+                ix.cells[(size_t)cy * ix.g + cx].push_back(i);
+    }
+    ix.stamp.assign((size_t)n, 0u);
+    ix.cur = 0;
+    ix.cont = cont;
+    return 0;
+}
+
+void mat_vec_measure_index_end(void)
+{
+    measure_index &ix = mat_vec_index;
+    ix.cont = NULL;
+    ix.cells.clear();
+    ix.cells.shrink_to_fit();
+    ix.edges.clear();
+    ix.edges.shrink_to_fit();
+    ix.stamp.clear();
+    ix.stamp.shrink_to_fit();
+}
+
+/* The measure through the grid: only input edges near the loop are paired,
+ * and the loop's point is located by the crossings along its grid row. */
+static int measure_indexed(const mat_cont_struc *poly, int bound, int *dist, int *intersect, int *inclusion)
+{
+    measure_index &ix = mat_vec_index;
+    edge_ref *eb = NULL;
+    int nb = 0;
+    TOV_TRY(edges_of(poly, &eb, &nb));
+    limits lb = MAT_POLY_LIM(poly)->e.lim.limits;
+    const double reach = bound > 0 ? bound : 1e18;
+    int best = INT_MAX, inter = 0, st = 0;
+    /* Each loop edge against the input edges in the cells near it. */
+    for (int j = 0; j < nb && !inter && st == 0; j++) {
+        const limits &bj = eb[j].box;
+        const double r = fmin(reach, (double)best);
+        for_edges_in(ix, bj.x_min - r, bj.y_min - r, bj.x_max + r, bj.y_max + r, [&](int i) {
+            if (inter || st != 0 || box_gap(ix.edges[(size_t)i].box, bj) > best)
+                return;
+            int d = 0, x = 0;
+            st = pair_dist(ix.edges[(size_t)i].e, eb[j].e, &d, &x);
+            if (st != 0)
+                return;
+            if (x) {
+                inter = 1;
+                best = 0;
+            } else if (d < best)
+                best = d;
+        });
+    }
+    const point pb = nb > 0 ? eb[0].e->e.seg.ps : point{0, 0};
+    TOV_FREE(eb);
+    TOV_TRY(st);
+    if (bound > 0 && best > bound)
+        best = bound + 1;
+    int inc = 0;
+    if (!inter && nb > 0) {
+        const point pa = ix.edges[0].e->e.seg.ps;
+        int in = 0;
+        if (pa.x >= lb.x_min && pa.x <= lb.x_max && pa.y >= lb.y_min && pa.y <= lb.y_max)
+            TOV_TRY(mat__query_point_in_cont_poly(poly, &pa, &in));
+        if (in)
+            inc = 1;
+        else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
+            int count = 0;
+            for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
+                         [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
+            if (count & 1)
+                inc = -1;
+        }
+    }
+    *dist = inc != 0 ? -best : best;
+    *intersect = inter;
+    *inclusion = inc;
+    return 0;
+}
+
+int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int mode, int bound, int *dist,
+                    int *intersect, int *inclusion)
+{
+    TOV_CHECK_PTR(cont, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
+    if (cont == mat_vec_index.cont && MAT_REC_TYPE(poly) == MAT_CONT_TYPE_POLY) {
+        TOV_TRY(measure_indexed(poly, mode == DIST_MODE_FULL_BOUND ? bound : 0, dist, intersect, inclusion));
+        return 0;
+    }
+    mat_dist md;
+    TOV_TRY(mat_dist_cont2cont(cont, poly, &md, mode, bound));
+    *dist = md.dist;
+    *intersect = md.intersect;
+    *inclusion = md.inclusion;
+    return 0;
+}
+
+/* Distance of a point to the segment a-b. */
+static double pt_seg(double px, double py, point a, point b)
+{
+    const double dx = (double)b.x - a.x, dy = (double)b.y - a.y;
+    const double l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / l2 : 0.0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+static bool thin_along(const mat_cont_struc *poly, point a, point b, int tol)
+{
+    const int n = poly->e.poly.nedge;
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            mat_curve c = e->e.curve;
+            double w, ang, sweep;
+            if (mat__trans_curve_representation(0, &c, &w, &ang, &sweep) != 0)
+                return false;
+            for (int k = 0; k <= 16; k++) {
+                const double t = ang + sweep * k / 16.0;
+                if (pt_seg(c.pc.x + w / 2 * cos(t), c.pc.y + w / 2 * sin(t), a, b) >= tol)
+                    return false;
+            }
+        } else if (pt_seg(e->e.seg.ps.x, e->e.seg.ps.y, a, b) >= tol ||
+                   pt_seg(e->e.seg.pe.x, e->e.seg.pe.y, a, b) >= tol)
+            return false;
+    }
+    return true;
+}
+
+int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p)
+{
+    TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(ok_p, MAT_VEC_ERR_ARG);
+    const limits b = MAT_POLY_LIM(poly)->e.lim.limits;
+    *ok_p = 0;
+    if (poly->e.poly.nedge == 0 || thin_along(poly, {b.x_min, b.y_min}, {b.x_max, b.y_max}, tol) ||
+        thin_along(poly, {b.x_max, b.y_min}, {b.x_min, b.y_max}, tol))
+        *ok_p = 1;
+    return 0;
+}

@@ -1,0 +1,464 @@
+/*
+ * mat_vec_drive.cpp -- offset drivers: the retry ladder around the polygon
+ * offset engine, the island drivers and the clean-up of their results by
+ * the boolean engine.
+ */
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_vec_drive.h"
+#include "mat/boolean/mat_vec_int.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_trans.h"
+#include "mat/shape/mat_poly.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_cfg.h"
+#include "tov/tov_log.h"
+#include "tov/tov_mem.h"
+
+/* The boolean driver lives in another module of this subsystem; the
+ * clean-up reaches it through mat_vec_cop_run alone.  While a build of the
+ * library lacks it, the reference stays null and the clean-up of a result
+ * that needs a union reports an internal error. */
+extern "C" int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup)
+    __attribute__((weak));
+
+static char mat_vec_corner_ctrl = 0;
+
+/* Test hooks: the next engine calls of the drivers fail with 23001 or
+ * end with a null result; every call is counted. */
+static thread_local int mat_vec_fail_engine = 0;
+static thread_local int mat_vec_null_engine = 0;
+static thread_local int mat_vec_engine_calls = 0;
+
+void mat_vec_test_fail_engine(int n)
+{
+    mat_vec_fail_engine = n;
+}
+
+void mat_vec_test_null_engine(int n)
+{
+    mat_vec_null_engine = n;
+}
+
+int mat_vec_test_engine_calls(void)
+{
+    return mat_vec_engine_calls;
+}
+
+int mat_vec_cop_available(void)
+{
+    return mat__cop_do != NULL;
+}
+
+static int run_engine(const mat_cont_struc *poly, double distance, double pre_dist, char round, char no_simplify,
+                      mat_cont_struc **out, char top_start)
+{
+    mat_vec_engine_calls++;
+    if (mat_vec_fail_engine > 0) {
+        mat_vec_fail_engine--;
+        *out = NULL;
+        return MAT_VEC_ERR_ARG;
+    }
+    if (mat_vec_null_engine > 0) {
+        mat_vec_null_engine--;
+        *out = NULL;
+        return 0;
+    }
+    return mat_vec_offset_core(poly, distance, pre_dist, round, no_simplify, out, top_start);
+}
+
+int mat__vec_set_corner_ctrl(char value)
+{
+    mat_vec_corner_ctrl = value;
+    return 0;
+}
+
+static void free_result(mat_cont_struc **out)
+{
+    if (*out)
+        mat__cont_free(*out);
+    *out = NULL;
+}
+
+/* A polygon with an edge, or a contour with more than its two headers. */
+static bool usable(const mat_cont_struc *r)
+{
+    if (!r)
+        return false;
+    if (MAT_REC_TYPE(r) == MAT_CONT_TYPE_POLY)
+        return r->e.poly.nedge > 0;
+    return r->e.hdr.nrec > 2;
+}
+
+static int round_i(double v)
+{
+    return mat_round(v);
+}
+
+static void log_params(int a, int b)
+{
+    tov__log_write("NONE", TOV_MSG("GENERAL", "Offset params: %d %d RO"), a, b);
+}
+
+/* ---- rotate and retry ---- */
+
+/* The extent of the islands of a result, 0 when it has none. */
+static long long island_extent(const mat_cont_struc *r)
+{
+    if (!r)
+        return 0;
+    limits b = MAT_LIMITS_EMPTY_INIT;
+    bool any = false;
+    if (MAT_REC_TYPE(r) == MAT_CONT_TYPE_POLY) {
+        if (!MAT_POLY_GET_ISLAND(r))
+            return 0;
+        b = MAT_POLY_LIM(r)->e.lim.limits;
+        any = true;
+    } else if (r->e.hdr.h_ind_id >= 0) {
+        mat_cont_struc *first = NULL;
+        if (mat__cont_get_first_poly(r, &first) != 0 || !first || !MAT_POLY_GET_ISLAND(first))
+            return 0;
+        b = MAT_POLY_LIM(r)->e.lim.limits;
+        any = true;
+    } else if (r->e.hdr.nrec >= 5) {
+        int index = 0;
+        mat_cont_struc *p = NULL;
+        while (mat__cont_get_next_poly(r, &index, &p) == 0 && p) {
+            if (!MAT_POLY_GET_ISLAND(p))
+                continue;
+            const limits l = MAT_POLY_LIM(p)->e.lim.limits;
+            b.x_min = l.x_min < b.x_min ? l.x_min : b.x_min;
+            b.y_min = l.y_min < b.y_min ? l.y_min : b.y_min;
+            b.x_max = l.x_max > b.x_max ? l.x_max : b.x_max;
+            b.y_max = l.y_max > b.y_max ? l.y_max : b.y_max;
+            any = true;
+        }
+    }
+    if (!any)
+        return 0;
+    const long long w = (long long)b.x_max - b.x_min, h = (long long)b.y_max - b.y_min;
+    return w < h ? w : h;
+}
+
+static bool result_too_small(const mat_cont_struc *r, long long size)
+{
+    return island_extent(r) < size / 100;
+}
+
+static const int mat_vec_angles[] = {90, 180, 270, 45, 135, 225, 315, 30, 60, 120, 150, 210, 240, 300, 330};
+
+static int rotate_back(mat_cont_struc **out, const point *centre, int angle, int status)
+{
+    if (!*out)
+        return status;
+    const int st = mat__cont_rotate_fi(*out, centre, (360 - angle) * M_PI / 180.0);
+    if (st != 0) {
+        free_result(out);
+        return TOV_TRACED(st);
+    }
+    return status;
+}
+
+static int rotate_retry(const mat_cont_struc *poly, double distance, char round, int status, bool *rotated,
+                        mat_cont_struc **out)
+{
+    *rotated = false;
+    const limits lim = MAT_POLY_LIM(poly)->e.lim.limits;
+    const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
+    const long long size = (w < h ? w : h) + round_i(2.2 * distance);
+    if (size < 0 || !result_too_small(*out, size))
+        return status;
+    const point centre = {(int)(((long long)lim.x_min + lim.x_max) / 2), (int)(((long long)lim.y_min + lim.y_max) / 2)};
+    int last_status = status;
+    for (int angle : mat_vec_angles) {
+        mat_cont_struc *copy = NULL;
+        if (mat__cont_dup(poly, &copy) != 0)
+            continue;
+        if (mat__cont_rotate_fi(copy, &centre, angle * M_PI / 180.0) != 0) {
+            mat__cont_free(copy);
+            continue;
+        }
+        free_result(out);
+        last_status = run_engine(copy, distance, -1, round, 0, out, 1);
+        mat__cont_free(copy);
+        if (last_status == 0 && *out && !result_too_small(*out, size)) {
+            const int st = rotate_back(out, &centre, angle, 0);
+            *rotated = st == 0;
+            return st;
+        }
+    }
+    return rotate_back(out, &centre, 330, last_status);
+}
+
+/* ---- the ladder ---- */
+
+static int offset_ladder(const mat_cont_struc *poly, double distance, char round, mat_cont_struc **out)
+{
+    *out = NULL;
+    int st = run_engine(poly, distance, -1, round, 0, out, 1);
+    if (!(st == 0 && usable(*out))) {
+        const bool had = *out != NULL;
+        free_result(out);
+        if (distance > 0 || had)
+            log_params(round_i(distance), round_i(distance));
+        st = run_engine(poly, distance, -1, round, 1, out, 0);
+    }
+    if (!(st == 0 && usable(*out))) {
+        const bool left_result = st != 0 && *out != NULL;
+        free_result(out);
+        long long step = llabs((long long)round_i(distance / 10));
+        if (step > 1016)
+            step = 1016;
+        double nd;
+        if (distance >= 0) {
+            nd = distance + step;
+            log_params(round_i(distance), round_i(nd));
+        } else if (left_result) {
+            nd = distance - step;
+            log_params(round_i(distance), round_i(nd));
+        } else
+            nd = distance + step;
+        st = run_engine(poly, nd, -1, round, 0, out, 1);
+    }
+    if (distance < 0) {
+        bool rotated = false;
+        const int rs = rotate_retry(poly, distance, round, st, &rotated, out);
+        if (rotated)
+            return 0;
+        st = rs;
+    }
+    return st;
+}
+
+/* An enlarging offset never vanishes: a null result after every retry is
+ * reported, never handed back as an empty success. */
+static int check_not_lost(const mat_cont_struc *poly, double distance, mat_cont_struc *result)
+{
+    const bool island = MAT_POLY_GET_ISLAND(poly) != 0;
+    const bool grows = island ? distance > 0 : distance < 0;
+    TOV_CHECK(!grows || result != NULL, "enlarged offset result != NULL", MAT_VEC_ERR_ARG);
+    return 0;
+}
+
+static int check_poly_args(const mat_cont_struc *poly, mat_cont_struc **out)
+{
+    TOV_CHECK(TOV_PTR_OK(poly) && MAT_REC_TYPE(poly) == MAT_CONT_TYPE_POLY &&
+                  MAT_REC_TYPE(poly + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(poly),
+              "((unsigned int)(poly) > 1000) && " MAT_POLY_TEST_TEXT("poly"), MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
+    *out = NULL;
+    return 0;
+}
+
+int mat__vec_offset_poly(const mat_cont_struc *poly, double distance, int round, mat_cont_struc **out)
+{
+    TOV_TRY(check_poly_args(poly, out));
+    mat_cont_struc *res = NULL;
+    int st = offset_ladder(poly, distance, (char)round, &res);
+    if (st == 0 && (st = check_not_lost(poly, distance, res)) == 0) {
+        *out = res;
+        return 0;
+    }
+    free_result(&res);
+    return TOV_TRACED(st);
+}
+
+int mat__vec_offset_poly_no_simplify(const mat_cont_struc *poly, double distance, int round, mat_cont_struc **out)
+{
+    TOV_TRY(check_poly_args(poly, out));
+    mat_cont_struc *res = NULL;
+    int st = run_engine(poly, distance, -1, (char)round, 1, &res, 1);
+    if (st == 0 && (st = check_not_lost(poly, distance, res)) == 0) {
+        *out = res;
+        return 0;
+    }
+    free_result(&res);
+    return TOV_TRACED(st);
+}
+
+/* ---- islands ---- */
+
+static int check_island(const mat_cont_struc *poly, mat_cont_struc **out)
+{
+    TOV_TRY(check_poly_args(poly, out));
+    TOV_CHECK(MAT_POLY_GET_ISLAND(poly), "(((mat_cont_struc *) (poly))->e.poly.flags.is_island)", MAT_VEC_ERR_ARG);
+    return 0;
+}
+
+/* One engine call and the clean-up of its result. */
+static int island_once(const mat_cont_struc *poly, double distance, double pre_dist, char no_simplify,
+                       char use_ultra, mat_cont_struc **out)
+{
+    mat_cont_struc *res = NULL;
+    int st = run_engine(poly, distance, pre_dist, 0, no_simplify, &res, 1);
+    if (st == 0 && res)
+        st = mat_vec_cop_clean(&res, 0, use_ultra);
+    if (st == 0)
+        st = check_not_lost(poly, distance, res);
+    if (st != 0) {
+        free_result(&res);
+        return TOV_TRACED(st);
+    }
+    *out = res;
+    return 0;
+}
+
+int mat__vec_offset_island(const mat_cont_struc *poly, double distance, mat_cont_struc **out)
+{
+    TOV_TRY(check_island(poly, out));
+    mat_cont_struc *res = NULL;
+    int st = offset_ladder(poly, distance, 0, &res);
+    if (st == 0 && res)
+        st = mat_vec_cop_clean(&res, 0, 1);
+    if (st == 0 && res) {
+        *out = res;
+        return 0;
+    }
+    free_result(&res);
+    const double nd = (double)round_i(1.03 * distance);
+    st = offset_ladder(poly, nd, 0, &res);
+    if (st == 0 && res)
+        st = mat_vec_cop_clean(&res, 0, 1);
+    if (st == 0)
+        st = check_not_lost(poly, distance, res);
+    if (st != 0) {
+        free_result(&res);
+        return TOV_TRACED(st);
+    }
+    *out = res;
+    return 0;
+}
+
+int mat__vec_offset_island_2(const mat_cont_struc *poly, double distance, double pre_dist, mat_cont_struc **out)
+{
+    TOV_TRY(check_island(poly, out));
+    TOV_TRY(island_once(poly, distance, pre_dist, 0, pre_dist < 0, out));
+    return 0;
+}
+
+int mat__vec_offset_island_no_simplify(const mat_cont_struc *poly, double distance, mat_cont_struc **out)
+{
+    TOV_TRY(check_island(poly, out));
+    TOV_TRY(island_once(poly, distance, -1, 1, 1, out));
+    return 0;
+}
+
+int mat__vec_offset_island_2_no_simplify(const mat_cont_struc *poly, double distance, double pre_dist,
+                                         mat_cont_struc **out)
+{
+    TOV_TRY(check_island(poly, out));
+    TOV_TRY(island_once(poly, distance, pre_dist, 1, pre_dist < 0, out));
+    return 0;
+}
+
+/* ---- clean-up ---- */
+
+static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result)
+{
+    TOV_CHECK(mat__cop_do != NULL, "mat__cop_do != NULL", MAT_VEC_ERR_ARG);
+    TOV_TRY(mat__cop_do(ops, n, result, NULL));
+    return 0;
+}
+
+/* Ultra-high precision for the union when the host asked for it. */
+static bool want_ultra(void)
+{
+    int accuracy = 1;
+    if (mat__cop_get_accuracy(&accuracy) != 0 || accuracy != 0)
+        return false;
+    /* Room for any parameter type; a yes/no key fills the first byte. */
+    union {
+        char byte;
+        int i;
+        double d;
+        const char *text;
+    } value;
+    value.d = 0;
+    int found = 0;
+    if (tov__cfg_get("edt_ultra_hi_prec", &value, &found) != 0 || !found)
+        return false;
+    return value.byte == 1;
+}
+
+int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra)
+{
+    TOV_CHECK(TOV_PTR_OK(cont_p) && TOV_PTR_OK(*cont_p) &&
+                  ((MAT_REC_TYPE(*cont_p) == MAT_CONT_TYPE_HDR && MAT_REC_TYPE(*cont_p + 1) == MAT_CONT_TYPE_LIM) ||
+                   (MAT_REC_TYPE(*cont_p) == MAT_CONT_TYPE_POLY && MAT_REC_TYPE(*cont_p + 1) == MAT_CONT_TYPE_LIM &&
+                    MAT_POLY_GET_CHECKED(*cont_p))),
+              "((unsigned int)(cont_p) > 1000) && ((unsigned int)(*cont_p) > 1000) && (" MAT_CONT_TEST_TEXT(
+                  "*cont_p") " || " MAT_POLY_TEST_TEXT("*cont_p") ")",
+              MAT_VEC_ERR_ARG);
+    mat_cont_struc *cont = *cont_p;
+    mat_cont_poly_entry *list = NULL;
+    int n_poly = 0;
+    TOV_TRY(mat__cont_get_sorted_poly(cont, &list, &n_poly));
+    if (n_poly == 0 || !list) {
+        if (list)
+            TOV_FREE(list);
+        return 0;
+    }
+    int n_isl = 0;
+    for (int i = 0; i < n_poly; i++)
+        n_isl += list[i].is_island != 0;
+    if (n_isl == 0) {
+        TOV_FREE(list);
+        mat__cont_free(cont);
+        *cont_p = NULL;
+        return 0;
+    }
+    if (n_isl == n_poly && !force) {
+        TOV_FREE(list);
+        return 0;
+    }
+    cont_op *ops = (cont_op *)TOV_CALLOC(n_poly, sizeof(cont_op));
+    if (!TOV_PTR_OK(ops)) {
+        TOV_FREE(list);
+        TOV_CHECK(0, "((unsigned int)(ops) > 1000)", MAT_VEC_ERR_ARG);
+    }
+    int n_cop = 0;
+    for (int i = 0; i < n_poly; i++)
+        if (list[i].is_island) {
+            ops[n_cop].shape.type = MAT_SHAPE_CONT;
+            ops[n_cop].shape.s.cont = cont + list[i].nr;
+            ops[n_cop].op = MAT_COP_OP_UNION;
+            n_cop++;
+        }
+    int st = 0;
+    for (int i = 0; i < n_poly && st == 0; i++)
+        if (!list[i].is_island) {
+            st = mat__poly_change_dir(cont + list[i].nr);
+            ops[n_cop].shape.type = MAT_SHAPE_CONT;
+            ops[n_cop].shape.s.cont = cont + list[i].nr;
+            ops[n_cop].op = MAT_COP_OP_DIFF;
+            n_cop++;
+        }
+    TOV_FREE(list);
+    if (st != 0) {
+        TOV_FREE(ops);
+        return TOV_TRACED(st);
+    }
+    const bool ultra = use_ultra && want_ultra();
+    if (ultra)
+        mat__cop_set_ultra_hi_prec();
+    mat_cont_struc *result = NULL;
+    st = mat_vec_cop_run(ops, n_cop, &result);
+    if (ultra)
+        mat__cop_set_normal_prec();
+    TOV_FREE(ops);
+    if (st != 0) {
+        if (result)
+            mat__cont_free(result);
+        return TOV_TRACED(st);
+    }
+    mat__cont_free(cont);
+    if (result && MAT_REC_TYPE(result) == MAT_CONT_TYPE_HDR && result->e.hdr.nrec <= 2) {
+        mat__cont_free(result);
+        result = NULL;
+    }
+    *cont_p = result;
+    return 0;
+}

@@ -1,0 +1,158 @@
+/*
+ * mat_vec_int.h -- the offset engine's internal records and steps.
+ *
+ * Growable edge arrays (sa), loop sets, the module tolerances and the edge
+ * steps that the polygon offset builds on.  Statuses as in mat_vec.h:
+ * 23001 a failed check (INTERNAL record), also exhausted memory in the
+ * arrays; 23003 a prolongation leaving the coordinate range (no record).
+ * Not re-entrant: the tolerances are process-wide.
+ */
+#ifndef MAT_VEC_INT_H
+#define MAT_VEC_INT_H
+
+#include "mat/boolean/mat_vec.h"
+#include "mat/mat_types.h"
+
+TOV_BEGIN_DECLS
+
+#define SA_MAGIC 123456789
+
+/* A growable array of SEG and CURVE records. */
+typedef struct sa {
+    int magic;   /* SA_MAGIC while valid, 0 after free */
+    int num;     /* records in use */
+    int n_alloc; /* capacity */
+    mat_cont_struc *s;
+} sa;
+
+/* The loops kept by one offset call; the set owns its loops. */
+typedef struct mat_vec_loops {
+    int num;
+    int n_alloc;
+    sa *loops;
+} mat_vec_loops;
+
+/* Validity test of an sa and the check text naming the parameter. */
+#define MAT_VEC_SA_OK(a) \
+    (TOV_PTR_OK(a) && (a)->magic == SA_MAGIC && (a)->n_alloc > 0 && TOV_PTR_OK((a)->s))
+#define MAT_VEC_SA_TEXT(n)                                                                          \
+    "( ((unsigned int)(" n ") > 1000) && ((" n ")->magic == 123456789) && ((" n ")->n_alloc > 0) && " \
+    "((unsigned int)((" n ")->s) > 1000) )"
+
+/* ---- module state (process-wide) ---- */
+extern int mat_vec_tol;          /* length tolerance of the engine */
+extern int mat_vec_tol_base;     /* the tolerance as set from the distance */
+extern double mat_vec_corner_len; /* corner extension length L */
+extern char mat_vec_side_skip;   /* absorb tiny offset edges */
+
+/* ---- edge arrays ---- */
+
+/* n_alloc zeroed records (n_alloc > 0), magic set, num 0. */
+int mat_vec_sa_init(sa *sa, int n_alloc);
+/* Resizes to n_alloc records; num is cut to n_alloc. */
+int mat_vec_sa_realloc(sa *sa, int n_alloc);
+/* Appends a copy of edge, growing by `step` when num >= n_alloc - 1; an
+ * edge smaller than 10 units (the larger extent of a segment, the larger
+ * axis distance from an arc's end to its centre) is not appended but moves
+ * the end of the last record to its end. */
+int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step);
+/* Removes records first..last inclusive. */
+int mat_vec_sa_delete(sa *sa, int first, int last);
+/* cut_p receives records first..last (it is emptied first); they leave sa. */
+int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p);
+/* dest becomes a copy of src with a buffer of its own. */
+int mat_vec_sa_copy(sa *dest, const sa *src);
+/* Frees the buffer and zeroes the record. */
+int mat_vec_sa_free(sa *sa);
+/* Frees every loop of the set and the set's array; zeroes the set. */
+int mat_vec_loops_free(mat_vec_loops *loop);
+
+/* ---- edge steps ---- */
+
+/* Lengthens the segment body beyond its end (at_end) or before its start
+ * by `length`; 23003 when the moved point leaves the coordinate range. */
+int mat_vec_prolong_seg(int length, char at_end, const mat_seg *seg, mat_seg *out);
+/* Moves the arc's centre between its ends and rounds it. */
+int mat_vec_round_centre(mat_curve *curve);
+/* A CURVE whose chord or radius (+ 0.5) is within the tolerance becomes a
+ * SEG; another CURVE is re-centred; a SEG is left alone. */
+int mat_vec_fix_arc(mat_cont_struc *edge);
+/* *out = edge with its start (at_start) or end at `point`, then fixed. */
+int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out);
+/* Offsets one edge at the current tolerance; an arc offset whose chord
+ * falls below the tolerance stays an arc only when its radius exceeds the
+ * tolerance and its sweep is at least half a turn. */
+int mat_vec_offset_edge_tol(double distance, const mat_cont_struc *edge, mat_cont_struc *out);
+/* Segment: length + 0.5; arc: (w / 2) |sweep|; truncated. */
+int mat_vec_edge_len(const mat_cont_struc *edge, int *dist_p);
+/* Length along the edge from its start to `point` (taken as the arc's
+ * end for an arc; the straight distance + 0.5 for a segment). */
+int mat_vec_len_to_pt(const point *point, const mat_cont_struc *edge, int *out);
+/* Straight distance from the edge's start to `point`, + 0.5, truncated. */
+int mat_vec_dist_from_start(const mat_cont_struc *edge, const point *point, int *out);
+
+/* ---- the polygon offset engine ---- */
+
+/* State of one offset call, shared by the corner joins and the loops. */
+typedef struct mat_vec_eng {
+    const mat_cont_struc *in_poly; /* the simplified copy of the input */
+    mat_cont_struc *poly;          /* the polygon rebuilt from the start edge */
+    sa *line;                      /* the offset line */
+    mat_vec_loops *loops;          /* the kept loops */
+    double distance;
+    char positive;
+    char no_pre;
+    char is_island;
+    char round;
+    limits box; /* the result box of the pre-check */
+} mat_vec_eng;
+
+/* Join result of a corner. */
+typedef struct mat_vec_join_res {
+    mat_cont_struc first, second, third;
+    char tri_connect; /* third is used */
+    char connected;
+    char drop_last; /* the line's last record is replaced by first */
+} mat_vec_join_res;
+
+/* Offsets one checked polygon; see mat_vec_offset.cpp.  0 with a new
+ * polygon, contour or null in *off_cont_p. */
+int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double pre_dist, char round,
+                        char no_simplify, mat_cont_struc **off_cont_p, char top_start);
+
+/* Corner joins and loops (mat_vec_join.cpp). */
+int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
+                 mat_vec_join_res *res);
+int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
+                      double distance, mat_vec_join_res *res);
+int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_cont_struc *bridge_p,
+                   int *n_edges_p);
+int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
+                      char *cut_p, mat_cont_struc *e2);
+int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
+                            const mat_cont_struc *new_edge);
+int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
+/* Records from `from` on of the line have changed outside the appends. */
+void mat_vec_line_touched(const sa *line, int from);
+int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);
+int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out);
+int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance);
+/* A polygon of the loop's records, closed; null when it cannot be built. */
+int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p);
+
+/* The two services that the loop rules and the clean-up borrow from other
+ * subsystems, each called from this one place. */
+int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int mode, int bound, int *dist,
+                    int *intersect, int *inclusion);
+int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p);
+/* Holds cont (the input of one offset call) in a grid that mat_vec_measure
+ * then uses for it; _end releases the grid. */
+int mat_vec_measure_index_begin(const mat_cont_struc *cont);
+void mat_vec_measure_index_end(void);
+
+/* Offset drivers (mat_vec_drive.cpp). */
+int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra);
+
+TOV_END_DECLS
+
+#endif

@@ -1,0 +1,1312 @@
+/*
+ * mat_vec_join.cpp -- corner joins of the offset line, loop cutting and
+ * keeping, the closing of the line and the assembly of the result.
+ *
+ * Sign tests on integer points are exact in 128 bits: coordinate
+ * differences reach 2^32 and their products 2^64.
+ */
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "mat/boolean/mat_vec_int.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/query/mat_dist.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+
+/* ---- small geometry ---- */
+
+static bool pt_eq(point a, point b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+/* Both coordinate differences below `bound`. */
+static bool pt_within(point a, point b, long long bound)
+{
+    return llabs((long long)a.x - b.x) < bound && llabs((long long)a.y - b.y) < bound;
+}
+
+static double pt_dist(point a, point b)
+{
+    return hypot((double)a.x - b.x, (double)a.y - b.y);
+}
+
+static int pt_dist_i(point a, point b)
+{
+    return mat_trunc(pt_dist(a, b) + 0.5);
+}
+
+static __int128 cross128(long long ax, long long ay, long long bx, long long by)
+{
+    return (__int128)ax * by - (__int128)ay * bx;
+}
+
+static bool is_seg(const mat_cont_struc *e)
+{
+    return MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG;
+}
+
+static bool is_arc(const mat_cont_struc *e)
+{
+    return MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE;
+}
+
+static point e_ps(const mat_cont_struc *e)
+{
+    return e->e.seg.ps;
+}
+
+static point e_pe(const mat_cont_struc *e)
+{
+    return e->e.seg.pe;
+}
+
+static long long edge_size(const mat_cont_struc *e)
+{
+    long long dx, dy;
+    if (is_arc(e)) {
+        dx = llabs((long long)e->e.curve.pe.x - e->e.curve.pc.x);
+        dy = llabs((long long)e->e.curve.pe.y - e->e.curve.pc.y);
+    } else {
+        dx = llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x);
+        dy = llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y);
+    }
+    return dx > dy ? dx : dy;
+}
+
+static double seg_len(const mat_cont_struc *e)
+{
+    return pt_dist(e_ps(e), e_pe(e));
+}
+
+/* Unit direction of travel at an end; 0 when it vanishes. */
+static bool edge_dir(const mat_cont_struc *e, char at_start, dpt *t)
+{
+    dpt n;
+    if (mat__vec_norm_to_edge(e, at_start, &n) != 0)
+        return false;
+    t->x = n.y;
+    t->y = -n.x;
+    return true;
+}
+
+static mat_cont_struc make_seg(point a, point b)
+{
+    mat_cont_struc r;
+    memset(&r, 0, sizeof r);
+    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
+    r.e.seg.ps = a;
+    r.e.seg.pe = b;
+    return r;
+}
+
+/* A copy of the edge with one end moved (arcs fixed as by a trim). */
+static int set_end(const mat_cont_struc *e, point p, char at_start, mat_cont_struc *out)
+{
+    TOV_TRY(mat_vec_edge_set_end(e, &p, at_start, out));
+    return 0;
+}
+
+/* ---- module scratch: one set per thread ---- */
+
+static thread_local ip mat_vec_ip_pair;
+static thread_local ip mat_vec_ip_line;
+static thread_local sa mat_vec_loop_rec;
+
+static int scratch_ip(ip *list)
+{
+    if (list->magic != MAT_INT_MAGIC)
+        TOV_TRY(mat__int_construct(list, 4));
+    return 0;
+}
+
+static int scratch_loop(sa **loop)
+{
+    if (mat_vec_loop_rec.magic != SA_MAGIC)
+        TOV_TRY(mat_vec_sa_init(&mat_vec_loop_rec, 100));
+    mat_vec_loop_rec.num = 0;
+    *loop = &mat_vec_loop_rec;
+    return 0;
+}
+
+/* ---- intersections with shared ends ---- */
+
+typedef struct pair_pts {
+    int n;
+    point p[2];
+    int kind[2]; /* 2 a shared end, 1 a crossing */
+} pair_pts;
+
+static void pair_add(pair_pts *r, point p, int kind)
+{
+    if (r->n < 2) {
+        r->p[r->n] = p;
+        r->kind[r->n] = kind;
+        r->n++;
+    }
+}
+
+static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pair_pts *res)
+{
+    res->n = 0;
+    const point a[2] = {e_ps(e1), e_pe(e1)}, b[2] = {e_ps(e2), e_pe(e2)};
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 2; j++)
+            if (pt_eq(a[i], b[j]) && !(res->n == 1 && pt_eq(res->p[0], a[i])))
+                pair_add(res, a[i], 2);
+    if (res->n == 2)
+        return 0;
+    TOV_TRY(scratch_ip(&mat_vec_ip_pair));
+    TOV_TRY(mat__int_edge2edge_round(e1, e2, &mat_vec_ip_pair, 0, 1));
+    point c[2];
+    int nc = 0;
+    for (int i = 0; i < mat_vec_ip_pair.num && nc < 2; i++) {
+        const point p = mat_vec_ip_pair.pt[i];
+        if (nc == 1 && pt_eq(c[0], p))
+            continue;
+        c[nc++] = p;
+    }
+    if (res->n == 1) {
+        const point s = res->p[0];
+        if (nc == 1) {
+            if (!pt_eq(c[0], s) && pt_dist_i(c[0], s) >= 400)
+                pair_add(res, c[0], 1);
+        } else if (nc == 2) {
+            point pick;
+            if (pt_eq(c[0], s))
+                pick = c[1];
+            else if (pt_eq(c[1], s))
+                pick = c[0];
+            else
+                pick = pt_dist(c[0], s) >= pt_dist(c[1], s) ? c[0] : c[1];
+            pair_add(res, pick, 1);
+        }
+        return 0;
+    }
+    for (int i = 0; i < nc; i++)
+        pair_add(res, c[i], 1);
+    return 0;
+}
+
+/* Reduces the points of a pair to the one nearer to (far: farther from) the
+ * start of `next`; *found 0 when there is none. */
+static int pair_int_pick(const mat_cont_struc *first, const mat_cont_struc *next, bool far, point *p, bool *found)
+{
+    pair_pts r;
+    TOV_TRY(edge_pair_int(first, next, &r));
+    *found = r.n > 0;
+    if (r.n == 1)
+        *p = r.p[0];
+    else if (r.n == 2) {
+        const int d0 = pt_dist_i(r.p[0], e_ps(next)), d1 = pt_dist_i(r.p[1], e_ps(next));
+        *p = (far ? d1 > d0 : d1 < d0) ? r.p[1] : r.p[0];
+    }
+    return 0;
+}
+
+/* The crossing of `first` met first along `next`, shared ends left out. */
+static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, point *p, bool *found)
+{
+    pair_pts r;
+    TOV_TRY(edge_pair_int(first, next, &r));
+    *found = false;
+    int nshared = 0;
+    for (int i = 0; i < r.n; i++)
+        nshared += r.kind[i] == 2;
+    if (nshared == 2 || r.n == 0 || (nshared == 1 && r.n == 1))
+        return 0;
+    if (nshared == 1) {
+        *p = r.kind[0] == 1 ? r.p[0] : r.p[1];
+        *found = true;
+        return 0;
+    }
+    if (r.n == 1) {
+        *p = r.p[0];
+        *found = true;
+        return 0;
+    }
+    int l0, l1;
+    TOV_TRY(mat_vec_len_to_pt(&r.p[0], next, &l0));
+    TOV_TRY(mat_vec_len_to_pt(&r.p[1], next, &l1));
+    *p = l1 < l0 ? r.p[1] : r.p[0];
+    *found = true;
+    return 0;
+}
+
+/* ---- bridge ---- */
+
+static int tangent_circle(dpt p1, dpt na, dpt p2, dpt nb, dpt *pc, bool *ok)
+{
+    *ok = false;
+    if (fabs(na.x * na.x + na.y * na.y - 1.0) > 1e-6 || fabs(nb.x * nb.x + nb.y * nb.y - 1.0) > 1e-6)
+        return 0;
+    const double cx = p2.x - p1.x, cy = p2.y - p1.y;
+    const double ca = cx * na.x + cy * na.y, cb = -(cx * nb.x + cy * nb.y);
+    if (fabs(ca) < 0.001 || fabs(cb) < 0.001)
+        return 0;
+    const double c2 = cx * cx + cy * cy;
+    const double ra = (c2 / 2.0) / ca, rb = (c2 / 2.0) / cb;
+    dpt c;
+    double r;
+    if (fabs(ra) >= fabs(rb)) {
+        c = {p1.x + ra * na.x, p1.y + ra * na.y};
+        r = ra;
+    } else {
+        c = {p2.x + rb * nb.x, p2.y + rb * nb.y};
+        r = rb;
+    }
+    const double d1 = hypot(p1.x - c.x, p1.y - c.y), d2 = hypot(p2.x - c.x, p2.y - c.y);
+    if (fabs(d1 - d2) > 1e-6 * (1.0 + fabs(r)) || fabs(r) >= 1073741823.0)
+        return 0;
+    *pc = c;
+    *ok = true;
+    return 0;
+}
+
+int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_cont_struc *bridge_p,
+                   int *n_edges_p)
+{
+    if (!TOV_PTR_OK(first) || !TOV_PTR_OK(last) || !TOV_PTR_OK(bridge_p) || !TOV_PTR_OK(n_edges_p) ||
+        (!is_seg(first) && !is_arc(first)) || (!is_seg(last) && !is_arc(last)))
+        return 20001;
+    *n_edges_p = 0;
+    dpt na, nb;
+    if (mat__vec_norm_to_edge(first, 0, &na) != 0 || mat__vec_norm_to_edge(last, 1, &nb) != 0)
+        return 0;
+    const point a = e_pe(first), b = e_ps(last);
+    *bridge_p = make_seg(a, b);
+    *n_edges_p = 1;
+    dpt pc;
+    bool ok = false;
+    TOV_TRY(tangent_circle({(double)a.x, (double)a.y}, na, {(double)b.x, (double)b.y}, nb, &pc, &ok));
+    if (!ok || pt_eq(a, b))
+        return 0;
+    mat_cont_struc arc;
+    memset(&arc, 0, sizeof arc);
+    MAT_REC_SET_TYPE(&arc, MAT_CONT_TYPE_CURVE);
+    arc.e.curve.ps = a;
+    arc.e.curve.pe = b;
+    arc.e.curve.pc = {mat_round(pc.x), mat_round(pc.y)};
+    const double cr = (a.x - pc.x) * (b.y - pc.y) - (a.y - pc.y) * (b.x - pc.x);
+    int cw = cr <= 0;
+    /* Near a half turn the cross product cannot tell: the normals can. */
+    const double sweep = fabs(atan2(cr, (a.x - pc.x) * (b.x - pc.x) + (a.y - pc.y) * (b.y - pc.y)));
+    if (fabs(sweep - M_PI) <= M_PI / 20) {
+        const double sa_ = na.x * (pc.x - a.x) + na.y * (pc.y - a.y);
+        const double sb_ = nb.x * (pc.x - b.x) + nb.y * (pc.y - b.y);
+        if ((sa_ > 0) == (sb_ > 0))
+            cw = sa_ < 0; /* centre to the right of travel: clockwise */
+    }
+    MAT_CURVE_SET_CW(arc.e.curve.flags, cw);
+    if (mat_vec_round_centre(&arc.e.curve) != 0)
+        return 0;
+    *bridge_p = arc;
+    return 0;
+}
+
+/* ---- spikes and folds ---- */
+
+int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
+                      char *cut_p, mat_cont_struc *e2)
+{
+    TOV_CHECK_PTR(e1, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(e2, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(e3, MAT_VEC_ERR_ARG);
+    *fold_p = 0;
+    *cut_p = 0;
+    const double len2 = seg_len(e2);
+    if (is_arc(e2) && pt_within(e_ps(e2), e_pe(e2), 11))
+        return 0;
+    dpt t1, t3;
+    if (!edge_dir(e1, 0, &t1) || !edge_dir(e3, 1, &t3) || len2 <= 0.0)
+        return 0;
+    const dpt t2 = {((double)e_pe(e2).x - e_ps(e2).x) / len2, ((double)e_pe(e2).y - e_ps(e2).y) / len2};
+    const double d21 = t2.x * t1.x + t2.y * t1.y, d32 = t3.x * t2.x + t3.y * t2.y;
+    const double d31 = t3.x * t1.x + t3.y * t1.y;
+    if (d21 < 0 && d32 < 0 && d31 > 0) {
+        long long width;
+        if (is_seg(e1))
+            width = mat_round((len2 + 0.5) * fabs(t2.x * t1.y - t2.y * t1.x));
+        else {
+            const point pc = e1->e.curve.pc;
+            width = llabs((long long)mat_round(pt_dist(e_ps(e1), pc)) - mat_round(pt_dist(e_pe(e2), pc)));
+        }
+        if (width >= tol)
+            return 0;
+        *fold_p = 1;
+        const int l1 = mat_round(seg_len(e1)), l3 = mat_round(seg_len(e3));
+        if (!force && 2 * len2 >= (l1 < l3 ? l1 : l3))
+            return 0;
+        bool want;
+        point foot;
+        int inside = 0;
+        if (is_seg(e3) && mat__vec_project_on_seg(&e2->e.seg.pe, &e3->e.seg, &foot, &inside) == 0 && inside)
+            want = true;
+        else
+            want = tol > len2 + 0.5;
+        if (want && is_arc(e2) && 1.4 * (pt_dist(e_pe(e2), e2->e.curve.pc) + 0.5) < len2 + 0.5)
+            want = false;
+        if (force && is_seg(e2))
+            want = true;
+        if (want) {
+            TOV_TRY(set_end(e3, e_ps(e2), 1, e3));
+            MAT_REC_SET_TYPE(e2, MAT_CONT_TYPE_DEL);
+            *cut_p = 1;
+        }
+        return 0;
+    }
+    if (distance < 0 && is_seg(e2) && is_seg(e3) && d32 + 1.0 <= 0.01) {
+        const double l3 = seg_len(e3), sn = fabs(t3.x * t2.y - t3.y * t2.x);
+        const double w = fmin(len2 * sn, l3 * sn);
+        if ((d32 + 1.0 <= 0.001 || (fabs(distance) > len2 && fabs(distance) > l3)) && tol > w) {
+            TOV_TRY(set_end(e3, e_ps(e2), 1, e3));
+            MAT_REC_SET_TYPE(e2, MAT_CONT_TYPE_DEL);
+            *cut_p = 1;
+        }
+    }
+    return 0;
+}
+
+int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
+{
+    TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
+    TOV_ASSERT(fold_size >= 0, MAT_VEC_ERR_ARG);
+    const int n = poly->e.poly.nedge;
+    if (n <= 3)
+        return 0;
+    mat_cont_struc *e = MAT_POLY_EDGE(poly, 0);
+    /* The live neighbours of an edge, skipping deleted ones. */
+    auto prev_of = [&](int i) {
+        for (int k = 1; k < n; k++) {
+            const int j = (i - k + n) % n;
+            if (MAT_REC_TYPE(&e[j]) != MAT_CONT_TYPE_DEL)
+                return j;
+        }
+        return i;
+    };
+    auto next_of = [&](int i) {
+        for (int k = 1; k < n; k++) {
+            const int j = (i + k) % n;
+            if (MAT_REC_TYPE(&e[j]) != MAT_CONT_TYPE_DEL)
+                return j;
+        }
+        return i;
+    };
+    int live = n;
+    for (int i = 0; i < n && live > 3; i++) {
+        mat_cont_struc *mid = &e[i];
+        if (MAT_REC_TYPE(mid) == MAT_CONT_TYPE_DEL)
+            continue;
+        const int ip_ = prev_of(i), in_ = next_of(i);
+        if (ip_ == i || in_ == i || ip_ == in_)
+            break;
+        mat_cont_struc *prev = &e[ip_], *next = &e[in_];
+        const double lm = seg_len(mid), lp = seg_len(prev), ln = seg_len(next);
+        if (is_seg(mid) && lm < 0.01 * fabs(distance) && lm < 0.1 * fmin(lp, ln)) {
+            const bool both_segs = is_seg(prev) && is_seg(next);
+            if (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln)) {
+                TOV_TRY(set_end(prev, e_ps(next), 0, prev));
+                MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);
+                live--;
+                continue;
+            }
+        }
+        char fold = 0, cut = 0;
+        TOV_TRY(mat_vec_spike_cut(prev, next, distance, fold_size, 0, &fold, &cut, mid));
+        if (cut) {
+            live--;
+            continue;
+        }
+        if (is_seg(mid) && pt_eq(e_ps(mid), e_pe(mid))) {
+            MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);
+            live--;
+        }
+    }
+    int k = 0;
+    for (int i = 0; i < n; i++)
+        if (MAT_REC_TYPE(&e[i]) != MAT_CONT_TYPE_DEL)
+            e[k++] = e[i];
+    poly->e.poly.nedge = k;
+    return 0;
+}
+
+/* ---- segment corners ---- */
+
+int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
+                      double distance, mat_vec_join_res *res)
+{
+    TOV_CHECK(MAT_VEC_SA_OK(offset_line), MAT_VEC_SA_TEXT("offset_line"), MAT_VEC_ERR_ARG);
+    const double L = mat_vec_corner_len;
+    mat_cont_struc nw = *new_edge;
+    const double nlen = seg_len(&nw);
+    const dpt u = nlen > 0 ? dpt{((double)nw.e.seg.pe.x - nw.e.seg.ps.x) / nlen,
+                                 ((double)nw.e.seg.pe.y - nw.e.seg.ps.y) / nlen}
+                           : dpt{0, 0};
+    res->tri_connect = 0;
+    res->drop_last = 0;
+    point P = {0, 0};
+    bool have_p = false;
+    if (pt_within(nw.e.seg.ps, last->e.seg.pe, 10)) {
+        nw.e.seg.ps = last->e.seg.pe;
+        P = last->e.seg.pe;
+        have_p = true;
+    } else {
+        TOV_TRY(scratch_ip(&mat_vec_ip_line));
+        TOV_TRY(mat__vec_find_line_inter(&last->e.seg, &nw.e.seg, mat_trunc(L + 2), &mat_vec_ip_line));
+        if (mat_vec_ip_line.num == 1) {
+            P = mat_vec_ip_line.pt[0];
+            have_p = true;
+        }
+    }
+    const mat_cont_struc *f0 = &offset_line->s[0];
+    const bool closing = pt_within(nw.e.seg.ps, e_ps(f0), 10) && pt_within(nw.e.seg.pe, e_pe(f0), 10);
+    if (have_p && !(offset_line->num == 2 && closing && pt_within(P, e_pe(f0), 10))) {
+        res->second = make_seg(P, nw.e.seg.pe);
+        if (pt_dist_i(nw.e.seg.pe, P) > 9) {
+            res->first = make_seg(last->e.seg.ps, P);
+        } else {
+            TOV_CHECK(nlen >= 10 || !mat_vec_side_skip, "dist >= 10 || !allow_side_skip", MAT_VEC_ERR_ARG);
+            const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
+            const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
+            res->first = make_seg(last->e.seg.ps, q);
+            res->second = make_seg(q, r);
+        }
+        res->drop_last = 1;
+        return 0;
+    }
+    res->tri_connect = 1;
+    TOV_TRY(scratch_ip(&mat_vec_ip_line));
+    TOV_TRY(mat__vec_find_line_inter(&last->e.seg, &nw.e.seg, mat_trunc(10 * L), &mat_vec_ip_line));
+    if (mat_vec_ip_line.num == 1) {
+        /* A sharp corner: a mitre clipped at L. */
+        mat_seg a, c;
+        int st = mat_vec_prolong_seg(mat_trunc(L), 1, &last->e.seg, &a);
+        if (st == 0)
+            st = mat_vec_prolong_seg(mat_trunc(L), 0, &nw.e.seg, &c);
+        if (st == MAT_VEC_ERR_RANGE) {
+            a = last->e.seg;
+            c = nw.e.seg;
+        } else
+            TOV_TRY(st);
+        point foot;
+        int in1 = 0, in2 = 0;
+        TOV_TRY(mat__vec_project_on_seg(&a.pe, &c, &foot, &in1));
+        TOV_TRY(mat__vec_project_on_seg(&c.ps, &a, &foot, &in2));
+        if (in1 || in2) {
+            const point M = {mat_round(((double)a.pe.x + c.ps.x) / 2), mat_round(((double)a.pe.y + c.ps.y) / 2)};
+            point ma, mc;
+            TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &in1));
+            TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &in2));
+            a.pe = ma;
+            c.ps = mc;
+        }
+        res->first = make_seg(a.ps, a.pe);
+        res->second = make_seg(a.pe, c.ps);
+        res->third = make_seg(c.ps, c.pe);
+        if (!(in1 || in2)) {
+            int o1 = 0, o2 = 0;
+            TOV_TRY(mat__vec_project_on_seg(&a.ps, &res->second.e.seg, &foot, &o1));
+            TOV_TRY(mat__vec_project_on_seg(&c.pe, &res->second.e.seg, &foot, &o2));
+            if (o1 || o2) {
+                res->first = *last;
+                res->second = make_seg(last->e.seg.pe, nw.e.seg.ps);
+                res->third = nw;
+            }
+        }
+        res->drop_last = 1;
+        return 0;
+    }
+    /* Parallel or opening lines. */
+    res->drop_last = 1;
+    if (pt_dist_i(last->e.seg.pe, nw.e.seg.ps) < 10) {
+        res->first = *last;
+        res->second = nw;
+        res->tri_connect = 0;
+        return 0;
+    }
+    mat_cont_struc b = make_seg(last->e.seg.pe, nw.e.seg.ps);
+    mat_cont_struc l = *last;
+    char fold = 0, cut = 0;
+    TOV_TRY(mat_vec_spike_cut(&l, &nw, 0, mat_vec_tol_base / 4, !closing, &fold, &cut, &b));
+    if (cut) {
+        res->first = l;
+        res->second = nw;
+        res->tri_connect = 0;
+        return 0;
+    }
+    res->first = *last;
+    res->second = b;
+    res->third = nw;
+    const double th1 = atan2((double)last->e.seg.pe.y - last->e.seg.ps.y, (double)last->e.seg.pe.x - last->e.seg.ps.x);
+    const double th2 = atan2((double)nw.e.seg.pe.y - nw.e.seg.ps.y, (double)nw.e.seg.pe.x - nw.e.seg.ps.x);
+    if (fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005) {
+        mat_seg bo;
+        if (mat__vec_offset_seg(&b.e.seg, distance, 1, &bo) == 0 &&
+            pt_dist(bo.ps, last->e.seg.ps) > pt_dist(last->e.seg.pe, last->e.seg.ps)) {
+            mat_seg a, c;
+            const int ext = mat_trunc(fabs(distance));
+            if (mat_vec_prolong_seg(ext, 1, &last->e.seg, &a) == 0 &&
+                mat_vec_prolong_seg(ext, 0, &nw.e.seg, &c) == 0) {
+                res->first = make_seg(a.ps, a.pe);
+                res->second = make_seg(a.pe, c.ps);
+                res->third = make_seg(c.ps, c.pe);
+            }
+        }
+    }
+    return 0;
+}
+
+/* ---- the general corner ---- */
+
+/* Length by which a segment meeting an arc is prolonged. */
+static double seg_arc_ext(const mat_cont_struc *last, const mat_cont_struc *nw, double distance)
+{
+    const double L = mat_vec_corner_len;
+    dpt t1, t2;
+    if (!edge_dir(last, 0, &t1) || !edge_dir(nw, 1, &t2))
+        return 400.0;
+    const double cr = t1.x * t2.y - t1.y * t2.x, dt = t1.x * t2.x + t1.y * t2.y;
+    double th = atan2(cr, -dt);
+    if (th < 0)
+        th += 2 * M_PI;
+    if (distance < 0)
+        th = 2 * M_PI - th;
+    if (fabs(th) < 1e-6)
+        return L;
+    if (th >= 3.1101767270538954)
+        return 400.0;
+    return fmin(L, fabs(distance) / tan(th / 2) + 400.0);
+}
+
+int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
+                 mat_vec_join_res *res)
+{
+    TOV_CHECK(MAT_VEC_SA_OK(offset_line), MAT_VEC_SA_TEXT("offset_line"), MAT_VEC_ERR_ARG);
+    TOV_ASSERT(offset_line->num > 0, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(res, MAT_VEC_ERR_ARG);
+    memset(res, 0, sizeof *res);
+    const mat_cont_struc *last = &offset_line->s[offset_line->num - 1];
+    if (is_seg(new_edge) && pt_eq(e_ps(new_edge), e_pe(new_edge)))
+        return 0;
+    if (is_seg(last) && is_seg(new_edge)) {
+        TOV_TRY(mat_vec_join_segs(offset_line, last, new_edge, distance, res));
+        res->connected = 1;
+        return 0;
+    }
+    point P;
+    bool found = false;
+    if (flag)
+        TOV_TRY(pair_int_pick(last, new_edge, false, &P, &found));
+    else
+        TOV_TRY(pair_int_pick(new_edge, last, true, &P, &found));
+    if (found) {
+        TOV_TRY(set_end(last, P, 0, &res->first));
+        TOV_TRY(set_end(new_edge, P, 1, &res->second));
+        res->drop_last = 1;
+        res->connected = 1;
+        return 0;
+    }
+    const int L = mat_trunc(mat_vec_corner_len);
+    mat_cont_struc pl, pn;
+    const int st1 = mat__vec_prolong_edge(last, L, 0, &pl);
+    const int st2 = mat__vec_prolong_edge(new_edge, L, 1, &pn);
+    const bool prolonged = st1 == 0 && st2 == 0;
+    if (prolonged && is_seg(last) != is_seg(new_edge)) {
+        const mat_cont_struc *sg = is_seg(last) ? last : new_edge;
+        const mat_cont_struc *ar = is_seg(last) ? new_edge : last;
+        const int ext = mat_trunc(seg_arc_ext(last, new_edge, distance));
+        mat_cont_struc ps_;
+        if (mat__vec_prolong_edge(sg, ext, sg == new_edge, &ps_) == 0) {
+            mat_vec_join_res tmp;
+            TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
+            if (found) {
+                if (sg == last) {
+                    TOV_TRY(set_end(&ps_, P, 0, &tmp.first));
+                    TOV_TRY(set_end(ar, P, 1, &tmp.second));
+                } else {
+                    TOV_TRY(set_end(ar, P, 0, &tmp.first));
+                    TOV_TRY(set_end(&ps_, P, 1, &tmp.second));
+                }
+                res->first = tmp.first;
+                res->second = tmp.second;
+                res->drop_last = 1;
+                res->connected = 1;
+                return 0;
+            }
+        }
+    }
+    if (prolonged) {
+        TOV_TRY(scratch_ip(&mat_vec_ip_line));
+        TOV_TRY(mat__int_seg2seg(&pl.e.seg, &pn.e.seg, &mat_vec_ip_line, 0));
+        if (mat_vec_ip_line.num >= 1) {
+            P = mat_vec_ip_line.pt[0];
+            if (is_seg(last)) {
+                res->first = make_seg(last->e.seg.ps, P);
+                res->drop_last = 1;
+            } else {
+                res->first = make_seg(last->e.seg.pe, P);
+            }
+            if (is_seg(new_edge)) {
+                res->second = make_seg(P, new_edge->e.seg.pe);
+            } else {
+                res->second = make_seg(P, new_edge->e.seg.ps);
+                res->third = *new_edge;
+                res->tri_connect = 1;
+            }
+            res->connected = 1;
+            return 0;
+        }
+    }
+    /* A common point: a tangent point, or the midpoint of near ends. */
+    found = false;
+    if (is_seg(last) != is_seg(new_edge)) {
+        bool tangent = false;
+        const mat_cont_struc *sg = is_seg(last) ? last : new_edge;
+        const mat_cont_struc *ar = is_seg(last) ? new_edge : last;
+        if (mat__trans_seg_curve_tangent_point(sg, ar, &P, &tangent) == 0 && tangent)
+            found = true;
+    } else if (is_arc(last) && is_arc(new_edge)) {
+        point q1, q2;
+        const point a = e_pe(last), b = e_ps(new_edge);
+        if (mat__vec_project_on_curve(&a, &new_edge->e.curve, &q1, NULL) == 0 &&
+            mat__vec_project_on_curve(&b, &last->e.curve, &q2, NULL) == 0 && pt_dist(a, q1) < 10 &&
+            pt_dist(b, q2) < 10) {
+            P = {mat_round(((double)a.x + b.x) / 2), mat_round(((double)a.y + b.y) / 2)};
+            found = true;
+        }
+    }
+    if (found) {
+        TOV_TRY(set_end(last, P, 0, &res->first));
+        TOV_TRY(set_end(new_edge, P, 1, &res->second));
+        res->drop_last = 1;
+        res->connected = 1;
+        return 0;
+    }
+    int nb = 0;
+    TOV_TRY(mat_vec_bridge(last, new_edge, &res->first, &nb));
+    if (nb == 0)
+        res->first = make_seg(e_pe(last), e_ps(new_edge));
+    res->second = *new_edge;
+    res->connected = 1;
+    return 0;
+}
+
+/* ---- loops ---- */
+
+static bool loop_is_proper(const sa *loop)
+{
+    const int tol = mat_vec_tol;
+    if (loop->num == 1)
+        return is_arc(&loop->s[0]);
+    if (loop->num >= 3)
+        return true;
+    const mat_cont_struc *a = &loop->s[0], *b = &loop->s[1];
+    if (is_seg(a) != is_seg(b))
+        return true;
+    if (is_seg(a)) {
+        const double la = seg_len(a), lb = seg_len(b);
+        if (la <= 0 || lb <= 0)
+            return false;
+        const double cr = (((double)a->e.seg.pe.x - a->e.seg.ps.x) * ((double)b->e.seg.pe.y - b->e.seg.ps.y) -
+                           ((double)a->e.seg.pe.y - a->e.seg.ps.y) * ((double)b->e.seg.pe.x - b->e.seg.ps.x)) /
+                          (la * lb);
+        return fabs(cr) > tol;
+    }
+    const double ra = pt_dist(a->e.curve.ps, a->e.curve.pc), rb = pt_dist(b->e.curve.ps, b->e.curve.pc);
+    const bool same = fabs(ra - rb) <= tol && pt_within(a->e.curve.pc, b->e.curve.pc, 11) &&
+                      MAT_CURVE_GET_CW(a->e.curve.flags) != MAT_CURVE_GET_CW(b->e.curve.flags);
+    return !same;
+}
+
+int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
+{
+    *poly_p = NULL;
+    mat_cont_struc *poly = NULL;
+    TOV_TRY(mat__poly_create(loop->num + 2, &poly));
+    mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)loop->num * sizeof(mat_cont_struc));
+    if (!TOV_PTR_OK(edges)) {
+        mat__poly_free(poly);
+        TOV_CHECK(0, "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    }
+    memcpy(edges, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+    int st = mat__poly_add_edges(&poly, edges, loop->num);
+    TOV_FREE(edges);
+    if (st == 0)
+        st = mat__poly_close(poly);
+    if (st != 0) {
+        mat__poly_free(poly);
+        return TOV_TRACED(st);
+    }
+    *poly_p = poly;
+    return 0;
+}
+
+/* ok: the loop belongs to the result by its distance to the input. */
+static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
+{
+    *ok_p = 0;
+    if (loop->num < 2 && !(loop->num == 1 && is_arc(&loop->s[0])))
+        return 0;
+    if (loop->num < 1)
+        return 0;
+    const double d = pt_dist(e_ps(&loop->s[0]), e_pe(&loop->s[loop->num - 1])) + 0.5;
+    TOV_CHECK(d < 2 || loop->num == 1, "d < 2", MAT_VEC_ERR_ARG);
+    if (!loop_is_proper(loop))
+        return 0;
+    mat_cont_struc *lp = NULL;
+    TOV_TRY(mat_vec_loop_to_poly(loop, &lp));
+    char thin = 0;
+    int st = mat_vec_poly_thin(lp, mat_vec_tol, &thin);
+    if (st != 0 || thin) {
+        mat__poly_free(lp);
+        return TOV_TRACED(st);
+    }
+    const bool loop_island = MAT_POLY_GET_ISLAND(lp) != 0;
+    if (!eng->positive && !loop_island) {
+        mat__poly_free(lp);
+        return 0;
+    }
+    int dist = 0, inter = 0, inc = 0;
+    st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist, &inter,
+                         &inc);
+    mat__poly_free(lp);
+    TOV_TRY(st);
+    bool right;
+    if (eng->positive)
+        right = loop_island ? inc == 1 : inc == 0;
+    else
+        right = inc == -1;
+    if (!right)
+        return 0;
+    const int limit = eng->distance >= 0 ? mat_trunc(0.9 * eng->distance) : mat_trunc(0.75 * fabs(eng->distance));
+    if (abs(dist) >= limit || !eng->no_pre)
+        *ok_p = 1;
+    return 0;
+}
+
+/* Closes a cut loop on its last crossing. */
+static int close_loop(sa *loop)
+{
+    if (loop->num == 1) {
+        if (!is_arc(&loop->s[0]) || !pt_eq(e_ps(&loop->s[0]), e_pe(&loop->s[0])))
+            loop->num = 0;
+        return 0;
+    }
+    if (loop->num == 0)
+        return 0;
+    mat_cont_struc *lastr = &loop->s[loop->num - 1];
+    int cut = -1;
+    point P = e_ps(&loop->s[0]);
+    for (int i = 0; i < loop->num - 1; i++) {
+        point q;
+        bool found = false;
+        TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));
+        if (found) {
+            cut = i;
+            P = q;
+        }
+    }
+    if (cut > 0)
+        TOV_TRY(mat_vec_sa_delete(loop, 0, cut - 1));
+    TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
+    TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
+    return 0;
+}
+
+static int store_copy(mat_vec_loops *loops, const sa *loop)
+{
+    if (loops->num >= loops->n_alloc) {
+        const int n = loops->n_alloc + 100;
+        void *p = TOV_REALLOC(loops->loops, (size_t)n * sizeof(sa));
+        TOV_CHECK(TOV_PTR_OK(p), "((unsigned int)(p_loops) > 1000)", MAT_VEC_ERR_ARG);
+        loops->loops = (sa *)p;
+        loops->n_alloc = n;
+    }
+    TOV_TRY(mat_vec_sa_copy(&loops->loops[loops->num], loop));
+    loops->num++;
+    return 0;
+}
+
+static int store_loop(mat_vec_eng *eng, char keep, sa *loop)
+{
+    if (loop->num == 0)
+        return 0;
+    TOV_TRY(close_loop(loop));
+    if (loop->num == 0)
+        return 0;
+    char ok = 0;
+    TOV_TRY(loop_keep(eng, loop, &ok));
+    if (ok || keep)
+        TOV_TRY(store_copy(eng->loops, loop));
+    return 0;
+}
+
+static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last)
+{
+    sa *line = eng->line;
+    sa *loop;
+    TOV_TRY(scratch_loop(&loop));
+    const mat_cont_struc rec_k = line->s[k];
+    TOV_TRY(mat_vec_sa_cut(line, k, line->num - 1, loop));
+    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4) {
+        TOV_TRY(mat_vec_sa_append(edge, loop, 100));
+    } else if (loop->num > 0) {
+        TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
+        TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
+    }
+    mat_cont_struc back;
+    TOV_TRY(set_end(&rec_k, P, 0, &back));
+    TOV_TRY(mat_vec_sa_append(&back, line, 100));
+    TOV_TRY(set_end(edge, P, 1, edge));
+
+    char keep = line->num == 0 || (last && line->num <= 1);
+    if (eng->positive && line->num == 1) {
+        const long long h = edge_size(&line->s[0]);
+        if (h < mat_vec_tol_base)
+            keep = 1;
+        else if (loop->num > 2) {
+            dpt na, nb;
+            if (mat__vec_norm_to_edge(&loop->s[0], 1, &na) == 0 &&
+                mat__vec_norm_to_edge(&loop->s[loop->num - 1], 0, &nb) == 0) {
+                const double cr = na.x * nb.y - na.y * nb.x;
+                const mat_cont_struc *f = &loop->s[0];
+                const point a = is_arc(f) ? f->e.curve.pc : f->e.seg.ps;
+                const long long fx = llabs((long long)f->e.seg.pe.x - a.x), fy = llabs((long long)f->e.seg.pe.y - a.y);
+                if (fabs(cr) < 0.01)
+                    keep = h < (fx > fy ? fx : fy);
+                else
+                    keep = na.y > 0.99 && mat_vec_tol > cr * (double)h && (double)h < mat_vec_corner_len;
+            }
+        }
+    }
+    TOV_TRY(store_loop(eng, keep, loop));
+    return 0;
+}
+
+/* Box of an edge (arcs by their circle, which is enough for a filter). */
+static limits edge_box(const mat_cont_struc *e)
+{
+    limits b;
+    const point a = e_ps(e), c = e_pe(e);
+    b.x_min = a.x < c.x ? a.x : c.x;
+    b.x_max = a.x > c.x ? a.x : c.x;
+    b.y_min = a.y < c.y ? a.y : c.y;
+    b.y_max = a.y > c.y ? a.y : c.y;
+    if (is_arc(e)) {
+        const long long r = (long long)ceil(pt_dist(a, e->e.curve.pc)) + 1;
+        const point pc = e->e.curve.pc;
+        b.x_min = mat_clamp(pc.x - r);
+        b.x_max = mat_clamp(pc.x + r);
+        b.y_min = mat_clamp(pc.y - r);
+        b.y_max = mat_clamp(pc.y + r);
+    }
+    return b;
+}
+
+static bool boxes_meet(const limits &a, const limits &b, int grow)
+{
+    return (long long)a.x_min - grow <= b.x_max && (long long)b.x_min - grow <= a.x_max &&
+           (long long)a.y_min - grow <= b.y_max && (long long)b.y_min - grow <= a.y_max;
+}
+
+/* Boxes of the line's records and of blocks of 64 of them, so that the
+ * backward search for a crossing passes over whole blocks that the new
+ * edge cannot meet.  The line changes only at its tail between searches
+ * (appends, cuts, a dropped last record); every change lowers `valid`,
+ * the count of leading records whose boxes still hold. */
+struct line_cache {
+    const sa *line = NULL;
+    int valid = 0;
+    std::vector<limits> rec;
+    std::vector<limits> blk;
+};
+
+static thread_local line_cache mat_vec_line_cache;
+
+#define MAT_VEC_BLOCK 64
+
+void mat_vec_line_touched(const sa *line, int from)
+{
+    line_cache &lc = mat_vec_line_cache;
+    if (lc.line != line)
+        return;
+    if (from < 0)
+        from = 0;
+    if (from < lc.valid)
+        lc.valid = from;
+}
+
+static void line_cache_update(const sa *line)
+{
+    line_cache &lc = mat_vec_line_cache;
+    if (lc.line != line) {
+        lc.line = line;
+        lc.valid = 0;
+    }
+    if (lc.valid > line->num)
+        lc.valid = line->num;
+    const int from = lc.valid;
+    lc.rec.resize((size_t)line->num);
+    for (int i = from; i < line->num; i++)
+        lc.rec[(size_t)i] = edge_box(&line->s[i]);
+    const int nblk = (line->num + MAT_VEC_BLOCK - 1) / MAT_VEC_BLOCK;
+    lc.blk.resize((size_t)nblk);
+    for (int b = from / MAT_VEC_BLOCK; b < nblk; b++) {
+        limits u = MAT_LIMITS_EMPTY_INIT;
+        const int end = (b + 1) * MAT_VEC_BLOCK < line->num ? (b + 1) * MAT_VEC_BLOCK : line->num;
+        for (int i = b * MAT_VEC_BLOCK; i < end; i++) {
+            const limits &r = lc.rec[(size_t)i];
+            u.x_min = r.x_min < u.x_min ? r.x_min : u.x_min;
+            u.y_min = r.y_min < u.y_min ? r.y_min : u.y_min;
+            u.x_max = r.x_max > u.x_max ? r.x_max : u.x_max;
+            u.y_max = r.y_max > u.y_max ? r.y_max : u.y_max;
+        }
+        lc.blk[(size_t)b] = u;
+    }
+    lc.valid = line->num;
+}
+
+/* Growth of the line: by 100 records at first, then by its own size, so
+ * that long lines are not copied once per hundred appends. */
+static int line_step(const sa *line)
+{
+    return line->n_alloc < 100 ? 100 : line->n_alloc;
+}
+
+int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
+{
+    sa *line = eng->line;
+    mat_cont_struc edge = *new_edge;
+    for (int round = 0; round < 1000; round++) {
+        if (line->num == 0) {
+            mat_vec_line_touched(line, 0);
+            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
+            return 0;
+        }
+        const limits eb = edge_box(&edge);
+        int hit = -1;
+        point P = {0, 0};
+        line_cache_update(line);
+        const line_cache &lc = mat_vec_line_cache;
+        for (int k = line->num - 1; k >= 0; k--) {
+            /* A whole block below k that the edge cannot meet. */
+            if (k % MAT_VEC_BLOCK == MAT_VEC_BLOCK - 1 && k > 0 &&
+                !boxes_meet(lc.blk[(size_t)(k / MAT_VEC_BLOCK)], eb, 2)) {
+                k -= MAT_VEC_BLOCK - 1;
+                if (k > 0)
+                    continue;
+            }
+            const mat_cont_struc *r = &line->s[k];
+            bool found = false;
+            point q;
+            if (boxes_meet(lc.rec[(size_t)k], eb, 2))
+                TOV_TRY(first_cross(r, &edge, &q, &found));
+            if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10)
+                found = false;
+            if (!found && k == 0 && !(is_seg(r) && is_seg(&edge))) {
+                /* The line's start counts when it lies on the edge. */
+                const point s0 = e_ps(r);
+                point foot;
+                bool in = false;
+                if (mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
+                    !pt_eq(s0, e_ps(&edge))) {
+                    q = s0;
+                    found = true;
+                }
+            }
+            if (found) {
+                hit = k;
+                P = q;
+                break;
+            }
+        }
+        if (hit < 0) {
+            mat_vec_line_touched(line, line->num - 1);
+            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
+            return 0;
+        }
+        mat_vec_line_touched(line, hit);
+        TOV_TRY(cut_loop(eng, hit, P, &edge, last));
+    }
+    return MAT_VEC_ERR_ARG;
+}
+
+/* Whether `last` lies between the input arc `edge` and its offset. */
+static bool between(const mat_cont_struc *new_edge, const mat_cont_struc *edge, const mat_cont_struc *last)
+{
+    if (!is_seg(last) || !is_arc(edge) || !is_arc(new_edge))
+        return false;
+    const point pc = edge->e.curve.pc;
+    const double r0 = pt_dist(edge->e.curve.ps, pc), r1 = pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc);
+    const double lo = fmin(r0, r1), hi = fmax(r0, r1);
+    const point ends[2] = {last->e.seg.ps, last->e.seg.pe};
+    for (const point &p : ends) {
+        const double d = pt_dist(p, pc);
+        if (!(d > lo && d < hi))
+            return false;
+        mat_curve c = edge->e.curve;
+        int in = 0;
+        if (mat__query_pt_in_curve(&p, &c, &in) != 0 || !in)
+            return false;
+    }
+    return true;
+}
+
+int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
+                            const mat_cont_struc *new_edge)
+{
+    sa *line = eng->line;
+    TOV_CHECK(MAT_VEC_SA_OK(line), MAT_VEC_SA_TEXT("offset_line"), MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(eng->loops, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(new_edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK(is_seg(in_edge) || is_arc(in_edge),
+              "( ((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) == 4))",
+              MAT_VEC_ERR_ARG);
+    TOV_ASSERT(line->num >= 0, MAT_VEC_ERR_ARG);
+    if (line->num == 0) {
+        mat_vec_line_touched(line, 0);
+        TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
+        return 0;
+    }
+    /* Everything below may drop or change the last record. */
+    mat_vec_line_touched(line, line->num - 2);
+    if (edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
+        const mat_cont_struc lr = line->s[line->num - 1];
+        if (pt_dist(e_pe(&lr), e_pe(new_edge)) + 0.5 <= mat_vec_tol) {
+            mat_cont_struc moved;
+            TOV_TRY(set_end(&lr, e_pe(new_edge), 0, &moved));
+            line->num--;
+            TOV_TRY(mat_vec_append(eng, &moved, last));
+        }
+        return 0;
+    }
+    if (is_arc(new_edge))
+        while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
+            line->num--;
+    mat_vec_join_res j;
+    TOV_TRY(mat_vec_join(line, new_edge, 0, eng->distance, &j));
+    if (!j.connected)
+        return 0;
+    if (j.drop_last)
+        line->num--;
+    TOV_TRY(mat_vec_append(eng, &j.first, last));
+    TOV_TRY(mat_vec_append(eng, &j.second, last));
+    if (j.tri_connect)
+        TOV_TRY(mat_vec_append(eng, &j.third, last));
+    return 0;
+}
+
+/* ---- closing the line ---- */
+
+static int line_poly_contains(const sa *line, point v, bool *in, int *orient, limits *box, bool *built)
+{
+    *built = false;
+    mat_cont_struc *p = NULL;
+    if (mat_vec_loop_to_poly(line, &p) != 0 || !p)
+        return 0;
+    int inside = 0;
+    const int st = mat__query_point_in_cont_poly(p, &v, &inside);
+    *in = inside != 0;
+    *orient = MAT_POLY_GET_ISLAND(p) ? 1 : 0;
+    *box = MAT_POLY_LIM(p)->e.lim.limits;
+    mat__poly_free(p);
+    TOV_TRY(st);
+    *built = true;
+    return 0;
+}
+
+int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
+{
+    sa *line = eng->line;
+    if (line->num <= 1)
+        return 0;
+    mat_vec_line_touched(line, 0); /* the first records change too */
+    const point V = e_pe(last_in_edge);
+    /* A first record that loop cuts have shortened below 10 units cannot
+     * take a segment corner: the next record starts where it started. */
+    while (line->num > 2 && is_seg(&line->s[0]) && seg_len(&line->s[0]) < 10) {
+        const point s0 = e_ps(&line->s[0]);
+        TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+        TOV_TRY(set_end(&line->s[0], s0, 1, &line->s[0]));
+    }
+    const bool grow_side = eng->is_island == eng->positive; /* island out or hole in */
+    mat_cont_struc *f = &line->s[0];
+    mat_cont_struc *l = &line->s[line->num - 1];
+    const long long gx = (long long)e_ps(f).x - e_pe(l).x, gy = (long long)e_ps(f).y - e_pe(l).y;
+    const long long gap = llabs(gx) > llabs(gy) ? gx : gy;
+    const int tol = mat_vec_tol;
+    if (llabs(gap) >= 2LL * tol - 1) {
+        __int128 s = cross128(gx, gy, (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
+        if (is_seg(l) && is_seg(f)) {
+            mat_vec_join_res j;
+            const mat_cont_struc lr = *l, fr = *f;
+            TOV_TRY(mat_vec_join_segs(line, &lr, &fr, eng->distance, &j));
+            line->s[0] = j.tri_connect ? j.third : j.second;
+            if (j.drop_last)
+                line->num--;
+            TOV_TRY(mat_vec_append(eng, &j.first, 0));
+            if (line->num == 0)
+                return 0;
+            l = &line->s[line->num - 1];
+            s = cross128((long long)e_pe(l).x - e_ps(l).x, (long long)e_pe(l).y - e_ps(l).y,
+                         (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
+            if (j.tri_connect) {
+                const int before = eng->loops->num;
+                TOV_TRY(mat_vec_append(eng, &j.second, 0));
+                if (eng->loops->num > before) {
+                    mat_vec_sa_free(&eng->loops->loops[--eng->loops->num]);
+                    return 0;
+                }
+                if (line->num == 0)
+                    return 0;
+                l = &line->s[line->num - 1];
+                s = cross128((long long)e_pe(l).x - e_ps(l).x, (long long)e_pe(l).y - e_ps(l).y,
+                             (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
+                TOV_TRY(set_end(&line->s[0], e_pe(&j.second), 1, &line->s[0]));
+            }
+        } else {
+            mat_cont_struc b;
+            int nb = 0;
+            TOV_TRY(mat_vec_bridge(l, f, &b, &nb));
+            if (nb == 0)
+                b = make_seg(e_pe(l), e_ps(f));
+            double bulge = 0;
+            bool append = true;
+            if (is_arc(&b) &&
+                mat__vec_bulge(&b.e.curve.ps, &b.e.curve.pe, &b.e.curve.pc, MAT_CURVE_GET_CW(b.e.curve.flags),
+                               &bulge) == 0 &&
+                bulge >= tol) {
+                append = true;
+            } else {
+                char fold = 0, cut = 0;
+                mat_cont_struc lr = *l;
+                TOV_TRY(mat_vec_spike_cut(&lr, f, 0, mat_vec_tol_base / 4, 0, &fold, &cut, &b));
+                if (cut) {
+                    append = false;
+                    s = cross128((long long)e_pe(f).x - e_ps(f).x, (long long)e_pe(f).y - e_ps(f).y,
+                                 (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
+                }
+            }
+            if (append)
+                TOV_TRY(mat_vec_append(eng, &b, 1));
+        }
+        if (line->num == 0)
+            return 0;
+        bool store;
+        if (s == 0) {
+            bool in = false, built = false;
+            int orient = 0;
+            limits pb;
+            TOV_TRY(line_poly_contains(line, V, &in, &orient, &pb, &built));
+            store = built && (grow_side ? in : !in);
+        } else {
+            store = eng->positive ? s < 0 : s > 0;
+        }
+        if (store)
+            TOV_TRY(store_copy(eng->loops, line));
+        return 0;
+    }
+    /* The line closed by itself. */
+    bool in = false, built = false;
+    int orient = 0;
+    limits pb;
+    TOV_TRY(line_poly_contains(line, V, &in, &orient, &pb, &built));
+    if (!built)
+        return 0;
+    bool store = grow_side ? in : !in;
+    if (!store) {
+        const long long w = (long long)pb.x_max - pb.x_min, h = (long long)pb.y_max - pb.y_min;
+        if (2.0 * tol >= fabs(eng->distance) && orient == eng->is_island && w > tol && h > tol)
+            store = true;
+        else if (orient != eng->is_island && !eng->round && (long long)tol + pb.y_min < eng->box.y_max)
+            store = true;
+    }
+    if (store)
+        TOV_TRY(store_copy(eng->loops, line));
+    return 0;
+}
+
+/* ---- the result ---- */
+
+static bool within_box(const limits &in, const limits &box, long long grow)
+{
+    return in.x_min >= box.x_min - grow && in.y_min >= box.y_min - grow && in.x_max <= box.x_max + grow &&
+           in.y_max <= box.y_max + grow;
+}
+
+int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
+{
+    *out = NULL;
+    const int tol = mat_vec_tol;
+    mat_vec_loops *loops = eng->loops;
+    if (eng->round) {
+        for (int i = loops->num - 1; i >= 0; i--) {
+            mat_cont_struc *p = NULL;
+            if (mat_vec_loop_to_poly(&loops->loops[i], &p) != 0 || !p)
+                continue;
+            if (within_box(MAT_POLY_LIM(p)->e.lim.limits, eng->box, 2LL * tol) &&
+                (MAT_POLY_GET_ISLAND(p) != 0) == (eng->is_island != 0)) {
+                *out = p;
+                return 0;
+            }
+            mat__poly_free(p);
+        }
+        return 0;
+    }
+    int total = 0;
+    for (int i = 0; i < loops->num; i++)
+        total += loops->loops[i].num;
+    if (total == 0)
+        return 0;
+    mat_cont_struc *cont = NULL;
+    TOV_TRY(mat__cont_create(100, &cont));
+    int islands = 0;
+    bool mark = false;
+    for (int i = 0; i < loops->num; i++) {
+        mat_cont_struc *p = NULL;
+        if (loops->loops[i].num == 0 || mat_vec_loop_to_poly(&loops->loops[i], &p) != 0 || !p)
+            continue;
+        const bool isl = MAT_POLY_GET_ISLAND(p) != 0;
+        bool add = isl != (eng->is_island != 0) || within_box(MAT_POLY_LIM(p)->e.lim.limits, eng->box, tol);
+        if (add && isl && eng->is_island && islands > 0) {
+            int dist = 0, inter = 0, inc = 0;
+            const int st = mat_vec_measure(cont, p, DIST_MODE_FULL, 0, &dist, &inter, &inc);
+            if (st != 0) {
+                mat__poly_free(p);
+                mat__cont_free(cont);
+                return TOV_TRACED(st);
+            }
+            if (inc == -1)
+                add = false;
+            else if (inter)
+                mark = true;
+        }
+        int st = 0;
+        if (add) {
+            st = mat__cont_add_phys_poly(p, &cont);
+            islands += isl;
+        }
+        mat__poly_free(p);
+        if (st != 0) {
+            mat__cont_free(cont);
+            return TOV_TRACED(st);
+        }
+    }
+    if (mark) {
+        const int st = mat_vec_cop_clean(&cont, 1, eng->no_pre);
+        if (st != 0) {
+            mat__cont_free(cont);
+            return TOV_TRACED(st);
+        }
+    }
+    *out = cont;
+    return 0;
+}

@@ -1,0 +1,604 @@
+/*
+ * mat_vec_offset.cpp -- the polygon offset engine: pre-check, preparation
+ * of the copy, start edge, edge-by-edge offset and assembly.
+ *
+ * The engine offsets each edge on its own, joins consecutive offset edges
+ * at their corners, cuts the self-crossings of the growing offset line into
+ * loops, keeps the loops that belong to the result and assembles them
+ * (mat_vec_join.cpp).  It never modifies its input.  Geometric dead ends (a
+ * vanishing polygon, no usable start edge, no kept loop) give status 0 and
+ * a null result; every path frees its working records.
+ */
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "mat/boolean/mat_vec_int.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_poly_edit.h"
+#include "mat/shape/mat_trans.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+
+namespace {
+
+bool is_seg(const mat_cont_struc *e)
+{
+    return MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG;
+}
+
+bool is_arc(const mat_cont_struc *e)
+{
+    return MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE;
+}
+
+double pt_dist(point a, point b)
+{
+    return hypot((double)a.x - b.x, (double)a.y - b.y);
+}
+
+/* Box of one edge, arcs by their true extent. */
+int edge_box(const mat_cont_struc *e, limits *box)
+{
+    mat_cont_struc tmp = *e;
+    limits b = MAT_LIMITS_EMPTY_INIT;
+    TOV_TRY(mat_poly_edge_limits(&tmp, &b, 0));
+    *box = b;
+    return 0;
+}
+
+/* The working records of one call, freed together. */
+struct work {
+    mat_cont_struc *copy = NULL;
+    mat_cont_struc *s = NULL;
+    sa line = {0, 0, 0, NULL};
+    mat_vec_loops loops = {0, 0, NULL};
+    bool indexed = false;
+    ~work()
+    {
+        if (indexed)
+            mat_vec_measure_index_end();
+        if (copy)
+            mat__cont_free(copy);
+        if (s)
+            mat__cont_free(s);
+        if (line.magic == SA_MAGIC)
+            mat_vec_sa_free(&line);
+        mat_vec_loops_free(&loops);
+    }
+};
+
+} // namespace
+
+/* ---- pre-check ---- */
+
+static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, double distance, limits *box,
+                           bool *vanishes)
+{
+    *vanishes = false;
+    const limits lim = MAT_POLY_LIM(in_poly)->e.lim.limits;
+    const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
+    const long long size = w < h ? w : h;
+    const double ad = fabs(distance);
+    double L;
+    if (pre_dist < 0) {
+        double q = sqrt(8.0);
+        const int n = in_poly->e.poly.nedge;
+        for (int i = 0; i < n; i++) {
+            const mat_cont_struc *a = MAT_POLY_EDGE(in_poly, i), *b = MAT_POLY_EDGE(in_poly, (i + 1) % n);
+            if (!is_seg(a) || !is_seg(b))
+                continue;
+            const double ax = (double)a->e.seg.pe.x - a->e.seg.ps.x, ay = (double)a->e.seg.pe.y - a->e.seg.ps.y;
+            const double bx = (double)b->e.seg.pe.x - b->e.seg.ps.x, by = (double)b->e.seg.pe.y - b->e.seg.ps.y;
+            if ((fabs(ax) <= 1 && fabs(ay) <= 1) || (fabs(bx) <= 1 && fabs(by) <= 1))
+                continue;
+            const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
+            TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
+            double th = atan2(ang_sin, ang_cos);
+            if (th < 0)
+                th += 2 * M_PI;
+            if (distance < 0)
+                th = 2 * M_PI - th;
+            if (th >= 0.175 && th < 3.1101767270538954) {
+                const double qq = 1.0 / tan(th / 2);
+                if (qq > q)
+                    q = qq;
+            }
+        }
+        L = q * ad;
+    } else {
+        L = fmax(pre_dist, 0.5) * (ad + 999);
+    }
+    mat_vec_corner_len = L;
+    const bool island = MAT_POLY_GET_ISLAND(in_poly) != 0;
+    if ((island && 2 * distance + size < 0) || (!island && size - 2 * distance < 0)) {
+        *vanishes = true;
+        return 0;
+    }
+    long long grow;
+    if ((island && distance >= 0) || (!island && distance <= 0))
+        grow = pre_dist <= 2 ? (long long)mat_trunc(1.45 * L + 1998) : (long long)mat_trunc(1.2 * L + 1998);
+    else if (ad >= 999)
+        grow = -(long long)mat_trunc((ad - 999) / 1.45);
+    else
+        grow = 999;
+    const long long x0 = lim.x_min - grow, y0 = lim.y_min - grow, x1 = lim.x_max + grow, y1 = lim.y_max + grow;
+    const bool low_out = x0 < -INT_MAX || y0 < -INT_MAX, high_out = x1 > INT_MAX || y1 > INT_MAX;
+    TOV_CHECK(!(low_out && high_out), "0x7fffffff!=0x7fffffff", MAT_VEC_ERR_ARG);
+    box->x_min = mat_clamp(x0);
+    box->y_min = mat_clamp(y0);
+    box->x_max = mat_clamp(x1);
+    box->y_max = mat_clamp(y1);
+    return 0;
+}
+
+/* ---- preparation ---- */
+
+/* Drops segments whose start lies within 2 units (x and y) of the next
+ * edge's start; *removed tells whether any went. */
+static bool near_start(const mat_cont_struc *a, const mat_cont_struc *b)
+{
+    return is_seg(a) && llabs((long long)a->e.seg.ps.x - b->e.seg.ps.x) <= 2 &&
+           llabs((long long)a->e.seg.ps.y - b->e.seg.ps.y) <= 2;
+}
+
+/* Edge b starts where the dropped segment a started. */
+static int take_start(const mat_cont_struc *a, mat_cont_struc *b)
+{
+    b->e.seg.ps = a->e.seg.ps;
+    if (is_arc(b))
+        TOV_TRY(mat_vec_round_centre(&b->e.curve));
+    return 0;
+}
+
+static int filter_zero_length(mat_cont_struc *poly, bool *removed)
+{
+    *removed = false;
+    const int n = poly->e.poly.nedge;
+    if (n < 2)
+        return 0;
+    mat_cont_struc *e = MAT_POLY_EDGE(poly, 0);
+    int i = 0;
+    for (int j = 1; j < n; j++) {
+        if (near_start(&e[i], &e[j])) {
+            mat_cont_struc moved = e[j];
+            TOV_TRY(take_start(&e[i], &moved));
+            e[i] = moved;
+            *removed = true;
+        } else {
+            i++;
+            e[i] = e[j];
+        }
+    }
+    /* The last look-ahead wraps to edge 0. */
+    if (i > 0 && near_start(&e[i], &e[0])) {
+        TOV_TRY(take_start(&e[i], &e[0]));
+        *removed = true;
+        i--;
+    }
+    poly->e.poly.nedge = i + 1;
+    return 0;
+}
+
+/* One edge: a full circle offset in place. */
+static int offset_circle(double distance, mat_cont_struc *poly, mat_cont_struc **out)
+{
+    *out = NULL;
+    mat_cont_struc *e = MAT_POLY_EDGE(poly, 0);
+    if (!is_arc(e))
+        return 0;
+    const double r = pt_dist(e->e.curve.pe, e->e.curve.pc) + 0.5;
+    TOV_ASSERT(r>0.000001, MAT_VEC_ERR_ARG);
+    const double r_new = MAT_CURVE_GET_CW(e->e.curve.flags) ? r + distance : r - distance;
+    if (r_new <= mat_vec_tol)
+        return 0;
+    mat_cont_struc off = *e;
+    (void)mat__vec_offset_curve(&e->e.curve, distance, 1, &off.e.curve);
+    mat_cont_struc *p = NULL;
+    TOV_TRY(mat__poly_create(100, &p));
+    int st = mat__poly_add_edges(&p, &off, 1);
+    if (st == 0)
+        st = mat__poly_close(p);
+    if (st != 0) {
+        mat__poly_free(p);
+        return TOV_TRACED(st);
+    }
+    *out = p;
+    return 0;
+}
+
+/* Builds a closed polygon from an edge array. */
+static int poly_from_edges(mat_cont_struc *edges, int n, int extra, mat_cont_struc **out)
+{
+    *out = NULL;
+    mat_cont_struc *p = NULL;
+    TOV_TRY(mat__poly_create(n + extra + 2, &p));
+    int st = mat__poly_add_edges_round(&p, edges, 0, 0, n);
+    if (st == 0)
+        st = mat__poly_close_round(p, 0);
+    if (st != 0) {
+        mat__poly_free(p);
+        return TOV_TRACED(st);
+    }
+    *out = p;
+    return 0;
+}
+
+/* Two edges, not both segments: the larger one split at its midpoint. */
+static int split_two(mat_cont_struc **poly_p)
+{
+    mat_cont_struc *poly = *poly_p;
+    mat_cont_struc e[3] = {*MAT_POLY_EDGE(poly, 0), *MAT_POLY_EDGE(poly, 1)};
+    limits b0, b1;
+    TOV_TRY(edge_box(&e[0], &b0));
+    TOV_TRY(edge_box(&e[1], &b1));
+    const long long x0 = (long long)b0.x_max - b0.x_min, y0 = (long long)b0.y_max - b0.y_min;
+    const long long x1 = (long long)b1.x_max - b1.x_min, y1 = (long long)b1.y_max - b1.y_min;
+    const int k = (x0 > y0 ? x0 : y0) > (x1 > y1 ? x1 : y1) ? 0 : 1;
+    point mid;
+    if (is_seg(&e[k]))
+        mid = {(int)(((long long)e[k].e.seg.ps.x + e[k].e.seg.pe.x) / 2),
+               (int)(((long long)e[k].e.seg.ps.y + e[k].e.seg.pe.y) / 2)};
+    else
+        TOV_TRY(mat__vec_project_on_curve(&e[k].e.curve.pc, &e[k].e.curve, &mid, NULL));
+    mat_cont_struc a = e[k], b = e[k];
+    a.e.seg.pe = mid;
+    b.e.seg.ps = mid;
+    mat_cont_struc out[3];
+    int n = 0;
+    for (int i = 0; i < 2; i++) {
+        if (i == k) {
+            out[n++] = a;
+            out[n++] = b;
+        } else
+            out[n++] = e[i];
+    }
+    mat_cont_struc *p = NULL;
+    TOV_TRY(poly_from_edges(out, 3, 0, &p));
+    MAT_POLY_SET_ISLAND(p, MAT_POLY_GET_ISLAND(poly));
+    mat__cont_free(poly);
+    *poly_p = p;
+    return 0;
+}
+
+/* ---- start edge ---- */
+
+/*
+ * Chooses the edge whose offset reaches highest inside the result box.
+ * First, arcs whose offset would vanish are turned into segments when they
+ * are tiny (radius or chord within the tolerance) or when their chord lies
+ * on the arc's inner side: the polygon turns at both ends of the chord the
+ * way the arc itself turns (the cross products of the previous edge's end
+ * direction with the chord and of the chord with the next edge's start
+ * direction both have the arc's sign: negative for clockwise) and the arc
+ * rises at most the tolerance over its chord, so that the segment stays
+ * within the tolerance of the arc.
+ */
+static int choose_start(mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p)
+{
+    const int n = poly->e.poly.nedge;
+    TOV_ASSERT(MAT_POLY_GET_CHECKED(poly) && n > 1, MAT_VEC_ERR_ARG);
+    const int tol = mat_vec_tol;
+    for (int h = 0; h < n && n > 2; h++) {
+        mat_cont_struc *e = MAT_POLY_EDGE(poly, h);
+        if (!is_arc(e))
+            continue;
+        const double R = pt_dist(e->e.curve.ps, e->e.curve.pc);
+        const bool cw = MAT_CURVE_GET_CW(e->e.curve.flags);
+        const bool vanish = cw ? distance + R + 0.5 <= tol : tol >= R + 0.5 - distance;
+        if (!vanish)
+            continue;
+        bool to_seg = R + 0.5 < tol || (llabs((long long)e->e.curve.pe.x - e->e.curve.ps.x) <= tol / 2 &&
+                                        llabs((long long)e->e.curve.pe.y - e->e.curve.ps.y) <= tol / 2);
+        double bulge = 0;
+        if (!to_seg && mat__vec_bulge2(&e->e.curve, &bulge) == 0 && bulge <= tol) {
+            const mat_cont_struc *pv = MAT_POLY_EDGE(poly, (h + n - 1) % n), *nx = MAT_POLY_EDGE(poly, (h + 1) % n);
+            dpt n1, n2;
+            if (mat__vec_norm_to_edge(pv, 0, &n1) == 0 && mat__vec_norm_to_edge(nx, 1, &n2) == 0) {
+                const double cx = (double)e->e.curve.pe.x - e->e.curve.ps.x, cy = (double)e->e.curve.pe.y - e->e.curve.ps.y;
+                const dpt t1 = {n1.y, -n1.x}, t2 = {n2.y, -n2.x};
+                const double c1 = t1.x * cy - t1.y * cx, c2 = cx * t2.y - cy * t2.x;
+                to_seg = cw ? (c1 < 0 && c2 < 0) : (c1 > 0 && c2 > 0);
+            }
+        }
+        if (to_seg) {
+            const point ps = e->e.curve.ps, pe = e->e.curve.pe;
+            MAT_REC_SET_TYPE(e, MAT_CONT_TYPE_SEG);
+            e->e.seg.ps = ps;
+            e->e.seg.pe = pe;
+        }
+    }
+    long long best = -2147483647LL;
+    int answer = 0;
+    for (int h = 0; h < n; h++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, h);
+        if (is_seg(e) && pt_dist(e->e.seg.ps, e->e.seg.pe) + 0.5 <= tol)
+            continue;
+        mat_cont_struc off;
+        if (mat_vec_offset_edge_tol(distance, e, &off) != 0)
+            continue;
+        limits ob;
+        TOV_TRY(edge_box(&off, &ob));
+        if (ob.y_min > box->y_max || ((long long)ob.x_max - ob.x_min < tol && (long long)ob.y_max - ob.y_min < tol))
+            continue;
+        long long height = LLONG_MIN;
+        bool top_piece = false;
+        if (is_arc(&off) && ob.y_max > off.e.curve.ps.y && ob.y_max > off.e.curve.pe.y) {
+            height = ob.y_max;
+            top_piece = true;
+        } else if (off.e.seg.ps.y > off.e.seg.pe.y && off.e.seg.ps.x >= box->x_min && off.e.seg.ps.x <= box->x_max) {
+            height = off.e.seg.ps.y;
+            top_piece = true;
+        }
+        if (height == LLONG_MIN || height > box->y_max)
+            continue;
+        if (height > best || (top_piece && height == best && false)) {
+            best = height;
+            answer = h;
+        }
+    }
+    *edge_id_p = answer;
+    return 0;
+}
+
+/* Rebuilds the polygon from the start edge and seeds the offset line; *out
+ * null when no offset edge is usable.  *first_ne: the first edge that the
+ * main loop offsets. */
+static int top_connect(const mat_cont_struc *poly, int start, double distance, sa *line, mat_cont_struc **out,
+                       int *first_ne)
+{
+    *out = NULL;
+    const int n = poly->e.poly.nedge;
+    mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)(n + 1) * sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(edges), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    int k = 0;
+    const mat_cont_struc *se = MAT_POLY_EDGE(poly, start);
+    limits sb;
+    int st = edge_box(se, &sb);
+    bool split = false;
+    if (st == 0 && is_arc(se) && sb.y_max > se->e.curve.ps.y && sb.y_max > se->e.curve.pe.y) {
+        const point top = {se->e.curve.pc.x, sb.y_max};
+        mat_cont_struc a = *se, b = *se;
+        a.e.curve.pe = top;
+        b.e.curve.ps = top;
+        if (mat_vec_fix_arc(&a) == 0 && mat_vec_fix_arc(&b) == 0) {
+            edges[k++] = b;
+            for (int i = 1; i < n; i++)
+                edges[k++] = *MAT_POLY_EDGE(poly, (start + i) % n);
+            edges[k++] = a;
+            split = true;
+        }
+    }
+    if (st == 0 && !split)
+        for (int i = 0; i < n; i++)
+            edges[k++] = *MAT_POLY_EDGE(poly, (start + i) % n);
+    mat_cont_struc *s = NULL;
+    if (st == 0)
+        st = poly_from_edges(edges, k, 100, &s);
+    TOV_FREE(edges);
+    TOV_TRY(st);
+    MAT_POLY_SET_ISLAND(s, MAT_POLY_GET_ISLAND(poly));
+    const int m = s->e.poly.nedge;
+
+    /* The seed: from the last edge backward, the first usable one. */
+    int seed = -1;
+    mat_cont_struc seed_off;
+    for (int i = m - 1; i >= 0 && seed < 0; i--) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(s, i);
+        limits b, ob;
+        if (edge_box(e, &b) != 0 || ((long long)b.x_max - b.x_min <= 1 && (long long)b.y_max - b.y_min <= 1))
+            continue;
+        mat_cont_struc off;
+        if (mat_vec_offset_edge_tol(distance, e, &off) != 0 || edge_box(&off, &ob) != 0)
+            continue;
+        if ((long long)ob.x_max - ob.x_min > mat_vec_tol || (long long)ob.y_max - ob.y_min > mat_vec_tol) {
+            seed = i;
+            seed_off = off;
+        }
+    }
+    if (seed < 0) {
+        /* The longest offset edge longer than 20 instead. */
+        double best = 20.0;
+        for (int i = 0; i < m; i++) {
+            mat_cont_struc off;
+            if (mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, i), &off) != 0)
+                continue;
+            int len = 0;
+            if (mat_vec_edge_len(&off, &len) == 0 && len > best) {
+                best = len;
+                seed = i;
+                seed_off = off;
+            }
+        }
+        if (seed < 0) {
+            mat__poly_free(s);
+            return 0;
+        }
+        if (best <= mat_vec_tol)
+            mat_vec_tol = mat_round(best / 2);
+        mat_vec_side_skip = 0;
+    }
+    line->num = 0;
+    if (seed == 0) {
+        TOV_TRY(mat_vec_sa_append(&seed_off, line, 100));
+        mat_vec_side_skip = 0;
+        *first_ne = 1;
+        *out = s;
+        return 0;
+    }
+    if (m < 4)
+        mat_vec_side_skip = 0;
+    line->s[0] = seed_off;
+    line->num = 1;
+    for (int i = 0; i <= seed; i++) {
+        mat_cont_struc off;
+        st = mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, i), &off);
+        if (st != 0) {
+            mat__poly_free(s);
+            return TOV_TRACED(st);
+        }
+        mat_vec_join_res j;
+        st = mat_vec_join(line, &off, 1, distance, &j);
+        if (st != 0) {
+            mat__poly_free(s);
+            return TOV_TRACED(st);
+        }
+        if (!j.connected)
+            continue;
+        line->num = 0;
+        if (is_arc(&j.first) && is_arc(&j.second) &&
+            llabs((long long)j.first.e.curve.ps.y - j.first.e.curve.pc.y) <= 1 &&
+            llabs((long long)j.first.e.curve.pe.y - j.first.e.curve.pc.y) <= 1) {
+            MAT_CURVE_SET_CW(j.first.e.curve.flags, MAT_POLY_GET_ISLAND(s) != 0);
+            line->s[line->num++] = j.first;
+        }
+        line->s[line->num++] = j.second;
+        if (j.tri_connect)
+            line->s[line->num++] = j.third;
+        *first_ne = i + 1;
+        *out = s;
+        return 0;
+    }
+    mat__poly_free(s);
+    TOV_CHECK(0, "top_connected", MAT_VEC_ERR_ARG);
+}
+
+/* ---- the engine ---- */
+
+int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double pre_dist, char round,
+                        char no_simplify, mat_cont_struc **off_cont_p, char top_start)
+{
+    TOV_CHECK(TOV_PTR_OK(in_poly) && MAT_REC_TYPE(in_poly) == MAT_CONT_TYPE_POLY &&
+                  MAT_REC_TYPE(in_poly + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(in_poly),
+              "((unsigned int)(in_poly) > 1000) && " MAT_POLY_TEST_TEXT("in_poly"), MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(off_cont_p, MAT_VEC_ERR_ARG);
+    *off_cont_p = NULL;
+    TOV_CHECK(mat_poly_run_ok(in_poly), MAT_POLY_RUN_TEXT, MAT_VEC_ERR_ARG);
+    mat_vec_set_tolerances(distance);
+    limits box;
+    bool vanishes = false;
+    TOV_TRY(offset_precheck(in_poly, pre_dist, distance, &box, &vanishes));
+    if (vanishes)
+        return 0;
+    const char no_pre = pre_dist < 0;
+
+    work w;
+    TOV_TRY(mat__cont_dup(in_poly, &w.copy));
+    if (fabs(distance) < 100) {
+        *off_cont_p = w.copy;
+        w.copy = NULL;
+        return 0;
+    }
+    bool removed = false;
+    TOV_TRY(filter_zero_length(w.copy, &removed));
+    bool prepared = true;
+    if (removed) {
+        MAT_POLY_SET_CHECKED(w.copy, 0);
+        const char isl = MAT_POLY_GET_ISLAND(w.copy);
+        if (w.copy->e.poly.nedge < 1 || mat__poly_close_round(w.copy, 0) != 0 || !MAT_POLY_GET_CHECKED(w.copy)) {
+            mat__cont_free(w.copy);
+            w.copy = NULL;
+            TOV_TRY(mat__cont_dup(in_poly, &w.copy));
+            prepared = false;
+        } else
+            MAT_POLY_SET_ISLAND(w.copy, isl);
+    }
+    if (prepared && !no_simplify) {
+        const char isl = MAT_POLY_GET_ISLAND(w.copy);
+        const int fold_size = (mat_vec_tol_base / 4) > (mat_trunc(fabs(distance)) / 5)
+                                  ? (mat_vec_tol_base / 4)
+                                  : (mat_trunc(fabs(distance)) / 5);
+        TOV_TRY(mat_vec_fold_pass(w.copy, fold_size, distance));
+        const int n = w.copy->e.poly.nedge;
+        const bool one_arc = n == 1 && is_arc(MAT_POLY_EDGE(w.copy, 0));
+        if (!one_arc) {
+            if (n == 0 || (n <= 2 && is_seg(MAT_POLY_EDGE(w.copy, 0)) && is_seg(MAT_POLY_EDGE(w.copy, n - 1))))
+                return 0;
+            /* The fold pass moved ends: bring the box and top up to date. */
+            TOV_TRY(mat__poly_close_round(w.copy, 0));
+            if (mat__poly_simplify(&w.copy) != 0)
+                TOV_TRY(mat__poly_filter_zero_length(w.copy));
+        }
+        MAT_POLY_SET_ISLAND(w.copy, isl);
+        MAT_POLY_SET_CHECKED(w.copy, 1);
+    }
+    const int n = w.copy->e.poly.nedge;
+    if (n == 0)
+        return 0;
+    if (n == 1) {
+        TOV_TRY(offset_circle(distance, w.copy, off_cont_p));
+        return 0;
+    }
+    if (n == 2) {
+        if (is_seg(MAT_POLY_EDGE(w.copy, 0)) && is_seg(MAT_POLY_EDGE(w.copy, 1)))
+            return 0;
+        TOV_TRY(split_two(&w.copy));
+    }
+    TOV_TRY(mat_vec_sa_init(&w.line, 100));
+    int start = w.copy->e.poly.ntop;
+    if (top_start)
+        TOV_TRY(choose_start(w.copy, distance, &box, &start));
+    if (start < 0 || start >= w.copy->e.poly.nedge)
+        start = 0;
+    int first_ne = 1;
+    TOV_TRY(top_connect(w.copy, start, distance, &w.line, &w.s, &first_ne));
+    if (!w.s)
+        return 0;
+    w.loops.loops = (sa *)TOV_CALLOC(100, sizeof(sa));
+    TOV_CHECK(TOV_PTR_OK(w.loops.loops), "((unsigned int)(loop.loops) > 1000)", MAT_VEC_ERR_ARG);
+    w.loops.n_alloc = 100;
+
+    mat_vec_eng eng;
+    eng.in_poly = w.copy;
+    eng.poly = w.s;
+    eng.line = &w.line;
+    eng.loops = &w.loops;
+    eng.distance = distance;
+    eng.positive = distance > 0;
+    eng.no_pre = no_pre;
+    eng.is_island = MAT_POLY_GET_ISLAND(w.copy) != 0;
+    eng.round = round;
+    eng.box = box;
+
+    mat_vec_line_touched(&w.line, 0);
+    TOV_TRY(mat_vec_measure_index_begin(w.copy));
+    w.indexed = true;
+    const int m = w.s->e.poly.nedge;
+    for (int ne = first_ne; ne < m; ne++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(w.s, ne);
+        if (is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+            llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1)
+            continue;
+        mat_cont_struc off;
+        TOV_TRY(mat_vec_offset_edge_tol(distance, e, &off));
+        TOV_TRY(mat_vec_add_offset_edge(&eng, e, ne == m - 1, &off));
+    }
+    const double saved_len = mat_vec_corner_len;
+    if (!no_pre && w.line.num > 1) {
+        const mat_cont_struc *le = MAT_POLY_EDGE(w.s, m - 1), *lo = &w.line.s[w.line.num - 1];
+        auto len_of = [](const mat_cont_struc *e) {
+            return is_arc(e) ? pt_dist(e->e.curve.pe, e->e.curve.pc) : pt_dist(e->e.seg.ps, e->e.seg.pe);
+        };
+        double G = fmin(len_of(le) + 0.5, len_of(lo) + 0.5);
+        if (G < 10)
+            G = 10;
+        mat_vec_corner_len *= G < 2.0 * mat_vec_tol ? 1 + 3 / G : 1 + 1 / G;
+    }
+    const int st = mat_vec_close_line(&eng, MAT_POLY_EDGE(w.s, m - 1));
+    mat_vec_corner_len = saved_len;
+    TOV_TRY(st);
+    mat_cont_struc *result = NULL;
+    TOV_TRY(mat_vec_loops_to_cont(&eng, &result));
+    if (result && eng.is_island && distance > 0) {
+        limits rb, cb = MAT_POLY_LIM(w.copy)->e.lim.limits;
+        TOV_TRY(mat__cont_get_cont_limits(result, &rb));
+        if (rb.x_min > cb.x_min || rb.y_min > cb.y_min || rb.x_max < cb.x_max || rb.y_max < cb.y_max) {
+            mat__cont_free(result);
+            result = NULL;
+        }
+    }
+    *off_cont_p = result;
+    return 0;
+}

@@ -1,0 +1,141 @@
+/*
+ * mat_vec_sa.cpp -- growable edge arrays and loop sets of the offset engine.
+ */
+#include <stdlib.h>
+#include <string.h>
+
+#include "mat/boolean/mat_vec_int.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+
+int mat_vec_sa_init(sa *sa, int n_alloc)
+{
+    TOV_CHECK_PTR(sa, MAT_VEC_ERR_ARG);
+    TOV_ASSERT(n_alloc>0, MAT_VEC_ERR_ARG);
+    mat_cont_struc *s = (mat_cont_struc *)TOV_CALLOC(n_alloc, sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(s), "((unsigned int)(sa->s) > 1000)", MAT_VEC_ERR_ARG);
+    sa->s = s;
+    sa->magic = SA_MAGIC;
+    sa->num = 0;
+    sa->n_alloc = n_alloc;
+    return 0;
+}
+
+int mat_vec_sa_realloc(sa *sa, int n_alloc)
+{
+    TOV_CHECK(MAT_VEC_SA_OK(sa), MAT_VEC_SA_TEXT("sa"), MAT_VEC_ERR_ARG);
+    TOV_ASSERT(n_alloc>0, MAT_VEC_ERR_ARG);
+    void *p = TOV_REALLOC(sa->s, (size_t)n_alloc * sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(p), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    sa->s = (mat_cont_struc *)p;
+    if (n_alloc > sa->n_alloc)
+        memset(sa->s + sa->n_alloc, 0, (size_t)(n_alloc - sa->n_alloc) * sizeof(mat_cont_struc));
+    sa->n_alloc = n_alloc;
+    if (sa->num > n_alloc)
+        sa->num = n_alloc;
+    return 0;
+}
+
+/* The size by which an edge counts as tiny. */
+static long long mat_vec_edge_size(const mat_cont_struc *e)
+{
+    long long dx, dy;
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+        dx = llabs((long long)e->e.curve.pe.x - e->e.curve.pc.x);
+        dy = llabs((long long)e->e.curve.pe.y - e->e.curve.pc.y);
+    } else {
+        dx = llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x);
+        dy = llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y);
+    }
+    return dx > dy ? dx : dy;
+}
+
+int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    TOV_CHECK(MAT_VEC_SA_OK(sa), MAT_VEC_SA_TEXT("sa"), MAT_VEC_ERR_ARG);
+    if (sa->num >= sa->n_alloc - 1) {
+        TOV_ASSERT(step > 0, MAT_VEC_ERR_ARG);
+        TOV_TRY(mat_vec_sa_realloc(sa, sa->n_alloc + step));
+    }
+    if (mat_vec_edge_size(edge) >= 10) {
+        sa->s[sa->num++] = *edge;
+        return 0;
+    }
+    /* A tiny edge only carries the line on to its end. */
+    if (sa->num > 0) {
+        mat_cont_struc *last = &sa->s[sa->num - 1];
+        TOV_TRY(mat_vec_edge_set_end(last, &edge->e.seg.pe, 0, last));
+    }
+    return 0;
+}
+
+int mat_vec_sa_delete(sa *sa, int first, int last)
+{
+    TOV_CHECK(MAT_VEC_SA_OK(sa), MAT_VEC_SA_TEXT("sa"), MAT_VEC_ERR_ARG);
+    TOV_ASSERT(first >= 0 && first < sa->num, MAT_VEC_ERR_ARG);
+    TOV_ASSERT(last >= 0 && last < sa->num, MAT_VEC_ERR_ARG);
+    if (last < first)
+        return 0;
+    memmove(sa->s + first, sa->s + last + 1, (size_t)(sa->num - last - 1) * sizeof(mat_cont_struc));
+    sa->num -= last - first + 1;
+    return 0;
+}
+
+int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p)
+{
+    TOV_CHECK(MAT_VEC_SA_OK(sa), MAT_VEC_SA_TEXT("sa"), MAT_VEC_ERR_ARG);
+    TOV_CHECK(MAT_VEC_SA_OK(cut_p), MAT_VEC_SA_TEXT("cut_p"), MAT_VEC_ERR_ARG);
+    TOV_ASSERT(first >= 0 && first < sa->num, MAT_VEC_ERR_ARG);
+    TOV_ASSERT(last >= 0 && last < sa->num, MAT_VEC_ERR_ARG);
+    cut_p->num = 0;
+    for (int i = first; i <= last; i++)
+        TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));
+    TOV_TRY(mat_vec_sa_delete(sa, first, last));
+    return 0;
+}
+
+int mat_vec_sa_copy(sa *dest, const sa *src)
+{
+    TOV_CHECK_PTR(dest, MAT_VEC_ERR_ARG);
+    TOV_CHECK(MAT_VEC_SA_OK(src), MAT_VEC_SA_TEXT("src"), MAT_VEC_ERR_ARG);
+    mat_cont_struc *s = (mat_cont_struc *)TOV_MALLOC((size_t)src->n_alloc * sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(s), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    memcpy(s, src->s, (size_t)src->n_alloc * sizeof(mat_cont_struc));
+    dest->magic = src->magic;
+    dest->num = src->num;
+    dest->n_alloc = src->n_alloc;
+    dest->s = s;
+    return 0;
+}
+
+int mat_vec_sa_free(sa *sa)
+{
+    TOV_CHECK(TOV_PTR_OK(sa) && TOV_PTR_OK(sa->s), "((unsigned int)(sa) > 1000) && ((unsigned int)(sa->s) > 1000)",
+              MAT_VEC_ERR_ARG);
+    TOV_ASSERT(sa->magic == SA_MAGIC, MAT_VEC_ERR_ARG);
+    TOV_FREE(sa->s);
+    sa->s = NULL;
+    sa->magic = 0;
+    sa->num = 0;
+    sa->n_alloc = 0;
+    return 0;
+}
+
+int mat_vec_loops_free(mat_vec_loops *loop)
+{
+    TOV_CHECK_PTR(loop, MAT_VEC_ERR_ARG);
+    if (loop->n_alloc <= 0)
+        return 0;
+    int status = 0;
+    for (int i = 0; i < loop->num; i++) {
+        const int st = mat_vec_sa_free(&loop->loops[i]);
+        if (st != 0 && status == 0)
+            status = TOV_TRACED(st);
+    }
+    TOV_FREE(loop->loops);
+    loop->loops = NULL;
+    loop->num = 0;
+    loop->n_alloc = 0;
+    return status;
+}

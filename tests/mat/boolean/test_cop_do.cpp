@@ -1,0 +1,541 @@
+/*
+ * The boolean operations end to end: the driver's tries, statuses and
+ * dump, nested calls, left-out operands, degenerate arrangements with
+ * their areas and counts, and loose edges chained into contours.
+ */
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cop_result_util.h"
+#include "cop_test_util.h"
+#include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_pass.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/mat_test_fixtures.h"
+#include "mat/shape/mat_poly.h"
+#include "support/log_recorder.h"
+
+using namespace cop_result;
+
+namespace {
+
+const char *DUMP = "/tmp/mat_cop";
+
+std::string slurp(const char *path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/* Exact signed area of a contour's polygons (counter-clockwise positive):
+ * chords plus circular segments. */
+double exact_area(const mat_cont_struc *c)
+{
+    double a = 0;
+    int idx = 0;
+    mat_cont_struc *poly = nullptr;
+    while (mat__cont_get_next_poly(c, &idx, &poly) == 0 && poly != nullptr) {
+        for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+            const mat_cont_struc *e = &poly[k + 2];
+            const point ps = e->e.seg.ps, pe = e->e.seg.pe;
+            a += 0.5 * ((double)ps.x * pe.y - (double)pe.x * ps.y);
+            if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+                const point pc = e->e.curve.pc;
+                const double r = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
+                double s = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
+                if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
+                    while (s >= 0)
+                        s -= 2 * M_PI;
+                } else {
+                    while (s <= 0)
+                        s += 2 * M_PI;
+                }
+                a += 0.5 * r * r * (s - sin(s));
+            }
+        }
+        if (idx < 0)
+            break;
+    }
+    return a;
+}
+
+struct result {
+    int status = -1;
+    bool null = true;
+    int islands = 0, holes = 0, edges = 0;
+    double area = 0; /* islands positive */
+};
+
+result summarise(int status, mat_cont_struc *res)
+{
+    result r;
+    r.status = status;
+    r.null = res == nullptr;
+    if (res != nullptr) {
+        mat__cont_holes_isls(res, &r.holes, &r.islands, &r.edges);
+        r.area = -exact_area(res);
+        mat__cont_free(res);
+    }
+    return r;
+}
+
+result run(std::vector<cont_op> ops, cop_setup *setup = nullptr)
+{
+    mat_cont_struc *res = nullptr;
+    const int st = mat__cop_do(ops.data(), (int)ops.size(), &res, setup);
+    return summarise(st, res);
+}
+
+class CopDo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log_recorder::install();
+        log_recorder::clear();
+        unsetenv("MAT_COP_ERR_DEBUG");
+        unsetenv("MAT_COP_DEBUG");
+        unlink(DUMP);
+        mat__cop_set_normal_prec();
+    }
+    void TearDown() override
+    {
+        mat_cop_set_pass_hook(nullptr, nullptr);
+        mat__cop_set_normal_prec();
+        unsetenv("MAT_COP_ERR_DEBUG");
+    }
+};
+
+/* ---- the driver's own cases ---- */
+
+TEST_F(CopDo, EmptyArraysNoAreaAndOneOperand)
+{
+    mat_cont_struc *res = (mat_cont_struc *)1234;
+    EXPECT_EQ(mat__cop_do(nullptr, 0, &res, nullptr), 0);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(res[0].e.hdr.nrec, 2);
+    mat__cont_free(res);
+    EXPECT_NE(access(DUMP, F_OK), 0);
+
+    result r = run({line_op(0, 0, 1000, 0, 0, 0, 1), circle_op(0, 0, 0, 1)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.null);
+    EXPECT_EQ(r.islands + r.holes, 0);
+
+    r = run({circle_op(0, 0, 0, 1), rect_op(0, 0, 1000, 2000, 1)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.islands, 1);
+    EXPECT_DOUBLE_EQ(r.area, 2e6);
+
+    EXPECT_EQ(mat__cop_do(nullptr, 1, (mat_cont_struc **)8, nullptr), MAT_COP_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("((unsigned int)(res_cont_p) > 1000)"), 1);
+}
+
+TEST_F(CopDo, LeftOutLeadingOperandsAndIntersectingWithNothing)
+{
+    mat_cont_struc *empty = nullptr;
+    mat__cont_create(2, &empty);
+    result r = run({cont_shape_op(empty, 1), circle_op(0, 0, 5000, 3)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.islands, 0);
+
+    mat_cont_struc *sq = fx_cont({fx_rect(0, 0, 10000, 10000, true)});
+    mat_cont_struc *res = nullptr;
+    EXPECT_EQ(mat__cop_intersect(empty, sq, &res, nullptr), 0);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(summarise(0, res).islands, 0);
+
+    r = run({rect_op(0, 0, 10000, 10000, 1), rect_op(0, 0, 0, 5000, 2), rect_op(20000, 0, 3000, 4000, 1)});
+    EXPECT_EQ(r.islands, 1);
+    EXPECT_DOUBLE_EQ(r.area, 12e6);
+    /* a duplicate at the end keeps the accumulated result */
+    r = run({rect_op(0, 0, 10000, 10000, 1), line_op(0, 0, 5000, 0, 500, 0, 2), line_op(0, 0, 5000, 0, 500, 0, 2)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.islands, 1);
+    mat__cont_free(empty);
+    mat__cont_free(sq);
+}
+
+int fail_always(int, void *) { return MAT_COP_ERR_ARG; }
+
+int fail_first(int try_num, void *arg)
+{
+    std::vector<int> *seen = (std::vector<int> *)arg;
+    const mat_cop_marks *m = mat_cop_op_marks();
+    seen->push_back(try_num * 100 + (m->alloc > 0 ? m->ignored[0] : 0) * 10 + (m->alloc > 1 ? m->ignored[1] : 0));
+    return try_num == 0 ? MAT_COP_ERR_ARG : 0;
+}
+
+TEST_F(CopDo, TriesAfterFailures)
+{
+    std::vector<int> seen;
+    mat_cop_set_pass_hook(fail_first, &seen);
+    result r = run({line_op(0, 0, 10000, 0, 500, 0, 1), line_op(0, 0, 10000, 0, 500, 0, 1)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.islands, 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 100 + 10 * MAT_COP_IGN_DUPLICATE); /* try 1 without the lower index */
+
+    /* ten failures: the tenth status, no result, the dump as shifted last */
+    mat_cop_set_pass_hook(fail_always, nullptr);
+    std::vector<cont_op> ops = {circle_op(1000, 1000, 500, 1), circle_op(1600, 1000, 500, 1)};
+    mat_cont_struc *res = (mat_cont_struc *)1234;
+    EXPECT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), MAT_COP_ERR_ARG);
+    EXPECT_EQ(res, nullptr);
+    char want[200];
+    snprintf(want, sizeof want, "n0\nP\nc %d %d 500\nP\nc %d %d 500\n", ops[0].shape.s.circle.pc.x,
+             ops[0].shape.s.circle.pc.y, ops[1].shape.s.circle.pc.x, ops[1].shape.s.circle.pc.y);
+    EXPECT_EQ(slurp(DUMP), want);
+    EXPECT_TRUE(ops[0].shape.s.circle.pc.x != 1000 || ops[0].shape.s.circle.pc.y != 1000 ||
+                ops[1].shape.s.circle.pc.x != 1600 || ops[1].shape.s.circle.pc.y != 1000); /* shifted */
+
+    /* the same through the two-contour form: 0, null, no final dump */
+    unlink(DUMP);
+    mat_cont_struc *a = fx_cont({fx_rect(0, 0, 1000, 1000, true)}), *b = fx_cont({fx_rect(500, 0, 1500, 1000, true)});
+    res = (mat_cont_struc *)1234;
+    EXPECT_EQ(mat__cop_union(a, b, &res, nullptr), 0);
+    EXPECT_EQ(res, nullptr);
+    EXPECT_NE(access(DUMP, F_OK), 0);
+
+    /* with MAT_COP_ERR_DEBUG "1" a failed try rewrites the dump */
+    setenv("MAT_COP_ERR_DEBUG", "1", 1);
+    seen.clear();
+    mat_cop_set_pass_hook(fail_first, &seen);
+    EXPECT_EQ(mat__cop_union(a, b, &res, nullptr), 0);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(summarise(0, res).islands, 1);
+    EXPECT_EQ(slurp(DUMP).substr(0, 5), "n0\nP\n");
+    mat__cont_free(a);
+    mat__cont_free(b);
+}
+
+/* ---- nesting ---- */
+
+struct nest_state {
+    int depth = 0;
+    int inner_status = -1;
+    int outer_try_after = -1;
+    int outer_mark_after = -1;
+};
+
+int nesting_hook(int, void *arg)
+{
+    nest_state *s = (nest_state *)arg;
+    if (s->depth > 0)
+        return MAT_COP_ERR_ARG; /* every inner pass fails */
+    s->depth++;
+    std::vector<cont_op> inner = {rect_op(0, 0, 100, 100, 1), rect_op(50, 0, 100, 100, 1)};
+    mat_cont_struc *res = nullptr;
+    s->inner_status = mat__cop_do(inner.data(), 2, &res, nullptr);
+    s->depth--;
+    s->outer_try_after = mat_cop_current_call()->try_num;
+    s->outer_mark_after = mat_cop_op_marks()->ignored[1];
+    return 0;
+}
+
+TEST_F(CopDo, NestedCallLeavesTheOuterCallIntact)
+{
+    nest_state s;
+    mat_cop_set_pass_hook(nesting_hook, &s);
+    result r = run({rect_op(0, 0, 10000, 10000, 1), circle_op(0, 0, 0, 1), rect_op(5000, 0, 10000, 10000, 1)});
+    EXPECT_EQ(s.inner_status, MAT_COP_ERR_ARG);
+    EXPECT_EQ(s.outer_try_after, 0);
+    EXPECT_EQ(s.outer_mark_after, MAT_COP_IGN_NO_AREA);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.islands, 1);
+    EXPECT_DOUBLE_EQ(r.area, 1.5e8);
+}
+
+int cb_inner_status = -1;
+void nested_from_callback(int, int)
+{
+    std::vector<cont_op> inner = {rect_op(0, 0, 100, 100, 1), rect_op(50, 0, 100, 100, 1)};
+    mat_cont_struc *res = nullptr;
+    cb_inner_status = mat__cop_do(inner.data(), 2, &res, nullptr);
+    mat__cont_free(res);
+}
+
+TEST_F(CopDo, PassFromTheCallbackFailsAndTheOuterResultStands)
+{
+    cop_setup setup;
+    mat__cop_default_setup(&setup);
+    setup.cb = nested_from_callback;
+    setup.cb_period = 1;
+    result r = run({rect_op(0, 0, 10000, 10000, 1), rect_op(5000, 0, 10000, 10000, 1), rect_op(0, 0, 1000, 1000, 3)},
+                   &setup);
+    EXPECT_EQ(cb_inner_status, MAT_COP_ERR_ARG);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.islands, 1);
+    EXPECT_DOUBLE_EQ(r.area, 1.5e8 - 1e6);
+}
+
+/* ---- freeing an operand array ---- */
+
+TEST_F(CopDo, FreeOperandArray)
+{
+    int num = 3, alloc = 4;
+    cont_op *ops = (cont_op *)tov__mem_malloc(4 * (int)sizeof(cont_op), 1, __FILE__, __LINE__);
+    ops[0] = cont_shape_op(fx_cont({fx_rect(0, 0, 10, 10, true)}), 1);
+    ops[1] = circle_op(0, 0, 5, 1);
+    ops[2] = cont_shape_op(fx_cont({fx_rect(0, 0, 20, 20, true)}), 3);
+    EXPECT_EQ(mat__cop_free(&ops, &num, nullptr), 19001);
+    EXPECT_EQ(num, 3);
+    EXPECT_EQ(mat__cop_free(&ops, &num, &alloc), 0);
+    EXPECT_EQ(ops, nullptr);
+    EXPECT_EQ(num, 0);
+    EXPECT_EQ(alloc, 0);
+}
+
+/* ---- the dump ---- */
+
+TEST_F(CopDo, DumpFormatLinkAndMode)
+{
+    /* a contour with an island of segments and an arc, and a hole */
+    std::vector<FxEdge> isl(4);
+    isl[0].p = {0, 0};
+    isl[1].p = {0, 1000};
+    isl[2].p = {1000, 1000};
+    isl[2].is_arc = true;
+    isl[2].c = {1000, 500};
+    isl[2].cw = true;
+    isl[3].p = {1000, 0};
+    mat_cont_struc *c = fx_cont({fx_poly(isl, true), fx_rect(200, 200, 400, 400, false)});
+    cont_op arc;
+    memset(&arc, 0, sizeof arc);
+    arc.shape.type = MAT_SHAPE_ARC;
+    arc.shape.s.arc.ps = {10, 0};
+    arc.shape.s.arc.pe = {0, 10};
+    arc.shape.s.arc.pc = {0, 0};
+    arc.shape.s.arc.w = MAT_W_MAKE(3, 0);
+    cont_op sq, pt;
+    memset(&sq, 0, sizeof sq);
+    sq.shape.type = MAT_SHAPE_SQUARE;
+    sq.shape.s.square.pc = {50, 60};
+    sq.shape.s.square.r = 5;
+    sq.op = 2;
+    memset(&pt, 0, sizeof pt);
+    pt.shape.type = MAT_SHAPE_POINT;
+    pt.op = 1;
+    arc.op = 1;
+    const std::vector<cont_op> ops = {line_op(1, 2, 3, 4, 5, 1, 1), line_op(1, 2, 3, 4, 6, 0, 3), circle_op(7, 8, 9, 1),
+                                      sq, rect_op(10, 20, 30, 40, 2), arc, pt, cont_shape_op(c, 1)};
+    mat_cop_dump_operands(ops.data(), (int)ops.size());
+    const std::string want = "n0\n"
+                             "P\nl 1 2 3 4 5 S\n"
+                             "N\nl 1 2 3 4 6  \n"
+                             "P\nc 7 8 9\n"
+                             "n1\nr 45 55 55 65\nn2\n& 0 1\n"
+                             "n3\nr 10 20 40 60\nn4\n& 2 3\n"
+                             "P\na 10 0 0 10 0 0 3 n\n"
+                             "P\nPoint - N/I\n"
+                             "P\nC\ni 4 0 0\ne 0 1000\ne 1000 1000\nc 1000 0 1000 500 c\ne 0 0\n"
+                             "h 4 200 200\ne 400 200\ne 400 400\ne 200 400\ne 200 200\nE\n";
+    EXPECT_EQ(slurp(DUMP), want);
+    struct stat st;
+    ASSERT_EQ(stat(DUMP, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    /* a link planted at the path is not followed */
+    unlink(DUMP);
+    char target[] = "/tmp/cop_dump_target_XXXXXX";
+    const int fd = mkstemp(target);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "keep\n", 5), 5);
+    close(fd);
+    ASSERT_EQ(symlink(target, DUMP), 0);
+    log_recorder::clear();
+    mat_cop_dump_operands(ops.data(), (int)ops.size());
+    EXPECT_EQ(slurp(target), "keep\n");
+    EXPECT_EQ(log_recorder::count_check("fp != ((void *)0)"), 1);
+    unlink(DUMP);
+    unlink(target);
+    mat__cont_free(c);
+}
+
+/* ---- degenerate arrangements ---- */
+
+struct degenerate_row {
+    const char *name;
+    std::vector<cont_op> ops;
+    int islands, holes;
+    double area;
+    double rel; /* relative tolerance of the area */
+};
+
+std::vector<degenerate_row> degenerate_rows(int x, int y)
+{
+    const double pi = M_PI;
+    return {
+        {"side by side", {rect_op(x, y, 10000, 10000, 1), rect_op(x + 10000, y, 10000, 10000, 1)}, 1, 0, 2e8, 0},
+        {"half side", {rect_op(x, y, 10000, 10000, 1), rect_op(x + 10000, y + 5000, 10000, 10000, 1)}, 1, 0, 2e8, 0},
+        {"corner on edge", {rect_op(x, y, 10000, 10000, 1), rect_op(x + 10000, y + 5000, 10000, 10000, 3)}, 1, 0, 1e8, 0},
+        {"coincident union", {rect_op(x, y, 10000, 10000, 1), rect_op(x, y, 10000, 10000, 1)}, 1, 0, 1e8, 0},
+        {"coincident intersection", {rect_op(x, y, 10000, 10000, 1), rect_op(x, y, 10000, 10000, 2)}, 1, 0, 1e8, 0},
+        {"coincident difference", {rect_op(x, y, 10000, 10000, 1), rect_op(x, y, 10000, 10000, 3)}, 0, 0, 0, 0},
+        {"corner touch", {rect_op(x, y, 10000, 10000, 1), rect_op(x + 10000, y + 10000, 10000, 10000, 1)}, 2, 0, 2e8, 0},
+        {"triplicated strokes",
+         {line_op(x, y, x + 100000, y, 1000, 0, 1), line_op(x, y, x + 100000, y, 1000, 0, 1),
+          line_op(x, y, x + 100000, y, 1000, 0, 1)},
+         1, 0, 2 * 1000.0 * 100000 + pi * 1e6, 1e-6},
+        {"external tangent",
+         {circle_op(x, y, 10000, 1), circle_op(x + 20000, y, 10000, 1)}, 2, 0, 2 * pi * 1e8, 1e-6},
+        {"internal tangent difference",
+         {circle_op(x, y, 20000, 1), circle_op(x + 10000, y, 10000, 3)}, 1, 0, pi * (4e8 - 1e8), 1e-6},
+        {"concentric ring", {circle_op(x, y, 20000, 1), circle_op(x, y, 10000, 3)}, 1, 1, pi * 3e8, 1e-6},
+        {"trace on pad centre",
+         {circle_op(x, y, 5000, 1), line_op(x, y, x + 50000, y, 1000, 0, 1)}, 1, 0, 0, -1},
+    };
+}
+
+TEST_F(CopDo, DegenerateTable)
+{
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const int at : {0, 1 << 28}) {
+            for (const degenerate_row &row : degenerate_rows(at, at)) {
+                const result r = run(row.ops);
+                EXPECT_EQ(r.status, 0) << row.name;
+                EXPECT_EQ(r.islands, row.islands) << row.name << " prec " << prec << " at " << at;
+                EXPECT_EQ(r.holes, row.holes) << row.name << " prec " << prec << " at " << at;
+                if (row.rel < 0)
+                    continue;
+                /* normal precision simplifies long polygons (at most 254 units off) */
+                const double tol = prec == 1 ? row.rel * row.area + 1e-6 : row.area * 2e-3 + 1e-6;
+                EXPECT_NEAR(r.area, row.area, row.rel == 0 ? 1e-6 : tol) << row.name << " prec " << prec;
+            }
+        }
+    }
+}
+
+TEST_F(CopDo, CirclePairsAgainstLensAreas)
+{
+    mat__cop_set_ultra_hi_prec();
+    const double R = 10000, r = 7000, d = 12000;
+    /* lens of two circles */
+    const double a1 = r * r * acos((d * d + r * r - R * R) / (2 * d * r));
+    const double a2 = R * R * acos((d * d + R * R - r * r) / (2 * d * R));
+    const double a3 = 0.5 * sqrt((-d + r + R) * (d + r - R) * (d - r + R) * (d + r + R));
+    const double lens = a1 + a2 - a3;
+    const double pR = M_PI * R * R, pr = M_PI * r * r;
+    const struct {
+        int op;
+        double area;
+        int islands;
+    } rows[] = {{1, pR + pr - lens, 1}, {2, lens, 1}, {3, pR - lens, 1}};
+    for (const auto &row : rows) {
+        const result res = run({circle_op(0, 0, (int)R, 1), circle_op((int)d, 0, (int)r, row.op)});
+        EXPECT_EQ(res.status, 0);
+        EXPECT_EQ(res.islands, row.islands) << row.op;
+        /* Result vertices are integers: the two crossing points move by up
+         * to 0.71 units, so the area may differ by that much per unit of
+         * perimeter (here about 1e-4 of the area); the rest is exact. */
+        EXPECT_NEAR(res.area, row.area, 0.75 * 2 * M_PI * (R + r)) << row.op;
+        EXPECT_LT(res.edges, 8) << "arcs stay arcs";
+    }
+}
+
+/* ---- loose edges ---- */
+
+mat_cont_struc seg(int x0, int y0, int x1, int y1)
+{
+    mat_cont_struc r;
+    memset(&r, 0, sizeof r);
+    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
+    r.e.seg.ps = {x0, y0};
+    r.e.seg.pe = {x1, y1};
+    return r;
+}
+
+TEST_F(CopDo, EdgesToContour)
+{
+    std::vector<mat_cont_struc> sq = {seg(0, 0, 0, 1000), seg(0, 1000, 1000, 1000), seg(1000, 1000, 1000, 0),
+                                      seg(1000, 0, 0, 0)};
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_edges_to_cont(sq.data(), 4, &res), 0);
+    result r = summarise(0, res);
+    EXPECT_EQ(r.islands, 1);
+    EXPECT_DOUBLE_EQ(r.area, 1e6);
+
+    res = (mat_cont_struc *)1234;
+    EXPECT_EQ(mat__cop_edges_to_cont(sq.data(), 3, &res), MAT_COP_ERR_ARG);
+    EXPECT_EQ(res, nullptr);
+
+    std::vector<mat_cont_struc> holed = {seg(0, 0, 0, 1000),     seg(0, 1000, 1000, 1000), seg(1000, 1000, 1000, 0),
+                                         seg(1000, 0, 0, 0),     seg(200, 200, 400, 200),  seg(400, 200, 400, 400),
+                                         seg(400, 400, 200, 400), seg(200, 400, 200, 200)};
+    std::mt19937_64 rng(3);
+    std::shuffle(holed.begin(), holed.end(), rng);
+    ASSERT_EQ(mat__cop_edges_to_cont(holed.data(), (int)holed.size(), &res), 0);
+    r = summarise(0, res);
+    EXPECT_EQ(r.islands, 1);
+    EXPECT_EQ(r.holes, 1);
+    EXPECT_DOUBLE_EQ(r.area, 1e6 - 4e4);
+
+    mat_cont_struc bad = seg(0, 0, 1, 1);
+    MAT_REC_SET_TYPE(&bad, MAT_CONT_TYPE_POLY);
+    EXPECT_EQ(mat__cop_edges_to_cont(&bad, 1, &res), 19001);
+}
+
+TEST_F(CopDo, ChainingFlattensShallowArcsByPrecision)
+{
+    /* a pie slice of 30 degrees: two radii and the arc between them */
+    for (const int radius : {500, 1000}) {
+        for (int prec = 0; prec < 2; prec++) {
+            mat__cop_set_accuracy(prec);
+            const int ex = (int)lround(radius * cos(M_PI / 6)), ey = (int)lround(radius * sin(M_PI / 6));
+            mat_cont_struc arc = seg(radius, 0, 0, 0);
+            MAT_REC_SET_TYPE(&arc, MAT_CONT_TYPE_CURVE);
+            arc.e.curve.ps = {ex, ey};
+            arc.e.curve.pe = {radius, 0};
+            arc.e.curve.pc = {0, 0};
+            MAT_CURVE_SET_CW(arc.e.curve.flags, 1);
+            std::vector<mat_cont_struc> edges = {seg(0, 0, ex, ey), arc, seg(radius, 0, 0, 0)};
+            mat_cont_struc *res = nullptr;
+            ASSERT_EQ(mat__cop_edges_to_cont(edges.data(), 3, &res), 0);
+            int arcs = 0, serial = 0;
+            mat_cont_struc e;
+            while (mat__cont_get_next_edge(res, &serial, &e) == 0 && serial >= 0)
+                arcs += MAT_REC_TYPE(&e) == MAT_CONT_TYPE_CURVE;
+            EXPECT_EQ(arcs, radius == 500 && prec == 0 ? 0 : 1) << radius << " " << prec;
+            mat__cont_free(res);
+        }
+    }
+}
+
+} // namespace
+
+/* ---- waiting for later parts of the engine ---- */
+
+namespace {
+
+TEST_F(CopDo, LastTryUsesTheRasterContourizer)
+{
+    /* A cancel of the raster contourizer at the last try returns 277003, with
+     * no dump and nothing leaked.  Until the contourizer is part of the
+     * engine the last try is one more engine pass (mat_cop_drv.cpp,
+     * last_try). */
+    GTEST_SKIP() << "the raster contourizer is not part of the engine yet";
+}
+
+TEST_F(CopDo, FastPathsTakeTwoOperandDifferences)
+{
+    /* The local-difference fast paths take two-operand subtractions before
+     * the graphs are built, and a nested call through them leaves the outer
+     * call intact.  Until they are part of the engine they decline every
+     * array (mat_cop_pass.cpp, fast_paths). */
+    GTEST_SKIP() << "the local-difference fast paths are not part of the engine yet";
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+/*
+ * Polygon offset engine and its drivers: closed-form cases (circles,
+ * squares, slivers, tiny distances) and random polygons against GEOS's
+ * mitre buffer.
+ */
+#include <gtest/gtest.h>
+
+#include "../../support/log_recorder.h"
+#include "mat/boolean/mat_vec_drive.h"
+#include "mat/boolean/mat_vec_int.h"
+#include "mat/boolean/vec_offset_util.h"
+
+#include <polyclipping/clipper.hpp>
+
+namespace {
+
+struct Freer {
+    mat_cont_struc *p;
+    ~Freer()
+    {
+        if (p)
+            mat__cont_free(p);
+    }
+};
+
+class VecOffset : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        log_recorder::install();
+        log_recorder::clear();
+    }
+};
+
+double radius_of(const mat_cont_struc *arc)
+{
+    return hypot((double)arc->e.curve.ps.x - arc->e.curve.pc.x, (double)arc->e.curve.ps.y - arc->e.curve.pc.y);
+}
+
+TEST_F(VecOffset, SmallDistanceGivesCopy)
+{
+    mat_cont_struc *sq = off_poly_pts({{0, 0}, {0, 5000}, {5000, 5000}, {5000, 0}});
+    ASSERT_TRUE(sq);
+    Freer f{sq};
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(sq));
+    for (double d : {99.0, -99.0, 0.0}) {
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(sq, d, 0, &out), 0);
+        Freer g{out};
+        ASSERT_TRUE(out);
+        char eq = 0;
+        ASSERT_EQ(mat__cont_compare(out, sq, 0, &eq), 0);
+        EXPECT_TRUE(eq) << d;
+    }
+}
+
+TEST_F(VecOffset, VanishingPolygonsGiveNull)
+{
+    mat_cont_struc *thin = off_poly_pts({{0, 0}, {0, 1000}, {20000, 1000}, {20000, 0}});
+    Freer f1{thin};
+    mat_cont_struc *out = (mat_cont_struc *)1;
+    ASSERT_EQ(mat_vec_offset_core(thin, -600, -1, 0, 0, &out, 1), 0);
+    EXPECT_EQ(out, nullptr);
+    mat_cont_struc *circ = off_circle({0, 0}, 1000, true);
+    Freer f2{circ};
+    ASSERT_EQ(mat_vec_offset_core(circ, -995, -1, 0, 0, &out, 1), 0);
+    EXPECT_EQ(out, nullptr);
+    /* A two-segment sliver. */
+    mat_cont_struc *sliver = off_poly_pts({{0, 0}, {50000, 0}});
+    if (sliver) {
+        Freer f3{sliver};
+        ASSERT_EQ(mat_vec_offset_core(sliver, 1000, -1, 0, 0, &out, 1), 0);
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+TEST_F(VecOffset, CircleGrowsIntoCircle)
+{
+    struct {
+        bool cw;
+        double d;
+        double r;
+    } cases[] = {{true, 500, 1500}, {true, -400, 600}, {false, 500, 500}, {false, -500, 1500}};
+    for (const auto &c : cases) {
+        mat_cont_struc *circ = off_circle({1000, -2000}, 1000, c.cw);
+        Freer f{circ};
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(circ, c.d, 0, &out), 0);
+        Freer g{out};
+        ASSERT_TRUE(out);
+        ASSERT_EQ(MAT_REC_TYPE(out), MAT_CONT_TYPE_POLY);
+        ASSERT_EQ(out->e.poly.nedge, 1);
+        const mat_cont_struc *e = MAT_POLY_EDGE(out, 0);
+        ASSERT_EQ(MAT_REC_TYPE(e), MAT_CONT_TYPE_CURVE);
+        EXPECT_NEAR(radius_of(e), c.r, 1.0);
+        EXPECT_EQ(MAT_CURVE_GET_CW(e->e.curve.flags), c.cw);
+    }
+}
+
+TEST_F(VecOffset, SquareGetsMitredCorners)
+{
+    mat_cont_struc *sq = off_poly_pts({{0, 0}, {0, 100000}, {100000, 100000}, {100000, 0}});
+    Freer f{sq};
+    for (int round : {1, 0}) {
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(sq, 1000, round, &out), 0);
+        Freer g{out};
+        ASSERT_TRUE(out);
+        limits b;
+        ASSERT_EQ(mat__cont_get_cont_limits(out, &b), 0);
+        EXPECT_EQ(b.x_min, -1000);
+        EXPECT_EQ(b.y_min, -1000);
+        EXPECT_EQ(b.x_max, 101000);
+        EXPECT_EQ(b.y_max, 101000);
+        auto polys = polys_of(out);
+        ASSERT_EQ(polys.size(), 1u);
+        EXPECT_EQ(polys[0]->e.poly.nedge, 4);
+        double area = 0;
+        ASSERT_EQ(mat__poly_calc_area(polys[0], &area), 0);
+        EXPECT_NEAR(area, 102000.0 * 102000.0, 1.0);
+    }
+}
+
+/* Offsets of random polygons against GEOS's mitre buffer. */
+TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
+{
+    OffGeos geos;
+    std::mt19937 rng(20261215);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 40;
+#else
+    const int count = 200;
+#endif
+    int compared = 0;
+    for (int t = 0; t < count; t++) {
+        const int n = 3 + (int)(rng() % 12);
+        const double d_abs = 100 * pow(1000.0, (double)(rng() % 1000) / 1000.0);
+        const double d = (rng() & 1) ? d_abs : -d_abs;
+        /* Features several distances wide: where the distance reaches the
+         * size of a notch the loop rules decide, see the narrow cases. */
+        std::vector<point> pts = random_star(rng, n, 40 * d_abs + 20000, 160 * d_abs + 80000, 20);
+        /* Every fourth polygon with a positive distance is a hole, which
+         * the distance shrinks (callers grow holes as reversed islands). */
+        const bool hole = t % 4 == 3 && d > 0;
+        if (hole)
+            std::reverse(pts.begin(), pts.end());
+        mat_cont_struc *poly = off_poly_pts(pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        mat_cont_struc *out = nullptr;
+        log_recorder::clear();
+        const int st = mat__vec_offset_poly(poly, d, 0, &out);
+        std::string checks;
+        for (const auto &c : log_recorder::checks())
+            checks += c + "; ";
+        std::string where;
+        for (point p : pts)
+            where += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        ASSERT_EQ(st, 0) << t << " d " << d << " " << checks << where;
+        Freer g{out};
+        if (getenv("OFFSET_DEBUG_CASE") && atoi(getenv("OFFSET_DEBUG_CASE")) == t) {
+            printf("d %.3f\nin:", d);
+            for (point p : pts)
+                printf(" (%d,%d)", p.x, p.y);
+            printf("\n");
+            for (const mat_cont_struc *q : polys_of(out ? out : poly)) {
+                printf("out poly isl %d:", (int)MAT_POLY_GET_ISLAND(q));
+                for (int i = 0; i < q->e.poly.nedge; i++)
+                    printf(" %s(%d,%d)", MAT_REC_TYPE(MAT_POLY_EDGE(q, i)) == MAT_CONT_TYPE_CURVE ? "A" : "",
+                           MAT_POLY_EDGE(q, i)->e.seg.ps.x, MAT_POLY_EDGE(q, i)->e.seg.ps.y);
+                printf("\n");
+            }
+        }
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) == 0, hole);
+        GEOSGeometry *in = geos.area(poly, 1, hole);
+        GEOSGeometry *want = geos.mitre_buffer(in, hole ? -d : d);
+        GEOSGeometry *got = geos.area(out, 1, hole);
+        const double want_area = geos.area_of(want);
+        if (getenv("OFFSET_DEBUG_CASE") && atoi(getenv("OFFSET_DEBUG_CASE")) == t) {
+            char *wkt = GEOSGeomToWKT_r(geos.h, want);
+            printf("want %s\n", wkt);
+            GEOSFree_r(geos.h, wkt);
+        }
+        if (want_area > 1e6) {
+            const double hd = geos.hausdorff(got, want);
+            /* Offset ends are rounded to the unit grid before corners are
+             * intersected; at sharp corners between short edges the
+             * crossing moves by a few units. */
+            EXPECT_LE(hd, 5.0) << "case " << t << " n " << n << " d " << d;
+            EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << t;
+            /* Clipper's mitre offset of the same ring. */
+            ClipperLib::Path path;
+            for (point p : pts)
+                path.push_back(ClipperLib::IntPoint(p.x, p.y));
+            ClipperLib::ClipperOffset co(10.0, 0.25);
+            co.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+            ClipperLib::Paths sol;
+            co.Execute(sol, hole ? -d : d);
+            GEOSGeometry *clip = GEOSGeom_createEmptyPolygon_r(geos.h);
+            for (const auto &ring : sol) {
+                std::vector<dpt> rp;
+                for (const auto &q : ring)
+                    rp.push_back({(double)q.X, (double)q.Y});
+                GEOSGeometry *g = GEOSGeom_createPolygon_r(geos.h, geos.ring(rp), nullptr, 0);
+                GEOSGeometry *u = ClipperLib::Orientation(ring) ? GEOSUnion_r(geos.h, clip, g)
+                                                                : GEOSDifference_r(geos.h, clip, g);
+                GEOSGeom_destroy_r(geos.h, clip);
+                GEOSGeom_destroy_r(geos.h, g);
+                clip = u;
+            }
+            EXPECT_LE(geos.hausdorff(got, clip), 5.0) << "Clipper, case " << t;
+            GEOSGeom_destroy_r(geos.h, clip);
+            compared++;
+        }
+        GEOSGeom_destroy_r(geos.h, in);
+        GEOSGeom_destroy_r(geos.h, want);
+        GEOSGeom_destroy_r(geos.h, got);
+    }
+    EXPECT_GT(compared, count / 2);
+}
+
+} // namespace
+
+namespace {
+
+/* Offsets one polygon and compares it with GEOS's mitre buffer. */
+void expect_like_geos(mat_cont_struc *poly, double d, double tol, int round = 0)
+{
+    OffGeos geos;
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(poly, d, round, &out), 0);
+    Freer g{out};
+    GEOSGeometry *in = geos.area(poly, 1);
+    GEOSGeometry *want = geos.mitre_buffer(in, d);
+    GEOSGeometry *got = geos.area(out, 1);
+    EXPECT_LE(geos.hausdorff(got, want), tol) << d;
+    /* Chords of the flattened arcs (sagitta 1) stay inside them: the areas
+     * differ by at most the perimeter. */
+    double perimeter = 0;
+    GEOSLength_r(geos.h, want, &perimeter);
+    EXPECT_NEAR(geos.area_of(got), geos.area_of(want), 1e-9 * geos.area_of(want) + perimeter) << d;
+    EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << d;
+    GEOSGeom_destroy_r(geos.h, in);
+    GEOSGeom_destroy_r(geos.h, want);
+    GEOSGeom_destroy_r(geos.h, got);
+}
+
+TEST_F(VecOffset, NarrowNotchDisappearsOnShrink)
+{
+    /* A square with a notch 2000 wide cut from its top, clockwise. */
+    mat_cont_struc *p = off_poly_pts({{0, 0},
+                                      {0, 100000},
+                                      {49000, 100000},
+                                      {49000, 40000},
+                                      {51000, 40000},
+                                      {51000, 100000},
+                                      {100000, 100000},
+                                      {100000, 0}});
+    ASSERT_TRUE(p);
+    Freer f{p};
+    for (double d : {-1500.0, -5000.0, 1500.0, -500.0})
+        expect_like_geos(p, d, 2.0);
+}
+
+TEST_F(VecOffset, ShrinkSplitsIntoIslands)
+{
+    /* Two squares joined by a neck 4000 wide: shrinking by 2500 parts
+     * them. */
+    mat_cont_struc *p = off_poly_pts({{0, 0},
+                                      {0, 50000},
+                                      {50000, 50000},
+                                      {50000, 27000},
+                                      {80000, 27000},
+                                      {80000, 50000},
+                                      {130000, 50000},
+                                      {130000, 0},
+                                      {80000, 0},
+                                      {80000, 23000},
+                                      {50000, 23000},
+                                      {50000, 0}});
+    ASSERT_TRUE(p);
+    Freer f{p};
+    for (double d : {-1000.0, -2500.0, -10000.0})
+        expect_like_geos(p, d, 2.0);
+}
+
+} // namespace
+
+namespace {
+
+int count_arcs(const mat_cont_struc *c)
+{
+    int n = 0;
+    for (const mat_cont_struc *p : polys_of(c))
+        for (int i = 0; i < p->e.poly.nedge; i++)
+            n += MAT_REC_TYPE(MAT_POLY_EDGE(p, i)) == MAT_CONT_TYPE_CURVE;
+    return n;
+}
+
+/* Clockwise rounded rectangle [0, w] x [0, h] with corner radius r. */
+mat_cont_struc *rounded_rect(int w, int h, int r)
+{
+    return off_poly({{{0, r}},
+                     {{0, h - r}, true, {r, h - r}, true},
+                     {{r, h}},
+                     {{w - r, h}, true, {w - r, h - r}, true},
+                     {{w, h - r}},
+                     {{w, r}, true, {w - r, r}, true},
+                     {{w - r, 0}},
+                     {{r, 0}, true, {r, r}, true}});
+}
+
+TEST_F(VecOffset, RoundedShapesKeepTheirArcs)
+{
+    mat_cont_struc *rr = rounded_rect(100000, 60000, 10000);
+    ASSERT_TRUE(rr);
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(rr));
+    Freer f{rr};
+    /* A round-cap stroke outline (stadium) 80000 long, half width 8000. */
+    mat_cont_struc *st = off_poly({{{0, 0}},
+                                   {{0, 16000}, true, {0, 8000}, true},
+                                   {{80000, 16000}},
+                                   {{80000, 0}, true, {80000, 8000}, true}});
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(st));
+    Freer g{st};
+    struct {
+        mat_cont_struc *p;
+        double d;
+        int arcs;
+    } cases[] = {{rr, 5000, 4}, {rr, -5000, 4}, {rr, -15000, 0}, {st, 3000, 2}, {st, -6000, 2}};
+    for (const auto &c : cases) {
+        expect_like_geos(c.p, c.d, 2.0);
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(c.p, c.d, 0, &out), 0);
+        Freer h{out};
+        ASSERT_TRUE(out);
+        /* The start arc may be split at its top point. */
+        EXPECT_GE(count_arcs(out), c.arcs) << c.d;
+        EXPECT_LE(count_arcs(out), c.arcs + 1) << c.d;
+    }
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+/*
+ * Offset primitives: edge offsets, corners, sides, prolongations, trims,
+ * the module tolerance and the growable edge arrays.  Expected values come
+ * from closed-form geometry (exact radii, exact normals).
+ */
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+
+#include "../../support/log_recorder.h"
+#include "mat/boolean/mat_vec.h"
+#include "mat/boolean/mat_vec_int.h"
+#include "mat/query/mat_int.h"
+
+namespace {
+
+mat_cont_struc seg_rec(int x0, int y0, int x1, int y1)
+{
+    mat_cont_struc r;
+    memset(&r, 0, sizeof r);
+    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
+    r.e.seg.ps = {x0, y0};
+    r.e.seg.pe = {x1, y1};
+    return r;
+}
+
+mat_cont_struc arc_rec(point ps, point pe, point pc, bool cw)
+{
+    mat_cont_struc r;
+    memset(&r, 0, sizeof r);
+    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_CURVE);
+    r.e.curve.ps = ps;
+    r.e.curve.pe = pe;
+    r.e.curve.pc = pc;
+    MAT_CURVE_SET_CW(r.e.curve.flags, cw);
+    return r;
+}
+
+double radius(const mat_curve &c, bool at_end)
+{
+    const point p = at_end ? c.pe : c.ps;
+    return hypot((double)p.x - c.pc.x, (double)p.y - c.pc.y);
+}
+
+class VecPrims : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        log_recorder::install();
+        log_recorder::clear();
+        mat_vec_reset_tolerances();
+    }
+};
+
+TEST_F(VecPrims, SegmentOffsetBothSides)
+{
+    struct {
+        double d;
+        mat_seg want;
+    } cases[] = {{10, {{0, 10}, {1000, 10}}}, {-10, {{0, -10}, {1000, -10}}}};
+    const mat_seg s = {{0, 0}, {1000, 0}};
+    for (const auto &c : cases) {
+        mat_seg out;
+        ASSERT_EQ(mat__vec_offset_seg(&s, c.d, 1, &out), 0);
+        EXPECT_EQ(memcmp(&out, &c.want, sizeof out), 0) << c.d;
+    }
+    /* A point segment and a result beyond the range are internal errors. */
+    const mat_seg dot = {{5, 5}, {5, 5}};
+    mat_seg out;
+    EXPECT_EQ(mat__vec_offset_seg(&dot, 10, 1, &out), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("len > 0.000001"), 1);
+    const mat_seg edge = {{0, 2147483000}, {1000, 2147483000}};
+    EXPECT_EQ(mat__vec_offset_seg(&edge, 1000, 1, &out), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::checks().size(), 2u);
+}
+
+TEST_F(VecPrims, ArcOffsetChangesRadiusByDirection)
+{
+    /* A quarter arc of radius 1000: counter-clockwise from (1000,0) to
+     * (0,1000), clockwise the other way; +200 moves it to its left. */
+    struct {
+        bool cw;
+        double d;
+        double want_r;
+    } cases[] = {{false, 200, 800}, {true, 200, 1200}, {false, -200, 1200}, {false, 1500, 0}};
+    for (const auto &c : cases) {
+        mat_curve a;
+        a.ps = c.cw ? point{0, 1000} : point{1000, 0};
+        a.pe = c.cw ? point{1000, 0} : point{0, 1000};
+        a.pc = {0, 0};
+        a.flags = c.cw ? MAT_CURVE_CW_BIT : 0;
+        mat_curve out;
+        ASSERT_EQ(mat__vec_offset_curve(&a, c.d, 1, &out), 0);
+        EXPECT_NEAR(radius(out, false), c.want_r, 1.0) << c.cw << " " << c.d;
+        EXPECT_NEAR(radius(out, true), c.want_r, 1.0);
+        EXPECT_EQ(out.flags, a.flags);
+    }
+}
+
+TEST_F(VecPrims, EdgeOffsetTurnsTinyArcIntoSegment)
+{
+    /* Radius 1000, 10 degrees: offset by -950 the chord is ~9 units, below
+     * the tolerance 100, and the sweep is short: a segment. */
+    const double a = 10.0 * M_PI / 180.0;
+    mat_cont_struc arc = arc_rec({1000, 0}, {(int)lround(1000 * cos(a)), (int)lround(1000 * sin(a))}, {0, 0}, false);
+    mat_cont_struc out;
+    ASSERT_EQ(mat__vec_offset_edge(&arc, 950, &out), 0);
+    EXPECT_EQ(mat_vec_tol, 100);
+    EXPECT_EQ(MAT_REC_TYPE(&out), MAT_CONT_TYPE_SEG);
+    /* The same arc by a small distance stays an arc. */
+    ASSERT_EQ(mat__vec_offset_edge(&arc, 20, &out), 0);
+    EXPECT_EQ(MAT_REC_TYPE(&out), MAT_CONT_TYPE_CURVE);
+    EXPECT_NEAR(radius(out.e.curve, false), 980, 1.0);
+}
+
+TEST_F(VecPrims, NormalOfPointSegmentFailsQuietly)
+{
+    mat_cont_struc dot = seg_rec(7, 7, 7, 7);
+    dpt n;
+    EXPECT_EQ(mat__vec_norm_to_edge(&dot, 1, &n), MAT_VEC_ERR_ARG);
+    EXPECT_TRUE(log_recorder::records().empty());
+}
+
+TEST_F(VecPrims, Projections)
+{
+    /* One unit off ps in both axes, before the segment: ps with flag 1. */
+    const point pt = {-1, 1};
+    const mat_seg s = {{0, 0}, {1000, 0}};
+    point foot;
+    int inside = 0;
+    ASSERT_EQ(mat__vec_project_on_seg(&pt, &s, &foot, &inside), 0);
+    EXPECT_EQ(foot.x, 0);
+    EXPECT_EQ(foot.y, 0);
+    EXPECT_EQ(inside, 1);
+    /* The centre of a counter-clockwise quarter arc projects to its
+     * midpoint; the flag stays as it was. */
+    mat_curve a = {{1000, 0}, {0, 1000}, {0, 0}, 0};
+    int flag = 77;
+    ASSERT_EQ(mat__vec_project_on_curve(&a.pc, &a, &foot, &flag), 0);
+    EXPECT_NEAR(foot.x, 707.1, 1.0);
+    EXPECT_NEAR(foot.y, 707.1, 1.0);
+    EXPECT_EQ(flag, 77);
+}
+
+TEST_F(VecPrims, CornersAndSides)
+{
+    /* Right angle at the origin with sides 100 and 300: the bisector runs
+     * diagonally, the short side scaled to 300. */
+    mat_seg s1 = {{0, 100}, {0, 0}}, s2 = {{0, 0}, {300, 0}}, split;
+    ASSERT_EQ(mat__vec_bissec(&s1, &s2, &split), 0);
+    EXPECT_EQ(split.ps.x, 0);
+    EXPECT_EQ(split.pe.x, 300);
+    EXPECT_EQ(split.pe.y, 300);
+    double cp = 0;
+    ASSERT_EQ(mat__vec_corner_point(0, 100, 0, 0, 300, 0, &cp), 0);
+    EXPECT_NEAR(cp, 1.0, 1e-12);
+    ASSERT_EQ(mat__vec_corner_point(-100, -100, 0, 0, 300, 0, &cp), 0);
+    EXPECT_NEAR(cp, sqrt(0.5), 1e-12);
+    mat_seg s3 = {{1, 1}, {300, 0}};
+    EXPECT_EQ(mat__vec_bissec(&s1, &s3, &split), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("s1->pe.x == s2->ps.x && s1->pe.y == s2->ps.y"), 1);
+    EXPECT_EQ(mat__vec_corner_split(0, 0, 0, 0, 5, 5, &split), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("len1 > 0.0 && len2 > 0.0"), 1);
+
+    /* Side: left positive, exact for coordinates at the range's ends. */
+    const point ps = {-2147483647, -2147483647}, pe = {2147483647, 2147483647};
+    const point left = {-2147483647, 2147483647}, right = {2147483647, -2147483647};
+    double d = 0;
+    ASSERT_EQ(mat__vec_on_which_side(&ps, &pe, &left, &d), 0);
+    EXPECT_NEAR(d, 2147483647.0 * sqrt(2.0), 1.0);
+    ASSERT_EQ(mat__vec_on_which_side(&ps, &pe, &right, &d), 0);
+    EXPECT_LT(d, 0);
+    /* A line whose ends coincide is refused and *dist_p left alone. */
+    log_recorder::clear();
+    d = 12345;
+    EXPECT_EQ(mat__vec_on_which_side(&ps, &ps, &left, &d), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(d, 12345);
+    EXPECT_EQ(log_recorder::count_type("INTERNAL"), 1);
+}
+
+TEST_F(VecPrims, ProlongAndLineCrossing)
+{
+    /* Segment prolonged at both ends; an arc gives its tangent piece. */
+    mat_cont_struc s = seg_rec(0, 0, 1000, 0), out;
+    ASSERT_EQ(mat__vec_prolong_edge(&s, 500, 0, &out), 0);
+    EXPECT_EQ(out.e.seg.pe.x, 1500);
+    EXPECT_EQ(out.e.seg.ps.x, 0);
+    ASSERT_EQ(mat__vec_prolong_edge(&s, 500, 1, &out), 0);
+    EXPECT_EQ(out.e.seg.ps.x, -500);
+    mat_cont_struc a = arc_rec({1000, 0}, {0, 1000}, {0, 0}, false);
+    ASSERT_EQ(mat__vec_prolong_edge(&a, 300, 0, &out), 0);
+    EXPECT_EQ(MAT_REC_TYPE(&out), MAT_CONT_TYPE_SEG);
+    EXPECT_EQ(out.e.seg.ps.x, 0);
+    EXPECT_EQ(out.e.seg.pe.x, -300);
+    EXPECT_EQ(out.e.seg.pe.y, 1000);
+    ASSERT_EQ(mat__vec_prolong_edge(&a, 300, 1, &out), 0);
+    EXPECT_EQ(out.e.seg.ps.x, 1000);
+    EXPECT_EQ(out.e.seg.ps.y, -300);
+    /* Beyond the range: 23003, no record. */
+    mat_cont_struc far = seg_rec(0, 2147480000, 0, 2147483000);
+    EXPECT_EQ(mat__vec_prolong_edge(&far, 10000, 0, &out), MAT_VEC_ERR_RANGE);
+    EXPECT_TRUE(log_recorder::records().empty());
+
+    ip list;
+    ASSERT_EQ(mat__int_construct(&list, 4), 0);
+    const mat_seg l1 = {{0, 0}, {1000, 0}}, l2 = {{2000, 1000}, {2000, 2000}};
+    ASSERT_EQ(mat__vec_find_line_inter(&l1, &l2, 1500, &list), 0);
+    ASSERT_EQ(list.num, 1);
+    EXPECT_EQ(list.pt[0].x, 2000);
+    EXPECT_EQ(list.pt[0].y, 0);
+    const mat_seg l3 = {{0, 2147480000}, {0, 2147483000}};
+    ASSERT_EQ(mat__vec_find_line_inter(&l3, &l2, 100000, &list), 0);
+    EXPECT_EQ(list.num, 0);
+    EXPECT_TRUE(log_recorder::records().empty());
+    mat__int_destruct(&list);
+}
+
+TEST_F(VecPrims, TrimArcToShortChordGivesSegment)
+{
+    mat_vec_set_tolerances(20);
+    ASSERT_EQ(mat_vec_tol, 10);
+    mat_cont_struc a = arc_rec({1000, 0}, {0, 1000}, {0, 0}, false), out;
+    const point p = {(int)lround(1000 * cos(0.3)), (int)lround(1000 * sin(0.3))}; /* chord ~299 */
+    ASSERT_EQ(mat__vec_trim_edge(&a, &p, 0, &out), 0);
+    EXPECT_EQ(mat_vec_tol, 400);
+    EXPECT_EQ(MAT_REC_TYPE(&out), MAT_CONT_TYPE_SEG);
+    EXPECT_EQ(out.e.seg.pe.x, p.x);
+    /* A long trim keeps the arc. */
+    const point q = {0, 1000};
+    const point r = {(int)lround(1000 * cos(1.0)), (int)lround(1000 * sin(1.0))};
+    ASSERT_EQ(mat__vec_trim_edge(&a, &r, 1, &out), 0);
+    EXPECT_EQ(MAT_REC_TYPE(&out), MAT_CONT_TYPE_CURVE);
+    EXPECT_EQ(out.e.curve.pe.x, q.x);
+    int dist = 0;
+    ASSERT_EQ(mat__vec_pt2start(&q, &a, &dist), 0);
+    EXPECT_EQ(dist, 1414);
+}
+
+TEST_F(VecPrims, ToleranceSteps)
+{
+    struct {
+        double d;
+        int tol;
+    } cases[] = {{0, 10}, {20, 10}, {-20, 10}, {100, 50}, {-100, 50}, {199, 100}, {1e6, 100}};
+    for (const auto &c : cases) {
+        mat_vec_set_tolerances(c.d);
+        EXPECT_EQ(mat_vec_tol, c.tol) << c.d;
+        EXPECT_EQ(mat_vec_tol_base, c.tol);
+    }
+    mat_vec_reset_tolerances();
+    EXPECT_EQ(mat_vec_tol, 400);
+    EXPECT_EQ(mat_vec_tol_base, 400);
+}
+
+TEST_F(VecPrims, EdgeArrayAppendAbsorbsTinyEdges)
+{
+    sa line;
+    ASSERT_EQ(mat_vec_sa_init(&line, 2), 0);
+    /* As the first record a 9-unit segment is dropped. */
+    mat_cont_struc tiny = seg_rec(0, 0, 9, 0);
+    ASSERT_EQ(mat_vec_sa_append(&tiny, &line, 3), 0);
+    EXPECT_EQ(line.num, 0);
+    mat_cont_struc a = seg_rec(0, 0, 1000, 0), b = seg_rec(1000, 0, 1009, 0);
+    ASSERT_EQ(mat_vec_sa_append(&a, &line, 3), 0);
+    ASSERT_EQ(mat_vec_sa_append(&b, &line, 3), 0);
+    EXPECT_EQ(line.num, 1);
+    EXPECT_EQ(line.s[0].e.seg.pe.x, 1009);
+    /* Growth, cut, copy, delete. */
+    for (int i = 0; i < 6; i++) {
+        mat_cont_struc e = seg_rec(1009 + 100 * i, 0, 1109 + 100 * i, 0);
+        ASSERT_EQ(mat_vec_sa_append(&e, &line, 3), 0);
+    }
+    EXPECT_EQ(line.num, 7);
+    EXPECT_GE(line.n_alloc, 8);
+    sa cut;
+    ASSERT_EQ(mat_vec_sa_init(&cut, 1), 0);
+    ASSERT_EQ(mat_vec_sa_cut(&line, 2, 4, &cut), 0);
+    EXPECT_EQ(cut.num, 3);
+    EXPECT_EQ(line.num, 4);
+    EXPECT_EQ(cut.s[0].e.seg.ps.x, 1109);
+    EXPECT_EQ(line.s[2].e.seg.ps.x, 1409);
+    sa copy;
+    ASSERT_EQ(mat_vec_sa_copy(&copy, &line), 0);
+    EXPECT_EQ(copy.num, 4);
+    EXPECT_NE(copy.s, line.s);
+    EXPECT_EQ(mat_vec_sa_delete(&copy, 0, 4), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("last >= 0 && last < sa->num"), 1);
+    mat_vec_loops set = {2, 2, nullptr};
+    set.loops = (sa *)tov__mem_malloc(2 * (int)sizeof(sa), 1, __FILE__, __LINE__);
+    set.loops[0] = copy;
+    set.loops[1] = cut;
+    ASSERT_EQ(mat_vec_loops_free(&set), 0);
+    EXPECT_EQ(set.n_alloc, 0);
+    ASSERT_EQ(mat_vec_sa_free(&line), 0);
+    EXPECT_EQ(line.magic, 0);
+    /* A freed array is refused with the array's check text. */
+    EXPECT_EQ(mat_vec_sa_append(&a, &line, 3), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check(
+                  "( ((unsigned int)(sa) > 1000) && ((sa)->magic == 123456789) && ((sa)->n_alloc > 0) && "
+                  "((unsigned int)((sa)->s) > 1000) )"),
+              1);
+}
+
+TEST_F(VecPrims, LineClip)
+{
+    const limits box = {0, 0, 1000, 1000};
+    dseg s;
+    /* Horizontal line shifted down by g h for a left-to-right run. */
+    ASSERT_EQ(mat__vec_offset_line_clip(0, 0, 500, 100, 500, 1, 2, 0, &s, &box, 10, 2), 0);
+    EXPECT_EQ(s.ps.y, 480);
+    EXPECT_EQ(s.ps.x, 0);
+    EXPECT_EQ(s.pe.x, 1000);
+    /* Diagonal through the box, not shifted: clipped to the box corners. */
+    ASSERT_EQ(mat__vec_offset_line_clip(0, -100, -100, 100, 100, 1, 2, 0, &s, &box, 0, 0), 0);
+    EXPECT_NEAR(s.ps.x, 0, 1e-9);
+    EXPECT_NEAR(s.pe.y, 1000, 1e-9);
+    /* Equal sides require the first kind. */
+    EXPECT_EQ(mat__vec_offset_line_clip(0, 0, 0, 1, 1, 3, 3, 0, &s, &box, 1, 1), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("int_type == 1"), 1);
+}
+
+} // namespace
