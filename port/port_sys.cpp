@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -97,4 +98,22 @@ int port_sys_identity_get(port_sys_identity *id)
     snprintf(id->version, sizeof id->version, "%s", u.version);
     snprintf(id->machine, sizeof id->machine, "%s", u.machine);
     return 0;
+}
+
+unsigned port_sys_umask(void)
+{
+    FILE *fp = fopen("/proc/self/status", "re");
+    if (fp != nullptr) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, fp) != nullptr)
+            found = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(fp);
+        if (found)
+            return mask & 0777;
+    }
+    mode_t mask = umask(022);
+    umask(mask);
+    return (unsigned)mask & 0777;
 }

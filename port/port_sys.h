@@ -32,4 +32,8 @@ typedef struct port_sys_identity {
 } port_sys_identity;
 int port_sys_identity_get(port_sys_identity *id);
 
+/* The process's file-creation mask, read without changing it (from
+ * /proc/self/status; where that is missing, set and restored at once). */
+unsigned port_sys_umask(void);
+
 #endif

@@ -185,6 +185,29 @@ FILE *tov__fs_fopen(const char *path, const char *mode, const char *file, int li
     return fp;
 }
 
+FILE *tov__fs_fdopen(int fd, const char *path, const char *mode, const char *file, int line)
+{
+    TOV_CHECK(fd >= 0 && TOV_PTR_OK(mode) && strlen(mode) <= FS_MODE_MAX,
+              "fd >= 0 && ((unsigned int)(mode) > 1000) && strlen(mode) <= 32", nullptr);
+    /* A second descriptor for the stream, so that the caller's stays its own
+     * until the stream is safely recorded. */
+    int own = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    FILE *fp = own >= 0 ? fdopen(own, mode) : nullptr;
+    if (fp == nullptr) {
+        if (own >= 0)
+            close(own);
+        TOV_FS_REPORT("fp != ((void *)0)", "fdopen", path);
+        return nullptr;
+    }
+    if (fs_register(fp, path, mode, file, line) != 0) {
+        fclose(fp);
+        TOV_FS_REPORT("fp != ((void *)0)", nullptr, path);
+        return nullptr;
+    }
+    close(fd);
+    return fp;
+}
+
 int tov__fs_fclose(FILE *fp, const char *file, int line)
 {
     int n = fp != nullptr ? fs_find(fp) : -1;

@@ -218,6 +218,15 @@ void tov__fs_report(const char *check, const char *call, const char *path, const
  */
 int tov__fs_temp_create(const char *dir_path, const char *prefix, char *tempname_p, int *fd_p);
 
+/*
+ * Records a stream over a descriptor the library opened itself (such as one
+ * of tov__fs_temp_create) under `path`, as tov__fs_fopen records the streams
+ * it opens; the stream owns the descriptor from then on and is closed with
+ * tov__fs_fclose.  Null after the records when the stream cannot be made or
+ * recorded; the descriptor is then still the caller's.
+ */
+FILE *tov__fs_fdopen(int fd, const char *path, const char *mode, const char *file, int line);
+
 TOV_END_DECLS
 
 #if defined(__cplusplus)

@@ -269,6 +269,10 @@ typedef struct tov_unix_run_opts {
  * the caller decides what it means.
  */
 int tov__unix_run(const char *const *argv, const tov_unix_run_opts *opts, int *exit_code_p);
+/* The same; *signal_p (when valid) gets the number of the signal that ended
+ * the child (SIGKILL when its time limit killed it), else 0. */
+int tov__unix_run_sig(const char *const *argv, const tov_unix_run_opts *opts, int *exit_code_p,
+                      int *signal_p);
 
 TOV_END_DECLS
 

@@ -71,10 +71,18 @@ void tov__unix_test_forget_csh(void)
 
 int tov__unix_run(const char *const *argv, const tov_unix_run_opts *opts, int *exit_code_p)
 {
+    return tov__unix_run_sig(argv, opts, exit_code_p, nullptr);
+}
+
+int tov__unix_run_sig(const char *const *argv, const tov_unix_run_opts *opts, int *exit_code_p,
+                      int *signal_p)
+{
     TOV_CHECK(TOV_PTR_OK(argv) && TOV_PTR_OK(opts),
               "((unsigned int)(argv) > 1000) && ((unsigned int)(opts) > 1000)", TOV_UNIX_ERR);
     if (TOV_PTR_OK(exit_code_p))
         *exit_code_p = -1;
+    if (TOV_PTR_OK(signal_p))
+        *signal_p = 0;
     port_proc_io io = {opts->fd_in, opts->fd_out, opts->fd_err, opts->own_group};
     pid_t pid = 0;
     int rc = port_proc_spawn(argv, &io, &pid);
@@ -94,6 +102,8 @@ int tov__unix_run(const char *const *argv, const tov_unix_run_opts *opts, int *e
         tov__log_syserr("waitpid", __FILE__, __LINE__);
         return TOV_UNIX_ERR;
     }
+    if (TOV_PTR_OK(signal_p) && WIFSIGNALED(wait_status))
+        *signal_p = WTERMSIG(wait_status);
     TOV_CHECK(!timed_out, "elapsed < time_limit", TOV_UNIX_ERR);
     TOV_CHECK(WIFEXITED(wait_status), "WIFEXITED(exit_status)", TOV_UNIX_ERR);
     if (TOV_PTR_OK(exit_code_p))
