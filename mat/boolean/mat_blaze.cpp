@@ -723,8 +723,29 @@ int loop_to_polygon(blaze_data *d, const bloop *lp)
             continue;
         d->verts.a[n++] = p;
     }
+    /* Vertices on a straight line between their neighbours carry no shape;
+     * the polygon starts at its lowest, then leftmost vertex, a corner, so
+     * that no straight run of edges passes through its start (the
+     * simplification never removes the start vertex). */
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+        const point a = d->verts.a[(i + n - 1) % n], p = d->verts.a[i], b = d->verts.a[(i + 1) % n];
+        const long long cross = ((long long)p.x - a.x) * ((long long)b.y - p.y) - ((long long)p.y - a.y) * ((long long)b.x - p.x);
+        const long long dot = ((long long)p.x - a.x) * ((long long)b.x - p.x) + ((long long)p.y - a.y) * ((long long)b.y - p.y);
+        if (cross == 0 && dot > 0 && n - (i - m) > 3)
+            continue;
+        d->verts.a[m++] = p;
+    }
+    n = m;
     if (n < 3)
         return 0;
+    int lowest = 0;
+    for (int i = 1; i < n; i++) {
+        const point p = d->verts.a[i], q = d->verts.a[lowest];
+        if (p.y < q.y || (p.y == q.y && p.x < q.x))
+            lowest = i;
+    }
+    std::rotate(d->verts.a, d->verts.a + lowest, d->verts.a + n);
     TOV_TRY(reserve(d->edges, n));
     for (int i = 0; i < n; i++) {
         mat_cont_struc &e = d->edges.a[i];
