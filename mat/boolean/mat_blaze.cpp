@@ -22,6 +22,7 @@
  * of the loop that visited it in bits 3-31.
  */
 #include "mat/boolean/mat_blaze.h"
+#include "mat/boolean/mat_blaze_int.h"
 
 #include <math.h>
 #include <string.h>
@@ -160,7 +161,10 @@ struct blaze_data {
     arr<point> verts;
     arr<mat_cont_struc> edges;
     bool seg_ready; /* the graph arrays were set up by a raster line */
+    mat_blaze_stats stats;
 };
+
+thread_local mat_blaze_stats last_stats;
 
 /* The module's own setup: accuracy 2540. */
 const cop_setup blaze_default = {0, 2147483647, 2147483647, nullptr, 1, {30, 30, 10000, 30}, 0, 0, 2540, 200, 0};
@@ -219,6 +223,7 @@ int prog_close_to(blaze_data *d, int depth)
 int new_point(blaze_data *d, int64_t x, int64_t y, bool mid, int *idx)
 {
     TOV_TRY(reserve(d->pnt, (long long)d->pnt.num + 1));
+    d->stats.points_made++;
     bpt &p = d->pnt.a[d->pnt.num];
     p.x = mat_clamp(x);
     p.y = mat_clamp(y);
@@ -415,6 +420,8 @@ int add_line(blaze_data *d, const raster_line *line)
     /* Points made by splits after base_up are not upper corners; the window
      * only needs the upper corners, which come first and in x order. */
     d->win_end = base_up + 2 * nr;
+    d->stats.peak_pnt_alloc = std::max(d->stats.peak_pnt_alloc, (long long)d->pnt.alloc);
+    d->stats.peak_seg_alloc = std::max(d->stats.peak_seg_alloc, (long long)d->seg.alloc);
     return 0;
 }
 
@@ -605,11 +612,40 @@ int smooth_position(blaze_data *d, window *w, double *carried, bool *removed)
     return 0;
 }
 
+/* Whether the loop through segment s is closed and lies wholly at or
+ * below limit_y.  The segments visited are numbered `num`, so a loop that
+ * is not ready is looked at once per partial tracing. */
+int loop_ready(blaze_data *d, int s, uint32_t num, int64_t limit_y, bool *ready)
+{
+    *ready = false;
+    const int a = d->seg.a[s].p[0];
+    if (d->pnt.a[a].y > limit_y || pt_nseg(d->pnt.a[a]) != 2)
+        return 0;
+    int cur = d->seg.a[s].p[1], via = s;
+    seg_set_loop(d->seg.a[s], num);
+    for (long long n = 0; n <= (long long)d->seg.num; n++) {
+        const bpt &p = d->pnt.a[cur];
+        if (p.y > limit_y || pt_nseg(p) != 2)
+            return 0;
+        const int next = p.seg[0] == via ? p.seg[1] : p.seg[0];
+        TOV_CHECK(next >= 0 && next < d->seg.num, "seg_ind >= 0 && seg_ind < data->segnum", ERR_ARG);
+        if (next == s) {
+            *ready = true;
+            return 0;
+        }
+        if (seg_loop(d->seg.a[next]) != 0)
+            return 0; /* reaches a loop found not ready */
+        seg_set_loop(d->seg.a[next], num);
+        via = next;
+        cur = other_end(d, next, cur);
+    }
+    return 0;
+}
+
 /* Walks one loop from segment `start_seg` under loop number `num`,
- * smoothing as it goes.  *registered_seg gets the loop's current segment
- * when the walk went round, -1 when it stopped at a point above limit_y or
- * at a segment of an abandoned walk. */
-int walk_loop(blaze_data *d, int start_seg, uint32_t num, int64_t limit_y, int *registered_seg)
+ * smoothing as it goes; *registered_seg gets the loop's current segment
+ * once the walk went round. */
+int walk_loop(blaze_data *d, int start_seg, uint32_t num, int *registered_seg)
 {
     *registered_seg = -1;
     window w;
@@ -626,14 +662,6 @@ int walk_loop(blaze_data *d, int start_seg, uint32_t num, int64_t limit_y, int *
     for (;;) {
         if (++moves > max_moves)
             return ERR_ARG; /* the walk bound: no record */
-        for (int i = 0; i < 4; i++)
-            if (d->pnt.a[w.p[i]].y > limit_y)
-                return 0;
-        for (int i = 0; i < 3; i++) {
-            uint32_t ln = seg_loop(d->seg.a[w.s[i]]);
-            if (ln != 0 && ln != num)
-                return 0;
-        }
         bool removed = false;
         TOV_TRY(smooth_position(d, &w, &carried, &removed));
         if (removed) {
@@ -671,12 +699,17 @@ int register_loops(blaze_data *d, int64_t limit_y, bool progress)
             continue;
         TOV_CHECK(d->loop_counter < MAX_LOOP, "loop_num < 0x1FFFFFFF", ERR_ARG);
         uint32_t num = ++d->loop_counter;
+        if (limit_y != INT64_MAX) {
+            bool ready = false;
+            TOV_TRY(loop_ready(d, s, num, limit_y, &ready));
+            if (!ready)
+                continue;
+        }
         int reg = -1;
-        TOV_TRY(walk_loop(d, s, num, limit_y, &reg));
-        if (reg < 0)
-            continue;
+        TOV_TRY(walk_loop(d, s, num, &reg));
+        TOV_CHECK(reg >= 0, "reg_seg >= 0", ERR_ARG);
         int reg2 = -1;
-        TOV_TRY(walk_loop(d, reg, num, limit_y, &reg2));
+        TOV_TRY(walk_loop(d, reg, num, &reg2));
         if (reg2 >= 0)
             reg = reg2;
         TOV_TRY(reserve(d->reg_loops, (long long)d->reg_loops.num + 1));
@@ -836,6 +869,7 @@ int squeeze(blaze_data *d)
 
 int partial_trace(blaze_data *d, int64_t limit_y)
 {
+    d->stats.partial_traces++;
     TOV_TRY(tov__com_progress_freeze(1, __FILE__, __LINE__));
     int st = register_loops(d, limit_y, false);
     if (st == 0)
@@ -978,6 +1012,7 @@ int blaze_make_cont(blaze_data *d)
  * status of the closing (a stop answered while closing is 277003). */
 int blaze_free(blaze_data *d)
 {
+    last_stats = d->stats;
     int status = 0;
     if (d->rsd >= 0) {
         int st = mat__raster_close(d->rsd);
@@ -1004,6 +1039,8 @@ int blaze_free(blaze_data *d)
 }
 
 } // namespace
+
+void mat_blaze_get_stats(mat_blaze_stats *stats) { *stats = last_stats; }
 
 int mat__blaze_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup)
 {
