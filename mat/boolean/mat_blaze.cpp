@@ -162,6 +162,7 @@ struct blaze_data {
     arr<mat_cont_struc> edges;
     bool seg_ready; /* the graph arrays were set up by a raster line */
     mat_blaze_stats stats;
+    long long moves, moves_ticked; /* window moves of the smoothing walks */
 };
 
 thread_local mat_blaze_stats last_stats;
@@ -670,6 +671,7 @@ int walk_loop(blaze_data *d, int start_seg, uint32_t num, int *registered_seg)
             continue;
         }
         carried = 0.0;
+        d->moves++;
         seg_set_loop(d->seg.a[w.s[0]], num);
         if (countdown == 0) {
             *registered_seg = w.s[0];
@@ -692,7 +694,7 @@ int walk_loop(blaze_data *d, int start_seg, uint32_t num, int *registered_seg)
  * a limit, only loops wholly at or below it. */
 int register_loops(blaze_data *d, int64_t limit_y, bool progress)
 {
-    int moves_since_tick = 0;
+    d->moves_ticked = d->moves;
     for (int s = 0; s < d->seg.num; s++) {
         const bseg &g = d->seg.a[s];
         if (seg_del(g) || seg_loop(g) != 0)
@@ -714,9 +716,10 @@ int register_loops(blaze_data *d, int64_t limit_y, bool progress)
             reg = reg2;
         TOV_TRY(reserve(d->reg_loops, (long long)d->reg_loops.num + 1));
         d->reg_loops.a[d->reg_loops.num++] = {reg, 0, (int32_t)num};
-        if (progress && ++moves_since_tick >= 100) {
-            moves_since_tick = 0;
-            TOV_TRY(prog_tick(d, FRAME_SMOOTH, 1));
+        /* A progress step every 100 moves of the window. */
+        while (progress && d->moves - d->moves_ticked >= 100) {
+            d->moves_ticked += 100;
+            TOV_TRY(prog_tick(d, FRAME_SMOOTH, 100));
         }
     }
     return 0;
