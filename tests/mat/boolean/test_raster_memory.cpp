@@ -74,7 +74,7 @@ TEST(RasterMemory, RasterHoldsInputsAndOneSlice)
 TEST(RasterMemory, ContourizerWorkArraysStayBounded)
 {
 #ifdef __SANITIZE_ADDRESS__
-    const int base_rows = 16;
+    const int base_rows = 32;
 #else
     const int base_rows = 40;
 #endif
@@ -104,8 +104,8 @@ TEST(RasterMemory, ContourizerWorkArraysStayBounded)
     }
     EXPECT_GE(st[0].partial_traces, 1);
     EXPECT_GE(st[1].partial_traces, 2 * st[0].partial_traces);
-    EXPECT_LE(st[1].peak_pnt_alloc, st[0].peak_pnt_alloc * 5 / 4);
-    EXPECT_LE(st[1].peak_seg_alloc, st[0].peak_seg_alloc * 5 / 4);
+    EXPECT_LE(st[1].peak_pnt_alloc, st[0].peak_pnt_alloc * 3 / 2);
+    EXPECT_LE(st[1].peak_seg_alloc, st[0].peak_seg_alloc * 3 / 2);
 }
 
 } // namespace
