@@ -23,6 +23,11 @@
 
 static const double k_oracle_sagitta = 0.1;
 
+/* Strokes (LINE shapes of some width) are drawn by GEOS itself, as the
+ * buffer of their axis with round or square ends, instead of from their
+ * definition. */
+inline bool g_lines_by_buffer = false;
+
 struct Geos {
     GEOSContextHandle_t h;
     Geos() : h(GEOS_init_r()) {}
@@ -49,6 +54,10 @@ struct GeoShape {
             any = {(double)sh.s.point.x, (double)sh.s.point.y};
             return;
         }
+        if (sh.type == MAT_SHAPE_LINE && g_lines_by_buffer && MAT_W_GET_R(sh.s.line.w) > 0) {
+            buffer_line(sh.s.line);
+            return;
+        }
         const std::vector<Chain> chains = boundary_chains(sh, k_oracle_sagitta);
         const Chain &c = chains[0];
         any = c[0];
@@ -63,6 +72,26 @@ struct GeoShape {
         if (closed)
             area = GEOSGeom_createPolygon_r(g->h, GEOSGeom_createLinearRing_r(g->h, g->seq(c)), nullptr, 0);
     }
+    /* The stroke as the buffer of its axis (64 segments to a quarter
+     * circle, well under 0.1 unit from the true arcs). */
+    void buffer_line(const mat_line &l)
+    {
+        const mat_seg &s = l.seg;
+        GEOSGeometry *axis = nullptr;
+        if (s.ps.x == s.pe.x && s.ps.y == s.pe.y) {
+            axis = GEOSGeom_createPointFromXY_r(g->h, s.ps.x, s.ps.y);
+        } else {
+            const Chain c = {{(double)s.ps.x, (double)s.ps.y}, {(double)s.pe.x, (double)s.pe.y}};
+            axis = GEOSGeom_createLineString_r(g->h, g->seq(c));
+        }
+        const int cap = MAT_W_GET_CAP(l.w) == MAT_CAP_SQUARE ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_ROUND;
+        area = GEOSBufferWithStyle_r(g->h, axis, MAT_W_GET_R(l.w), 64, cap, GEOSBUF_JOIN_MITRE, 5.0);
+        GEOSGeom_destroy_r(g->h, axis);
+        boundary = GEOSBoundary_r(g->h, area);
+        const GEOSCoordSequence *cs = GEOSGeom_getCoordSeq_r(g->h, GEOSGetExteriorRing_r(g->h, area));
+        GEOSCoordSeq_getXY_r(g->h, cs, 0, &any.x, &any.y);
+    }
+
     ~GeoShape()
     {
         if (boundary)
@@ -199,6 +228,8 @@ struct Routine {
     bool has_inclusion = true;  /* answers inclusion */
     bool p1_out = true;         /* answers a nearest point on the first shape */
     bool arcs = false;          /* arcs involved: 2 units of slack */
+    double dist_tol = 0;        /* when set: the slack of dist (else by arcs) */
+    double point_tol = 0;       /* when set: the slack of the nearest points */
     int int_only = 0;           /* 0 none; 1 intersect as FULL's; 2 intersect when FULL's dist <= 0 */
 };
 
@@ -221,7 +252,7 @@ inline bool check_pair(const Geos &g, const Routine &r, const shape &a, const sh
     /* Integer feet and points: a distance measured to a rounded foot is
      * off by up to 0.71 + 0.5 units, a point offset from a rounded foot by
      * up to 1.42; an arc's radius is cut to a whole unit. */
-    const double tol = r.arcs ? 2.25 : 1.25, point_tol = r.arcs ? 2.5 : 1.5;
+    const double tol = r.dist_tol > 0 ? r.dist_tol : (r.arcs ? 2.25 : 1.25), point_tol = r.point_tol > 0 ? r.point_tol : (r.arcs ? 2.5 : 1.5);
     std::string fault;
     auto expect = [&](bool ok, const std::string &what) {
         if (!ok && fault.empty())
