@@ -98,6 +98,13 @@ static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL
     tov__mem_calloc(tov_mem_isize(count), tov_mem_isize(size), 1, __FILE__, __LINE__)
 #define TOV_REALLOC(block, size) tov__mem_realloc((block), tov_mem_isize(size), 1, __FILE__, __LINE__)
 #define TOV_FREE(block) tov__mem_free((block), 1, __FILE__, __LINE__)
+/* Frees a tracked block when there is one (a null block is refused by
+ * tov__mem_free with a record). */
+#define TOV_FREE_SOME(block)      \
+    do {                          \
+        if ((block) != NULL)      \
+            TOV_FREE(block);      \
+    } while (0)
 
 TOV_END_DECLS
 

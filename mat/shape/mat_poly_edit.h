@@ -48,6 +48,16 @@ int mat__poly_scale(mat_cont_struc *poly, double scale_x, double scale_y, int xc
  * left alone.  20001 for a bad pointer or a record that is not a polygon. */
 TOV_API int mat__poly_filter_zero_length(mat_cont_struc *poly);
 
+/* Thinness test: *ok_p = 1 when every edge lies within a round-capped
+ * stroke of half width tol laid along one of the diagonals of the
+ * polygon's box (the polygon is too thin to see at tol), else 0.  A
+ * polygon without edges counts as thin.  20001 for a bad poly or ok_p
+ * ("((unsigned int)(poly) > 1000) && ((unsigned int)(ok_p) > 1000)"), tol
+ * <= 0, a record that is not a polygon, or an edge that is neither SEG nor
+ * CURVE.  Segments are measured exactly at their ends (the stroke is
+ * convex); an arc at its ends and at 64 points along it. */
+TOV_API int mat__poly_invisible(const mat_cont_struc *poly, int tol, unsigned char *ok_p);
+
 /* ---- steps shared with the tests ---- */
 
 /* Moves the centre of a double arc along the line from its chord midpoint

@@ -1,0 +1,401 @@
+/*
+ * mat_cont_npoly.cpp -- nesting loose island polygons into a contour.
+ *
+ * Items are sorted by box area, so each polygon is compared only with
+ * polygons at least as large whose widened boxes meet its own (through a
+ * 2-D box index of 65,536-unit cells).  A pair whose boundaries neither
+ * touch nor cross nests when one polygon's point lies in the other.
+ */
+#include "mat/contour/mat_cont_npoly.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_build.h"
+#include "mat/contour/mat_cont_inh.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
+#include "tov/tov_2d.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_log.h"
+#include "tov/tov_mem.h"
+#include "tov/tov_nls.h"
+#include "tov/tov_sort.h"
+
+#define ERR_ARG MAT_CONT_ERR_ARG
+#define ERR_MEM MAT_CONT_ERR_MEM
+
+namespace {
+
+constexpr int SEP_STEP = 1016;
+
+/* One input polygon. */
+struct nest_item {
+    double area;   /* box area, then unused */
+    int key;       /* sort key of the output order */
+    int level;     /* nesting level */
+    int parent;    /* item index of the innermost container found, -1 none */
+    mat_cont_struc *poly;
+    limits lim;
+    bool owned;    /* poly is the builder's copy */
+    int order;     /* input position, the last sort key */
+};
+
+/* An edge box of a polygon, for the pair test. */
+struct edge_box {
+    int ylo, yhi, xlo, xhi, rec;
+};
+
+thread_local ind_list g_hits; /* 2-D index hits, built on first use */
+
+int hits_ready()
+{
+    if (g_hits.magic == TOV_SORT_IND_LIST_MAGIC)
+        return 0;
+    TOV_TRY(tov__sort_ind_list_construct(&g_hits, 1000, 1000));
+    return 0;
+}
+
+void warn_illegal()
+{
+    tov__log_write("WARNING", tov__nls_nlst(TOV_MSG("GENERAL", "Contour may contain illegal self intersection\n")));
+}
+
+int edge_boxes(const mat_cont_struc *poly, const limits &window, edge_box **out, int *num)
+{
+    const int n = poly->e.poly.nedge;
+    edge_box *b = (edge_box *)TOV_MALLOC((long long)std::max(n, 1) * (long long)sizeof(edge_box));
+    TOV_CHECK(TOV_PTR_OK(b), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+    int k = 0;
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = &poly[2 + i];
+        limits l;
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+            l = {std::min(e->e.seg.ps.x, e->e.seg.pe.x), std::min(e->e.seg.ps.y, e->e.seg.pe.y),
+                 std::max(e->e.seg.ps.x, e->e.seg.pe.x), std::max(e->e.seg.ps.y, e->e.seg.pe.y)};
+        } else {
+            int st = mat__trans_curve_limits(&e->e.curve, &l);
+            if (st != 0) {
+                TOV_FREE_SOME(b);
+                return TOV_TRACED(st);
+            }
+        }
+        if (l.x_max < window.x_min || l.x_min > window.x_max || l.y_max < window.y_min || l.y_min > window.y_max)
+            continue;
+        b[k++] = {l.y_min, l.y_max, l.x_min, l.x_max, 2 + i};
+    }
+    *out = b;
+    *num = k;
+    return 0;
+}
+
+/* Whether the boundaries of two polygons touch or cross. */
+int boundaries_meet(const mat_cont_struc *a, const mat_cont_struc *b, bool *meet)
+{
+    *meet = false;
+    const limits &la = a[1].e.lim.limits, &lb = b[1].e.lim.limits;
+    const limits win = {std::max(la.x_min, lb.x_min) - 1, std::max(la.y_min, lb.y_min) - 1,
+                        std::min(la.x_max, lb.x_max) + 1, std::min(la.y_max, lb.y_max) + 1};
+    if (win.x_min > win.x_max || win.y_min > win.y_max)
+        return 0;
+    edge_box *ea = nullptr, *eb = nullptr;
+    int na = 0, nb = 0;
+    TOV_TRY(edge_boxes(a, win, &ea, &na));
+    int st = edge_boxes(b, win, &eb, &nb);
+    if (st != 0) {
+        TOV_FREE_SOME(ea);
+        return st;
+    }
+    std::sort(eb, eb + nb, [](const edge_box &p, const edge_box &q) {
+        return p.ylo != q.ylo ? p.ylo < q.ylo : p.rec < q.rec;
+    });
+    long long maxh = 0;
+    for (int i = 0; i < nb; i++)
+        maxh = std::max(maxh, (long long)eb[i].yhi - eb[i].ylo);
+    ip pts;
+    memset(&pts, 0, sizeof pts);
+    st = mat__int_construct(&pts, 4);
+    for (int i = 0; st == 0 && i < na && !*meet; i++) {
+        const long long key = (long long)ea[i].ylo - maxh;
+        int lo = 0, hi = nb;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (eb[mid].ylo < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (int j = lo; j < nb && eb[j].ylo <= ea[i].yhi; j++) {
+            if (eb[j].yhi < ea[i].ylo || eb[j].xhi < ea[i].xlo || eb[j].xlo > ea[i].xhi)
+                continue;
+            st = mat__int_edge2edge_round(&a[ea[i].rec], &b[eb[j].rec], &pts, 0, 1);
+            if (st != 0) {
+                status_check(__FILE__, __LINE__);
+                break;
+            }
+            if (pts.num > 0) {
+                *meet = true;
+                break;
+            }
+        }
+    }
+    if (pts.magic == MAT_INT_MAGIC)
+        mat__int_destruct(&pts);
+    TOV_FREE_SOME(ea);
+    TOV_FREE_SOME(eb);
+    return st;
+}
+
+/* Inclusion of a in b (1), b in a (-1) or neither (0), for polygons whose
+ * boundaries do not meet. */
+int inclusion(const mat_cont_struc *a, const mat_cont_struc *b, int *inc)
+{
+    *inc = 0;
+    const limits &la = a[1].e.lim.limits, &lb = b[1].e.lim.limits;
+    int in = 0;
+    if (la.x_min >= lb.x_min && la.x_max <= lb.x_max && la.y_min >= lb.y_min && la.y_max <= lb.y_max) {
+        TOV_TRY(mat__query_point_in_cont_poly(b, &a[2].e.seg.ps, &in));
+        if (in) {
+            *inc = 1;
+            return 0;
+        }
+    }
+    if (lb.x_min >= la.x_min && lb.x_max <= la.x_max && lb.y_min >= la.y_min && lb.y_max <= la.y_max) {
+        TOV_TRY(mat__query_point_in_cont_poly(a, &b[2].e.seg.ps, &in));
+        if (in)
+            *inc = -1;
+    }
+    return 0;
+}
+
+/* Separates item j's polygon from poly_i by offsetting it inward (see the
+ * header).  On success *inc holds the inclusion of the separated polygon
+ * in poly_i. */
+int separate(nest_item *item, const mat_cont_struc *poly_i, int sep_max, int *inc)
+{
+    mat_cont_struc *off = nullptr;
+    TOV_TRY(mat_cont_poly_shrink(item->poly, -SEP_STEP, &off));
+    /* The first island of the offset result. */
+    mat_cont_struc *island = nullptr;
+    int idx = 0;
+    mat_cont_struc *p = nullptr;
+    while (mat__cont_get_next_poly(off, &idx, &p) == 0 && p != nullptr) {
+        if (MAT_POLY_GET_ISLAND(p)) {
+            island = p;
+            break;
+        }
+    }
+    mat_cont_struc *copy = nullptr;
+    int st = 0;
+    if (island != nullptr) {
+        int n = island->e.poly.nedge;
+        st = mat_cont_poly_of_edges(island + 2, n, &copy);
+    }
+    mat__cont_free(off);
+    TOV_TRY(st);
+    if (copy == nullptr) {
+        warn_illegal();
+        TOV_CHECK(0, "island != ((void *)0)", ERR_ARG);
+    }
+    for (int k = 2; k <= 9; k++) {
+        bool meet = false;
+        st = boundaries_meet(copy, poly_i, &meet);
+        if (st != 0 || !meet || (long long)SEP_STEP * k >= sep_max)
+            break;
+        mat_cont_struc *deeper = nullptr;
+        st = mat_cont_poly_shrink(item->poly, -SEP_STEP * k, &deeper);
+        if (st != 0)
+            break;
+        mat_cont_struc *q = nullptr;
+        int qi = 0;
+        mat__cont_get_next_poly(deeper, &qi, &q);
+        mat_cont_struc *next = nullptr;
+        if (q != nullptr && MAT_POLY_GET_ISLAND(q))
+            st = mat_cont_poly_of_edges(q + 2, q->e.poly.nedge, &next);
+        mat__cont_free(deeper);
+        if (st != 0 || next == nullptr)
+            break;
+        mat__poly_free(copy);
+        copy = next;
+    }
+    bool meet = false;
+    if (st == 0)
+        st = boundaries_meet(copy, poly_i, &meet);
+    if (st == 0 && meet) {
+        warn_illegal();
+        tov__log_assert("!intersect", __FILE__, __LINE__);
+        st = ERR_ARG;
+    }
+    if (st == 0)
+        st = inclusion(copy, poly_i, inc);
+    if (st != 0) {
+        mat__poly_free(copy);
+        return TOV_TRACED(st);
+    }
+    if (*inc == 1) {
+        if (item->owned)
+            mat__poly_free(item->poly);
+        item->poly = copy;
+        item->owned = true;
+        item->lim = copy[1].e.lim.limits;
+    } else {
+        mat__poly_free(copy);
+    }
+    return 0;
+}
+
+int box_cell(int v) { return v >> 16; }
+
+void free_items(nest_item *items, int n)
+{
+    for (int i = 0; i < n; i++)
+        if (items[i].owned)
+            mat__poly_free(items[i].poly);
+    TOV_FREE_SOME(items);
+}
+
+int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont)
+{
+    TOV_CHECK(TOV_PTR_OK(poly_list) && TOV_PTR_OK(poly_list[0]), "((unsigned int)(poly_list) > 1000)", ERR_ARG);
+    TOV_CHECK(num > 0, "num_polys > 0", ERR_ARG);
+    TOV_CHECK_PTR(cont, ERR_ARG);
+    TOV_TRY(hits_ready());
+    nest_item *items = (nest_item *)TOV_CALLOC((long long)num + 1, sizeof(nest_item));
+    TOV_CHECK(TOV_PTR_OK(items), "((unsigned int)(items) > 1000)", ERR_MEM);
+    long long nrec_sum = 0;
+    for (int i = 0; i < num; i++) {
+        mat_cont_struc *p = poly_list[i];
+        if (!TOV_PTR_OK(p) || !mat_cont_is_poly(p) || !MAT_POLY_GET_ISLAND(p) || p->e.poly.nedge < 1) {
+            TOV_FREE_SOME(items);
+            TOV_CHECK(0, "poly is a checked island", ERR_ARG);
+        }
+        int nrec = 0;
+        int st = mat__cont_get_nrec(p, &nrec);
+        if (st != 0) {
+            TOV_FREE_SOME(items);
+            return TOV_TRACED(st);
+        }
+        nrec_sum += nrec;
+        const limits &l = p[1].e.lim.limits;
+        items[i] = {((double)l.x_max - l.x_min) * ((double)l.y_max - l.y_min), 0, 0, -1, p, l, false, i};
+    }
+    std::sort(items, items + num, [](const nest_item &a, const nest_item &b) {
+        return a.area != b.area ? a.area < b.area : a.order < b.order;
+    });
+    int id = 0;
+    int st = mat_cont_create_hole_index(num, &id);
+    if (st != 0) {
+        free_items(items, num);
+        return TOV_TRACED(st);
+    }
+    for (int i = 0; i < num && st == 0; i++) {
+        const limits &l = items[i].lim;
+        st = tov__2d_update(id, box_cell(mat_clamp((long long)l.x_min - 1)), box_cell(mat_clamp((long long)l.y_min - 1)),
+                            box_cell(mat_clamp((long long)l.x_max + 1)), box_cell(mat_clamp((long long)l.y_max + 1)), i);
+    }
+    int max_level = 0;
+    for (int j = 0; j < num && st == 0; j++) {
+        const limits l = items[j].lim;
+        st = tov__2d_find(id, box_cell(mat_clamp((long long)l.x_min - 1)), box_cell(mat_clamp((long long)l.y_min - 1)),
+                          box_cell(mat_clamp((long long)l.x_max + 1)), box_cell(mat_clamp((long long)l.y_max + 1)), 1,
+                          &g_hits);
+        const mat_cont_struc *a = items[j].poly;
+        for (int h = 0; st == 0 && h < g_hits.num; h++) {
+            const int i = g_hits.ind[h];
+            if (i <= j)
+                continue;
+            const limits &li = items[i].lim;
+            if (li.x_max < (long long)l.x_min - 1 || li.x_min > (long long)l.x_max + 1 ||
+                li.y_max < (long long)l.y_min - 1 || li.y_min > (long long)l.y_max + 1)
+                continue;
+            bool meet = false;
+            st = boundaries_meet(a, items[i].poly, &meet);
+            int inc = 0;
+            if (st == 0 && meet)
+                st = separate(&items[j], items[i].poly, sep_max, &inc);
+            else if (st == 0)
+                st = inclusion(a, items[i].poly, &inc);
+            if (st != 0)
+                break;
+            if (inc == -1) {
+                warn_illegal();
+                tov__log_assert("inclusion != MAT_DIST_INC_2_IN_1", __FILE__, __LINE__);
+                st = ERR_ARG;
+                break;
+            }
+            if (inc == 1) {
+                items[j].level++;
+                if (items[j].parent < 0)
+                    items[j].parent = i;
+            }
+        }
+        max_level = std::max(max_level, items[j].level);
+    }
+    tov__2d_delete(id);
+    if (st != 0) {
+        free_items(items, num);
+        return TOV_TRACED(st);
+    }
+
+    /* Output order: every island followed by its holes. */
+    bool reorder = false;
+    if (max_level > 0) {
+        long long *count = (long long *)TOV_CALLOC(3LL * (max_level + 1), sizeof(long long));
+        if (!TOV_PTR_OK(count)) {
+            free_items(items, num);
+            TOV_CHECK(0, "((unsigned int)(level_table) > 1000)", ERR_ARG);
+        }
+        long long *weight = count + max_level + 1, *counter = weight + max_level + 1;
+        for (int i = 0; i < num; i++)
+            count[items[i].level]++;
+        weight[max_level] = 1;
+        for (int k = max_level - 1; k >= 0; k--) {
+            long long w = (k % 2 == 1) ? weight[k + 1] + 1 : weight[k + 1] * count[k];
+            weight[k] = std::min(w, (long long)INT_MAX);
+        }
+        for (int i = num - 1; i >= 0; i--) {
+            nest_item &it = items[i];
+            long long pkey = it.parent >= 0 ? items[it.parent].key : 0;
+            if (it.level % 2 == 1) {
+                it.key = (int)std::min(pkey + 1, (long long)INT_MAX);
+            } else if ((INT_MAX - 1 - pkey) / std::max(weight[it.level], 1LL) <= counter[it.level]) {
+                it.key = INT_MAX;
+                reorder = true;
+            } else {
+                it.key = (int)(counter[it.level] * weight[it.level] + pkey + 1);
+                counter[it.level]++;
+            }
+        }
+        TOV_FREE_SOME(count);
+        std::stable_sort(items, items + num, [](const nest_item &a, const nest_item &b) { return a.key < b.key; });
+    }
+    mat_cont_struc *res = nullptr;
+    st = mat__cont_create_fn((int)std::min(nrec_sum + 2, (long long)INT_MAX), &res, __FILE__, __LINE__);
+    for (int i = 0; st == 0 && i < num; i++) {
+        if (items[i].level % 2 == 1)
+            st = mat__poly_change_dir(items[i].poly);
+        if (st == 0)
+            st = mat__cont_add_phys_poly(items[i].poly, &res);
+    }
+    if (st == 0 && reorder)
+        st = mat__cont_make_inh(&res);
+    free_items(items, num);
+    if (st != 0) {
+        if (res != nullptr)
+            mat__cont_free(res);
+        return TOV_TRACED(st);
+    }
+    *cont = res;
+    return 0;
+}
+
+} // namespace
+
+int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont)
+{
+    return nest_run(poly_list, num, sep_max, cont);
+}

@@ -1,0 +1,154 @@
+/* Nesting loose island polygons into a contour: order and reversal of the
+ * nested ones, random nests of squares against their counted containers,
+ * and the thinness test of polygons. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "mat/contour/cont_test_util.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_npoly.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/mat_test_log.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_poly_edit.h"
+
+namespace {
+
+mat_cont_struc *square_poly(int x, int y, int r)
+{
+    const mat_square sq = {{x, y}, r};
+    mat_cont_struc *p = nullptr;
+    EXPECT_EQ(mat__cont_square(&sq, &p), 0);
+    return p;
+}
+
+struct nest_case {
+    std::vector<mat_cont_struc *> polys;
+    ~nest_case()
+    {
+        for (auto *p : polys)
+            mat__poly_free(p);
+    }
+};
+
+TEST(ContNpoly, OrderAndReversal)
+{
+    /* Two disjoint islands: the smaller box first, no hole. */
+    {
+        nest_case c;
+        c.polys = {square_poly(0, 0, 5000), square_poly(20000, 0, 2000)};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cont_create_from_npoly(c.polys.data(), 2, -1, &res), 0);
+        auto polys = polys_of(res);
+        ASSERT_EQ(polys.size(), 2u);
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(polys[0]) && MAT_POLY_GET_ISLAND(polys[1]));
+        EXPECT_EQ(polys[0][1].e.lim.limits.x_min, 18000);
+        EXPECT_EQ(MAT_HDR_GET_INH(res), 0);
+        mat__cont_free(res);
+    }
+    /* Three nested squares: outer, middle as a hole, innermost island;
+     * the caller's middle square is reversed in place. */
+    {
+        nest_case c;
+        c.polys = {square_poly(0, 0, 1000), square_poly(0, 0, 9000), square_poly(0, 0, 5000)};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cont_create_from_npoly(c.polys.data(), 3, -1, &res), 0);
+        auto polys = polys_of(res);
+        ASSERT_EQ(polys.size(), 3u);
+        EXPECT_EQ(polys[0][1].e.lim.limits.x_max, 9000);
+        EXPECT_EQ(polys[1][1].e.lim.limits.x_max, 5000);
+        EXPECT_EQ(polys[2][1].e.lim.limits.x_max, 1000);
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(polys[0]));
+        EXPECT_FALSE(MAT_POLY_GET_ISLAND(polys[1]));
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(polys[2]));
+        EXPECT_FALSE(MAT_POLY_GET_ISLAND(c.polys[2]));
+        double area = 0;
+        ASSERT_EQ(mat__cont_calc_area(res, &area), 0);
+        EXPECT_NEAR(fabs(area), 18000.0 * 18000 - 10000.0 * 10000 + 2000.0 * 2000, 1.0);
+        mat__cont_free(res);
+    }
+    /* Refusals: a hole, no polygons. */
+    {
+        log_clear();
+        nest_case c;
+        c.polys = {square_poly(0, 0, 1000)};
+        mat__poly_change_dir(c.polys[0]);
+        mat_cont_struc *res = nullptr;
+        EXPECT_EQ(mat__cont_create_from_npoly(c.polys.data(), 1, -1, &res), MAT_CONT_ERR_ARG);
+        EXPECT_EQ(mat__cont_create_from_npoly(c.polys.data(), 0, -1, &res), MAT_CONT_ERR_ARG);
+        EXPECT_EQ(res, nullptr);
+    }
+}
+
+/* Nests of squares that never touch: each polygon ends up a hole exactly
+ * when an odd number of the others contain it. */
+TEST(ContNpoly, RandomNestsAgainstCountedContainers)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; round++) {
+        nest_case c;
+        std::vector<std::array<int, 3>> sq;
+        const int n = std::uniform_int_distribution<int>(1, 12)(rng);
+        for (int i = 0; i < n; i++) {
+            /* Clusters of concentric squares with distinct radii. */
+            const int cl = std::uniform_int_distribution<int>(0, 2)(rng);
+            const int r = 1000 * std::uniform_int_distribution<int>(1, 40)(rng) + 10 * i;
+            sq.push_back({cl * 200000, 0, r});
+            c.polys.push_back(square_poly(cl * 200000, 0, r));
+        }
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cont_create_from_npoly(c.polys.data(), n, -1, &res), 0);
+        auto polys = polys_of(res);
+        ASSERT_EQ((int)polys.size(), n);
+        for (const mat_cont_struc *p : polys) {
+            const limits &l = p[1].e.lim.limits;
+            int containers = 0;
+            for (auto &s : sq)
+                containers += s[0] == (l.x_min + l.x_max) / 2 && s[2] > (l.x_max - l.x_min) / 2;
+            EXPECT_EQ(MAT_POLY_GET_ISLAND(p) ? 0 : 1, containers % 2) << round;
+        }
+        mat__cont_free(res);
+    }
+}
+
+TEST(ContNpoly, TouchingPolygonsWaitForTheOffset)
+{
+    nest_case c;
+    c.polys = {square_poly(0, 0, 1000), square_poly(4000, 0, 3000)}; /* sides meet at x = 1000 */
+    mat_cont_struc *res = nullptr;
+    log_clear();
+    EXPECT_EQ(mat__cont_create_from_npoly(c.polys.data(), 2, -1, &res), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(res, nullptr);
+    GTEST_SKIP() << "waits for the polygon offset drivers: a polygon that touches another is offset inward by "
+                    "1016 units before it is nested";
+}
+
+TEST(PolyInvisible, ThinAlongADiagonal)
+{
+    mat_cont_struc *p = nullptr;
+    const mat_rect r = {{0, 0}, 1000, 10};
+    ASSERT_EQ(mat__cont_rect(&r, &p), 0);
+    unsigned char ok = 9;
+    ASSERT_EQ(mat__poly_invisible(p, 20, &ok), 0);
+    EXPECT_EQ(ok, 1);
+    ASSERT_EQ(mat__poly_invisible(p, 2, &ok), 0);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(mat__poly_invisible(p, 0, &ok), 20001);
+    EXPECT_EQ(mat__poly_invisible(p, 20, nullptr), 20001);
+    mat__poly_free(p);
+    /* A circle is thin only when its radius fits the stroke. */
+    const mat_circle c = {{0, 0}, 100};
+    ASSERT_EQ(mat__cont_circle(&c, &p), 0);
+    ASSERT_EQ(mat__poly_invisible(p, 80, &ok), 0);
+    EXPECT_EQ(ok, 0);
+    ASSERT_EQ(mat__poly_invisible(p, 100, &ok), 0);
+    EXPECT_EQ(ok, 1);
+    mat__poly_free(p);
+}
+
+} // namespace
