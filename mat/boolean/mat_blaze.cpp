@@ -29,7 +29,7 @@
 
 #include <algorithm>
 
-#include "mat/boolean/mat_cop_running.h"
+#include "mat/boolean/mat_cop_call.h"
 #include "mat/boolean/mat_raster.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_build.h"
