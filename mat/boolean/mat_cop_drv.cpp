@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
 #include "mat/boolean/mat_cop_int.h"
@@ -24,7 +25,7 @@
 #include "tov/tov_unix.h"
 
 #define ERR_ARG MAT_COP_ERR_ARG
-#define CANCELLED 277003
+#define CANCELLED MAT_BLAZE_CANCEL
 #define TRIES 10
 
 static thread_local mat_cop_try_stats try_stats;
@@ -173,12 +174,11 @@ void mat_cop_dump_operands(const cont_op *ops, int num)
 /* the tries                                                            */
 /* ------------------------------------------------------------------ */
 
-/* The raster contourizer is the last try; until it is part of the engine
- * the last try is one more engine pass on the operands as the ladder left
- * them. */
+/* The last try gives the operands, as the ladder left them, to the raster
+ * contourizer, which cannot fail on degenerate geometry. */
 static int last_try(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup)
 {
-    return mat_cop_engine(cont_op, num, res_cont_p, cop_setup != nullptr ? cop_setup : mat_cop_default());
+    return mat__blaze_do(cont_op, num, res_cont_p, cop_setup != nullptr ? cop_setup : mat_cop_default());
 }
 
 /* After a failed try: the dump and the debugging flag by the environment. */

@@ -5,6 +5,7 @@
  */
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "cop_result_util.h"
 #include "cop_test_util.h"
+#include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
 #include "mat/boolean/mat_cop_pass.h"
@@ -24,6 +26,8 @@
 #include "mat/mat_test_fixtures.h"
 #include "mat/shape/mat_poly.h"
 #include "support/log_recorder.h"
+#include "tov/tov_com.h"
+#include "tov/tov_mem.h"
 
 using namespace cop_result;
 
@@ -188,14 +192,15 @@ TEST_F(CopDo, TriesAfterFailures)
     EXPECT_EQ(seen[0], 0);
     EXPECT_EQ(seen[1], 100 + 10 * MAT_COP_IGN_DUPLICATE); /* try 1 without the lower index */
 
-    /* ten failures: the tenth status, no result, the dump as shifted last */
+    /* ten failures: the tenth status, no result, the dump as shifted last
+     * (the contourizer of the last try refuses the intersection) */
     mat_cop_set_pass_hook(fail_always, nullptr);
-    std::vector<cont_op> ops = {circle_op(1000, 1000, 500, 1), circle_op(1600, 1000, 500, 1)};
+    std::vector<cont_op> ops = {circle_op(1000, 1000, 500, 1), circle_op(1600, 1000, 500, 2)};
     mat_cont_struc *res = (mat_cont_struc *)1234;
-    EXPECT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), MAT_COP_ERR_ARG);
+    EXPECT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), MAT_BLAZE_ERR_ARG);
     EXPECT_EQ(res, nullptr);
     char want[200];
-    snprintf(want, sizeof want, "n0\nP\nc %d %d 500\nP\nc %d %d 500\n", ops[0].shape.s.circle.pc.x,
+    snprintf(want, sizeof want, "n0\nP\nc %d %d 500\nn1\nc %d %d 500\nn2\n& 0 1\n", ops[0].shape.s.circle.pc.x,
              ops[0].shape.s.circle.pc.y, ops[1].shape.s.circle.pc.x, ops[1].shape.s.circle.pc.y);
     EXPECT_EQ(slurp(DUMP), want);
     EXPECT_TRUE(ops[0].shape.s.circle.pc.x != 1000 || ops[0].shape.s.circle.pc.y != 1000 ||
@@ -236,9 +241,12 @@ int nesting_hook(int, void *arg)
     if (s->depth > 0)
         return MAT_COP_ERR_ARG; /* every inner pass fails */
     s->depth++;
-    std::vector<cont_op> inner = {rect_op(0, 0, 100, 100, 1), rect_op(50, 0, 100, 100, 1)};
+    /* the inner call's engine passes fail and the contourizer of its last
+     * try refuses the intersection, so the inner call fails as a whole */
+    std::vector<cont_op> inner = {rect_op(0, 0, 100, 100, 1), rect_op(50, 0, 100, 100, 2)};
     mat_cont_struc *res = nullptr;
     s->inner_status = mat__cop_do(inner.data(), 2, &res, nullptr);
+    mat__cont_free(res);
     s->depth--;
     s->outer_try_after = mat_cop_current_call()->try_num;
     s->outer_mark_after = mat_cop_op_marks()->ignored[1];
@@ -250,7 +258,7 @@ TEST_F(CopDo, NestedCallLeavesTheOuterCallIntact)
     nest_state s;
     mat_cop_set_pass_hook(nesting_hook, &s);
     result r = run({rect_op(0, 0, 10000, 10000, 1), circle_op(0, 0, 0, 1), rect_op(5000, 0, 10000, 10000, 1)});
-    EXPECT_EQ(s.inner_status, MAT_COP_ERR_ARG);
+    EXPECT_EQ(s.inner_status, MAT_BLAZE_ERR_ARG);
     EXPECT_EQ(s.outer_try_after, 0);
     EXPECT_EQ(s.outer_mark_after, MAT_COP_IGN_NO_AREA);
     EXPECT_EQ(r.status, 0);
@@ -261,7 +269,9 @@ TEST_F(CopDo, NestedCallLeavesTheOuterCallIntact)
 int cb_inner_status = -1;
 void nested_from_callback(int, int)
 {
-    std::vector<cont_op> inner = {rect_op(0, 0, 100, 100, 1), rect_op(50, 0, 100, 100, 1)};
+    /* the engine refuses a pass from the callback and the contourizer of
+     * the last try refuses the intersection */
+    std::vector<cont_op> inner = {rect_op(0, 0, 100, 100, 1), rect_op(50, 0, 100, 100, 2)};
     mat_cont_struc *res = nullptr;
     cb_inner_status = mat__cop_do(inner.data(), 2, &res, nullptr);
     mat__cont_free(res);
@@ -275,7 +285,7 @@ TEST_F(CopDo, PassFromTheCallbackFailsAndTheOuterResultStands)
     setup.cb_period = 1;
     result r = run({rect_op(0, 0, 10000, 10000, 1), rect_op(5000, 0, 10000, 10000, 1), rect_op(0, 0, 1000, 1000, 3)},
                    &setup);
-    EXPECT_EQ(cb_inner_status, MAT_COP_ERR_ARG);
+    EXPECT_EQ(cb_inner_status, MAT_BLAZE_ERR_ARG);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.islands, 1);
     EXPECT_DOUBLE_EQ(r.area, 1.5e8 - 1e6);
@@ -520,13 +530,50 @@ TEST_F(CopDo, ChainingFlattensShallowArcsByPrecision)
 
 namespace {
 
+/* A progress callback that answers stop at its first report while armed
+ * (the callback stays installed for the rest of the program). */
+bool g_stop_armed;
+void stop_at_once(const char *, int, unsigned char, double, double, const char *, unsigned char, unsigned char,
+                  unsigned char, unsigned char *stop)
+{
+    if (g_stop_armed && stop != nullptr)
+        *stop = 1;
+}
+
+long long g_clock;
+long long racing_clock(void) { return g_clock += 10; }
+
 TEST_F(CopDo, LastTryUsesTheRasterContourizer)
 {
-    /* A cancel of the raster contourizer at the last try returns 277003, with
-     * no dump and nothing leaked.  Until the contourizer is part of the
-     * engine the last try is one more engine pass (mat_cop_drv.cpp,
-     * last_try). */
-    GTEST_SKIP() << "the raster contourizer is not part of the engine yet";
+    /* Every engine pass fails: the contourizer of the last try still gives
+     * the union of two overlapping squares, to within its pixels. */
+    mat_cop_set_pass_hook(fail_always, nullptr);
+    std::vector<cont_op> ops = {rect_op(0, 0, 100000, 100000, 1), rect_op(50000, 0, 100000, 100000, 1)};
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), 0);
+    ASSERT_NE(res, nullptr);
+    double area = 0;
+    ASSERT_EQ(mat__cont_calc_area(res, &area), 0);
+    EXPECT_NEAR(fabs(area), 1.5e10, 1.5e10 * 0.02);
+    mat__cont_free(res);
+    EXPECT_NE(access(DUMP, F_OK), 0);
+
+    /* A stop answered inside the contourizer returns 277003 at once: no
+     * result, no dump, nothing leaked. */
+    tov_mem_info before, after;
+    tov__mem_get_info(&before);
+    tov_com_set_clock(racing_clock);
+    ASSERT_EQ(tov__com_progress_init(stop_at_once, 0, 1, 1, 1, 1000), 0);
+    g_stop_armed = true;
+    ops = {rect_op(0, 0, 100000, 100000, 1), rect_op(50000, 0, 100000, 100000, 1)};
+    res = (mat_cont_struc *)1234;
+    EXPECT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), MAT_BLAZE_CANCEL);
+    EXPECT_EQ(res, nullptr);
+    EXPECT_NE(access(DUMP, F_OK), 0);
+    g_stop_armed = false;
+    tov_com_set_clock(nullptr);
+    tov__mem_get_info(&after);
+    EXPECT_EQ(after.alloc_num, before.alloc_num);
 }
 
 TEST_F(CopDo, FastPathsTakeTwoOperandDifferences)
