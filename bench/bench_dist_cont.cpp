@@ -1,6 +1,6 @@
 /*
  * Distances against a plane of one 10^3-edge island with 10^3, 10^4 and
- * 10^5 ten-edge holes: small shapes (a circle, a stroke, a small contour)
+ * 10^5 ten-edge holes (radius 25000 units, 100000 apart: about 0.25 mm): small shapes (a circle, a stroke, a small contour)
  * measured against the plane with its hole index, against its unindexed
  * duplicate, and GEOS's distance of the same shapes to the same polygon
  * with holes.  Then two 10^4-edge contours 50 units apart, bounded
@@ -92,7 +92,7 @@ struct Plane {
 
     explicit Plane(int holes)
     {
-        const int g = (int)ceil(sqrt((double)holes)), pitch = 1000, side = g * pitch + pitch;
+        const int g = (int)ceil(sqrt((double)holes)), pitch = 100000, side = g * pitch + pitch;
         /* the island: a square border of 1000 segments, clockwise */
         std::vector<point> border;
         for (int k = 0; k < 250; k++)
@@ -110,7 +110,7 @@ struct Plane {
         std::vector<GEOSGeometry *> geos_holes;
         for (int i = 0; i < holes; i++) {
             const point c = {pitch + (i % g) * pitch, pitch + (i / g) * pitch};
-            const std::vector<point> pts = ngon(c, 250, 10, false);
+            const std::vector<point> pts = ngon(c, 25000, 10, false);
             mat_cont_struc *hole = poly_of(pts, false);
             mat__cont_add_phys_poly(hole, &indexed);
             mat__cont_free(hole);
@@ -121,29 +121,29 @@ struct Plane {
         geos = GEOSGeom_createPolygon_r(h, ring(h, border), geos_holes.data(), (unsigned)geos_holes.size());
 
         std::mt19937_64 rng(7);
-        std::uniform_int_distribution<int> pos(pitch / 2, side - pitch / 2), len(-600, 600);
+        std::uniform_int_distribution<int> pos(pitch / 2, side - pitch / 2), len(-60000, 60000);
         for (int q = 0; q < kQueries; q++) {
             const point c = {pos(rng), pos(rng)};
             shape s;
             memset(&s, 0, sizeof s);
             if (q % 3 == 0) {
                 s.type = MAT_SHAPE_CIRCLE;
-                s.s.circle = mat_circle{c, 100};
+                s.s.circle = mat_circle{c, 10000};
                 GEOSGeometry *p = GEOSGeom_createPointFromXY_r(h, c.x, c.y);
-                geos_queries.push_back(GEOSBuffer_r(h, p, 100, 16));
+                geos_queries.push_back(GEOSBuffer_r(h, p, 10000, 16));
                 GEOSGeom_destroy_r(h, p);
             } else if (q % 3 == 1) {
                 s.type = MAT_SHAPE_LINE;
                 s.s.line.seg = mat_seg{c, {c.x + len(rng), c.y + len(rng)}};
-                s.s.line.w = MAT_W_MAKE(30, MAT_CAP_ROUND);
+                s.s.line.w = MAT_W_MAKE(3000, MAT_CAP_ROUND);
                 double xy[4] = {(double)c.x, (double)c.y, (double)s.s.line.seg.pe.x, (double)s.s.line.seg.pe.y};
                 GEOSGeometry *l =
                     GEOSGeom_createLineString_r(h, GEOSCoordSeq_copyFromBuffer_r(h, xy, 2, 0, 0));
-                geos_queries.push_back(GEOSBuffer_r(h, l, 30, 16));
+                geos_queries.push_back(GEOSBuffer_r(h, l, 3000, 16));
                 GEOSGeom_destroy_r(h, l);
             } else {
                 s.type = MAT_SHAPE_CONT;
-                const std::vector<point> pts = ngon(c, 150, 8, true);
+                const std::vector<point> pts = ngon(c, 15000, 8, true);
                 mat_cont_struc *small = nullptr;
                 mat__cont_create(12, &small);
                 mat_cont_struc *p = poly_of(pts, true);

@@ -56,9 +56,10 @@
  * best distance plus this cannot hold a nearer pair. */
 #define PRUNE_MARGIN 8
 
-/* First widening of the hole search around the other side's box: one cell
- * of the hole index. */
-#define HOLE_STEP_FIRST 65536
+/* Smallest first widening of the hole search around the other side's box;
+ * the search starts at the box's own size and grows fourfold, so a plane
+ * of many small holes is asked only for the few around the box. */
+#define HOLE_STEP_FIRST 256
 
 static const mat_dist k_best_init = {{0, 0}, {0, 0}, INT_MAX, 0, 0};
 
@@ -818,7 +819,12 @@ static int walk_holes(const mat_cont_struc *indinh, const mat_int_box &target, i
         done = w;
         if (w >= cap || (walk->kept && walk->best.dist + PRUNE_MARGIN <= w))
             return 0;
-        long long next = walk->kept ? walk->best.dist + PRUNE_MARGIN : (w < HOLE_STEP_FIRST ? HOLE_STEP_FIRST : 4 * w);
+        long long first = HOLE_STEP_FIRST;
+        const long long side = target.x1 - target.x0 > target.y1 - target.y0 ? target.x1 - target.x0
+                                                                            : target.y1 - target.y0;
+        if (side > first)
+            first = side;
+        long long next = walk->kept ? walk->best.dist + PRUNE_MARGIN : (w < first ? first : 4 * w);
         if (next > cap)
             next = cap;
         if (next <= w)
