@@ -377,6 +377,12 @@ struct engine_holder {
         mat_cop_graph_init(&eng.g_c1);
         mat_cop_graph_init(&eng.g_c2);
         mat_cop_pool_wire(&eng.store, &eng.pool);
+        eng.cps.num = &eng.cp_array_num;
+        eng.cps.alloc = &eng.cp_alloc;
+        eng.cps.cp_array = &eng.cp_array;
+        eng.ces.num = &eng.ce_array_num;
+        eng.ces.alloc = &eng.ce_alloc;
+        eng.ces.ce_array = &eng.ce_array;
     }
 
     /* A thread that ran the engine gives its blocks back when it ends. */
@@ -388,6 +394,12 @@ struct engine_holder {
             mat__int_destruct(&eng.ip);
             tov__sort_ind_list_destruct(&eng.hits);
         }
+        if (eng.cls_ready)
+            tov__sort_ind_list_destruct(&eng.cls_hits);
+        if (eng.cp_array != nullptr)
+            TOV_FREE(eng.cp_array);
+        if (eng.ce_array != nullptr)
+            TOV_FREE(eng.ce_array);
         mat_cop_pool_release(&eng.pool);
     }
 };

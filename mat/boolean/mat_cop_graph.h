@@ -105,6 +105,15 @@ int mat_cop_snap_edges(g_cont *g, local_edges_control *pool, int op);
 
 /* ---- engine state ---- */
 
+/* Counters of a thread's steps (they steer nothing). */
+typedef struct mat_cop_stats {
+    long long located[3];      /* points located by the location pass, by `which` */
+    long long rays;            /* point locations (rays cast) */
+    long long splits;          /* edges split */
+    long long conflicts;       /* conflicting edges repaired */
+    long long conflict_fails;  /* repairs that failed */
+} mat_cop_stats;
+
 typedef struct mat_cop_engine {
     g_cont g_c1;              /* the result graph */
     g_cont g_c2;              /* the operand graph */
@@ -113,6 +122,20 @@ typedef struct mat_cop_engine {
     struct ip ip;             /* intersection points, room for 2 */
     ind_list hits;            /* box-index hits (1000, growth 1000) */
     int ready;                /* mat_cop_engine_ready */
+    /* The critical points and edges of the result graph (filled by the
+     * final selection, consumed by the chaining). */
+    crit_point *cp_array;
+    int cp_array_num;
+    int cp_alloc;
+    crit_edge *ce_array;
+    int ce_array_num;
+    int ce_alloc;
+    cp_control cps;
+    ce_control ces;
+    /* The classification's own hit list, made at its first use. */
+    ind_list cls_hits;
+    int cls_ready;
+    mat_cop_stats stats;
 } mat_cop_engine;
 
 /* This thread's engine state. */

@@ -84,4 +84,20 @@ void mat_cop_shift_row(int num, int k, int *s, int *d, int *b);
  * stroke-merge or shift try when it is active and not empty. */
 int mat_cop_err_flush(void);
 
+/* Whether the driver's error record is active (the driver switches it on
+ * while MAT_COP_ERR_DEBUG is "1"); while it is, a classification conflict
+ * is recorded and the pass goes on. */
+int mat_cop_err_active(void);
+/* Records an edge in the error record with a reason bit (2: a
+ * classification conflict).  Nothing happens while the record is not
+ * active. */
+struct local_edge;
+int mat_cop_err_add_edge(const struct local_edge *edge, int reason);
+
+/* The debugging flag the driver sets after a failed try while
+ * MAT_COP_ERR_DEBUG is defined: later passes write extra check records.
+ * Per thread. */
+int mat_cop_err_debug(void);
+void mat_cop_set_err_debug(int on);
+
 #endif

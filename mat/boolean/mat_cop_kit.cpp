@@ -5,8 +5,13 @@
  */
 #include "mat/boolean/mat_cop_kit.h"
 
+#include <math.h>
+#include <string.h>
+
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_graph.h"
+#include "mat/boolean/mat_cop_step.h"
+#include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
@@ -201,5 +206,62 @@ int mat__cop_cp_compare(const void *a, const void *b)
         return dp < dq ? -1 : 1;
     if (rp != rq)
         return rp < rq ? -1 : 1;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* splitting and segment intersection                                   */
+/* ------------------------------------------------------------------ */
+
+int mat__cop_split_edge(g_cont *g_cont, int edge_index, dpt *point, double angle,
+                        local_edges_control *local_edges_control, int *new_edges, int *num_new_edges_p)
+{
+    TOV_TRY(mat_cop_split_edge(edge_index, point, angle, local_edges_control, new_edges, num_new_edges_p, g_cont));
+    return 0;
+}
+
+/* The two work edges of the segment intersection (per thread). */
+static thread_local local_edge work_edges[2];
+
+/* A work edge from a double segment: ends, box and line kind. */
+static void work_edge(local_edge *w, const dseg *s)
+{
+    memset(w, 0, sizeof *w);
+    w->type = MAT_CONT_TYPE_SEG;
+    w->curve.ps = s->ps;
+    w->curve.pe = s->pe;
+    const double x1 = s->ps.x, y1 = s->ps.y, x2 = s->pe.x, y2 = s->pe.y;
+    w->limits.x_min = x1 < x2 ? x1 : x2;
+    w->limits.x_max = x1 < x2 ? x2 : x1;
+    w->limits.y_min = y1 < y2 ? y1 : y2;
+    w->limits.y_max = y1 < y2 ? y2 : y1;
+    if (fabs(x1 - x2) <= MAT_COP_EPS) {
+        mat_cop_set_ornt(w, MAT_COP_ORNT_VERTICAL);
+    } else if (fabs(y1 - y2) <= MAT_COP_EPS) {
+        mat_cop_set_ornt(w, MAT_COP_ORNT_HORIZONTAL);
+    } else {
+        mat_cop_set_ornt(w, MAT_COP_ORNT_SLOPED);
+        w->cons.seg.slope = (y1 - y2) / (x1 - x2);
+        w->cons.seg.intercept = y1 - x1 * w->cons.seg.slope;
+    }
+}
+
+int mat__cop_edge_intersect(dseg *e1, dseg *e2, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(e1) && TOV_PTR_OK(e2) && TOV_PTR_OK(ip),
+              "((unsigned int)(e1) > 1000) && ((unsigned int)(e2) > 1000) && ((unsigned int)(ip) > 1000)",
+              MAT_INT_ERR_ARG);
+    if (append == 0)
+        ip->num = 0;
+    ip->tangent = 0;
+    work_edge(&work_edges[0], e1);
+    work_edge(&work_edges[1], e2);
+    dpt points[4];
+    int code = 0, npoints = 0;
+    TOV_TRY(mat_cop_seg_pair(&work_edges[0], &work_edges[1], points, &code, &npoints));
+    for (int i = 0; i < npoints; i++) {
+        TOV_CHECK(ip->magic == MAT_INT_MAGIC, "ip->magic == 161054", MAT_INT_ERR_ARG);
+        TOV_TRY(MAT_INT_ADD_POINT(ip, mat_round(points[i].x), mat_round(points[i].y), points[i].x, points[i].y));
+    }
     return 0;
 }

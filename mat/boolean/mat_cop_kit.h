@@ -56,6 +56,23 @@ int mat__cop_clear_graph(g_cont *g_cont, local_edges_control *local_edges_contro
 int mat__cop_append_edge(g_cont *g_cont, local_edge *edge, int edge_index, char no_limits,
                          local_edges_control *local_edges_control);
 
+/* Splits edge edge_index of a graph at a point (the engine's split, with
+ * the caller's graph and pool): a point within 1e-6 of an end only marks
+ * that end B; otherwise the edge keeps the part up to the point and a new
+ * edge is appended for the rest.  angle: the point's angle from an arc's
+ * centre, or any value above 2 pi to have it computed.  new_edges (may be
+ * null) receives the new index; at most 10 entries. */
+int mat__cop_split_edge(g_cont *g_cont, int edge_index, dpt *point, double angle,
+                        local_edges_control *local_edges_control, int *new_edges, int *num_new_edges_p);
+
+/* Intersection points of two segments in doubles, by the engine's rules
+ * for segment pairs (a crossing, a touching end, the inner ends of a
+ * collinear overlap; up to two points).  append 0 empties the list first;
+ * the tangent flag is cleared.  Each point is appended as computed and
+ * rounded half away from zero.  16001 for a list without its magic, 16004
+ * when it cannot grow. */
+int mat__cop_edge_intersect(dseg *e1, dseg *e2, ip *ip, int append);
+
 /* qsort order of critical points: x, y, the direction turned so that 6
  * o'clock comes first (an exact 6 o'clock counts as 12 unless the rank is
  * 2), then the rank (1 a segment end; an arc end 2 when its start bit

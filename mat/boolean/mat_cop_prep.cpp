@@ -69,6 +69,30 @@ int mat_cop_err_flush(void)
     return 0;
 }
 
+int mat_cop_err_active(void)
+{
+    return 0;
+}
+
+int mat_cop_err_add_edge(const struct local_edge *edge, int reason)
+{
+    (void)edge;
+    (void)reason;
+    return 0;
+}
+
+static thread_local int err_debug_flag = 0;
+
+int mat_cop_err_debug(void)
+{
+    return err_debug_flag;
+}
+
+void mat_cop_set_err_debug(int on)
+{
+    err_debug_flag = on ? 1 : 0;
+}
+
 /* ------------------------------------------------------------------ */
 /* operands without area                                                */
 /* ------------------------------------------------------------------ */

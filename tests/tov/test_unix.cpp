@@ -525,8 +525,11 @@ TEST_F(Exec, RunnerRedirectsLimitsTimeAndStopsTheGroup)
     EXPECT_LT(t1.tv_sec - t0.tv_sec, 5);
     EXPECT_EQ(code, -1);
     EXPECT_EQ(log_recorder::count_check("elapsed < time_limit"), 1);
+    /* A child that ends within its limit gives its exit code; the limit is
+     * generous so that a loaded machine cannot turn this into a time-out. */
     const char *quick[] = {"sh", "-c", "exit 4", nullptr};
-    EXPECT_EQ(tov__unix_run(quick, &limited, &code), 0);
+    tov_unix_run_opts roomy = {-1, -1, -1, 20000, 1, 1};
+    EXPECT_EQ(tov__unix_run(quick, &roomy, &code), 0);
     EXPECT_EQ(code, 4);
 }
 

@@ -1,0 +1,461 @@
+/*
+ * mat_cop_locate.cpp -- where a point lies against an edge graph, and the
+ * location pass that gives the vertices of one graph their values against
+ * the other.
+ *
+ * A point is located by the parity of the crossings of a ray toward +x.
+ * Vertices on the ray are counted half-open: a segment counts when the ray
+ * runs above its lower end and not above its upper end (both with the
+ * 1e-6 tolerance), and an arc counts the end from which it runs downward
+ * (end code 3 of the arc query) and its top when that is an end.  So a ray
+ * through a vertex counts it once or twice, never flipping the parity.
+ *
+ * Sloped segments are tested from an end point, exactly: the point is on
+ * the line when |(y - ys) dx - (x - xs) dy| < 1e-6 |dx|, and the line lies
+ * to the right when its x at the point's height exceeds x + 1e-6.  An arc's
+ * crossings are x_c +- sqrt((r - |dy|)(r + |dy|)) in centre-relative form.
+ */
+#include <math.h>
+
+#include "mat/boolean/mat_cop_exact.h"
+#include "mat/boolean/mat_cop_step.h"
+#include "mat/boolean/mat_cop_xp.h"
+#include "mat/query/mat_query.h"
+#include "mat/shape/mat_trans.h"
+#include "tov/tov_2d.h"
+#include "tov/tov_assert.h"
+
+#define ERR_ARG MAT_COP_ERR_ARG
+
+static const double C = MAT_COP_EPS;
+
+/* Result of testing one edge: a number of crossings, or the boundary. */
+#define ON_BOUNDARY (-1)
+
+/* ------------------------------------------------------------------ */
+/* one edge                                                             */
+/* ------------------------------------------------------------------ */
+
+/* A sloped segment against the point: ON_BOUNDARY, 1 (crossing to the
+ * right) or 0.  *bp gets the boundary point. */
+static int sloped_test(const local_edge *e, double x, double y, dpt *bp)
+{
+    const dpt a = e->curve.ps, b = e->curve.pe;
+    /* D = (y - ys) dx - (x - xs) dy; on the line when |D| < c |dx| */
+    auto d = [&](auto z) {
+        using T = decltype(z);
+        return (T(y) - T(a.y)) * (T(b.x) - T(a.x)) - (T(x) - T(a.x)) * (T(b.y) - T(a.y));
+    };
+    const double sdx = (b.x - a.x) > 0.0 ? 1.0 : -1.0;
+    auto c_abs_dx = [&](auto z) {
+        using T = decltype(z);
+        return T(C) * (T(b.x) - T(a.x)) * T(sdx);
+    };
+    if (mat_cop_xsign([&](auto z) { return c_abs_dx(z) - d(z); }) > 0 &&
+        mat_cop_xsign([&](auto z) { return c_abs_dx(z) + d(z); }) > 0) {
+        /* (x, the line's y at x), from the nearer end */
+        const dpt *n = fabs(x - a.x) <= fabs(x - b.x) ? &a : &b;
+        const long double dx = (long double)b.x - a.x, dy = (long double)b.y - a.y;
+        bp->x = x;
+        bp->y = (double)((long double)n->y + ((long double)x - n->x) * dy / dx);
+        return ON_BOUNDARY;
+    }
+    /* x_at(y) - x > c  <=>  ((xs - x - c) dy + (y - ys) dx) / dy > 0 */
+    const int s = mat_cop_xsign([&](auto z) {
+        using T = decltype(z);
+        return (T(a.x) - T(x) - T(C)) * (T(b.y) - T(a.y)) + (T(y) - T(a.y)) * (T(b.x) - T(a.x));
+    });
+    const int sdy = (b.y - a.y) > 0.0 ? 1 : -1;
+    return s * sdy > 0 ? 1 : 0;
+}
+
+/* A segment whose box holds the point's x (within 1e-6). */
+static int segment_test(const local_edge *e, double x, double y, dpt *bp)
+{
+    const dlimits *l = &e->limits;
+    if (fabs(y - l->y_min) <= C) {
+        const dpt q = {x, y};
+        if (mat_cop_near(&q, &e->curve.ps)) {
+            *bp = e->curve.ps;
+            return ON_BOUNDARY;
+        }
+        if (mat_cop_near(&q, &e->curve.pe)) {
+            *bp = e->curve.pe;
+            return ON_BOUNDARY;
+        }
+        if (fabs(y - l->y_max) <= C) { /* horizontal there */
+            *bp = q;
+            return ON_BOUNDARY;
+        }
+        return 0;
+    }
+    switch (mat_cop_ornt(e)) {
+    case MAT_COP_ORNT_VERTICAL: {
+        const dpt *top = e->curve.ps.y >= e->curve.pe.y ? &e->curve.ps : &e->curve.pe;
+        if (fabs(y - l->y_max) <= C) {
+            *bp = *top;
+        } else {
+            const dpt *a = &e->curve.ps, *b = &e->curve.pe;
+            bp->x = a->x + (y - a->y) * (b->x - a->x) / (b->y - a->y);
+            bp->y = y;
+        }
+        return ON_BOUNDARY;
+    }
+    case MAT_COP_ORNT_HORIZONTAL:
+        return 0;
+    default:
+        return sloped_test(e, x, y, bp);
+    }
+}
+
+/* One candidate crossing (cx, y) of an arc: ON_BOUNDARY when within 1e-6
+ * of the point's x and on the arc, 1 when more than 1e-6 to its right and
+ * the arc counts it (inside, or the end it leaves downward), else 0. */
+static int arc_candidate(const local_edge *e, double cx, double x, double y, dpt *bp, int *status)
+{
+    const dpt q = {cx, y};
+    int in = 0;
+    *status = mat__query_dpt_in_dcurve(&q, &e->curve, &in);
+    if (*status != 0)
+        return 0;
+    if (fabs(cx - x) <= C) {
+        if (in == 0)
+            return 0;
+        if (in != 1 && mat_cop_near(&q, &e->curve.ps))
+            *bp = e->curve.ps;
+        else if (in != 1 && mat_cop_near(&q, &e->curve.pe))
+            *bp = e->curve.pe;
+        else
+            *bp = q;
+        return ON_BOUNDARY;
+    }
+    if (cx - x > C)
+        return (in == 1 || in == 3) ? 1 : 0;
+    return 0;
+}
+
+/* An arc whose box holds the point's x (within 1e-6), or one entirely to
+ * the right with an end level with the point. */
+static int arc_test(const local_edge *e, double x, double y, dpt *bp, int *status)
+{
+    *status = 0;
+    const dpt *ps = &e->curve.ps, *pe = &e->curve.pe, *pc = &e->curve.pc;
+    const double r = e->cons.curve.r;
+    const double dy = y - pc->y;
+    const bool level_s = fabs(ps->y - y) <= C, level_e = fabs(pe->y - y) <= C;
+    const bool one_point = mat_cop_near(ps, pe); /* a full circle has one end */
+    double c1, c2;
+    if (level_s && level_e && !one_point) {
+        c1 = ps->x;
+        c2 = pe->x;
+    } else if (level_s) {
+        c1 = ps->x;
+        c2 = 2.0 * pc->x - ps->x;
+    } else if (level_e) {
+        c1 = pe->x;
+        c2 = 2.0 * pc->x - pe->x;
+    } else if (fabs(dy) >= r) { /* (r - |dy|)(r + |dy|) <= 0: the line misses or touches */
+        c1 = c2 = pc->x;
+    } else {
+        const double ady = fabs(dy);
+        const double h = sqrt((r - ady) * (r + ady));
+        c1 = pc->x + h;
+        c2 = pc->x - h;
+    }
+    const double hi = c1 >= c2 ? c1 : c2, lo = c1 >= c2 ? c2 : c1;
+    int t = arc_candidate(e, hi, x, y, bp, status);
+    if (*status != 0 || t == ON_BOUNDARY)
+        return t;
+    if (hi == lo) {
+        /* a tangent: it counts once where the arc ends at its top */
+        return (dy > C && (level_s || level_e) && hi - x > C) ? 1 : 0;
+    }
+    int count = t;
+    if (!(x - lo > C)) {
+        t = arc_candidate(e, lo, x, y, bp, status);
+        if (*status != 0 || t == ON_BOUNDARY)
+            return t;
+        count += t;
+    }
+    return count;
+}
+
+/* Crossings of the ray from (x, y) with edge e, or ON_BOUNDARY. */
+static int edge_test(const local_edge *e, double x, double y, dpt *bp, int *status)
+{
+    *status = 0;
+    if (mat_cop_moved(e))
+        return 0;
+    const dlimits *l = &e->limits;
+    if (x - l->x_max > C || y - l->y_max > C || l->y_min - y > C)
+        return 0;
+    if (l->x_min - x > C) {
+        /* entirely to the right */
+        if (e->type != MAT_CONT_TYPE_CURVE)
+            return (y - l->y_min > C && y - l->y_max <= C) ? 1 : 0;
+        const double ys = e->curve.ps.y, ye = e->curve.pe.y;
+        const bool ns = fabs(ys - y) <= C, ne = fabs(ye - y) <= C;
+        if (ns && ne)
+            return 0;
+        if (!ns && !ne)
+            return ((ys > y) != (ye > y)) ? 1 : 0;
+        return arc_test(e, x, y, bp, status);
+    }
+    if (e->type == MAT_CONT_TYPE_CURVE)
+        return arc_test(e, x, y, bp, status);
+    return segment_test(e, x, y, bp);
+}
+
+/* ------------------------------------------------------------------ */
+/* point location                                                       */
+/* ------------------------------------------------------------------ */
+
+int mat_cop_locate_point(const dpt *point, g_cont *g, char *bv, dpt *on_point)
+{
+    g_cont *g_cont = g;
+    TOV_CHECK(TOV_PTR_OK(point) && TOV_PTR_OK(g_cont) && TOV_PTR_OK(bv),
+              "((unsigned int)(point) > 1000) && ((unsigned int)(g_cont) > 1000) && ((unsigned int)(bv) > 1000)",
+              ERR_ARG);
+    TOV_TRY(mat_cop_engine_init());
+    mat_cop_engine *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    eng->stats.rays++;
+    *bv = MAT_COP_BV_OUT;
+    if (g->first == -1)
+        return 0;
+    const double x = point->x, y = point->y;
+    const int alloc_local_edges = *pool->num_alloc;
+    int crossings = 0, hit = -1, st = 0;
+    dpt bp = {0.0, 0.0};
+    if (g->index_id >= 0) {
+        ind_list *hits = &eng->hits;
+        TOV_TRY(tov__2d_find(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), 32767, mat_cop_cell_hi(y), 0,
+                             hits));
+        for (int h = 0; h < hits->num; h++) {
+            const int i = hits->ind[h];
+            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &bp, &st);
+            TOV_TRY(st);
+            if (t == ON_BOUNDARY) {
+                hit = i;
+                break;
+            }
+            crossings += t;
+        }
+    } else {
+        for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
+            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &bp, &st);
+            TOV_TRY(st);
+            if (t == ON_BOUNDARY) {
+                hit = i;
+                break;
+            }
+            crossings += t;
+        }
+    }
+    if (hit >= 0) {
+        *bv = MAT_COP_BV_BOUNDARY;
+        if (on_point != nullptr) {
+            *on_point = bp;
+            TOV_TRY(mat_cop_split_edge(hit, &bp, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, g));
+        }
+        return 0;
+    }
+    *bv = (crossings & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* moving a vertex                                                      */
+/* ------------------------------------------------------------------ */
+
+int mat_cop_arc_refresh(local_edge *e)
+{
+    local_edge *edge = e;
+    TOV_CHECK_PTR(edge, ERR_ARG);
+    double r = 0.0;
+    TOV_TRY(mat__trans_dcurve_round(&edge->curve, &r));
+    TOV_TRY(mat__trans_dcurve_limits(&edge->curve, r, &edge->limits));
+    double ang = 0.0, sweep = 0.0;
+    TOV_CHECK(mat_cop_arc_sweep(&edge->curve, &ang, &sweep) == 0,
+              "(dxs != 0. || dys != 0.) && (dxe != 0. || dye != 0.)", ERR_ARG);
+    edge->cons.curve.r = r;
+    edge->cons.curve.ang = ang;
+    MAT_COP_QUIET_CHECK(((edge->cons.curve.sweep - sweep) > 0 ? (edge->cons.curve.sweep - sweep)
+                                                              : -(edge->cons.curve.sweep - sweep)) < 0.2,
+                        "((edge->cons.curve.sweep - sweep)>0 ? (edge->cons.curve.sweep - sweep) : "
+                        "-(edge->cons.curve.sweep - sweep)) < 0.2");
+    edge->cons.curve.sweep = sweep;
+    return 0;
+}
+
+/* Moves the ends of edge i that equal p exactly to q. */
+static int move_ends(local_edges_control *pool, int i, const dpt *p, const dpt *q)
+{
+    local_edge *e1 = mat_cop_edge_at(pool, i);
+    TOV_CHECK(e1->type == MAT_CONT_TYPE_SEG || e1->type == MAT_CONT_TYPE_CURVE, "e1->type != e1->type", ERR_ARG);
+    bool changed = false;
+    if (mat_cop_same(&e1->curve.ps, p)) {
+        e1->curve.ps = *q;
+        changed = true;
+    }
+    if (mat_cop_same(&e1->curve.pe, p)) {
+        e1->curve.pe = *q;
+        changed = true;
+    }
+    if (!changed)
+        return 0;
+    if (e1->type == MAT_CONT_TYPE_CURVE)
+        TOV_TRY(mat_cop_arc_refresh(e1));
+    else
+        mat_cop_seg_values(e1);
+    return 0;
+}
+
+int mat_cop_move_vertex(const dpt *point, const dpt *new_point, g_cont *g, char walk_all)
+{
+    g_cont *g_cont = g;
+    TOV_CHECK(TOV_PTR_OK(point) && TOV_PTR_OK(new_point) && TOV_PTR_OK(g_cont),
+              "((unsigned int)(point) > 1000) && ((unsigned int)(new_point) > 1000) && ((unsigned int)(g_cont) > "
+              "1000)",
+              ERR_ARG);
+    mat_cop_engine *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    const dpt p = *point, q = *new_point; /* point may live in an edge that moves */
+    const int alloc_local_edges = *pool->num_alloc;
+    if (g->index_id >= 0 && !walk_all) {
+        ind_list *hits = &eng->hits;
+        TOV_TRY(tov__2d_find(g->index_id, mat_cop_cell_lo(p.x), mat_cop_cell_lo(p.y), mat_cop_cell_hi(p.x),
+                             mat_cop_cell_hi(p.y), 0, hits));
+        for (int h = 0; h < hits->num; h++) {
+            const int i = hits->ind[h];
+            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            TOV_TRY(move_ends(pool, i, &p, &q));
+        }
+        return 0;
+    }
+    for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
+        TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+        TOV_TRY(move_ends(pool, i, &p, &q));
+    }
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* the location pass                                                    */
+/* ------------------------------------------------------------------ */
+
+/* p lies within box l widened by 1e-6. */
+static bool in_widened(const dpt *p, const dlimits *l)
+{
+    return l->x_min - p->x <= C && p->x - l->x_max <= C && l->y_min - p->y <= C && p->y - l->y_max <= C;
+}
+/* p lies within 1e-6 of a side of box l. */
+static bool near_border(const dpt *p, const dlimits *l)
+{
+    return fabs(p->x - l->x_min) <= C || fabs(p->x - l->x_max) <= C || fabs(p->y - l->y_min) <= C ||
+           fabs(p->y - l->y_max) <= C;
+}
+
+/* Value of vertex p of graph a against graph b; a vertex on b's boundary
+ * is moved onto the boundary point (when move) and b's edge split there.
+ * *bp gets the boundary point. */
+static int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool inside_fix, char *bv, dpt *bp)
+{
+    *bv = MAT_COP_BV_OUT;
+    if (!in_widened(p, &b->limits))
+        return 0;
+    const dpt at = *p;
+    *bp = at;
+    TOV_TRY(mat_cop_locate_point(&at, b, bv, bp));
+    if (*bv == MAT_COP_BV_IN && inside_fix && near_border(&at, &b->limits))
+        *bv = MAT_COP_BV_OUT;
+    if (*bv == MAT_COP_BV_BOUNDARY && move && !mat_cop_same(bp, &at))
+        TOV_TRY(mat_cop_move_vertex(&at, bp, a, (char)(a->index_id >= 0)));
+    return 0;
+}
+
+/* An edge of a without an outside end goes on a's touched list. */
+static void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
+{
+    const local_edge *e = mat_cop_edge_at(pool, i);
+    if (mat_cop_bv1(e) != MAT_COP_BV_OUT && mat_cop_bv2(e) != MAT_COP_BV_OUT && !mat_cop_touched(e))
+        mat_cop_touch_edge(a, pool, i);
+}
+
+/* Visits edge i of the walk (prev the previously visited edge). */
+static int visit(g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
+{
+    mat_cop_engine *eng = mat_cop_eng();
+    char v_start = MAT_COP_BV_OUT;
+    dpt bp;
+    const dpt start = mat_cop_edge_at(pool, i)->curve.ps;
+    eng->stats.located[which]++;
+    TOV_TRY(vertex_value(&start, a, b, true, true, &v_start, &bp));
+    if (prev != -1) {
+        local_edge *p = mat_cop_edge_at(pool, prev);
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (mat_cop_same(&p->curve.pe, &e->curve.ps)) {
+            mat_cop_set_bv2(p, v_start);
+        } else {
+            const dpt end = p->curve.pe;
+            char v_end = MAT_COP_BV_OUT;
+            eng->stats.located[which]++;
+            TOV_TRY(vertex_value(&end, a, b, true, false, &v_end, &bp));
+            mat_cop_set_bv2(mat_cop_edge_at(pool, prev), v_end);
+        }
+        touch_if_not_out(a, pool, prev);
+    }
+    mat_cop_set_bv1(mat_cop_edge_at(pool, i), v_start);
+    return 0;
+}
+
+int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
+{
+    TOV_CHECK(TOV_PTR_OK(a) && TOV_PTR_OK(b) && which >= 1 && which <= 2,
+              "((unsigned int)(a) > 1000) && ((unsigned int)(b) > 1000) && (which == 1 || which == 2)", ERR_ARG);
+    TOV_TRY(mat_cop_engine_init());
+    mat_cop_engine *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    if (a->first == -1 || b->first == -1)
+        return 0;
+    const int alloc_local_edges = *pool->num_alloc;
+    int prev = -1;
+    /* The walk uses the engine's hit list only while b, located against,
+     * does not need it. */
+    if (a->index_id >= 0 && b->index_id < 0) {
+        ind_list *hits = &eng->hits;
+        const dlimits *l = &b->limits;
+        TOV_TRY(tov__2d_find(a->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
+                             mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
+        for (int h = 0; h < hits->num; h++) {
+            const int i = hits->ind[h];
+            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            TOV_TRY(visit(a, b, pool, i, prev, which));
+            prev = i;
+        }
+    } else {
+        for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
+            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            TOV_TRY(visit(a, b, pool, i, prev, which));
+            prev = i;
+        }
+    }
+    if (prev == -1)
+        return 0;
+    /* The last edge's end: located, never moved. */
+    const dpt end = mat_cop_edge_at(pool, prev)->curve.pe;
+    char v_end = MAT_COP_BV_OUT;
+    dpt new_p = end;
+    eng->stats.located[which]++;
+    TOV_TRY(vertex_value(&end, a, b, false, false, &v_end, &new_p));
+    local_edge *prev_e = mat_cop_edge_at(pool, prev);
+    const dpt *p = &end;
+    if (v_end == MAT_COP_BV_BOUNDARY)
+        MAT_COP_QUIET_CHECK(mat_cop_bv2(prev_e) == MAT_COP_BV_BOUNDARY || new_p.x == p->x,
+                            "prev_e->f.bv2 == 2 || new_p.x == p->x");
+    mat_cop_set_bv2(prev_e, v_end);
+    touch_if_not_out(a, pool, prev);
+    return 0;
+}

@@ -1,0 +1,793 @@
+/*
+ * mat_cop_pair.cpp -- where two edges of a step cross or overlap, and the
+ * intersection pass that splits them there.
+ *
+ * Segment pairs are decided by the orientations of the two segments.
+ * Every tolerance test is decided on the exact value of the quantity it
+ * names from the segments' end points (mat_cop_xp.h): a crossing's
+ * coordinate is compared with a box side as the exact rational it is, the
+ * slope and intercept tests of near-parallel lines compare the exact
+ * differences.  Crossing points themselves are computed in long double
+ * from the nearer end, far below the tolerance.
+ *
+ * Segment-arc and arc-arc pairs take their points from the pairwise
+ * intersections of the query module; their near-tangent error is what
+ * the 1016-unit rule at a shared end absorbs.  Concentric arcs are
+ * compared by the directions of their ends seen from the second arc's
+ * centre, decided exactly.
+ */
+#include <math.h>
+
+#include "mat/boolean/mat_cop_exact.h"
+#include "mat/boolean/mat_cop_step.h"
+#include "mat/boolean/mat_cop_xp.h"
+#include "mat/query/mat_int.h"
+#include "mat/query/mat_query.h"
+#include "tov/tov_2d.h"
+#include "tov/tov_assert.h"
+
+#define ERR_ARG MAT_COP_ERR_ARG
+#define ERR_MEM MAT_COP_ERR_MEM
+
+static const double C = MAT_COP_EPS;
+
+/* a <= b + 1e-6 */
+static inline bool le_c(double a, double b)
+{
+    return a - b <= C;
+}
+/* a < b, not within 1e-6 */
+static inline bool lt_c(double a, double b)
+{
+    return b - a > C;
+}
+static inline bool eq_c(double a, double b)
+{
+    return fabs(a - b) <= C;
+}
+
+static bool shared_end(const local_edge *e1, const local_edge *e2)
+{
+    return mat_cop_near(&e1->curve.ps, &e2->curve.ps) || mat_cop_near(&e1->curve.ps, &e2->curve.pe) ||
+           mat_cop_near(&e1->curve.pe, &e2->curve.ps) || mat_cop_near(&e1->curve.pe, &e2->curve.pe);
+}
+
+/* ------------------------------------------------------------------ */
+/* collinear overlap                                                    */
+/* ------------------------------------------------------------------ */
+
+static inline double along_axis(const dpt *p, int axis)
+{
+    return axis ? p->y : p->x;
+}
+/* The end of a segment with the smaller (lo) or larger (hi) coordinate. */
+static inline dpt end_at(const local_edge *e, int axis, bool hi)
+{
+    const bool a_first = along_axis(&e->curve.ps, axis) <= along_axis(&e->curve.pe, axis);
+    return (a_first != hi) ? e->curve.ps : e->curve.pe;
+}
+
+static bool in_box_c(const dpt *p, const dlimits *l)
+{
+    return !((p->x > l->x_max + 0.000001) || (p->x < l->x_min - 0.000001) || (p->y > l->y_max + 0.000001) ||
+             (p->y < l->y_min - 0.000001));
+}
+
+/* Code and points of two collinear segments along axis 0 (x) or 1 (y). */
+static int collinear(const local_edge *e1, const local_edge *e2, int axis, dpt points[4], int *code, int *npoints)
+{
+    const dlimits *l1 = &e1->limits, *l2 = &e2->limits;
+    const double lo1 = axis ? l1->y_min : l1->x_min, hi1 = axis ? l1->y_max : l1->x_max;
+    const double lo2 = axis ? l2->y_min : l2->x_min, hi2 = axis ? l2->y_max : l2->x_max;
+    *code = MAT_COP_INT_NONE;
+    *npoints = 0;
+    if (!(lt_c(lo1, hi2) && lt_c(lo2, hi1)))
+        return 0;
+    const bool eq_lo = eq_c(lo1, lo2), eq_hi = eq_c(hi1, hi2);
+    const dpt lo1p = end_at(e1, axis, false), hi1p = end_at(e1, axis, true);
+    const dpt lo2p = end_at(e2, axis, false), hi2p = end_at(e2, axis, true);
+    const bool up1 = along_axis(&e1->curve.pe, axis) > along_axis(&e1->curve.ps, axis);
+    const bool up2 = along_axis(&e2->curve.pe, axis) > along_axis(&e2->curve.ps, axis);
+    int np = 0;
+    if (eq_lo && eq_hi) {
+        *code = MAT_COP_INT_SAME;
+    } else if ((eq_lo || lt_c(lo1, lo2)) && (eq_hi || lt_c(hi2, hi1))) {
+        /* e1 contains e2: e2's inner ends, along e1's direction */
+        *code = MAT_COP_INT_IN_E1;
+        dpt in[2];
+        int n = 0;
+        if (!eq_lo)
+            in[n++] = lo2p;
+        if (!eq_hi)
+            in[n++] = hi2p;
+        if (n == 2 && !up1) {
+            const dpt t = in[0];
+            in[0] = in[1];
+            in[1] = t;
+        }
+        for (int i = 0; i < n; i++)
+            points[np++] = in[i];
+    } else if ((eq_lo || lt_c(lo2, lo1)) && (eq_hi || lt_c(hi1, hi2))) {
+        /* e2 contains e1: e1's inner ends, along e2's direction */
+        *code = MAT_COP_INT_IN_E2;
+        dpt in[2];
+        int n = 0;
+        if (!eq_lo)
+            in[n++] = lo1p;
+        if (!eq_hi)
+            in[n++] = hi1p;
+        if (n == 2 && !up2) {
+            const dpt t = in[0];
+            in[0] = in[1];
+            in[1] = t;
+        }
+        for (int i = 0; i < n; i++)
+            points[np++] = in[i];
+    } else if (lt_c(lo2, lo1)) {
+        /* lo2 < lo1 < hi2 < hi1 */
+        *code = MAT_COP_INT_STAGGER;
+        points[np++] = hi2p;
+        points[np++] = lo1p;
+    } else {
+        /* lo1 < lo2 < hi1 < hi2 */
+        *code = MAT_COP_INT_STAGGER;
+        points[np++] = lo2p;
+        points[np++] = hi1p;
+    }
+    for (int i = 0; i < np; i++) {
+        TOV_CHECK(in_box_c(&points[i], l1),
+                  "!(( ((&points[np])->x) > ((l1)->x_max) + 0.000001 ) || ( ((&points[np])->x) < ((l1)->x_min) - "
+                  "0.000001 ) || ( ((&points[np])->y) > ((l1)->y_max) + 0.000001 ) || ( ((&points[np])->y) < "
+                  "((l1)->y_min) - 0.000001 ))",
+                  ERR_ARG);
+        TOV_CHECK(in_box_c(&points[i], l2),
+                  "!(( ((&points[np])->x) > ((l2)->x_max) + 0.000001 ) || ( ((&points[np])->x) < ((l2)->x_min) - "
+                  "0.000001 ) || ( ((&points[np])->y) > ((l2)->y_max) + 0.000001 ) || ( ((&points[np])->y) < "
+                  "((l2)->y_min) - 0.000001 ))",
+                  ERR_ARG);
+    }
+    *npoints = np;
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* segment pairs by orientation                                         */
+/* ------------------------------------------------------------------ */
+
+static inline int sgn(double v)
+{
+    return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
+}
+
+/* A vertical segment v and a horizontal one h. */
+static void vert_horiz(const local_edge *v, const local_edge *h, dpt points[4], int *code, int *npoints)
+{
+    const double x = v->curve.ps.x, y = h->curve.ps.y;
+    if (le_c(v->limits.y_min, y) && le_c(y, v->limits.y_max) && le_c(h->limits.x_min, x) &&
+        le_c(x, h->limits.x_max) && !shared_end(v, h)) {
+        points[0].x = x;
+        points[0].y = y;
+        *code = MAT_COP_INT_CROSS;
+        *npoints = 1;
+    }
+}
+
+/* y of sloped segment s at x, from its end nearer to x. */
+static double seg_y_at(const local_edge *s, double x)
+{
+    const dpt *a = &s->curve.ps, *b = &s->curve.pe;
+    const dpt *n = fabs(x - a->x) <= fabs(x - b->x) ? a : b;
+    const long double dx = (long double)b->x - a->x, dy = (long double)b->y - a->y;
+    return (double)((long double)n->y + ((long double)x - n->x) * dy / dx);
+}
+/* x of sloped segment s at y, from its end nearer to y. */
+static double seg_x_at(const local_edge *s, double y)
+{
+    const dpt *a = &s->curve.ps, *b = &s->curve.pe;
+    const dpt *n = fabs(y - a->y) <= fabs(y - b->y) ? a : b;
+    const long double dx = (long double)b->x - a->x, dy = (long double)b->y - a->y;
+    return (double)((long double)n->x + ((long double)y - n->y) * dx / dy);
+}
+
+/* A vertical segment v and a sloped one s: the sloped one's line at v's x,
+ * when that height lies on v (within 1e-6), decided exactly. */
+static void vert_sloped(const local_edge *v, const local_edge *s, dpt points[4], int *code, int *npoints)
+{
+    const double x = v->curve.ps.x;
+    if (!(le_c(s->limits.y_min, v->limits.y_max) && le_c(v->limits.y_min, s->limits.y_max)))
+        return;
+    if (!(le_c(s->limits.x_min, x) && le_c(x, s->limits.x_max)))
+        return;
+    if (shared_end(v, s))
+        return;
+    const dpt a = s->curve.ps, b = s->curve.pe;
+    const int sx = sgn(b.x - a.x);
+    const double ylo = v->limits.y_min, yhi = v->limits.y_max;
+    /* y_cross >= ylo - c  <=>  ((a.y - ylo + c) dx + (x - a.x) dy) sx >= 0 */
+    const int s_lo = mat_cop_xsign([&](auto z) {
+        using T = decltype(z);
+        return (T(a.y) - T(ylo) + T(C)) * (T(b.x) - T(a.x)) + (T(x) - T(a.x)) * (T(b.y) - T(a.y));
+    });
+    if (s_lo * sx < 0)
+        return;
+    const int s_hi = mat_cop_xsign([&](auto z) {
+        using T = decltype(z);
+        return (T(yhi) + T(C) - T(a.y)) * (T(b.x) - T(a.x)) - (T(x) - T(a.x)) * (T(b.y) - T(a.y));
+    });
+    if (s_hi * sx < 0)
+        return;
+    points[0].x = x;
+    points[0].y = seg_y_at(s, x);
+    *code = MAT_COP_INT_CROSS;
+    *npoints = 1;
+}
+
+/* A horizontal segment h and a sloped one s. */
+static void horiz_sloped(const local_edge *h, const local_edge *s, dpt points[4], int *code, int *npoints)
+{
+    const double y = h->curve.ps.y;
+    if (!(le_c(s->limits.x_min, h->limits.x_max) && le_c(h->limits.x_min, s->limits.x_max)))
+        return;
+    if (!(le_c(s->limits.y_min, y) && le_c(y, s->limits.y_max)))
+        return;
+    if (shared_end(h, s))
+        return;
+    const dpt a = s->curve.ps, b = s->curve.pe;
+    const int sy = sgn(b.y - a.y);
+    const double xlo = h->limits.x_min, xhi = h->limits.x_max;
+    const int s_lo = mat_cop_xsign([&](auto z) {
+        using T = decltype(z);
+        return (T(a.x) - T(xlo) + T(C)) * (T(b.y) - T(a.y)) + (T(y) - T(a.y)) * (T(b.x) - T(a.x));
+    });
+    if (s_lo * sy < 0)
+        return;
+    const int s_hi = mat_cop_xsign([&](auto z) {
+        using T = decltype(z);
+        return (T(xhi) + T(C) - T(a.x)) * (T(b.y) - T(a.y)) - (T(y) - T(a.y)) * (T(b.x) - T(a.x));
+    });
+    if (s_hi * sy < 0)
+        return;
+    points[0].x = seg_x_at(s, y);
+    points[0].y = y;
+    *code = MAT_COP_INT_CROSS;
+    *npoints = 1;
+}
+
+/* The point p = base + (num / den) d in long double, num and den the
+ * exact cross products evaluated in long double. */
+static dpt line_point(const dpt *base, const dpt *other_end, long double num, long double den)
+{
+    const long double t = num / den;
+    const long double dx = (long double)other_end->x - base->x, dy = (long double)other_end->y - base->y;
+    if (t > 0.5L) {
+        /* from the other end */
+        const long double u = 1.0L - t;
+        dpt p = {(double)((long double)other_end->x - u * dx), (double)((long double)other_end->y - u * dy)};
+        return p;
+    }
+    dpt p = {(double)((long double)base->x + t * dx), (double)((long double)base->y + t * dy)};
+    return p;
+}
+
+/* Side test of the point p = o + (num / den) d against a bound:
+ * sign((o - bound + shift) den + num d) * sign(den) >= 0 (strict when
+ * strict).  Written for both coordinates through the arguments. */
+template <class NumFn, class DenFn>
+static bool rational_side(double o, double bound, double shift, double d_from, double d_to, NumFn num, DenFn den,
+                          int den_sign, int dir, bool strict)
+{
+    /* dir 1: p - (bound - shift) >= 0, i.e. (o - bound + shift) den + num d;
+     * dir -1: (bound + shift) - p >= 0, i.e. (bound + shift - o) den - num d. */
+    const int s = mat_cop_xsign([&](auto z) {
+        using T = decltype(z);
+        const T d = T(d_to) - T(d_from);
+        if (dir > 0)
+            return (T(o) - T(bound) + T(shift)) * den(z) + num(z) * d;
+        return (T(bound) + T(shift) - T(o)) * den(z) - num(z) * d;
+    });
+    const int v = s * den_sign;
+    return strict ? v > 0 : v >= 0;
+}
+
+/* Two sloped segments. */
+static int sloped_sloped(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+{
+    const dpt a1 = e1->curve.ps, b1 = e1->curve.pe, a2 = e2->curve.ps, b2 = e2->curve.pe;
+    const int s12 = sgn(b1.x - a1.x) * sgn(b2.x - a2.x);
+    /* |dy1 dx2 - dy2 dx1| <= c |dx1 dx2| */
+    auto m_abs = [&](auto z) {
+        using T = decltype(z);
+        return T(C) * (T(b1.x) - T(a1.x)) * (T(b2.x) - T(a2.x)) * T((double)s12);
+    };
+    auto k = [&](auto z) {
+        using T = decltype(z);
+        return (T(b1.y) - T(a1.y)) * (T(b2.x) - T(a2.x)) - (T(b2.y) - T(a2.y)) * (T(b1.x) - T(a1.x));
+    };
+    const bool slopes_equal = mat_cop_xsign([&](auto z) { return m_abs(z) - k(z); }) >= 0 &&
+                              mat_cop_xsign([&](auto z) { return m_abs(z) + k(z); }) >= 0;
+    if (slopes_equal) {
+        /* b1 - b2 = N / (dx1 dx2), the intercepts from the end points */
+        auto n = [&](auto z) {
+            using T = decltype(z);
+            const T dx1 = T(b1.x) - T(a1.x), dy1 = T(b1.y) - T(a1.y);
+            const T dx2 = T(b2.x) - T(a2.x), dy2 = T(b2.y) - T(a2.y);
+            return (T(a1.y) * dx1 - T(a1.x) * dy1) * dx2 - (T(a2.y) * dx2 - T(a2.x) * dy2) * dx1;
+        };
+        const bool intercepts_equal = mat_cop_xsign([&](auto z) { return m_abs(z) - n(z); }) >= 0 &&
+                                      mat_cop_xsign([&](auto z) { return m_abs(z) + n(z); }) >= 0;
+        if (intercepts_equal) {
+            if (le_c(e1->limits.y_min, e2->limits.y_max) && le_c(e2->limits.y_min, e1->limits.y_max))
+                TOV_TRY(collinear(e1, e2, 0, points, code, npoints));
+            return 0;
+        }
+        /* Parallel lines apart: the second's ends on both sides of the
+         * first's line, the crossing strictly inside the first's box
+         * shrunk by 1e-6. */
+        const int oa = mat_cop_orient_d(&a1, &b1, &a2), ob = mat_cop_orient_d(&a1, &b1, &b2);
+        if (oa * ob >= 0)
+            return 0;
+        /* ca = cross(d1, a2 - a1), cb = cross(d1, b2 - a1); t = ca / (ca - cb) */
+        auto ca = [&](auto z) {
+            using T = decltype(z);
+            return (T(b1.x) - T(a1.x)) * (T(a2.y) - T(a1.y)) - (T(b1.y) - T(a1.y)) * (T(a2.x) - T(a1.x));
+        };
+        auto den = [&](auto z) {
+            using T = decltype(z);
+            /* ca - cb = cross(d1, a2 - b2) */
+            return (T(b1.x) - T(a1.x)) * (T(a2.y) - T(b2.y)) - (T(b1.y) - T(a1.y)) * (T(a2.x) - T(b2.x));
+        };
+        const int ds = mat_cop_xsign(den);
+        if (ds == 0)
+            return 0;
+        const dlimits *l = &e1->limits;
+        if (!rational_side(a2.x, l->x_min, -C, a2.x, b2.x, ca, den, ds, 1, true) ||
+            !rational_side(a2.x, l->x_max, -C, a2.x, b2.x, ca, den, ds, -1, true) ||
+            !rational_side(a2.y, l->y_min, -C, a2.y, b2.y, ca, den, ds, 1, true) ||
+            !rational_side(a2.y, l->y_max, -C, a2.y, b2.y, ca, den, ds, -1, true))
+            return 0;
+        const long double lca = ((long double)b1.x - a1.x) * ((long double)a2.y - a1.y) -
+                                ((long double)b1.y - a1.y) * ((long double)a2.x - a1.x);
+        const long double lden = ((long double)b1.x - a1.x) * ((long double)a2.y - b2.y) -
+                                 ((long double)b1.y - a1.y) * ((long double)a2.x - b2.x);
+        points[0] = line_point(&a2, &b2, lca, lden);
+        *code = MAT_COP_INT_CROSS;
+        *npoints = 1;
+        return 0;
+    }
+    if (shared_end(e1, e2))
+        return 0;
+    /* p = a1 + (num / den) d1, num = cross(a2 - a1, d2), den = cross(d1, d2) */
+    auto num = [&](auto z) {
+        using T = decltype(z);
+        return (T(a2.x) - T(a1.x)) * (T(b2.y) - T(a2.y)) - (T(a2.y) - T(a1.y)) * (T(b2.x) - T(a2.x));
+    };
+    auto den = [&](auto z) {
+        using T = decltype(z);
+        return (T(b1.x) - T(a1.x)) * (T(b2.y) - T(a2.y)) - (T(b1.y) - T(a1.y)) * (T(b2.x) - T(a2.x));
+    };
+    const int ds = mat_cop_xsign(den);
+    if (ds == 0)
+        return 0;
+    const dlimits *boxes[2] = {&e1->limits, &e2->limits};
+    for (int i = 0; i < 2; i++) {
+        const dlimits *l = boxes[i];
+        if (!rational_side(a1.x, l->x_min, C, a1.x, b1.x, num, den, ds, 1, false) ||
+            !rational_side(a1.x, l->x_max, C, a1.x, b1.x, num, den, ds, -1, false) ||
+            !rational_side(a1.y, l->y_min, C, a1.y, b1.y, num, den, ds, 1, false) ||
+            !rational_side(a1.y, l->y_max, C, a1.y, b1.y, num, den, ds, -1, false))
+            return 0;
+    }
+    const long double lnum = ((long double)a2.x - a1.x) * ((long double)b2.y - a2.y) -
+                             ((long double)a2.y - a1.y) * ((long double)b2.x - a2.x);
+    const long double lden = ((long double)b1.x - a1.x) * ((long double)b2.y - a2.y) -
+                             ((long double)b1.y - a1.y) * ((long double)b2.x - a2.x);
+    points[0] = line_point(&a1, &b1, lnum, lden);
+    *code = MAT_COP_INT_CROSS;
+    *npoints = 1;
+    return 0;
+}
+
+int mat_cop_seg_pair(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+{
+    TOV_CHECK(TOV_PTR_OK(e1) && TOV_PTR_OK(e2) && TOV_PTR_OK(points) && TOV_PTR_OK(code) && TOV_PTR_OK(npoints),
+              "((unsigned int)(e1) > 1000) && ((unsigned int)(e2) > 1000) && ((unsigned int)(points) > 1000) && "
+              "((unsigned int)(code) > 1000) && ((unsigned int)(npoints) > 1000)",
+              ERR_ARG);
+    *code = MAT_COP_INT_NONE;
+    *npoints = 0;
+    const int o1 = mat_cop_ornt(e1), o2 = mat_cop_ornt(e2);
+    const int V = MAT_COP_ORNT_VERTICAL, H = MAT_COP_ORNT_HORIZONTAL, S = MAT_COP_ORNT_SLOPED;
+    if (o1 == V && o2 == V) {
+        if (eq_c(e1->curve.ps.x, e2->curve.ps.x) &&
+            fmin(e1->limits.y_max, e2->limits.y_max) - fmax(e1->limits.y_min, e2->limits.y_min) > C)
+            TOV_TRY(collinear(e1, e2, 1, points, code, npoints));
+        return 0;
+    }
+    if (o1 == H && o2 == H) {
+        if (eq_c(e1->curve.ps.y, e2->curve.ps.y) &&
+            fmin(e1->limits.x_max, e2->limits.x_max) - fmax(e1->limits.x_min, e2->limits.x_min) > C)
+            TOV_TRY(collinear(e1, e2, 0, points, code, npoints));
+        return 0;
+    }
+    if (o1 == V && o2 == H) {
+        vert_horiz(e1, e2, points, code, npoints);
+        return 0;
+    }
+    if (o1 == H && o2 == V) {
+        vert_horiz(e2, e1, points, code, npoints);
+        return 0;
+    }
+    if (o1 == V && o2 == S) {
+        vert_sloped(e1, e2, points, code, npoints);
+        return 0;
+    }
+    if (o1 == S && o2 == V) {
+        vert_sloped(e2, e1, points, code, npoints);
+        return 0;
+    }
+    if (o1 == H && o2 == S) {
+        horiz_sloped(e1, e2, points, code, npoints);
+        return 0;
+    }
+    if (o1 == S && o2 == H) {
+        horiz_sloped(e2, e1, points, code, npoints);
+        return 0;
+    }
+    TOV_CHECK(o1 == S, "e1->f.ornt == 2", ERR_ARG);
+    TOV_CHECK(o2 == S, "e2->f.ornt == 2", ERR_ARG);
+    TOV_TRY(sloped_sloped(e1, e2, points, code, npoints));
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* arcs                                                                 */
+/* ------------------------------------------------------------------ */
+
+static inline double l1_dist(const dpt *a, const dpt *b)
+{
+    return fabs(a->x - b->x) + fabs(a->y - b->y);
+}
+static inline bool within_1016(const dpt *a, const dpt *b)
+{
+    return fabs(a->x - b->x) <= 1016.0 && fabs(a->y - b->y) <= 1016.0;
+}
+
+/* Shared ends of two edges (an end of e1 equal to an end of e2 within
+ * 1e-6), at most 2, in order. */
+static int shared_ends(const local_edge *e1, const local_edge *e2, dpt shared[2])
+{
+    int s = 0;
+    const dpt *ends1[2] = {&e1->curve.ps, &e1->curve.pe};
+    const dpt *ends2[2] = {&e2->curve.ps, &e2->curve.pe};
+    for (int i = 0; i < 2 && s < 2; i++)
+        for (int j = 0; j < 2; j++)
+            if (mat_cop_near(ends1[i], ends2[j])) {
+                shared[s++] = *ends1[i];
+                break;
+            }
+    return s;
+}
+
+/* A segment and an arc (either may come first). */
+static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code, int *npoints)
+{
+    ip *list = &mat_cop_eng()->ip;
+    dseg ds = {seg->curve.ps, seg->curve.pe};
+    dcircle dc = {arc->curve.pc, arc->cons.curve.r};
+    TOV_TRY(mat__int_dseg2dcircle(&ds, &dc, list, 0));
+    const int num = list->num;
+    TOV_CHECK(num <= 4, "npoints <= (sizeof((points))/sizeof((points)[0]))", ERR_ARG);
+    dpt kept[4];
+    int k = 0;
+    for (int i = 0; i < num; i++) {
+        int in = 0;
+        TOV_TRY(mat__query_dpt_in_dcurve(&list->dpt[i], &arc->curve, &in));
+        if (in != 0)
+            kept[k++] = list->dpt[i];
+    }
+    dpt shared[2];
+    const int s = shared_ends(seg, arc, shared);
+    int np = 0;
+    if (s == 0) {
+        for (int i = 0; i < k; i++)
+            points[np++] = kept[i];
+    } else if (s == 1) {
+        if (k == 1) {
+            if (!within_1016(&kept[0], &shared[0]))
+                points[np++] = kept[0];
+        } else if (k == 2) {
+            points[np++] = l1_dist(&kept[0], &shared[0]) >= l1_dist(&kept[1], &shared[0]) ? kept[0] : kept[1];
+        }
+    }
+    if (np > 0) {
+        *code = MAT_COP_INT_CROSS;
+        *npoints = np;
+    }
+    return 0;
+}
+
+/* Position of direction p against the counter-clockwise interval of arc a
+ * (centre a->pc): 0 outside, 1 inside, 2 at its first direction, 3 at its
+ * last. */
+enum { PLACE_OUT = 0, PLACE_IN = 1, PLACE_AT = 2 };
+
+/* Sign of offset(p) - offset(q), offsets measured counter-clockwise from
+ * direction s about o, in [0, 2 pi); exact. */
+static int ccw_offset_cmp(const dpt *o, const dpt *s, const dpt *p, const dpt *q)
+{
+    auto half = [&](const dpt *d) {
+        const int t = mat_cop_orient_d(o, s, d);
+        if (t > 0)
+            return 0;
+        if (t == 0 && mat_cop_dot_sign_d(o, s, d) > 0)
+            return 0;
+        return 1;
+    };
+    const int hp = half(p), hq = half(q);
+    if (hp != hq)
+        return hp < hq ? -1 : 1;
+    const int t = mat_cop_orient_d(o, p, q);
+    return t > 0 ? -1 : (t < 0 ? 1 : 0);
+}
+
+/* Two arcs on one circle (centres and radii within 1e-6). */
+static int concentric(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+{
+    const int cw1 = mat_cop_cw(e1), cw2 = mat_cop_cw(e2);
+    const dpt f1 = cw1 ? e1->curve.pe : e1->curve.ps, l1 = cw1 ? e1->curve.ps : e1->curve.pe;
+    const dpt f2 = cw2 ? e2->curve.pe : e2->curve.ps, l2 = cw2 ? e2->curve.ps : e2->curve.pe;
+    const int code_first = cw2 ? 3 : 2;
+    auto place = [&](const dpt *p) {
+        const int sc = mat_cop_arc_sector(&e2->curve, e2->cons.curve.sweep, p);
+        if (sc == 0)
+            return (int)PLACE_OUT;
+        if (sc == 1)
+            return (int)PLACE_IN;
+        (void)code_first;
+        return (int)PLACE_AT;
+    };
+    const int pf = place(&f1), pl = place(&l1);
+    const dpt *o = &e2->curve.pc;
+    const bool wrap = ccw_offset_cmp(o, &f2, &l1, &f1) <= 0;
+    int c = MAT_COP_INT_NONE, np = 0;
+    auto as_in_out = [&]() {
+        c = MAT_COP_INT_STAGGER;
+        points[np++] = l2;
+        points[np++] = f1;
+    };
+    auto as_out_in = [&]() {
+        c = MAT_COP_INT_STAGGER;
+        points[np++] = f2;
+        points[np++] = l1;
+    };
+    if (pf == PLACE_IN && pl == PLACE_IN) {
+        if (!wrap) {
+            c = MAT_COP_INT_IN_E2;
+            points[np++] = f1;
+            points[np++] = l1;
+        } else {
+            c = MAT_COP_INT_STAGGER;
+            points[np++] = f2;
+            points[np++] = l2;
+            points[np++] = f1;
+            points[np++] = l1;
+        }
+    } else if (pf == PLACE_IN && pl == PLACE_AT) {
+        if (!wrap) {
+            c = MAT_COP_INT_IN_E2;
+            points[np++] = f1;
+        } else {
+            as_in_out();
+        }
+    } else if (pf == PLACE_IN && pl == PLACE_OUT) {
+        as_in_out();
+    } else if (pf == PLACE_AT && pl == PLACE_IN) {
+        if (!wrap) {
+            c = MAT_COP_INT_IN_E2;
+            points[np++] = l1;
+        } else {
+            as_out_in();
+        }
+    } else if (pf == PLACE_OUT && pl == PLACE_IN) {
+        as_out_in();
+    } else if (pf == PLACE_AT && pl == PLACE_AT) {
+        c = wrap ? MAT_COP_INT_NONE : MAT_COP_INT_SAME;
+    } else if (pf == PLACE_AT && pl == PLACE_OUT) {
+        if (mat_cop_near(&f1, &f2)) {
+            c = MAT_COP_INT_IN_E1;
+            points[np++] = l2;
+        }
+    } else if (pf == PLACE_OUT && pl == PLACE_AT) {
+        if (mat_cop_near(&l1, &l2)) {
+            c = MAT_COP_INT_IN_E1;
+            points[np++] = f2;
+        }
+    } else { /* outside, outside */
+        if (wrap) {
+            c = MAT_COP_INT_IN_E1;
+            points[np++] = f2;
+            points[np++] = l2;
+        }
+    }
+    *code = c;
+    *npoints = np;
+    return 0;
+}
+
+static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+{
+    if (mat_cop_near(&e1->curve.pc, &e2->curve.pc) && fabs(e1->cons.curve.r - e2->cons.curve.r) <= C)
+        return concentric(e1, e2, points, code, npoints);
+    ip *list = &mat_cop_eng()->ip;
+    TOV_TRY(mat__int_dcurve2dcurve(&e1->curve, &e2->curve, list, 0));
+    const int k = list->num;
+    /* The pair routine found the arcs on one circle by its own radii. */
+    if (k > 2)
+        return concentric(e1, e2, points, code, npoints);
+    dpt kept[2];
+    for (int i = 0; i < k; i++)
+        kept[i] = list->dpt[i];
+    dpt shared[2];
+    const int s = shared_ends(e1, e2, shared);
+    int np = 0;
+    if (s == 0) {
+        for (int i = 0; i < k; i++)
+            points[np++] = kept[i];
+    } else if (s == 1) {
+        if (k == 1) {
+            if (!within_1016(&kept[0], &shared[0]))
+                points[np++] = kept[0];
+        } else if (k == 2) {
+            points[np++] = l1_dist(&kept[0], &shared[0]) >= l1_dist(&kept[1], &shared[0]) ? kept[0] : kept[1];
+        }
+    }
+    if (np > 0) {
+        *code = MAT_COP_INT_CROSS;
+        *npoints = np;
+    }
+    return 0;
+}
+
+int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+{
+    TOV_CHECK(TOV_PTR_OK(e1) && TOV_PTR_OK(e2) && TOV_PTR_OK(points) && TOV_PTR_OK(code) && TOV_PTR_OK(npoints),
+              "((unsigned int)(e1) > 1000) && ((unsigned int)(e2) > 1000) && ((unsigned int)(points) > 1000) && "
+              "((unsigned int)(code) > 1000) && ((unsigned int)(npoints) > 1000)",
+              ERR_ARG);
+    *code = MAT_COP_INT_NONE;
+    *npoints = 0;
+    const bool arc1 = e1->type == MAT_CONT_TYPE_CURVE, arc2 = e2->type == MAT_CONT_TYPE_CURVE;
+    if (!arc1 && !arc2) {
+        TOV_TRY(mat_cop_seg_pair(e1, e2, points, code, npoints));
+        return 0;
+    }
+    TOV_TRY(mat_cop_engine_init());
+    if (arc1 && arc2) {
+        TOV_TRY(arc_arc(e1, e2, points, code, npoints));
+        return 0;
+    }
+    TOV_TRY(seg_arc(arc1 ? e2 : e1, arc1 ? e1 : e2, points, code, npoints));
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* the pair and the pass                                                */
+/* ------------------------------------------------------------------ */
+
+int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
+                           int *num_new_edges_p)
+{
+    mat_cop_engine *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    const int num_edge1 = e1, num_edge2 = e2;
+    TOV_CHECK(num_edge1 >= 0 && num_edge1 < alloc_local_edges, "num_edge1 >= 0 && num_edge1 < alloc_local_edges",
+              ERR_ARG);
+    TOV_CHECK(num_edge2 >= 0 && num_edge2 < alloc_local_edges, "num_edge2 >= 0 && num_edge2 < alloc_local_edges",
+              ERR_ARG);
+    dpt points[4];
+    int code = 0, npoints = 0;
+    TOV_TRY(mat_cop_pair_code(mat_cop_edge_at(pool, e1), mat_cop_edge_at(pool, e2), points, &code, &npoints));
+    const double angle = MAT_COP_ANGLE_COMPUTE;
+    switch (code) {
+    case MAT_COP_INT_NONE:
+    case MAT_COP_INT_SAME:
+        return 0;
+    case MAT_COP_INT_CROSS:
+        if (npoints == 1) {
+            TOV_TRY(mat_cop_split_edge(e1, &points[0], angle, pool, new_edges, num_new_edges_p, g_c1));
+            TOV_TRY(mat_cop_split_edge(e2, &points[0], angle, pool, nullptr, nullptr, g_c2));
+        } else {
+            TOV_CHECK(npoints == 2, "npoints != npoints", ERR_ARG);
+            TOV_TRY(mat_cop_split_edge_twice(points, e1, g_c1, new_edges, num_new_edges_p, pool));
+            TOV_TRY(mat_cop_split_edge_twice(points, e2, g_c2, nullptr, nullptr, pool));
+        }
+        break;
+    case MAT_COP_INT_STAGGER:
+        TOV_CHECK(npoints == 2 || npoints == 4, "npoints == 2 || npoints == 4", ERR_ARG);
+        if (npoints == 2) {
+            TOV_TRY(mat_cop_split_edge(e1, &points[0], angle, pool, new_edges, num_new_edges_p, g_c1));
+            TOV_TRY(mat_cop_split_edge(e2, &points[1], angle, pool, nullptr, nullptr, g_c2));
+        } else {
+            TOV_TRY(mat_cop_split_edge_twice(&points[0], e1, g_c1, new_edges, num_new_edges_p, pool));
+            TOV_TRY(mat_cop_split_edge_twice(&points[2], e2, g_c2, nullptr, nullptr, pool));
+        }
+        break;
+    case MAT_COP_INT_IN_E2:
+        TOV_CHECK(npoints == 1 || npoints == 2, "npoints != npoints", ERR_ARG);
+        if (npoints == 1)
+            TOV_TRY(mat_cop_split_edge(e2, &points[0], angle, pool, nullptr, nullptr, g_c2));
+        else
+            TOV_TRY(mat_cop_split_edge_twice(points, e2, g_c2, nullptr, nullptr, pool));
+        break;
+    case MAT_COP_INT_IN_E1:
+        TOV_CHECK(npoints == 1 || npoints == 2, "npoints != npoints", ERR_ARG);
+        if (npoints == 1)
+            TOV_TRY(mat_cop_split_edge(e1, &points[0], angle, pool, new_edges, num_new_edges_p, g_c1));
+        else
+            TOV_TRY(mat_cop_split_edge_twice(points, e1, g_c1, new_edges, num_new_edges_p, pool));
+        break;
+    default:
+        TOV_CHECK(0, "int_code >= 0", ERR_ARG);
+    }
+    *crossed = 1;
+    return 0;
+}
+
+int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
+{
+    TOV_CHECK(TOV_PTR_OK(g_c1) && TOV_PTR_OK(g_c2) && TOV_PTR_OK(crossed),
+              "((unsigned int)(g_c1) > 1000) && ((unsigned int)(g_c2) > 1000) && ((unsigned int)(crossed) > 1000)",
+              ERR_ARG);
+    *crossed = 0;
+    TOV_TRY(mat_cop_engine_init());
+    mat_cop_engine *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    if (g_c1->num == 0 || g_c2->num == 0 || !mat_cop_dlimits_meet(&g_c1->limits, &g_c2->limits))
+        return 0;
+    const int larger = g_c1->num > g_c2->num ? g_c1->num : g_c2->num;
+    const long long limit = 20LL * larger;
+    const long long num_e_limit1 = limit, num_e_limit2 = limit;
+
+    const bool indexed = g_c1->index_id >= 0;
+    ind_list *hits = &eng->hits;
+    if (indexed) {
+        const dlimits *l = &g_c2->limits;
+        TOV_TRY(tov__2d_find(g_c1->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
+                             mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
+    }
+    int h = 0;
+    int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
+    while (e1 != -1) {
+        if (mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &g_c2->limits)) {
+            int e2 = g_c2->first;
+            while (e2 != -1) {
+                int new_edges[10];
+                int num_new = 0;
+                if (mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &mat_cop_edge_at(pool, e2)->limits)) {
+                    char split = 0;
+                    TOV_TRY(mat_cop_intersect_pair(g_c1, e1, g_c2, e2, &split, new_edges, &num_new));
+                    if (split) {
+                        *crossed = 1;
+                        if (!(g_c1->num < num_e_limit1 && g_c2->num < num_e_limit2)) {
+                            mat_cop_quiet_record("g_c1->num < num_e_limit1 && g_c2->num < num_e_limit2", __FILE__,
+                                                 __LINE__);
+                            return ERR_ARG;
+                        }
+                        if (indexed)
+                            for (int i = 0; i < num_new; i++)
+                                TOV_TRY(mat_cop_hits_push(hits, new_edges[i]));
+                    }
+                }
+                e2 = mat_cop_edge_at(pool, e2)->next;
+            }
+        }
+        if (indexed) {
+            h++;
+            e1 = h < hits->num ? hits->ind[h] : -1;
+        } else {
+            e1 = mat_cop_edge_at(pool, e1)->next;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,403 @@
+/* Point location against edge graphs: random segment polygons against
+ * GEOS's prepared point-in-polygon, random polygons with arcs against an
+ * exact test in 50-digit arithmetic, boundary points, rays through
+ * vertices, and points a hair from a steep edge at 2^28 against the exact
+ * value of the test.  Every corpus runs with and without the box index. */
+#include <gtest/gtest.h>
+
+#include <boost/multiprecision/cpp_bin_float.hpp>
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include <random>
+#include <vector>
+
+#include <geos_c.h>
+
+#include "mat/boolean/cop_step_util.h"
+#include "mat/boolean/cop_test_util.h"
+#include "mat/boolean/mat_cop_step.h"
+#include "mat/query/mat_query.h"
+#include "tov/tov_2d.h"
+
+namespace {
+
+using boost::multiprecision::cpp_bin_float_50;
+using boost::multiprecision::cpp_rational;
+typedef cpp_bin_float_50 F;
+
+void geos_quiet(const char *, ...) {}
+
+/* The engine's g_c1 emptied, with or without a box index. */
+g_cont *fresh_graph(bool indexed)
+{
+    reset_engine_graphs();
+    g_cont *g = &mat_cop_eng()->g_c1;
+    if (indexed) {
+        int id = -1;
+        static const int quanta[4] = {30, 30, 10000, 30};
+        EXPECT_EQ(tov__2d_create(nullptr, 0, quanta, &id), 0);
+        g->index_id = id;
+    }
+    return g;
+}
+
+char locate(g_cont *g, double x, double y)
+{
+    char bv = 9;
+    const dpt p = {x, y};
+    EXPECT_EQ(mat_cop_locate_point(&p, g, &bv, nullptr), 0);
+    return bv;
+}
+
+/* A star-shaped ring about (cx, cy): n vertices at sorted angles. */
+std::vector<dpt> star(std::mt19937_64 &rng, double cx, double cy, double rmin, double rmax, int n)
+{
+    std::uniform_real_distribution<double> ang(0.0, 2.0 * M_PI), rad(rmin, rmax);
+    std::vector<double> a(n);
+    for (auto &v : a)
+        v = ang(rng);
+    std::sort(a.begin(), a.end());
+    std::vector<dpt> pts;
+    for (int i = 0; i < n; i++) {
+        const double r = rad(rng);
+        const dpt p = {floor(cx + r * cos(a[i])), floor(cy + r * sin(a[i]))};
+        if (!pts.empty() && p.x == pts.back().x && p.y == pts.back().y)
+            continue;
+        pts.push_back(p);
+    }
+    return pts;
+}
+
+double seg_dist(dpt p, dpt a, dpt b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    return hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+double edge_dist(dpt p, const local_edge &e)
+{
+    if (e.type != MAT_CONT_TYPE_CURVE)
+        return seg_dist(p, e.curve.ps, e.curve.pe);
+    const double d = hypot(p.x - e.curve.pc.x, p.y - e.curve.pc.y);
+    int in = 0;
+    const dpt on = {e.curve.pc.x + (p.x - e.curve.pc.x) * e.cons.curve.r / d,
+                    e.curve.pc.y + (p.y - e.curve.pc.y) * e.cons.curve.r / d};
+    mat__query_dpt_in_dcurve(&on, &e.curve, &in);
+    const double ends = std::min(hypot(p.x - e.curve.ps.x, p.y - e.curve.ps.y),
+                                 hypot(p.x - e.curve.pe.x, p.y - e.curve.pe.y));
+    return in ? std::min(fabs(d - e.cons.curve.r), ends) : ends;
+}
+
+TEST(CopLocate, SegmentPolygonsAgainstGeos)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet);
+    GEOSContext_setErrorHandler_r(h, geos_quiet);
+    std::mt19937_64 rng(2024);
+    const int polygons = 10, points = cop_test_count(1000, 150);
+    int compared = 0;
+    for (int k = 0; k < polygons; k++) {
+        const double base = (k % 2) ? 268435456.0 : 0.0;
+        const double scale = (k % 3 == 0) ? 1e3 : 1e6;
+        std::vector<dpt> outer = star(rng, base, base, 0.3 * scale, scale, 40 + k * 20);
+        std::vector<dpt> inner = star(rng, base, base, 0.05 * scale, 0.25 * scale, 12);
+        std::reverse(outer.begin(), outer.end()); /* clockwise */
+        auto ring = [&](const std::vector<dpt> &pts) {
+            GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)pts.size() + 1, 2);
+            for (unsigned i = 0; i <= pts.size(); i++)
+                GEOSCoordSeq_setXY_r(h, s, i, pts[i % pts.size()].x - base, pts[i % pts.size()].y - base);
+            return GEOSGeom_createLinearRing_r(h, s);
+        };
+        GEOSGeometry *hole = ring(inner);
+        GEOSGeometry *poly = GEOSGeom_createPolygon_r(h, ring(outer), &hole, 1);
+        const GEOSPreparedGeometry *prep = GEOSPrepare_r(h, poly);
+        for (int indexed = 0; indexed < 2; indexed++) {
+            g_cont *g = fresh_graph(indexed != 0);
+            graph_add_ring(g, outer);
+            graph_add_ring(g, inner);
+            std::vector<local_edge> edges;
+            for (int i : chain_of(*g))
+                edges.push_back(*edge_at(i));
+            std::mt19937_64 prng(77 + k);
+            std::uniform_real_distribution<double> u(-1.1 * scale, 1.1 * scale);
+            for (int n = 0; n < points; n++) {
+                const dpt p = {base + u(prng), base + u(prng)};
+                double dmin = 1e300;
+                for (const auto &e : edges)
+                    dmin = std::min(dmin, edge_dist(p, e));
+                if (dmin <= 1e-3)
+                    continue;
+                GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, 1, 2);
+                GEOSCoordSeq_setXY_r(h, s, 0, p.x - base, p.y - base);
+                GEOSGeometry *pt = GEOSGeom_createPoint_r(h, s);
+                const bool in = GEOSPreparedContains_r(h, prep, pt) == 1;
+                GEOSGeom_destroy_r(h, pt);
+                ASSERT_EQ(locate(g, p.x, p.y), in ? MAT_COP_BV_IN : MAT_COP_BV_OUT)
+                    << "polygon " << k << " point " << p.x << " " << p.y << " indexed " << indexed;
+                compared++;
+            }
+        }
+        GEOSPreparedGeom_destroy_r(h, prep);
+        GEOSGeom_destroy_r(h, poly);
+    }
+    EXPECT_GT(compared, polygons * points);
+    reset_engine_graphs();
+    GEOS_finish_r(h);
+}
+
+/* An arc edge from integer ends and centre, re-centred as the engine does. */
+local_edge rounded_arc(dpt a, dpt b, dpt c, int cw)
+{
+    local_edge e = arc_edge(a, b, c, cw);
+    double r = 0.0;
+    EXPECT_EQ(mat__trans_dcurve_round(&e.curve, &r), 0);
+    e.cons.curve.r = r;
+    mat__trans_dcurve_limits(&e.curve, r, &e.limits);
+    mat_cop_arc_angles(&e);
+    return e;
+}
+
+/* Parity of the region bounded by the edges at p, in 50 digits: inside
+ * the chord polygon, XOR inside each arc's circular segment. */
+bool exact_inside(const std::vector<local_edge> &edges, dpt p)
+{
+    const F px(p.x), py(p.y);
+    bool in = false;
+    for (const auto &e : edges) {
+        const F ax(e.curve.ps.x), ay(e.curve.ps.y), bx(e.curve.pe.x), by(e.curve.pe.y);
+        if ((ay > py) != (by > py)) {
+            const F xc = ax + (py - ay) * (bx - ax) / (by - ay);
+            if (xc > px)
+                in = !in;
+        }
+        if (e.type == MAT_CONT_TYPE_CURVE) {
+            const F cx(e.curve.pc.x), cy(e.curve.pc.y), r(e.cons.curve.r);
+            const F d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);
+            const F side_p = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+            const F side_c = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+            /* a minor arc bulges away from its centre */
+            if (d2 < r * r && ((side_p > 0) != (side_c > 0)))
+                in = !in;
+        }
+    }
+    return in;
+}
+
+TEST(CopLocate, ArcPolygonsAgainstExactParity)
+{
+    std::mt19937_64 rng(99);
+    const int polygons = 12, points = cop_test_count(700, 100);
+    int compared = 0;
+    for (int k = 0; k < polygons; k++) {
+        const double base = (k % 2) ? -268435456.0 : 0.0;
+        const double scale = k < 4 ? 2e4 : (k < 8 ? 1e6 : 1e7);
+        std::vector<dpt> ring = star(rng, base, base, 0.4 * scale, scale, 24);
+        std::reverse(ring.begin(), ring.end());
+        std::vector<local_edge> edges;
+        std::uniform_real_distribution<double> logr(2.0, 8.0), coin(0.0, 1.0);
+        for (size_t i = 0; i < ring.size(); i++) {
+            const dpt a = ring[i], b = ring[(i + 1) % ring.size()];
+            const double L = hypot(b.x - a.x, b.y - a.y);
+            if (coin(rng) < 0.4 || L < 50) {
+                edges.push_back(seg_edge(a.x, a.y, b.x, b.y));
+                continue;
+            }
+            const double R = std::max(pow(10.0, logr(rng)), 0.5 * L * 1.02);
+            const double d = sqrt(R * R - 0.25 * L * L);
+            const double nx = -(b.y - a.y) / L, ny = (b.x - a.x) / L;
+            const double side = coin(rng) < 0.5 ? 1.0 : -1.0;
+            const dpt c = {round((a.x + b.x) / 2 + side * nx * d), round((a.y + b.y) / 2 + side * ny * d)};
+            const double cross = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
+            edges.push_back(rounded_arc(a, b, c, cross < 0));
+        }
+        for (int indexed = 0; indexed < 2; indexed++) {
+            g_cont *g = fresh_graph(indexed != 0);
+            for (const auto &e : edges)
+                graph_add(g, e);
+            std::mt19937_64 prng(500 + k);
+            std::uniform_real_distribution<double> u(-1.3 * scale, 1.3 * scale);
+            for (int n = 0; n < points; n++) {
+                const dpt p = {base + u(prng), base + u(prng)};
+                double dmin = 1e300;
+                for (const auto &e : edges)
+                    dmin = std::min(dmin, edge_dist(p, e));
+                if (dmin <= 1e-3)
+                    continue;
+                const bool in = exact_inside(edges, p);
+                ASSERT_EQ(locate(g, p.x, p.y), in ? MAT_COP_BV_IN : MAT_COP_BV_OUT)
+                    << "polygon " << k << " point " << p.x << " " << p.y << " indexed " << indexed;
+                compared++;
+            }
+        }
+    }
+    EXPECT_GT(compared, polygons * points);
+    reset_engine_graphs();
+}
+
+TEST(CopLocate, BoundaryPointsAndVertexRays)
+{
+    for (int indexed = 0; indexed < 2; indexed++) {
+        for (double base : {0.0, 268435456.0}) {
+            /* A clockwise zigzag polygon: vertices level with each other. */
+            std::vector<dpt> z = {{0, 0}, {0, 100}, {50, 50}, {100, 100}, {150, 50}, {200, 100}, {200, 0}};
+            for (auto &p : z) {
+                p.x += base;
+                p.y += base;
+            }
+            g_cont *g = fresh_graph(indexed != 0);
+            graph_add_ring(g, z);
+            for (const auto &v : z)
+                EXPECT_EQ(locate(g, v.x, v.y), MAT_COP_BV_BOUNDARY);
+            EXPECT_EQ(locate(g, base + 0, base + 37), MAT_COP_BV_BOUNDARY);     /* vertical */
+            EXPECT_EQ(locate(g, base + 111, base + 0), MAT_COP_BV_BOUNDARY);    /* horizontal */
+            EXPECT_EQ(locate(g, base + 25, base + 75), MAT_COP_BV_BOUNDARY);    /* sloped */
+            EXPECT_EQ(locate(g, base + 175, base + 75), MAT_COP_BV_BOUNDARY);
+            /* rays level with vertices: y = 50 passes two valley vertices, y =
+             * 100 three peaks, y = 0 the bottom corners */
+            EXPECT_EQ(locate(g, base - 10, base + 50), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base + 10, base + 50), MAT_COP_BV_IN);
+            EXPECT_EQ(locate(g, base + 60, base + 50), MAT_COP_BV_IN);
+            EXPECT_EQ(locate(g, base + 160, base + 50), MAT_COP_BV_IN);
+            EXPECT_EQ(locate(g, base + 210, base + 50), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base - 10, base + 100), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base + 50, base + 100), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base + 120, base + 100), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base - 10, base + 0), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base + 300, base + 0), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base + 100, base + 1e-7), MAT_COP_BV_BOUNDARY);
+
+            /* A segment and an arc meeting at a vertex level with the ray:
+             * the half-open rule of the segment and the end code of the arc
+             * agree.  A clockwise half disc right of x = 0 whose arc runs from
+             * its top end (0, 1000) down to (0, -1000). */
+            g = fresh_graph(indexed != 0);
+            const dpt top = {base, base + 1000}, bottom = {base, base - 1000}, c = {base, base};
+            graph_add(g, arc_edge(top, bottom, c, 1));
+            graph_add(g, seg_edge(bottom.x, bottom.y, top.x, top.y));
+            EXPECT_EQ(locate(g, base - 5, base + 1000), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base - 5, base - 1000), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base + 5, base + 999), MAT_COP_BV_IN);
+            EXPECT_EQ(locate(g, base - 5, base + 0), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base + 999, base + 0), MAT_COP_BV_IN);
+            EXPECT_EQ(locate(g, base + 1000, base + 0), MAT_COP_BV_BOUNDARY);
+            EXPECT_EQ(locate(g, base + 600, base + 800), MAT_COP_BV_BOUNDARY);
+            /* a triangle whose apex is the arc's top end continues upward */
+            g = fresh_graph(indexed != 0);
+            graph_add(g, arc_edge(top, bottom, c, 1));
+            graph_add(g, seg_edge(bottom.x, bottom.y, base - 500, base));
+            graph_add(g, seg_edge(base - 500, base, top.x, top.y));
+            EXPECT_EQ(locate(g, base - 600, base + 1000), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base - 600, base + 0), MAT_COP_BV_OUT);
+            EXPECT_EQ(locate(g, base - 400, base + 0), MAT_COP_BV_IN);
+            EXPECT_EQ(locate(g, base - 400, base - 1000), MAT_COP_BV_OUT);
+        }
+    }
+    reset_engine_graphs();
+}
+
+TEST(CopLocate, QuarterDiscInEveryPosition)
+{
+    /* A quarter disc: O (0, 0) -> A (1000, 0), the arc A -> B (0, 1000)
+     * about O, B -> O; turned by quarter turns (so that the arc's ends lie
+     * at its top, bottom, left and right), shifted, and walked both ways.
+     * Query points level with the vertices test the arc's end codes
+     * against the segments' half-open rule. */
+    const std::vector<dpt> queries = {{-5, 0},     {1005, 0},  {2000, 0},   {-5, 1000},  {5, 1000},
+                                      {1005, 1000}, {-5, 500},  {5, 500},    {995, 500},  {800, 500},
+                                      {-5, 999.9}, {10, 999.9}, {500, 1e-3}, {500, -1e-3}, {999, 1},
+                                      {-1e-3, 500}, {600, 800.001}, {600, 799.999}};
+    for (int indexed = 0; indexed < 2; indexed++)
+        for (const xform &t : table_transforms()) {
+            for (int reversed = 0; reversed < 2; reversed++) {
+                g_cont *g = fresh_graph(indexed != 0);
+                const dpt O = t.map({0, 0}), Ap = t.map({1000, 0}), Bp = t.map({0, 1000});
+                if (!reversed) {
+                    graph_add(g, seg_edge(O.x, O.y, Ap.x, Ap.y));
+                    graph_add(g, arc_edge(Ap, Bp, O, 0));
+                    graph_add(g, seg_edge(Bp.x, Bp.y, O.x, O.y));
+                } else {
+                    graph_add(g, seg_edge(O.x, O.y, Bp.x, Bp.y));
+                    graph_add(g, arc_edge(Bp, Ap, O, 1));
+                    graph_add(g, seg_edge(Ap.x, Ap.y, O.x, O.y));
+                }
+                for (const dpt &q : queries) {
+                    const bool in = q.x > 0 && q.y > 0 && q.x * q.x + q.y * q.y < 1e6;
+                    const dpt m = t.map(q);
+                    EXPECT_EQ(locate(g, m.x, m.y), in ? MAT_COP_BV_IN : MAT_COP_BV_OUT)
+                        << q.x << " " << q.y << " turn " << t.quarter << " shift " << t.tx << " rev " << reversed
+                        << " indexed " << indexed;
+                }
+                for (const dpt &v : {dpt{0, 0}, dpt{1000, 0}, dpt{0, 1000}, dpt{600, 800}, dpt{0, 300}}) {
+                    const dpt m = t.map(v);
+                    EXPECT_EQ(locate(g, m.x, m.y), MAT_COP_BV_BOUNDARY) << v.x << " " << v.y;
+                }
+            }
+        }
+    reset_engine_graphs();
+}
+
+/* The exact value of the location rules of one sloped segment for point
+ * (x, y): 2 on the line, 1 a crossing to the right, 0 none. */
+int exact_sloped(dpt a, dpt b, double x, double y)
+{
+    const cpp_rational c(1e-6);
+    const cpp_rational dx = cpp_rational(b.x) - cpp_rational(a.x), dy = cpp_rational(b.y) - cpp_rational(a.y);
+    const cpp_rational D = (cpp_rational(y) - cpp_rational(a.y)) * dx - (cpp_rational(x) - cpp_rational(a.x)) * dy;
+    if (abs(D) < c * abs(dx))
+        return 2;
+    /* x at height y, right of x + c */
+    const cpp_rational xat = cpp_rational(a.x) + (cpp_rational(y) - cpp_rational(a.y)) * dx / dy;
+    return xat - cpp_rational(x) > c ? 1 : 0;
+}
+
+TEST(CopLocate, SteepEdgeAtTwoToThe28)
+{
+    const double B = 268435456.0;
+    const dpt a = {B, B}, b = {B + 1000, B + 1000000}, c = {B + 1000, B};
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> ux(1.0, 999.0);
+    const double offs[] = {-5e-6, -1.01e-6, -0.99e-6, -0.5e-6, 0.0, 0.5e-6, 0.99e-6, 1.01e-6, 5e-6, 2e-4, 2e-3, 0.5};
+    int on = 0, right = 0, none = 0;
+    for (int indexed = 0; indexed < 2; indexed++) {
+        g_cont *g = fresh_graph(indexed != 0);
+        /* clockwise: a -> b -> c */
+        graph_add(g, seg_edge(a.x, a.y, b.x, b.y));
+        graph_add(g, seg_edge(b.x, b.y, c.x, c.y));
+        graph_add(g, seg_edge(c.x, c.y, a.x, a.y));
+        for (int n = 0; n < 200; n++) {
+            const double x = B + ux(rng);
+            const double yline = B + (x - B) * 1000.0;
+            for (double o : offs) {
+                const double y = yline + o;
+                const int t = exact_sloped(a, b, x, y);
+                /* the vertical edge at x = B + 1000 lies to the right */
+                const int expected = t == 2 ? MAT_COP_BV_BOUNDARY : (((t + 1) & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT);
+                ASSERT_EQ(locate(g, x, y), expected) << x << " " << y;
+                on += t == 2;
+                right += t == 1;
+                none += t == 0;
+            }
+        }
+    }
+    EXPECT_GT(on, 0);
+    EXPECT_GT(right, 0);
+    EXPECT_GT(none, 0);
+    reset_engine_graphs();
+}
+
+TEST(CopLocate, EmptyGraphAndMovedEdges)
+{
+    g_cont *g = fresh_graph(false);
+    EXPECT_EQ(locate(g, 5, 5), MAT_COP_BV_OUT);
+    graph_add_ring(g, {{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    EXPECT_EQ(locate(g, 5, 5), MAT_COP_BV_IN);
+    /* edges moved in during the current step are not part of the region */
+    for (int i : chain_of(*g))
+        mat_cop_set_moved(edge_at(i), 1);
+    EXPECT_EQ(locate(g, 5, 5), MAT_COP_BV_OUT);
+    reset_engine_graphs();
+}
+
+} // namespace
