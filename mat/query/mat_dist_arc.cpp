@@ -213,8 +213,11 @@ int mat_dist_rect2arc(const mat_rect *rect, const mat_arc *arc, struct point *p_
         *inclusion = MAT_DIST_INC_2_IN_1;
         return 0;
     }
+    /* A rectangle inside the stroke lies within r of its boundary, however
+     * long it is along a wide bend: the size of the rectangle is not a
+     * condition. */
     const long long r = half_width(arc);
-    if (rect->w < 4 * r && rect->h < 4 * r && *dist < 2 * r) {
+    if (*dist < 2 * r) {
         const point q = *p_on_rect;
         TOV_TRY(mat_dist_pt2arc(arc, &q, p_on_arc, dist, inclusion));
         TOV_CHECK(*inclusion != MAT_DIST_INC_2_IN_1, "*inclusion != MAT_DIST_INC_2_IN_1", ERR_ARG);
@@ -504,13 +507,10 @@ int mat_dist_arc2circle(const mat_arc *arc, const mat_circle *circle, struct poi
     TOV_TRY(mat_dist_circle2circle(&axis_circle, circle, DIST_MODE_FULL, p_on_arc, p_on_circle, dist, &int1, &inc1));
     TOV_CHECK(inc1 == MAT_DIST_INC_1_IN_2 || int1, "inc1 == MAT_DIST_INC_1_IN_2 || int1", ERR_ARG);
     *inclusion = MAT_DIST_INC_1_IN_2;
-    if (int1) {
-        *dist = 0;
-        *intersect = 1;
-        *inclusion = 0;
-        return 0;
-    }
-    if (llabs((long long)*dist) < r) {
+    /* An axis circle crossing the circle says nothing of the arc, whose
+     * stroke the crossing test found clear of the circle: its end caps
+     * decide. */
+    if (!int1 && llabs((long long)*dist) < r) {
         TOV_TRY(mat__trans_arc_outline(arc, &w->outline1));
         if (w->outline1.num == 1 && w->outline1.s[0].type == MAT_SHAPE_CIRCLE) {
             int st = mat_dist_circle2circle(&w->outline1.s[0].s.circle, circle, DIST_MODE_FULL, p_on_arc,
@@ -545,7 +545,8 @@ int mat_dist_arc2circle(const mat_arc *arc, const mat_circle *circle, struct poi
     }
     const mat_curve axis = axis_of(arc);
     int in_sector = 0;
-    TOV_TRY(mat__query_pt_in_curve(p_on_arc, &axis, &in_sector));
+    if (!int1)
+        TOV_TRY(mat__query_pt_in_curve(p_on_arc, &axis, &in_sector));
     if (in_sector) {
         const mat_circle pen = {*p_on_arc, (int)r};
         const point q = *p_on_circle;

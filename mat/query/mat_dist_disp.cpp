@@ -182,7 +182,18 @@ static int route(const shape *s1, const shape *s2, int mode, int bound, mat_dist
             return TOV_TRACED(mat_dist_seg2circle_touch(&a->s.seg, &b->s.circle, in));
         return TOV_TRACED(mat_dist_seg2circle(&a->s.seg, &b->s.circle, mode, p1, p2, d, in, inc));
     case 20:
-        return TOV_TRACED(mat_dist_curve2circle(&a->s.curve, &b->s.circle, mode, p1, p2, d, in, inc));
+        TOV_TRY(mat_dist_curve2circle(&a->s.curve, &b->s.circle, mode, p1, p2, d, in, inc));
+        if (int_only && !*in && *inc == MAT_DIST_INC_NONE) {
+            /* The routine stops after its crossing test; an arc that does
+             * not cross the circle lies inside it when one of its points
+             * does, and then the two overlap. */
+            const double dx = (double)a->s.curve.ps.x - b->s.circle.pc.x, dy = (double)a->s.curve.ps.y - b->s.circle.pc.y;
+            if (dx * dx + dy * dy < (double)b->s.circle.r * b->s.circle.r) {
+                *inc = MAT_DIST_INC_1_IN_2;
+                *d = -1;
+            }
+        }
+        return 0;
     case 24:
         if (int_only)
             return TOV_TRACED(mat_dist_circle2line_touch(&b->s.circle, &a->s.line, in));
