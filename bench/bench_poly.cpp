@@ -11,13 +11,22 @@
  * BM_Smooth*: mat__poly_simplify_and_smoothen at tol 254 and 2540; the
  * ArcFit ones reach the arc fitting (counters edges_in, edges_out,
  * arcs_out).
+ * BM_AreaAgainstBoost: mat__poly_calc_area of one polygon of 10^6 segment
+ * edges against boost::geometry::area of the same ring in doubles, timed
+ * in turns in the same run (counters tov_ns, boost_ns, ratio per 10^6
+ * edges; ref_ns is the edge-by-edge reference path).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <string.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/ring.hpp>
 
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_log.h"
@@ -274,6 +283,54 @@ BENCHMARK(BM_SmoothJitteredRect)
     ->Args({2540, 20000})
     ->Args({2540, 100000})
     ->Unit(benchmark::kMillisecond);
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_AreaAgainstBoost(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    std::mt19937 rng(4);
+    std::vector<point> v = ring(n, 4e8, rng);
+    BuildStats stats;
+    mat_cont_struc *p = build(v, 0, &stats);
+    typedef boost::geometry::model::d2::point_xy<double> bpoint;
+    boost::geometry::model::ring<bpoint> bring; /* clockwise, closed */
+    for (const point &q : v)
+        bring.push_back(bpoint(q.x, q.y));
+    bring.push_back(bring.front());
+    double tov_s = 0, boost_s = 0, ref_s = 0, area = 0, barea = 0;
+    const int reps = 20;
+    for (auto _ : state) {
+        for (int r = 0; r < reps; r++) {
+            auto t0 = std::chrono::steady_clock::now();
+            mat__poly_calc_area(p, &area);
+            benchmark::DoNotOptimize(area);
+            tov_s += seconds_since(t0);
+            t0 = std::chrono::steady_clock::now();
+            barea = boost::geometry::area(bring);
+            benchmark::DoNotOptimize(barea);
+            boost_s += seconds_since(t0);
+            mat_poly_area_set_reference(1);
+            t0 = std::chrono::steady_clock::now();
+            double ref = 0;
+            mat__poly_calc_area(p, &ref);
+            benchmark::DoNotOptimize(ref);
+            ref_s += seconds_since(t0);
+            mat_poly_area_set_reference(0);
+        }
+    }
+    mat__poly_free(p);
+    double runs = (double)state.iterations() * reps;
+    state.counters["tov_ns"] = tov_s / runs * 1e9 / n;
+    state.counters["boost_ns"] = boost_s / runs * 1e9 / n;
+    state.counters["ref_ns"] = ref_s / runs * 1e9 / n;
+    state.counters["ratio"] = tov_s / boost_s;
+    state.counters["rel_diff"] = fabs(area - barea) / fabs(barea);
+}
+BENCHMARK(BM_AreaAgainstBoost)->Arg(1000000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

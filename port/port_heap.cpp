@@ -4,17 +4,6 @@
 #include "port/port_heap.h"
 
 #include <malloc.h>
-#include <stdlib.h>
-
-void *port_heap_alloc(void *old, size_t bytes)
-{
-    return old != nullptr ? realloc(old, bytes) : malloc(bytes);
-}
-
-void port_heap_free(void *block)
-{
-    free(block);
-}
 
 int port_heap_enable_lfh(char *why, size_t why_size)
 {

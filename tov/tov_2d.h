@@ -10,13 +10,20 @@
  * its low 16 bits, sign-extended.
  *
  * New and changed objects wait in a queue that finds scan linearly.  From the
- * first find on ("find mode") the queue is sorted into two copies (ordered by
- * x and by y, each cut into size classes by extent) once it holds
- * first_sort_quant objects, and later merged into them once it holds
- * merge_quant objects.  Entries are never taken out of the sorted copies
- * except by a clear: an object removed and updated again is also reported
- * for boxes it had when it was merged before.  Callers test the real
- * geometry of every hit.
+ * first find on ("find mode") the queue is folded into the index's entries
+ * (the first sort) once it holds first_sort_quant objects, and again (a
+ * merge) each time it holds merge_quant objects.  Entries are never taken
+ * out except by a clear: an object removed and updated again is also
+ * reported for boxes it had when it was folded in before.  Callers test the
+ * real geometry of every hit.
+ *
+ * The order of hits without the sort flag is that of two copies of the
+ * entries, one ordered along x and one along y, each cut into size classes
+ * by extent and sorted by start: along the query's narrower side, class by
+ * class from the smallest, inside a class from the highest start down
+ * (later folds before earlier ones, then larger extents and object numbers
+ * first), then the queued objects in arrival order.  get_info and
+ * get_alloc_info report the figures of those copies.
  *
  * Handles are 10000 + slot.  Statuses: 11001 a failed argument or
  * consistency check (with the assertion record), 11002 exhausted memory.
@@ -99,8 +106,12 @@ static inline int tov_2d_cell_clamp(long long cell)
 static inline int tov_2d_cell_lo(int v) { return tov_2d_cell_clamp(((long long)v - 1) >> 16); }
 static inline int tov_2d_cell_hi(int v) { return tov_2d_cell_clamp(((long long)v + 1) >> 16); }
 
-/* Internal: entries per storage block of the sorted copies (tuning and
- * benchmarks); 0 makes each size class one contiguous block. */
+/* Internal (tests and benchmarks): indexes created from now on keep their
+ * entries in the documented sorted copies instead of the cell store, as
+ * the reference the cell store's answers are held against. */
+void tov_2d_set_reference(int on);
+/* Internal: entries per storage block of the reference's sorted copies;
+ * 0 makes each size class one contiguous block. */
 void tov_2d_set_block_size(int entries);
 
 #endif

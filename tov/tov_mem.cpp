@@ -11,12 +11,36 @@
  *
  * The frame starts MEM_PAD bytes into the heap block so that the user
  * pointer keeps the heap's 16-byte alignment; the pad keeps a copy of the
- * total, so that a damaged total is recognised before it is followed.  The tracking table is an
- * array of entries with a free list threaded through it; registering and
- * releasing are constant time.
+ * total, so that a damaged total is recognised before it is followed, and
+ * of the tracking index, so that a free can start fetching the block's
+ * entry while it checks the frame.
+ *
+ * The tracking table is an array of entries; free entries are kept on a
+ * stack of indices (the next-free fields of the entries chain them in the
+ * same order), so registering and releasing are constant time.
+ *
+ * Every user pointer the manager has handed out and not yet taken back is
+ * in a set: one bit per 16 bytes of address space, in bitmaps of 4 MB
+ * regions found through a small table of regions.  A pointer that is not
+ * there is refused before anything at or near it is read, so a second free
+ * of a block given back to the C library, or a pointer into the middle of a
+ * block, costs nothing but a refusal.  The bitmaps are about 1/128 of the
+ * heap they describe, and neighbouring blocks have neighbouring bits.
+ *
+ * The low-fragmentation heap of this platform is a small-block cache: per
+ * 16-byte size class of heap blocks up to 512 bytes, up to 64 freed blocks
+ * wait for reuse.  A block entering the cache is counted as freed, leaves
+ * the tracking table and has its start sentinel cleared; it stays in the
+ * pointer set as the manager's own, so a second free of it reads its frame
+ * and is refused by the sentinel.  Compacting the heap empties the cache.
+ *
+ * malloc, calloc and free are one function each behind the manager table;
+ * the heap choice, the retry after a failed heap request and every
+ * failure's records are out of line.
  */
 #include "tov/tov_mem.h"
 
+#include <errno.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -32,12 +56,19 @@
 #include "tov/tov_nls.h"
 #include "tov/tov_unix.h"
 
+#define MEM_COLD __attribute__((noinline, cold))
+
 enum {
     MEM_SENTINEL = 0x23242526,
     MEM_FRAME = 16,           /* sentinels, total and tracking index */
     MEM_PAD = 8,              /* heap bytes before the frame, for alignment */
     MEM_TABLE_STEP = 100000,  /* tracking-table growth in entries */
-    MEM_SANE_TOTAL = 10000000 /* above this a total is "ridiculously large" */
+    MEM_SANE_TOTAL = 10000000, /* above this a total is "ridiculously large" */
+    MEM_CACHE_CLASSES = 33,   /* heap blocks of 16 c bytes, c up to 32 */
+    MEM_CACHE_DEPTH = 64,     /* freed blocks kept per class */
+    MEM_CACHE_MAX = 512,      /* largest cached heap block */
+    MEM_REGION_SHIFT = 22,    /* pointer-set regions of 4 MB */
+    MEM_REGION_WORDS = 1 << (MEM_REGION_SHIFT - 4 - 6) /* 64-bit words of a region's bitmap */
 };
 
 struct mem_entry {
@@ -49,11 +80,29 @@ struct mem_entry {
     uint16_t moves;
 };
 
+/* One region of the pointer set: its number + 1 (0: an empty slot of the
+ * region table) and its bitmap, one bit per 16 bytes. */
+struct mem_region {
+    uintptr_t key;
+    uint64_t *bits;
+};
+
 /* ---- state ---- */
 static mem_entry *malloc_buf = nullptr;
-static int free_head = -1;
+static int free_head = -1;            /* chain of the free entries */
+static int *free_stack = nullptr;     /* the same entries, the chain's head on top */
+static int free_top = 0;
+static mem_region *regions = nullptr; /* open-addressing table of the regions */
+static int region_slots = 0;          /* a power of two */
+static int region_num = 0;
+static uintptr_t last_key = 0;        /* the region last used, and its bitmap */
+static uint64_t *last_bits = nullptr;
+static char *mem_cache[MEM_CACHE_CLASSES][MEM_CACHE_DEPTH]; /* frames of cached blocks */
+static int mem_cache_n[MEM_CACHE_CLASSES];
+static bool cache_on = false;
+static bool mem_reference = false;    /* test mode: chain pops, no cache */
 static tov_mem_info mem_info;
-static int heap_chosen = 0;
+static int heap_chosen = 0;            /* set under the lock, read atomically before it */
 static int heap_fail_count = 0;
 static pthread_mutex_t mem_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
@@ -104,10 +153,10 @@ static inline bool mem_total_matches(const char *b, int total)
 {
     return total >= MEM_FRAME && (total & 3) == 0 && mem_get32(b - MEM_PAD) == total;
 }
-static inline int mem_index(const char *b) { return mem_get32(b + mem_total(b) - 8); }
 
-static void mem_write_frame(char *b, int total, int index)
+static inline void mem_write_frame(char *b, int total, int index)
 {
+    mem_put32(b - MEM_PAD + 4, index);
     mem_put32(b - MEM_PAD, total);
     mem_put32(b, MEM_SENTINEL);
     mem_put32(b + 4, total);
@@ -116,10 +165,27 @@ static void mem_write_frame(char *b, int total, int index)
 }
 
 /* Frame size for a user size, or -1 when it would not fit in an int. */
-static long long mem_frame_total(long long size)
+static inline long long mem_frame_total(long long size)
 {
     long long total = ((size + 3) & ~3LL) + MEM_FRAME;
     return total > 0x7fffffffLL - MEM_PAD ? -1 : total;
+}
+
+/* The cache class of a frame: its heap block's size in the C library,
+ * which adds 8 bytes of header and rounds to 16, counted in 16 bytes (a
+ * class above the last means "not cached").  Every block of a class is
+ * asked of the heap with the class's largest request, 16 c - 8 bytes, which
+ * gives the same block the frame's own request would, so blocks of a class
+ * can stand in for each other at no cost in memory. */
+static inline int mem_class(long long total)
+{
+    return (int)((total + MEM_PAD + 8 + 15) >> 4);
+}
+
+static inline long long mem_heap_bytes(long long total)
+{
+    long long bytes = total + MEM_PAD;
+    return cache_on && bytes + 8 <= MEM_CACHE_MAX ? 16LL * mem_class(total) - 8 : bytes;
 }
 
 static const char *mem_file_text(const char *file)
@@ -127,37 +193,234 @@ static const char *mem_file_text(const char *file)
     return TOV_PTR_OK(file) ? file : "";
 }
 
+static inline char *mem_frame_of_heap(void *h) { return (char *)h + MEM_PAD; }
+static inline void *mem_heap_of_frame(char *b) { return b - MEM_PAD; }
+
+/*
+ * Records found inside the critical section wait until it is left.  The
+ * log holds its own lock for a whole record, the host's callback included,
+ * and a callback may allocate: a thread holding the manager's lock must
+ * never wait for the log's.  A call finds few records (a frame check's
+ * assertion, a compaction's two, a table growth's); they keep their order.
+ */
+enum { MEM_PENDING_MAX = 16 };
+
+typedef struct mem_pending {
+    const char *type; /* null: an assertion record of `text` */
+    const char *text; /* assertion text, or format of up to two ints */
+    int quiet;
+    int a, b;
+    int line;         /* where it was found */
+} mem_pending;
+
+static mem_pending pending[MEM_PENDING_MAX]; /* guarded by the critical section */
+static int pending_num = 0;
+static int mem_depth = 0; /* nesting of the critical section */
+
+static MEM_COLD void mem_defer_at(int line, const char *type, const char *text, int quiet, int a, int b)
+{
+    if (pending_num < MEM_PENDING_MAX)
+        pending[pending_num++] = mem_pending{type, text, quiet, a, b, line};
+}
+
+#define mem_defer(type, format, a, b) mem_defer_at(__LINE__, (type), (format), 0, (a), (b))
+#define mem_defer_assert(text, quiet) mem_defer_at(__LINE__, nullptr, (text), (quiet), 0, 0)
+
+/* Leaves the critical section, then writes the records it found (errno
+ * kept for a system-error record that follows). */
+static MEM_COLD void mem_leave_and_write(bool taken)
+{
+    mem_pending out[MEM_PENDING_MAX];
+    int num = pending_num;
+    memcpy(out, pending, (size_t)num * sizeof(mem_pending));
+    pending_num = 0;
+    if (taken)
+        pthread_mutex_unlock(&mem_lock);
+    int saved_errno = errno;
+    for (int i = 0; i < num; i++) {
+        if (out[i].type == nullptr)
+            out[i].quiet ? tov__log_assert_quiet(out[i].text, __FILE__, out[i].line)
+                         : tov__log_assert(out[i].text, __FILE__, out[i].line);
+        else
+            tov__log_write(out[i].type, out[i].text, out[i].a, out[i].b);
+    }
+    errno = saved_errno;
+}
+
 /*
  * The critical section.  While the process has a single thread nothing can
  * contend for it, so it is skipped: that keeps a tracked malloc/free pair
  * free of atomic instructions.  Each leave is told whether its own enter
- * took the lock, so a thread started meanwhile cannot unbalance it.
+ * took the lock, so a thread started meanwhile cannot unbalance it.  The
+ * outermost leave writes the records found inside.
  */
 static inline bool mem_lock_enter(void)
 {
-    if (__libc_single_threaded)
-        return false;
-    pthread_mutex_lock(&mem_lock);
-    return true;
+    bool taken = !__libc_single_threaded;
+    if (taken)
+        pthread_mutex_lock(&mem_lock);
+    mem_depth++;
+    return taken;
 }
 
 static inline void mem_lock_leave(bool taken)
 {
+    if (--mem_depth == 0 && __builtin_expect(pending_num != 0, 0)) {
+        mem_leave_and_write(taken);
+        return;
+    }
     if (taken)
         pthread_mutex_unlock(&mem_lock);
 }
 
-/* ---- heap ---- */
-static void mem_choose_heap(void)
+/* ---- the pointer set ---- */
+
+static inline int mem_region_slot(uintptr_t key)
 {
-    if (heap_chosen)
-        return;
-    heap_chosen = 1;
-    if (tov__unix_getenv("BRENIC_LFH") != nullptr || mem_info.lfh != 0)
-        return;
+    return (int)(((uint64_t)key * 0x9E3779B97F4A7C15ULL) >> 32) & (region_slots - 1);
+}
+
+/* The bitmap of the region of p, or null when the region has none. */
+static inline uint64_t *mem_region_find(uintptr_t p)
+{
+    uintptr_t key = (p >> MEM_REGION_SHIFT) + 1;
+    if (__builtin_expect(key == last_key, 1))
+        return last_bits;
+    if (regions == nullptr)
+        return nullptr;
+    for (int i = mem_region_slot(key);; i = (i + 1) & (region_slots - 1)) {
+        if (regions[i].key == key) {
+            last_key = key;
+            last_bits = regions[i].bits;
+            return last_bits;
+        }
+        if (regions[i].key == 0)
+            return nullptr;
+    }
+}
+
+static uint64_t *spare_bits = nullptr; /* a bitmap made ahead, see mem_live_reserve */
+
+/* Room for one more region: a spare bitmap and a free slot in the table.
+ * False when the heap refuses the memory for either. */
+static MEM_COLD bool mem_live_reserve(void)
+{
+    if (2 * (region_num + 1) > region_slots) {
+        int slots = region_slots == 0 ? 64 : 2 * region_slots;
+        mem_region *table = (mem_region *)port_heap_alloc(nullptr, (size_t)slots * sizeof(mem_region));
+        if (table == nullptr)
+            return false;
+        memset(table, 0, (size_t)slots * sizeof(mem_region));
+        mem_region *old = regions;
+        int old_slots = region_slots;
+        regions = table;
+        region_slots = slots;
+        for (int i = 0; i < old_slots; i++) {
+            if (old[i].key == 0)
+                continue;
+            int j = mem_region_slot(old[i].key);
+            while (regions[j].key != 0)
+                j = (j + 1) & (slots - 1);
+            regions[j] = old[i];
+        }
+        port_heap_free(old);
+    }
+    if (spare_bits == nullptr) {
+        spare_bits = (uint64_t *)port_heap_alloc(nullptr, MEM_REGION_WORDS * sizeof(uint64_t));
+        if (spare_bits == nullptr)
+            return false;
+        memset(spare_bits, 0, MEM_REGION_WORDS * sizeof(uint64_t));
+    }
+    return true;
+}
+
+/* The bitmap of the region of p, made when it has none; null when the heap
+ * refuses the memory for it. */
+static MEM_COLD uint64_t *mem_region_make(uintptr_t p)
+{
+    uint64_t *bits = mem_region_find(p);
+    if (bits != nullptr)
+        return bits;
+    if (!mem_live_reserve())
+        return nullptr;
+    bits = spare_bits;
+    spare_bits = nullptr;
+    uintptr_t key = (p >> MEM_REGION_SHIFT) + 1;
+    int i = mem_region_slot(key);
+    while (regions[i].key != 0)
+        i = (i + 1) & (region_slots - 1);
+    regions[i].key = key;
+    regions[i].bits = bits;
+    region_num++;
+    last_key = key;
+    last_bits = bits;
+    return bits;
+}
+
+static inline uint64_t mem_live_bit(uintptr_t p) { return 1ULL << ((p >> 4) & 63); }
+static inline size_t mem_live_word(uintptr_t p) { return (p >> 10) & (MEM_REGION_WORDS - 1); }
+
+/* Whether p is a block the manager handed out and has not taken back (or
+ * keeps in its cache). */
+static inline bool mem_live_has(uintptr_t p)
+{
+    if (p & 15)
+        return false;
+    const uint64_t *bits = mem_region_find(p);
+    return bits != nullptr && (bits[mem_live_word(p)] & mem_live_bit(p)) != 0;
+}
+
+/* Enters p; false when its region's bitmap cannot be made. */
+static inline bool mem_live_add(uintptr_t p)
+{
+    uint64_t *bits = mem_region_find(p);
+    if (__builtin_expect(bits == nullptr, 0) && (bits = mem_region_make(p)) == nullptr)
+        return false;
+    bits[mem_live_word(p)] |= mem_live_bit(p);
+    return true;
+}
+
+static inline void mem_live_remove(uintptr_t p)
+{
+    uint64_t *bits = mem_region_find(p);
+    if (bits != nullptr)
+        bits[mem_live_word(p)] &= ~mem_live_bit(p);
+}
+
+static void mem_live_release_all(void)
+{
+    for (int i = 0; i < region_slots; i++)
+        if (regions[i].key != 0)
+            port_heap_free(regions[i].bits);
+    port_heap_free(regions);
+    port_heap_free(spare_bits);
+    regions = nullptr;
+    spare_bits = nullptr;
+    region_slots = region_num = 0;
+    last_key = 0;
+    last_bits = nullptr;
+}
+
+/* ---- heap ---- */
+/* The heap's mode, chosen once, at the first allocation of any thread; the
+ * debug record is written after the lock is let go. */
+static MEM_COLD void mem_choose_heap(void)
+{
+    bool env_off = tov__unix_getenv("BRENIC_LFH") != nullptr;
     char why[200] = "";
-    int st = port_heap_enable_lfh(why, sizeof why);
-    if (tov__log_print_debug("tov_mem")) {
+    int st = 0;
+    bool asked = false;
+    bool locked = mem_lock_enter();
+    if (!heap_chosen) {
+        asked = !env_off && mem_info.lfh == 0;
+        if (asked) {
+            st = port_heap_enable_lfh(why, sizeof why);
+            cache_on = st == 0 && !mem_reference;
+        }
+        __atomic_store_n(&heap_chosen, 1, __ATOMIC_RELAXED);
+    }
+    mem_lock_leave(locked);
+    if (asked && tov__log_print_debug("tov_mem")) {
         if (st == 0)
             tov__log_write_severity(0, "Low fragmentation heap is enabled");
         else
@@ -165,26 +428,48 @@ static void mem_choose_heap(void)
     }
 }
 
-/* The retry of a failed heap request, after compacting the heap. */
-static __attribute__((noinline)) void *mem_heap_retry(void *old, long long bytes)
+/* Gives every cached block back to the C library. */
+static void mem_cache_empty(void)
+{
+    for (int c = 0; c < MEM_CACHE_CLASSES; c++) {
+        while (mem_cache_n[c] > 0) {
+            char *b = mem_cache[c][--mem_cache_n[c]];
+            mem_live_remove((uintptr_t)(b + 8));
+            port_heap_free(mem_heap_of_frame(b));
+        }
+    }
+}
+
+/* Compacts the heap: the cache first, then the C library's free memory. */
+static long long mem_compact(void)
+{
+    bool locked = mem_lock_enter();
+    mem_cache_empty();
+    mem_lock_leave(locked);
+    return port_heap_compact();
+}
+
+/* The retry of a failed heap request, after compacting the heap.  Called
+ * with the lock held: its records wait for the leave. */
+static MEM_COLD void *mem_heap_retry(void *old, long long bytes)
 {
     void *p = nullptr;
 
-    long long largest = port_heap_compact();
+    long long largest = mem_compact();
     if (largest > 0)
-        tov__log_write("NONE", "Compacted heap, size required: %d. max size = %d\n", (int)bytes,
-                       largest > 0x7fffffffLL ? 0x7fffffff : (int)largest);
+        mem_defer("NONE", "Compacted heap, size required: %d. max size = %d\n", (int)bytes,
+                  largest > 0x7fffffffLL ? 0x7fffffff : (int)largest);
     else
-        tov__log_write("INTERNAL", "Compacted heap failed, size required: %d\n", (int)bytes);
+        mem_defer("INTERNAL", "Compacted heap failed, size required: %d\n", (int)bytes, 0);
 
     if (heap_fail_count > 0)
         heap_fail_count--;
     else
         p = port_heap_alloc(old, (size_t)bytes);
     if (p != nullptr)
-        tov__log_write("NONE", "Allocation of size %d succeeded\n", (int)bytes);
+        mem_defer("NONE", "Allocation of size %d succeeded\n", (int)bytes, 0);
     else
-        tov__log_write("INTERNAL", "Allocation of size %d failed\n", (int)bytes);
+        mem_defer("INTERNAL", "Allocation of size %d failed\n", (int)bytes, 0);
     return p;
 }
 
@@ -199,38 +484,47 @@ static inline void *mem_heap_alloc(void *old, long long bytes)
     return p != nullptr ? p : mem_heap_retry(old, bytes);
 }
 
-static inline char *mem_frame_of_heap(void *h) { return (char *)h + MEM_PAD; }
-static inline void *mem_heap_of_frame(char *b) { return b - MEM_PAD; }
-
 void tov__mem_test_fail_heap(int count)
 {
     heap_fail_count = count;
 }
 
 /* ---- tracking table ---- */
-static int mem_table_grow(void)
+
+/* Grows the table by MEM_TABLE_STEP entries, with the free stack; on
+ * failure the table keeps its size. */
+static MEM_COLD int mem_table_grow(void)
 {
-    long long new_num = (long long)mem_info.malloc_buf_num + MEM_TABLE_STEP;
+    long long old_num = mem_info.malloc_buf_num, new_num = old_num + MEM_TABLE_STEP;
+    int *stack = nullptr;
     mem_entry *tmb = nullptr;
-    if (new_num <= 0x7fffffffLL)
-        tmb = (mem_entry *)mem_heap_alloc(malloc_buf, new_num * (long long)sizeof(mem_entry));
+    if (new_num <= 0x7fffffffLL) {
+        stack = (int *)mem_heap_alloc(free_stack, new_num * (long long)sizeof(int));
+        if (stack != nullptr) {
+            free_stack = stack;
+            tmb = (mem_entry *)mem_heap_alloc(malloc_buf, new_num * (long long)sizeof(mem_entry));
+        }
+    }
     if (!TOV_PTR_OK(tmb)) {
-        tov__log_assert("((unsigned int)(tmb) > 1000)", __FILE__, __LINE__);
+        mem_defer_assert("((unsigned int)(tmb) > 1000)", 0);
         return TOV_MEM_ERR_ARG;
     }
-    int old_num = mem_info.malloc_buf_num;
     memset(tmb + old_num, 0, (size_t)MEM_TABLE_STEP * sizeof(mem_entry));
-    for (int i = old_num; i < (int)new_num; i++)
-        tmb[i].holders = i + 1 < (int)new_num ? i + 1 : -1;
+    for (long long i = old_num; i < new_num; i++)
+        tmb[i].holders = i + 1 < new_num ? (int)(i + 1) : -1;
+    /* The stack is empty here: the new entries go on it so that the lowest
+     * index comes off first, as the chain gives them. */
+    for (long long i = new_num - 1; i >= old_num; i--)
+        free_stack[free_top++] = (int)i;
     malloc_buf = tmb;
-    free_head = old_num;
+    free_head = (int)old_num;
     mem_info.malloc_buf_num = (int)new_num;
     return 0;
 }
 
 /* The next serial number.  It wraps to 1 rather than overflowing, so serials
  * stay non-negative and marking can keep using the sign. */
-static int mem_next_serial(void)
+static inline int mem_next_serial(void)
 {
     int serial = mem_info.serial;
     mem_info.serial = serial == 0x7fffffff ? 1 : serial + 1;
@@ -240,36 +534,62 @@ static int mem_next_serial(void)
 /* Live heap bytes are counted in 64 bits; the int statistic saturates. */
 static long long mem_live_bytes = 0;
 
-static void mem_count_bytes(long long delta)
+static inline void mem_count_bytes(long long delta)
 {
     mem_live_bytes += delta;
     mem_info.alloc_size = mem_live_bytes > 0x7fffffffLL ? 0x7fffffff : (int)mem_live_bytes;
 }
 
-static void mem_note_highest(const char *b, int total)
+static inline void mem_note_highest(const char *b, int total)
 {
     uintptr_t end = (uintptr_t)(b + total);
     if (end > mem_info.highest)
         mem_info.highest = end;
 }
 
-/* Frames and registers a block; 0 or 1001. */
-static int mem_table_add(char *b, int total, const char *file, int line, int moves)
+/* A free entry off the stack (the reference mode follows the chain); the
+ * chain's head moves with it. */
+static inline int mem_pop_entry(void)
+{
+    int index = mem_reference ? free_head : free_stack[free_top - 1];
+    free_top--;
+    free_head = malloc_buf[index].holders;
+    return index;
+}
+
+static inline void mem_push_entry(int index)
+{
+    malloc_buf[index].holders = free_head;
+    free_head = index;
+    free_stack[free_top++] = index;
+}
+
+static MEM_COLD int mem_entry_taken(void)
+{
+    mem_defer_assert("mb->p == ((void *)0)", 0);
+    return TOV_MEM_ERR_ARG;
+}
+
+static MEM_COLD int mem_set_refused(void)
+{
+    mem_defer_assert("((unsigned int)(bits) > 1000)", 0);
+    return TOV_MEM_ERR_ARG;
+}
+
+/* Frames and registers a block and enters its pointer in the set; 0 or
+ * 1001.  Called with the lock held. */
+static inline int mem_table_add(char *b, int total, const char *file, int line, int moves)
 {
     mem_write_frame(b, total, -1);
-    bool locked = mem_lock_enter();
-    if (free_head < 0 && mem_table_grow() != 0) {
-        mem_lock_leave(locked);
+    if (__builtin_expect(free_top == 0, 0) && mem_table_grow() != 0)
         return TOV_MEM_ERR_ARG;
-    }
-    mem_entry *mb = &malloc_buf[free_head];
-    if (mb->block != nullptr) {
-        mem_lock_leave(locked);
-        tov__log_assert("mb->p == ((void *)0)", __FILE__, __LINE__);
-        return TOV_MEM_ERR_ARG;
-    }
-    int index = free_head;
-    free_head = mb->holders;
+    if (__builtin_expect(!mem_live_add((uintptr_t)(b + 8)), 0))
+        return mem_set_refused();
+    int index = mem_reference ? free_head : free_stack[free_top - 1];
+    mem_entry *mb = &malloc_buf[index];
+    if (__builtin_expect(mb->block != nullptr, 0))
+        return mem_entry_taken();
+    mem_pop_entry();
     mb->block = b;
     mb->file = file;
     mb->line = (uint16_t)line;
@@ -277,31 +597,48 @@ static int mem_table_add(char *b, int total, const char *file, int line, int mov
     mb->holders = 1;
     mb->moves = (uint16_t)moves;
     mem_put32(b + total - 8, index);
+    mem_put32(b - MEM_PAD + 4, index);
+    /* The entry a later allocation takes is a random one after frees in
+     * random order: start fetching it now. */
+    if (free_top > 4)
+        __builtin_prefetch(&malloc_buf[free_stack[free_top - 4]], 1);
     mem_info.alloc_num++;
     mem_count_bytes(total);
     mem_note_highest(b, total);
-    mem_lock_leave(locked);
     return 0;
 }
 
-/* Reports a failed frame check; returns its status. */
-static __attribute__((noinline)) int mem_frame_fault(const char *text, int quiet, int status)
+/* Notes a failed frame check for the leave; returns its status. */
+static MEM_COLD int mem_frame_fault(const char *text, int quiet, int status)
 {
-    quiet ? tov__log_assert_quiet(text, __FILE__, __LINE__) : tov__log_assert(text, __FILE__, __LINE__);
+    mem_defer_assert(text, quiet);
     return status;
 }
 
 /*
- * Checks a frame: pointer, both sentinels (1002), then the tracking index and
- * its entry (1003).  The table checks are quiet when `quiet_table` is set.
- * On success stores the entry index.
+ * Checks a block: the pointer (1002), its place in the pointer set (an
+ * unknown pointer is refused with 1003 before anything near it is read),
+ * both sentinels (1002), then the tracking index and its entry (1003).  The
+ * table checks are quiet when `quiet_table` is set.  On success stores the
+ * entry index.  Called with the lock held.
  */
-static inline int mem_check_frame(void *user, int quiet_table, int *index)
+static inline int mem_check_block(void *user, int quiet_table, int *index)
 {
-    /* The frame starts 8 bytes before the user pointer: both must be valid. */
-    if (__builtin_expect(!TOV_PTR_OK(user) || (uintptr_t)user - 8 <= 1000, 0))
+    /* The frame starts 8 bytes before the user pointer: both must be valid,
+     * and the user pointer is checked before any arithmetic on it. */
+    if (__builtin_expect(!TOV_PTR_OK(user), 0))
         return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
     char *b = (char *)user - 8;
+    if (__builtin_expect(!TOV_PTR_OK(b), 0))
+        return mem_frame_fault("((unsigned int)(p) > 1000)", 0, TOV_MEM_ERR_BLOCK);
+    /* A prefetch hint reads nothing (it neither faults nor yields data):
+     * it lets the frame's first line come while the set is asked. */
+    __builtin_prefetch((const char *)user - 16);
+    if (__builtin_expect(!mem_live_has((uintptr_t)user), 0))
+        return mem_frame_fault("cur_malloc_buf->p == p", quiet_table, TOV_MEM_ERR_TABLE);
+    int hint = mem_get32(b - MEM_PAD + 4); /* the pad's copy of the tracking index */
+    if ((unsigned)hint < (unsigned)mem_info.malloc_buf_num)
+        __builtin_prefetch(&malloc_buf[hint], 1);
     if (__builtin_expect(mem_get32(b) != MEM_SENTINEL, 0))
         return mem_frame_fault("(*ssentinel_p) == 0x23242526", 0, TOV_MEM_ERR_BLOCK);
     int total = mem_total(b);
@@ -319,47 +656,45 @@ static inline int mem_check_frame(void *user, int quiet_table, int *index)
     return 0;
 }
 
-/* Releases one holder; at the last one the entry is freed.  Stores the
- * remaining holders.  0, 1002 or 1003. */
-static int mem_table_del(void *user, int *remaining)
+/* The block of a released last holder goes to the cache when its class has
+ * room, else back to the C library.  Called with the lock held. */
+static inline void mem_give_back(char *b, int total)
+{
+    int c = mem_class(total);
+    if (cache_on && c < MEM_CACHE_CLASSES && mem_cache_n[c] < MEM_CACHE_DEPTH) {
+        mem_put32(b, 0); /* a second free meets a cleared sentinel */
+        mem_cache[c][mem_cache_n[c]++] = b;
+        return;
+    }
+    mem_live_remove((uintptr_t)(b + 8));
+    port_heap_free(mem_heap_of_frame(b));
+}
+
+/* Releases one holder; at the last one the entry is freed and, when
+ * `give_back`, the block given back.  Stores the remaining holders.  0,
+ * 1002 or 1003.  Called with the lock held. */
+static inline int mem_table_del(void *user, int *remaining, bool give_back)
 {
     int index = -1;
-    char *b = (char *)user - 8;
-    bool locked = mem_lock_enter();
-    int st = mem_check_frame(user, 0, &index);
-    if (st != 0) {
-        mem_lock_leave(locked);
+    int st = mem_check_block(user, 0, &index);
+    if (st != 0)
         return st;
-    }
     mem_entry *mb = &malloc_buf[index];
     *remaining = --mb->holders;
     if (mb->holders == 0) {
+        char *b = mb->block;
+        int total = mem_total(b);
         mb->block = nullptr;
-        mb->holders = free_head;
-        free_head = index;
+        mem_push_entry(index);
         mem_info.alloc_num--;
-        mem_count_bytes(-(long long)mem_total(b));
+        mem_count_bytes(-(long long)total);
+        if (give_back)
+            mem_give_back(b, total);
     }
-    mem_lock_leave(locked);
     return 0;
 }
 
 /* ---- the default manager ---- */
-
-/* Size checks shared by malloc and realloc; false when the request is
- * refused. */
-static bool mem_size_ok(int size, const char *zero_fmt, const char *file, int line)
-{
-    if (size < 0) {
-        tov__log_assert("size >= 0", __FILE__, __LINE__);
-        return false;
-    }
-    if (size == 0) {
-        tov__log_assert_quiet("size > 0", __FILE__, __LINE__);
-        tov__log_write("INTERNAL", zero_fmt, mem_file_text(file), line);
-    }
-    return true;
-}
 
 /* The records of a failed allocation: the system call named, the ERROR
  * format when the heap refuses, and the one when registration fails. */
@@ -379,71 +714,120 @@ static const mem_fail_texts mem_fail_copy = {
     "malloc", "Failed to allocate %d bytes of memory\nat %s:%d",
     "Failed to allocate %d (%d) bytes of memory\nat %s:%d"};
 
+static MEM_COLD void *mem_too_large(void)
+{
+    tov__log_assert("total <= 2147483647", __FILE__, __LINE__);
+    return nullptr;
+}
+
+static MEM_COLD void *mem_heap_refused(long long size, const mem_fail_texts *fail, const char *file, int line)
+{
+    tov__log_syserr(fail->call, __FILE__, __LINE__);
+    tov__log_write("ERROR", fail->heap_fmt, (int)size, mem_file_text(file), line);
+    return nullptr;
+}
+
+static MEM_COLD void *mem_register_refused(void *h, long long total, long long size, const mem_fail_texts *fail,
+                                           const char *file, int line)
+{
+    tov__log_write("ERROR", fail->register_fmt, (int)total, (int)size, mem_file_text(file), line);
+    port_heap_free(h);
+    return nullptr;
+}
+
 /* A new registered block of `size` user bytes; `zero` clears it. */
-static void *mem_new_block(long long size, int zero, int moves, const mem_fail_texts *fail,
-                           const char *file, int line)
+static inline void *mem_new_block(long long size, int zero, int moves, const mem_fail_texts *fail,
+                                  const char *file, int line)
 {
     long long total = mem_frame_total(size);
-    if (total < 0) {
-        tov__log_assert("total <= 2147483647", __FILE__, __LINE__);
-        return nullptr;
-    }
-    mem_choose_heap();
-    void *h = mem_heap_alloc(nullptr, total + MEM_PAD);
-    if (h == nullptr) {
-        tov__log_syserr(fail->call, __FILE__, __LINE__);
-        tov__log_write("ERROR", fail->heap_fmt, (int)size, mem_file_text(file), line);
-        return nullptr;
+    if (__builtin_expect(total < 0, 0))
+        return mem_too_large();
+    if (__builtin_expect(!__atomic_load_n(&heap_chosen, __ATOMIC_RELAXED), 0))
+        mem_choose_heap();
+    bool locked = mem_lock_enter();
+    void *h = nullptr;
+    int c = mem_class(total);
+    if (cache_on && c < MEM_CACHE_CLASSES && mem_cache_n[c] > 0 && heap_fail_count == 0)
+        h = mem_heap_of_frame(mem_cache[c][--mem_cache_n[c]]);
+    else
+        h = mem_heap_alloc(nullptr, mem_heap_bytes(total));
+    if (__builtin_expect(h == nullptr, 0)) {
+        mem_lock_leave(locked);
+        return mem_heap_refused(size, fail, file, line);
     }
     char *b = mem_frame_of_heap(h);
     if (zero)
         memset(b, 0, (size_t)total);
-    if (mem_table_add(b, (int)total, file, line, moves) != 0) {
-        tov__log_write("ERROR", fail->register_fmt, (int)total, (int)size, mem_file_text(file),
-                       line);
-        port_heap_free(h);
-        return nullptr;
-    }
+    int st = mem_table_add(b, (int)total, file, line, moves);
+    if (__builtin_expect(st != 0, 0))
+        mem_live_remove((uintptr_t)(b + 8)); /* a block from the cache is still there */
+    mem_lock_leave(locked);
+    if (__builtin_expect(st != 0, 0))
+        return mem_register_refused(h, total, size, fail, file, line);
     return b + 8;
+}
+
+/* Size checks shared by malloc and realloc for sizes of 0 or less; false
+ * when the request is refused. */
+static MEM_COLD bool mem_size_odd(int size, const char *zero_fmt, const char *file, int line)
+{
+    if (size < 0) {
+        tov__log_assert("size >= 0", __FILE__, __LINE__);
+        return false;
+    }
+    tov__log_assert_quiet("size > 0", __FILE__, __LINE__);
+    tov__log_write("INTERNAL", zero_fmt, mem_file_text(file), line);
+    return true;
 }
 
 static void *mem_default_malloc(int size, int track, const char *file, int line)
 {
     (void)track;
-    if (!mem_size_ok(size, "malloc(0) at %s %d\n", file, line))
+    if (__builtin_expect(size <= 0, 0) && !mem_size_odd(size, "malloc(0) at %s %d\n", file, line))
         return nullptr;
     return mem_new_block(size, 0, 0, &mem_fail_malloc, file, line);
+}
+
+static MEM_COLD void *mem_calloc_refused(void)
+{
+    tov__log_assert("csize >= 0", __FILE__, __LINE__);
+    return nullptr;
 }
 
 static void *mem_default_calloc(int count, int size, int track, const char *file, int line)
 {
     (void)track;
     long long csize = (long long)count * (long long)size;
-    if (csize < 0 || csize > 0x7fffffffLL) {
-        tov__log_assert("csize >= 0", __FILE__, __LINE__);
-        return nullptr;
-    }
+    if (__builtin_expect(csize < 0 || csize > 0x7fffffffLL, 0))
+        return mem_calloc_refused();
     return mem_new_block(csize, 1, 0, &mem_fail_calloc, file, line);
+}
+
+static MEM_COLD void mem_free_refused(const char *file, int line)
+{
+    tov__log_write("MEMORY", TOV_MSG("GENERAL", "tov__mem_free/ error at file %s - line %d\n"),
+                   mem_file_text(file), line);
+}
+
+static MEM_COLD void mem_free_invalid(const char *file, int line)
+{
+    tov__log_assert("((unsigned int)(p) > 1000)", __FILE__, __LINE__);
+    mem_free_refused(file, line);
 }
 
 static void mem_default_free(void *block, int track, const char *file, int line)
 {
     (void)track;
-    if (!TOV_PTR_OK(block)) {
-        tov__log_assert("((unsigned int)(p) > 1000)", __FILE__, __LINE__);
-        tov__log_write("MEMORY", TOV_MSG("GENERAL", "tov__mem_free/ error at file %s - line %d\n"),
-                       mem_file_text(file), line);
+    if (__builtin_expect(!TOV_PTR_OK(block), 0)) {
+        mem_free_invalid(file, line);
         return;
     }
-    char *b = (char *)block - 8;
     int remaining = 0;
-    if (mem_table_del(block, &remaining) != 0) {
-        tov__log_write("MEMORY", TOV_MSG("GENERAL", "tov__mem_free/ error at file %s - line %d\n"),
-                       mem_file_text(file), line);
-        return;
-    }
-    if (remaining == 0)
-        port_heap_free(mem_heap_of_frame(b));
+    bool locked = mem_lock_enter();
+    int st = mem_table_del(block, &remaining, true);
+    mem_lock_leave(locked);
+    if (__builtin_expect(st != 0, 0))
+        mem_free_refused(file, line);
 }
 
 /* Resizes a block held by the caller alone, in place when the heap can.
@@ -452,13 +836,14 @@ static void mem_default_free(void *block, int track, const char *file, int line)
 static void *mem_resize_sole(char *b, int index, long long size, const char *file, int line)
 {
     long long total = mem_frame_total(size);
-    if (total < 0) {
-        tov__log_assert("total <= 2147483647", __FILE__, __LINE__);
-        return nullptr;
-    }
+    if (total < 0)
+        return mem_too_large();
     int old_total = mem_total(b);
     bool locked = mem_lock_enter();
-    void *h = mem_heap_alloc(mem_heap_of_frame(b), total + MEM_PAD);
+    /* The block may move into a region the set has no bitmap for yet: the
+     * room for one is made first, so that entering the new place cannot
+     * fail once the old one is gone. */
+    void *h = mem_live_reserve() ? mem_heap_alloc(mem_heap_of_frame(b), mem_heap_bytes(total)) : nullptr;
     if (h == nullptr) {
         mem_lock_leave(locked);
         tov__log_syserr("realloc", __FILE__, __LINE__);
@@ -467,14 +852,18 @@ static void *mem_resize_sole(char *b, int index, long long size, const char *fil
         return nullptr;
     }
     char *nb = mem_frame_of_heap(h);
+    if (nb != b)
+        mem_live_add((uintptr_t)(nb + 8));
     mem_write_frame(nb, (int)total, index);
     mem_entry *mb = &malloc_buf[index];
     mb->block = nb;
     mb->file = file;
     mb->line = (uint16_t)line;
     mb->serial = mem_next_serial();
-    if (nb != b)
+    if (nb != b) {
         mb->moves++;
+        mem_live_remove((uintptr_t)(b + 8));
+    }
     mem_count_bytes(total - old_total);
     mem_note_highest(nb, (int)total);
     mem_lock_leave(locked);
@@ -491,22 +880,23 @@ static void *mem_copy_shared(char *b, long long size, const char *file, int line
     long long old_size = mem_total(b) - MEM_FRAME;
     memcpy(copy, b + 8, (size_t)(old_size < size ? old_size : size));
     int remaining;
-    mem_table_del(b + 8, &remaining);
+    bool locked = mem_lock_enter();
+    mem_table_del(b + 8, &remaining, true);
+    mem_lock_leave(locked);
     return copy;
 }
 
 static void *mem_default_realloc(void *block, int size, int track, const char *file, int line)
 {
     (void)track;
-    if (!mem_size_ok(size, "realloc(0) at %s %d\n", file, line))
+    if (size <= 0 && !mem_size_odd(size, "realloc(0) at %s %d\n", file, line))
         return nullptr;
     if (block == nullptr)
         return mem_new_block(size, 0, 1, &mem_fail_malloc, file, line);
 
-    char *b = (char *)block - 8;
     int index = -1;
     bool locked = mem_lock_enter();
-    int st = mem_check_frame(block, 0, &index);
+    int st = mem_check_block(block, 0, &index);
     int holders = st == 0 ? malloc_buf[index].holders : 0;
     mem_lock_leave(locked);
     if (st != 0) {
@@ -515,6 +905,7 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
                        mem_file_text(file), line);
         return nullptr;
     }
+    char *b = (char *)block - 8;
     if (holders > 1)
         return mem_copy_shared(b, size, file, line);
     return mem_resize_sole(b, index, size, file, line);
@@ -523,11 +914,12 @@ static void *mem_default_realloc(void *block, int size, int track, const char *f
 static int mem_default_link_add(void *block)
 {
     int index = -1;
-    int st = mem_check_frame(block, 0, &index);
-    if (st != 0)
-        return st;
-    malloc_buf[index].holders++;
-    return 0;
+    bool locked = mem_lock_enter();
+    int st = mem_check_block(block, 0, &index);
+    if (st == 0)
+        malloc_buf[index].holders++;
+    mem_lock_leave(locked);
+    return st;
 }
 
 static int mem_default_link_get(void *block, int *count)
@@ -542,11 +934,12 @@ static int mem_default_link_get(void *block, int *count)
     TOV_CHECK_PTR(user_p, TOV_MEM_ERR_ARG);
     TOV_CHECK_PTR(link_count_p, TOV_MEM_ERR_ARG);
     int index = -1;
-    int st = mem_check_frame(user_p, 1, &index);
-    if (st != 0)
-        return st;
-    *link_count_p = malloc_buf[index].holders;
-    return 0;
+    bool locked = mem_lock_enter();
+    int st = mem_check_block(user_p, 1, &index);
+    if (st == 0)
+        *link_count_p = malloc_buf[index].holders;
+    mem_lock_leave(locked);
+    return st;
 }
 
 /* ---- entry points ---- */
@@ -588,6 +981,43 @@ int tov__mem_link_get(void *block, int *count)
     return mem_current->link_get_fn(block, count);
 }
 
+/* ---- test hooks ---- */
+
+int tov__mem_test_reset(int reference)
+{
+    bool locked = mem_lock_enter();
+    if (mem_info.alloc_num != 0) {
+        mem_lock_leave(locked);
+        return -1;
+    }
+    mem_cache_empty();
+    port_heap_free(malloc_buf);
+    port_heap_free(free_stack);
+    mem_live_release_all();
+    malloc_buf = nullptr;
+    free_stack = nullptr;
+    free_top = 0;
+    free_head = -1;
+    memset(&mem_info, 0, sizeof mem_info);
+    mem_live_bytes = 0;
+    __atomic_store_n(&heap_chosen, 0, __ATOMIC_RELAXED);
+    heap_fail_count = 0;
+    cache_on = false;
+    mem_reference = reference != 0;
+    mem_current = &mem_default;
+    mem_lock_leave(locked);
+    return 0;
+}
+
+int tov__mem_test_cached(void *block)
+{
+    for (int c = 0; c < MEM_CACHE_CLASSES; c++)
+        for (int i = 0; i < mem_cache_n[c]; i++)
+            if (mem_cache[c][i] + 8 == (char *)block)
+                return 1;
+    return 0;
+}
+
 /* ---- statistics and reports ---- */
 int tov__mem_set_lfh_flag(int flag)
 {
@@ -597,7 +1027,7 @@ int tov__mem_set_lfh_flag(int flag)
 
 int tov__mem_heap_compact(void)
 {
-    long long largest = port_heap_compact();
+    long long largest = mem_compact();
     return largest > 0x7fffffffLL ? 0x7fffffff : (int)largest;
 }
 
@@ -722,6 +1152,13 @@ int tov__mem_validate(void)
             continue;
         }
         used_num++;
+        /* An entry whose block is not the one the manager handed out under
+         * it (a damaged table) names memory that is not read. */
+        if (!mem_live_has((uintptr_t)(mb->block + 8))) {
+            tov__log_assert("cur_malloc_buf->p == p", __FILE__, __LINE__);
+            damaged++;
+            continue;
+        }
         int total = mem_total(mb->block);
         used_size += total;
         int start_s, end_s, tindex;

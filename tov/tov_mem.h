@@ -9,7 +9,15 @@
  *
  * Statuses: 1001 invalid argument or failed registration, 1002 invalid block
  * pointer or damaged sentinel, 1003 tracking index out of range or entry not
- * matching the block.
+ * matching the block, and a pointer the manager did not hand out or has
+ * taken back (refused before any memory at it is read).
+ *
+ * The low-fragmentation heap is, on this platform, a small-block cache of
+ * the default manager: freed heap blocks of up to 512 bytes, 64 per 16-byte
+ * size class, wait for reuse.  A cached block counts as freed in the
+ * statistics and has its start sentinel cleared, so a second free of it is
+ * refused with 1002.  It is on unless BRENIC_LFH is set or the lfh flag was
+ * set before the first allocation; tov__mem_heap_compact empties it.
  *
  * tov__mem_realloc follows the C contract: on failure null is returned and the
  * old block stays valid and held by the caller.  A block with other holders
@@ -94,8 +102,18 @@ static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL
 TOV_END_DECLS
 
 #if defined(__cplusplus) && defined(CORELUMETH_BUILD)
-/* Test hook: the next `count` heap requests of the default manager fail. */
+/* Test hook: the next `count` heap requests of the default manager fail
+ * (a block the small-block cache would serve counts as one). */
 void tov__mem_test_fail_heap(int count);
+/* Test hook: with no tracked block live, returns the default manager to its
+ * state before the first allocation (statistics, table, cache, heap choice,
+ * the lfh flag and the host manager all cleared) and selects the reference
+ * mode (free entries taken by their chain, no small-block cache) when
+ * `reference` is non-zero.  0, or -1 when blocks are live. */
+int tov__mem_test_reset(int reference);
+/* Test hook: whether the user pointer is a block waiting in the small-block
+ * cache. */
+int tov__mem_test_cached(void *block);
 #endif
 
 #endif

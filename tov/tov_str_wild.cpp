@@ -7,6 +7,8 @@
 
 #include "tov/tov_assert.h"
 #include "tov/tov_i18n.h"
+#include "tov/tov_mem.h"
+#include "tov/tov_regexp.h"
 
 enum { STR_WILD_MAX = 7000 }; /* both texts of a wildcard match are shorter */
 
@@ -76,17 +78,53 @@ bool tov__str_cmp_w(const char *text, const char *wild)
     return last_found + strlen(last_piece) == my_text + strlen(my_text);
 }
 
+/*
+ * The last "~" filter and its program.  A pattern of more than
+ * STR_REG_CACHE_MAX characters is compiled on every call and leaves the
+ * cached text empty, so the program in the cache always belongs to the text
+ * in the cache.  A pattern that does not compile keeps a null program and
+ * matches nothing until another pattern comes.
+ */
+enum { STR_REG_CACHE_MAX = 64 };
+struct str_reg_cache {
+    char text[STR_REG_CACHE_MAX + 1];
+    prog *program;
+    /* The program goes back to the memory service when its thread ends. */
+    ~str_reg_cache()
+    {
+        if (program != nullptr)
+            TOV_FREE(program);
+    }
+};
+static thread_local str_reg_cache str_reg;
+
+static bool str_cmp_expression(const char *text, const char *pattern)
+{
+    if (strcmp(pattern, str_reg.text) != 0) {
+        if (str_reg.program != nullptr) {
+            TOV_FREE(str_reg.program);
+            str_reg.program = nullptr;
+        }
+        if (strlen(pattern) <= STR_REG_CACHE_MAX)
+            strcpy(str_reg.text, pattern);
+        else
+            str_reg.text[0] = '\0';
+        tov__regexp_comp(pattern + 1, &str_reg.program);
+    }
+    if (str_reg.program == nullptr)
+        return false;
+    int matched = 0;
+    tov__regexp_exec(str_reg.program, text, &matched);
+    return matched != 0;
+}
+
 bool tov__str_cmp_reg(const char *text, const char *pattern)
 {
     if (!TOV_PTR_OK(pattern) || pattern[0] == '\0' || strcmp(pattern, "*") == 0)
         return true;
     TOV_CHECK_PTR(text, false);
-    if (pattern[0] == '~') {
-        /* Regular-expression filters come with the regular-expression
-         * module; until then they match nothing. */
-        tov__log_assert_quiet("regular expression filters are not available", __FILE__, __LINE__);
-        return false;
-    }
+    if (pattern[0] == '~')
+        return str_cmp_expression(text, pattern);
     if (strchr(pattern, '*') != nullptr)
         return tov__str_cmp_w(text, pattern);
     return tov__str_cmp_nc(text, pattern) == 0;

@@ -131,6 +131,9 @@ int mat_int_ip_unique(ip *ip);
 /* Two segments: exact for axis-parallel ones, collinear overlaps give the
  * two ends of the overlap, touching ones the touching point. */
 TOV_API int mat__int_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int append);
+/* on != 0: segment crossings take the exact path throughout, dividing in
+ * 128 bits (the reference for tests; the results are the same). */
+void mat_int_seg2seg_set_reference(int on);
 /* Segment against a full circle; a line touching the circle sets tangent. */
 TOV_API int mat__int_seg2circle(const mat_seg *seg, const mat_circle *circle, ip *ip, int append);
 /* The line through the segment against the circle: the caller's segment is

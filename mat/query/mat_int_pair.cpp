@@ -12,7 +12,11 @@
  * their precision.
  */
 #include <math.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdint.h>
+#include <string.h>
 
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
@@ -107,6 +111,193 @@ static double rat_double(i128 num, i128 den)
         mant++;
     double v = ldexp((double)(unsigned long long)mant, extra - s);
     return neg ? -v : v;
+}
+
+/*
+ * The same two results without the generic 128-bit division.  When den and
+ * the integer part of the quotient fit 64 bits, the processor divides the
+ * two-word numerator by den: one division gives the integer part q and the
+ * remainder r, so the rounding to an int, and the fraction's double is
+ * settled from there (rat_eval_words).  Anything else goes to rat_eval.
+ */
+typedef unsigned __int128 u128;
+
+/* On: crossings take the exact path throughout, 128-bit decisions and
+ * divisions (the reference for tests; the results are the same). */
+static int s_seg_reference = 0;
+
+void mat_int_seg2seg_set_reference(int on)
+{
+    s_seg_reference = on ? 1 : 0;
+}
+
+/* 2^s as a double (0 <= s + 1023 < 2047). */
+static inline double pow2(int s)
+{
+    uint64_t bits = (uint64_t)(1023 + s) << 52;
+    double p;
+    memcpy(&p, &bits, sizeof p);
+    return p;
+}
+
+#if defined(__x86_64__)
+/* (hi 2^64 + lo) / d for hi < d: the quotient, and the remainder in *r. */
+static inline uint64_t div_128_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *r)
+{
+    uint64_t q;
+    __asm__("divq %4" : "=a"(q), "=d"(*r) : "a"(lo), "d"(hi), "rm"(d));
+    return q;
+}
+
+/* The double of q + r / d (q the integer part, r < d < 2^63) from a second
+ * division of r 2^64: at least 55 bits of the value, the rest folded into a
+ * sticky bit below the rounding bit, so one conversion rounds them
+ * correctly.  False when q leaves 62 bits or the value is below 2^-10 (too
+ * few bits in the 64 of the fraction). */
+static bool rat_double_words(uint64_t q, uint64_t r, uint64_t d, double *v)
+{
+    uint64_t r2 = 0;
+    uint64_t frac = div_128_64(r, 0, d, &r2); /* r 2^64 / d */
+    uint64_t top;
+    int scale;
+    if (q != 0) {
+        if (q >> 62)
+            return false;
+        int take = __builtin_clzll(q) - 1; /* fraction bits that fit, 1..62 */
+        top = (q << take) | (frac >> (64 - take));
+        top |= (uint64_t)((frac << take) != 0 || r2 != 0);
+        scale = -take;
+    } else if (frac >> 63) {
+        top = (frac >> 1) | (frac & 1) | (uint64_t)(r2 != 0);
+        scale = -63;
+    } else {
+        /* The sticky bit must lie below the rounding bit: 55 bits at least. */
+        if (frac >> 54 == 0)
+            return false;
+        top = frac | (uint64_t)(r2 != 0);
+        scale = -64;
+    }
+    *v = (double)(int64_t)top * pow2(scale);
+    return true;
+}
+
+/*
+ * num / den in 64-bit words; false when den or the integer part does not
+ * fit.  The fraction is first taken in doubles: f = r / d is within
+ * 3.01 2^-53 f < 2^-51 of the exact one, so the exact value q + f* lies
+ * between q + (f - 2^-50) and q + (f + 2^-50) (the offsets rounded stay
+ * beyond 2^-51), and when those two round to the same double so does the
+ * exact value.  Otherwise (near a rounding midpoint, or too small for the
+ * margin) the second division decides.
+ */
+static bool rat_eval_words(i128 num, i128 den, rat_val *out)
+{
+    int neg = num < 0;
+    u128 a = neg ? -(u128)num : (u128)num;
+    uint64_t hi = (uint64_t)(a >> 64);
+    if ((u128)den >> 63 || hi >= (uint64_t)den)
+        return false;
+    uint64_t d = (uint64_t)den, r = 0;
+    uint64_t q = div_128_64(hi, (uint64_t)a, d, &r);
+    double v = 0.0;
+    bool settled = false;
+    if (q < (1ULL << 53)) {
+        double f = (double)(int64_t)r / (double)(int64_t)d, qd = (double)(int64_t)q;
+        v = qd + (f - 0x1p-50);
+        settled = v == qd + (f + 0x1p-50);
+    }
+    if (!settled && !rat_double_words(q, r, d, &v))
+        return false;
+    uint64_t k = q + (r >= d - r); /* half away from zero */
+    out->rounded = k > (uint64_t)INT_MAX ? INT_MAX : (long long)k;
+    if (neg)
+        out->rounded = -out->rounded;
+    out->value = neg ? -v : v;
+    return true;
+}
+#else
+static bool rat_eval_words(i128, i128, rat_val *)
+{
+    return false;
+}
+#endif
+
+/* num / den (den > 0) as rat_eval gives it. */
+static inline rat_val rat_eval_quick(i128 num, i128 den)
+{
+    rat_val out;
+    if (s_seg_reference || num == 0 || !rat_eval_words(num, den, &out))
+        out = rat_eval(num, den);
+    return out;
+}
+
+/*
+ * The same from an estimate, without dividing.  The caller rounds an
+ * estimate of the quotient half away from zero to k and gives the remainder
+ * rem = num - k den, which it may compute modulo 2^64 because its estimate
+ * is proven within 2^-18 of the quotient (so |rem| <= 0.51 den).  k is the
+ * integer rounding exactly when -den <= 2 rem < den, taken on k's side of
+ * zero (den < 2^62 keeps 2 rem in 64 bits).  The fraction f = rem recip
+ * (recip = 1 / den in doubles) is within 4.01 2^-53 |rem / den| < 2^-51 of
+ * the exact one, so the exact value k + f* lies between k + (f - 2^-50) and
+ * k + (f + 2^-50) (the two offsets rounded stay beyond 2^-51): when those
+ * two round to the same double, so does the exact value, rounding being
+ * monotone.  Otherwise (a value near a rounding midpoint, or too small for
+ * the margin) the caller divides.
+ */
+static inline bool rat_round_check(int64_t k, int64_t rem, int64_t den)
+{
+    int64_t side = k >> 63; /* 0 or -1: the signs are random, so no branches on them */
+    int64_t km = (k ^ side) - side, twice = 2 * ((rem ^ side) - side);
+    return (den >> 62) == 0 && km != 0 && km <= INT_MAX && twice >= -den && twice < den;
+}
+
+static inline bool rat_round_near(int64_t k, int64_t rem, int64_t den, double recip, rat_val *out)
+{
+    if (!rat_round_check(k, rem, den))
+        return false;
+    double f = (double)rem * recip, kd = (double)k;
+    double lo = kd + (f - 0x1p-50), hi = kd + (f + 0x1p-50);
+    if (lo != hi)
+        return false;
+    out->rounded = k;
+    out->value = lo;
+    return true;
+}
+
+/* rat_round_near for the two coordinates of a point at once. */
+static inline bool rat_round_near2(int64_t kx, int64_t rx, int64_t ky, int64_t ry, int64_t den, double recip,
+                                   rat_val *x, rat_val *y)
+{
+    if (!rat_round_check(kx, rx, den) || !rat_round_check(ky, ry, den))
+        return false;
+#if defined(__SSE2__)
+    __m128d f = _mm_mul_pd(_mm_set_pd((double)ry, (double)rx), _mm_set1_pd(recip));
+    __m128d kd = _mm_set_pd((double)ky, (double)kx), m = _mm_set1_pd(0x1p-50);
+    __m128d lo = _mm_add_pd(kd, _mm_sub_pd(f, m)), hi = _mm_add_pd(kd, _mm_add_pd(f, m));
+    if (_mm_movemask_pd(_mm_cmpeq_pd(lo, hi)) != 3)
+        return false;
+    x->value = _mm_cvtsd_f64(lo);
+    y->value = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+#else
+    double fx = (double)rx * recip, fy = (double)ry * recip, kxd = (double)kx, kyd = (double)ky;
+    double lx = kxd + (fx - 0x1p-50), hx = kxd + (fx + 0x1p-50);
+    double ly = kyd + (fy - 0x1p-50), hy = kyd + (fy + 0x1p-50);
+    if (lx != hx || ly != hy)
+        return false;
+    x->value = lx;
+    y->value = ly;
+#endif
+    x->rounded = kx;
+    y->rounded = ky;
+    return true;
+}
+
+/* An estimate rounded half away from zero (exact below 2^31 in magnitude;
+ * anything else gives a k that rat_round_near refuses). */
+static inline int64_t round_estimate(double e)
+{
+    return fabs(e) < 2147483648.0 ? (int64_t)(e + copysign(0.5, e)) : 0;
 }
 
 /* ------------------------------------------------------------------ */
@@ -221,13 +412,27 @@ static int mat_int_seg2seg_vd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         return 0;
     TOV_CHECK(seg2->ps.x != seg2->pe.x, "seg2->ps.x != seg2->pe.x", ERR_DATA);
 
-    i128 dx = (i128)seg2->pe.x - seg2->ps.x, dy = (i128)seg2->pe.y - seg2->ps.y;
-    i128 num = (i128)seg2->ps.y * dx + ((i128)x - seg2->ps.x) * dy, den = dx;
-    if (den < 0) {
-        num = -num;
-        den = -den;
+    int64_t dx = (int64_t)seg2->pe.x - seg2->ps.x, dy = (int64_t)seg2->pe.y - seg2->ps.y;
+    rat_val y;
+    if (!s_seg_reference) {
+        /* y = ps.y + (x - ps.x) dy / dx with |(x - ps.x) / dx| <= 1: the
+         * estimate is within 3.01 2^-53 |dy| + 2^-53 |y| < 2^-18. */
+        double recip = 1.0 / (double)dx;
+        int64_t k = round_estimate((double)seg2->ps.y + (double)(x - seg2->ps.x) * (double)dy * recip);
+        int64_t flip = dx >> 63;
+        int64_t rem = (int64_t)((uint64_t)(seg2->ps.y - k) * (uint64_t)dx + (uint64_t)(x - seg2->ps.x) * (uint64_t)dy);
+        if (rat_round_near(k, (rem ^ flip) - flip, (dx ^ flip) - flip, fabs(recip), &y))
+            goto found;
     }
-    rat_val y = rat_eval(num, den);
+    {
+        i128 num = (i128)seg2->ps.y * dx + (i128)(x - seg2->ps.x) * dy, den = dx;
+        if (den < 0) {
+            num = -num;
+            den = -den;
+        }
+        y = rat_eval_quick(num, den);
+    }
+found:
     if (y.rounded < aymin || y.rounded > aymax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x, (int)y.rounded, (double)x, y.value));
@@ -248,13 +453,26 @@ static int mat_int_seg2seg_hd(const mat_seg *seg1, const mat_seg *seg2, ip *list
     if (seg2->ps.y == seg2->pe.y || seg2->ps.x == seg2->pe.x)
         return 0;
 
-    i128 dx = (i128)seg2->pe.x - seg2->ps.x, dy = (i128)seg2->pe.y - seg2->ps.y;
-    i128 num = (i128)seg2->ps.x * dy + ((i128)y - seg2->ps.y) * dx, den = dy;
-    if (den < 0) {
-        num = -num;
-        den = -den;
+    int64_t dx = (int64_t)seg2->pe.x - seg2->ps.x, dy = (int64_t)seg2->pe.y - seg2->ps.y;
+    rat_val x;
+    if (!s_seg_reference) {
+        /* as in mat_int_seg2seg_vd with the axes exchanged */
+        double recip = 1.0 / (double)dy;
+        int64_t k = round_estimate((double)seg2->ps.x + (double)(y - seg2->ps.y) * (double)dx * recip);
+        int64_t flip = dy >> 63;
+        int64_t rem = (int64_t)((uint64_t)(seg2->ps.x - k) * (uint64_t)dy + (uint64_t)(y - seg2->ps.y) * (uint64_t)dx);
+        if (rat_round_near(k, (rem ^ flip) - flip, (dy ^ flip) - flip, fabs(recip), &x))
+            goto found;
     }
-    rat_val x = rat_eval(num, den);
+    {
+        i128 num = (i128)seg2->ps.x * dy + (i128)(y - seg2->ps.y) * dx, den = dy;
+        if (den < 0) {
+            num = -num;
+            den = -den;
+        }
+        x = rat_eval_quick(num, den);
+    }
+found:
     if (x.rounded < axmin || x.rounded > axmax)
         return 0;
     TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y, x.value, (double)y));
@@ -267,6 +485,20 @@ static int rat_in_widened(i128 num, i128 den, long long lo, long long hi)
     const i128 m = 1000000;
     return num * m >= (i128)lo * m * den - den && num * m <= (i128)hi * m * den + den;
 }
+
+/* Appends the crossing xn / den, yn / den (den > 0). */
+static int add_crossing_at(ip *list, const rat_val *x, const rat_val *y)
+{
+    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x->rounded, (int)y->rounded, x->value, y->value));
+    return 0;
+}
+
+static int add_crossing(ip *list, i128 xn, i128 yn, i128 den)
+{
+    rat_val x = rat_eval_quick(xn, den), y = rat_eval_quick(yn, den);
+    return add_crossing_at(list, &x, &y);
+}
+
 
 static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list)
 {
@@ -311,9 +543,77 @@ static int mat_int_seg2seg_dd(const mat_seg *seg1, const mat_seg *seg2, ip *list
         !rat_in_widened(xn, den, min_ll(seg2->ps.x, seg2->pe.x), max_ll(seg2->ps.x, seg2->pe.x)) ||
         !rat_in_widened(yn, den, min_ll(seg2->ps.y, seg2->pe.y), max_ll(seg2->ps.y, seg2->pe.y)))
         return 0;
-    rat_val x = rat_eval(xn, den), y = rat_eval(yn, den);
-    TOV_TRY(MAT_INT_ADD_POINT(list, (int)x.rounded, (int)y.rounded, x.value, y.value));
-    return 0;
+    return add_crossing(list, xn, yn, den);
+}
+
+/* Every coordinate of both segments in [-2^30, 2^30): then differences and
+ * their products, and the difference of two products, are exact in 64 bits.
+ * A coordinate c lies there when the top bit of c + 2^30, taken in 32 bits,
+ * is clear. */
+static inline bool segs_small(const mat_seg *a, const mat_seg *b)
+{
+    const uint32_t half = 1u << 30;
+    uint32_t any = ((uint32_t)a->ps.x + half) | ((uint32_t)a->ps.y + half) | ((uint32_t)a->pe.x + half) |
+                   ((uint32_t)a->pe.y + half) | ((uint32_t)b->ps.x + half) | ((uint32_t)b->ps.y + half) |
+                   ((uint32_t)b->pe.x + half) | ((uint32_t)b->pe.y + half);
+    return (any >> 31) == 0;
+}
+
+/* The far side of one segment's box widened by 1e-6: the crossing p + t d
+ * lies `beyond` / den past the segment's end along t (beyond > 0), and is
+ * outside when max(|dx|, |dy|) beyond 10^6 > den. */
+static inline bool beyond_widened(int64_t dx, int64_t dy, int64_t beyond, int64_t den)
+{
+    int64_t reach = dx < 0 ? -dx : dx, ry = dy < 0 ? -dy : dy;
+    if (ry > reach)
+        reach = ry;
+    return (i128)reach * beyond * 1000000 > (i128)den;
+}
+
+/*
+ * Two sloped segments with every coordinate in [-2^30, 2^30): the
+ * cross products are exact in 64 bits, so where the crossing lies is known
+ * from the signs and sizes of the parameters' numerators.  A crossing with
+ * both parameters in [0, 1] lies in both boxes; one whose parameter is
+ * further than 1e-6 (along either axis) past an end is outside that
+ * segment's widened box.  Parallel lines and crossings within 1e-6 past an
+ * end take the exact path.
+ */
+static int mat_int_seg2seg_dd_small(const mat_seg *seg1, const mat_seg *seg2, ip *list)
+{
+    int64_t dx1 = (int64_t)seg1->pe.x - seg1->ps.x, dy1 = (int64_t)seg1->pe.y - seg1->ps.y;
+    int64_t dx2 = (int64_t)seg2->pe.x - seg2->ps.x, dy2 = (int64_t)seg2->pe.y - seg2->ps.y;
+    int64_t cross = dx1 * dy2 - dy1 * dx2;
+    int64_t across = cross < 0 ? -cross : cross, dxx = dx1 * dx2;
+    if ((i128)across * 1000000 <= (i128)(dxx < 0 ? -dxx : dxx))
+        return mat_int_seg2seg_dd(seg1, seg2, list);
+    int64_t ex = (int64_t)seg2->ps.x - seg1->ps.x, ey = (int64_t)seg2->ps.y - seg1->ps.y;
+    int64_t tnum = ex * dy2 - ey * dx2, unum = ex * dy1 - ey * dx1;
+    int64_t flip = cross >> 63; /* den > 0, without a branch on the random sign */
+    int64_t den = (cross ^ flip) - flip;
+    tnum = (tnum ^ flip) - flip;
+    unum = (unum ^ flip) - flip;
+    if (tnum < 0 || tnum > den || unum < 0 || unum > den) {
+        if ((tnum < 0 && beyond_widened(dx1, dy1, -tnum, den)) ||
+            (tnum > den && beyond_widened(dx1, dy1, tnum - den, den)) ||
+            (unum < 0 && beyond_widened(dx2, dy2, -unum, den)) ||
+            (unum > den && beyond_widened(dx2, dy2, unum - den, den)))
+            return 0;
+        return mat_int_seg2seg_dd(seg1, seg2, list);
+    }
+    /* The crossing p1 + t d1, t = tnum / den in [0, 1].  Its estimate from
+     * t in doubles (relative error of t within 4.01 2^-53) is within
+     * 5.01 2^-53 |d1| + 2^-53 |p| < 2^-19.5 of it, coordinates being below
+     * 2^30: rat_round_near can take the remainders modulo 2^64. */
+    double recip = 1.0 / (double)den, t = (double)tnum * recip;
+    int64_t kx = round_estimate(seg1->ps.x + (double)dx1 * t), ky = round_estimate(seg1->ps.y + (double)dy1 * t);
+    int64_t rx = (int64_t)((uint64_t)(seg1->ps.x - kx) * (uint64_t)den + (uint64_t)dx1 * (uint64_t)tnum);
+    int64_t ry = (int64_t)((uint64_t)(seg1->ps.y - ky) * (uint64_t)den + (uint64_t)dy1 * (uint64_t)tnum);
+    rat_val x, y;
+    if (rat_round_near2(kx, rx, ky, ry, den, recip, &x, &y))
+        return add_crossing_at(list, &x, &y);
+    i128 xn = (i128)seg1->ps.x * den + (i128)dx1 * tnum, yn = (i128)seg1->ps.y * den + (i128)dy1 * tnum;
+    return add_crossing(list, xn, yn, den);
 }
 
 /* 0 vertical (a single point included), 1 horizontal, 2 sloped. */
@@ -353,7 +653,10 @@ int mat__int_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int appen
     case 5: TOV_TRY(mat_int_seg2seg_hd(seg1, seg2, ip)); return 0;
     case 6: TOV_TRY(mat_int_seg2seg_vd(seg2, seg1, ip)); return 0;
     case 7: TOV_TRY(mat_int_seg2seg_hd(seg2, seg1, ip)); return 0;
-    default: TOV_TRY(mat_int_seg2seg_dd(seg1, seg2, ip)); return 0;
+    default:
+        TOV_TRY(!s_seg_reference && segs_small(seg1, seg2) ? mat_int_seg2seg_dd_small(seg1, seg2, ip)
+                                                            : mat_int_seg2seg_dd(seg1, seg2, ip));
+        return 0;
     }
 }
 

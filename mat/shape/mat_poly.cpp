@@ -9,6 +9,9 @@
 
 #include <limits.h>
 #include <math.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdint.h>
 #include <string.h>
 
@@ -421,6 +424,34 @@ static inline double seg_term(const point *ps, const point *pe, int y0)
     return (((double)ps->y - y0) + ((double)pe->y - y0)) / 2.0 * ((double)pe->x - ps->x);
 }
 
+/* Twice seg_term, the same bits scaled by two: the heights' sum and the run
+ * are exact (integers of at most 34 bits) and the product is rounded once. */
+static inline double seg_term_twice(const point *ps, const point *pe, double y0_twice)
+{
+    return (((double)ps->y + (double)pe->y) - y0_twice) * ((double)pe->x - (double)ps->x);
+}
+
+/* seg_term_twice of two segments at once, two coordinates to a register:
+ * the same operations on the same values, so the same two doubles. */
+static inline void seg_pair_terms_twice(const mat_cont_struc *e0, const mat_cont_struc *e1, double y0_twice,
+                                        double *t0, double *t1)
+{
+#if defined(__SSE2__)
+    __m128d s0 = _mm_cvtepi32_pd(_mm_loadl_epi64((const __m128i *)&e0->e.seg.ps)); /* x, y */
+    __m128d p0 = _mm_cvtepi32_pd(_mm_loadl_epi64((const __m128i *)&e0->e.seg.pe));
+    __m128d s1 = _mm_cvtepi32_pd(_mm_loadl_epi64((const __m128i *)&e1->e.seg.ps));
+    __m128d p1 = _mm_cvtepi32_pd(_mm_loadl_epi64((const __m128i *)&e1->e.seg.pe));
+    __m128d heights = _mm_sub_pd(_mm_unpackhi_pd(_mm_add_pd(s0, p0), _mm_add_pd(s1, p1)), _mm_set1_pd(y0_twice));
+    __m128d runs = _mm_sub_pd(_mm_unpacklo_pd(p0, p1), _mm_unpacklo_pd(s0, s1));
+    __m128d terms = _mm_mul_pd(heights, runs);
+    *t0 = _mm_cvtsd_f64(terms);
+    *t1 = _mm_cvtsd_f64(_mm_unpackhi_pd(terms, terms));
+#else
+    *t0 = seg_term_twice(&e0->e.seg.ps, &e0->e.seg.pe, y0_twice);
+    *t1 = seg_term_twice(&e1->e.seg.ps, &e1->e.seg.pe, y0_twice);
+#endif
+}
+
 /* Copy of an arc record rebuilt from its centre for one polar piece. */
 static int make_piece(const mat_cont_struc *arc, double w, double ang, double sweep, mat_cont_struc *piece)
 {
@@ -714,6 +745,23 @@ int mat__poly_join_ends(mat_cont_struc *poly)
 /* measures and edits of checked polygons                               */
 /* ------------------------------------------------------------------ */
 
+/* On: every edge's term comes from mat_poly_edge_area, as the reference
+ * for tests (the sum is the same bit for bit). */
+static int s_area_per_edge = 0;
+
+/* The term of one edge through the edge function, its failure traced here
+ * for both paths. */
+static int edge_term(const mat_cont_struc *edge, int y0, double *term)
+{
+    TOV_TRY(mat_poly_edge_area(edge, y0, term));
+    return 0;
+}
+
+void mat_poly_area_set_reference(int on)
+{
+    s_area_per_edge = on ? 1 : 0;
+}
+
 int mat__poly_calc_area(const mat_cont_struc *poly, double *area_p)
 {
     TOV_CHECK_PTR(poly, MAT_POLY_ERR_ARG);
@@ -721,12 +769,55 @@ int mat__poly_calc_area(const mat_cont_struc *poly, double *area_p)
     TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(area_p, MAT_POLY_ERR_ARG);
     int y0 = MAT_POLY_LIM(poly)->e.lim.limits.y_min;
+    int n = poly->e.poly.nedge;
+    const mat_cont_struc *edge = MAT_POLY_EDGE(poly, 0);
     double sum = 0.0;
-    for (int i = 0; i < poly->e.poly.nedge; i++) {
-        double term = 0.0;
-        TOV_TRY(mat_poly_edge_area(MAT_POLY_EDGE(poly, i), y0, &term));
-        sum += term;
+    if (s_area_per_edge) {
+        for (int i = 0; i < n; i++) {
+            double term = 0.0;
+            int st = edge_term(edge + i, y0, &term);
+            if (st != 0)
+                return st;
+            sum += term;
+        }
+        *area_p = sum;
+        return 0;
     }
+    /*
+     * Segments, nearly every edge, take their term here.  seg_term's
+     * differences and their sum are exact in doubles (at most 34 bits), so
+     * its value is the product (ps.y + pe.y - 2 y0) (pe.x - ps.x) rounded
+     * once and halved.  The loop adds the doubled terms (the products
+     * themselves, and twice each arc's term) and halves the sum at the end:
+     * scaling by two commutes with rounding, so every partial sum is
+     * exactly twice the one of the term-by-term sum and the result is the
+     * same double.
+     */
+    const double y0_twice = 2.0 * (double)y0;
+    double twice = 0.0;
+    for (int i = 0; i < n; i += 2) {
+        const mat_cont_struc *e0 = edge + i, *e1 = e0 + 1;
+        if (__builtin_expect(i + 1 < n && MAT_REC_TYPE(e0) == MAT_CONT_TYPE_SEG &&
+                                 MAT_REC_TYPE(e1) == MAT_CONT_TYPE_SEG, 1)) {
+            double t0, t1;
+            seg_pair_terms_twice(e0, e1, y0_twice, &t0, &t1);
+            twice += t0;
+            twice += t1;
+            continue;
+        }
+        for (const mat_cont_struc *e = e0; e < edge + n && e <= e1; e++) {
+            if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+                twice += seg_term_twice(&e->e.seg.ps, &e->e.seg.pe, y0_twice);
+                continue;
+            }
+            double term;
+            int st = edge_term(e, y0, &term);
+            if (st != 0)
+                return st;
+            twice += 2.0 * term;
+        }
+    }
+    sum = twice * 0.5;
     *area_p = sum;
     return 0;
 }

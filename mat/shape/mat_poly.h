@@ -230,6 +230,9 @@ int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], in
 /* Signed area term of one edge between it and the line y = y0. */
 int mat_poly_edge_area(const mat_cont_struc *edge, int y0, double *area);
 int mat_poly_edge_area_fast(const mat_cont_struc *edge, int y0, double *area);
+/* on != 0: mat__poly_calc_area takes every edge's term through
+ * mat_poly_edge_area (the reference for tests; the sums are the same). */
+void mat_poly_area_set_reference(int on);
 
 /* One entry of the smoothing edge table: one per polygon edge. */
 typedef struct mat_poly_smooth_edge {

@@ -76,14 +76,16 @@ inline std::vector<std::string> split_fields(const std::string &line, char sep =
     return fields;
 }
 
-/* Runs the reference with the given arguments (env_prefix, e.g. "TZ=UTC0 ",
- * goes before the command) and gives its lines split into fields.  An empty
- * result means the reference failed, which the caller reports. */
-inline std::vector<std::vector<std::string>> run_oracle(const std::string &args,
-                                                       const std::string &env_prefix = "")
+/* Runs a python3 reference script of tests/tov with the given arguments
+ * (env_prefix, e.g. "TZ=UTC0 ", goes before the command) and gives its
+ * lines split into fields.  An empty result means the reference failed,
+ * which the caller reports. */
+inline std::vector<std::vector<std::string>> run_oracle_script(const std::string &name,
+                                                              const std::string &args,
+                                                              const std::string &env_prefix = "")
 {
     const char *src = getenv("CORELUMETH_SOURCE_DIR");
-    std::string script = std::string(src ? src : ".") + "/tests/tov/str_oracle.py";
+    std::string script = std::string(src ? src : ".") + "/tests/tov/" + name;
     /* The system interpreter starts fastest; any python3 will do. */
     const char *python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     std::string cmd = env_prefix + python + " " + script + " " + args;
@@ -104,6 +106,13 @@ inline std::vector<std::vector<std::string>> run_oracle(const std::string &args,
     if (pclose(pipe) != 0)
         rows.clear();
     return rows;
+}
+
+/* The string toolbox's reference, tests/tov/str_oracle.py. */
+inline std::vector<std::vector<std::string>> run_oracle(const std::string &args,
+                                                       const std::string &env_prefix = "")
+{
+    return run_oracle_script("str_oracle.py", args, env_prefix);
 }
 
 /* Each test starts in English with an empty log and ends in English. */

@@ -193,15 +193,15 @@ TEST_F(StrCodeTest, FilterMatch)
     EXPECT_FALSE(tov__str_cmp_reg("ABCD", "abc"));
     EXPECT_TRUE(tov__str_cmp_reg("Board.txt", "*.TXT"));
     EXPECT_EQ(internal_records(), 0);
-    /* Until regular expressions exist a '~' filter matches nothing and
-     * says so once per call. */
-    EXPECT_FALSE(tov__str_cmp_reg("abc", "~^ab"));
+    /* A '~' filter that does not compile matches nothing; the compiler
+     * says why once. */
+    EXPECT_FALSE(tov__str_cmp_reg("abc", "~(ab"));
+    EXPECT_FALSE(tov__str_cmp_reg("abc", "~(ab"));
     EXPECT_EQ(internal_records(), 1);
 }
 
 TEST_F(StrCodeTest, RegularExpressionFilter)
 {
-    GTEST_SKIP() << "regular-expression filters come with the regular-expression module";
     EXPECT_TRUE(tov__str_cmp_reg("abc", "~^ab"));
     EXPECT_FALSE(tov__str_cmp_reg("cab", "~^ab"));
 }

@@ -291,8 +291,9 @@ TEST_F(ShapeList, FailedHolderLeavesTheListAsItWas)
     ASSERT_EQ(add(&l2, cont_shape(c1)), 0);
     EXPECT_EQ(holders(c1), 3);
 
-    /* adding one shape: nothing counted */
-    EXPECT_EQ(add(&l2, cont_shape(bogus)), 1002);
+    /* adding one shape: nothing counted (the memory service refuses a
+     * pointer it never handed out as unknown, 1003, reading nothing) */
+    EXPECT_EQ(add(&l2, cont_shape(bogus)), TOV_MEM_ERR_TABLE);
     EXPECT_EQ(l2.list_size, 3);
     EXPECT_EQ(l2.count, 3);
     EXPECT_EQ(l2.ncont, 2);
@@ -300,7 +301,7 @@ TEST_F(ShapeList, FailedHolderLeavesTheListAsItWas)
     /* appending: the shapes copied before the failure are taken out */
     l2.buffer[1].shp = cont_shape(bogus);
     l2.ncont = 3;
-    EXPECT_EQ(mat__list_append(&l1, &l2), 1002);
+    EXPECT_EQ(mat__list_append(&l1, &l2), TOV_MEM_ERR_TABLE);
     EXPECT_EQ(l1.list_size, 1);
     EXPECT_EQ(l1.count, 1);
     EXPECT_EQ(l1.ncont, 0);

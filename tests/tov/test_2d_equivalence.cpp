@@ -1,0 +1,250 @@
+/*
+ * The 2-D index's cell store against its reference, the documented sorted
+ * copies: two indexes fed the same operations give the same statuses, the
+ * same hit lists in the same order, and the same get_info and
+ * get_alloc_info figures.  Workloads: board boxes with a million small
+ * finds and whole-board finds, the boolean engine's interleaved updates and
+ * finds, and a random stress of every operation (updates that grow, move
+ * and shrink boxes, removals, finds with and without the sort flag, find
+ * mode off, sorts, clears, many equal starts, objects with several
+ * entries, inverted and out-of-range coordinates, custom size classes).
+ */
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tov/container_log.h"
+#include "tov/tov_2d.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kScale = 20;
+#else
+constexpr int kScale = 1;
+#endif
+
+struct Pair {
+    int cells = 0, ref = 0;
+    ind_list hc, hr;
+    long long finds = 0, hits = 0;
+
+    Pair(const int *bounds, int num_bounds, const int *quanta)
+    {
+        tov_2d_set_reference(0);
+        EXPECT_EQ(tov__2d_create(bounds, num_bounds, quanta, &cells), 0);
+        tov_2d_set_reference(1);
+        EXPECT_EQ(tov__2d_create(bounds, num_bounds, quanta, &ref), 0);
+        tov_2d_set_reference(0);
+        tov__sort_ind_list_construct(&hc, 0, 64);
+        tov__sort_ind_list_construct(&hr, 0, 64);
+    }
+    ~Pair()
+    {
+        EXPECT_EQ(tov__2d_delete(cells), 0);
+        EXPECT_EQ(tov__2d_delete(ref), 0);
+        tov__sort_ind_list_destruct(&hc);
+        tov__sort_ind_list_destruct(&hr);
+    }
+
+    void update(int x0, int y0, int x1, int y1, int ind)
+    {
+        ASSERT_EQ(tov__2d_update(cells, x0, y0, x1, y1, ind), tov__2d_update(ref, x0, y0, x1, y1, ind));
+    }
+    void remove(int ind) { ASSERT_EQ(tov__2d_remove(cells, ind), tov__2d_remove(ref, ind)); }
+    void sort(int flag) { ASSERT_EQ(tov__2d_sort(cells, flag), tov__2d_sort(ref, flag)); }
+    void clear() { ASSERT_EQ(tov__2d_clear(cells), tov__2d_clear(ref)); }
+    void find_mode(int flag)
+    {
+        ASSERT_EQ(tov__2d_set_find_mode(cells, flag), tov__2d_set_find_mode(ref, flag));
+    }
+    void find(int x0, int y0, int x1, int y1, int sort_flag)
+    {
+        int sc = tov__2d_find(cells, x0, y0, x1, y1, sort_flag, &hc);
+        int sr = tov__2d_find(ref, x0, y0, x1, y1, sort_flag, &hr);
+        ASSERT_EQ(sc, sr);
+        ASSERT_EQ(hc.num, hr.num) << "find (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") sort " << sort_flag
+                                  << " after " << finds << " finds";
+        ASSERT_TRUE(hc.num == 0 || memcmp(hc.ind, hr.ind, (size_t)hc.num * sizeof(int)) == 0)
+            << "hit order of find (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") sort " << sort_flag
+            << " after " << finds << " finds";
+        finds++;
+        hits += hc.num;
+    }
+    void figures()
+    {
+        tov_2d_info ic, ir;
+        ASSERT_EQ(tov__2d_get_info(cells, &ic), 0);
+        ASSERT_EQ(tov__2d_get_info(ref, &ir), 0);
+        ASSERT_EQ(memcmp(&ic, &ir, sizeof ic), 0);
+        int ac = 0, uc = 0, ar = 0, ur = 0;
+        ASSERT_EQ(tov__2d_get_alloc_info(cells, &ac, &uc), 0);
+        ASSERT_EQ(tov__2d_get_alloc_info(ref, &ar, &ur), 0);
+        ASSERT_EQ(ac, ar);
+        ASSERT_EQ(uc, ur);
+    }
+};
+
+struct Cells {
+    int x0, y0, x1, y1;
+};
+
+/* Boxes of a 600 x 500 mm board in cells, as the benchmark draws them:
+ * pads and track pieces, one in a hundred up to 20 mm, one in 100,000 up to
+ * the board; long thin tracks now and then. */
+Cells board_box(std::mt19937 &rng)
+{
+    const int w = 600 * 400000, h = 500 * 400000;
+    int r = (int)(rng() % 100000);
+    int max_len = r == 0 ? w : r < 1000 ? 20 * 400000 : 3 * 400000;
+    long long dx = 40000 + (long long)(rng() % (unsigned)max_len), dy = 40000 + (long long)(rng() % (unsigned)max_len);
+    if (rng() % 200 == 0)
+        (rng() & 1 ? dx : dy) = (long long)(rng() % (unsigned)w); /* a long track */
+    int x = (int)(rng() % (unsigned)w) - w / 2, y = (int)(rng() % (unsigned)h) - h / 2;
+    return {tov_2d_cell_lo(x), tov_2d_cell_lo(y), tov_2d_cell_hi((int)(x + dx)), tov_2d_cell_hi((int)(y + dy))};
+}
+
+TEST(Index2dEquivalence, BoardBoxesMillionSmallFindsAndWholeBoard)
+{
+    log_start();
+    const int n = 40000 / kScale, finds = 1000000 / kScale;
+    Pair p(nullptr, 0, nullptr);
+    std::mt19937 rng(11);
+    for (int i = 0; i < n; i++) {
+        Cells c = board_box(rng);
+        p.update(c.x0, c.y0, c.x1, c.y1, i);
+    }
+    p.sort(1);
+    p.figures();
+    for (int f = 0; f < finds && !::testing::Test::HasFatalFailure(); f++) {
+        Cells c = board_box(rng);
+        p.find(c.x0, c.y0, c.x0 + (c.x1 - c.x0) % 4, c.y0 + (c.y1 - c.y0) % 4, f % 7 == 0);
+    }
+    for (int f = 0; f < 1000 / kScale && !::testing::Test::HasFatalFailure(); f++) { /* large finds */
+        Cells c = board_box(rng);
+        p.find(c.x0 - 180, c.y0 - 150, c.x0 + 180, c.y0 + 150, 0);
+    }
+    p.find(-32768, -32768, 32767, 32767, 0); /* the whole board, both axes */
+    p.find(-32768, -32767, 32767, 32767, 0);
+    p.find(-32768, -32768, 32767, 32767, 1);
+    p.figures();
+    EXPECT_GT(p.hits, (long long)finds / kScale / 2);
+    EXPECT_EQ(internal_records(), 0);
+}
+
+TEST(Index2dEquivalence, InterleavedUpdatesAndFinds)
+{
+    log_start();
+    static const int engine_quanta[4] = {30, 30, 10000, 30};
+    Pair p(nullptr, 0, engine_quanta);
+    std::mt19937 rng(12);
+    const int n = 300000 / kScale;
+    for (int i = 0; i < n && !::testing::Test::HasFatalFailure(); i++) {
+        Cells c = board_box(rng);
+        p.update(c.x0, c.y0, c.x1, c.y1, i);
+        if (i % 30 == 29)
+            p.find(c.x0, c.y0, c.x0 + 1, c.y0 + 1, 0);
+        if (i % 50000 == 0)
+            p.figures();
+    }
+    p.figures();
+    EXPECT_EQ(internal_records(), 0);
+}
+
+/* Every operation at random on a small board, where boxes crowd and starts
+ * repeat. */
+void stress(const int *bounds, int num_bounds, const int *quanta, unsigned seed, int ops)
+{
+    Pair p(bounds, num_bounds, quanta);
+    std::mt19937 rng(seed);
+    const int objects = 3000;
+    std::vector<Cells> stored(objects, Cells{0, 0, -1, -1});
+    auto coord = [&](int span) { return (int)(rng() % (unsigned)(2 * span + 1)) - span; };
+    for (int op = 0; op < ops && !::testing::Test::HasFatalFailure(); op++) {
+        int r = (int)(rng() % 1000);
+        int ind = (int)(rng() % objects);
+        if (r < 600) {
+            int span = rng() % 10 == 0 ? 32767 : 300;
+            int x = coord(span), y = coord(span);
+            int w = rng() % 20 == 0 ? (int)(rng() % 3000) : (int)(rng() % 40);
+            int h = rng() % 20 == 0 ? (int)(rng() % 3000) : (int)(rng() % 40);
+            if (rng() % 8 == 0 && stored[ind].x1 >= stored[ind].x0) { /* inside, or growing, the stored box */
+                Cells s = stored[ind];
+                x = s.x0 + (int)(rng() % 3) - 1;
+                y = s.y0 + (int)(rng() % 3) - 1;
+                w = s.x1 - s.x0 + (int)(rng() % 3) - 1;
+                h = s.y1 - s.y0 + (int)(rng() % 3) - 1;
+            }
+            if (rng() % 50 == 0) /* inverted: refused */
+                w = -1 - (int)(rng() % 5);
+            if (rng() % 100 == 0) /* beyond 16 bits: the low 16 bits count */
+                x += 65536 * (int)(rng() % 5 + 1);
+            p.update(x, y, x + w, y + h, rng() % 200 == 0 ? -(int)(rng() % 5) - 1 : ind);
+            stored[ind] = {x, y, x + w, y + h};
+        } else if (r < 680) {
+            p.remove(rng() % 100 == 0 ? objects + 100000 : ind);
+        } else if (r < 950) {
+            int span = rng() % 10 == 0 ? 32767 : 320;
+            int x = coord(span), y = coord(span);
+            int w = rng() % 10 == 0 ? (int)(rng() % 2000) : (int)(rng() % 30);
+            int h = rng() % 10 == 0 ? (int)(rng() % 2000) : (int)(rng() % 30);
+            if (rng() % 40 == 0)
+                std::swap(x, w); /* now and then inverted or odd */
+            p.find(x, y, x + w, y + h, (int)(rng() % 2));
+        } else if (r < 970) {
+            p.sort((int)(rng() % 3));
+        } else if (r < 985) {
+            p.find_mode((int)(rng() % 2));
+        } else if (r < 988) {
+            p.clear();
+        } else if (r < 990) {
+            p.find(-32768, -32768, 32767, 32767, (int)(rng() % 2));
+        } else {
+            p.figures();
+        }
+    }
+    p.figures();
+}
+
+TEST(Index2dEquivalence, RandomOperations)
+{
+    log_start();
+    static const int engine_quanta[4] = {30, 30, 10000, 30};
+    static const int tiny_quanta[4] = {3, 2, 5, 1};
+    static const int odd_bounds[6] = {5, 3, 40, 40, 70000, 0xFFFF}; /* not rising, a bound past 16 bits */
+    static const int one_bound[1] = {0xFFFF};
+    static const int many_bounds[12] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 1000, 0xFFFF};
+    stress(nullptr, 0, nullptr, 21, 200000 / kScale);
+    stress(nullptr, 0, engine_quanta, 22, 200000 / kScale);
+    stress(nullptr, 0, tiny_quanta, 23, 100000 / kScale);
+    stress(odd_bounds, 6, engine_quanta, 24, 100000 / kScale);
+    stress(one_bound, 1, tiny_quanta, 25, 50000 / kScale);
+    stress(many_bounds, 12, nullptr, 26, 100000 / kScale);
+}
+
+/* Many objects on few starts: the order among equal starts comes from the
+ * folds (later first), then extent and number. */
+TEST(Index2dEquivalence, EqualStartsAcrossFolds)
+{
+    log_start();
+    static const int quanta[4] = {10, 7, 100, 10};
+    Pair p(nullptr, 0, quanta);
+    std::mt19937 rng(31);
+    p.find(0, 0, 0, 0, 0); /* find mode */
+    for (int i = 0; i < 3000 && !::testing::Test::HasFatalFailure(); i++) {
+        int x = (int)(rng() % 4), y = (int)(rng() % 4);
+        p.update(x, y, x + (int)(rng() % 25), y + (int)(rng() % 25), (int)(rng() % 700));
+        if (i % 13 == 0)
+            p.find(0, 0, 30, (int)(rng() % 40), 0);
+        if (i % 17 == 0)
+            p.find(0, 0, (int)(rng() % 40), 30, 0);
+        if (i % 101 == 0)
+            p.remove((int)(rng() % 700));
+    }
+    p.figures();
+}
+
+} // namespace

@@ -1,0 +1,1072 @@
+/*
+ * tov_2d_cells.cpp -- the 2-D box index's store of entries.
+ *
+ * Each entry (an object's box when it was folded in from the queue) is
+ * stored once, in a level chosen by the sizes of its box: six bands of
+ * extent (up to 32, 128, 512, 2048, 8192 cells, and beyond) for the width
+ * and six for the height, so long thin boxes sit apart from square ones and
+ * each level knows how far its boxes reach (its largest width and height).
+ * Inside a level the entries lie in the cells of a grid by their lower-left
+ * corner.  A find visits, in each level, only the cells whose corners can
+ * reach the query box: those in [query min - reach, query max] on both
+ * axes.  A grid is laid out for a few tens of entries a cell, its cells
+ * shaped like the level's boxes (wide cells for wide boxes), and laid out
+ * again when the level has doubled or many corners fell outside it.
+ *
+ * Entries go in chunks of 16, their boxes (four 16-bit sides, field by
+ * field, so that a chunk's sixteen boxes are tested together) apart from
+ * the rest.  A layout puts each cell's chunks one after the other, row by
+ * row, so a find reads one run of chunks per row of cells it visits;
+ * entries that arrive later fill the cell's last chunk and then chunks
+ * chained to the cell, until the next layout.
+ *
+ * The order of a find's hits is the documented one, reproduced from a key
+ * each entry gets when it is stored: its size class along the search axis
+ * (the rank of the class among the classes an extent can fall in), its
+ * start descending, then its place in the folds descending.  That place,
+ * the sequence number, counts the entries folded in before it, the entries
+ * of one fold taken by extent and object number: later folds come first,
+ * and inside a fold larger extents and numbers, as in the sorted copies.
+ * Hits are gathered from the cells and put in key order: a few by
+ * insertion, many by two stable counting passes (the sequence's high bits,
+ * then class and start) that leave short runs to finish by insertion.
+ */
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "tov/tov_2d_store.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+
+enum {
+    CELL_LANES = 16,
+    CELL_BANDS = 6,
+    CELL_LEVELS = CELL_BANDS * CELL_BANDS,
+    CELL_TARGET = 24,      /* entries a cell is laid out for */
+    CELL_SMALL_GRID = 64,  /* up to this many entries a level is one cell */
+    CELL_STACK_HITS = 256, /* hits of a find kept on the stack */
+    CELL_FEW_HITS = 64     /* up to this many, sorted by insertion */
+};
+
+/* The boxes of sixteen entries, field by field: x1, y1 are the far sides
+ * (x + dx, y + dy). */
+typedef struct cell_boxes {
+    int16_t x0[CELL_LANES], y0[CELL_LANES], x1[CELL_LANES], y1[CELL_LANES];
+} cell_boxes;
+
+/* The rest of one entry: the object, its sequence numbers in the order
+ * along x and along y, and the ranks of its classes; sixteen to a chunk, an
+ * entry's together (an insertion writes, and a hit reads, one line). */
+typedef struct cell_info {
+    int32_t ind;
+    uint32_t seq_x, seq_y;
+    uint16_t rank_x, rank_y;
+} cell_info;
+
+typedef struct cell_more {
+    cell_info e[CELL_LANES];
+} cell_more;
+
+/* One entry on its way into a level. */
+typedef struct cell_entry {
+    int16_t x0, y0, x1, y1;
+    int32_t ind;
+    uint32_t seq_x, seq_y;
+    uint16_t rank_x, rank_y;
+} cell_entry;
+
+/* The chunks of a level: boxes, the rest, entries used, and the chain of a
+ * cell's chunks added after its layout. */
+typedef struct cell_chunks {
+    cell_boxes *box;
+    cell_more *more;
+    uint8_t *count;
+    int32_t *next;
+    int num, alloc;
+} cell_chunks;
+
+typedef struct cell_level {
+    int n;                  /* entries */
+    int reach_x, reach_y;   /* largest width and height */
+    int cx0, cy0, cx1, cy1; /* bounds of the lower-left corners */
+    int ux1, uy1;           /* largest far sides */
+    int gx0, gy0;           /* the grid's lower-left corner */
+    int shx, shy;           /* cells of 2^shx by 2^shy */
+    int ncols, nrows;
+    int *first;             /* cell c's laid-out chunks: [first[c], first[c + 1]) */
+    int *added;             /* cell c's chain of later chunks, -1 none */
+    cell_chunks chunks;
+    int n_laid;             /* entries when the grid was laid out */
+    int strays;             /* entries since then with a corner outside the grid */
+} cell_level;
+
+/* One hit of a find: its key in the find's order, the object, and (while
+ * many are being ordered) its bucket. */
+typedef struct cell_hit {
+    uint64_t key;
+    int32_t ind;
+    uint32_t bucket;
+} cell_hit;
+
+struct ix_cells {
+    cell_level *levels[CELL_LEVELS];
+    int used[CELL_LEVELS]; /* the levels holding entries */
+    int num_used;
+    uint16_t *rank_bound;  /* rising: rank r holds the extents up to rank_bound[r] */
+    int num_ranks;
+    /* Work space of large finds, kept with the index (memory a find would
+     * otherwise take from the system and give back each time): the hits,
+     * their ordered copy and the bucket counts. */
+    cell_hit *hit_space;
+    long long hit_cap;     /* hits each half of hit_space holds */
+    int *count_space;
+    long long count_cap;
+};
+
+/* ---- ranks and levels ---- */
+
+static inline int cell_band(unsigned int extent)
+{
+    int band = 0;
+    for (unsigned int limit = 32; band < CELL_BANDS - 1 && extent > limit; limit <<= 2)
+        band++;
+    return band;
+}
+
+/* The rank of an extent's class: the classes an extent can fall in are the
+ * ones whose bound exceeds every bound before them, and they keep the
+ * classes' order. */
+static inline uint16_t cell_rank(const ix_cells *cells, unsigned int extent)
+{
+    int lo = 0, hi = cells->num_ranks - 1;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (cells->rank_bound[mid] >= extent)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return (uint16_t)lo;
+}
+
+static int cells_make(indx *indx)
+{
+    ix_cells *cells = (ix_cells *)TOV_CALLOC(1, sizeof(ix_cells));
+    TOV_CHECK(TOV_PTR_OK(cells), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+    uint16_t *bound = (uint16_t *)TOV_MALLOC((long long)indx->num_d_groups * (long long)sizeof(uint16_t));
+    if (!TOV_PTR_OK(bound)) {
+        TOV_FREE(cells);
+        TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+    }
+    int num = 0;
+    for (int nd = 0; nd < indx->num_d_groups; nd++)
+        if (num == 0 || indx->d_group_x[nd].d > bound[num - 1])
+            bound[num++] = indx->d_group_x[nd].d;
+    cells->rank_bound = bound;
+    cells->num_ranks = num;
+    indx->cells = cells;
+    return 0;
+}
+
+static void chunks_free(cell_chunks *c)
+{
+    if (c->box != nullptr)
+        TOV_FREE(c->box);
+    c->box = nullptr;
+    c->more = nullptr;
+    c->count = nullptr;
+    c->next = nullptr;
+    c->num = c->alloc = 0;
+}
+
+/* Room for `alloc` chunks in one allocation (boxes first, 64-byte
+ * aligned as the manager's blocks are 16-byte aligned: the boxes of a
+ * chunk take two lines when the block is). */
+static bool chunks_alloc(cell_chunks *c, long long alloc)
+{
+    long long bytes = alloc * (long long)(sizeof(cell_boxes) + sizeof(cell_more) + sizeof(uint8_t) + sizeof(int32_t));
+    void *mem = alloc > 0 && bytes <= 0x7fffffffLL ? TOV_MALLOC(bytes) : nullptr;
+    if (!TOV_PTR_OK(mem))
+        return false;
+    c->box = (cell_boxes *)mem;
+    c->more = (cell_more *)(c->box + alloc);
+    c->next = (int32_t *)(c->more + alloc);
+    c->count = (uint8_t *)(c->next + alloc);
+    c->num = 0;
+    c->alloc = (int)alloc;
+    return true;
+}
+
+/* Grows the chunks to `alloc`, keeping them; false (and nothing changed)
+ * when the memory is refused. */
+static bool chunks_grow(cell_chunks *c, long long alloc)
+{
+    cell_chunks grown;
+    if (!chunks_alloc(&grown, alloc))
+        return false;
+    if (c->num > 0) {
+        memcpy(grown.box, c->box, (size_t)c->num * sizeof(cell_boxes));
+        memcpy(grown.more, c->more, (size_t)c->num * sizeof(cell_more));
+        memcpy(grown.next, c->next, (size_t)c->num * sizeof(int32_t));
+        memcpy(grown.count, c->count, (size_t)c->num * sizeof(uint8_t));
+    }
+    grown.num = c->num;
+    chunks_free(c);
+    *c = grown;
+    return true;
+}
+
+static void level_free(cell_level *level)
+{
+    if (level->first != nullptr)
+        TOV_FREE(level->first);
+    chunks_free(&level->chunks);
+    TOV_FREE(level);
+}
+
+void ix_cells_empty(indx *indx)
+{
+    ix_cells *cells = indx->cells;
+    if (cells == nullptr)
+        return;
+    for (int i = 0; i < cells->num_used; i++) {
+        level_free(cells->levels[cells->used[i]]);
+        cells->levels[cells->used[i]] = nullptr;
+    }
+    cells->num_used = 0;
+}
+
+void ix_cells_release(indx *indx)
+{
+    ix_cells_empty(indx);
+    if (indx->cells != nullptr) {
+        TOV_FREE(indx->cells->rank_bound);
+        if (indx->cells->hit_space != nullptr)
+            TOV_FREE(indx->cells->hit_space);
+        if (indx->cells->count_space != nullptr)
+            TOV_FREE(indx->cells->count_space);
+        TOV_FREE(indx->cells);
+    }
+    indx->cells = nullptr;
+}
+
+/* ---- grids ---- */
+
+static inline int cell_clamp(int v, int n)
+{
+    return v < 0 ? 0 : v >= n ? n - 1 : v;
+}
+
+static inline int cell_col(const cell_level *level, int x)
+{
+    return cell_clamp((x - level->gx0) >> level->shx, level->ncols);
+}
+
+static inline int cell_row(const cell_level *level, int y)
+{
+    return cell_clamp((y - level->gy0) >> level->shy, level->nrows);
+}
+
+/* Whether a corner lies outside the level's grid (it then goes to a border
+ * cell). */
+static inline bool cell_stray(const cell_level *level, int x, int y)
+{
+    return x < level->gx0 || y < level->gy0 || ((x - level->gx0) >> level->shx) >= level->ncols ||
+           ((y - level->gy0) >> level->shy) >= level->nrows;
+}
+
+/* A power of two near v (at least 1), as its exponent. */
+static int cell_shift(double v)
+{
+    int sh = 0;
+    while (sh < 16 && (double)(2 << sh) <= v * 1.41421356)
+        sh++;
+    return sh;
+}
+
+/* The grid for n entries whose corners span the level's bounds: cells of
+ * about CELL_TARGET entries, shaped as the level's reach (a query's corner
+ * window is its size plus the reach on each axis). */
+static void cell_plan(const cell_level *level, int n, int *gx0, int *gy0, int *shx, int *shy, int *ncols, int *nrows)
+{
+    *gx0 = level->cx0;
+    *gy0 = level->cy0;
+    if (n <= CELL_SMALL_GRID) {
+        *shx = *shy = 16;
+        *ncols = *nrows = 1;
+        return;
+    }
+    double w = (double)level->cx1 - level->cx0 + 1, h = (double)level->cy1 - level->cy0 + 1;
+    double cells = (double)n / (double)CELL_TARGET;
+    double aspect = (level->reach_x + 4.0) / (level->reach_y + 4.0);
+    double area = w * h / cells;
+    double cw = sqrt(area * aspect), ch = sqrt(area / aspect);
+    if (cw > w) {
+        cw = w;
+        ch = area / cw;
+    }
+    if (ch > h) {
+        ch = h;
+        cw = area / ch < w ? area / ch : w;
+    }
+    *shx = cell_shift(cw);
+    *shy = cell_shift(ch);
+    long long limit = 4 * (long long)cells + 64;
+    for (;;) {
+        long long cols = (((long long)level->cx1 - level->cx0) >> *shx) + 1;
+        long long rows = (((long long)level->cy1 - level->cy0) >> *shy) + 1;
+        if (cols * rows <= limit || (*shx >= 16 && *shy >= 16)) {
+            *ncols = (int)cols;
+            *nrows = (int)rows;
+            return;
+        }
+        if ((cols >= rows && *shx < 16) || *shy >= 16)
+            (*shx)++;
+        else
+            (*shy)++;
+    }
+}
+
+static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *e)
+{
+    c->box[k].x0[lane] = e->x0;
+    c->box[k].y0[lane] = e->y0;
+    c->box[k].x1[lane] = e->x1;
+    c->box[k].y1[lane] = e->y1;
+    cell_info *info = &c->more[k].e[lane];
+    info->ind = e->ind;
+    info->seq_x = e->seq_x;
+    info->seq_y = e->seq_y;
+    info->rank_x = e->rank_x;
+    info->rank_y = e->rank_y;
+}
+
+static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *e)
+{
+    e->x0 = c->box[k].x0[lane];
+    e->y0 = c->box[k].y0[lane];
+    e->x1 = c->box[k].x1[lane];
+    e->y1 = c->box[k].y1[lane];
+    const cell_info *info = &c->more[k].e[lane];
+    e->ind = info->ind;
+    e->seq_x = info->seq_x;
+    e->seq_y = info->seq_y;
+    e->rank_x = info->rank_x;
+    e->rank_y = info->rank_y;
+}
+
+/* Adds an entry to its cell: into the cell's last laid-out chunk while it
+ * has room, then into its chain of added chunks.  The level has room for
+ * one more chunk. */
+static inline void level_append(cell_level *level, const cell_entry *e)
+{
+    int cell = cell_row(level, e->y0) * level->ncols + cell_col(level, e->x0);
+    cell_chunks *c = &level->chunks;
+    int k = level->added[cell];
+    if (k < 0) {
+        int last = level->first[cell + 1] - 1;
+        if (last >= level->first[cell] && c->count[last] < CELL_LANES)
+            k = last;
+    }
+    if (k < 0 || c->count[k] == CELL_LANES) {
+        int fresh = c->num++;
+        c->count[fresh] = 0;
+        c->next[fresh] = level->added[cell];
+        level->added[cell] = k = fresh;
+    }
+    chunk_put(c, k, c->count[k]++, e);
+}
+
+/* The level's bounds and reach take in an entry. */
+static inline void level_note(cell_level *level, const cell_entry *e)
+{
+    if (level->n == 0) {
+        level->cx0 = level->cx1 = e->x0;
+        level->cy0 = level->cy1 = e->y0;
+        level->ux1 = e->x1;
+        level->uy1 = e->y1;
+    } else {
+        level->cx0 = std::min<int>(level->cx0, e->x0);
+        level->cx1 = std::max<int>(level->cx1, e->x0);
+        level->cy0 = std::min<int>(level->cy0, e->y0);
+        level->cy1 = std::max<int>(level->cy1, e->y0);
+        level->ux1 = std::max<int>(level->ux1, e->x1);
+        level->uy1 = std::max<int>(level->uy1, e->y1);
+    }
+    level->reach_x = std::max(level->reach_x, e->x1 - e->x0);
+    level->reach_y = std::max(level->reach_y, e->y1 - e->y0);
+    level->n++;
+}
+
+/* A new layout of a level, made before anything changes. */
+typedef struct cell_layout {
+    int *first, *added; /* one allocation: first has cells + 1 entries */
+    cell_chunks chunks;
+    int gx0, gy0, shx, shy, ncols, nrows;
+} cell_layout;
+
+/* Calls f(entry) for each entry of the level. */
+template <typename F> static void level_each(const cell_level *level, F f)
+{
+    cell_entry e;
+    const cell_chunks *c = &level->chunks;
+    for (int k = 0; k < c->num; k++)
+        for (int lane = 0; lane < c->count[k]; lane++) {
+            chunk_get(c, k, lane, &e);
+            f(e);
+        }
+}
+
+/*
+ * Lays the level out again for its entries and the k new ones,
+ * batch[added[i]] (whose bounds `level` has already taken in): counts per
+ * cell, then each cell's chunks one after the other, row by row.  Only
+ * allocates; 0 or 11002.
+ */
+static int level_relayout(const cell_level *level, const cell_entry *batch, const int *added, int k, cell_layout *out)
+{
+    cell_level plan = *level;
+    cell_plan(level, level->n, &plan.gx0, &plan.gy0, &plan.shx, &plan.shy, &plan.ncols, &plan.nrows);
+    long long cells = (long long)plan.ncols * plan.nrows;
+    int *first = (int *)TOV_MALLOC((2 * cells + 1) * (long long)sizeof(int));
+    TOV_CHECK(TOV_PTR_OK(first), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+    int *fill = first + cells + 1; /* counts, then each cell's next free slot; ends as `added` */
+    memset(fill, 0, (size_t)cells * sizeof(int));
+    level_each(level, [&](const cell_entry &e) { fill[cell_row(&plan, e.y0) * plan.ncols + cell_col(&plan, e.x0)]++; });
+    for (int i = 0; i < k; i++)
+        fill[cell_row(&plan, batch[added[i]].y0) * plan.ncols + cell_col(&plan, batch[added[i]].x0)]++;
+    /* Each cell's chunks follow the cell before; fill becomes the cell's
+     * next slot, counted in entries. */
+    long long num_chunks = 0;
+    for (long long cell = 0; cell < cells; cell++) {
+        first[cell] = (int)num_chunks;
+        int n = fill[cell];
+        fill[cell] = (int)num_chunks * CELL_LANES;
+        num_chunks += (n + CELL_LANES - 1) / CELL_LANES;
+    }
+    first[cells] = (int)num_chunks;
+    cell_chunks chunks;
+    if (!chunks_alloc(&chunks, num_chunks + num_chunks / 4 + 16)) {
+        TOV_FREE(first);
+        TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+    }
+    chunks.num = (int)num_chunks;
+    memset(chunks.count, 0, (size_t)num_chunks);
+    for (long long c = 0; c < num_chunks; c++)
+        chunks.next[c] = -1;
+    auto put = [&](const cell_entry &e) {
+        int slot = fill[cell_row(&plan, e.y0) * plan.ncols + cell_col(&plan, e.x0)]++;
+        int kk = slot / CELL_LANES;
+        chunk_put(&chunks, kk, chunks.count[kk]++, &e);
+    };
+    level_each(level, put);
+    for (int i = 0; i < k; i++)
+        put(batch[added[i]]);
+    for (long long cell = 0; cell < cells; cell++)
+        fill[cell] = -1;
+    out->first = first;
+    out->added = fill;
+    out->chunks = chunks;
+    out->gx0 = plan.gx0;
+    out->gy0 = plan.gy0;
+    out->shx = plan.shx;
+    out->shy = plan.shy;
+    out->ncols = plan.ncols;
+    out->nrows = plan.nrows;
+    return 0;
+}
+
+/* ---- folding the queue in ---- */
+
+/* Work of one level in a fold: its new entries, and a new layout or the
+ * room for them in the old one. */
+typedef struct cell_work {
+    int first, k;       /* the level's new entries in the fold's grouped array */
+    bool fresh;         /* the level was made by this fold */
+    bool relaid;
+    cell_layout layout;
+} cell_work;
+
+/* A key of the sequence order and the entry's place in its batch. */
+typedef struct cell_key {
+    uint64_t key;
+    int32_t place;
+} cell_key;
+
+/* Sorts g keys (47 bits) with `spare` as room for g more: by comparison
+ * when few, else by 12 bits at a time from the lowest (stable), passing
+ * over digits all keys share.  Returns the side that holds them sorted. */
+static const cell_key *sort_keys(cell_key *keys, cell_key *spare, int g)
+{
+    if (g < 512) {
+        std::sort(keys, keys + g, [](const cell_key &a, const cell_key &b) { return a.key < b.key; });
+        return keys;
+    }
+    cell_key *from = keys, *to = spare;
+    int count[1 << 12];
+    for (int shift = 0; shift < 48; shift += 12) {
+        memset(count, 0, sizeof count);
+        for (int i = 0; i < g; i++)
+            count[(from[i].key >> shift) & 0xFFF]++;
+        if (count[(from[0].key >> shift) & 0xFFF] == g)
+            continue;
+        int at = 0;
+        for (int d = 0; d < (1 << 12); d++) {
+            int c = count[d];
+            count[d] = at;
+            at += c;
+        }
+        for (int i = 0; i < g; i++)
+            to[count[(from[i].key >> shift) & 0xFFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+/*
+ * Puts the fold's g entries, batch[place[i]] for i in order (grouped by
+ * level: level_of[i] is its level, rising), into their levels, all memory
+ * taken first: on 11002 nothing has changed.
+ */
+static int cells_place(ix_cells *cells, const cell_entry *batch, const int *place, const int *level_of, int g)
+{
+    cell_work work[CELL_LEVELS];
+    int num_work = 0;
+    int status = 0;
+    for (int i = 0; i < g && status == 0;) {
+        int lv = level_of[i], j = i;
+        while (j < g && level_of[j] == lv)
+            j++;
+        cell_work *w = &work[num_work++];
+        w->first = i;
+        w->k = j - i;
+        w->fresh = cells->levels[lv] == nullptr;
+        w->relaid = false;
+        i = j;
+        if (w->fresh) {
+            cell_level *level = (cell_level *)TOV_CALLOC(1, sizeof(cell_level));
+            if (!TOV_PTR_OK(level)) {
+                tov__log_assert("((unsigned int)(_new_buf) > 1000)", __FILE__, __LINE__);
+                status = TOV_2D_ERR_MEM;
+                num_work--;
+                break;
+            }
+            cells->levels[lv] = level;
+        }
+        cell_level *level = cells->levels[lv];
+        /* The bounds the level will have, for the layout and the stray
+         * count (taken on a copy; the level changes at the commit). */
+        cell_level after = *level;
+        int strays = 0;
+        for (int t = w->first; t < w->first + w->k; t++) {
+            level_note(&after, &batch[place[t]]);
+            strays += level->first == nullptr || cell_stray(level, batch[place[t]].x0, batch[place[t]].y0);
+        }
+        bool relay = level->first == nullptr || (after.n > CELL_SMALL_GRID && after.n > 2 * level->n_laid) ||
+                     level->strays + strays > level->n_laid / 2 + CELL_SMALL_GRID;
+        if (relay) {
+            status = level_relayout(&after, batch, place + w->first, w->k, &w->layout);
+            w->relaid = status == 0;
+        } else if (level->chunks.num + w->k > level->chunks.alloc) {
+            long long want = std::max<long long>(2LL * level->chunks.alloc, (long long)level->chunks.num + w->k);
+            if (!chunks_grow(&level->chunks, want)) {
+                tov__log_assert("((unsigned int)(_new_buf) > 1000)", __FILE__, __LINE__);
+                status = TOV_2D_ERR_MEM;
+            }
+        }
+    }
+    if (status != 0) {
+        for (int i = 0; i < num_work; i++) {
+            cell_work *w = &work[i];
+            int lv = level_of[w->first];
+            if (w->relaid) {
+                TOV_FREE(w->layout.first);
+                chunks_free(&w->layout.chunks);
+            }
+            if (w->fresh) {
+                level_free(cells->levels[lv]);
+                cells->levels[lv] = nullptr;
+            }
+        }
+        return status;
+    }
+    for (int i = 0; i < num_work; i++) {
+        cell_work *w = &work[i];
+        int lv = level_of[w->first];
+        cell_level *level = cells->levels[lv];
+        if (w->fresh)
+            cells->used[cells->num_used++] = lv;
+        int strays = 0;
+        for (int t = w->first; t < w->first + w->k; t++) {
+            if (!w->relaid)
+                strays += cell_stray(level, batch[place[t]].x0, batch[place[t]].y0);
+            level_note(level, &batch[place[t]]);
+        }
+        if (w->relaid) {
+            if (level->first != nullptr)
+                TOV_FREE(level->first);
+            chunks_free(&level->chunks);
+            level->first = w->layout.first;
+            level->added = w->layout.added;
+            level->chunks = w->layout.chunks;
+            level->gx0 = w->layout.gx0;
+            level->gy0 = w->layout.gy0;
+            level->shx = w->layout.shx;
+            level->shy = w->layout.shy;
+            level->ncols = w->layout.ncols;
+            level->nrows = w->layout.nrows;
+            level->n_laid = level->n;
+            level->strays = 0;
+        } else {
+            /* The cells of new entries lie anywhere in a large level: their
+             * lines are fetched for all of them before any is written. */
+            const cell_chunks *c = &level->chunks;
+            for (int t = w->first; t < w->first + w->k; t++) {
+                int cell = cell_row(level, batch[place[t]].y0) * level->ncols + cell_col(level, batch[place[t]].x0);
+                __builtin_prefetch(&level->added[cell]);
+                __builtin_prefetch(&level->first[cell + 1]);
+            }
+            for (int t = w->first; t < w->first + w->k; t++) {
+                int cell = cell_row(level, batch[place[t]].y0) * level->ncols + cell_col(level, batch[place[t]].x0);
+                int k = level->added[cell] >= 0 ? level->added[cell] : level->first[cell + 1] - 1;
+                if (k >= 0) {
+                    __builtin_prefetch(&c->count[k], 1);
+                    __builtin_prefetch(&c->box[k], 1);
+                    __builtin_prefetch((const char *)&c->box[k] + 64, 1);
+                    __builtin_prefetch(&c->more[k].e[c->count[k] & (CELL_LANES - 1)], 1);
+                }
+            }
+            for (int t = w->first; t < w->first + w->k; t++)
+                level_append(level, &batch[place[t]]);
+            level->strays += strays;
+        }
+    }
+    return 0;
+}
+
+int ix_cells_fold(indx *indx)
+{
+    int n = indx->num_b_unsort;
+    if (indx->cells == nullptr)
+        TOV_TRY(cells_make(indx));
+    ix_cells *cells = indx->cells;
+    /* The batch's entries, and the keys (extent, number) with the entries'
+     * places, whose order gives the sequence numbers (twice: the radix
+     * sort's two sides). */
+    cell_entry *batch = nullptr;
+    cell_key *keys = nullptr;
+    if (n > 0) {
+        batch = (cell_entry *)TOV_MALLOC((long long)n * (long long)sizeof(cell_entry));
+        TOV_CHECK(TOV_PTR_OK(batch), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+        keys = (cell_key *)TOV_MALLOC(2LL * n * (long long)sizeof(cell_key));
+        if (!TOV_PTR_OK(keys)) {
+            TOV_FREE(batch);
+            TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+        }
+    }
+    int alloc_b = indx->alloc_b;
+    int g = 0, status = 0;
+    for (int q = n - 1; q >= 0; q--) {
+        int ind = indx->b_unsort_array[q];
+        if (!(ind >= 0 && ind < alloc_b)) {
+            tov__log_assert(indx->sorted ? "ind >= 0 && ind < indx->alloc_b" : "ind >= 0 && ind < alloc_b",
+                            __FILE__, __LINE__);
+            status = TOV_2D_ERR;
+            break;
+        }
+        ix_obj *o = &indx->b_array[ind];
+        if ((o->flags & (IX_PRESENT | IX_QUEUED)) != (IX_PRESENT | IX_QUEUED)) {
+            o->flags &= (uint16_t)~IX_QUEUED;
+            continue;
+        }
+        o->flags &= (uint16_t)~IX_QUEUED;
+        cell_entry *e = &batch[g++];
+        e->x0 = o->x;
+        e->y0 = o->y;
+        e->x1 = (int16_t)(o->x + o->dx);
+        e->y1 = (int16_t)(o->y + o->dy);
+        e->ind = ind;
+        e->rank_x = cell_rank(cells, o->dx);
+        e->rank_y = cell_rank(cells, o->dy);
+    }
+    if (status == 0 && !indx->sorted && (long long)indx->num_index + g > indx->alloc_index) {
+        tov__log_assert("num_index < alloc_index", __FILE__, __LINE__);
+        status = TOV_2D_ERR;
+    }
+    if (status == 0 && indx->sorted && (long long)indx->alloc_index < (long long)indx->num_index + g) {
+        /* The documented copies would grow by twice the entries the fold
+         * brings. */
+        long long grown = (long long)indx->num_index + 2LL * g;
+        indx->alloc_index = grown > 0x7fffffffLL ? 0x7fffffff : (int)grown;
+    }
+    if (status == 0 && g > 0) {
+        /* Sequence numbers: the entries folded before, then this fold's by
+         * (width, number) along x and (height, number) along y.  A queue
+         * filled in object order gives a batch of falling numbers: then one
+         * counting pass by extent over the batch from its end gives the
+         * order (the counts take the keys' room). */
+        uint32_t base = (uint32_t)indx->num_index;
+        bool falling = g >= 16384;
+        for (int i = 1; i < g && falling; i++)
+            falling = batch[i].ind < batch[i - 1].ind;
+        for (int axis = 0; axis < 2; axis++) {
+            if (falling) {
+                int *count = (int *)keys;
+                memset(count, 0, 65537 * sizeof(int));
+                for (int i = 0; i < g; i++)
+                    count[(uint16_t)(axis == 0 ? batch[i].x1 - batch[i].x0 : batch[i].y1 - batch[i].y0) + 1]++;
+                for (int d = 0; d < 65536; d++)
+                    count[d + 1] += count[d];
+                for (int i = g - 1; i >= 0; i--) {
+                    cell_entry *e = &batch[i];
+                    uint32_t *seq = axis == 0 ? &e->seq_x : &e->seq_y;
+                    *seq = base + (uint32_t)count[(uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0)]++;
+                }
+                continue;
+            }
+            for (int i = 0; i < g; i++) {
+                const cell_entry *e = &batch[i];
+                uint64_t extent = (uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0);
+                keys[i].key = extent << 31 | (uint64_t)(uint32_t)e->ind;
+                keys[i].place = i;
+            }
+            const cell_key *sorted = sort_keys(keys, keys + n, g);
+            for (int i = 0; i < g; i++) {
+                cell_entry *e = &batch[sorted[i].place];
+                (axis == 0 ? e->seq_x : e->seq_y) = base + (uint32_t)i;
+            }
+        }
+        /* Grouped by level: the batch's places in level order, and each
+         * one's level (in the keys' room, used up). */
+        int start[CELL_LEVELS + 1] = {0};
+        for (int i = 0; i < g; i++) {
+            int w = batch[i].x1 - batch[i].x0, h = batch[i].y1 - batch[i].y0;
+            start[cell_band((unsigned)w) * CELL_BANDS + cell_band((unsigned)h) + 1]++;
+        }
+        for (int lv = 0; lv < CELL_LEVELS; lv++)
+            start[lv + 1] += start[lv];
+        int *place = (int *)keys, *level_of = place + g;
+        for (int i = 0; i < g; i++) {
+            int w = batch[i].x1 - batch[i].x0, h = batch[i].y1 - batch[i].y0;
+            int lv = cell_band((unsigned)w) * CELL_BANDS + cell_band((unsigned)h);
+            level_of[start[lv]] = lv;
+            place[start[lv]++] = i;
+        }
+        status = cells_place(cells, batch, place, level_of, g);
+        if (status != 0)
+            status_check(__FILE__, __LINE__);
+    }
+    if (status != 0) {
+        /* Queue the batch again: nothing of it was placed. */
+        for (int i = 0; i < g; i++)
+            indx->b_array[batch[i].ind].flags |= IX_QUEUED;
+    }
+    if (batch != nullptr) {
+        TOV_FREE(batch);
+        TOV_FREE(keys);
+    }
+    if (status != 0)
+        return status;
+    indx->num_index += g;
+    if (indx->alloc_index < indx->num_index)
+        indx->alloc_index = indx->num_index;
+    ix_free_queue(indx);
+    return 0;
+}
+
+/* ---- finding ---- */
+
+/* The hits of a find, on the stack until they outgrow it, then in the
+ * index's work space. */
+typedef struct cell_hits {
+    cell_hit *hit;
+    int num, cap;
+    cell_hit stack[CELL_STACK_HITS];
+} cell_hits;
+
+/* Room for twice `want` hits in the work space (the hits and their ordered
+ * copy); false when the memory is refused. */
+static bool hit_space_reserve(ix_cells *cells, long long want)
+{
+    if (want <= cells->hit_cap)
+        return true;
+    long long cap = std::max(want, 2 * cells->hit_cap);
+    cell_hit *grown = 2 * cap * (long long)sizeof(cell_hit) <= 0x7fffffffLL
+                          ? (cell_hit *)TOV_MALLOC(2 * cap * (long long)sizeof(cell_hit))
+                          : nullptr;
+    if (!TOV_PTR_OK(grown))
+        return false;
+    if (cells->hit_space != nullptr)
+        TOV_FREE(cells->hit_space);
+    cells->hit_space = grown;
+    cells->hit_cap = cap;
+    return true;
+}
+
+static int hits_grow(ix_cells *cells, cell_hits *hits)
+{
+    long long cap = 2LL * hits->cap;
+    if (hits->hit == cells->hit_space) {
+        /* Moving within the work space: the hits go to the new one. */
+        cell_hit *old = cells->hit_space;
+        cells->hit_space = nullptr;
+        long long old_cap = cells->hit_cap;
+        cells->hit_cap = 0;
+        if (!hit_space_reserve(cells, cap)) {
+            cells->hit_space = old;
+            cells->hit_cap = old_cap;
+            TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+        }
+        memcpy(cells->hit_space, old, (size_t)hits->num * sizeof(cell_hit));
+        TOV_FREE(old);
+    } else {
+        TOV_CHECK(hit_space_reserve(cells, cap), "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+        memcpy(cells->hit_space, hits->hit, (size_t)hits->num * sizeof(cell_hit));
+    }
+    hits->hit = cells->hit_space;
+    hits->cap = (int)cells->hit_cap;
+    return 0;
+}
+
+/* The lanes of a chunk whose boxes meet the query, as a bit mask. */
+static inline unsigned int chunk_meets(const cell_boxes *b, int count, int xmin, int ymin, int xmax, int ymax)
+{
+#if defined(__SSE2__)
+    const __m128i qx0 = _mm_set1_epi16((short)xmin), qy0 = _mm_set1_epi16((short)ymin);
+    const __m128i qx1 = _mm_set1_epi16((short)xmax), qy1 = _mm_set1_epi16((short)ymax);
+    __m128i miss[2];
+    for (int half = 0; half < 2; half++) {
+        __m128i x0 = _mm_loadu_si128((const __m128i *)(b->x0 + 8 * half));
+        __m128i y0 = _mm_loadu_si128((const __m128i *)(b->y0 + 8 * half));
+        __m128i x1 = _mm_loadu_si128((const __m128i *)(b->x1 + 8 * half));
+        __m128i y1 = _mm_loadu_si128((const __m128i *)(b->y1 + 8 * half));
+        miss[half] = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(x0, qx1), _mm_cmpgt_epi16(qx0, x1)),
+                                  _mm_or_si128(_mm_cmpgt_epi16(y0, qy1), _mm_cmpgt_epi16(qy0, y1)));
+    }
+    unsigned int missed = (unsigned int)_mm_movemask_epi8(_mm_packs_epi16(miss[0], miss[1]));
+    return ~missed & ((1u << count) - 1u);
+#else
+    unsigned int meets = 0;
+    for (int lane = 0; lane < count; lane++)
+        meets |= (unsigned int)(b->x0[lane] <= xmax && b->x1[lane] >= xmin && b->y0[lane] <= ymax &&
+                                b->y1[lane] >= ymin)
+                 << lane;
+    return meets;
+#endif
+}
+
+/* Orders a few hits by key, or finishes hits that are nearly in order. */
+static void hits_insertion(cell_hit *h, int num)
+{
+    for (int i = 1; i < num; i++) {
+        cell_hit v = h[i];
+        int j = i;
+        while (j > 0 && h[j - 1].key > v.key) {
+            h[j] = h[j - 1];
+            j--;
+        }
+        h[j] = v;
+    }
+}
+
+static void hits_sort_by_key(cell_hit *h, int num)
+{
+    std::sort(h, h + num, [](const cell_hit &a, const cell_hit &b) { return a.key < b.key; });
+}
+
+/*
+ * Orders the hits by key.  A few go by insertion.  More go by two stable
+ * counting passes: first by the top 12 varying bits of the sequence part,
+ * then by the key's top (class and start, made dense), after which only
+ * hits sharing a top and those 12 bits can be out of order, and a pass of
+ * insertion (which moves nothing when they are not) finishes.  The hits end
+ * in hits->hit, which may have moved into the work space.
+ */
+static void hits_sort(ix_cells *cells, cell_hits *hits)
+{
+    cell_hit *h = hits->hit;
+    int num = hits->num;
+    if (num <= CELL_FEW_HITS) {
+        hits_insertion(h, num);
+        return;
+    }
+    uint32_t top_min = UINT32_MAX, top_max = 0, low_min = UINT32_MAX, low_max = 0;
+    uint32_t start_min = UINT32_MAX, start_max = 0;
+    for (int i = 0; i < num; i++) {
+        uint32_t top = (uint32_t)(h[i].key >> 32), low = (uint32_t)h[i].key, start = top & 0xFFFF;
+        top_min = std::min(top_min, top);
+        top_max = std::max(top_max, top);
+        low_min = std::min(low_min, low);
+        low_max = std::max(low_max, low);
+        start_min = std::min(start_min, start);
+        start_max = std::max(start_max, start);
+    }
+    uint64_t span = (uint64_t)start_max - start_min + 1;
+    uint64_t tops = ((uint64_t)(top_max >> 16) - (top_min >> 16)) * span + span;
+    /* The ordered copy goes to the work space's other half, the counts to
+     * their own; without them, or with classes and starts spread too far
+     * for buckets, a comparison sort does it. */
+    if (tops > 2ULL * (uint64_t)num + 4096 || (h != cells->hit_space && !hit_space_reserve(cells, num))) {
+        hits_sort_by_key(h, num);
+        return;
+    }
+    long long need = (long long)tops + 1 + 4097;
+    if (need > cells->count_cap) {
+        long long cap = std::max(need, 2 * cells->count_cap);
+        int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
+        if (!TOV_PTR_OK(grown)) {
+            hits_sort_by_key(h, num);
+            return;
+        }
+        if (cells->count_space != nullptr)
+            TOV_FREE(cells->count_space);
+        cells->count_space = grown;
+        cells->count_cap = cap;
+    }
+    cell_hit *other = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
+    int low_bits = 0;
+    uint32_t low_span = low_max - low_min;
+    while (low_bits < 32 && (low_span >> low_bits) != 0)
+        low_bits++;
+    int shift = low_bits > 12 ? low_bits - 12 : 0;
+    /* First pass: the sequence's top bits, into `other`. */
+    int *count = cells->count_space;
+    memset(count, 0, 4097 * sizeof(int));
+    for (int i = 0; i < num; i++)
+        count[((((uint32_t)h[i].key) - low_min) >> shift) + 1]++;
+    for (int b = 0; b < 4096; b++)
+        count[b + 1] += count[b];
+    for (int i = 0; i < num; i++)
+        other[count[(((uint32_t)h[i].key) - low_min) >> shift]++] = h[i];
+    /* Second pass: the top, back into h. */
+    memset(count, 0, (size_t)(tops + 1) * sizeof(int));
+    for (int i = 0; i < num; i++) {
+        uint32_t top = (uint32_t)(other[i].key >> 32);
+        uint32_t b = (uint32_t)((uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min));
+        other[i].bucket = b;
+        count[b + 1]++;
+    }
+    for (uint64_t b = 0; b < tops; b++)
+        count[b + 1] += count[b];
+    for (int i = 0; i < num; i++)
+        h[count[other[i].bucket]++] = other[i];
+    hits_insertion(h, num);
+}
+
+int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, ind_list *list)
+{
+    ix_cells *cells = indx->cells;
+    if (cells == nullptr)
+        return 0;
+    cell_hits hits;
+    hits.hit = hits.stack;
+    hits.num = 0;
+    hits.cap = CELL_STACK_HITS;
+    int status = 0;
+    for (int u = 0; u < cells->num_used && status == 0; u++) {
+        const cell_level *level = cells->levels[cells->used[u]];
+        if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
+            continue;
+        /* Corners that can reach the query: [min - reach, max] on each axis. */
+        int c0 = cell_col(level, xmin - level->reach_x), c1 = cell_col(level, xmax);
+        int r0 = cell_row(level, ymin - level->reach_y), r1 = cell_row(level, ymax);
+        if (c0 > c1 || r0 > r1)
+            continue; /* an inverted query that no box of the level spans */
+        const cell_chunks *ch = &level->chunks;
+        for (int r = r0; r <= r1 && status == 0; r++) {
+            /* The row's cells c0..c1 have their laid-out chunks in one run;
+             * then each cell's added chunks. */
+            const int *first = level->first + (long long)r * level->ncols;
+            int k = first[c0], end = first[c1 + 1], cell = c0 - 1;
+            for (;;) {
+                if (k == end || k < 0) {
+                    /* the next cell with added chunks */
+                    do
+                        cell++;
+                    while (cell <= c1 && level->added[(long long)r * level->ncols + cell] < 0);
+                    if (cell > c1)
+                        break;
+                    k = level->added[(long long)r * level->ncols + cell];
+                    end = -1;
+                }
+                if (k + 2 < end)
+                    __builtin_prefetch(&ch->box[k + 2]);
+                unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
+                if (meets != 0) {
+                    if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(cells, &hits)) != 0)
+                        break;
+                    const cell_more *m = &ch->more[k];
+                    const cell_boxes *b = &ch->box[k];
+                    do {
+                        int lane = __builtin_ctz(meets);
+                        meets &= meets - 1;
+                        const cell_info *info = &m->e[lane];
+                        uint64_t key = along_x ? ((uint64_t)info->rank_x << 48) |
+                                                     ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
+                                                     (uint64_t)(0xFFFFFFFFu - info->seq_x)
+                                               : ((uint64_t)info->rank_y << 48) |
+                                                     ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
+                                                     (uint64_t)(0xFFFFFFFFu - info->seq_y);
+                        hits.hit[hits.num].key = key;
+                        hits.hit[hits.num].ind = info->ind;
+                        hits.num++;
+                    } while (meets != 0);
+                }
+                k = end >= 0 ? k + 1 : ch->next[k];
+            }
+        }
+    }
+    if (status == 0)
+        hits_sort(cells, &hits);
+    if (!indx->mixed && status == 0) {
+        /* Every entry stands for a present object alone: each hit is
+         * reported, and its flags need not be read.  (Its stamp stays as it
+         * was: a stamp only ever meets a later find's number after the
+         * stamps have all been cleared.)  The list grows as adding one by
+         * one would grow it. */
+        for (int i = 0; i < hits.num && status == 0; i++) {
+            if (list->num >= 0 && list->num < list->num_alloc) {
+                int room = std::min(hits.num - i, list->num_alloc - list->num);
+                for (int t = 0; t < room; t++)
+                    list->ind[list->num + t] = hits.hit[i + t].ind;
+                list->num += room;
+                i += room - 1;
+                continue;
+            }
+            status = tov__sort_ind_list_add(list, hits.hit[i].ind);
+            if (status != 0)
+                status_check(__FILE__, __LINE__);
+        }
+        return status;
+    }
+    /* Report in order; an object's flags are fetched a few hits ahead. */
+    for (int i = 0; i < hits.num && status == 0; i++) {
+        if (i + 16 < hits.num) {
+            int ahead = hits.hit[i + 16].ind;
+            if (ahead >= 0 && ahead < indx->alloc_b)
+                __builtin_prefetch(&indx->b_array[ahead], 1);
+        }
+        int ind = hits.hit[i].ind;
+        if (ind >= 0 && ind < indx->alloc_b) {
+            ix_obj *o = &indx->b_array[ind];
+            if (!(o->flags & IX_PRESENT) || ix_stamp(o) == indx->find_stamp)
+                continue;
+            if (list->num < list->num_alloc && list->num >= 0) {
+                list->ind[list->num++] = ind;
+                ix_set_stamp(o, indx->find_stamp);
+                continue;
+            }
+        }
+        status = ix_report(indx, ind, list);
+        if (status != 0)
+            status_check(__FILE__, __LINE__);
+    }
+    return status;
+}
