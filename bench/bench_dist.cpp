@@ -2,7 +2,8 @@
  * Distances on 10^6 random pairs: segment/segment, segment/arc and
  * arc/arc, in DIST_MODE_FULL (with the exact crossing test) and
  * DIST_MODE_NON_INT, beside Boost.Geometry's distance of the same segment
- * pairs.  Items per second is the figure to read.
+ * pairs, and the same pairs through the dispatcher mat__dist.  Items per
+ * second is the figure to read.
  */
 #include <benchmark/benchmark.h>
 
@@ -132,5 +133,61 @@ static void BM_CurveToCurve(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPairs);
 }
 BENCHMARK(BM_CurveToCurve)->Arg(DIST_MODE_FULL)->Arg(DIST_MODE_NON_INT)->Unit(benchmark::kMillisecond);
+
+/* The same pairs through the dispatcher (kind 0: SEG/SEG, 1: SEG/CURVE,
+ * 2: CURVE/CURVE); the direct calls above are its peer. */
+namespace {
+struct ShapePairs {
+    std::vector<shape> ss, cc, dd, bb;
+    ShapePairs()
+    {
+        const Pairs &p = pairs();
+        for (int i = 0; i < kPairs; i++) {
+            shape s;
+            s.type = MAT_SHAPE_SEG;
+            s.s.seg = p.a[i];
+            ss.push_back(s);
+            s.s.seg = p.b[i];
+            bb.push_back(s);
+            s.type = MAT_SHAPE_CURVE;
+            s.s.curve = p.c[i];
+            cc.push_back(s);
+            s.s.curve = p.d[i];
+            dd.push_back(s);
+        }
+    }
+};
+const ShapePairs &shape_pairs()
+{
+    static ShapePairs p;
+    return p;
+}
+} // namespace
+
+static void BM_Dispatch(benchmark::State &state)
+{
+    const ShapePairs &p = shape_pairs();
+    const int kind = (int)state.range(0), mode = (int)state.range(1);
+    const std::vector<shape> &first = kind == 2 ? p.cc : kind == 1 ? p.bb : p.ss;
+    const std::vector<shape> &second = kind == 0 ? p.bb : kind == 1 ? p.cc : p.dd;
+    mat_dist_init();
+    long long sum = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kPairs; i++) {
+            mat_dist d;
+            mat__dist(&first[i], &second[i], &d, mode);
+            sum += d.dist;
+        }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_Dispatch)
+    ->Args({0, DIST_MODE_FULL})
+    ->Args({0, DIST_MODE_NON_INT})
+    ->Args({1, DIST_MODE_FULL})
+    ->Args({1, DIST_MODE_NON_INT})
+    ->Args({2, DIST_MODE_FULL})
+    ->Args({2, DIST_MODE_NON_INT})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

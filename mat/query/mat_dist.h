@@ -12,6 +12,8 @@
 #ifndef MAT_DIST_H
 #define MAT_DIST_H
 
+#include <stdbool.h>
+
 #include "mat/mat_types.h"
 #include "tov/tov_api.h"
 
@@ -71,6 +73,45 @@ TOV_API int mat__dist_pt2curve(const point *point, const mat_curve *curve, struc
  * for a pointer at or below 1000. */
 int mat__dist_pt2circle(const point *point, const mat_circle *circle, struct point *p_on_circle, int *dist,
                         int *inclusion);
+
+/*
+ * Distance of any two shapes (mat_dist filled in the order shape1, shape2).
+ * DIST_MODE_FULL_BOUND reads mat_dist->dist as the bound of the contour
+ * searches and then measures as DIST_MODE_FULL.  The record is reset
+ * (intersect 0, inclusion 0, dist INT_MAX; ps and pe kept) before the pair
+ * is measured.  In DIST_MODE_FULL a distance of 0 sets intersect and ends
+ * the call with the points as the pair routine wrote them.  In
+ * DIST_MODE_INT_ONLY only intersect and inclusion count (an inclusion sets
+ * intersect).  Statuses: 15001 a pointer at or below 1000, a bad mode
+ * (record untouched) or a failed result check; 15002 a pair without a
+ * routine (POLY, NULL); a pair routine's status passed up.
+ */
+TOV_API int mat__dist(const shape *shape1, const shape *shape2, mat_dist *mat_dist, int dist_mode);
+/* mat__dist for shapes in parallel planes z_dim_dist (>= 0) apart: outside
+ * DIST_MODE_INT_ONLY dist becomes sqrt(z^2 + dist^2) rounded, with the sign
+ * of the planar dist; a planar INT_MAX (nothing within a bound) stays. */
+TOV_API int mat__dist_3d(const shape *shape1, const shape *shape2, int z_dim_dist, mat_dist *mat_dist,
+                         int dist_mode);
+/* Whether the shapes lie within max_dist of each other (*near_p) and their
+ * distance clipped at 0 (*dist_p; INT_MAX for contours whose boxes lie
+ * farther apart than max_dist).  dist_mode must not be DIST_MODE_INT_ONLY.
+ * The outputs are written only on success. */
+TOV_API int mat__dist_near(const shape *shape1, const shape *shape2, int max_dist, int dist_mode, bool *near_p,
+                           int *dist_p);
+/* The plain distance clipped at 0. */
+TOV_API int mat__dist_dist(const shape *shape1, const shape *shape2, int *dist_p);
+/* Points and segments only, segments taken as infinite lines: *virt1 and
+ * *virt2 (each written only when the pointer is above 1000) tell whether
+ * the nearest point lies beyond its segment.  15002 for other kinds. */
+TOV_API int mat__dist_virt(const shape *shape1, const shape *shape2, mat_dist *mat_dist, bool *virt1, bool *virt2);
+/* Whether two shapes, one at least a contour, interlace: they cross (only
+ * looked for with check_int) or their polygons disagree about lying inside
+ * the other.  15001 when neither is a contour or a contour holds no
+ * polygon. */
+TOV_API int mat__dist_interlace(const shape *shape1, const shape *shape2, bool check_int, bool *interlace_p);
+/* mat_dist_seg2curve after the module's work records are made. */
+int mat__dist_seg2curve(const mat_seg *seg, const mat_curve *curve, int dist_mode, struct point *p_on_seg,
+                        struct point *p_on_curve, int *dist, int *intersect);
 
 /* The pair routines behind them (module-wide). */
 int mat_dist_pt2seg(const point *point, const mat_seg *seg, struct point *p_on_seg, int *dist);
