@@ -17,6 +17,7 @@
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/mat_cont.h"
+#include "port/port_dbgfile.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_err.h"
 #include "tov/tov_log.h"
@@ -51,22 +52,7 @@ static bool env_is_one(const char *name)
  * only when it is (or becomes) a regular file of this user. */
 static FILE *open_dump(void)
 {
-    int fd = open(DUMP_PATH, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-        ftruncate(fd, 0) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    const int fl = fcntl(fd, F_GETFL);
-    if (fl != -1)
-        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    FILE *fp = fdopen(fd, "w");
-    if (fp == nullptr)
-        close(fd);
-    return fp;
+    return port_dbgfile_open(DUMP_PATH, 0, nullptr);
 }
 
 /* A contour or checked polygon as a block "C" ... "E". */

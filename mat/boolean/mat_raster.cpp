@@ -17,6 +17,7 @@
 #include "mat/boolean/mat_raster_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/shape/mat_trans.h"
+#include "port/port_dbgfile.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -79,23 +80,10 @@ static int grow_array(void **buf, int *alloc, long long need, size_t size, long 
 
 static FILE *dump_open(void)
 {
-    int fd = open("/tmp/mat_raster", O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0) {
+    int open_failed = 0;
+    FILE *fp = port_dbgfile_open("/tmp/mat_raster", 0, &open_failed);
+    if (open_failed)
         tov__log_syserr("open", __FILE__, __LINE__);
-        return NULL;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-        ftruncate(fd, 0) != 0) {
-        close(fd);
-        return NULL;
-    }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl != -1)
-        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    FILE *fp = fdopen(fd, "w");
-    if (fp == NULL)
-        close(fd);
     return fp;
 }
 

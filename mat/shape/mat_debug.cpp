@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "port/port_dbgfile.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_unix.h"
 
@@ -44,23 +45,10 @@ static FILE *mat_debug_fopen(void)
     int n = snprintf(path, sizeof path, "%s/%s", dir != NULL ? dir : "/tmp", DEBUG_FILE_NAME);
     if (n < 0 || (size_t)n >= sizeof path)
         return NULL;
-    /* Non-blocking, so that a FIFO planted at the path cannot stall us. */
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0) {
+    int open_failed = 0;
+    FILE *fp = port_dbgfile_open(path, 1, &open_failed);
+    if (open_failed)
         tov__log_syserr("open", __FILE__, __LINE__);
-        return NULL;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
-        close(fd);
-        return NULL;
-    }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl != -1)
-        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    FILE *fp = fdopen(fd, "a");
-    if (fp == NULL)
-        close(fd);
     return fp;
 }
 
