@@ -394,6 +394,23 @@ static int round_line2circle(const mat_line *line, const mat_circle *circle, poi
     return 0;
 }
 
+/* The outline of another shape against the pen polygon of a square-capped
+ * line, with the result turned to the line's side: the inclusion seen from
+ * the line is the opposite of the outline's. */
+static int outline_against_pen(const outline *o, bool closed, const mat_cont_struc *pen_cont, int dist_mode,
+                               struct point *p_on_line, struct point *p_on_other, int *dist, int *intersect,
+                               int *inclusion)
+{
+    mat_dist res = k_unmeasured;
+    TOV_TRY(mat_dist_outline2cont(o, closed, pen_cont, dist_mode, 0, &res));
+    *p_on_other = res.ps;
+    *p_on_line = res.pe;
+    *dist = res.dist;
+    *intersect = res.intersect;
+    *inclusion = -res.inclusion;
+    return 0;
+}
+
 #define LINE_PAIR_TEXT(other, p_other) \
     PTR("line") AND PTR(other) AND PTR("p_on_line") AND PTR(p_other) AND PTR("dist")
 
@@ -425,14 +442,8 @@ int mat_dist_line2circle(const mat_line *line, const mat_circle *circle, int dis
         outline *o = nullptr;
         TOV_TRY(work_outline(&o, 0));
         TOV_TRY(mat__trans_circle_outline(circle, o));
-        mat_dist res = k_unmeasured;
-        TOV_TRY(mat_dist_outline2cont(o, true, pen.s.s.cont, DIST_MODE_NON_INT, 0, &res));
-        *p_on_circle = res.ps;
-        *p_on_line = res.pe;
-        *dist = res.dist;
-        *intersect = res.intersect;
-        *inclusion = -res.inclusion;
-        return 0;
+        return TOV_TRACED(outline_against_pen(o, true, pen.s.s.cont, DIST_MODE_NON_INT, p_on_line, p_on_circle, dist,
+                                              intersect, inclusion));
     }
     int st = round_line2circle(line, circle, p_on_line, p_on_circle, dist, intersect, inclusion);
     return TOV_TRACED(st);
@@ -675,14 +686,8 @@ int mat_dist_line2curve(const mat_line *line, const mat_curve *curve, struct poi
         outline *o = nullptr;
         TOV_TRY(work_outline(&o, 0));
         TOV_TRY(mat__trans_curve_outline(curve, o));
-        mat_dist res = k_unmeasured;
-        TOV_TRY(mat_dist_outline2cont(o, false, pen.s.s.cont, DIST_MODE_FULL, 0, &res));
-        *p_on_curve = res.ps;
-        *p_on_line = res.pe;
-        *dist = res.dist;
-        *intersect = res.intersect;
-        *inclusion = -res.inclusion;
-        return 0;
+        return TOV_TRACED(outline_against_pen(o, false, pen.s.s.cont, DIST_MODE_FULL, p_on_line, p_on_curve, dist,
+                                              intersect, inclusion));
     }
     ip *list = nullptr;
     TOV_TRY(work_ip(&list));
