@@ -476,6 +476,13 @@ TEST_F(IntCross, RandomQueriesAgainstGeos)
                 q.e.seg.ps = rnd_pt(rng, -2 * span, 2 * span);
                 q.e.seg.pe = rng.range(0, 3) == 0 ? point{(int)rng.range(-2 * span, 2 * span), q.e.seg.ps.y}
                                                   : rnd_pt(rng, -2 * span, 2 * span);
+                if (qi % 5 == 3) {
+                    /* through a vertex, often horizontally */
+                    const point v = vertices[(size_t)rng.range(0, (long long)vertices.size() - 1)];
+                    const int dx = (int)rng.range(-span, span), dy = rng.coin() ? 0 : (int)rng.range(-span, span);
+                    q.e.seg.ps = point{v.x - dx, v.y - dy};
+                    q.e.seg.pe = point{v.x + dx, v.y + dy};
+                }
                 if (q.e.seg.ps.x == q.e.seg.pe.x && q.e.seg.ps.y == q.e.seg.pe.y)
                     continue;
                 chain = {dpt{(double)q.e.seg.ps.x, (double)q.e.seg.ps.y}, dpt{(double)q.e.seg.pe.x, (double)q.e.seg.pe.y}};
@@ -488,7 +495,7 @@ TEST_F(IntCross, RandomQueriesAgainstGeos)
             }
 
             /* the walk, the reference walk and the index agree */
-            for (int flags : {0, 1, 4, 5}) {
+            for (int flags : {qi % 2, 5 - qi % 2}) {
                 const QueryRun walk = run_query(tc.cont, &q, flags, -1, 0, &list);
                 const QueryRun ref = run_query(tc.cont, &q, flags, -1, 1, &list);
                 const QueryRun idx = run_query(tc.cont, &q, flags, indx, 0, &list);
