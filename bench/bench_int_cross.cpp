@@ -1,6 +1,7 @@
 /*
  * A segment against a contour: 10^4 random segments against one island of
- * 10^5 edges, each query one iteration (the segments taken in turn):
+ * 10^5 edges (a near-circular outline of radius 10^7 units), each query
+ * one iteration (the segments taken in turn):
  * - mat__int_seg2cont walking the edges (flags 5, the in/out code asked
  *   for), and the reference walk that hands every edge to the pair routine;
  * - the same with a caller's 2-D index over the edges;
@@ -42,10 +43,11 @@ struct Scene {
     {
         std::mt19937_64 rng(114);
         std::uniform_real_distribution<double> u(0.0, 1.0);
-        /* a star-shaped island, clockwise, radii jittered in [0.6, 1] R */
+        /* a board-like outline: a near-circular island, clockwise, 10^5
+         * short edges with radii jittered in [0.995, 1] R */
         for (int k = 0; k < kEdges; k++) {
             const double a = -2 * M_PI * (k + 0.3 * u(rng)) / kEdges;
-            const double r = kRadius * (0.6 + 0.4 * u(rng));
+            const double r = kRadius * (0.995 + 0.005 * u(rng));
             vertices.push_back(point{(int)lround(r * cos(a)), (int)lround(r * sin(a))});
         }
         mat_cont_struc *poly = nullptr;
@@ -57,15 +59,15 @@ struct Scene {
             recs[k].e.seg.ps = vertices[k];
             recs[k].e.seg.pe = vertices[(k + 1) % kEdges];
         }
-        mat__poly_add_edges_round(&poly, recs.data(), kEdges, 0, 0);
+        mat__poly_add_edges_round(&poly, recs.data(), 0, 0, kEdges);
         mat__poly_close(poly);
         mat__cont_create(kEdges + 4, &cont);
         mat__cont_add_phys_poly(poly, &cont);
         mat__poly_free(poly);
 
-        /* segments up to a tenth of the radius long, across the rim */
+        /* segments up to a tenth of the radius long, starting near the rim */
         for (int i = 0; i < kSegments; i++) {
-            const double a = 2 * M_PI * u(rng), r = kRadius * (0.4 + 0.7 * u(rng));
+            const double a = 2 * M_PI * u(rng), r = kRadius * (0.9 + 0.2 * u(rng));
             const double b = 2 * M_PI * u(rng), len = kRadius * 0.1 * u(rng) + 100;
             const point p = {(int)lround(r * cos(a)), (int)lround(r * sin(a))};
             segs.push_back(mat_seg{p, {(int)lround(p.x + len * cos(b)), (int)lround(p.y + len * sin(b))}});
