@@ -17,8 +17,8 @@ mat_cont_struc mat_cont_curve_rec(point ps, point pe, point pc, int cw);
  * polygon service passed up; nothing is left allocated on a failure. */
 int mat_cont_poly_of_edges(mat_cont_struc *edges, int n, mat_cont_struc **poly_p);
 
-/* The polygon offset inward by |dist| (dist < 0) as a new contour in *out.
- * The offset engine is not part of this build yet: refused with 19001. */
+/* The polygon offset inward by |dist| (dist < 0): what mat__poly_shrink
+ * returns (a polygon, a contour, possibly without polygons, or null). */
 int mat_cont_poly_shrink(const mat_cont_struc *poly, int dist, mat_cont_struc **out);
 
 #endif

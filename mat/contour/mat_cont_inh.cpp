@@ -612,6 +612,29 @@ static int pick_container(const mat_cont_struc *cont, const limits *hole_box, po
     return 0;
 }
 
+/* The region of a hole offset 100 units into itself.  The offset engine
+ * moves a hole's edges outward for a negative distance, so the hole is
+ * shrunk as an island of the same region: a free-standing copy, turned
+ * clockwise. */
+static int shrink_into_hole(const mat_cont_struc *hole, mat_cont_struc **inner)
+{
+    *inner = nullptr;
+    mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((long long)(hole->e.poly.nedge > 0 ? hole->e.poly.nedge : 1) *
+                                                         (long long)sizeof(mat_cont_struc));
+    if (!TOV_PTR_OK(edges))
+        return MAT_CONT_ERR_MEM;
+    memcpy(edges, hole + 2, (size_t)hole->e.poly.nedge * sizeof(mat_cont_struc));
+    mat_cont_struc *copy = nullptr;
+    int st = mat_cont_poly_of_edges(edges, hole->e.poly.nedge, &copy);
+    TOV_FREE(edges);
+    if (st == 0 && !MAT_POLY_GET_ISLAND(copy))
+        st = mat__poly_change_dir(copy);
+    if (st == 0)
+        st = mat_cont_poly_shrink(copy, -100, inner);
+    mat__poly_free(copy);
+    return TOV_TRACED(st);
+}
+
 /* Finds the container of the hole at table position k among the islands
  * entered so far; -1 drops the hole. */
 static int find_container(const mat_cont_struc *cont, int tmp_id, int k, int *container)
@@ -640,7 +663,7 @@ static int find_container(const mat_cont_struc *cont, int tmp_id, int k, int *co
     /* A second attempt from a point well inside the hole: its first point
      * may lie on the boundary of an island that touches it. */
     mat_cont_struc *inner = nullptr;
-    TOV_TRY(mat_cont_poly_shrink(hole, -100, &inner));
+    TOV_TRY(shrink_into_hole(hole, &inner));
     int single = 0;
     if (TOV_PTR_OK(inner)) {
         const mat_cont_struc *p = inner;

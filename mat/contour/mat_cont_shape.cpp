@@ -73,11 +73,8 @@ int mat_cont_poly_of_edges(mat_cont_struc *edges, int n, mat_cont_struc **poly_p
 
 int mat_cont_poly_shrink(const mat_cont_struc *poly, int dist, mat_cont_struc **out)
 {
-    (void)poly;
-    (void)dist;
-    (void)out;
-    TOV_CHECK(0, "polygon offset linked", ERR_ARG);
-    return ERR_ARG;
+    TOV_TRY(mat__poly_shrink(poly, dist, out));
+    return 0;
 }
 
 /* ------------------------------------------------------------------ */

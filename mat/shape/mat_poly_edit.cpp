@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "mat/boolean/mat_vec.h"
+#include "mat/boolean/mat_vec_drive.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_trans.h"
 #include "mat/shape/mat_poly.h"
@@ -178,7 +179,7 @@ static double point_dist(const point *a, const point *b)
 /* The edge rule of the scale.  A non-uniform scale would flatten an arc's
  * circle into an ellipse; the re-centred arc keeps at least the radius of
  * the mean scale unless it is nearly flat. */
-static int scale_edge(mat_cont_struc *e, double sx, double sy, int xc, int yc)
+static int scale_edge(mat_cont_struc *e, double sx, double sy, int xc, int yc, int surface)
 {
     if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
         mat_seg s;
@@ -198,6 +199,8 @@ static int scale_edge(mat_cont_struc *e, double sx, double sy, int xc, int yc)
     TOV_TRY(scale_point(&c->ps, sx, sy, xc, yc, &m.ps));
     TOV_TRY(scale_point(&c->pe, sx, sy, xc, yc, &m.pe));
     TOV_TRY(scale_point(&c->pc, sx, sy, xc, yc, &m.pc));
+    if (surface && sx * sy < 0.0)
+        MAT_CURVE_SET_CW(m.flags, !MAT_CURVE_GET_CW(m.flags));
     dcurve d = to_dcurve(&m);
     double r = 0.0;
     TOV_TRY(mat__trans_dcurve_round(&d, &r));
@@ -225,6 +228,25 @@ int mat_poly_rejoin(mat_cont_struc *poly)
         if (MAT_REC_TYPE(prev) == MAT_CONT_TYPE_CURVE)
             TOV_TRY(recentre(&prev->e.curve));
     }
+    return 0;
+}
+
+/* The scale proper: every edge record mapped, re-joined when the factors
+ * differ, box and top recomputed, closed again (orientation decided
+ * anew). */
+static int scale_edges(mat_cont_struc *poly, double scale_x, double scale_y, int xc, int yc, int surface)
+{
+    int nrec = 0;
+    TOV_TRY(mat__cont_get_nrec(poly, &nrec));
+    for (int i = 2; i < nrec; i++) {
+        mat_cont_struc *e = &poly[i];
+        if (is_edge(e))
+            TOV_TRY(scale_edge(e, scale_x, scale_y, xc, yc, surface));
+    }
+    if (fabs(scale_x - scale_y) > 0.000001)
+        TOV_TRY(mat_poly_rejoin(poly));
+    TOV_TRY(mat__poly_recalc_limits(poly));
+    TOV_TRY(mat__poly_close(poly));
     return 0;
 }
 
@@ -256,17 +278,17 @@ int mat__poly_scale(mat_cont_struc *poly, double scale_x, double scale_y, int xc
         return 0;
     }
 
-    int nrec = 0;
-    TOV_TRY(mat__cont_get_nrec(poly, &nrec));
-    for (int i = 2; i < nrec; i++) {
-        mat_cont_struc *e = &poly[i];
-        if (is_edge(e))
-            TOV_TRY(scale_edge(e, scale_x, scale_y, xc, yc));
-    }
-    if (fabs(scale_x - scale_y) > 0.000001)
-        TOV_TRY(mat_poly_rejoin(poly));
-    TOV_TRY(mat__poly_recalc_limits(poly));
-    TOV_TRY(mat__poly_close(poly));
+    TOV_TRY(scale_edges(poly, scale_x, scale_y, xc, yc, 0));
+    return 0;
+}
+
+int mat__poly_scale_surface(mat_cont_struc *poly, double scale_x, double scale_y, int xc, int yc)
+{
+    TOV_CHECK_PTR(poly, ERR_ARG);
+    TOV_CHECK(is_checked_poly(poly), CHECKED_TEST_TEXT("poly"), ERR_ARG);
+    TOV_TRY(scale_edges(poly, scale_x, scale_y, xc, yc, 1));
+    if (!MAT_POLY_GET_ISLAND(poly))
+        TOV_TRY(mat__poly_change_dir(poly));
     return 0;
 }
 
@@ -381,5 +403,91 @@ int mat__poly_filter_zero_length(mat_cont_struc *poly)
         }
         TOV_TRY(mat__poly_recalc_limits(poly));
     }
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* grid snapping                                                        */
+/* ------------------------------------------------------------------ */
+
+/* tol * round(v / tol), each step rounded half away from zero; a result
+ * outside the int range is refused. */
+static int snap(int v, double tol, int *out)
+{
+    const double q = (double)mat_round((double)v / tol);
+    const double m = tol * q;
+    TOV_CHECK(fabs(m) < 2147483647.0, "fabs(coordinate) < 2147483647", ERR_ARG);
+    *out = mat_round(m);
+    return 0;
+}
+
+static int snap_point(const point *p, double tol, point *out)
+{
+    point q;
+    TOV_TRY(snap(p->x, tol, &q.x));
+    TOV_TRY(snap(p->y, tol, &q.y));
+    *out = q;
+    return 0;
+}
+
+int mat__poly_round_coord(mat_cont_struc *poly, double tol)
+{
+    TOV_CHECK_PTR(poly, ERR_ARG);
+    TOV_CHECK(is_poly(poly), POLY_TEST_TEXT("poly"), ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, ERR_ARG);
+    TOV_CHECK(tol >= 1.0, "tol >= 1", ERR_ARG);
+    const int n = poly->e.poly.nedge;
+    for (int i = 0; i < n; i++) {
+        mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        const int t = MAT_REC_TYPE(e);
+        if (t == MAT_CONT_TYPE_SEG) {
+            mat_seg s;
+            TOV_TRY(snap_point(&e->e.seg.ps, tol, &s.ps));
+            TOV_TRY(snap_point(&e->e.seg.pe, tol, &s.pe));
+            e->e.seg = s;
+        } else if (t == MAT_CONT_TYPE_CURVE) {
+            mat_curve c = e->e.curve;
+            TOV_TRY(snap_point(&e->e.curve.ps, tol, &c.ps));
+            TOV_TRY(snap_point(&e->e.curve.pe, tol, &c.pe));
+            TOV_TRY(snap_point(&e->e.curve.pc, tol, &c.pc));
+            e->e.curve = c;
+        }
+    }
+    if (n > 0)
+        TOV_TRY(mat__poly_recalc_limits(poly));
+    return 0;
+}
+
+/* ------------------------------------------------------------------ */
+/* enlarge and shrink fronts                                            */
+/* ------------------------------------------------------------------ */
+
+static int offset_front(const mat_cont_struc *poly, int dist, mat_cont_struc **out_poly_p)
+{
+    TOV_TRY(mat__vec_offset_poly(poly, (double)dist, 1, out_poly_p));
+    return 0;
+}
+
+int mat__poly_enlarge(const mat_cont_struc *poly, int dist, mat_cont_struc **out_poly_p)
+{
+    TOV_CHECK_PTR(poly, ERR_ARG);
+    TOV_CHECK(is_checked_poly(poly), CHECKED_TEST_TEXT("poly"), ERR_ARG);
+    TOV_CHECK_PTR(out_poly_p, ERR_ARG);
+    TOV_CHECK(dist > 0, "dist > 0", ERR_ARG);
+    return offset_front(poly, dist, out_poly_p);
+}
+
+int mat__poly_shrink(const mat_cont_struc *poly, int dist, mat_cont_struc **out_poly_p)
+{
+    TOV_CHECK_PTR(poly, ERR_ARG);
+    TOV_CHECK(is_checked_poly(poly), CHECKED_TEST_TEXT("poly"), ERR_ARG);
+    TOV_CHECK_PTR(out_poly_p, ERR_ARG);
+    TOV_CHECK(dist < 0, "dist < 0", ERR_ARG);
+    return offset_front(poly, dist, out_poly_p);
+}
+
+int mat__poly_shrink_10(const mat_cont_struc *poly, mat_cont_struc **out_poly_p)
+{
+    TOV_TRY(mat__poly_shrink(poly, -10, out_poly_p));
     return 0;
 }

@@ -40,6 +40,32 @@ int mat__poly_rotate(mat_cont_struc *poly, const point *centre, double sin_fi, d
  * top are recomputed and it is closed again (orientation decided anew). */
 int mat__poly_scale(mat_cont_struc *poly, double scale_x, double scale_y, int xc, int yc);
 
+/* The scale without the sign test and the small-change shortcut: any
+ * factors (a negative one mirrors; arcs toggle cw when the product is
+ * negative), re-joined when the factors differ, closed again; a result
+ * that turns out a hole is reversed, so it is always an island.  20001
+ * for a polygon that is not checked or a result outside the int range. */
+TOV_API int mat__poly_scale_surface(mat_cont_struc *poly, double scale_x, double scale_y, int xc, int yc);
+
+/* Snaps every point of every edge (arc centres too, without re-centring)
+ * to tol * round(v / tol), both roundings half away from zero, then
+ * recomputes the box and top.  20001 for a bad pointer, a record that is
+ * not a polygon, tol < 1, or a snapped value outside the int range (the
+ * edge is then left as it was). */
+TOV_API int mat__poly_round_coord(mat_cont_struc *poly, double tol);
+
+/* Offset fronts: a checked polygon offset outward (dist > 0) or inward
+ * (dist < 0) by the polygon offset engine with its corner flag set
+ * (mat__vec_offset_poly); *out_poly_p receives what the engine returns: a
+ * new polygon or contour, possibly one without polygons, or null when
+ * nothing is left (the caller frees it with mat__cont_free).  20001 for a
+ * polygon that is not checked, a bad out_poly_p or a distance of the wrong
+ * sign; the engine's statuses otherwise.  The input is not changed. */
+TOV_API int mat__poly_enlarge(const mat_cont_struc *poly, int dist, mat_cont_struc **out_poly_p);
+TOV_API int mat__poly_shrink(const mat_cont_struc *poly, int dist, mat_cont_struc **out_poly_p);
+/* mat__poly_shrink by 10 units. */
+int mat__poly_shrink_10(const mat_cont_struc *poly, mat_cont_struc **out_poly_p);
+
 /* Drops every segment whose ends differ by at most 2 units in x and in y
  * (the next edge starts where the dropped one started; a following arc is
  * re-centred), then merges zero-width spikes (a segment running straight
@@ -50,12 +76,14 @@ TOV_API int mat__poly_filter_zero_length(mat_cont_struc *poly);
 
 /* Thinness test: *ok_p = 1 when every edge lies within a round-capped
  * stroke of half width tol laid along one of the diagonals of the
- * polygon's box (the polygon is too thin to see at tol), else 0.  A
- * polygon without edges counts as thin.  20001 for a bad poly or ok_p
- * ("((unsigned int)(poly) > 1000) && ((unsigned int)(ok_p) > 1000)"), tol
- * <= 0, a record that is not a polygon, or an edge that is neither SEG nor
- * CURVE.  Segments are measured exactly at their ends (the stroke is
- * convex); an arc at its ends and at 64 points along it. */
+ * polygon's box (the polygon is too thin to see at tol), else 0: each edge
+ * is measured against the stroke by the distance dispatcher (mat__dist,
+ * full mode) and must be reported inside it.  A polygon without edges
+ * counts as thin.  20001 for a bad poly or ok_p ("((unsigned int)(poly) >
+ * 1000) && ((unsigned int)(ok_p) > 1000)"), tol <= 0, a tol whose width
+ * word 2 * tol does not fit (tol > 2^30 - 1), a record that is not a
+ * polygon, or an edge that is neither SEG nor CURVE; the dispatcher's
+ * statuses are passed up. */
 TOV_API int mat__poly_invisible(const mat_cont_struc *poly, int tol, unsigned char *ok_p);
 
 /* ---- steps shared with the tests ---- */

@@ -14,6 +14,7 @@
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
+#include "mat/shape/mat_poly_edit.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/mat_test_log.h"
 #include "tov/tov_2d.h"
@@ -237,21 +238,52 @@ TEST_F(ContInh, SecondCallChangesNothing)
     mat__cont_free(c);
 }
 
-TEST_F(ContInh, RetryFromInsideTheHoleWaitsForTheOffsetEngine)
+/* The offset engine keeps its work lists from call to call. */
+void offset_warm_up()
+{
+    mat_cont_struc *p = fx_rect(0, 0, 1000, 1000, true), *out = nullptr;
+    mat__poly_shrink(p, -100, &out);
+    mat__cont_free(out);
+    mat__cont_free(p);
+}
+
+TEST_F(ContInh, RetryFromInsideTheHole)
 {
     /* A hole in the notch of a U-shaped island whose box holds it, and a
      * second island in its cells: the hole's first point lies in neither,
-     * so the search is retried from a point inside the hole. */
+     * so the search is retried from a point 100 units inside the hole.
+     * That point lies in the notch too, outside the island: the hole is
+     * dropped with the record; a hole too small to keep a region 100 units
+     * inside is dropped without one. */
+    offset_warm_up();
+    blocks_ = live_blocks();
+    struct {
+        int size;
+        const char *check;
+    } cases[] = {{300, "container >= 0"}, {100, ""}};
+    for (const auto &k : cases) {
+        log_recorder::clear();
+        mat_cont_struc *u = fx_poly_pts({{0, 0}, {0, 1000}, {300, 1000}, {300, 300}, {700, 300}, {700, 1000},
+                                         {1000, 1000}, {1000, 0}},
+                                        true);
+        mat_cont_struc *c = fx_cont({u, sq(350, 400, k.size, false), sq(100, 2000, 100, true)});
+        EXPECT_EQ(mat__cont_make_inh(&c), 0) << layout(c);
+        EXPECT_EQ(layout(c), "I(0,0)I(100,2000)") << k.size;
+        std::vector<std::string> want;
+        if (*k.check)
+            want.push_back(k.check);
+        EXPECT_EQ(log_recorder::checks(), want) << k.size;
+        mat__cont_free(c);
+    }
+    /* a hole inside the arm of the island is found on the retry */
+    log_recorder::clear();
     mat_cont_struc *u = fx_poly_pts({{0, 0}, {0, 1000}, {300, 1000}, {300, 300}, {700, 300}, {700, 1000},
                                      {1000, 1000}, {1000, 0}},
                                     true);
-    mat_cont_struc *c = fx_cont({u, sq(400, 500, 100, false), sq(100, 2000, 100, true)});
-    mat_cont_struc *before = c;
-    EXPECT_EQ(mat__cont_make_inh(&c), 19001) << layout(c);
-    EXPECT_EQ(c, before);
-    EXPECT_EQ(log_recorder::checks(), (std::vector<std::string>{"polygon offset linked"}));
+    mat_cont_struc *c = fx_cont({u, sq(350, 50, 300, false), sq(100, 2000, 100, true)});
+    EXPECT_EQ(mat__cont_make_inh(&c), 0) << layout(c);
+    EXPECT_EQ(layout(c), "I(0,0)H(350,50)I(100,2000)");
     mat__cont_free(c);
-    GTEST_SKIP() << "waits for mat__poly_shrink (the polygon offset engine)";
 }
 
 TEST_F(ContInh, IslandCopies)

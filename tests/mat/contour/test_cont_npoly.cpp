@@ -116,16 +116,21 @@ TEST(ContNpoly, RandomNestsAgainstCountedContainers)
     }
 }
 
-TEST(ContNpoly, TouchingPolygonsWaitForTheOffset)
+TEST(ContNpoly, TouchingPolygonsAreSeparated)
 {
+    /* the sides meet at x = 1000: the polygon is offset inward before it
+     * is nested, and both come back islands */
     nest_case c;
-    c.polys = {square_poly(0, 0, 1000), square_poly(4000, 0, 3000)}; /* sides meet at x = 1000 */
+    c.polys = {square_poly(0, 0, 1000), square_poly(4000, 0, 3000)};
     mat_cont_struc *res = nullptr;
     log_clear();
-    EXPECT_EQ(mat__cont_create_from_npoly(c.polys.data(), 2, -1, &res), MAT_CONT_ERR_ARG);
-    EXPECT_EQ(res, nullptr);
-    GTEST_SKIP() << "waits for the polygon offset drivers: a polygon that touches another is offset inward by "
-                    "1016 units before it is nested";
+    ASSERT_EQ(mat__cont_create_from_npoly(c.polys.data(), 2, -1, &res), 0);
+    ASSERT_NE(res, nullptr);
+    auto polys = polys_of(res);
+    EXPECT_EQ(polys.size(), 2u);
+    for (const mat_cont_struc *p : polys)
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(p));
+    mat__cont_free(res);
 }
 
 TEST(PolyInvisible, ThinAlongADiagonal)
@@ -141,12 +146,13 @@ TEST(PolyInvisible, ThinAlongADiagonal)
     EXPECT_EQ(mat__poly_invisible(p, 0, &ok), 20001);
     EXPECT_EQ(mat__poly_invisible(p, 20, nullptr), 20001);
     mat__poly_free(p);
-    /* A circle is thin only when its radius fits the stroke. */
+    /* A circle is thin only when its radius fits inside the stroke (one
+     * touching the stroke's boundary is not reported inside it). */
     const mat_circle c = {{0, 0}, 100};
     ASSERT_EQ(mat__cont_circle(&c, &p), 0);
     ASSERT_EQ(mat__poly_invisible(p, 80, &ok), 0);
     EXPECT_EQ(ok, 0);
-    ASSERT_EQ(mat__poly_invisible(p, 100, &ok), 0);
+    ASSERT_EQ(mat__poly_invisible(p, 102, &ok), 0);
     EXPECT_EQ(ok, 1);
     mat__poly_free(p);
 }

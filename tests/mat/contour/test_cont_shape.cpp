@@ -261,14 +261,37 @@ TEST_F(ContShape, PointListsAndBoxes)
     EXPECT_EQ(p, nullptr);
 }
 
-TEST_F(ContShape, ShrinkWaitsForTheOffsetEngine)
+TEST_F(ContShape, ShrinkGoesThroughTheOffsetEngine)
 {
+    /* The offset engine hands back a copy for offsets below 100 units, so
+     * the 10-unit shrink leaves the island as it was (either orientation
+     * of the points). */
     const point cw[4] = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}};
-    mat_cont_struc *p = nullptr;
-    EXPECT_EQ(mat__cont_create_simple(cw, 4, true, &p), 19001);
-    EXPECT_EQ(log_recorder::checks(), (std::vector<std::string>{"polygon offset linked"}));
-    EXPECT_EQ(p, nullptr);
-    GTEST_SKIP() << "waits for mat__poly_shrink (the polygon offset engine)";
+    const point ccw[4] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    for (const point *pts : {cw, ccw}) {
+        mat_cont_struc *p = nullptr;
+        ASSERT_EQ(mat__cont_create_simple(pts, 4, true, &p), 0);
+        ASSERT_NE(p, nullptr);
+        limits box;
+        mat_cont_struc *poly = p;
+        if (MAT_REC_TYPE(p) == MAT_CONT_TYPE_HDR) {
+            int idx = 0;
+            poly = nullptr;
+            ASSERT_EQ(mat__cont_get_next_poly(p, &idx, &poly), 0);
+            ASSERT_NE(poly, nullptr);
+        }
+        ASSERT_EQ(mat__poly_get_limits(poly, &box), 0);
+        EXPECT_EQ(box.x_min, 0);
+        EXPECT_EQ(box.y_min, 0);
+        EXPECT_EQ(box.x_max, 1000);
+        EXPECT_EQ(box.y_max, 1000);
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(poly));
+        double area = 0;
+        ASSERT_EQ(mat__poly_calc_area(poly, &area), 0);
+        EXPECT_NEAR(area, 1e6, 1.0);
+        mat__cont_free(p);
+    }
+    EXPECT_TRUE(log_recorder::checks().empty());
 }
 
 TEST_F(ContShape, RoundedRectangles)

@@ -1,4 +1,6 @@
-/* Polygon rotation, scale and the zero-length filter. */
+/* Polygon rotation, scale, the zero-length filter, grid snapping, the
+ * thinness test and the offset fronts. */
+#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -236,4 +238,294 @@ TEST_F(PolyEdit, FilterDropsTinySegmentsAndSpikes)
     EXPECT_EQ(p[1].e.lim.limits.x_max, -INT_MAX);
     mat__poly_free(p);
     EXPECT_EQ(mat__poly_filter_zero_length(nullptr), 20001);
+}
+
+TEST_F(PolyEdit, FilterKeepsTheArea)
+{
+    Rng rng(8);
+    const int n = test_count(300, 60);
+    for (int k = 0; k < n; k++) {
+        /* a random polygon with tiny segments and spikes inserted */
+        mat_cont_struc *base = random_poly(rng, true);
+        ASSERT_NE(base, nullptr);
+        std::vector<PEdge> edges;
+        for (const Edge &e : edges_of(base)) {
+            PEdge x;
+            x.p = e.ps;
+            x.arc = e.type == MAT_CONT_TYPE_CURVE;
+            x.c = e.pc;
+            x.cw = e.cw;
+            if (!x.arc && rng.coin()) {
+                /* a point on the side, then a zero-length segment or a
+                 * spike out and straight back */
+                const double t = rng.real(0.2, 0.8);
+                const point m = {(int)lround(e.ps.x + t * (e.pe.x - e.ps.x)), (int)lround(e.ps.y + t * (e.pe.y - e.ps.y))};
+                edges.push_back(x);
+                PEdge at_m;
+                at_m.p = m;
+                edges.push_back(at_m);
+                if (rng.coin()) {
+                    PEdge out;
+                    out.p = {m.x + (int)rng.range(-5000, 5000), m.y + (int)rng.range(-5000, 5000)};
+                    edges.push_back(out);
+                }
+                x = at_m;
+            }
+            edges.push_back(x);
+        }
+        mat__poly_free(base);
+        mat_cont_struc *p = build_poly(edges);
+        ASSERT_NE(p, nullptr);
+        double a0 = 0, a1 = 0;
+        ASSERT_EQ(mat__poly_calc_area(p, &a0), 0);
+        ASSERT_EQ(mat__poly_filter_zero_length(p), 0);
+        ASSERT_EQ(mat__poly_calc_area(p, &a1), 0);
+        EXPECT_NEAR(a1, a0, 1e-9 * fabs(a0)) << k;
+        for (const Edge &e : edges_of(p)) {
+            if (e.type == MAT_CONT_TYPE_SEG) {
+                EXPECT_FALSE(llabs((long long)e.pe.x - e.ps.x) <= 2 && llabs((long long)e.pe.y - e.ps.y) <= 2) << k;
+            }
+        }
+        mat__poly_free(p);
+    }
+}
+
+TEST_F(PolyEdit, ScaleSurfaceMirrorsAndGivesAnIsland)
+{
+    /* an island with an arc side, mirrored in x */
+    std::vector<PEdge> e(4);
+    e[0].p = {0, 0};
+    e[1].p = {0, 1000};
+    e[2].p = {1000, 1000};
+    e[2].arc = true;
+    e[2].c = {1000, 500};
+    e[2].cw = true;
+    e[3].p = {1000, 0};
+    mat_cont_struc *p = build_poly(e);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(p));
+    double a0 = 0;
+    ASSERT_EQ(mat__poly_calc_area(p, &a0), 0);
+    ASSERT_EQ(mat__poly_scale_surface(p, -1.0, 1.0, 0, 0), 0);
+    EXPECT_TRUE(MAT_POLY_GET_ISLAND(p));
+    EXPECT_TRUE(MAT_POLY_GET_CHECKED(p));
+    double a1 = 0;
+    ASSERT_EQ(mat__poly_calc_area(p, &a1), 0);
+    EXPECT_NEAR(a1, a0, 2.0);
+    EXPECT_EQ(p[1].e.lim.limits.x_min, -1500);
+    EXPECT_EQ(p[1].e.lim.limits.x_max, 0);
+    /* the arc still bulges away from the body: its middle is at x -1500 */
+    int arcs = 0;
+    for (const Edge &ed : edges_of(p)) {
+        if (ed.type != MAT_CONT_TYPE_CURVE)
+            continue;
+        arcs++;
+        EXPECT_EQ(ed.pc.x, -1000);
+        EXPECT_NEAR(arc_middle(ed).x, -1500.0, 1.0);
+    }
+    EXPECT_EQ(arcs, 1);
+    mat__poly_free(p);
+
+    /* a hole comes back an island, scaled */
+    mat_cont_struc *h = build_pts({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    ASSERT_FALSE(MAT_POLY_GET_ISLAND(h));
+    ASSERT_EQ(mat__poly_scale_surface(h, 2.0, 3.0, 0, 0), 0);
+    EXPECT_TRUE(MAT_POLY_GET_ISLAND(h));
+    EXPECT_EQ(h[1].e.lim.limits.x_max, 2000);
+    EXPECT_EQ(h[1].e.lim.limits.y_max, 3000);
+    /* no small-change shortcut: a tiny factor change still scales */
+    ASSERT_EQ(mat__poly_scale_surface(h, 1.0005, 1.0005, 0, 0), 0);
+    EXPECT_EQ(h[1].e.lim.limits.x_max, 2001);
+    EXPECT_EQ(mat__poly_scale_surface(h, 1e10, 1.0, 0, 0), 20001);
+    MAT_POLY_SET_CHECKED(h, 0);
+    EXPECT_EQ(mat__poly_scale_surface(h, 1.0, 1.0, 0, 0), 20001);
+    mat__poly_free(h);
+}
+
+TEST_F(PolyEdit, RoundCoordSnapsToTheGrid)
+{
+    mat_cont_struc *p = build_pts({{14, -15}, {14, 1006}, {996, 1004}, {1005, -25}});
+    ASSERT_EQ(mat__poly_round_coord(p, 1.0), 0);
+    EXPECT_EQ(starts_str(p), "(14,-15)(14,1006)(996,1004)(1005,-25)");
+    ASSERT_EQ(mat__poly_round_coord(p, 10.0), 0);
+    EXPECT_EQ(starts_str(p), "(10,-20)(10,1010)(1000,1000)(1010,-30)");
+    EXPECT_EQ(p[1].e.lim.limits.x_min, 10);
+    EXPECT_EQ(p[1].e.lim.limits.y_min, -30);
+    EXPECT_EQ(p[1].e.lim.limits.x_max, 1010);
+    /* 2.5-unit grid: products rounded again */
+    mat__poly_free(p);
+    p = build_pts({{1, 1}, {1, 4}, {4, 4}});
+    ASSERT_EQ(mat__poly_round_coord(p, 2.5), 0);
+    EXPECT_EQ(starts_str(p), "(0,0)(0,5)(5,5)");
+    EXPECT_EQ(mat__poly_round_coord(p, 0.5), 20001);
+    EXPECT_EQ(log_internal_count("tol >= 1"), 1);
+    mat__poly_free(p);
+    /* a snapped value outside the int range is refused, the edge kept */
+    p = build_pts({{0, 0}, {0, 2147483000}, {10, 0}});
+    std::vector<mat_cont_struc> before(p, p + 5);
+    EXPECT_EQ(mat__poly_round_coord(p, 3e9), 20001);
+    EXPECT_EQ(memcmp(before.data() + 2, p + 2, sizeof(mat_cont_struc)), 0);
+    EXPECT_EQ(mat__poly_round_coord(nullptr, 10.0), 20001);
+    mat__poly_free(p);
+}
+
+static void geos_quiet(const char *, ...) {}
+
+/* Largest distance from the densified boundary to the segment a-b (GEOS). */
+static double geos_max_dist(GEOSContextHandle_t h, const std::vector<dpt> &chain, double ax, double ay, double bx, double by)
+{
+    GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, 2, 2);
+    GEOSCoordSeq_setXY_r(h, s, 0, ax, ay);
+    GEOSCoordSeq_setXY_r(h, s, 1, bx, by);
+    GEOSGeometry *line = ax == bx && ay == by ? GEOSGeom_createPointFromXY_r(h, ax, ay) : GEOSGeom_createLineString_r(h, s);
+    if (ax == bx && ay == by)
+        GEOSCoordSeq_destroy_r(h, s);
+    double worst = 0;
+    for (const dpt &q : chain) {
+        GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, q.x, q.y);
+        double d = 0;
+        GEOSDistance_r(h, pt, line, &d);
+        worst = std::max(worst, d);
+        GEOSGeom_destroy_r(h, pt);
+    }
+    GEOSGeom_destroy_r(h, line);
+    return worst;
+}
+
+TEST_F(PolyEdit, InvisibleAgreesWithGeos)
+{
+    /* the distance dispatcher keeps its work outlines from call to call */
+    std::vector<PEdge> warm(2);
+    warm[0].p = {0, 0};
+    warm[0].arc = true;
+    warm[0].c = {500, 0};
+    warm[1].p = {1000, 0};
+    mat_cont_struc *w = build_poly(warm);
+    unsigned char ok = 9;
+    mat__poly_invisible(w, 100, &ok);
+    mat__poly_free(w);
+    blocks_ = live_blocks();
+    mat_cont_struc *r = build_pts({{0, 0}, {0, 10}, {1000, 10}, {1000, 0}});
+    ASSERT_EQ(mat__poly_invisible(r, 20, &ok), 0);
+    EXPECT_EQ(ok, 1);
+    ASSERT_EQ(mat__poly_invisible(r, 2, &ok), 0);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(mat__poly_invisible(r, 1073741824, &ok), 20001);
+    EXPECT_EQ(log_internal_count("tol <= 1073741823"), 1);
+    EXPECT_EQ(mat__poly_invisible(r, 0, &ok), 20001);
+    mat__poly_free(r);
+
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet);
+    GEOSContext_setErrorHandler_r(h, geos_quiet);
+    Rng rng(31);
+    const int n = test_count(1000, 150);
+    int thin = 0, thick = 0;
+    for (int k = 0; k < n; k++) {
+        /* slivers along a random direction, some sides bulging as arcs */
+        const double len = rng.real(1000, 200000), wid = rng.real(0, 3000), ang = rng.real(0, 2 * M_PI);
+        const double ux = cos(ang), uy = sin(ang), cx = rng.real(-1e6, 1e6), cy = rng.real(-1e6, 1e6);
+        auto at = [&](double a, double b) {
+            return point{(int)lround(cx + a * ux - b * uy), (int)lround(cy + a * uy + b * ux)};
+        };
+        std::vector<PEdge> e(4);
+        e[0].p = at(0, 0);
+        e[1].p = at(0, wid);
+        e[2].p = at(len, wid);
+        e[3].p = at(len, 0);
+        for (int i = 0; i < 4; i++) {
+            if (rng.range(0, 3) != 0)
+                continue;
+            const point a = e[i].p, b = e[(i + 1) % 4].p;
+            const double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0, dx = b.x - a.x, dy = b.y - a.y;
+            const double l = hypot(dx, dy);
+            if (l < 100)
+                continue;
+            const double hh = l / 2 / tan(rng.real(0.05, 0.6));
+            e[i].arc = true;
+            e[i].cw = true;
+            e[i].c = {(int)lround(mx + dy / l * hh), (int)lround(my - dx / l * hh)};
+        }
+        mat_cont_struc *p = build_poly(e);
+        if (!p)
+            continue;
+        const limits l = p[1].e.lim.limits;
+        const std::vector<dpt> chain = densify(p, 2000);
+        const double d1 = geos_max_dist(h, chain, l.x_min, l.y_min, l.x_max, l.y_max);
+        const double d2 = geos_max_dist(h, chain, l.x_max, l.y_min, l.x_min, l.y_max);
+        const int tol = (int)rng.range(1, 3000);
+        /* leave out answers decided within a unit of the limit */
+        if (fabs(d1 - tol) < 1.0 || fabs(d2 - tol) < 1.0) {
+            mat__poly_free(p);
+            continue;
+        }
+        const bool want = d1 < tol || d2 < tol;
+        ASSERT_EQ(mat__poly_invisible(p, tol, &ok), 0);
+        EXPECT_EQ(ok, want ? 1 : 0) << "case " << k << " d1 " << d1 << " d2 " << d2 << " tol " << tol;
+        (want ? thin : thick)++;
+        mat__poly_free(p);
+    }
+    GEOS_finish_r(h);
+    EXPECT_GT(thin, n / 10);
+    EXPECT_GT(thick, n / 10);
+}
+
+TEST_F(PolyEdit, OffsetFronts)
+{
+    /* the offset engine keeps its work lists from call to call: the second
+     * pass is held to the blocks the first one left */
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1)
+            blocks_ = live_blocks();
+        log_clear();
+        mat_cont_struc *p = build_pts({{0, 0}, {0, 100000}, {100000, 100000}, {100000, 0}});
+        mat_cont_struc *out = nullptr;
+        /* refusals */
+        EXPECT_EQ(mat__poly_enlarge(p, 0, &out), 20001);
+        EXPECT_EQ(mat__poly_enlarge(p, 1000, nullptr), 20001);
+        EXPECT_EQ(mat__poly_shrink(p, 0, &out), 20001);
+        EXPECT_EQ(mat__poly_shrink(p, 1000, &out), 20001);
+        EXPECT_EQ(mat__poly_enlarge(nullptr, 1000, &out), 20001);
+        EXPECT_EQ(log_internal_count("dist > 0"), 1);
+        EXPECT_EQ(log_internal_count("dist < 0"), 2);
+        /* the engine's offsets, the input unchanged */
+        std::vector<mat_cont_struc> before(p, p + 6);
+        struct {
+            int dist;
+            int lo, hi;
+        } cases[] = {{5000, -5000, 105000}, {-5000, 5000, 95000}};
+        for (const auto &c : cases) {
+            out = nullptr;
+            ASSERT_EQ(c.dist > 0 ? mat__poly_enlarge(p, c.dist, &out) : mat__poly_shrink(p, c.dist, &out), 0);
+            ASSERT_NE(out, nullptr);
+            limits l;
+            mat_cont_struc *q = out;
+            if (MAT_REC_TYPE(out) == MAT_CONT_TYPE_HDR) {
+                int idx = 0;
+                q = nullptr;
+                ASSERT_EQ(mat__cont_get_next_poly(out, &idx, &q), 0);
+                ASSERT_NE(q, nullptr);
+            }
+            ASSERT_EQ(mat__poly_get_limits(q, &l), 0);
+            EXPECT_NEAR(l.x_min, c.lo, 2);
+            EXPECT_NEAR(l.x_max, c.hi, 2);
+            EXPECT_EQ(memcmp(before.data(), p, 6 * sizeof(mat_cont_struc)), 0);
+            mat__cont_free(out);
+        }
+        out = nullptr;
+        ASSERT_EQ(mat__poly_shrink_10(p, &out), 0);
+        mat__cont_free(out);
+        /* shrunk away: whatever the engine returns for nothing */
+        out = (mat_cont_struc *)1;
+        ASSERT_EQ(mat__poly_shrink(p, -60000, &out), 0);
+        if (out != nullptr) {
+            int n = 0;
+            if (MAT_REC_TYPE(out) == MAT_CONT_TYPE_HDR)
+                EXPECT_EQ(out->e.hdr.nrec, 2);
+            else
+                EXPECT_EQ(mat__poly_get_nedges(out, &n) == 0 ? n : -1, 0);
+            mat__cont_free(out);
+        }
+        mat__poly_free(p);
+    }
 }
