@@ -21,9 +21,11 @@
  * (wait4) is its own; the input is generated once in the parent and
  * converted in the child outside the clock.  Counters: seconds, peak RSS
  * (MB), output vertices, rings and holes, the engine's failed tries;
- * outside the clock, for the native engine at 10^3 and 10^4, the
- * symmetric difference against GEOS's union of the flattened layer
- * divided by its perimeter, and the island and hole counts of both.
+ * outside the clock, for the native engine at 10^3 (and at 10^4 with
+ * COP_BENCH_CHECK_LARGE set) and for the plane cases, the symmetric
+ * difference against GEOS's result on the flattened input divided by its
+ * perimeter, GEOS's island and hole counts, and our hole loops (holes
+ * split where a ring passes a vertex twice).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -32,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -55,6 +58,7 @@ struct report {
     double vertices = 0, rings = 0, holes = 0;
     double tries = 0, status = 0;
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
+    double hole_loops = -1; /* our holes split where a ring passes a vertex twice */
 };
 
 void geos_quiet(const char *, ...) {}
@@ -129,6 +133,8 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
         state.counters["failed_tries"] = r.tries;
     if (r.status != 0)
         state.counters["status"] = r.status;
+    if (r.hole_loops >= 0)
+        state.counters["hole_loops"] = r.hole_loops;
     if (r.symdiff_per_perimeter >= 0) {
         state.counters["symdiff_per_perimeter"] = r.symdiff_per_perimeter;
         state.counters["geos_islands"] = r.geos_islands;
@@ -340,6 +346,22 @@ void count_ours(const mat_cont_struc *res, report *r)
     r->rings = holes + islands;
     r->holes = holes;
     r->vertices = edges;
+    /* GEOS keeps holes that touch at a point apart; ours may be one ring
+     * through the point twice: count its loops for the comparison */
+    r->hole_loops = 0;
+    int idx = 0;
+    mat_cont_struc *poly = nullptr;
+    while (mat__cont_get_next_poly(res, &idx, &poly) == 0 && poly != nullptr) {
+        if (!MAT_POLY_GET_ISLAND(&poly[0])) {
+            std::vector<std::pair<int, int>> pts;
+            for (int k = 0; k < poly[0].e.poly.nedge; k++)
+                pts.push_back({poly[k + 2].e.seg.ps.x, poly[k + 2].e.seg.ps.y});
+            std::sort(pts.begin(), pts.end());
+            r->hole_loops += 1 + (double)(pts.size() - (size_t)(std::unique(pts.begin(), pts.end()) - pts.begin()));
+        }
+        if (idx < 0)
+            break;
+    }
 }
 
 /* ---- engine ---- */
@@ -365,7 +387,9 @@ report engine_union(int n, engine_kind kind)
     r.tries = (double)(mat_cop_tries()->tries - tries0);
     if (res != nullptr) {
         count_ours(res, &r);
-        if (kind == NATIVE && n <= 10000)
+        /* GEOS's overlays of the check take tens of minutes at 10^4 (about
+         * 40k holes on each side): asked for by COP_BENCH_CHECK_LARGE */
+        if (kind == NATIVE && (n <= 1000 || (n <= 10000 && getenv("COP_BENCH_CHECK_LARGE") != nullptr)))
             compare_with_geos(res, L, &r);
     }
     return r;
