@@ -21,9 +21,11 @@
  * (wait4) is its own; the input is generated once in the parent and
  * converted in the child outside the clock.  Counters: seconds, peak RSS
  * (MB), output vertices, rings and holes, the engine's failed tries;
- * outside the clock, for the native engine at 10^3 and 10^4, the
- * symmetric difference against GEOS's union of the flattened layer
- * divided by its perimeter, and the island and hole counts of both.
+ * outside the clock, for the native engine at 10^3 (and at 10^4 with
+ * COP_BENCH_CHECK_LARGE set) and for the plane cases, the symmetric
+ * difference against GEOS's result on the flattened input divided by its
+ * perimeter, GEOS's island and hole counts, and our hole loops (holes
+ * split where a ring passes a vertex twice).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -32,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -55,6 +58,7 @@ struct report {
     double vertices = 0, rings = 0, holes = 0;
     double tries = 0, status = 0;
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
+    double hole_loops = -1; /* our holes split where a ring passes a vertex twice */
 };
 
 void geos_quiet(const char *, ...) {}
@@ -129,6 +133,8 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
         state.counters["failed_tries"] = r.tries;
     if (r.status != 0)
         state.counters["status"] = r.status;
+    if (r.hole_loops >= 0)
+        state.counters["hole_loops"] = r.hole_loops;
     if (r.symdiff_per_perimeter >= 0) {
         state.counters["symdiff_per_perimeter"] = r.symdiff_per_perimeter;
         state.counters["geos_islands"] = r.geos_islands;
@@ -200,60 +206,127 @@ void count_geos(const GEOSGeometry *g, report *r)
     }
 }
 
-/* The result contour as a GEOS region (arcs flattened at 1 unit of
+/* One ring of a result contour as points (arcs flattened at 1 unit of
  * sagitta). */
+board::ring ring_of(const mat_cont_struc *poly)
+{
+    board::ring r;
+    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+        const mat_cont_struc *e = &poly[k + 2];
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
+            const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
+            const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
+            double s = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
+            if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
+                while (s >= 0)
+                    s -= 2 * M_PI;
+            } else {
+                while (s <= 0)
+                    s += 2 * M_PI;
+            }
+            const double step = rad > 1 ? 2 * acos(1 - 1 / rad) : M_PI / 2;
+            const int n = std::max(2, (int)ceil(fabs(s) / step));
+            for (int i = 0; i < n; i++)
+                r.push_back({pc.x + rad * cos(a0 + s * i / n), pc.y + rad * sin(a0 + s * i / n)});
+        } else {
+            r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
+        }
+    }
+    return r;
+}
+
+GEOSGeometry *linear_ring(const board::ring &r)
+{
+    GEOSContextHandle_t h = geos();
+    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
+    for (unsigned i = 0; i <= r.size(); i++)
+        GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].x, r[i % r.size()].y);
+    return GEOSGeom_createLinearRing_r(h, seq);
+}
+
+void collect_index(void *item, void *userdata)
+{
+    static_cast<std::vector<size_t> *>(userdata)->push_back((size_t)(uintptr_t)item);
+}
+
+/* The result contour as a GEOS multipolygon: every hole goes to the
+ * smallest island that covers it (islands inside holes stay polygons of
+ * their own).  Building the region by overlays of single rings instead is
+ * quadratic in GEOS's hole assignment and takes many minutes at 10^4
+ * features. */
 GEOSGeometry *region_of(const mat_cont_struc *c)
 {
-    std::vector<GEOSGeometry *> isl, hol;
+    GEOSContextHandle_t h = geos();
+    std::vector<board::ring> isl, hol;
     int idx = 0;
     mat_cont_struc *poly = nullptr;
     while (mat__cont_get_next_poly(c, &idx, &poly) == 0 && poly != nullptr) {
-        board::ring r;
-        for (int k = 0; k < poly[0].e.poly.nedge; k++) {
-            const mat_cont_struc *e = &poly[k + 2];
-            if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-                const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
-                const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
-                const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
-                double s = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
-                if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
-                    while (s >= 0)
-                        s -= 2 * M_PI;
-                } else {
-                    while (s <= 0)
-                        s += 2 * M_PI;
-                }
-                const double step = rad > 1 ? 2 * acos(1 - 1 / rad) : M_PI / 2;
-                const int n = std::max(2, (int)ceil(fabs(s) / step));
-                for (int i = 0; i < n; i++)
-                    r.push_back({pc.x + rad * cos(a0 + s * i / n), pc.y + rad * sin(a0 + s * i / n)});
-            } else {
-                r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
-            }
-        }
+        board::ring r = ring_of(poly);
         if (r.size() >= 3)
-            isl.push_back(geos_polygon(r));
+            (MAT_POLY_GET_ISLAND(&poly[0]) ? isl : hol).push_back(r);
         if (idx < 0)
             break;
     }
-    /* Islands and holes nest: the region is the symmetric difference of
-     * all rings' interiors, taken by pairs. */
-    GEOSContextHandle_t h = geos();
-    (void)hol;
     if (isl.empty())
         return GEOSGeom_createEmptyPolygon_r(h);
-    while (isl.size() > 1) {
-        std::vector<GEOSGeometry *> next;
-        for (size_t i = 0; i + 1 < isl.size(); i += 2) {
-            next.push_back(GEOSSymDifference_r(h, isl[i], isl[i + 1]));
-            GEOSGeom_destroy_r(h, isl[i]);
-            GEOSGeom_destroy_r(h, isl[i + 1]);
-        }
-        if (isl.size() % 2)
-            next.push_back(isl.back());
-        isl = next;
+    std::vector<GEOSGeometry *> shells;
+    std::vector<const GEOSPreparedGeometry *> prepared;
+    std::vector<double> areas;
+    GEOSSTRtree *tree = GEOSSTRtree_create_r(h, 10);
+    for (size_t i = 0; i < isl.size(); i++) {
+        shells.push_back(GEOSGeom_createPolygon_r(h, linear_ring(isl[i]), nullptr, 0));
+        prepared.push_back(GEOSPrepare_r(h, shells[i]));
+        double a = 0;
+        GEOSArea_r(h, shells[i], &a);
+        areas.push_back(a);
+        GEOSSTRtree_insert_r(h, tree, shells[i], (void *)(uintptr_t)i);
     }
-    return isl[0];
+    std::vector<std::vector<size_t>> holes_of(isl.size());
+    for (size_t k = 0; k < hol.size(); k++) {
+        GEOSGeometry *hp = GEOSGeom_createPolygon_r(h, linear_ring(hol[k]), nullptr, 0);
+        std::vector<size_t> cand;
+        GEOSSTRtree_query_r(h, tree, hp, collect_index, &cand);
+        size_t best = isl.size();
+        for (size_t i : cand)
+            if ((best == isl.size() || areas[i] < areas[best]) && GEOSPreparedCovers_r(h, prepared[i], hp))
+                best = i;
+        if (best < isl.size())
+            holes_of[best].push_back(k);
+        GEOSGeom_destroy_r(h, hp);
+    }
+    GEOSSTRtree_destroy_r(h, tree);
+    std::vector<GEOSGeometry *> polys;
+    for (size_t i = 0; i < isl.size(); i++) {
+        GEOSPreparedGeom_destroy_r(h, prepared[i]);
+        GEOSGeom_destroy_r(h, shells[i]);
+        std::vector<GEOSGeometry *> inner;
+        for (size_t k : holes_of[i])
+            inner.push_back(linear_ring(hol[k]));
+        polys.push_back(GEOSGeom_createPolygon_r(h, linear_ring(isl[i]), inner.data(), (unsigned)inner.size()));
+    }
+    return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
+}
+
+/* The symmetric difference of our result against GEOS's region `want`,
+ * divided by want's perimeter, and want's island and hole counts. */
+void compare_region(const mat_cont_struc *res, const GEOSGeometry *want, report *r)
+{
+    GEOSContextHandle_t h = geos();
+    GEOSGeometry *ours = region_of(res);
+    GEOSGeometry *sym = GEOSSymDifference_r(h, want, ours);
+    double a = 0, len = 0;
+    if (sym != nullptr)
+        GEOSArea_r(h, sym, &a);
+    GEOSLength_r(h, want, &len);
+    r->symdiff_per_perimeter = sym == nullptr ? -2 : (len > 0 ? a / len : 0);
+    report g;
+    count_geos(want, &g);
+    r->geos_islands = GEOSGetNumGeometries_r(h, want);
+    r->geos_holes = g.holes;
+    GEOSGeom_destroy_r(h, ours);
+    if (sym != nullptr)
+        GEOSGeom_destroy_r(h, sym);
 }
 
 void compare_with_geos(const mat_cont_struc *res, const board::layer &L, report *r)
@@ -261,18 +334,9 @@ void compare_with_geos(const mat_cont_struc *res, const board::layer &L, report 
     GEOSContextHandle_t h = geos();
     GEOSGeometry *coll = geos_collection(board::flattened(L));
     GEOSGeometry *want = GEOSUnaryUnion_r(h, coll);
-    GEOSGeometry *ours = region_of(res);
-    GEOSGeometry *sym = GEOSSymDifference_r(h, want, ours);
-    double a = 0, len = 0;
-    GEOSArea_r(h, sym, &a);
-    GEOSLength_r(h, want, &len);
-    r->symdiff_per_perimeter = len > 0 ? a / len : 0;
-    report g;
-    count_geos(want, &g);
-    r->geos_islands = GEOSGetNumGeometries_r(h, want);
-    r->geos_holes = g.holes;
-    for (GEOSGeometry *x : {coll, want, ours, sym})
-        GEOSGeom_destroy_r(h, x);
+    compare_region(res, want, r);
+    GEOSGeom_destroy_r(h, coll);
+    GEOSGeom_destroy_r(h, want);
 }
 
 void count_ours(const mat_cont_struc *res, report *r)
@@ -282,6 +346,22 @@ void count_ours(const mat_cont_struc *res, report *r)
     r->rings = holes + islands;
     r->holes = holes;
     r->vertices = edges;
+    /* GEOS keeps holes that touch at a point apart; ours may be one ring
+     * through the point twice: count its loops for the comparison */
+    r->hole_loops = 0;
+    int idx = 0;
+    mat_cont_struc *poly = nullptr;
+    while (mat__cont_get_next_poly(res, &idx, &poly) == 0 && poly != nullptr) {
+        if (!MAT_POLY_GET_ISLAND(&poly[0])) {
+            std::vector<std::pair<int, int>> pts;
+            for (int k = 0; k < poly[0].e.poly.nedge; k++)
+                pts.push_back({poly[k + 2].e.seg.ps.x, poly[k + 2].e.seg.ps.y});
+            std::sort(pts.begin(), pts.end());
+            r->hole_loops += 1 + (double)(pts.size() - (size_t)(std::unique(pts.begin(), pts.end()) - pts.begin()));
+        }
+        if (idx < 0)
+            break;
+    }
 }
 
 /* ---- engine ---- */
@@ -307,7 +387,9 @@ report engine_union(int n, engine_kind kind)
     r.tries = (double)(mat_cop_tries()->tries - tries0);
     if (res != nullptr) {
         count_ours(res, &r);
-        if (kind == NATIVE && n <= 10000)
+        /* GEOS's overlays of the check take tens of minutes at 10^4 (about
+         * 40k holes on each side): asked for by COP_BENCH_CHECK_LARGE */
+        if (kind == NATIVE && (n <= 1000 || (n <= 10000 && getenv("COP_BENCH_CHECK_LARGE") != nullptr)))
             compare_with_geos(res, L, &r);
     }
     return r;
@@ -414,8 +496,19 @@ report engine_plane(int m)
     r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
     r.seconds = since(t0);
     r.tries = (double)(mat_cop_tries()->tries - tries0);
-    if (res != nullptr)
+    if (res != nullptr) {
         count_ours(res, &r);
+        /* outside the clock: GEOS's plane less the union of its holes */
+        GEOSContextHandle_t h = geos();
+        const std::vector<board::ring> rings = board::flattened(P);
+        GEOSGeometry *board_poly = geos_polygon(rings[0]);
+        GEOSGeometry *holes = geos_collection(rings, 1);
+        GEOSGeometry *u = GEOSUnaryUnion_r(h, holes);
+        GEOSGeometry *want = GEOSDifference_r(h, board_poly, u);
+        compare_region(res, want, &r);
+        for (GEOSGeometry *x : {board_poly, holes, u, want})
+            GEOSGeom_destroy_r(h, x);
+    }
     return r;
 }
 

@@ -268,7 +268,10 @@ inline layer generate_plane(long long side, int m, uint64_t seed)
     p.y1 = side;
     L.f.push_back(p);
     const long long margin = 5 * MM;
-    auto pos = [&]() { return snap((long long)uni((double)margin, (double)(side - 20 * margin)), GRID); };
+    /* Room for the longest row (19 holes at 2.54 mm) right of and above
+     * the start, so that every hole lies on the plane. */
+    const long long reach = std::max(margin + GRID, side - margin - 50 * MM);
+    auto pos = [&]() { return snap((long long)uni((double)margin, (double)reach), GRID); };
     int holes = 0;
     while (holes < m) {
         const int kind_ = (int)(rng() % 4);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cop_result_util.h"
+#include "cop_step_util.h"
 #include "cop_test_util.h"
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
@@ -372,6 +373,39 @@ TEST_F(CopDo, DumpFormatLinkAndMode)
     unlink(DUMP);
     unlink(target);
     mat__cont_free(c);
+}
+
+/* The error record's print against text written from its format: equal
+ * entries merge their reasons, coordinates in inches. */
+TEST_F(CopDo, ErrorRecordPrintGoldenText)
+{
+    mat_cop_call call;
+    mat_cop_call_enter(&call);
+    mat_cop_err_reset(1);
+    ASSERT_EQ(mat_cop_err_add_point(10160000, -2540000, 1), 0);
+    const local_edge seg = seg_edge(0, 0, 5080000, 1016);
+    ASSERT_EQ(mat_cop_err_add_edge(&seg, 2), 0);
+    ASSERT_EQ(mat_cop_err_add_point(10160000.2, -2540000, 2), 0);
+    ASSERT_EQ(mat_cop_err_add_edge(&seg, 2), 0);
+    const local_edge arc = arc_edge({10160000, 0}, {0, 10160000}, {0, 0}, 0);
+    ASSERT_EQ(mat_cop_err_add_edge(&arc, 2), 0);
+    log_recorder::clear();
+    mat_cop_err_print();
+    std::string got;
+    for (const auto &r : log_recorder::records())
+        got += r.text;
+    const std::string want = "\n ******** 3 critical points: ********\n"
+                             "  0: 3\n"
+                             "POINT   1.000000 -  -0.250000\n"
+                             "  1: 2\n"
+                             "SEG: PS   0.000000 -   0.000000\n"
+                             "     PE   0.500000 -   0.000100\n"
+                             "  2: 2\n"
+                             "CURVE: PS   1.000000 -   0.000000\n"
+                             "       PE   0.000000 -   1.000000\n"
+                             "       PC   0.000000 -   0.000000\n";
+    EXPECT_EQ(got, want);
+    mat_cop_call_leave(&call);
 }
 
 /* ---- degenerate arrangements ---- */

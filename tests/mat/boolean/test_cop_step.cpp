@@ -580,4 +580,47 @@ TEST(CopStep, GraphPrint)
     reset_engine_graphs();
 }
 
+/* The whole print of both graphs against text written from its format:
+ * every letter, both arc directions, coordinates rounded half away from
+ * zero. */
+TEST(CopStep, GraphPrintGoldenText)
+{
+    log_recorder::install();
+    reset_engine_graphs();
+    mat_cop_state *eng = mat_cop_eng();
+    const int a = graph_add(&eng->g_c1, seg_edge(-2.5, 0, 0, 100.5));
+    const int b = graph_add(&eng->g_c1, seg_edge(0, 100.5, -2.5, 0));
+    mat_cop_set_bv1(edge_at(a), MAT_COP_BV_IN);
+    mat_cop_set_bv2(edge_at(a), MAT_COP_BV_BOUNDARY);
+    mat_cop_set_bve(edge_at(a), MAT_COP_BV_UNSET);
+    const int c = graph_add(&eng->g_c2, arc_edge({10, 0}, {0, 10}, {0, 0}, 0));
+    const int d = graph_add(&eng->g_c2, arc_edge({0, 10}, {10, 0}, {0, 0}, 1));
+    mat_cop_set_bve(edge_at(d), MAT_COP_BV_IN);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(c, 0);
+    ASSERT_GE(d, 0);
+    auto idx = [](int i) {
+        char buf[16];
+        snprintf(buf, sizeof buf, "%2d", i);
+        return std::string(buf);
+    };
+    log_recorder::clear();
+    mat_cop_print_graphs();
+    std::string got;
+    for (const auto &r : log_recorder::records())
+        got += r.text;
+    const std::string want = "---------------------------------------\n"
+                             " c1 (2 edges) lim=(-3 0) (0 101) \n-------------------------------------\n"
+                             " 1 s" + idx(a) + " : -3    0     0     101   bv1=I bv2=B bve=?\n"
+                             " 2 s" + idx(b) + " : 0     101   -3    0     bv1=O bv2=O bve=O\n"
+                             " c2 (2 edges) lim=(0 0) (10 10) \n-------------------------------------\n"
+                             " 1 c" + idx(c) + " : 10    0     0     10    0     0     CCW bv1=O bv2=O bve=O\n"
+                             " 2 c" + idx(d) + " : 0     10    10    0     0     0     CW bv1=O bv2=O bve=I\n"
+                             "GLOBAL : alloc = " + std::to_string(*eng->pool.num_alloc) +
+                             " num_free = " + std::to_string(*eng->pool.num_free) + "\n";
+    EXPECT_EQ(got, want);
+    reset_engine_graphs();
+}
+
 } // namespace
