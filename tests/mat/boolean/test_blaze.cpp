@@ -232,8 +232,6 @@ TEST(Blaze, EdgeCases)
 
 TEST(Blaze, FallingDiagonalKeepsTwoOutlines)
 {
-    GTEST_SKIP() << "waits for the polygon offset drivers: outlines that touch at a corner are separated by an "
-                    "inward offset when they are nested into a contour";
     mat_cont_struc *res = nullptr;
     int isl, hol;
     cop_setup su = setup_of(2540);
@@ -241,6 +239,7 @@ TEST(Blaze, FallingDiagonalKeepsTwoOutlines)
     ASSERT_EQ(mat__blaze_do(ops.data(), 2, &res, &su), 0);
     count_polys(res, &isl, &hol);
     EXPECT_EQ(isl, 2);
+    EXPECT_EQ(hol, 0);
     mat__cont_free(res);
 }
 
@@ -250,7 +249,6 @@ TEST(Blaze, RandomOperandsAgainstGeos)
 {
     Geos g;
     std::mt19937 rng(1234);
-    int waiting = 0;
     double worst = 0;
     for (int round = 0; round < kRounds; round++) {
         const int accuracy = round % 2 ? 2540 : 254;
@@ -288,12 +286,6 @@ TEST(Blaze, RandomOperandsAgainstGeos)
         cop_setup su = setup_of(accuracy);
         mat_cont_struc *res = nullptr;
         int st = mat__blaze_do(ops.data(), (int)ops.size(), &res, &su);
-        if (st == MAT_CONT_ERR_ARG) {
-            /* Outlines that touch wait for the offset drivers. */
-            GEOSGeom_destroy_r(g.h, want);
-            waiting++;
-            continue;
-        }
         ASSERT_EQ(st, 0) << "round " << round;
         GEOSGeometry *got = g.area(res);
         GEOSGeometry *x = GEOSSymDifference_r(g.h, got, want);
@@ -306,8 +298,7 @@ TEST(Blaze, RandomOperandsAgainstGeos)
         GEOSGeom_destroy_r(g.h, want);
         mat__cont_free(res);
     }
-    EXPECT_LT(waiting, kRounds / 4);
-    printf("worst symmetric difference: %.3f pixel along the outline; %d of %d waiting\n", worst, waiting, kRounds);
+    printf("worst symmetric difference: %.3f pixel along the outline\n", worst);
 }
 
 /* Features more than two pixels apart: the same islands and holes as
