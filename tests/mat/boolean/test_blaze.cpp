@@ -8,6 +8,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <geos_c.h>
 
 #include "mat/boolean/mat_blaze.h"
+#include "mat/boolean/mat_blaze_int.h"
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_shape.h"
@@ -124,6 +126,18 @@ int count_polys(const mat_cont_struc *c, int *islands, int *holes)
     for (const mat_cont_struc *p : polys_of(c))
         (MAT_POLY_GET_ISLAND(p) ? *islands : *holes)++;
     return *islands + *holes;
+}
+
+/* The polygons of a result as sorted (island, box, edge count) rows. */
+std::vector<std::vector<long long>> poly_rows(const mat_cont_struc *c)
+{
+    std::vector<std::vector<long long>> rows;
+    for (const mat_cont_struc *p : polys_of(c)) {
+        const limits &l = p[1].e.lim.limits;
+        rows.push_back({MAT_POLY_GET_ISLAND(p) ? 1 : 0, l.x_min, l.y_min, l.x_max, l.y_max, p->e.poly.nedge});
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 cop_setup setup_of(int accuracy)
@@ -287,6 +301,21 @@ TEST(Blaze, RandomOperandsAgainstGeos)
         mat_cont_struc *res = nullptr;
         int st = mat__blaze_do(ops.data(), (int)ops.size(), &res, &su);
         ASSERT_EQ(st, 0) << "round " << round;
+        /* Partial tracings every few rows, deciding by the components'
+         * tops or by the literal walk of every open loop: the same
+         * outlines. */
+        const auto want_rows = poly_rows(res);
+        for (int literal = 0; literal < 2; literal++) {
+            mat_blaze_test_tracing(200, literal);
+            mat_cont_struc *again = nullptr;
+            ASSERT_EQ(mat__blaze_do(ops.data(), (int)ops.size(), &again, &su), 0);
+            mat_blaze_test_tracing(0, 0);
+            mat_blaze_stats stats;
+            mat_blaze_get_stats(&stats);
+            EXPECT_GE(stats.partial_traces, 1) << "round " << round;
+            EXPECT_EQ(poly_rows(again), want_rows) << "round " << round << " literal " << literal;
+            mat__cont_free(again);
+        }
         GEOSGeometry *got = g.area(res);
         GEOSGeometry *x = GEOSSymDifference_r(g.h, got, want);
         const double diff = g.area_of(x);
