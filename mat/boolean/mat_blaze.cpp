@@ -16,6 +16,15 @@
  * corner twice, pixels touching along the falling diagonal keep separate
  * outlines.
  *
+ * Partial tracing.  Every point belongs to a component of the graph (a
+ * union-find over the points, joined by each new segment, with the highest
+ * y of its points and a list of its segments).  Once a component's top lies
+ * below the tracing limit no later row can reach it, so its loops are
+ * closed: they are walked, smoothed and turned into polygons, which are
+ * simplified at once.  A component that stays open, such as an outline
+ * spanning the board, is not looked at again until it closes, and the
+ * arrays are squeezed only once half their points are dead.
+ *
  * The point and segment status words are packed by masks: a point keeps
  * `mid` in bit 0, removed in bit 1 and its segment count in bits 2-4; a
  * segment keeps its direction in bits 0-1, `del` in bit 2 and the number

@@ -21,7 +21,8 @@ TOV_BEGIN_DECLS
  * The contour of num (> 0) checked island polygons, each at the nesting
  * level given by the polygons that contain it; odd levels become holes.
  * The polygons stay the caller's, but those at odd levels are reversed in
- * place.  Order: by nesting, each island followed by its holes, smaller
+ * place (not when an offset split a polygon: the second pass nests
+ * copies).  Order: by nesting, each island followed by its holes, smaller
  * boxes first among equals.
  *
  * Two polygons whose boundaries touch or cross are separated by offsetting

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mat/boolean/mat_blaze.h"
+#include "mat/boolean/mat_blaze_int.h"
 #include "mat/boolean/mat_raster.h"
 #include "mat/boolean/raster_test_util.h"
 #include "mat/contour/mat_cont.h"
@@ -154,6 +155,8 @@ TEST_F(RasterNoMem, ContourizerUnderRefusedAllocations)
         add(r, 1);
     }
     int want_polys = -1;
+    /* Partial tracings every few rows, so that they meet refusals too. */
+    mat_blaze_test_tracing(200, 0);
     std::set<int> seen = every_refusal(
         [&]() {
             mat_cont_struc *res = nullptr;
@@ -174,6 +177,10 @@ TEST_F(RasterNoMem, ContourizerUnderRefusedAllocations)
             return st;
         },
         true);
+    mat_blaze_stats stats;
+    mat_blaze_get_stats(&stats);
+    mat_blaze_test_tracing(0, 0);
+    EXPECT_GE(stats.partial_traces, 2);
     EXPECT_EQ(want_polys, 9); /* six discs, the hole, the two rectangles */
     for (int st : seen)
         EXPECT_NE(st, MAT_BLAZE_CANCEL) << st;
