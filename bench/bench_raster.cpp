@@ -12,13 +12,16 @@
  *                                runs per second
  *   BM_BlazeUnion/N/accuracy     mat__blaze_do of the whole layer (union)
  *                                at accuracy 254 (pixel 254) and 2540
- *                                (pixel 632); output vertices
+ *                                (pixel 632); output vertices, partial
+ *                                tracings, the high-water of the work
+ *                                arrays and of the kept polygons
  *   BM_GeosUnion/N               GEOSUnaryUnion_r of the same layer
  *                                flattened at a 1-unit sagitta, for scale
  *   BM_PeakRss/case/N            the peak resident size of a child process
  *                                that runs one case (0 blaze at 254, 1
  *                                GEOS, 2 a raster of 10^6 shapes over a
- *                                600 mm board at pixel 254), in MiB
+ *                                600 mm board at pixel 254, 3 blaze at
+ *                                2540), in MiB
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -33,6 +36,7 @@
 #include <geos_c.h>
 
 #include "mat/boolean/mat_blaze.h"
+#include "mat/boolean/mat_blaze_int.h"
 #include "mat/boolean/mat_raster.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_shape.h"
@@ -207,7 +211,12 @@ void BM_BlazeUnion(benchmark::State &state)
         vertices = count_vertices(res);
         mat__cont_free(res);
     }
+    mat_blaze_stats st;
+    mat_blaze_get_stats(&st);
     state.counters["out_vertices"] = vertices;
+    state.counters["partial_traces"] = st.partial_traces;
+    state.counters["work_mib"] = (double)(st.peak_bytes - st.peak_poly_bytes) / (1 << 20);
+    state.counters["poly_mib"] = (double)st.peak_poly_bytes / (1 << 20);
 }
 BENCHMARK(BM_BlazeUnion)
     ->ArgsProduct({{1000, 10000, 100000}, {254, 2540}})
@@ -303,7 +312,7 @@ void BM_PeakRss(benchmark::State &state)
                 _exit(geos_union(l) >= 0 ? 0 : 1);
             cop_setup su;
             mat__cop_default_setup(&su);
-            su.simplify_tol = 254;
+            su.simplify_tol = which == 3 ? 2540 : 254;
             mat_cont_struc *res = nullptr;
             _exit(mat__blaze_do(l.ops.data(), (int)l.ops.size(), &res, &su) == 0 ? 0 : 1);
         }
@@ -324,6 +333,9 @@ BENCHMARK(BM_PeakRss)
     ->Args({1, 10000})
     ->Args({1, 100000})
     ->Args({2, 1000000})
+    ->Args({3, 1000})
+    ->Args({3, 10000})
+    ->Args({3, 100000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -16,6 +16,15 @@
  * corner twice, pixels touching along the falling diagonal keep separate
  * outlines.
  *
+ * Partial tracing.  Every point belongs to a component of the graph (a
+ * union-find over the points, joined by each new segment, with the highest
+ * y of its points and a list of its segments).  Once a component's top lies
+ * below the tracing limit no later row can reach it, so its loops are
+ * closed: they are walked, smoothed and turned into polygons, which are
+ * simplified at once.  A component that stays open, such as an outline
+ * spanning the board, is not looked at again until it closes, and the
+ * arrays are squeezed only once half their points are dead.
+ *
  * The point and segment status words are packed by masks: a point keeps
  * `mid` in bit 0, removed in bit 1 and its segment count in bits 2-4; a
  * segment keeps its direction in bits 0-1, `del` in bit 2 and the number
@@ -55,6 +64,7 @@ struct bpt {
     int32_t x, y;
     int32_t seg[4];
     uint32_t status;
+    int32_t up; /* the parent point of its component, or -(component + 1) */
 };
 constexpr uint32_t PT_MID = 1u, PT_REMOVED = 2u;
 inline int pt_nseg(const bpt &p) { return (int)((p.status >> 2) & 7u); }
@@ -64,6 +74,7 @@ inline bool pt_mid(const bpt &p) { return (p.status & PT_MID) != 0; }
 struct bseg {
     int32_t p[2];
     uint32_t status;
+    int32_t next; /* the next segment of its component, -1 for the last */
 };
 constexpr uint32_t SEG_DIR_MASK = 3u, SEG_DEL = 4u;
 constexpr uint32_t DIR_SLANT = 0, DIR_HORIZ = 1, DIR_VERT = 2;
@@ -85,6 +96,15 @@ struct bloop {
     int32_t first_seg;
     int32_t count;
     int32_t num;
+};
+
+/* A connected part of the boundary graph: the highest y of its points and
+ * its segments as a list.  Once its top lies below the partial-tracing
+ * limit no row can reach it again, so its loops are closed. */
+struct bcomp {
+    int32_t top;
+    int32_t head, tail; /* segments, -1 for none */
+    int32_t size;       /* points; 0 for a free record */
 };
 
 template <class T> struct arr {
@@ -161,11 +181,35 @@ struct blaze_data {
     arr<point> verts;
     arr<mat_cont_struc> edges;
     bool seg_ready; /* the graph arrays were set up by a raster line */
+    arr<bcomp> comps;
+    arr<int32_t> free_comps;
+    arr<int32_t> ready_segs;
+    long long traced;     /* polygons traced, kept or not */
+    long long poly_bytes; /* held by the kept polygons */
+    long long dead;     /* points removed since the last squeeze */
     mat_blaze_stats stats;
     long long moves, moves_ticked; /* window moves of the smoothing walks */
 };
 
 thread_local mat_blaze_stats last_stats;
+
+/* The high-water mark of the bytes the run holds in its graph arrays and
+ * its kept polygons. */
+void note_peak(blaze_data *d)
+{
+    const long long bytes = (long long)d->pnt.alloc * (long long)sizeof(bpt) +
+                            (long long)d->seg.alloc * (long long)sizeof(bseg) +
+                            (long long)d->comps.alloc * (long long)sizeof(bcomp) +
+                            ((long long)d->free_comps.alloc + d->ready_segs.alloc) * (long long)sizeof(int32_t) +
+                            d->poly_bytes;
+    d->stats.peak_bytes = std::max(d->stats.peak_bytes, bytes);
+    d->stats.peak_poly_bytes = std::max(d->stats.peak_poly_bytes, d->poly_bytes);
+}
+
+/* Test hooks: the work units between partial tracings and the literal
+ * readiness test (a walk of every loop not yet traced at every tracing). */
+thread_local long long flush_units = 500000;
+thread_local bool literal_ready = false;
 
 /* The module's own setup: accuracy 2540. */
 const cop_setup blaze_default = {0, 2147483647, 2147483647, nullptr, 1, {30, 30, 10000, 30}, 0, 0, 2540, 200, 0};
@@ -225,13 +269,66 @@ int new_point(blaze_data *d, int64_t x, int64_t y, bool mid, int *idx)
 {
     TOV_TRY(reserve(d->pnt, (long long)d->pnt.num + 1));
     d->stats.points_made++;
+    int c;
+    if (d->free_comps.num > 0) {
+        c = d->free_comps.a[--d->free_comps.num];
+    } else {
+        TOV_TRY(reserve(d->comps, (long long)d->comps.num + 1));
+        /* Room for every record on the free list, so a join never fails. */
+        TOV_TRY(reserve(d->free_comps, d->comps.alloc));
+        c = d->comps.num++;
+    }
     bpt &p = d->pnt.a[d->pnt.num];
     p.x = mat_clamp(x);
     p.y = mat_clamp(y);
     p.seg[0] = p.seg[1] = p.seg[2] = p.seg[3] = -1;
     p.status = mid ? PT_MID : 0u;
+    p.up = -(c + 1);
+    d->comps.a[c] = {p.y, -1, -1, 1};
     *idx = d->pnt.num++;
     return 0;
+}
+
+/* The root point of pt's component (paths halved on the way). */
+int comp_root(blaze_data *d, int pt)
+{
+    while (d->pnt.a[pt].up >= 0) {
+        const int up = d->pnt.a[pt].up;
+        if (d->pnt.a[up].up >= 0)
+            d->pnt.a[pt].up = d->pnt.a[up].up;
+        pt = up;
+    }
+    return pt;
+}
+
+inline int comp_of_root(const blaze_data *d, int root) { return -d->pnt.a[root].up - 1; }
+
+/* Joins the components of points a and b; returns the component. */
+int comp_join(blaze_data *d, int a, int b)
+{
+    int ra = comp_root(d, a), rb = comp_root(d, b);
+    int ca = comp_of_root(d, ra);
+    if (ra == rb)
+        return ca;
+    int cb = comp_of_root(d, rb);
+    if (d->comps.a[ca].size < d->comps.a[cb].size) {
+        std::swap(ra, rb);
+        std::swap(ca, cb);
+    }
+    bcomp &A = d->comps.a[ca], &B = d->comps.a[cb];
+    A.top = std::max(A.top, B.top);
+    A.size += B.size;
+    if (B.head >= 0) {
+        if (A.tail >= 0)
+            d->seg.a[A.tail].next = B.head;
+        else
+            A.head = B.head;
+        A.tail = B.tail;
+    }
+    B = {0, -1, -1, 0};
+    d->pnt.a[rb].up = ra;
+    d->free_comps.a[d->free_comps.num++] = cb;
+    return ca;
 }
 
 /* Where the other end of s lies as seen from point pt: 0 left, 1 right,
@@ -284,6 +381,7 @@ int attach(blaze_data *d, int pt, int s, bool upper)
     }
     int np;
     TOV_TRY(new_point(d, d->pnt.a[pt].x, d->pnt.a[pt].y, pt_mid(d->pnt.a[pt]), &np));
+    comp_join(d, pt, np);
     p = &d->pnt.a[pt];
     bpt *q = &d->pnt.a[np];
     int kp = 0, kq = 0;
@@ -310,6 +408,13 @@ int new_seg(blaze_data *d, int a, int b, uint32_t dir, bool upper)
     d->seg.a[s].p[0] = a;
     d->seg.a[s].p[1] = b;
     d->seg.a[s].status = dir;
+    d->seg.a[s].next = -1;
+    bcomp &c = d->comps.a[comp_join(d, a, b)];
+    if (c.tail >= 0)
+        d->seg.a[c.tail].next = s;
+    else
+        c.head = s;
+    c.tail = s;
     TOV_TRY(attach(d, a, s, upper));
     TOV_TRY(attach(d, b, s, upper));
     return 0;
@@ -360,7 +465,7 @@ int add_line(blaze_data *d, const raster_line *line)
     }
     /* 2. Partial tracing of the finished part. */
     d->flush_total += d->prev_ev.num + 4LL * nr;
-    if (d->flush_total > 500000) {
+    if (d->flush_total > flush_units) {
         TOV_TRY(partial_trace(d, y - 4LL * d->pixel));
         d->flush_total = 0;
     }
@@ -421,6 +526,7 @@ int add_line(blaze_data *d, const raster_line *line)
     /* Points made by splits after base_up are not upper corners; the window
      * only needs the upper corners, which come first and in x order. */
     d->win_end = base_up + 2 * nr;
+    note_peak(d);
     d->stats.peak_pnt_alloc = std::max(d->stats.peak_pnt_alloc, (long long)d->pnt.alloc);
     d->stats.peak_seg_alloc = std::max(d->stats.peak_seg_alloc, (long long)d->seg.alloc);
     return 0;
@@ -484,6 +590,7 @@ int remove_p1(blaze_data *d, window *w)
     d->seg.a[s12].status |= SEG_DEL;
     bpt &q = d->pnt.a[p1];
     q.status |= PT_REMOVED;
+    d->dead++;
     pt_set_nseg(q, 0);
     q.seg[0] = q.seg[1] = q.seg[2] = q.seg[3] = -1;
     d->num_removed++;
@@ -619,6 +726,7 @@ int smooth_position(blaze_data *d, window *w, double *carried, bool *removed)
 int loop_ready(blaze_data *d, int s, uint32_t num, int64_t limit_y, bool *ready)
 {
     *ready = false;
+    d->stats.retraced++; /* taken back when the loop is ready */
     const int a = d->seg.a[s].p[0];
     if (d->pnt.a[a].y > limit_y || pt_nseg(d->pnt.a[a]) != 2)
         return 0;
@@ -637,6 +745,7 @@ int loop_ready(blaze_data *d, int s, uint32_t num, int64_t limit_y, bool *ready)
         if (seg_loop(d->seg.a[next]) != 0)
             return 0; /* reaches a loop found not ready */
         seg_set_loop(d->seg.a[next], num);
+        d->stats.retraced++;
         via = next;
         cur = other_end(d, next, cur);
     }
@@ -690,22 +799,51 @@ int walk_loop(blaze_data *d, int start_seg, uint32_t num, int *registered_seg)
     }
 }
 
+/* The segments of every component whose top lies at or below limit_y, in
+ * index order, into ready_segs; those components are done with. */
+int collect_ready(blaze_data *d, int64_t limit_y)
+{
+    d->ready_segs.num = 0;
+    for (int c = 0; c < d->comps.num; c++) {
+        bcomp &k = d->comps.a[c];
+        if (k.size == 0 || k.top > limit_y)
+            continue;
+        for (int s = k.head; s >= 0; s = d->seg.a[s].next) {
+            TOV_TRY(reserve(d->ready_segs, (long long)d->ready_segs.num + 1));
+            d->ready_segs.a[d->ready_segs.num++] = s;
+        }
+        k = {0, -1, -1, 0};
+        d->free_comps.a[d->free_comps.num++] = c;
+    }
+    std::sort(d->ready_segs.a, d->ready_segs.a + d->ready_segs.num);
+    return 0;
+}
+
 /* Registers every loop not yet numbered (two smoothing walks each).  With
- * a limit, only loops wholly at or below it. */
+ * a limit, only loops wholly at or below it: those of the components that
+ * no row can reach any more (or, in the literal mode, the loops that a
+ * walk finds closed below the limit). */
 int register_loops(blaze_data *d, int64_t limit_y, bool progress)
 {
     d->moves_ticked = d->moves;
-    for (int s = 0; s < d->seg.num; s++) {
+    const bool by_comp = limit_y != INT64_MAX && !literal_ready;
+    if (by_comp)
+        TOV_TRY(collect_ready(d, limit_y));
+    const int count = by_comp ? d->ready_segs.num : d->seg.num;
+    for (int k = 0; k < count; k++) {
+        const int s = by_comp ? d->ready_segs.a[k] : k;
         const bseg &g = d->seg.a[s];
         if (seg_del(g) || seg_loop(g) != 0)
             continue;
         TOV_CHECK(d->loop_counter < MAX_LOOP, "loop_num < 0x1FFFFFFF", ERR_ARG);
         uint32_t num = ++d->loop_counter;
-        if (limit_y != INT64_MAX) {
+        if (limit_y != INT64_MAX && !by_comp) {
             bool ready = false;
+            const long long before = d->stats.retraced;
             TOV_TRY(loop_ready(d, s, num, limit_y, &ready));
             if (!ready)
                 continue;
+            d->stats.retraced = before;
         }
         int reg = -1;
         TOV_TRY(walk_loop(d, s, num, &reg));
@@ -725,8 +863,27 @@ int register_loops(blaze_data *d, int64_t limit_y, bool progress)
     return 0;
 }
 
-/* Turns one registered loop into a clockwise polygon appended to the
- * polygon list. */
+/* Simplifies a traced polygon at the tolerance max(2540, 3 pixels) and
+ * tells whether it is kept: more than a pixel wide and high.  A result
+ * that is no polygon must be invisible at the pixel. */
+int simplify_polygon(blaze_data *d, mat_cont_struc **pp, bool *keep)
+{
+    *keep = false;
+    const int tol = std::max(2540, 3 * d->pixel);
+    TOV_TRY(mat__poly_simplify_and_smoothen(pp, tol, tol, 214748364, 1));
+    if (mat_cont_is_poly(*pp)) {
+        const limits &l = (*pp)[1].e.lim.limits;
+        *keep = (long long)l.x_max - l.x_min > d->pixel && (long long)l.y_max - l.y_min > d->pixel;
+        return 0;
+    }
+    unsigned char ok_p = 0;
+    TOV_TRY(mat__poly_invisible(*pp, d->pixel, &ok_p));
+    TOV_CHECK(ok_p, "ok_p", ERR_ARG);
+    return 0;
+}
+
+/* Turns one registered loop into a clockwise polygon, simplified, appended
+ * to the polygon list when it is kept. */
 int loop_to_polygon(blaze_data *d, const bloop *lp)
 {
     d->verts.num = 0;
@@ -739,6 +896,7 @@ int loop_to_polygon(blaze_data *d, const bloop *lp)
     long long emergency_count = 0;
     d->seg.a[s].status |= SEG_DEL;
     d->pnt.a[a].status |= PT_REMOVED;
+    d->dead++;
     while (cur != a) {
         TOV_CHECK(++emergency_count < emergency_max_iter, "emergency_count < emergency_max_iter", ERR_ARG);
         TOV_TRY(reserve(d->verts, (long long)d->verts.num + 1));
@@ -746,6 +904,7 @@ int loop_to_polygon(blaze_data *d, const bloop *lp)
         int ns;
         TOV_TRY(other_seg(d, cur, s, &ns));
         d->pnt.a[cur].status |= PT_REMOVED;
+        d->dead++;
         s = ns;
         d->seg.a[s].status |= SEG_DEL;
         cur = other_end(d, s, cur);
@@ -792,6 +951,7 @@ int loop_to_polygon(blaze_data *d, const bloop *lp)
     }
     mat_cont_struc *poly = nullptr;
     TOV_TRY(mat_cont_poly_of_edges(d->edges.a, n, &poly));
+    d->traced++;
     if (!MAT_POLY_GET_ISLAND(poly)) {
         int st = mat__poly_change_dir(poly);
         if (st != 0) {
@@ -799,12 +959,21 @@ int loop_to_polygon(blaze_data *d, const bloop *lp)
             return TOV_TRACED(st);
         }
     }
-    int st = reserve(d->polygons, (long long)d->polygons.num + 1);
-    if (st != 0) {
+    /* Simplified and filtered at once, so that only outlines of the result
+     * are held while the rows are traced. */
+    bool keep = false;
+    int st = simplify_polygon(d, &poly, &keep);
+    if (st == 0 && keep)
+        st = reserve(d->polygons, (long long)d->polygons.num + 1);
+    if (st != 0 || !keep) {
         mat__poly_free(poly);
-        return st;
+        return TOV_TRACED(st);
     }
     d->polygons.a[d->polygons.num++] = poly;
+    int nrec = 0;
+    if (mat__cont_get_nrec(poly, &nrec) == 0)
+        d->poly_bytes += (long long)nrec * (long long)sizeof(mat_cont_struc);
+    note_peak(d);
     return 0;
 }
 
@@ -836,12 +1005,36 @@ int squeeze(blaze_data *d)
     int ns = 0;
     for (int i = 0; i < d->seg.num; i++)
         smap[i] = seg_del(d->seg.a[i]) ? -1 : ns++;
+    /* Component lists keep their live segments only. */
+    for (int c = 0; c < d->comps.num; c++) {
+        bcomp &k = d->comps.a[c];
+        if (k.size == 0)
+            continue;
+        int head = -1, tail = -1;
+        for (int s = k.head; s >= 0;) {
+            const int next = d->seg.a[s].next;
+            if (smap[s] >= 0) {
+                if (tail >= 0)
+                    d->seg.a[tail].next = s;
+                else
+                    head = s;
+                tail = s;
+            }
+            s = next;
+        }
+        if (tail >= 0)
+            d->seg.a[tail].next = -1;
+        k.head = head >= 0 ? smap[head] : -1;
+        k.tail = tail >= 0 ? smap[tail] : -1;
+    }
     for (int i = 0; i < d->pnt.num; i++) {
         if (pmap[i] < 0)
             continue;
         bpt p = d->pnt.a[i];
         for (int k = 0; k < 4; k++)
             p.seg[k] = p.seg[k] >= 0 ? smap[p.seg[k]] : -1;
+        if (p.up >= 0)
+            p.up = pmap[p.up];
         d->pnt.a[pmap[i]] = p;
     }
     for (int i = 0; i < d->seg.num; i++) {
@@ -850,6 +1043,7 @@ int squeeze(blaze_data *d)
         bseg g = d->seg.a[i];
         g.p[0] = pmap[g.p[0]];
         g.p[1] = pmap[g.p[1]];
+        g.next = g.next >= 0 ? smap[g.next] : -1;
         seg_set_loop(g, 0);
         d->seg.a[smap[i]] = g;
     }
@@ -862,6 +1056,8 @@ int squeeze(blaze_data *d)
     d->win_end = ok ? we : np;
     d->pnt.num = np;
     d->seg.num = ns;
+    d->dead = 0;
+    d->stats.squeezes++;
     TOV_FREE_SOME(pmap);
     TOV_FREE_SOME(smap);
     TOV_CHECK(ok, "win_start >= 0 && win_end <= data->pntnum", ERR_ARG);
@@ -877,7 +1073,10 @@ int partial_trace(blaze_data *d, int64_t limit_y)
     int st = register_loops(d, limit_y, false);
     if (st == 0)
         st = build_polygons(d, false);
-    if (st == 0)
+    /* The literal walk leaves loop numbers that only a squeeze clears;
+     * otherwise the arrays are squeezed once half their points are dead,
+     * so the rows still open are not copied at every tracing. */
+    if (st == 0 && (literal_ready || 2 * d->dead >= d->pnt.num))
         st = squeeze(d);
     tov__com_progress_freeze(0, __FILE__, __LINE__);
     return TOV_TRACED(st);
@@ -976,32 +1175,13 @@ int blaze_make_cont(blaze_data *d)
 {
     const int top = d->depth;
     TOV_TRY(prog_step_open(d, d->title, 30));
-    TOV_TRY(prog_frame_open(d, FRAME_CONT, d->polygons.num + 1));
+    /* The polygons were simplified and filtered as they were traced; a
+     * step for each traced one. */
+    TOV_TRY(prog_frame_open(d, FRAME_CONT, (int)std::min(d->traced + 1, (long long)INT_MAX)));
     const int tol = std::max(2540, 3 * d->pixel);
-    int kept = 0;
-    for (int i = 0; i < d->polygons.num; i++) {
-        mat_cont_struc **pp = &d->polygons.a[i];
-        TOV_TRY(mat__poly_simplify_and_smoothen(pp, tol, tol, 214748364, 1));
-        bool keep = false;
-        if (mat_cont_is_poly(*pp)) {
-            const limits &l = (*pp)[1].e.lim.limits;
-            keep = (long long)l.x_max - l.x_min > d->pixel && (long long)l.y_max - l.y_min > d->pixel;
-        } else {
-            unsigned char ok_p = 0;
-            TOV_TRY(mat__poly_invisible(*pp, d->pixel, &ok_p));
-            TOV_CHECK(ok_p, "ok_p", ERR_ARG);
-        }
-        if (keep) {
-            std::swap(d->polygons.a[kept], *pp);
-            kept++;
-        }
+    for (long long i = 0; i < d->traced; i++)
         TOV_TRY(prog_tick(d, FRAME_CONT, 1));
-    }
-    for (int i = kept; i < d->polygons.num; i++) {
-        mat__poly_free(d->polygons.a[i]);
-        d->polygons.a[i] = nullptr;
-    }
-    d->polygons.num = kept;
+    const int kept = d->polygons.num;
     mat_cont_struc *res = nullptr;
     if (kept > 0)
         TOV_TRY(mat__cont_create_from_npoly(d->polygons.a, kept, 2 * tol, &res));
@@ -1035,6 +1215,9 @@ int blaze_free(blaze_data *d)
     release(d->runs);
     release(d->verts);
     release(d->edges);
+    release(d->comps);
+    release(d->free_comps);
+    release(d->ready_segs);
     int st = prog_close_to(d, 0);
     if (st != 0 && status == 0)
         status = st;
@@ -1044,6 +1227,12 @@ int blaze_free(blaze_data *d)
 } // namespace
 
 void mat_blaze_get_stats(mat_blaze_stats *stats) { *stats = last_stats; }
+
+void mat_blaze_test_tracing(long long units, int literal)
+{
+    flush_units = units > 0 ? units : 500000;
+    literal_ready = literal != 0;
+}
 
 int mat__blaze_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup)
 {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/boolean/mat_vec_drive.h"
 #include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/query/mat_int.h"
@@ -172,78 +173,181 @@ int inclusion(const mat_cont_struc *a, const mat_cont_struc *b, int *inc)
     return 0;
 }
 
-/* Separates item j's polygon from poly_i by offsetting it inward (see the
- * header).  On success *inc holds the inclusion of the separated polygon
- * in poly_i. */
-int separate(nest_item *item, const mat_cont_struc *poly_i, int sep_max, int *inc)
+/* Extra islands met when an offset splits a polygon: the pieces after the
+ * first, kept for a second run. */
+struct extra_list {
+    mat_cont_struc **a = nullptr;
+    int num = 0;
+    int alloc = 0;
+};
+
+void free_extras(extra_list *x)
 {
-    mat_cont_struc *off = nullptr;
-    TOV_TRY(mat_cont_poly_shrink(item->poly, -SEP_STEP, &off));
-    /* The first island of the offset result. */
-    mat_cont_struc *island = nullptr;
-    int idx = 0;
-    mat_cont_struc *p = nullptr;
-    while (mat__cont_get_next_poly(off, &idx, &p) == 0 && p != nullptr) {
-        if (MAT_POLY_GET_ISLAND(p)) {
-            island = p;
-            break;
-        }
+    if (x == nullptr)
+        return;
+    for (int i = 0; i < x->num; i++)
+        mat__poly_free(x->a[i]);
+    TOV_FREE_SOME(x->a);
+    *x = extra_list();
+}
+
+/* Appends a copy of island p; the list grows by 100 entries, or by the
+ * offset result's polygon count plus 100 once that count reaches 100. */
+int extras_add(extra_list *x, mat_cont_struc *p, int npoly)
+{
+    if (x->num == x->alloc) {
+        long long grow = npoly >= 100 ? (long long)npoly + 100 : 100;
+        long long n = (long long)x->alloc + grow;
+        void *nb = n > INT_MAX / (long long)sizeof(mat_cont_struc *)
+                       ? nullptr
+                       : TOV_REALLOC(x->a, n * (long long)sizeof(mat_cont_struc *));
+        TOV_CHECK(TOV_PTR_OK(nb), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+        x->a = (mat_cont_struc **)nb;
+        x->alloc = (int)n;
     }
     mat_cont_struc *copy = nullptr;
-    int st = 0;
-    if (island != nullptr) {
-        int n = island->e.poly.nedge;
-        st = mat_cont_poly_of_edges(island + 2, n, &copy);
+    TOV_TRY(mat_cont_poly_of_edges(p + 2, p->e.poly.nedge, &copy));
+    x->a[x->num++] = copy;
+    return 0;
+}
+
+/* The polygon offset inward by dist units with the corner rounding off
+ * (the offset engine's round flag clear: every piece is kept).  *out is
+ * null when nothing remains. */
+int offset_inward(const mat_cont_struc *poly, int dist, mat_cont_struc **out)
+{
+    *out = nullptr;
+    TOV_TRY(mat__vec_offset_poly(poly, -(double)dist, 0, out));
+    return 0;
+}
+
+/* The number of polygons of an offset result and its first one (null for
+ * none). */
+void offset_polys(mat_cont_struc *res, int *npoly, mat_cont_struc **first)
+{
+    *npoly = 0;
+    *first = nullptr;
+    if (res == nullptr)
+        return;
+    int idx = 0;
+    mat_cont_struc *p = nullptr;
+    while (mat__cont_get_next_poly(res, &idx, &p) == 0 && p != nullptr) {
+        if (*npoly == 0)
+            *first = p;
+        ++*npoly;
     }
-    mat__cont_free(off);
-    TOV_TRY(st);
-    if (copy == nullptr) {
-        warn_illegal();
-        TOV_CHECK(0, "island != ((void *)0)", ERR_ARG);
-    }
-    for (int k = 2; k <= 9; k++) {
-        bool meet = false;
-        st = boundaries_meet(copy, poly_i, &meet);
-        if (st != 0 || !meet || (long long)SEP_STEP * k >= sep_max)
+}
+
+/* Offsets the first island P deeper while it still meets poly_i: try k
+ * offsets P by k * 1016 units, try 1 always, try k + 1 while
+ * 1016 * (k + 1) < sep_max.  A try that gives no single island stops; one
+ * whose island no longer meets poly_i replaces *p. */
+int deepen(mat_cont_struc **p, const mat_cont_struc *poly_i, int sep_max, bool *meet)
+{
+    for (int k = 1; k <= 9 && *meet; k++) {
+        if (k > 1 && (long long)SEP_STEP * k >= sep_max)
             break;
-        mat_cont_struc *deeper = nullptr;
-        st = mat_cont_poly_shrink(item->poly, -SEP_STEP * k, &deeper);
-        if (st != 0)
-            break;
+        mat_cont_struc *res = nullptr;
+        TOV_TRY(offset_inward(*p, SEP_STEP * k, &res));
+        int npoly = 0;
         mat_cont_struc *q = nullptr;
-        int qi = 0;
-        mat__cont_get_next_poly(deeper, &qi, &q);
-        mat_cont_struc *next = nullptr;
-        if (q != nullptr && MAT_POLY_GET_ISLAND(q))
-            st = mat_cont_poly_of_edges(q + 2, q->e.poly.nedge, &next);
-        mat__cont_free(deeper);
-        if (st != 0 || next == nullptr)
+        offset_polys(res, &npoly, &q);
+        if (npoly != 1 || !MAT_POLY_GET_ISLAND(q)) {
+            if (res != nullptr)
+                mat__cont_free(res);
             break;
-        mat__poly_free(copy);
-        copy = next;
+        }
+        mat_cont_struc *next = nullptr;
+        int st = mat_cont_poly_of_edges(q + 2, q->e.poly.nedge, &next);
+        mat__cont_free(res);
+        TOV_TRY(st);
+        bool still = false;
+        st = boundaries_meet(next, poly_i, &still);
+        if (st != 0 || still) {
+            mat__poly_free(next);
+            if (st != 0)
+                return st;
+            continue;
+        }
+        mat__poly_free(*p);
+        *p = next;
+        *meet = false;
     }
-    bool meet = false;
-    if (st == 0)
-        st = boundaries_meet(copy, poly_i, &meet);
-    if (st == 0 && meet) {
-        warn_illegal();
-        tov__log_assert("!intersect", __FILE__, __LINE__);
-        st = ERR_ARG;
-    }
-    if (st == 0)
-        st = inclusion(copy, poly_i, inc);
-    if (st != 0) {
-        mat__poly_free(copy);
-        return TOV_TRACED(st);
-    }
-    if (*inc == 1) {
+    return 0;
+}
+
+/* Separates item j's polygon from poly_i, which it touches or crosses: the
+ * polygon is offset inward by 1016 units and the islands of the result are
+ * walked in record order.  The first one (deepened while it still meets
+ * poly_i and sep_max allows) decides the inclusion in *inc; when it lies
+ * inside poly_i it becomes item j's polygon, and with an extra list the
+ * further islands are copied to it.  Polygons that still meet, or a
+ * container inside item j's polygon, give the warning and 19001. */
+int separate(nest_item *item, const mat_cont_struc *poly_i, int sep_max, extra_list *extras, int *inc)
+{
+    *inc = 0;
+    mat_cont_struc *off = nullptr;
+    TOV_TRY(offset_inward(item->poly, SEP_STEP, &off));
+    int npoly = 0;
+    mat_cont_struc *first = nullptr;
+    offset_polys(off, &npoly, &first);
+    (void)first;
+    int st = 0;
+    int islands = 0;
+    int idx = 0;
+    mat_cont_struc *p = nullptr;
+    while (st == 0 && off != nullptr && mat__cont_get_next_poly(off, &idx, &p) == 0 && p != nullptr) {
+        if (!MAT_POLY_GET_ISLAND(p) || p->e.poly.nedge < 1)
+            continue;
+        if (++islands > 1) {
+            if (extras == nullptr)
+                break;
+            st = extras_add(extras, p, npoly);
+            continue;
+        }
+        mat_cont_struc *copy = nullptr;
+        st = mat_cont_poly_of_edges(p + 2, p->e.poly.nedge, &copy);
+        bool meet = false;
+        if (st == 0)
+            st = boundaries_meet(copy, poly_i, &meet);
+        if (st == 0 && meet && sep_max > SEP_STEP)
+            st = deepen(&copy, poly_i, sep_max, &meet);
+        if (st == 0 && meet) {
+            warn_illegal();
+            tov__log_assert("!intersect", __FILE__, __LINE__);
+            st = ERR_ARG;
+        }
+        if (st == 0)
+            st = inclusion(copy, poly_i, inc);
+        if (st == 0 && *inc == -1) {
+            warn_illegal();
+            tov__log_assert("inclusion != MAT_DIST_INC_2_IN_1", __FILE__, __LINE__);
+            st = ERR_ARG;
+        }
+        if (st != 0 || *inc != 1) {
+            if (copy != nullptr)
+                mat__poly_free(copy);
+            break; /* a failure, or no inclusion: the walk ends */
+        }
         if (item->owned)
             mat__poly_free(item->poly);
         item->poly = copy;
         item->owned = true;
         item->lim = copy[1].e.lim.limits;
-    } else {
-        mat__poly_free(copy);
+    }
+    if (off != nullptr)
+        mat__cont_free(off);
+    if (st != 0)
+        return TOV_TRACED(st);
+    if (islands == 0) {
+        /* Nothing of the polygon is left inside: the pair keeps the
+         * inclusion of the polygons as they are. */
+        TOV_TRY(inclusion(item->poly, poly_i, inc));
+        if (*inc == -1) {
+            warn_illegal();
+            tov__log_assert("inclusion != MAT_DIST_INC_2_IN_1", __FILE__, __LINE__);
+            return ERR_ARG;
+        }
     }
     return 0;
 }
@@ -258,11 +362,47 @@ void free_items(nest_item *items, int n)
     TOV_FREE_SOME(items);
 }
 
-int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont)
+/* Hands the items' polygons (an owned copy is handed over, any other is
+ * copied) and the extra islands to a new alternative list. */
+int make_alt_list(nest_item *items, int num, extra_list *extras, mat_cont_struc ***alt_list, int *alt_num)
+{
+    const long long n = (long long)num + extras->num;
+    mat_cont_struc **list = (mat_cont_struc **)TOV_CALLOC(n + 1, sizeof(mat_cont_struc *));
+    TOV_CHECK(TOV_PTR_OK(list), "((unsigned int)(alt_poly_list) > 1000)", ERR_MEM);
+    for (int i = 0; i < num; i++) {
+        if (items[i].owned) {
+            list[i] = items[i].poly;
+            items[i].owned = false;
+            continue;
+        }
+        int st = mat__cont_dup(items[i].poly, &list[i]);
+        if (st != 0) {
+            for (int k = 0; k < i; k++)
+                mat__poly_free(list[k]);
+            TOV_FREE_SOME(list);
+            return TOV_TRACED(st);
+        }
+    }
+    for (int i = 0; i < extras->num; i++)
+        list[num + i] = extras->a[i];
+    extras->num = 0;
+    *alt_list = list;
+    *alt_num = (int)n;
+    return 0;
+}
+
+/* One nesting pass.  With alt_list given, an offset that splits a polygon
+ * ends the pass with a new list of every polygon and piece in
+ * *alt_list / *alt_num and no contour. */
+int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont, mat_cont_struc ***alt_list,
+             int *alt_num)
 {
     TOV_CHECK(TOV_PTR_OK(poly_list) && TOV_PTR_OK(poly_list[0]), "((unsigned int)(poly_list) > 1000)", ERR_ARG);
     TOV_CHECK(num > 0, "num_polys > 0", ERR_ARG);
     TOV_CHECK_PTR(cont, ERR_ARG);
+    TOV_CHECK(alt_num == nullptr || TOV_PTR_OK(alt_list), "((unsigned int)(alt_poly_list_pt) > 1000)", ERR_ARG);
+    if (alt_num != nullptr)
+        *alt_num = 0;
     TOV_TRY(hits_ready());
     nest_item *items = (nest_item *)TOV_CALLOC((long long)num + 1, sizeof(nest_item));
     TOV_CHECK(TOV_PTR_OK(items), "((unsigned int)(items) > 1000)", ERR_MEM);
@@ -298,6 +438,8 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
                             box_cell(mat_clamp((long long)l.x_max + 1)), box_cell(mat_clamp((long long)l.y_max + 1)), i);
     }
     int max_level = 0;
+    extra_list extras;
+    extra_list *want_extras = alt_num != nullptr ? &extras : nullptr;
     for (int j = 0; j < num && st == 0; j++) {
         const limits l = items[j].lim;
         st = tov__2d_find(id, box_cell(mat_clamp((long long)l.x_min - 1)), box_cell(mat_clamp((long long)l.y_min - 1)),
@@ -316,7 +458,7 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
             st = boundaries_meet(a, items[i].poly, &meet);
             int inc = 0;
             if (st == 0 && meet)
-                st = separate(&items[j], items[i].poly, sep_max, &inc);
+                st = separate(&items[j], items[i].poly, sep_max, want_extras, &inc);
             else if (st == 0)
                 st = inclusion(a, items[i].poly, &inc);
             if (st != 0)
@@ -336,6 +478,13 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
         max_level = std::max(max_level, items[j].level);
     }
     tov__2d_delete(id);
+    if (st == 0 && extras.num > 0) {
+        st = make_alt_list(items, num, &extras, alt_list, alt_num);
+        free_extras(&extras);
+        free_items(items, num);
+        return TOV_TRACED(st);
+    }
+    free_extras(&extras);
     if (st != 0) {
         free_items(items, num);
         return TOV_TRACED(st);
@@ -397,5 +546,16 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
 
 int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont)
 {
-    return nest_run(poly_list, num, sep_max, cont);
+    mat_cont_struc **alt = nullptr;
+    int alt_num = 0;
+    int st = nest_run(poly_list, num, sep_max, cont, &alt, &alt_num);
+    /* An offset split a polygon: nest every polygon and piece again. */
+    if (st == 0 && alt != nullptr && alt_num > num)
+        st = nest_run(alt, alt_num, sep_max, cont, nullptr, nullptr);
+    if (alt != nullptr) {
+        for (int i = 0; i < alt_num; i++)
+            mat__poly_free(alt[i]);
+        TOV_FREE_SOME(alt);
+    }
+    return TOV_TRACED(st);
 }

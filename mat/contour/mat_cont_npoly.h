@@ -21,14 +21,21 @@ TOV_BEGIN_DECLS
  * The contour of num (> 0) checked island polygons, each at the nesting
  * level given by the polygons that contain it; odd levels become holes.
  * The polygons stay the caller's, but those at odd levels are reversed in
- * place.  Order: by nesting, each island followed by its holes, smaller
+ * place (not when an offset split a polygon: the second pass nests
+ * copies).  Order: by nesting, each island followed by its holes, smaller
  * boxes first among equals.
  *
  * Two polygons whose boundaries touch or cross are separated by offsetting
- * the smaller one inward by 1016 units (deeper, in steps of 1016, while
- * below sep_max); that separation needs the polygon offset engine, which
- * is not part of this build: such inputs are refused with 19001 (the
- * offset seam's record).
+ * the smaller one inward by 1016 units through the offset drivers, without
+ * corner rounding (deeper, by 1016 k from that first island for
+ * k = 1 .. 9, while below sep_max; sep_max <= 1016 never deepens).  The
+ * first island of the offset decides the nesting; when it lies inside the
+ * other polygon it replaces the polygon, and when the offset split the
+ * polygon every piece is nested again in a second pass (all of them
+ * holes of the container).  An offset that leaves nothing keeps the
+ * polygon and its inclusion.  Polygons that still meet after the
+ * separation, or a container found inside the polygon it contains, give
+ * the WARNING record and 19001.
  */
 TOV_API int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont);
 

@@ -8,6 +8,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <geos_c.h>
 
 #include "mat/boolean/mat_blaze.h"
+#include "mat/boolean/mat_blaze_int.h"
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_shape.h"
@@ -126,6 +128,18 @@ int count_polys(const mat_cont_struc *c, int *islands, int *holes)
     return *islands + *holes;
 }
 
+/* The polygons of a result as sorted (island, box, edge count) rows. */
+std::vector<std::vector<long long>> poly_rows(const mat_cont_struc *c)
+{
+    std::vector<std::vector<long long>> rows;
+    for (const mat_cont_struc *p : polys_of(c)) {
+        const limits &l = p[1].e.lim.limits;
+        rows.push_back({MAT_POLY_GET_ISLAND(p) ? 1 : 0, l.x_min, l.y_min, l.x_max, l.y_max, p->e.poly.nedge});
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 cop_setup setup_of(int accuracy)
 {
     cop_setup su;
@@ -232,8 +246,6 @@ TEST(Blaze, EdgeCases)
 
 TEST(Blaze, FallingDiagonalKeepsTwoOutlines)
 {
-    GTEST_SKIP() << "waits for the polygon offset drivers: outlines that touch at a corner are separated by an "
-                    "inward offset when they are nested into a contour";
     mat_cont_struc *res = nullptr;
     int isl, hol;
     cop_setup su = setup_of(2540);
@@ -241,6 +253,7 @@ TEST(Blaze, FallingDiagonalKeepsTwoOutlines)
     ASSERT_EQ(mat__blaze_do(ops.data(), 2, &res, &su), 0);
     count_polys(res, &isl, &hol);
     EXPECT_EQ(isl, 2);
+    EXPECT_EQ(hol, 0);
     mat__cont_free(res);
 }
 
@@ -250,7 +263,6 @@ TEST(Blaze, RandomOperandsAgainstGeos)
 {
     Geos g;
     std::mt19937 rng(1234);
-    int waiting = 0;
     double worst = 0;
     for (int round = 0; round < kRounds; round++) {
         const int accuracy = round % 2 ? 2540 : 254;
@@ -288,13 +300,22 @@ TEST(Blaze, RandomOperandsAgainstGeos)
         cop_setup su = setup_of(accuracy);
         mat_cont_struc *res = nullptr;
         int st = mat__blaze_do(ops.data(), (int)ops.size(), &res, &su);
-        if (st == MAT_CONT_ERR_ARG) {
-            /* Outlines that touch wait for the offset drivers. */
-            GEOSGeom_destroy_r(g.h, want);
-            waiting++;
-            continue;
-        }
         ASSERT_EQ(st, 0) << "round " << round;
+        /* Partial tracings every few rows, deciding by the components'
+         * tops or by the literal walk of every open loop: the same
+         * outlines. */
+        const auto want_rows = poly_rows(res);
+        for (int literal = 0; literal < 2; literal++) {
+            mat_blaze_test_tracing(200, literal);
+            mat_cont_struc *again = nullptr;
+            ASSERT_EQ(mat__blaze_do(ops.data(), (int)ops.size(), &again, &su), 0);
+            mat_blaze_test_tracing(0, 0);
+            mat_blaze_stats stats;
+            mat_blaze_get_stats(&stats);
+            EXPECT_GE(stats.partial_traces, 1) << "round " << round;
+            EXPECT_EQ(poly_rows(again), want_rows) << "round " << round << " literal " << literal;
+            mat__cont_free(again);
+        }
         GEOSGeometry *got = g.area(res);
         GEOSGeometry *x = GEOSSymDifference_r(g.h, got, want);
         const double diff = g.area_of(x);
@@ -306,8 +327,7 @@ TEST(Blaze, RandomOperandsAgainstGeos)
         GEOSGeom_destroy_r(g.h, want);
         mat__cont_free(res);
     }
-    EXPECT_LT(waiting, kRounds / 4);
-    printf("worst symmetric difference: %.3f pixel along the outline; %d of %d waiting\n", worst, waiting, kRounds);
+    printf("worst symmetric difference: %.3f pixel along the outline\n", worst);
 }
 
 /* Features more than two pixels apart: the same islands and holes as

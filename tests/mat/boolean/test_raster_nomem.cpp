@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mat/boolean/mat_blaze.h"
+#include "mat/boolean/mat_blaze_int.h"
 #include "mat/boolean/mat_raster.h"
 #include "mat/boolean/raster_test_util.h"
 #include "mat/contour/mat_cont.h"
@@ -29,8 +30,9 @@ class RasterNoMem : public ::testing::Test {
     /* Runs `call` with the k-th allocation refused for k = 0, 1, ...
      * until a run refuses nothing (after one warm-up run that builds the
      * module scratch); every refused run must give a memory status and
-     * leave no block behind. */
-    std::set<int> every_refusal(const std::function<int()> &call)
+     * leave no block behind.  With may_recover, a refused run may also
+     * succeed (a retry of the offset drivers got round the refusal). */
+    std::set<int> every_refusal(const std::function<int()> &call, bool may_recover = false)
     {
         EXPECT_EQ(call(), 0);
         std::set<int> seen;
@@ -46,7 +48,9 @@ class RasterNoMem : public ::testing::Test {
                 EXPECT_EQ(st, 0) << "k " << k;
                 return seen;
             }
-            EXPECT_NE(st, 0) << "k " << k;
+            if (!may_recover) {
+                EXPECT_NE(st, 0) << "k " << k;
+            }
             seen.insert(st);
         }
         ADD_FAILURE() << "never ran through";
@@ -142,15 +146,42 @@ TEST_F(RasterNoMem, ContourizerUnderRefusedAllocations)
     hole.type = MAT_SHAPE_CIRCLE;
     hole.s.circle = {{14000, 0}, 1500};
     add(hole, 3);
-    std::set<int> seen = every_refusal([&]() {
-        mat_cont_struc *res = nullptr;
-        int st = mat__blaze_do(ops.data(), (int)ops.size(), &res, nullptr);
-        if (st == 0)
-            mat__cont_free(res);
-        else
-            EXPECT_EQ(res, nullptr);
-        return st;
-    });
+    /* Two rectangles meeting at a corner along the falling diagonal: their
+     * outlines touch and are separated by an inward offset. */
+    for (int k = 0; k < 2; k++) {
+        shape r{};
+        r.type = MAT_SHAPE_RECT;
+        r.s.rect = {{k ? 0 : 10000, k ? 45000 : 40000}, 10000, 5000};
+        add(r, 1);
+    }
+    int want_polys = -1;
+    /* Partial tracings every few rows, so that they meet refusals too. */
+    mat_blaze_test_tracing(200, 0);
+    std::set<int> seen = every_refusal(
+        [&]() {
+            mat_cont_struc *res = nullptr;
+            int st = mat__blaze_do(ops.data(), (int)ops.size(), &res, nullptr);
+            if (st == 0) {
+                /* A run that got round a refusal gives the same outlines. */
+                int n = 0, idx = 0;
+                mat_cont_struc *p = nullptr;
+                while (mat__cont_get_next_poly(res, &idx, &p) == 0 && p != nullptr)
+                    n++;
+                if (want_polys < 0)
+                    want_polys = n;
+                EXPECT_EQ(n, want_polys);
+                mat__cont_free(res);
+            } else {
+                EXPECT_EQ(res, nullptr);
+            }
+            return st;
+        },
+        true);
+    mat_blaze_stats stats;
+    mat_blaze_get_stats(&stats);
+    mat_blaze_test_tracing(0, 0);
+    EXPECT_GE(stats.partial_traces, 2);
+    EXPECT_EQ(want_polys, 9); /* six discs, the hole, the two rectangles */
     for (int st : seen)
         EXPECT_NE(st, MAT_BLAZE_CANCEL) << st;
     EXPECT_TRUE(seen.count(MAT_BLAZE_ERR_MEM));

@@ -1,6 +1,6 @@
 /* Nesting loose island polygons into a contour: order and reversal of the
  * nested ones, random nests of squares against their counted containers,
- * and the thinness test of polygons. */
+ * the separation of touching polygons, and the thinness test of polygons. */
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -11,6 +11,7 @@
 
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont_npoly.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/mat_test_log.h"
@@ -116,21 +117,100 @@ TEST(ContNpoly, RandomNestsAgainstCountedContainers)
     }
 }
 
+/* A closed polygon through the points in order (clockwise: an island). */
+mat_cont_struc *poly_of_points(const std::vector<point> &pts)
+{
+    std::vector<mat_cont_struc> e;
+    for (size_t i = 0; i < pts.size(); i++)
+        e.push_back(mat_cont_seg_rec(pts[i], pts[(i + 1) % pts.size()]));
+    mat_cont_struc *p = nullptr;
+    EXPECT_EQ(mat_cont_poly_of_edges(e.data(), (int)e.size(), &p), 0);
+    return p;
+}
+
+mat_cont_struc *box_poly(int x0, int y0, int x1, int y1)
+{
+    return poly_of_points({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
+}
+
+int warnings_seen()
+{
+    int n = 0;
+    for (const LogRecord &r : log_records())
+        n += (r.type == "WARNING" || r.level == 4) &&
+             r.text.find("Contour may contain illegal self intersection") != std::string::npos;
+    return n;
+}
+
+/* Polygons whose boundaries touch or cross: the smaller one is offset
+ * inward by 1016 units (deeper while sep_max allows) before it is nested. */
 TEST(ContNpoly, TouchingPolygonsAreSeparated)
 {
-    /* the sides meet at x = 1000: the polygon is offset inward before it
-     * is nested, and both come back islands */
-    nest_case c;
-    c.polys = {square_poly(0, 0, 1000), square_poly(4000, 0, 3000)};
-    mat_cont_struc *res = nullptr;
-    log_clear();
-    ASSERT_EQ(mat__cont_create_from_npoly(c.polys.data(), 2, -1, &res), 0);
-    ASSERT_NE(res, nullptr);
-    auto polys = polys_of(res);
-    EXPECT_EQ(polys.size(), 2u);
-    for (const mat_cont_struc *p : polys)
-        EXPECT_TRUE(MAT_POLY_GET_ISLAND(p));
-    mat__cont_free(res);
+    struct row {
+        const char *what;
+        std::vector<mat_cont_struc *> polys;
+        int sep_max;
+        int status;       /* expected */
+        int islands, holes;
+        limits hole_box;  /* of the first hole, when there is one */
+    };
+    const point dumbbell[] = {{1000, 0},    {1000, 3000}, {4000, 3000}, {4000, 1800}, {6000, 1800}, {6000, 3000},
+                              {9000, 3000}, {9000, 0},    {6000, 0},    {6000, 1000}, {4000, 1000}, {4000, 0}};
+    std::vector<row> rows;
+    rows.push_back({"sides meet; the smaller shrinks away and keeps its place",
+                    {square_poly(0, 0, 1000), square_poly(4000, 0, 3000)}, -1, 0, 2, 0, {}});
+    rows.push_back({"sides meet; the shrunk copy lies beside the other",
+                    {square_poly(0, 0, 3000), square_poly(8000, 0, 5000)}, -1, 0, 2, 0, {}});
+    rows.push_back({"a hole on its island's edge becomes the offset copy",
+                    {box_poly(0, 0, 10000, 10000), box_poly(2000, 0, 6000, 4000)}, -1, 0, 1, 1,
+                    {3016, 1016, 4984, 2984}});
+    rows.push_back({"a hole split by the offset gives two holes",
+                    {box_poly(0, 0, 10000, 10000),
+                     poly_of_points(std::vector<point>(std::begin(dumbbell), std::end(dumbbell)))},
+                    -1, 0, 1, 2, {2016, 1016, 2984, 1984}});
+    rows.push_back({"overlap by half a side: still crossing after one offset",
+                    {square_poly(0, 0, 5000), square_poly(5000, 0, 5000)}, -1, MAT_CONT_ERR_ARG, 0, 0, {}});
+    rows.push_back({"overlap 3000: no deepening", {square_poly(0, 0, 5000), square_poly(7000, 0, 5000)}, -1,
+                    MAT_CONT_ERR_ARG, 0, 0, {}});
+    rows.push_back({"overlap 3000: the second try is not allowed below 2032",
+                    {square_poly(0, 0, 5000), square_poly(7000, 0, 5000)}, 2000, MAT_CONT_ERR_ARG, 0, 0, {}});
+    rows.push_back({"overlap 3000: the second try separates",
+                    {square_poly(0, 0, 5000), square_poly(7000, 0, 5000)}, 2500, 0, 2, 0, {}});
+    for (row &r : rows) {
+        SCOPED_TRACE(r.what);
+        nest_case c;
+        c.polys = r.polys;
+        log_clear();
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cont_create_from_npoly(c.polys.data(), (int)c.polys.size(), r.sep_max, &res), r.status);
+        if (r.status != 0) {
+            EXPECT_EQ(res, nullptr);
+            EXPECT_EQ(warnings_seen(), 1);
+            continue;
+        }
+        EXPECT_EQ(warnings_seen(), 0);
+        int isl = 0, hol = 0;
+        const mat_cont_struc *first_hole = nullptr;
+        for (const mat_cont_struc *p : polys_of(res)) {
+            if (MAT_POLY_GET_ISLAND(p)) {
+                isl++;
+            } else {
+                hol++;
+                if (first_hole == nullptr)
+                    first_hole = p;
+            }
+        }
+        EXPECT_EQ(isl, r.islands);
+        EXPECT_EQ(hol, r.holes);
+        if (first_hole != nullptr) {
+            const limits &l = first_hole[1].e.lim.limits;
+            EXPECT_EQ(l.x_min, r.hole_box.x_min);
+            EXPECT_EQ(l.y_min, r.hole_box.y_min);
+            EXPECT_EQ(l.x_max, r.hole_box.x_max);
+            EXPECT_EQ(l.y_max, r.hole_box.y_max);
+        }
+        mat__cont_free(res);
+    }
 }
 
 TEST(PolyInvisible, ThinAlongADiagonal)
@@ -146,13 +226,12 @@ TEST(PolyInvisible, ThinAlongADiagonal)
     EXPECT_EQ(mat__poly_invisible(p, 0, &ok), 20001);
     EXPECT_EQ(mat__poly_invisible(p, 20, nullptr), 20001);
     mat__poly_free(p);
-    /* A circle is thin only when its radius fits inside the stroke (one
-     * touching the stroke's boundary is not reported inside it). */
+    /* A circle is thin only when its radius fits the stroke. */
     const mat_circle c = {{0, 0}, 100};
     ASSERT_EQ(mat__cont_circle(&c, &p), 0);
     ASSERT_EQ(mat__poly_invisible(p, 80, &ok), 0);
     EXPECT_EQ(ok, 0);
-    ASSERT_EQ(mat__poly_invisible(p, 102, &ok), 0);
+    ASSERT_EQ(mat__poly_invisible(p, 100, &ok), 0);
     EXPECT_EQ(ok, 1);
     mat__poly_free(p);
 }
