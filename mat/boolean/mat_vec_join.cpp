@@ -531,9 +531,9 @@ static const exact_line *exact_find(const mat_seg *s)
 }
 
 /* Moves the corner P where the lines of segments a and b cross to the
- * crossing of their true offset lines, when both are known and the move
- * stays within the rounding error and inside a's start and b's end. */
-static void exact_corner(const mat_seg *a, const mat_seg *b, point *P)
+ * crossing of their true offset lines, when both are known, the move is at
+ * most max_move and the crossing lies after a's start and before b's end. */
+static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
 {
     const exact_line *la = exact_find(a), *lb = exact_find(b);
     if (!la || !lb || la == lb)
@@ -546,7 +546,7 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, point *P)
     if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
         return;
     const point Q = {mat_round(q.x), mat_round(q.y)};
-    if (pt_dist(Q, *P) > 8)
+    if (pt_dist(Q, *P) > max_move)
         return;
     const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
     const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
@@ -578,7 +578,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         if (mat_vec_ip_line.num == 1) {
             P = mat_vec_ip_line.pt[0];
             have_p = true;
-            exact_corner(&last->e.seg, &nw.e.seg, &P);
+            exact_corner(&last->e.seg, &nw.e.seg, 8, &P);
         }
     }
     const mat_cont_struc *f0 = &offset_line->s[0];
@@ -620,6 +620,11 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
             point ma, mc;
             TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &in1));
             TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &in2));
+            /* The prolongations overlap: the lines cross within them. */
+            point Q = ma;
+            exact_corner(&last->e.seg, &nw.e.seg, 8 + pt_dist(a.pe, c.ps), &Q);
+            if (!pt_eq(Q, ma))
+                ma = mc = Q;
             a.pe = ma;
             c.ps = mc;
         }
@@ -884,8 +889,14 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
         mat__poly_free(lp);
         return TOV_TRACED(st);
     }
-    const bool loop_island = MAT_POLY_GET_ISLAND(lp) != 0;
-    if (!eng->positive && !loop_island) {
+    /* The rules are written for an island.  A hole offset by d is the
+     * island of the reversed polygon offset by -d with every loop reversed,
+     * so for a hole the distance's sign and the loop's orientation are read
+     * the other way round; the inclusions stay as they are. */
+    const bool flip = !eng->is_island;
+    const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
+    const bool positive = eng->positive != flip;
+    if (!positive && !loop_island) {
         mat__poly_free(lp);
         return 0;
     }
@@ -895,13 +906,13 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
     mat__poly_free(lp);
     TOV_TRY(st);
     bool right;
-    if (eng->positive)
+    if (positive)
         right = loop_island ? inc == 1 : inc == 0;
     else
         right = inc == -1;
     if (!right)
         return 0;
-    const int limit = eng->distance >= 0 ? mat_trunc(0.9 * eng->distance) : mat_trunc(0.75 * fabs(eng->distance));
+    const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
     if (abs(dist) >= limit || !eng->no_pre)
         *ok_p = 1;
     return 0;
@@ -1149,6 +1160,8 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             return 0;
         }
         mat_vec_line_touched(line, hit);
+        if (is_seg(&line->s[hit]) && is_seg(&edge))
+            exact_corner(&line->s[hit].e.seg, &edge.e.seg, 8, &P);
         TOV_TRY(cut_loop(eng, hit, P, &edge, last));
     }
     return MAT_VEC_ERR_ARG;
