@@ -43,6 +43,7 @@
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
 
 namespace {
@@ -51,7 +52,7 @@ const double GROW = 40000, SHRINK = -20000;
 
 struct report {
     double seconds = 0;
-    double vertices = 0, rings = 0, holes = 0, status = 0;
+    double vertices = 0, rings = 0, holes = 0, status = 0, failed = 0, failed_status = 0;
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
 };
 
@@ -117,6 +118,10 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
     state.counters["holes"] = r.holes;
     if (r.status != 0)
         state.counters["status"] = r.status;
+    if (r.failed != 0) {
+        state.counters["failed_islands"] = r.failed;
+        state.counters["failed_status"] = r.failed_status;
+    }
     if (r.symdiff_per_perimeter >= 0) {
         state.counters["symdiff_per_perimeter"] = r.symdiff_per_perimeter;
         state.counters["geos_islands"] = r.geos_islands;
@@ -291,21 +296,19 @@ cont_op operand(mat_cont_struc *c, int op)
     return o;
 }
 
-/* Offsets one island with its holes (the polygons of the union from
- * `first` up to the next island) and subtracts the hole pieces. */
-int offset_group(const std::vector<mat_cont_struc *> &polys, size_t first, size_t end, double d,
-                 mat_cont_struc **out)
+/* Offsets one island and its holes and subtracts the hole pieces. */
+int offset_group(mat_cont_struc *island, const std::vector<mat_cont_struc *> &holes, double d, mat_cont_struc **out)
 {
     *out = nullptr;
     mat_cont_struc *isl = nullptr;
-    int st = mat__vec_offset_island(polys[first], d, &isl);
+    int st = mat__vec_offset_island(island, d, &isl);
     if (st != 0 || isl == nullptr)
         return st;
     std::vector<mat_cont_struc *> owned{isl};
     std::vector<cont_op> ops{operand(isl, MAT_COP_OP_UNION)};
-    for (size_t k = first + 1; k < end && st == 0; k++) {
+    for (size_t k = 0; k < holes.size() && st == 0; k++) {
         mat_cont_struc *rev = nullptr, *piece = nullptr;
-        st = mat__cont_dup(polys[k], &rev);
+        st = mat__cont_dup(holes[k], &rev);
         if (st == 0)
             st = mat__poly_change_dir(rev);
         if (st == 0)
@@ -327,32 +330,62 @@ int offset_group(const std::vector<mat_cont_struc *> &polys, size_t first, size_
     return st;
 }
 
+/* Islands (with their holes) whose offset failed; they are left out. */
+int failed_groups = 0;
+int failed_status = 0;
+
+bool box_in(const limits &in, const limits &out)
+{
+    return in.x_min >= out.x_min && in.y_min >= out.y_min && in.x_max <= out.x_max && in.y_max <= out.y_max;
+}
+
 int enlarge(const mat_cont_struc *u, double d, mat_cont_struc **out)
 {
-    std::vector<mat_cont_struc *> polys;
+    std::vector<mat_cont_struc *> islands, holes;
     int idx = 0;
     mat_cont_struc *p = nullptr;
     while (mat__cont_get_next_poly(u, &idx, &p) == 0 && p != nullptr) {
-        polys.push_back(p);
+        (MAT_POLY_GET_ISLAND(p) ? islands : holes).push_back(p);
         if (idx < 0)
             break;
     }
-    std::vector<mat_cont_struc *> pieces;
-    int st = 0;
-    for (size_t i = 0; i < polys.size() && st == 0;) {
-        size_t end = i + 1;
-        while (end < polys.size() && !MAT_POLY_GET_ISLAND(polys[end]))
-            end++;
-        if (MAT_POLY_GET_ISLAND(polys[i])) {
-            mat_cont_struc *g = nullptr;
-            st = offset_group(polys, i, end, d, &g);
-            if (g)
-                pieces.push_back(g);
+    /* Each hole goes with the smallest island around it. */
+    std::vector<std::vector<mat_cont_struc *>> owned_holes(islands.size());
+    for (mat_cont_struc *h : holes) {
+        const limits hb = MAT_POLY_LIM(h)->e.lim.limits;
+        const point q = MAT_POLY_EDGE(h, 0)->e.seg.ps;
+        int best = -1;
+        double best_area = 0;
+        for (size_t i = 0; i < islands.size(); i++) {
+            const limits ib = MAT_POLY_LIM(islands[i])->e.lim.limits;
+            if (!box_in(hb, ib))
+                continue;
+            const double area = ((double)ib.x_max - ib.x_min) * ((double)ib.y_max - ib.y_min);
+            if (best >= 0 && area >= best_area)
+                continue;
+            int in = 0;
+            if (mat__query_point_in_cont_poly(islands[i], &q, &in) == 0 && in) {
+                best = (int)i;
+                best_area = area;
+            }
         }
-        i = end;
+        if (best >= 0)
+            owned_holes[(size_t)best].push_back(h);
+    }
+    std::vector<mat_cont_struc *> pieces;
+    for (size_t i = 0; i < islands.size(); i++) {
+        mat_cont_struc *g = nullptr;
+        const int gs = offset_group(islands[i], owned_holes[i], d, &g);
+        if (gs != 0) {
+            failed_groups++;
+            failed_status = gs;
+        }
+        if (g)
+            pieces.push_back(g);
     }
     *out = nullptr;
-    if (st == 0 && !pieces.empty()) {
+    int st = 0;
+    if (!pieces.empty()) {
         std::vector<cont_op> ops;
         for (mat_cont_struc *c : pieces)
             ops.push_back(operand(c, MAT_COP_OP_UNION));
@@ -376,6 +409,8 @@ report ours_case(int n, double d)
     const auto t0 = std::chrono::steady_clock::now();
     r.status = enlarge(u, d, &res);
     r.seconds = since(t0);
+    r.failed = failed_groups;
+    r.failed_status = failed_status;
     if (res == nullptr)
         return r;
     int holes = 0, islands = 0, edges = 0;
