@@ -20,9 +20,11 @@
  * The peers offset their own union of the layer flattened to a sagitta of
  * 20 units.  Every union and conversion is made outside the clock, single
  * threaded, each case in a child process.  Counters: seconds, peak RSS,
- * output vertices, rings and holes; for ours up to 10^4 features, outside
- * the clock, the symmetric difference to GEOS's mitre buffer divided by its
- * perimeter, with GEOS's island and hole counts.
+ * output vertices, rings and holes; for ours at 10^3 features (10^4 with
+ * VEC_BENCH_COMPARE set), outside the clock, the symmetric difference to
+ * GEOS's mitre buffer divided by its perimeter, with GEOS's island and
+ * hole counts; failed_islands counts islands whose offset failed (left
+ * out of the result).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -418,7 +420,9 @@ report ours_case(int n, double d)
     r.rings = holes + islands;
     r.holes = holes;
     r.vertices = edges;
-    if (n <= 10000) {
+    /* GEOS's symmetric difference of the result's rings takes many minutes
+     * on the holes of a 10^4-feature layer: 10^3 by default. */
+    if (n <= (getenv("VEC_BENCH_COMPARE") ? 10000 : 1000)) {
         GEOSContextHandle_t h = geos();
         GEOSGeometry *gu = geos_layer_union(n);
         GEOSGeometry *want = geos_buffer(gu, d, true);
