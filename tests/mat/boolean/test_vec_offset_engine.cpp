@@ -125,6 +125,8 @@ TEST_F(VecOffset, SquareGetsMitredCorners)
 TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
 {
     OffGeos geos;
+    /* OFFSET_SEED and OFFSET_RS (a factor on the polygons' radii) explore
+     * other cases by hand. */
     std::mt19937 rng(getenv("OFFSET_SEED") ? atoi(getenv("OFFSET_SEED")) : 20261215);
     const double rs = getenv("OFFSET_RS") ? atof(getenv("OFFSET_RS")) : 1.0;
 #ifdef __SANITIZE_ADDRESS__
@@ -184,9 +186,7 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
         }
         if (want_area > 1e6) {
             const double hd = geos.hausdorff(got, want);
-            /* Offset ends are rounded to the unit grid before corners are
-             * intersected; at sharp corners between short edges the
-             * crossing moves by a few units. */
+            /* Corners sit on the true offset lines, rounded to the grid. */
             EXPECT_LE(hd, 2.0) << "case " << t << " n " << n << " d " << d;
             EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << t;
             /* Clipper's mitre offset of the same ring, on a grid 16 times
@@ -356,9 +356,9 @@ TEST_F(VecOffset, RoundedShapesKeepTheirArcs)
 
 namespace {
 
-/* Holes grown by a negative distance: one whose first result is right at
- * once, one the engine leaves empty at the asked distance until the
- * polygon is turned.  Both must come back at that distance, as holes. */
+/* Holes grown by a negative distance: one whose result was lost among the
+ * rotations of the retry step, one whose own outline the loop rules
+ * dropped.  Both must come back at the asked distance, as holes. */
 TEST_F(VecOffset, HolesGrowByNegativeDistance)
 {
     struct hole_case {
