@@ -3,9 +3,8 @@
  * rules of the offset engine take from other subsystems, gathered in one
  * place.
  *
- * The shape distance dispatcher is not part of the library yet; until it
- * is, contours are measured by its contour-pair routine
- * (mat_dist_cont2cont) directly.  During an offset call the input polygon
+ * Contours are measured by the shape distance dispatcher and thinness is
+ * the polygon module's invisibility test.  During an offset call the input polygon
  * is held in a grid instead, so that a loop is paired only with the input
  * edges within the bound and its point located by the crossings along its
  * grid row; a distance beyond the bound is reported as the bound + 1.  The
@@ -24,11 +23,10 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/query/mat_dist.h"
-#include "mat/query/mat_dist_cont.h"
 #include "mat/query/mat_dist_simple.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
-#include "mat/shape/mat_trans.h"
+#include "mat/shape/mat_poly_edit.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
 
@@ -298,54 +296,26 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
         TOV_TRY(measure_indexed(poly, mode == DIST_MODE_FULL_BOUND ? bound : 0, dist, intersect, inclusion));
         return 0;
     }
+    shape s1, s2;
+    s1.type = MAT_SHAPE_CONT;
+    s1.s.cont = (mat_cont_struc *)cont;
+    s2.type = MAT_SHAPE_CONT;
+    s2.s.cont = (mat_cont_struc *)poly;
     mat_dist md;
-    TOV_TRY(mat_dist_cont2cont(cont, poly, &md, mode, bound));
+    md.dist = bound;
+    TOV_TRY(mat__dist(&s1, &s2, &md, mode));
     *dist = md.dist;
     *intersect = md.intersect;
     *inclusion = md.inclusion;
     return 0;
 }
 
-/* Distance of a point to the segment a-b. */
-static double pt_seg(double px, double py, point a, point b)
-{
-    const double dx = (double)b.x - a.x, dy = (double)b.y - a.y;
-    const double l2 = dx * dx + dy * dy;
-    double t = l2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / l2 : 0.0;
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    return hypot(px - (a.x + t * dx), py - (a.y + t * dy));
-}
-
-static bool thin_along(const mat_cont_struc *poly, point a, point b, int tol)
-{
-    const int n = poly->e.poly.nedge;
-    for (int i = 0; i < n; i++) {
-        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
-        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-            mat_curve c = e->e.curve;
-            double w, ang, sweep;
-            if (mat__trans_curve_representation(0, &c, &w, &ang, &sweep) != 0)
-                return false;
-            for (int k = 0; k <= 16; k++) {
-                const double t = ang + sweep * k / 16.0;
-                if (pt_seg(c.pc.x + w / 2 * cos(t), c.pc.y + w / 2 * sin(t), a, b) >= tol)
-                    return false;
-            }
-        } else if (pt_seg(e->e.seg.ps.x, e->e.seg.ps.y, a, b) >= tol ||
-                   pt_seg(e->e.seg.pe.x, e->e.seg.pe.y, a, b) >= tol)
-            return false;
-    }
-    return true;
-}
-
 int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(ok_p, MAT_VEC_ERR_ARG);
-    const limits b = MAT_POLY_LIM(poly)->e.lim.limits;
-    *ok_p = 0;
-    if (poly->e.poly.nedge == 0 || thin_along(poly, {b.x_min, b.y_min}, {b.x_max, b.y_max}, tol) ||
-        thin_along(poly, {b.x_max, b.y_min}, {b.x_min, b.y_max}, tol))
-        *ok_p = 1;
+    unsigned char ok = 0;
+    TOV_TRY(mat__poly_invisible(poly, tol, &ok));
+    *ok_p = (char)ok;
     return 0;
 }

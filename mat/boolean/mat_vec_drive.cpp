@@ -12,7 +12,6 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_trans.h"
-#include "mat/boolean/mat_cop.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_cfg.h"
@@ -133,8 +132,12 @@ static long long island_extent(const mat_cont_struc *r)
     return w < h ? w : h;
 }
 
-static bool result_too_small(const mat_cont_struc *r, long long size)
+/* Too small by its islands' extent; for a hole that grows (hole_grows),
+ * whose result has no island to measure, when there is no usable result. */
+static bool result_too_small(const mat_cont_struc *r, long long size, bool hole_grows)
 {
+    if (hole_grows)
+        return !usable(r);
     return island_extent(r) < size / 100;
 }
 
@@ -152,14 +155,15 @@ static int rotate_back(mat_cont_struc **out, const point *centre, int angle, int
     return status;
 }
 
-static int rotate_retry(const mat_cont_struc *poly, double distance, char round, int status, bool *rotated,
-                        mat_cont_struc **out)
+static int rotate_retry(const mat_cont_struc *poly, double distance, char round, int status, bool retried,
+                        bool *rotated, mat_cont_struc **out)
 {
+    const bool hole_grows = !MAT_POLY_GET_ISLAND(poly);
     *rotated = false;
     const limits lim = MAT_POLY_LIM(poly)->e.lim.limits;
     const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
     const long long size = (w < h ? w : h) + round_i(2.2 * distance);
-    if (size < 0 || !result_too_small(*out, size))
+    if (size < 0 || !(result_too_small(*out, size, hole_grows) || (hole_grows && retried)))
         return status;
     const point centre = {(int)(((long long)lim.x_min + lim.x_max) / 2), (int)(((long long)lim.y_min + lim.y_max) / 2)};
     int last_status = status;
@@ -174,7 +178,7 @@ static int rotate_retry(const mat_cont_struc *poly, double distance, char round,
         free_result(out);
         last_status = run_engine(copy, distance, -1, round, 0, out, 1);
         mat__cont_free(copy);
-        if (last_status == 0 && *out && !result_too_small(*out, size)) {
+        if (last_status == 0 && *out && !result_too_small(*out, size, hole_grows)) {
             const int st = rotate_back(out, &centre, angle, 0);
             *rotated = st == 0;
             return st;
@@ -188,6 +192,7 @@ static int rotate_retry(const mat_cont_struc *poly, double distance, char round,
 static int offset_ladder(const mat_cont_struc *poly, double distance, char round, mat_cont_struc **out)
 {
     *out = NULL;
+    bool changed = false;
     int st = run_engine(poly, distance, -1, round, 0, out, 1);
     if (!(st == 0 && usable(*out))) {
         const bool had = *out != NULL;
@@ -212,10 +217,15 @@ static int offset_ladder(const mat_cont_struc *poly, double distance, char round
         } else
             nd = distance + step;
         st = run_engine(poly, nd, -1, round, 0, out, 1);
+        changed = true;
     }
+    /* Rotate and retry measures a shrink's result by its islands.  A hole
+     * that a negative distance grows has none: its result counts as too
+     * small only when there is none or it took the changed distance, and a
+     * turn is kept once it gives a result at the asked distance. */
     if (distance < 0) {
         bool rotated = false;
-        const int rs = rotate_retry(poly, distance, round, st, &rotated, out);
+        const int rs = rotate_retry(poly, distance, round, st, changed, &rotated, out);
         if (rotated)
             return 0;
         st = rs;

@@ -121,6 +121,13 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
                         char no_simplify, mat_cont_struc **off_cont_p, char top_start);
 
 /* Corner joins and loops (mat_vec_join.cpp). */
+/* The true (unrounded) offset lines of the input segments the engine has
+ * offset: reset when a polygon's line is started, noted for each input
+ * segment (head for those met while the line is started).  A corner
+ * between two offset segments lying on noted lines is put at the crossing
+ * of the true lines. */
+void mat_vec_exact_reset(void);
+void mat_vec_exact_note(const mat_cont_struc *in_edge, double distance, char head);
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res);
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,

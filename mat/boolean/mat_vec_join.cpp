@@ -440,6 +440,120 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
 
 /* ---- segment corners ---- */
 
+/* ---- exact offset lines ----
+ *
+ * Offset segments are stored with their ends rounded to the unit grid, which
+ * tilts each one by up to a unit over its length.  Where two of them meet at
+ * a sharp corner the crossing of the tilted lines moves by several units
+ * from the crossing of the true offset lines.  The lines of the offset edges
+ * met last (and the first one of the polygon, for the closing corner) are
+ * kept in doubles, and a corner between two segments lying on them is put
+ * at the crossing of the true lines.
+ */
+
+namespace {
+
+struct exact_line {
+    dpt p;  /* a point of the line */
+    dpt u;  /* unit direction */
+    bool used;
+};
+
+constexpr int exact_ring = 4;
+
+/* The lines met while the line is started (the first record comes from
+ * one of them) and those met last. */
+struct exact_lines {
+    exact_line head[exact_ring];
+    exact_line ring[exact_ring];
+    int next_head, next;
+};
+
+} // namespace
+
+static thread_local exact_lines mat_vec_exact;
+
+void mat_vec_exact_reset(void)
+{
+    memset(&mat_vec_exact, 0, sizeof mat_vec_exact);
+}
+
+void mat_vec_exact_note(const mat_cont_struc *in_edge, double distance, char head)
+{
+    if (!is_seg(in_edge))
+        return;
+    const double dx = (double)in_edge->e.seg.pe.x - in_edge->e.seg.ps.x;
+    const double dy = (double)in_edge->e.seg.pe.y - in_edge->e.seg.ps.y;
+    const double len = sqrt(dx * dx + dy * dy);
+    if (!(len > 0.000001))
+        return;
+    exact_line l;
+    l.u = {dx / len, dy / len};
+    l.p = {in_edge->e.seg.ps.x - l.u.y * distance, in_edge->e.seg.ps.y + l.u.x * distance};
+    l.used = true;
+    exact_lines &x = mat_vec_exact;
+    if (head) {
+        x.head[x.next_head] = l;
+        x.next_head = (x.next_head + 1) % exact_ring;
+    } else {
+        x.ring[x.next] = l;
+        x.next = (x.next + 1) % exact_ring;
+    }
+}
+
+/* Distance of an integer point from a kept line. */
+static double exact_off(const exact_line &l, point q)
+{
+    return fabs((q.x - l.p.x) * l.u.y - (q.y - l.p.y) * l.u.x);
+}
+
+/* The kept line a stored segment lies on: both ends within the rounding of
+ * an offset end, the same direction. */
+static const exact_line *exact_find(const mat_seg *s)
+{
+    const double dx = (double)s->pe.x - s->ps.x, dy = (double)s->pe.y - s->ps.y;
+    const exact_line *best = NULL;
+    double best_off = 0.75;
+    auto try_line = [&](const exact_line &l) {
+        if (!l.used || dx * l.u.x + dy * l.u.y <= 0)
+            return;
+        const double o = fmax(exact_off(l, s->ps), exact_off(l, s->pe));
+        if (o <= best_off) {
+            best_off = o;
+            best = &l;
+        }
+    };
+    for (const exact_line &l : mat_vec_exact.ring)
+        try_line(l);
+    for (const exact_line &l : mat_vec_exact.head)
+        try_line(l);
+    return best;
+}
+
+/* Moves the corner P where the lines of segments a and b cross to the
+ * crossing of their true offset lines, when both are known, the move is at
+ * most max_move and the crossing lies after a's start and before b's end. */
+static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
+{
+    const exact_line *la = exact_find(a), *lb = exact_find(b);
+    if (!la || !lb || la == lb)
+        return;
+    const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
+    if (fabs(den) < 1e-9)
+        return;
+    const double t = ((lb->p.x - la->p.x) * lb->u.y - (lb->p.y - la->p.y) * lb->u.x) / den;
+    const dpt q = {la->p.x + t * la->u.x, la->p.y + t * la->u.y};
+    if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
+        return;
+    const point Q = {mat_round(q.x), mat_round(q.y)};
+    if (pt_dist(Q, *P) > max_move)
+        return;
+    const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
+    const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
+    if (ia > 1 && ib > 1)
+        *P = Q;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -464,6 +578,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         if (mat_vec_ip_line.num == 1) {
             P = mat_vec_ip_line.pt[0];
             have_p = true;
+            exact_corner(&last->e.seg, &nw.e.seg, 8, &P);
         }
     }
     const mat_cont_struc *f0 = &offset_line->s[0];
@@ -505,6 +620,11 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
             point ma, mc;
             TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &in1));
             TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &in2));
+            /* The prolongations overlap: the lines cross within them. */
+            point Q = ma;
+            exact_corner(&last->e.seg, &nw.e.seg, 8 + pt_dist(a.pe, c.ps), &Q);
+            if (!pt_eq(Q, ma))
+                ma = mc = Q;
             a.pe = ma;
             c.ps = mc;
         }
@@ -769,8 +889,14 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
         mat__poly_free(lp);
         return TOV_TRACED(st);
     }
-    const bool loop_island = MAT_POLY_GET_ISLAND(lp) != 0;
-    if (!eng->positive && !loop_island) {
+    /* The rules are written for an island.  A hole offset by d is the
+     * island of the reversed polygon offset by -d with every loop reversed,
+     * so for a hole the distance's sign and the loop's orientation are read
+     * the other way round; the inclusions stay as they are. */
+    const bool flip = !eng->is_island;
+    const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
+    const bool positive = eng->positive != flip;
+    if (!positive && !loop_island) {
         mat__poly_free(lp);
         return 0;
     }
@@ -780,13 +906,13 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
     mat__poly_free(lp);
     TOV_TRY(st);
     bool right;
-    if (eng->positive)
+    if (positive)
         right = loop_island ? inc == 1 : inc == 0;
     else
         right = inc == -1;
     if (!right)
         return 0;
-    const int limit = eng->distance >= 0 ? mat_trunc(0.9 * eng->distance) : mat_trunc(0.75 * fabs(eng->distance));
+    const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
     if (abs(dist) >= limit || !eng->no_pre)
         *ok_p = 1;
     return 0;
@@ -1034,6 +1160,8 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             return 0;
         }
         mat_vec_line_touched(line, hit);
+        if (is_seg(&line->s[hit]) && is_seg(&edge))
+            exact_corner(&line->s[hit].e.seg, &edge.e.seg, 8, &P);
         TOV_TRY(cut_loop(eng, hit, P, &edge, last));
     }
     return MAT_VEC_ERR_ARG;
@@ -1071,6 +1199,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
               "( ((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) == 4))",
               MAT_VEC_ERR_ARG);
     TOV_ASSERT(line->num >= 0, MAT_VEC_ERR_ARG);
+    mat_vec_exact_note(in_edge, eng->distance, 0);
     if (line->num == 0) {
         mat_vec_line_touched(line, 0);
         TOV_TRY(mat_vec_sa_append(new_edge, line, 100));

@@ -421,6 +421,8 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
         mat_vec_side_skip = 0;
     }
     line->num = 0;
+    mat_vec_exact_reset();
+    mat_vec_exact_note(MAT_POLY_EDGE(s, seed), distance, 1);
     if (seed == 0) {
         TOV_TRY(mat_vec_sa_append(&seed_off, line, 100));
         mat_vec_side_skip = 0;
@@ -434,6 +436,7 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     line->num = 1;
     for (int i = 0; i <= seed; i++) {
         mat_cont_struc off;
+        mat_vec_exact_note(MAT_POLY_EDGE(s, i), distance, 1);
         st = mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, i), &off);
         if (st != 0) {
             mat__poly_free(s);

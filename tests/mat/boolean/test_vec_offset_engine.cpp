@@ -125,7 +125,10 @@ TEST_F(VecOffset, SquareGetsMitredCorners)
 TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
 {
     OffGeos geos;
-    std::mt19937 rng(20261215);
+    /* OFFSET_SEED and OFFSET_RS (a factor on the polygons' radii) explore
+     * other cases by hand. */
+    std::mt19937 rng(getenv("OFFSET_SEED") ? atoi(getenv("OFFSET_SEED")) : 20261215);
+    const double rs = getenv("OFFSET_RS") ? atof(getenv("OFFSET_RS")) : 1.0;
 #ifdef __SANITIZE_ADDRESS__
     const int count = 40;
 #else
@@ -138,10 +141,10 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
         const double d = (rng() & 1) ? d_abs : -d_abs;
         /* Features several distances wide: where the distance reaches the
          * size of a notch the loop rules decide, see the narrow cases. */
-        std::vector<point> pts = random_star(rng, n, 40 * d_abs + 20000, 160 * d_abs + 80000, 20);
-        /* Every fourth polygon with a positive distance is a hole, which
-         * the distance shrinks (callers grow holes as reversed islands). */
-        const bool hole = t % 4 == 3 && d > 0;
+        std::vector<point> pts = random_star(rng, n, rs * 40 * d_abs + 20000, rs * 160 * d_abs + 80000, 20);
+        /* Every fourth polygon is a hole: a positive distance shrinks it,
+         * a negative one grows it. */
+        const bool hole = t % 4 == 3;
         if (hole)
             std::reverse(pts.begin(), pts.end());
         mat_cont_struc *poly = off_poly_pts(pts);
@@ -183,24 +186,32 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
         }
         if (want_area > 1e6) {
             const double hd = geos.hausdorff(got, want);
-            /* Offset ends are rounded to the unit grid before corners are
-             * intersected; at sharp corners between short edges the
-             * crossing moves by a few units. */
-            EXPECT_LE(hd, 5.0) << "case " << t << " n " << n << " d " << d;
+            /* Corners sit on the true offset lines, rounded to the grid. */
+            EXPECT_LE(hd, 2.0) << "case " << t << " n " << n << " d " << d;
             EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << t;
-            /* Clipper's mitre offset of the same ring. */
+            /* Clipper's mitre offset of the same ring, on a grid 16 times
+             * finer: Clipper rounds the crossings of its clean-up union to
+             * its grid, several units off at shallow concave corners. */
+            const double fine = 16;
             ClipperLib::Path path;
             for (point p : pts)
-                path.push_back(ClipperLib::IntPoint(p.x, p.y));
+                path.push_back(ClipperLib::IntPoint((ClipperLib::cInt)(p.x * fine), (ClipperLib::cInt)(p.y * fine)));
             ClipperLib::ClipperOffset co(10.0, 0.25);
             co.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
             ClipperLib::Paths sol;
-            co.Execute(sol, hole ? -d : d);
+            co.Execute(sol, (hole ? -d : d) * fine);
+            if (getenv("OFFSET_DEBUG_CASE") && atoi(getenv("OFFSET_DEBUG_CASE")) == t)
+                for (const auto &ring : sol) {
+                    printf("clipper:");
+                    for (const auto &q : ring)
+                        printf(" (%.1f,%.1f)", q.X / fine, q.Y / fine);
+                    printf("\n");
+                }
             GEOSGeometry *clip = GEOSGeom_createEmptyPolygon_r(geos.h);
             for (const auto &ring : sol) {
                 std::vector<dpt> rp;
                 for (const auto &q : ring)
-                    rp.push_back({(double)q.X, (double)q.Y});
+                    rp.push_back({(double)q.X / fine, (double)q.Y / fine});
                 GEOSGeometry *g = GEOSGeom_createPolygon_r(geos.h, geos.ring(rp), nullptr, 0);
                 GEOSGeometry *u = ClipperLib::Orientation(ring) ? GEOSUnion_r(geos.h, clip, g)
                                                                 : GEOSDifference_r(geos.h, clip, g);
@@ -208,7 +219,7 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
                 GEOSGeom_destroy_r(geos.h, g);
                 clip = u;
             }
-            EXPECT_LE(geos.hausdorff(got, clip), 5.0) << "Clipper, case " << t;
+            EXPECT_LE(geos.hausdorff(got, clip), 2.0) << "Clipper, case " << t;
             GEOSGeom_destroy_r(geos.h, clip);
             compared++;
         }
@@ -338,6 +349,47 @@ TEST_F(VecOffset, RoundedShapesKeepTheirArcs)
         /* The start arc may be split at its top point. */
         EXPECT_GE(count_arcs(out), c.arcs) << c.d;
         EXPECT_LE(count_arcs(out), c.arcs + 1) << c.d;
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* Holes grown by a negative distance: one whose result was lost among the
+ * rotations of the retry step, one whose own outline the loop rules
+ * dropped.  Both must come back at the asked distance, as holes. */
+TEST_F(VecOffset, HolesGrowByNegativeDistance)
+{
+    struct hole_case {
+        std::vector<point> pts;
+        double d;
+    } cases[] = {
+        {{{58226, 116847}, {62815, 269942}, {-26671, 123508}, {-204983, 140089}, {-216561, 9295},
+          {-113919, -223839}, {47847, -293414}, {41765, -254752}, {95181, -12604}},
+         -1419.0575},
+        {{{3996537, 1927078}, {-738007, 1492317}, {-3127402, 1058749}, {-921114, -2976635}, {-415981, -1603893}},
+         -32658.783},
+    };
+    OffGeos geos;
+    for (const hole_case &c : cases) {
+        mat_cont_struc *poly = off_poly_pts(c.pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly), 0);
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(poly, c.d, 0, &out), 0) << c.d;
+        Freer g{out};
+        ASSERT_TRUE(out);
+        for (const mat_cont_struc *q : polys_of(out))
+            EXPECT_EQ(MAT_POLY_GET_ISLAND(q), 0);
+        GEOSGeometry *in = geos.area(poly, 1, true);
+        GEOSGeometry *want = geos.mitre_buffer(in, -c.d);
+        GEOSGeometry *got = geos.area(out, 1, true);
+        EXPECT_LE(geos.hausdorff(got, want), 2.0) << c.d;
+        GEOSGeom_destroy_r(geos.h, in);
+        GEOSGeom_destroy_r(geos.h, want);
+        GEOSGeom_destroy_r(geos.h, got);
     }
 }
 
