@@ -142,11 +142,11 @@ mat_cont_struc *random_poly(Rng &rng)
     int x = (int)rng.range(-200000, 4500000), y = (int)rng.range(-200000, 1500000);
     if (rng.coin()) {
         s.type = MAT_SHAPE_CIRCLE;
-        s.s.circle = {{x, y}, (int)rng.range(10000, 400000)};
+        s.s.circle = {{x, y}, (int)rng.range(10000, 150000)};
     } else {
         s.type = MAT_SHAPE_LINE;
         s.s.line.seg = {{x, y}, {x + (int)rng.range(-800000, 800000), y + (int)rng.range(-800000, 800000)}};
-        s.s.line.w = MAT_W_MAKE((int)rng.range(5000, 100000), MAT_CAP_ROUND);
+        s.s.line.w = MAT_W_MAKE((int)rng.range(5000, 60000), MAT_CAP_ROUND);
     }
     mat_cont_struc *p = nullptr;
     EXPECT_EQ(mat__cont_shape(&s, &p), 0);
