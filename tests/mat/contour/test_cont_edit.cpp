@@ -385,6 +385,12 @@ TEST_F(ContEdit, EnlargeAgainstGeosBuffer)
     }
 }
 
+TEST_F(ContEdit, EnlargeRepairOfOverlapsWaitsForTheSelfIntersectionRepair)
+{
+    GTEST_SKIP() << "waits for mat__sip_fix_simple: the island step keeps each offset result as the offset "
+                    "drivers' union clean-up left it";
+}
+
 TEST_F(ContEdit, StretchKeepsTheAccuracy)
 {
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true)});
