@@ -5,6 +5,7 @@
 
 #include <math.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -23,6 +24,16 @@
 #include "tov/tov_com.h"
 
 namespace {
+
+/* The acceptance sizes with CONT_TEST_FULL=1 in the environment; smaller
+ * counts by default (CI) and under the sanitizers. */
+int sized(int full, int release, int sanitized)
+{
+    const char *v = getenv("CONT_TEST_FULL");
+    if (v && strcmp(v, "1") == 0 && !CONT_TEST_SANITIZED)
+        return full;
+    return test_count(release, sanitized);
+}
 
 void geos_message(const char *fmt, ...)
 {
@@ -171,7 +182,7 @@ TEST_F(ContEdit, AddAndSubtractAgainstGeos)
 {
     Geos g;
     Rng rng(4242);
-    const int n = test_count(500, 40);
+    const int n = sized(500, 150, 40);
     for (int k = 0; k < n; k++) {
         mat_cont_struc *c = random_cont(rng);
         mat_cont_struc *p = random_poly(rng);

@@ -6,6 +6,7 @@
 
 #include <math.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -27,6 +28,16 @@
 #include "tov/tov_2d.h"
 
 namespace {
+
+/* The acceptance sizes with CONT_TEST_FULL=1 in the environment; smaller
+ * counts by default (CI) and under the sanitizers. */
+int sized(int full, int release, int sanitized)
+{
+    const char *v = getenv("CONT_TEST_FULL");
+    if (v && strcmp(v, "1") == 0 && !CONT_TEST_SANITIZED)
+        return full;
+    return test_count(release, sanitized);
+}
 
 void geos_message(const char *fmt, ...)
 {
@@ -487,7 +498,7 @@ TEST_F(ContInd, SubtractManyShapesAgainstGeos)
 {
     Geos g;
     Rng rng(2024);
-    const int nholes = test_count(5000, 500), nshapes = test_count(1000, 100);
+    const int nholes = sized(5000, 2000, 500), nshapes = sized(1000, 300, 100);
     const int side = 10000000;
     mat_cont_struc *c = plane(side, nholes, 20000);
     ASSERT_TRUE(is_ind(c));
@@ -576,7 +587,7 @@ TEST_F(ContInd, ShapeIntersectionAgainstGeos)
 {
     Geos g;
     Rng rng(77);
-    const int n = test_count(1000, 60);
+    const int n = sized(1000, 300, 60);
     const int side = 2000000;
     mat_cont_struc *c = plane(side, 400, 30000);
     GEOSGeometry *region = g.region(c);
