@@ -303,3 +303,4 @@ BENCHMARK_CAPTURE(BM_PlaneHoles, clipper, 3)->Apply([](benchmark::internal::Benc
 BENCHMARK_CAPTURE(BM_PlaneHoles, geos, 4)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 100000); });
 
 } // namespace
+BENCHMARK_MAIN();
