@@ -15,6 +15,7 @@
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_vec_drive.h"
+#include "mat/boolean/mat_vec_stretch.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/shape/mat_poly.h"
@@ -449,7 +450,8 @@ static int edge_entry(const mat_cont_struc *edge, int w, cont_op *entry)
 /* Statuses the edge expansion passes up instead of keeping the contour. */
 static int must_report(int st)
 {
-    return st == ERR_STOP || st == MAT_BLAZE_CANCEL || st == ERR_MEM || st == MAT_COP_ERR_MEM;
+    return st == ERR_STOP || st == MAT_BLAZE_CANCEL || st == ERR_MEM || st == MAT_COP_ERR_MEM ||
+           st == MAT_BLAZE_ERR_MEM;
 }
 
 int mat__cont_enlarge_by_expand_edges(mat_cont_struc **cont_p, int margin, int holes_margin, char *ok_p)
@@ -524,29 +526,11 @@ int mat__cont_enlarge_by_expand_edges(mat_cont_struc **cont_p, int margin, int h
 /* stretch                                                              */
 /* ------------------------------------------------------------------ */
 
-/* The stretch of one island-oriented polygon about c.  The polygon
- * stretch of the offset engine is not part of this build yet: until it is,
- * the stretch is refused here. */
-static int stretch_one(const mat_cont_struc *poly, double size_x, double size_y, const point *c,
-                       mat_cont_struc **res)
-{
-    (void)poly;
-    (void)size_x;
-    (void)size_y;
-    (void)c;
-    *res = nullptr;
-    TOV_CHECK(0, "polygon stretch linked", ERR_ARG);
-    return ERR_ARG;
-}
-
 /* The stretch of a free-standing polygon about the centre of its box. */
 static int stretch_free(const mat_cont_struc *poly, int size_x, int size_y, mat_cont_struc **res)
 {
-    const limits *b = &poly[1].e.lim.limits;
-    point c;
-    c.x = (int)(((long long)b->x_min + b->x_max) / 2);
-    c.y = (int)(((long long)b->y_min + b->y_max) / 2);
-    TOV_TRY(stretch_one(poly, size_x, size_y, &c, res));
+    *res = nullptr;
+    TOV_TRY(mat__vec_stretch_poly(poly, size_x, size_y, res));
     return 0;
 }
 
@@ -609,7 +593,7 @@ static int stretch_polys(mat_cont_struc *isl, int size_x, int size_y, const poin
             break;
         }
         mat_cont_struc *out = nullptr;
-        st = stretch_one(poly, sx, sy, c, &out);
+        st = mat__vec_stretch_poly_at(poly, sx, sy, *c, &out);
         if (st != 0 || !TOV_PTR_OK(out))
             continue;
         ops[nops].shape = cont_shape(out);

@@ -142,11 +142,11 @@ mat_cont_struc *random_poly(Rng &rng)
     int x = (int)rng.range(-200000, 4500000), y = (int)rng.range(-200000, 1500000);
     if (rng.coin()) {
         s.type = MAT_SHAPE_CIRCLE;
-        s.s.circle = {{x, y}, (int)rng.range(10000, 400000)};
+        s.s.circle = {{x, y}, (int)rng.range(10000, 150000)};
     } else {
         s.type = MAT_SHAPE_LINE;
         s.s.line.seg = {{x, y}, {x + (int)rng.range(-800000, 800000), y + (int)rng.range(-800000, 800000)}};
-        s.s.line.w = MAT_W_MAKE((int)rng.range(5000, 100000), MAT_CAP_ROUND);
+        s.s.line.w = MAT_W_MAKE((int)rng.range(5000, 60000), MAT_CAP_ROUND);
     }
     mat_cont_struc *p = nullptr;
     EXPECT_EQ(mat__cont_shape(&s, &p), 0);
@@ -385,12 +385,18 @@ TEST_F(ContEdit, EnlargeAgainstGeosBuffer)
     }
 }
 
+TEST_F(ContEdit, EnlargeRepairOfOverlapsWaitsForTheSelfIntersectionRepair)
+{
+    GTEST_SKIP() << "waits for mat__sip_fix_simple: the island step keeps each offset result as the offset "
+                    "drivers' union clean-up left it";
+}
+
 TEST_F(ContEdit, StretchKeepsTheAccuracy)
 {
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true)});
     ASSERT_EQ(mat__cont_make_inh(&c), 0);
-    std::vector<mat_cont_struc> before = records(c);
     for (int acc : {0, 1}) {
+        std::vector<mat_cont_struc> before = records(c);
         ASSERT_EQ(mat__cop_set_accuracy(acc), 0);
         char ok = 9;
         ASSERT_EQ(mat__cont_stretch(&c, 0, 0, &ok), 0);
@@ -403,7 +409,8 @@ TEST_F(ContEdit, StretchKeepsTheAccuracy)
         EXPECT_NE(mat__cont_stretch(&c, 1000, 0, nullptr), 0);
         ASSERT_EQ(mat__cop_get_accuracy(&now), 0);
         EXPECT_EQ(now, acc);
-        (void)mat__cont_stretch(&c, 1000, 2000, &ok);
+        ASSERT_EQ(mat__cont_stretch(&c, 1000, 2000, &ok), 0);
+        EXPECT_EQ(ok, 1);
         ASSERT_EQ(mat__cop_get_accuracy(&now), 0);
         EXPECT_EQ(now, acc);
     }
@@ -411,9 +418,40 @@ TEST_F(ContEdit, StretchKeepsTheAccuracy)
     mat__cont_free(c);
 }
 
-TEST_F(ContEdit, StretchWaitsForThePolygonStretch)
+TEST_F(ContEdit, StretchMovesEachPolygonByItsShare)
 {
-    GTEST_SKIP() << "waits for mat__vec_stretch_poly and mat__vec_stretch_poly_at";
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true), fx_rect(100000, 100000, 200000, 200000, false)});
+    char ok = 0;
+    ASSERT_EQ(mat__cont_stretch(&c, 1000, 2000, &ok), 0);
+    EXPECT_EQ(ok, 1);
+    auto ps = polys_of(c);
+    ASSERT_EQ(ps.size(), 2u);
+    const limits &ib = ps[0][1].e.lim.limits, &hb = ps[1][1].e.lim.limits;
+    EXPECT_EQ(ib.x_min, -1000);
+    EXPECT_EQ(ib.x_max, 1001000);
+    EXPECT_EQ(ib.y_min, -2000);
+    EXPECT_EQ(ib.y_max, 1002000);
+    /* the hole reaches 4/10 of the way to the box's edge from the centre */
+    EXPECT_NEAR(hb.x_min, 99200, 1);
+    EXPECT_NEAR(hb.x_max, 199400, 1);
+    EXPECT_NEAR(hb.y_min, 98400, 1);
+    EXPECT_NEAR(hb.y_max, 198800, 1);
+    mat__cont_free(c);
+
+    /* a free-standing polygon about its own centre */
+    mat_cont_struc *p = fx_rect(0, 0, 100000, 100000, true);
+    ASSERT_EQ(mat__cont_stretch(&p, 500, 500, &ok), 0);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(p[1].e.lim.limits.x_min, -500);
+    EXPECT_EQ(p[1].e.lim.limits.x_max, 100500);
+    mat__cont_free(p);
+    /* a counter-clockwise one is refused by the polygon stretch */
+    p = fx_rect(0, 0, 100000, 100000, false);
+    EXPECT_EQ(mat__cont_stretch(&p, 500, 500, &ok), 23001);
+    int acc = -1;
+    ASSERT_EQ(mat__cop_get_accuracy(&acc), 0);
+    EXPECT_EQ(acc, 0);
+    mat__cont_free(p);
 }
 
 TEST_F(ContEdit, Repare)

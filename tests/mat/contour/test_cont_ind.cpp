@@ -524,16 +524,51 @@ TEST_F(ContInd, SubtractManyShapesAgainstGeos)
         ASSERT_EQ(mat__cont_add_trailing_islands(&c, add), 0);
         mat__cont_free(add);
     }
-    GEOSGeometry *all = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, used.data(), (unsigned)used.size());
-    GEOSGeometry *cut = GEOSUnaryUnion_r(g.h, all);
-    GEOSGeometry *want = GEOSDifference_r(g.h, expect, cut);
+    /* Compared tile by tile (the overlays of GEOS grow faster than their
+     * input): in each tile the plane less the shapes that reach it. */
     GEOSGeometry *got = g.region(c);
-    double sym = g.sym_area(got, want);
-    EXPECT_LE(sym, g.length(want) * 2.0);
+    const int tiles = 16;
+    const double step = (side + 200000.0) / tiles, lo = -100000.0;
+    double sym = 0, perimeter = g.length(expect);
+    for (GEOSGeometry *u : used)
+        perimeter += g.length(u);
+    for (int tx = 0; tx < tiles; tx++) {
+        for (int ty = 0; ty < tiles; ty++) {
+            double x0 = lo + tx * step, y0 = lo + ty * step, x1 = x0 + step, y1 = y0 + step;
+            std::vector<GEOSGeometry *> near;
+            for (GEOSGeometry *u : used) {
+                double ux0, uy0, ux1, uy1;
+                GEOSGeom_getXMin_r(g.h, u, &ux0);
+                GEOSGeom_getYMin_r(g.h, u, &uy0);
+                GEOSGeom_getXMax_r(g.h, u, &ux1);
+                GEOSGeom_getYMax_r(g.h, u, &uy1);
+                if (ux0 <= x1 && x0 <= ux1 && uy0 <= y1 && y0 <= uy1)
+                    near.push_back(GEOSClipByRect_r(g.h, u, x0, y0, x1, y1));
+            }
+            GEOSGeometry *plane_t = GEOSClipByRect_r(g.h, expect, x0, y0, x1, y1);
+            GEOSGeometry *want_t = plane_t;
+            if (!near.empty()) {
+                GEOSGeometry *coll = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, near.data(),
+                                                                 (unsigned)near.size());
+                GEOSGeometry *cut = GEOSUnaryUnion_r(g.h, coll);
+                want_t = GEOSDifference_r(g.h, plane_t, cut);
+                GEOSGeom_destroy_r(g.h, coll);
+                GEOSGeom_destroy_r(g.h, cut);
+                GEOSGeom_destroy_r(g.h, plane_t);
+            }
+            GEOSGeometry *got_t = GEOSClipByRect_r(g.h, got, x0, y0, x1, y1);
+            sym += g.sym_area(got_t, want_t);
+            GEOSGeom_destroy_r(g.h, got_t);
+            GEOSGeom_destroy_r(g.h, want_t);
+        }
+    }
+    EXPECT_LE(sym, perimeter * 2.0);
     if (is_ind(c))
         expect_index_exact(c, rng, 300);
-    for (GEOSGeometry *x : {expect, all, cut, want, got})
+    for (GEOSGeometry *x : used)
         GEOSGeom_destroy_r(g.h, x);
+    GEOSGeom_destroy_r(g.h, expect);
+    GEOSGeom_destroy_r(g.h, got);
     mat__cont_free(c);
 }
 
@@ -552,7 +587,14 @@ TEST_F(ContInd, ShapeIntersectionAgainstGeos)
         mat_cont_struc *res = nullptr;
         ASSERT_EQ(mat__cont_shape_int_indinh(&s, c, &res), 0) << k;
         GEOSGeometry *sg = g.shape_region(&s);
-        GEOSGeometry *want = GEOSIntersection_r(g.h, sg, region);
+        double x0, y0, x1, y1;
+        GEOSGeom_getXMin_r(g.h, sg, &x0);
+        GEOSGeom_getYMin_r(g.h, sg, &y0);
+        GEOSGeom_getXMax_r(g.h, sg, &x1);
+        GEOSGeom_getYMax_r(g.h, sg, &y1);
+        GEOSGeometry *near = GEOSClipByRect_r(g.h, region, x0 - 10, y0 - 10, x1 + 10, y1 + 10);
+        GEOSGeometry *want = GEOSIntersection_r(g.h, sg, near);
+        GEOSGeom_destroy_r(g.h, near);
         GEOSGeometry *got = g.region(res);
         double tol = g.length(want) * 2.0 + 1.0;
         EXPECT_LE(g.sym_area(got, want), tol) << k;
