@@ -86,8 +86,9 @@ TEST_F(CopDoNoMem, EveryRefusalOfAnOperation)
 
 /* A local difference on an indexed plane with the k-th allocation refused:
  * the caller's contour is either as it was or correctly changed, never
- * released; a result is right; nothing is left behind.  One thread runs
- * every k (the contour modules keep work tables for the thread's life). */
+ * released; a result is right; nothing is left behind.  The test's own
+ * thread runs every k (the contour modules keep work tables for the
+ * thread's life). */
 void local_difference_case(const cont_op &sub)
 {
     cop_setup setup;
@@ -150,13 +151,8 @@ TEST_F(CopDoNoMem, EveryRefusalOfALocalDifference)
     log_recorder::install();
     const cont_op subs[] = {rect_op(12000, 8000, 16000, 4000, 3), rect_op(-5000, 41000, 9000, 4000, 3),
                             circle_op(20000, 40000, 3000, 3)};
-    const int before = live;
-    std::thread t([&] {
-        for (const cont_op &sub : subs)
-            local_difference_case(sub);
-    });
-    t.join();
-    (void)before;
+    for (const cont_op &sub : subs)
+        local_difference_case(sub);
 }
 
 } // namespace
