@@ -9,6 +9,7 @@
 
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_edit.h"
 #include "mat/query/mat_int.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
@@ -180,27 +181,6 @@ static int work_begin(connect_work *w, const mat_cont_struc *poly1, const mat_co
     return 0;
 }
 
-/* The boolean union of a polygon into a contour, as the contour module's
- * polygon add does it: {contour, op 1} and {polygon, op 1}; the old
- * contour is freed on success. */
-static int unite_into(mat_cont_struc *poly, mat_cont_struc **cont_p)
-{
-    MAT_HDR_SET_INH(*cont_p, 0);
-    cont_op ops[2];
-    memset(ops, 0, sizeof ops);
-    ops[0].shape.type = MAT_SHAPE_CONT;
-    ops[0].shape.s.cont = *cont_p;
-    ops[0].op = MAT_COP_OP_UNION;
-    ops[1].shape.type = MAT_SHAPE_CONT;
-    ops[1].shape.s.cont = poly;
-    ops[1].op = MAT_COP_OP_UNION;
-    mat_cont_struc *res = NULL;
-    TOV_TRY(mat__cop_do(ops, 2, &res, NULL));
-    mat__cont_free(*cont_p);
-    *cont_p = res;
-    return 0;
-}
-
 /* poly1's edges from `from` on, cyclically, up to and without `stop`, each
  * tested against poly2; *clear false when one meets it. */
 static int add_rest(connect_work *w, const mat_cont_struc *poly1, const mat_cont_struc *poly2, int from, int stop,
@@ -226,7 +206,7 @@ static int add_rest(connect_work *w, const mat_cont_struc *poly1, const mat_cont
 static int work_finish(connect_work *w, mat_cont_struc **res_p, char *joined_p)
 {
     TOV_TRY(mat__poly_close(w->work));
-    TOV_TRY(unite_into(w->work, &w->res));
+    TOV_TRY(mat__cont_add_poly(w->work, &w->res));
     *res_p = w->res;
     w->res = NULL;
     *joined_p = 1;

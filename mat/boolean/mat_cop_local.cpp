@@ -91,20 +91,30 @@ int mat_cop_fast_paths(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
 /* Holes of the contour whose index cells meet the shape's box (a work list
  * of the thread, built once; a nested use gets a list of its own). */
 namespace {
+/* The thread's hole list, given back when the thread ends. */
+struct hole_store {
+    ind_list list{};
+    bool busy = false;
+    ~hole_store()
+    {
+        if (list.magic != 0)
+            tov__sort_ind_list_destruct(&list);
+    }
+};
+thread_local hole_store store;
+
 struct hole_list {
     ind_list *list = nullptr;
     ind_list own{};
     bool borrowed = false;
-    static thread_local ind_list shared;
-    static thread_local bool shared_busy;
     int take()
     {
-        if (!shared_busy) {
-            if (shared.magic == 0)
-                TOV_TRY(tov__sort_ind_list_construct(&shared, 10, 100));
-            shared_busy = true;
+        if (!store.busy) {
+            if (store.list.magic == 0)
+                TOV_TRY(tov__sort_ind_list_construct(&store.list, 10, 100));
+            store.busy = true;
             borrowed = true;
-            list = &shared;
+            list = &store.list;
         } else {
             TOV_TRY(tov__sort_ind_list_construct(&own, 10, 100));
             list = &own;
@@ -114,13 +124,11 @@ struct hole_list {
     ~hole_list()
     {
         if (borrowed)
-            shared_busy = false;
+            store.busy = false;
         else if (list == &own)
             tov__sort_ind_list_destruct(&own);
     }
 };
-thread_local ind_list hole_list::shared{};
-thread_local bool hole_list::shared_busy = false;
 } // namespace
 
 /* The shape measured against a hole turned into an island: *clear when it

@@ -1,22 +1,600 @@
 /*
- * mat_cop_local_ind.cpp -- the indexed local difference (declines until
- * the contour module's indexed hierarchy operations are in).
+ * mat_cop_local_ind.cpp -- the indexed local difference: a shape is
+ * subtracted from a contour in the indexed hierarchy form in place, the
+ * engine re-run only over the holes it touches.
  */
 #include "mat/boolean/mat_cop_local.h"
+#include "mat/boolean/mat_cop_local_int.h"
 
+#include <string.h>
+
+#include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_int.h"
+#include "mat/boolean/mat_cop_pass.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_ind.h"
+#include "mat/contour/mat_cont_inh.h"
+#include "mat/shape/mat_poly.h"
+#include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
+#include "tov/tov_log.h"
+#include "tov/tov_mem.h"
+#include "tov/tov_str.h"
+#include "tov/tov_unix.h"
+
+#define ERR_ARG MAT_COP_ERR_ARG
+#define ERR_MEM MAT_COP_ERR_MEM
+#define CONT_ERR_ARG 19001
+
+/* The records that a failed step restores.  One buffer per thread serves
+ * the outermost call; a nested call (reached through the contour module's
+ * own calls into the engine) gets a buffer of its own, so it can never
+ * overwrite the outer call's copy. */
+namespace {
+/* The thread's preserve buffer, given back when the thread ends. */
+struct preserve_store {
+    mat_cont_struc *buf = nullptr;
+    int cap = 0;
+    bool busy = false;
+    ~preserve_store()
+    {
+        if (buf != nullptr)
+            TOV_FREE(buf);
+    }
+};
+thread_local preserve_store store;
+
+struct preserve {
+    mat_cont_struc *buf = nullptr;
+    int cap = 0;
+    bool held = false; /* a copy is held for this call */
+    bool shared = false;
+    int nrec = 0;
+    preserve()
+    {
+        if (!store.busy) {
+            store.busy = true;
+            shared = true;
+            buf = store.buf;
+            cap = store.cap;
+        }
+    }
+    ~preserve()
+    {
+        if (shared) {
+            store.buf = buf;
+            store.cap = cap;
+            store.busy = false;
+        } else if (buf != nullptr)
+            TOV_FREE(buf);
+    }
+};
+
+/* The per-call state of one local difference. */
+struct local_call {
+    cont_op *ops;
+    const cop_setup *setup;
+    mat_cont_struc *side = nullptr; /* islands to append as trailing islands */
+    preserve pres;
+    int saved_nrec = 0; /* the used records before the call */
+    ~local_call()
+    {
+        if (side != nullptr)
+            mat__cont_free(side);
+    }
+    mat_cont_struc **cont_p() { return &ops[0].shape.s.cont; }
+};
+
+/* A touch list of one step. */
+struct touch_list {
+    ind_list list{};
+    int make() { return tov__sort_ind_list_construct(&list, 10, 100); }
+    ~touch_list()
+    {
+        if (list.magic != 0)
+            tov__sort_ind_list_destruct(&list);
+    }
+};
+} // namespace
+
+static thread_local int fail_step = 0;
 
 void mat_cop_local_fail_step(int n)
 {
-    (void)n;
+    fail_step = n;
+}
+
+/* The test hook: this step fails after its changes. */
+static bool hook_fails(void)
+{
+    return fail_step > 0 && --fail_step == 0;
+}
+
+static bool contour_or_poly(const mat_cont_struc *c)
+{
+    if (MAT_REC_TYPE(c) == MAT_CONT_TYPE_HDR)
+        return MAT_REC_TYPE(c + 1) == MAT_CONT_TYPE_LIM;
+    return MAT_REC_TYPE(c) == MAT_CONT_TYPE_POLY && MAT_REC_TYPE(c + 1) == MAT_CONT_TYPE_LIM &&
+           MAT_POLY_GET_CHECKED(c);
+}
+
+/* Copies the used records of the contour into the preserve buffer (once
+ * per call: a later step keeps the state from before the call). */
+static int preserve_take(preserve *p, const mat_cont_struc *cont)
+{
+    if (p->held)
+        return 0;
+    TOV_CHECK(TOV_PTR_OK(cont), "((unsigned int)(cont) > 1000)", CONT_ERR_ARG);
+    TOV_CHECK(contour_or_poly(cont), MAT_CONT_OR_POLY_TEXT("cont"), CONT_ERR_ARG);
+    const int nrec = MAT_REC_TYPE(cont) == MAT_CONT_TYPE_HDR ? cont->e.hdr.nrec : cont->e.poly.nedge + 2;
+    if (nrec > p->cap) {
+        const long long cap = (long long)nrec + (p->cap == 0 ? 1000 : 10000);
+        mat_cont_struc *grown = nullptr;
+        if (cap <= INT_MAX / (long long)sizeof(mat_cont_struc))
+            grown = (mat_cont_struc *)TOV_REALLOC(p->buf, cap * (long long)sizeof(mat_cont_struc));
+        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(new_preserve) > 1000)", ERR_MEM);
+        p->buf = grown;
+        p->cap = (int)cap;
+    }
+    memcpy(p->buf, cont, (size_t)nrec * sizeof(mat_cont_struc));
+    p->buf[0].e.hdr.h_ind_id = -1;
+    p->buf[0].e.hdr.nalloc = p->cap;
+    p->nrec = nrec;
+    p->held = true;
+    mat_cop_local_stats_get()->preserves++;
+    return 0;
+}
+
+/* Drops the contour's hole index (the restored records have none). */
+static void drop_index(mat_cont_struc *cont)
+{
+    const int id = cont->e.hdr.h_ind_id;
+    if (id != -1) {
+        tov__2d_delete(id);
+        cont->e.hdr.h_ind_id = -1;
+    }
+}
+
+/* A failed step: the operand's own block gets the records back (grown when
+ * needed; the operand array follows a move), without a hole index.  With
+ * no copy held the step only appended: the used count goes back. */
+static int restore(local_call *lc)
+{
+    mat_cont_struc *cont = *lc->cont_p();
+    mat_cop_local_stats_get()->restores++;
+    drop_index(cont);
+    if (!lc->pres.held) {
+        cont->e.hdr.nrec = lc->saved_nrec;
+        return 0;
+    }
+    const int nrec = lc->pres.nrec;
+    int nalloc = cont->e.hdr.nalloc;
+    if (nalloc < nrec) {
+        mat_cont_struc *grown =
+            (mat_cont_struc *)tov__mem_realloc(cont, (int)((long long)nrec * sizeof(mat_cont_struc)), 0, __FILE__,
+                                               __LINE__);
+        if (!TOV_PTR_OK(grown)) {
+            tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
+            mat_cop_current_call()->try_num = 10; /* no try can work on it now */
+            return ERR_MEM;
+        }
+        if (grown != cont)
+            mat_cont_island_cache_forget(cont);
+        cont = grown;
+        *lc->cont_p() = cont;
+        nalloc = nrec;
+    }
+    memcpy(cont, lc->pres.buf, (size_t)nrec * sizeof(mat_cont_struc));
+    cont->e.hdr.nalloc = nalloc;
+    cont->e.hdr.h_ind_id = -1;
+    lc->pres.held = false;
+    return 0;
+}
+
+/* One engine pass over a small operand array of the fast path, as a call
+ * of its own: no operand is marked, and the outer call's marks and count
+ * are as they were afterwards. */
+static int inner_pass(cont_op *ops, int num, mat_cont_struc **res, const cop_setup *setup)
+{
+    mat_cop_call call;
+    mat_cop_call_enter(&call);
+    mat_cop_set_running(ops, num);
+    const int st = mat_cop_engine(ops, num, res, const_cast<cop_setup *>(setup));
+    mat_cop_call_leave(&call);
+    return TOV_TRACED(st);
+}
+
+static void dump_on_failure(const cont_op *ops, int num)
+{
+    const char *v = tov__unix_getenv("MAT_COP_IND_ERR_DEBUG");
+    if (v != nullptr && tov__str_strcmp(v, "1") == 0)
+        mat_cop_dump_operands(ops, num);
+}
+
+static void quiet_assert(const char *text, const char *file, int line)
+{
+    tov__log_disable_stdout();
+    tov__log_assert(text, file, line);
+    tov__log_enable_stdout();
+}
+
+static int make_side(mat_cont_struc **side)
+{
+    if (*side == nullptr)
+        TOV_TRY(mat__cont_create(300, side));
+    return 0;
+}
+
+/* A copy of a polygon turned the other way round. */
+static int turned_copy(const mat_cont_struc *poly, mat_cont_struc **out)
+{
+    TOV_TRY(mat__cont_dup(poly, out));
+    const int st = mat__poly_change_dir(*out);
+    if (st != 0) {
+        mat__cont_free(*out);
+        *out = nullptr;
+        return TOV_TRACED(st);
+    }
+    return 0;
+}
+
+static shape cont_shape(mat_cont_struc *c)
+{
+    shape s;
+    memset(&s, 0, sizeof s);
+    s.type = MAT_SHAPE_CONT;
+    s.s.cont = c;
+    return s;
+}
+
+static void free_ops(cont_op *ops, int from, int num)
+{
+    for (int i = from; i < num; i++)
+        if (ops[i].shape.type == MAT_SHAPE_CONT)
+            mat__cont_free(ops[i].shape.s.cont);
+}
+
+static int ops_alloc(cont_op **ops, int num)
+{
+    *ops = (cont_op *)TOV_CALLOC(num, sizeof(cont_op));
+    TOV_CHECK(TOV_PTR_OK(*ops), "((unsigned int)(my_cont_op) > 1000)", ERR_MEM);
+    return 0;
+}
+
+static bool indexed_now(const mat_cont_struc *cont)
+{
+    char ind = 0;
+    return mat__cont_is_ind_inh(cont, &ind) == 0 && ind;
+}
+
+/* The union of the shape with the touched holes replaces them (the union
+ * way). */
+static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bool main_touched)
+{
+    mat_cont_struc **cont_p = lc->cont_p();
+    int nholes = 0;
+    for (int k = 0; k < touch->num; k++)
+        nholes += touch->ind[k] != 2;
+    cont_op *ops = nullptr;
+    TOV_TRY(ops_alloc(&ops, nholes + 1));
+    ops[0].shape = *shp;
+    ops[0].op = MAT_COP_OP_UNION;
+    int n = 1, st = 0;
+    for (int k = 0; k < touch->num && st == 0; k++) {
+        const int nr = touch->ind[k];
+        if (nr == 2)
+            continue;
+        const mat_cont_struc *hole = &(*cont_p)[nr];
+        if (MAT_POLY_GET_ISLAND(hole)) {
+            quiet_assert("!(((mat_cont_struc *) (poly))->e.poly.flags.is_island)", __FILE__, __LINE__);
+            st = ERR_ARG;
+            break;
+        }
+        mat_cont_struc *isl = nullptr;
+        st = turned_copy(hole, &isl);
+        if (st == 0) {
+            ops[n].shape = cont_shape(isl);
+            ops[n].op = MAT_COP_OP_UNION;
+            n++;
+        }
+    }
+    mat_cont_struc *uni = nullptr;
+    if (st == 0) {
+        st = inner_pass(ops, n, &uni, lc->setup);
+        if (st != 0)
+            dump_on_failure(ops, n);
+    }
+    free_ops(ops, 1, n);
+    TOV_FREE(ops);
+    TOV_TRY(st);
+
+    /* The touched holes go; the union's outline takes their place. */
+    for (int k = 0; k < touch->num && st == 0; k++)
+        if (touch->ind[k] != 2)
+            st = mat__cont_del_hole(*cont_p, touch->ind[k]);
+    mat_cont_poly_entry *list = nullptr;
+    int npoly = 0;
+    if (st == 0)
+        st = mat__cont_get_sorted_poly(uni, &list, &npoly);
+    if (st == 0 && npoly <= 0) {
+        tov__log_assert("n_poly>0", __FILE__, __LINE__);
+        st = ERR_ARG;
+    }
+    mat_cont_struc *poly = nullptr;
+    if (st == 0)
+        st = mat__cont_get_poly(uni, list[0].nr, &poly);
+    if (st == 0 && !MAT_POLY_GET_ISLAND(poly)) {
+        tov__log_assert("(((mat_cont_struc *) (poly))->e.poly.flags.is_island)", __FILE__, __LINE__);
+        st = ERR_ARG;
+    }
+    if (st == 0) {
+        const shape first = cont_shape(poly);
+        st = main_touched ? mat__cont_ind_cut_island(cont_p, &first, &lc->side) : mat__cont_add_hole(cont_p, &first);
+    }
+    const bool indexed = st == 0 && indexed_now(*cont_p);
+    if (st == 0 && indexed && npoly > 1)
+        st = make_side(&lc->side);
+    for (int k = 1; k < npoly && st == 0; k++) {
+        st = mat__cont_get_poly(uni, list[k].nr, &poly);
+        if (st != 0)
+            break;
+        if (MAT_POLY_GET_ISLAND(poly) && indexed) {
+            const shape s = cont_shape(poly);
+            st = mat__cont_add_hole(cont_p, &s);
+            continue;
+        }
+        /* A further island, reversed, is appended as a hole; a hole of the
+         * union is material: an island (trailing in the indexed form). */
+        mat_cont_struc *turned = nullptr;
+        st = turned_copy(poly, &turned);
+        if (st == 0)
+            st = mat__cont_add_phys_poly(turned, (!MAT_POLY_GET_ISLAND(poly) && indexed) ? &lc->side : cont_p);
+        mat__cont_free(turned);
+    }
+    if (list != nullptr)
+        TOV_FREE(list);
+    mat__cont_free(uni);
+    return TOV_TRACED(st);
+}
+
+/* Subtracts one shape from the indexed contour in place. */
+static int shape_step(local_call *lc, const shape *in_shape)
+{
+    mat_cont_struc **cont_p = lc->cont_p();
+    TOV_CHECK(TOV_PTR_OK(cont_p) && TOV_PTR_OK(*cont_p) && TOV_PTR_OK(in_shape) && indexed_now(*cont_p),
+              "((unsigned int)(cont_p) > 1000) && ((unsigned int)(*cont_p) > 1000) && ((unsigned int)(shape) > "
+              "1000) && mat__cont_is_ind_inh(*cont_p)",
+              ERR_ARG);
+    /* The shape may be resized: the step works on a copy of its own. */
+    shape shp = *in_shape;
+    if (shp.type == MAT_SHAPE_CONT)
+        TOV_TRY(mat__cont_dup(in_shape->s.cont, &shp.s.cont));
+    touch_list touch;
+    int outside = 0;
+    int st = touch.make();
+    if (st == 0)
+        st = mat__cont_ind_adjust_shape(*cont_p, &shp, &touch.list, &outside);
+    if (st == 0) {
+        if (touch.list.num == 0) {
+            if (!outside)
+                st = mat__cont_ind_add_hole(cont_p, &shp, &lc->side);
+        } else {
+            st = preserve_take(&lc->pres, *cont_p);
+            const bool main_touched = touch.list.ind[touch.list.num - 1] == 2;
+            if (st == 0 && touch.list.num == 1 && main_touched)
+                st = mat__cont_ind_cut_island(cont_p, &shp, &lc->side);
+            else if (st == 0)
+                st = union_way(lc, &shp, &touch.list, main_touched);
+        }
+    }
+    if (shp.type == MAT_SHAPE_CONT)
+        mat__cont_free(shp.s.cont);
+    if (st == 0 && hook_fails())
+        st = ERR_ARG;
+    return TOV_TRACED(st);
+}
+
+/* The parts of one hole H of the subtracted contour that are material of
+ * the contour go to the side contour. */
+static int hole_part(local_call *lc, mat_cont_struc *h)
+{
+    mat_cont_struc *cont = *lc->cont_p();
+    touch_list touch;
+    int outside = 0;
+    TOV_TRY(touch.make());
+    const shape hs = cont_shape(h);
+    TOV_TRY(mat__cont_get_touching(cont, &hs, &touch.list, &outside));
+    if (touch.list.num == 0) {
+        if (outside)
+            return 0;
+        TOV_TRY(make_side(&lc->side));
+        TOV_TRY(mat__cont_add_phys_poly(h, &lc->side));
+        return 0;
+    }
+    cont_op *ops = nullptr;
+    TOV_TRY(ops_alloc(&ops, touch.list.num + 1));
+    ops[0].shape = hs;
+    ops[0].op = MAT_COP_OP_UNION;
+    int n = 1, st = 0;
+    for (int k = 0; k < touch.list.num && st == 0; k++) {
+        const int nr = touch.list.ind[k];
+        mat_cont_struc *copy = nullptr;
+        if (nr == 2) {
+            if (k != touch.list.num - 1) {
+                tov__log_assert("ntc == (touch_list.num-1)", __FILE__, __LINE__);
+                st = ERR_ARG;
+                break;
+            }
+            st = mat__cont_dup(&cont[2], &copy);
+        } else
+            st = turned_copy(&cont[nr], &copy);
+        if (st == 0) {
+            ops[n].shape = cont_shape(copy);
+            ops[n].op = nr == 2 ? MAT_COP_OP_INTERSECT : MAT_COP_OP_DIFF;
+            n++;
+        }
+    }
+    mat_cont_struc *part = nullptr;
+    if (st == 0)
+        st = inner_pass(ops, n, &part, lc->setup);
+    free_ops(ops, 1, n);
+    TOV_FREE(ops);
+    TOV_TRY(st);
+    /* Every polygon of the part is an island kept beside the contour. */
+    int index = 0;
+    mat_cont_struc *poly = nullptr;
+    while (st == 0 && (st = mat__cont_get_next_poly(part, &index, &poly)) == 0 && poly != nullptr) {
+        if (!MAT_POLY_GET_ISLAND(poly)) {
+            tov__log_assert("(((mat_cont_struc *) (poly))->e.poly.flags.is_island)", __FILE__, __LINE__);
+            st = ERR_ARG;
+            break;
+        }
+        st = make_side(&lc->side);
+        if (st == 0)
+            st = mat__cont_add_phys_poly(poly, &lc->side);
+    }
+    mat__cont_free(part);
+    return TOV_TRACED(st);
+}
+
+/* The holes of a subtracted contour of one island with holes are areas
+ * that stay: every one of them is looked at.  *full: the contour lay inside
+ * the subtracted contour's box, and one full engine call did the whole
+ * subtraction into *out (a new contour). */
+static int hole_pass(local_call *lc, mat_cont_struc *inh_cont, mat_cont_struc **out, bool *full)
+{
+    mat_cont_struc **cont_p = lc->cont_p();
+    *full = false;
+    TOV_CHECK(TOV_PTR_OK(cont_p) && TOV_PTR_OK(*cont_p) && TOV_PTR_OK(inh_cont) && indexed_now(*cont_p),
+              "((unsigned int)(out_cont_p) > 1000) && ((unsigned int)(*out_cont_p) > 1000) && ((unsigned "
+              "int)(inh_cont) > 1000) && ((unsigned int)(add_isls_cont_p) > 1000)",
+              ERR_ARG);
+    const limits *cb = &(*cont_p)[1].e.lim.limits, *ib = &inh_cont[1].e.lim.limits;
+    if (cb->x_min >= ib->x_min && cb->x_max <= ib->x_max && cb->y_min >= ib->y_min && cb->y_max <= ib->y_max) {
+        mat_cont_struc *res = *cont_p;
+        TOV_TRY(mat__cont_ind_diff_full(&res, inh_cont));
+        const int st = mat__cont_make_inh(&res);
+        if (st != 0) {
+            mat__cont_free(res);
+            return TOV_TRACED(st);
+        }
+        *out = res;
+        *full = true;
+        return 0;
+    }
+    int nr = 2 + inh_cont[2].e.poly.nedge + 2;
+    while (nr < inh_cont->e.hdr.nrec) {
+        if (MAT_REC_TYPE(&inh_cont[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        if (MAT_POLY_GET_ISLAND(&inh_cont[nr])) {
+            quiet_assert("!(((mat_cont_struc *) (&inh_cont[nr]))->e.poly.flags.is_island)", __FILE__, __LINE__);
+            return ERR_ARG;
+        }
+        mat_cont_struc *h = nullptr;
+        TOV_TRY(turned_copy(&inh_cont[nr], &h));
+        const int st = hole_part(lc, h);
+        mat__cont_free(h);
+        TOV_TRY(st);
+        nr += inh_cont[nr].e.poly.nedge + 2;
+    }
+    if (hook_fails())
+        return ERR_ARG;
+    return 0;
+}
+
+/* The steps of one call by the kind of the subtracted operand. */
+static int run_steps(local_call *lc, const shape *shp, int kind, mat_cont_struc **full_res)
+{
+    *full_res = nullptr;
+    if (kind == MAT_CONT_KIND_INH_ONE) {
+        mat_cont_struc *inh = shp->s.cont;
+        TOV_TRY(preserve_take(&lc->pres, *lc->cont_p()));
+        bool full = false;
+        TOV_TRY(hole_pass(lc, inh, full_res, &full));
+        if (full)
+            return 0;
+        const shape isl = cont_shape(&inh[2]);
+        TOV_TRY(shape_step(lc, &isl));
+        return 0;
+    }
+    if (kind == MAT_CONT_KIND_ONE_POLY || kind == MAT_CONT_KIND_ISLANDS) {
+        mat_cont_struc *c1 = shp->s.cont;
+        int nr = 2;
+        while (nr < c1->e.hdr.nrec) {
+            if (MAT_REC_TYPE(&c1[nr]) != MAT_CONT_TYPE_POLY) {
+                nr++;
+                continue;
+            }
+            if (!MAT_POLY_GET_CHECKED(&c1[nr]) || !MAT_POLY_GET_ISLAND(&c1[nr]) ||
+                MAT_REC_TYPE(&c1[nr + 1]) != MAT_CONT_TYPE_LIM) {
+                quiet_assert("( ((((mat_cont_struc *) (&cont1[nr]))->flags.type) == 1 && (((mat_cont_struc *) "
+                             "((&cont1[nr])+1))->flags.type) == 2 ) && (((mat_cont_struc *) "
+                             "(&cont1[nr]))->e.poly.flags.is_checked)) && (((mat_cont_struc *) "
+                             "(&cont1[nr]))->e.poly.flags.is_island)",
+                             __FILE__, __LINE__);
+                return ERR_ARG;
+            }
+            const shape isl = cont_shape(&c1[nr]);
+            TOV_TRY(shape_step(lc, &isl));
+            nr += c1[nr].e.poly.nedge + 2;
+        }
+        return 0;
+    }
+    TOV_TRY(shape_step(lc, shp));
+    return 0;
 }
 
 int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const cop_setup *setup)
 {
-    (void)num;
-    (void)setup;
     TOV_CHECK(TOV_PTR_OK(cont_op) && TOV_PTR_OK(cres_p),
-              "((unsigned int)(cont_op) > 1000) && ((unsigned int)(cres_p) > 1000)", MAT_COP_ERR_ARG);
+              "((unsigned int)(cont_op) > 1000) && ((unsigned int)(cres_p) > 1000)", ERR_ARG);
     *cres_p = nullptr;
+    if (!mat_cop_local_entry(cont_op, num))
+        return 0;
+    const shape *shp = &cont_op[1].shape;
+    int kind = 0;
+    if (shp->type == MAT_SHAPE_CONT) {
+        TOV_TRY(mat__cont_get_type(shp->s.cont, &kind));
+        if (kind < MAT_CONT_KIND_EMPTY || kind > MAT_CONT_KIND_INH_ONE)
+            return 0;
+    }
+    mat_cont_struc *cont = cont_op[0].shape.s.cont;
+    bool indexed = false, trailing = false;
+    TOV_TRY(mat_cop_local_indexed(cont, &indexed, &trailing));
+    if (!indexed)
+        return 0;
+    if (trailing) {
+        mat_cop_local_stats_get()->trailing++;
+        return 0;
+    }
+    if (kind == MAT_CONT_KIND_EMPTY || mat_cop_local_mark(1) != MAT_COP_IGN_NONE) {
+        *cres_p = cont;
+        return 0;
+    }
+    local_call lc;
+    lc.ops = cont_op;
+    lc.setup = setup;
+    lc.saved_nrec = cont->e.hdr.nrec;
+    mat_cont_struc *full_res = nullptr;
+    int st = run_steps(&lc, shp, kind, &full_res);
+    if (st == 0 && full_res != nullptr) {
+        *cres_p = full_res;
+        return 0;
+    }
+    if (st == 0 && lc.side != nullptr) {
+        st = mat__cont_add_trailing_islands(lc.cont_p(), lc.side);
+        if (st == 0) {
+            mat__cont_free(lc.side);
+            lc.side = nullptr;
+        }
+    }
+    if (st != 0) {
+        status_check(__FILE__, __LINE__);
+        const int rs = restore(&lc);
+        return rs != 0 ? TOV_TRACED(rs) : st;
+    }
+    *cres_p = *lc.cont_p();
     return 0;
 }

@@ -130,14 +130,17 @@ int mat_cop_engine(cont_op *cont_op, int num, mat_cont_struc **cres_p, cop_setup
         TOV_TRY(pass_hook(mat_cop_current_call()->try_num, pass_hook_arg));
     const struct cop_setup *setup = cop_setup != nullptr ? cop_setup : mat_cop_default();
 
+    /* The fast paths take only two operands whose first takes part, so
+     * they come before the shortcuts: a left-out second operand leaves an
+     * indexed contour itself as the result, not a copy of it. */
     int done = 0;
+    TOV_TRY(fast_paths(cont_op, num, cres_p, setup, &done));
+    if (done)
+        return 0;
     TOV_TRY(shortcut(cont_op, num, setup, cres_p, &done));
     if (done)
         return 0;
     TOV_TRY(mat_cop_engine_init());
-    TOV_TRY(fast_paths(cont_op, num, cres_p, setup, &done));
-    if (done)
-        return 0;
 
     engine_hold hold;
     TOV_TRY(hold.take());

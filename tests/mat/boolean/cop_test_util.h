@@ -14,6 +14,10 @@
 
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_edge.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_inh.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/shape/mat_poly.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define COP_TEST_SANITIZED 1
@@ -72,6 +76,32 @@ inline cont_op cont_shape_op(mat_cont_struc *cont, int op)
     c.shape.s.cont = cont;
     c.op = (int16_t)op;
     return c;
+}
+
+/* A plane: one square island of side `size` at the origin and nx x nx
+ * circular holes of radius r on a grid of pitch size / nx, in the indexed
+ * hierarchy form. */
+inline mat_cont_struc *indexed_plane(int size, int nx, int r)
+{
+    mat_cont_struc *cont = nullptr, *poly = nullptr;
+    if (mat__cont_create(100, &cont) != 0)
+        return nullptr;
+    const cont_op outline = rect_op(0, 0, size, size, 1);
+    if (mat__cont_shape(&outline.shape, &poly) != 0 || mat__cont_add_phys_poly(poly, &cont) != 0)
+        return nullptr;
+    mat__cont_free(poly);
+    const int pitch = size / nx;
+    for (int i = 0; i < nx; i++)
+        for (int j = 0; j < nx; j++) {
+            const cont_op c = circle_op(pitch / 2 + i * pitch, pitch / 2 + j * pitch, r, 1);
+            if (mat__cont_shape(&c.shape, &poly) != 0 || mat__poly_change_dir(poly) != 0 ||
+                mat__cont_add_phys_poly(poly, &cont) != 0)
+                return nullptr;
+            mat__cont_free(poly);
+        }
+    if (mat__cont_make_inh(&cont) != 0)
+        return nullptr;
+    return cont;
 }
 
 /* ---- pointwise oracle of stroke arrays ----

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -616,32 +617,6 @@ TEST_F(CopDo, LastTryUsesTheRasterContourizer)
 
 /* ---- the local-difference fast paths ---- */
 
-/* A plane: one square island of side `size` at the origin and nx x nx
- * circular holes of radius r on a grid of pitch size / nx, in the indexed
- * hierarchy form. */
-mat_cont_struc *indexed_plane(int size, int nx, int r)
-{
-    mat_cont_struc *cont = nullptr, *poly = nullptr;
-    if (mat__cont_create(100, &cont) != 0)
-        return nullptr;
-    const cont_op outline = rect_op(0, 0, size, size, 1);
-    if (mat__cont_shape(&outline.shape, &poly) != 0 || mat__cont_add_phys_poly(poly, &cont) != 0)
-        return nullptr;
-    mat__cont_free(poly);
-    const int pitch = size / nx;
-    for (int i = 0; i < nx; i++)
-        for (int j = 0; j < nx; j++) {
-            const cont_op c = circle_op(pitch / 2 + i * pitch, pitch / 2 + j * pitch, r, 1);
-            if (mat__cont_shape(&c.shape, &poly) != 0 || mat__poly_change_dir(poly) != 0 ||
-                mat__cont_add_phys_poly(poly, &cont) != 0)
-                return nullptr;
-            mat__cont_free(poly);
-        }
-    if (mat__cont_make_inh(&cont) != 0)
-        return nullptr;
-    return cont;
-}
-
 bool is_indexed(const mat_cont_struc *c)
 {
     char ind = 0;
@@ -739,6 +714,312 @@ TEST_F(CopDo, HoleFastPathAddsAClearShapeAsAHole)
     }
     mat__cont_free(square);
     mat__cont_free(res);
+}
+
+/* A contour of an outer square island and, when inner > 0, a square hole
+ * of that side at the same centre, in hierarchy order (no index). */
+mat_cont_struc *square_ring(int cx, int cy, int outer, int inner)
+{
+    mat_cont_struc *cont = nullptr, *poly = nullptr;
+    if (mat__cont_create(40, &cont) != 0)
+        return nullptr;
+    const cont_op o = rect_op(cx - outer / 2, cy - outer / 2, outer, outer, 1);
+    if (mat__cont_shape(&o.shape, &poly) != 0 || mat__cont_add_phys_poly(poly, &cont) != 0)
+        return nullptr;
+    mat__cont_free(poly);
+    if (inner > 0) {
+        const cont_op i = rect_op(cx - inner / 2, cy - inner / 2, inner, inner, 1);
+        if (mat__cont_shape(&i.shape, &poly) != 0 || mat__poly_change_dir(poly) != 0 ||
+            mat__cont_add_phys_poly(poly, &cont) != 0)
+            return nullptr;
+        mat__cont_free(poly);
+    }
+    if (mat__cont_make_inh(&cont) != 0)
+        return nullptr;
+    return cont;
+}
+
+/* The full engine's answer on a copy of the plane without index. */
+double full_engine_area(const mat_cont_struc *plane, cont_op sub, int *holes, int *islands)
+{
+    mat_cont_struc *copy = nullptr;
+    if (mat__cont_dup(plane, &copy) != 0)
+        return -1;
+    std::vector<cont_op> ops = {cont_shape_op(copy, 1), sub};
+    ops[1].op = 3;
+    mat_cont_struc *res = nullptr;
+    if (mat__cop_do(ops.data(), 2, &res, nullptr) != 0 || res == nullptr)
+        return -1;
+    mat__cont_holes_isls(res, holes, islands, nullptr);
+    const double a = -exact_area(res);
+    mat__cont_free(res);
+    mat__cont_free(copy);
+    return a;
+}
+
+TEST_F(CopDo, LocalDifferenceWorksInPlace)
+{
+    cop_setup setup;
+    ASSERT_EQ(mat__cop_default_setup(&setup), 0);
+    setup.local_diff = 1;
+    mat_cop_local_stats *stats = mat_cop_local_stats_get();
+    mat_cont_struc *ring = square_ring(20000, 20000, 9000, 4000);
+    mat_cont_struc *empty = nullptr;
+    ASSERT_TRUE(ring);
+    ASSERT_EQ(mat__cont_create(2, &empty), 0);
+    struct Case {
+        const char *what;
+        cont_op sub;
+        int holes, islands, trailing;
+    };
+    /* Holes of radius 5000 at 10000 + 20000 k. */
+    const Case cases[] = {
+        {"overlapping two holes", rect_op(12000, 8000, 16000, 4000, 3), 24, 1, 0},
+        {"crossing the outline", rect_op(-5000, 41000, 9000, 4000, 3), 25, 1, 0},
+        {"one touched hole", circle_op(16000, 10000, 3000, 3), 25, 1, 0},
+        {"clear of everything", circle_op(20000, 40000, 3000, 3), 26, 1, 0},
+        {"a ring", cont_shape_op(ring, 3), 26, 2, 1},
+    };
+    for (const Case &c : cases) {
+        mat_cont_struc *plane = indexed_plane(100000, 5, 5000);
+        ASSERT_TRUE(plane);
+        int want_holes = 0, want_islands = 0;
+        const double want_area = full_engine_area(plane, c.sub, &want_holes, &want_islands);
+        const long long taken = stats->taken;
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), c.sub};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0) << c.what;
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(stats->taken, taken + 1) << c.what;
+        EXPECT_EQ(res, ops[0].shape.s.cont) << c.what << ": in place";
+        EXPECT_TRUE(is_indexed(res)) << c.what;
+        int holes = 0, islands = 0;
+        mat__cont_holes_isls(res, &holes, &islands, nullptr);
+        EXPECT_EQ(holes, c.holes) << c.what;
+        EXPECT_EQ(islands, c.islands) << c.what;
+        EXPECT_EQ(holes, want_holes) << c.what;
+        EXPECT_EQ(islands, want_islands) << c.what;
+        int ntrailing = -1;
+        ASSERT_EQ(mat__cont_get_ntrailing(res, &ntrailing), 0);
+        EXPECT_EQ(ntrailing, c.trailing) << c.what;
+        EXPECT_NEAR(-exact_area(res), want_area, 2e6) << c.what;
+        if (c.trailing > 0) {
+            /* A contour with trailing islands takes the full engine. */
+            const long long trailing = stats->trailing;
+            std::vector<cont_op> again = {cont_shape_op(res, 1), circle_op(60000, 60000, 1000, 3)};
+            mat_cont_struc *res2 = nullptr;
+            ASSERT_EQ(mat__cop_do(again.data(), 2, &res2, &setup), 0);
+            EXPECT_EQ(stats->trailing, trailing + 1);
+            EXPECT_NE(res2, res);
+            mat__cont_free(res2);
+        }
+        mat__cont_free(res);
+    }
+    /* An empty contour to subtract: the operand's contour itself. */
+    mat_cont_struc *plane = indexed_plane(100000, 5, 5000), *before = nullptr;
+    ASSERT_TRUE(plane);
+    ASSERT_EQ(mat__cont_dup(plane, &before), 0);
+    std::vector<cont_op> ops = {cont_shape_op(plane, 1), cont_shape_op(empty, 3)};
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0);
+    EXPECT_EQ(res, plane);
+    EXPECT_TRUE(same_records(plane, before));
+    EXPECT_TRUE(is_indexed(plane));
+    mat__cont_free(before);
+    mat__cont_free(plane);
+    mat__cont_free(empty);
+    mat__cont_free(ring);
+}
+
+TEST_F(CopDo, FailedLocalStepRestoresTheCallersContour)
+{
+    cop_setup setup;
+    ASSERT_EQ(mat__cop_default_setup(&setup), 0);
+    setup.local_diff = 1;
+    mat_cop_local_stats *stats = mat_cop_local_stats_get();
+    const cont_op subs[] = {rect_op(12000, 8000, 16000, 4000, 3), circle_op(20000, 40000, 3000, 3),
+                            rect_op(-5000, 41000, 9000, 4000, 3)};
+    for (const cont_op &sub : subs) {
+        mat_cont_struc *plane = indexed_plane(100000, 5, 5000), *before = nullptr;
+        ASSERT_TRUE(plane);
+        ASSERT_EQ(mat__cont_dup(plane, &before), 0);
+        int holders = 0;
+        ASSERT_EQ(tov__mem_link_get(plane, &holders), 0);
+        int want_holes = 0, want_islands = 0;
+        const double want_area = full_engine_area(plane, sub, &want_holes, &want_islands);
+        const long long restores = stats->restores;
+        mat_cop_local_fail_step(1);
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), sub};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0);
+        mat_cop_local_fail_step(0);
+        EXPECT_EQ(stats->restores, restores + 1);
+        ASSERT_TRUE(res);
+        EXPECT_NE(res, plane);
+        EXPECT_EQ(ops[0].shape.s.cont, plane);
+        EXPECT_TRUE(same_records(plane, before));
+        EXPECT_EQ(plane->e.hdr.h_ind_id, -1);
+        int now = 0;
+        ASSERT_EQ(tov__mem_link_get(plane, &now), 0);
+        EXPECT_EQ(now, holders);
+        int holes = 0, islands = 0;
+        mat__cont_holes_isls(res, &holes, &islands, nullptr);
+        EXPECT_EQ(holes, want_holes);
+        EXPECT_EQ(islands, want_islands);
+        /* The next try shifts the operands by a few units. */
+        EXPECT_NEAR(-exact_area(res), want_area, 1e5);
+        mat__cont_free(res);
+        mat__cont_free(before);
+        mat__cont_free(plane);
+    }
+}
+
+/* GEOS's region of a contour or shape (arcs at 1 unit of sagitta). */
+GEOSGeometry *geos_region(GEOSContextHandle_t h, const mat_cont_struc *c)
+{
+    return region(h, rings_of(c, 1.0));
+}
+
+/* The plane less every subtracted operand so far, by GEOS, against ours:
+ * the symmetric difference within perimeter x 1 unit, equal counts. */
+void expect_geos_equal(const mat_cont_struc *plane0, const std::vector<cont_op> &subs, const mat_cont_struc *ours,
+                       const char *what)
+{
+    Geos g;
+    GEOSGeometry *want = geos_region(g.h, plane0);
+    std::vector<GEOSGeometry *> cut;
+    for (const cont_op &o : subs) {
+        mat_cont_struc *c = nullptr;
+        ASSERT_EQ(mat__cont_shape(&o.shape, &c), 0);
+        cut.push_back(geos_region(g.h, c));
+        mat__cont_free(c);
+    }
+    GEOSGeometry *u = union_of(g.h, cut);
+    GEOSGeometry *d = GEOSDifference_r(g.h, want, u);
+    GEOSGeometry *got = geos_region(g.h, ours);
+    GEOSGeometry *x = GEOSSymDifference_r(g.h, d, got);
+    double xa = 0, perimeter = 0;
+    GEOSArea_r(g.h, x, &xa);
+    GEOSLength_r(g.h, d, &perimeter);
+    EXPECT_LE(xa, perimeter * 1.0) << what;
+    const counts cg = count_geos(g.h, d), co = count_loops(rings_of(ours, 1.0));
+    EXPECT_EQ(co.islands, cg.islands) << what;
+    EXPECT_EQ(co.holes, cg.holes) << what;
+    for (GEOSGeometry *q : {want, u, d, got, x})
+        GEOSGeom_destroy_r(g.h, q);
+}
+
+/* One full-engine call of the non-indexed plane and all subtracted
+ * operands: the same region and counts as ours. */
+void expect_full_engine_equal(const mat_cont_struc *plane0, const std::vector<cont_op> &subs,
+                              const mat_cont_struc *ours, const char *what)
+{
+    mat_cont_struc *copy = nullptr;
+    ASSERT_EQ(mat__cont_dup(plane0, &copy), 0);
+    std::vector<cont_op> ops = {cont_shape_op(copy, 1)};
+    for (const cont_op &o : subs)
+        ops.push_back(o);
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0) << what;
+    Geos g;
+    GEOSGeometry *a = geos_region(g.h, res), *b = geos_region(g.h, ours);
+    GEOSGeometry *x = GEOSSymDifference_r(g.h, a, b);
+    double xa = 0, perimeter = 0;
+    GEOSArea_r(g.h, x, &xa);
+    GEOSLength_r(g.h, a, &perimeter);
+    EXPECT_LE(xa, perimeter * 1.0) << what;
+    int h1 = 0, i1 = 0, h2 = 0, i2 = 0;
+    mat__cont_holes_isls(res, &h1, &i1, nullptr);
+    mat__cont_holes_isls(ours, &h2, &i2, nullptr);
+    EXPECT_EQ(h1, h2) << what;
+    EXPECT_EQ(i1, i2) << what;
+    for (GEOSGeometry *q : {a, b, x})
+        GEOSGeom_destroy_r(g.h, q);
+    mat__cont_free(res);
+    mat__cont_free(copy);
+}
+
+TEST_F(CopDo, LocalDifferencesAgreeWithTheFullEngineAndGeos)
+{
+    /* 20 x 20 holes of radius 1000 at a pitch of 5000; antipads of every
+     * kind: well inside, overlapping holes, crossing the outline, outside;
+     * ring-shaped operands last. */
+    const int n_pads = cop_test_count(160, 40);
+    std::mt19937 rng(2611);
+    std::uniform_int_distribution<int> pos(-4000, 104000), size(300, 2500);
+    mat_cont_struc *plane = indexed_plane(100000, 20, 1000), *plane0 = nullptr;
+    ASSERT_TRUE(plane);
+    ASSERT_EQ(mat__cont_dup(plane, &plane0), 0);
+    cop_setup setup;
+    ASSERT_EQ(mat__cop_default_setup(&setup), 0);
+    setup.local_diff = 1;
+    std::vector<cont_op> subs;
+    std::vector<mat_cont_struc *> rings;
+    mat_cop_local_stats *stats = mat_cop_local_stats_get();
+    const mat_cop_local_stats s0 = *stats;
+    for (int k = 0; k < n_pads + 4; k++) {
+        cont_op o;
+        if (k >= n_pads) {
+            mat_cont_struc *r = square_ring(5000 + 20000 * (k - n_pads), 55000, 3000, 1400);
+            ASSERT_TRUE(r);
+            rings.push_back(r);
+            o = cont_shape_op(r, 3);
+        } else if (k % 2)
+            o = circle_op(pos(rng), pos(rng), size(rng), 3);
+        else
+            o = rect_op(pos(rng), pos(rng), size(rng), size(rng), 3);
+        subs.push_back(o);
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), o};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0) << k;
+        ASSERT_TRUE(res) << k;
+        if (res != ops[0].shape.s.cont)
+            mat__cont_free(ops[0].shape.s.cont);
+        plane = res;
+        if (k == n_pads / 2 || k == n_pads - 1 || k == n_pads + 3) {
+            const std::string what = "after " + std::to_string(k + 1);
+            expect_full_engine_equal(plane0, subs, plane, what.c_str());
+            expect_geos_equal(plane0, subs, plane, what.c_str());
+        }
+    }
+    EXPECT_EQ(stats->restores, s0.restores);
+    EXPECT_EQ(stats->taken - s0.taken, n_pads + 1); /* every antipad and the first ring */
+    /* The first ring leaves a trailing island (or the indexed form): the
+     * later ones take the full engine. */
+    EXPECT_EQ(stats->declined - s0.declined, 3);
+    mat__cont_free(plane);
+    mat__cont_free(plane0);
+    for (mat_cont_struc *r : rings)
+        mat__cont_free(r);
+}
+
+TEST_F(CopDo, HoleFastPathAgreesWithGeos)
+{
+    /* Circles clear of every hole (between four holes), then one that
+     * touches a hole: declined, the full engine's result. */
+    mat_cont_struc *plane = indexed_plane(100000, 10, 2000), *plane0 = nullptr;
+    ASSERT_TRUE(plane);
+    ASSERT_EQ(mat__cont_dup(plane, &plane0), 0);
+    mat_cop_local_stats *stats = mat_cop_local_stats_get();
+    const mat_cop_local_stats s0 = *stats;
+    std::vector<cont_op> subs;
+    for (int i = 1; i < 9; i += 2)
+        for (int j = 1; j < 9; j += 3)
+            subs.push_back(circle_op(i * 10000, j * 10000, 3000 + 100 * i, 3));
+    subs.push_back(circle_op(15000, 15000 + 2500, 1000, 3));
+    for (size_t k = 0; k < subs.size(); k++) {
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), subs[k]};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), 0) << k;
+        ASSERT_TRUE(res);
+        mat__cont_free(plane);
+        plane = res;
+    }
+    EXPECT_EQ(stats->taken - s0.taken, (long long)subs.size() - 1);
+    EXPECT_EQ(stats->declined - s0.declined, 1);
+    expect_geos_equal(plane0, subs, plane, "clear circles");
+    mat__cont_free(plane);
+    mat__cont_free(plane0);
 }
 
 } // namespace

@@ -4,12 +4,15 @@
  * thread has ended every block is back. */
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <thread>
 #include <vector>
 
 #include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
+#include "tov/tov_mem.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
 
@@ -79,6 +82,77 @@ TEST_F(CopDoNoMem, EveryRefusalOfAnOperation)
         if (::testing::Test::HasFailure())
             break;
     }
+}
+
+/* A local difference on an indexed plane with the k-th allocation refused:
+ * the caller's contour is either as it was or correctly changed, never
+ * released; a result is right; nothing is left behind.  The test's own
+ * thread runs every k (the contour modules keep work tables for the
+ * thread's life). */
+void local_difference_case(const cont_op &sub)
+{
+    cop_setup setup;
+    mat__cop_default_setup(&setup);
+    setup.local_diff = 1;
+    double before_area = 0, want = 0;
+    for (int warm = 0; warm < 2; warm++) {
+        mat_cont_struc *plane = indexed_plane(100000, 4, 5000);
+        ASSERT_TRUE(plane);
+        mat__cont_calc_area(plane, &before_area);
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), sub};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0);
+        EXPECT_EQ(res, ops[0].shape.s.cont);
+        want = area_of(res);
+    }
+    ASSERT_GT(want, 0);
+    const int baseline = live;
+    for (int k = 0; k < 100000; k++) {
+        mat_cont_struc *plane = indexed_plane(100000, 4, 5000);
+        ASSERT_TRUE(plane);
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), sub};
+        mat_cont_struc *res = nullptr;
+        refuse_after = k;
+        const int st = mat__cop_do(ops.data(), 2, &res, &setup);
+        const bool refused = refuse_after < 0;
+        refuse_after = -1;
+        mat_cont_struc *mine = ops[0].shape.s.cont; /* the caller's contour, where it now is */
+        int holders = 0;
+        double plane_area = -1, res_area = -1;
+        tov__mem_link_get(mine, &holders);
+        mat__cont_calc_area(mine, &plane_area);
+        if (res != nullptr) {
+            mat__cont_calc_area(res, &res_area);
+            if (res != mine)
+                mat__cont_free(res);
+        }
+        mat__cont_free(mine);
+        EXPECT_EQ(live, baseline) << "k " << k;
+        EXPECT_EQ(holders, 1) << "k " << k;
+        const bool unchanged = fabs(plane_area - before_area) < 1e-6 * before_area;
+        const bool changed = fabs(plane_area - want) < 1e-6 * want;
+        EXPECT_TRUE(unchanged || changed) << "k " << k << " " << plane_area;
+        if (st == 0)
+            EXPECT_NEAR(res_area, want, 1e-4 * want) << "k " << k;
+        else
+            EXPECT_EQ(res_area, -1) << "k " << k;
+        if (!refused) {
+            EXPECT_EQ(st, 0);
+            EXPECT_GT(k, 3); /* the refusals did reach the fast path */
+            break;
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+TEST_F(CopDoNoMem, EveryRefusalOfALocalDifference)
+{
+    log_recorder::install();
+    const cont_op subs[] = {rect_op(12000, 8000, 16000, 4000, 3), rect_op(-5000, 41000, 9000, 4000, 3),
+                            circle_op(20000, 40000, 3000, 3)};
+    for (const cont_op &sub : subs)
+        local_difference_case(sub);
 }
 
 } // namespace
