@@ -496,12 +496,13 @@ struct dir_try {
 
 static inline void turn(const dir_try &d, double ss, double cs, int sign, dir_try *out)
 {
+    double s = d.s, c = d.c; /* out may be d */
     if (sign > 0) {
-        out->s = d.s * cs + d.c * ss;
-        out->c = d.c * cs - d.s * ss;
+        out->s = s * cs + c * ss;
+        out->c = c * cs - s * ss;
     } else {
-        out->s = d.s * cs - d.c * ss;
-        out->c = d.c * cs + d.s * ss;
+        out->s = s * cs - c * ss;
+        out->c = c * cs + s * ss;
     }
 }
 
