@@ -307,6 +307,39 @@ static int axis_bounds(const mat_cont_struc *cont, const mat_seg *line, int alon
     return 0;
 }
 
+/* The side tests look only along lines near the sides: a notch of the
+ * boundary reaching in between them, or a hole, can still lie in the
+ * rectangle.  While the rectangle is not wholly inside the contour its
+ * sides are drawn toward the seed (a quarter of their distance at a time);
+ * *inside 0 when that does not succeed. */
+static int settle_inside(const mat_cont_struc *cont, const point *seed, mat_rect *rect, int *inside)
+{
+    *inside = 0;
+    shape sc = {}, sr = {};
+    sc.type = MAT_SHAPE_CONT;
+    sc.s.cont = (mat_cont_struc *)cont;
+    sr.type = MAT_SHAPE_RECT;
+    long long x0 = rect->pll.x, y0 = rect->pll.y, x1 = x0 + rect->w, y1 = y0 + rect->h;
+    for (int k = 0; k < 40; k++) {
+        if (x1 - x0 <= 0 || y1 - y0 <= 0)
+            return 0;
+        sr.s.rect = mat_rect{{mat_clamp(x0), mat_clamp(y0)}, mat_clamp(x1 - x0), mat_clamp(y1 - y0)};
+        mat_dist rec;
+        memset(&rec, 0, sizeof rec);
+        TOV_TRY(mat__dist(&sr, &sc, &rec, DIST_MODE_FULL));
+        if (!rec.intersect && rec.inclusion == MAT_DIST_INC_1_IN_2) {
+            *rect = sr.s.rect;
+            *inside = 1;
+            return 0;
+        }
+        x0 += (seed->x - x0 + 3) / 4;
+        y0 += (seed->y - y0 + 3) / 4;
+        x1 -= (x1 - seed->x + 3) / 4;
+        y1 -= (y1 - seed->y + 3) / 4;
+    }
+    return 0;
+}
+
 static int mat_cont_grow_inner_rect(const mat_cont_struc *cont, const point *seed_pt, mat_rect *rect_p, char *ok_p)
 {
     TOV_CHECK_PTR(cont, ERR_ARG);
@@ -372,6 +405,10 @@ static int mat_cont_grow_inner_rect(const mat_cont_struc *cont, const point *see
     static const int order[4] = {SIDE_RIGHT, SIDE_LEFT, SIDE_UP, SIDE_DOWN};
     for (int dir : order)
         TOV_TRY(mat_cont_push_side(cont, &rect, dir, seed_pt));
+    int inside;
+    TOV_TRY(settle_inside(cont, seed_pt, &rect, &inside));
+    if (!inside)
+        return 0;
     *rect_p = rect;
     *ok_p = 1;
     return 0;

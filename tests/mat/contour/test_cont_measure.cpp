@@ -1,14 +1,19 @@
 /* Shape fits and measures of contours: rectangle, stadium, circle, rounded
  * and chamfered rectangles, covering-rectangle direction (against the
- * rectangles' known parameters). */
+ * shapes' known parameters); inner rectangle and pin boxes (against GEOS),
+ * points along edges, box containment. */
 #include <gtest/gtest.h>
 
 #include <math.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont_fit.h"
+#include "mat/contour/mat_cont_measure.h"
+#include "mat/query/cont_oracle_util.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/mat_test_log.h"
@@ -275,4 +280,309 @@ TEST(ContFit, CoverRectDirection)
     EXPECT_EQ(memcmp(&tr, &zero, sizeof tr), 0);
     EXPECT_EQ(cor, 0.0);
     mat__cont_free(two);
+}
+
+/* ---- measures ---- */
+
+namespace {
+
+GEOSGeometry *geos_box(const Geos &g, double x0, double y0, double x1, double y1)
+{
+    Chain ring = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+    GEOSGeometry *shell = GEOSGeom_createLinearRing_r(g.h, g.seq(ring));
+    return GEOSGeom_createPolygon_r(g.h, shell, nullptr, 0);
+}
+
+/* Boxes of the polygons of a GEOS result, sorted. */
+std::vector<std::array<long long, 4>> geos_boxes(const Geos &g, const GEOSGeometry *geom)
+{
+    std::vector<std::array<long long, 4>> out;
+    int n = GEOSGetNumGeometries_r(g.h, geom);
+    for (int i = 0; i < n; i++) {
+        const GEOSGeometry *part = GEOSGetGeometryN_r(g.h, geom, i);
+        double a = 0;
+        if (GEOSGeomTypeId_r(g.h, part) != GEOS_POLYGON || GEOSArea_r(g.h, part, &a) != 1 || a < 1)
+            continue;
+        double x0, y0, x1, y1;
+        GEOSGeom_getXMin_r(g.h, part, &x0);
+        GEOSGeom_getYMin_r(g.h, part, &y0);
+        GEOSGeom_getXMax_r(g.h, part, &x1);
+        GEOSGeom_getYMax_r(g.h, part, &y1);
+        out.push_back({llround(x0), llround(y0), llround(x1), llround(y1)});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+GEOSGeometry *geos_poly(const Geos &g, const mat_cont_struc *poly)
+{
+    GEOSGeometry *shell = GEOSGeom_createLinearRing_r(g.h, g.seq(ring_chain(poly)));
+    return GEOSGeom_createPolygon_r(g.h, shell, nullptr, 0);
+}
+
+} // namespace
+
+TEST(ContMeasure, InnerRectangle)
+{
+    log_clear();
+    /* an axis-parallel square: its box shrunk by 4 on every side; a long
+     * rectangle: its long sides too, its short sides a few units more (the
+     * diagonals of the first rectangle leave through the long sides) */
+    for (int k : {1, 1000}) {
+        mat_cont_struc *sq = fx_cont({fx_rect(-500 * k, 200 * k, 1500 * k, 2200 * k, true)});
+        limits in;
+        ASSERT_EQ(mat__cont_get_inner_limits(sq, &in), 0);
+        EXPECT_EQ(in.x_min, -500 * k + 4);
+        EXPECT_EQ(in.y_min, 200 * k + 4);
+        EXPECT_EQ(in.x_max, 1500 * k - 4);
+        EXPECT_EQ(in.y_max, 2200 * k - 4);
+        mat__cont_free(sq);
+        mat_cont_struc *rc = fx_cont({fx_rect(-500 * k, 200 * k, 3000 * k, 1200 * k, true)});
+        ASSERT_EQ(mat__cont_get_inner_limits(rc, &in), 0);
+        EXPECT_EQ(in.y_min, 200 * k + 4);
+        EXPECT_EQ(in.y_max, 1200 * k - 4);
+        EXPECT_GE(in.x_min, -500 * k + 4);
+        EXPECT_LE(in.x_min, -500 * k + 10);
+        EXPECT_LE(in.x_max, 3000 * k - 4);
+        EXPECT_GE(in.x_max, 3000 * k - 10);
+        mat__cont_free(rc);
+    }
+    /* a ring: the centre is in the hole, the result still lies inside */
+    Geos g;
+    mat_cont_struc *ring = fx_cont({fx_rect(0, 0, 100000, 100000, true), fx_rect(30000, 30000, 70000, 70000, false)});
+    limits in;
+    ASSERT_EQ(mat__cont_get_inner_limits(ring, &in), 0);
+    EXPECT_LT(in.x_min, in.x_max);
+    EXPECT_TRUE(in.x_max <= 30000 || in.x_min >= 70000 || in.y_max <= 30000 || in.y_min >= 70000);
+    mat__cont_free(ring);
+
+    /* random contours with holes: the rectangle lies inside (GEOS) */
+    Rng rng(21);
+    int n = test_count(1000, 60), found = 0;
+    for (int i = 0; i < n; i++) {
+        TwinCont tc;
+        tc.make(g, rng, 1000000);
+        log_clear();
+        int st = mat__cont_get_inner_limits(tc.cont, &in);
+        if (st == 19001) {
+            /* no seed point: no record, the empty box */
+            EXPECT_EQ(log_records().size(), 0u);
+            EXPECT_EQ(in.x_min, INT_MAX);
+            continue;
+        }
+        ASSERT_EQ(st, 0) << i;
+        if (in.x_min > in.x_max)
+            continue;
+        found++;
+        GEOSGeometry *box = geos_box(g, in.x_min, in.y_min, in.x_max, in.y_max);
+        EXPECT_EQ(GEOSCovers_r(g.h, tc.area, box), 1) << i << " box " << in.x_min << " " << in.y_min << " " << in.x_max
+                                                     << " " << in.y_max;
+        GEOSGeom_destroy_r(g.h, box);
+    }
+    EXPECT_GT(found, n / 2);
+    EXPECT_EQ(mat__cont_get_inner_limits(nullptr, &in), 19001);
+}
+
+TEST(ContMeasure, Splitters)
+{
+    log_clear();
+    struct {
+        mat_seg seg;
+        double step;
+        int n;
+    } cases[] = {
+        {{{0, 0}, {1000, 0}}, 300, 4},
+        {{{0, 0}, {1000, 0}}, 250, 5},
+        {{{5, 5}, {5, -995}}, 250, 5},
+        {{{0, 0}, {3000, 4000}}, 1000, 6},
+        {{{7, 7}, {7, 7}}, 10, 1},
+    };
+    for (auto &c : cases) {
+        point *pts = nullptr;
+        int n = -1;
+        ASSERT_EQ(mat__cont_splitted_seg(&c.seg, c.step, &pts, &n), 0);
+        ASSERT_EQ(n, c.n);
+        double len = hypot((double)c.seg.pe.x - c.seg.ps.x, (double)c.seg.pe.y - c.seg.ps.y);
+        for (int i = 0; i < n; i++) {
+            /* on the segment, i steps from its start */
+            long double dx = c.seg.pe.x - c.seg.ps.x, dy = c.seg.pe.y - c.seg.ps.y;
+            long double t = len > 0 ? ((pts[i].x - c.seg.ps.x) * dx + (pts[i].y - c.seg.ps.y) * dy) / (len * len) : 0;
+            EXPECT_NEAR((double)(t * len), i * c.step, 1.5);
+            if (len > 0) {
+                EXPECT_LT((double)(fabsl(dx * (pts[i].y - c.seg.ps.y) - dy * (pts[i].x - c.seg.ps.x)) / len), 1.0);
+            }
+        }
+        tov__mem_free(pts, 1, __FILE__, __LINE__);
+    }
+    point *pts = (point *)0x1;
+    int n = -1;
+    mat_seg s = {{0, 0}, {10, 0}};
+    for (double bad : {0.0, -1.0, (double)NAN}) {
+        EXPECT_EQ(mat__cont_splitted_seg(&s, bad, &pts, &n), 19001);
+        EXPECT_EQ(pts, nullptr);
+    }
+    EXPECT_EQ(log_internal_count("step > 0"), 3);
+
+    /* arcs through the perimeter of a one-edge contour and of shapes */
+    const int R = 100000;
+    shape circ = {};
+    circ.type = MAT_SHAPE_CONT;
+    std::vector<FxEdge> one(1);
+    one[0].p = {R, 0};
+    one[0].is_arc = true;
+    one[0].cw = true;
+    circ.s.cont = fx_poly(one, true);
+    ASSERT_EQ(mat__cont_splitted_perimiter(&circ, 1000, &pts, &n), 0);
+    EXPECT_EQ(n, (int)(2 * M_PI * R / 1000));
+    EXPECT_EQ(pts[0].x, R);
+    EXPECT_EQ(pts[0].y, 0);
+    for (int i = 0; i < n; i++)
+        EXPECT_NEAR(hypot(pts[i].x, pts[i].y), R, 1.5);
+    EXPECT_GT(pts[1].y, 0); /* counter-clockwise */
+    tov__mem_free(pts, 1, __FILE__, __LINE__);
+    mat__cont_free(circ.s.cont);
+
+    /* a clockwise quarter arc starts at its end; a counter-clockwise three
+     * quarters spreads over its whole sweep */
+    std::vector<FxEdge> q(2);
+    q[0].p = {0, R};
+    q[0].is_arc = true;
+    q[0].cw = true; /* from the top clockwise to the right */
+    q[1].p = {R, 0};
+    shape quarter = {};
+    quarter.type = MAT_SHAPE_CONT;
+    quarter.s.cont = fx_poly(q, true);
+    ASSERT_EQ(mat__cont_splitted_perimiter(&quarter, 1000, &pts, &n), 0);
+    int narc = (int)(M_PI / 2 * R / 1000), nseg = (int)(hypot(R, R) / 1000 + 1);
+    ASSERT_EQ(n, narc + nseg);
+    EXPECT_EQ(pts[0].x, R);
+    EXPECT_EQ(pts[0].y, 0);
+    EXPECT_GT(pts[1].y, 0);
+    tov__mem_free(pts, 1, __FILE__, __LINE__);
+    mat__cont_free(quarter.s.cont);
+
+    shape cs = {};
+    cs.type = MAT_SHAPE_CIRCLE;
+    cs.s.circle = {{0, 0}, R};
+    ASSERT_EQ(mat__cont_splitted_perimiter(&cs, 500, &pts, &n), 0);
+    EXPECT_NEAR(n, 2 * M_PI * R / 500, 4);
+    for (int i = 0; i < n; i++)
+        EXPECT_NEAR(hypot(pts[i].x, pts[i].y), R, 2);
+    tov__mem_free(pts, 1, __FILE__, __LINE__);
+    EXPECT_EQ(mat__cont_splitted_perimiter(&cs, -5, &pts, &n), 19001);
+}
+
+TEST(ContMeasure, CornerPinBoxes)
+{
+    log_clear();
+    Geos g;
+    mat_cont_struc *body = fx_rect(0, 0, 100000, 50000, true);
+    limits *boxes = (limits *)0x1234;
+    int num = -7;
+    /* wholly inside the body's box: no boxes, outputs untouched */
+    mat_cont_struc *inside = fx_rect(10000, 10000, 20000, 20000, true);
+    ASSERT_EQ(mat__cont_corner_pin_approx(body, inside, &boxes, &num), 0);
+    EXPECT_EQ(boxes, (limits *)0x1234);
+    EXPECT_EQ(num, -7);
+    mat__cont_free(inside);
+
+    Rng rng(4);
+    GEOSGeometry *gbody = geos_poly(g, body);
+    (void)gbody;
+    for (int i = 0; i < test_count(30, 6); i++) {
+        /* a pin around a point near a side or a corner of the body */
+        point c = {(int)(rng.coin() ? rng.range(-8000, 8000) : rng.range(92000, 108000)),
+                   (int)(rng.coin() ? rng.range(-8000, 8000) : rng.range(20000, 30000))};
+        if (rng.coin())
+            c.x = (int)rng.range(20000, 80000);
+        mat_cont_struc *pin = fx_poly(star_edges(rng, c, (int)rng.range(3000, 15000), (int)rng.range(3, 10), true, false),
+                                      true);
+        mat__poly_recalc_limits(pin);
+        limits P;
+        mat__poly_get_limits(pin, &P);
+        GEOSGeometry *gpin = geos_poly(g, pin);
+        if (GEOSisValid_r(g.h, gpin) != 1) {
+            GEOSGeom_destroy_r(g.h, gpin);
+            mat__cont_free(pin);
+            continue;
+        }
+        std::vector<std::array<long long, 4>> want;
+        auto add = [&](GEOSGeometry *part) {
+            auto b = geos_boxes(g, part);
+            want.insert(want.end(), b.begin(), b.end());
+            GEOSGeom_destroy_r(g.h, part);
+        };
+        GEOSGeometry *band = geos_box(g, P.x_min - 100.0, 0, P.x_max + 100.0, 50000);
+        add(GEOSDifference_r(g.h, gpin, band));
+        GEOSGeom_destroy_r(g.h, band);
+        if (P.x_max > 100000) {
+            GEOSGeometry *right = geos_box(g, 100000, 0, P.x_max + 100.0, 50000);
+            add(GEOSIntersection_r(g.h, gpin, right));
+            GEOSGeom_destroy_r(g.h, right);
+        }
+        if (P.x_min < 0) {
+            GEOSGeometry *left = geos_box(g, P.x_min - 100.0, 0, 0, 50000);
+            add(GEOSIntersection_r(g.h, gpin, left));
+            GEOSGeom_destroy_r(g.h, left);
+        }
+        std::sort(want.begin(), want.end());
+        boxes = nullptr;
+        num = 0;
+        ASSERT_EQ(mat__cont_corner_pin_approx(body, pin, &boxes, &num), 0);
+        std::vector<std::array<long long, 4>> got;
+        for (int k = 0; k < num; k++)
+            got.push_back({boxes[k].x_min, boxes[k].y_min, boxes[k].x_max, boxes[k].y_max});
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got.size(), want.size()) << i;
+        for (size_t k = 0; k < got.size(); k++)
+            for (int j = 0; j < 4; j++)
+                EXPECT_NEAR((double)got[k][j], (double)want[k][j], 2) << i;
+        if (boxes)
+            tov__mem_free(boxes, 1, __FILE__, __LINE__);
+        GEOSGeom_destroy_r(g.h, gpin);
+        mat__cont_free(pin);
+    }
+    GEOSGeom_destroy_r(g.h, gbody);
+    mat_cont_struc *cont = fx_cont({fx_rect(0, 0, 10, 10, true)});
+    EXPECT_EQ(mat__cont_corner_pin_approx(cont, body, &boxes, &num), 19001);
+    mat__cont_free(cont);
+    mat__cont_free(body);
+}
+
+TEST(ContMeasure, SmallConveniencesAndBoxContainment)
+{
+    log_clear();
+    point c;
+    ASSERT_EQ(mat__cont_line_center(-3, 4, 10, -7, &c), 0);
+    EXPECT_EQ(c.x, 3);
+    EXPECT_EQ(c.y, -1);
+    mat_cont_struc *big = fx_rect(0, 0, 1000, 1000, true);
+    double a = 0, b = 0;
+    ASSERT_EQ(mat__cont_symmetry_axis(big, &a, &b), 0);
+    EXPECT_EQ(a, -1.0);
+    EXPECT_EQ(b, -1.0);
+    ASSERT_EQ(mat__cont_symmetry_axis(big, &a, nullptr), 0);
+    EXPECT_EQ(mat__cont_symmetry_axis(big, nullptr, nullptr), 19001);
+
+    mat_cont_struc *cont = fx_cont({fx_rect(0, 0, 1000, 1000, true), fx_rect(2000, 0, 2100, 100, true),
+                                    fx_rect(100, 100, 200, 200, false), fx_rect(300, 300, 400, 400, true)});
+    mat_cont_struc *outer = nullptr;
+    ASSERT_EQ(mat__cont_get_first_poly(cont, &outer), 0);
+    mat_cont_struc *inner = nullptr;
+    ASSERT_EQ(mat_cont_find_inner_poly(cont, outer, &inner, 0), 0);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_FALSE(MAT_POLY_GET_ISLAND(inner)); /* the hole comes first in record order */
+    ASSERT_EQ(mat_cont_find_inner_poly(cont, outer, &inner, 1), 0);
+    ASSERT_NE(inner, nullptr);
+    limits l;
+    mat__poly_get_limits(inner, &l);
+    EXPECT_EQ(l.x_min, 300);
+    int rel;
+    ASSERT_EQ(mat_cont_poly_box_rel(big, big, &rel), 0);
+    EXPECT_EQ(rel, MAT_CONT_BOX_INSIDE);
+    ASSERT_EQ(mat_cont_poly_box_rel(big, inner, &rel), 0);
+    EXPECT_EQ(rel, MAT_CONT_BOX_OUTSIDE);
+    EXPECT_EQ(mat_cont_find_inner_poly(big, big, &inner, 0), 19001);
+    mat__cont_free(cont);
+    mat__cont_free(big);
 }
