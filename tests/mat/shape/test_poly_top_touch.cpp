@@ -208,4 +208,102 @@ TEST_F(PolyTopTouch, TopTouchRepairsStayInTheCoordinateRange)
     EXPECT_TRUE(log_recorder::checks().empty());
 }
 
+/* The append step measures the top edge and the last edge with the
+ * segment-arc pair routine directly; the dispatcher gives the same
+ * measurement for the same two shapes, so the touch verdict is the same
+ * either way.  Pairs are drawn around the two repair situations (a
+ * horizontal segment level with an arc top, a half circle under a segment)
+ * and at random. */
+TEST_F(PolyTopTouch, DirectPairCallAgreesWithTheDispatcher)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int n = 1500;
+#else
+    const int n = 10000;
+#endif
+    std::mt19937_64 g(2110);
+    auto range = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    int touches = 0, apart = 0;
+    for (int i = 0; i < n; i++) {
+        const int cx = range(-100000, 100000), cy = range(-100000, 100000), r = range(20, 50000);
+        mat_seg seg;
+        mat_curve arc = {};
+        int ytop = 0, l_is_seg = 1;
+        switch (i % 3) {
+        case 0: { /* T an arc over its top, L a horizontal segment about level with it */
+            const double a1 = M_PI / 2 - (0.1 + std::uniform_real_distribution<double>(0, 1.4)(g));
+            const double a2 = M_PI / 2 + (0.1 + std::uniform_real_distribution<double>(0, 1.4)(g));
+            const bool cw = range(0, 1) == 1;
+            arc.pc = {cx, cy};
+            const point p1 = {(int)lround(cx + r * cos(a1)), (int)lround(cy + r * sin(a1))};
+            const point p2 = {(int)lround(cx + r * cos(a2)), (int)lround(cy + r * sin(a2))};
+            arc.ps = cw ? p2 : p1;
+            arc.pe = cw ? p1 : p2;
+            MAT_CURVE_SET_CW(arc.flags, cw);
+            ytop = cy + r;
+            const int y = ytop + range(-1, 1);
+            seg = {{cx + range(-r, r / 2), y}, {cx + range(-r / 2, r), y}};
+            break;
+        }
+        case 1: { /* T a segment, L a half circle on a horizontal chord under it */
+            const bool cw = range(0, 1) == 1;
+            arc.pc = {cx, cy};
+            arc.ps = {cx - r, cy};
+            arc.pe = {cx + r, cy};
+            MAT_CURVE_SET_CW(arc.flags, cw); /* clockwise: the upper half */
+            ytop = cw ? cy + r : cy;
+            const int y = ytop + range(-1, 1);
+            seg = {{cx + range(-2 * r, 0), y + range(-2, 2)}, {cx + range(0, 2 * r), y}};
+            l_is_seg = 0;
+            break;
+        }
+        default: { /* anything */
+            const double a = std::uniform_real_distribution<double>(-M_PI, M_PI)(g);
+            const double s = std::uniform_real_distribution<double>(-6, 6)(g);
+            arc.pc = {cx, cy};
+            arc.ps = {(int)lround(cx + r * cos(a)), (int)lround(cy + r * sin(a))};
+            arc.pe = {(int)lround(cx + r * cos(a + s)), (int)lround(cy + r * sin(a + s))};
+            MAT_CURVE_SET_CW(arc.flags, s < 0);
+            seg = {{cx + range(-2 * r, 2 * r), cy + range(-2 * r, 2 * r)},
+                   {cx + range(-2 * r, 2 * r), cy + range(-2 * r, 2 * r)}};
+            ytop = std::max(seg.ps.y, seg.pe.y);
+            l_is_seg = range(0, 1);
+            break;
+        }
+        }
+        point on_seg = {}, on_curve = {};
+        int dist = -1, intersect = -1;
+        ASSERT_EQ(mat_dist_seg2curve(&seg, &arc, DIST_MODE_FULL, &on_seg, &on_curve, &dist, &intersect), 0);
+
+        shape s_seg = {}, s_arc = {};
+        s_seg.type = MAT_SHAPE_SEG;
+        s_seg.s.seg = seg;
+        s_arc.type = MAT_SHAPE_CURVE;
+        s_arc.s.curve = arc;
+        mat_dist d = {};
+        ASSERT_EQ(mat__dist(&s_seg, &s_arc, &d, DIST_MODE_FULL), 0);
+        ASSERT_EQ(d.dist, dist) << "pair " << i;
+        EXPECT_EQ(d.intersect, intersect) << "pair " << i;
+        EXPECT_TRUE(d.ps.x == on_seg.x && d.ps.y == on_seg.y && d.pe.x == on_curve.x && d.pe.y == on_curve.y)
+            << "pair " << i;
+        const bool direct_touch = dist == 0 && (l_is_seg ? on_seg.y : on_curve.y) == ytop;
+        const bool via_touch = d.dist == 0 && (l_is_seg ? d.ps.y : d.pe.y) == ytop;
+        EXPECT_EQ(direct_touch, via_touch) << "pair " << i;
+
+        /* the other order: the same distance, the points exchanged back
+         * unless the shapes touch */
+        mat_dist e = {};
+        ASSERT_EQ(mat__dist(&s_arc, &s_seg, &e, DIST_MODE_FULL), 0);
+        EXPECT_EQ(e.dist, dist) << "pair " << i;
+        if (dist != 0) {
+            EXPECT_TRUE(e.ps.x == on_curve.x && e.ps.y == on_curve.y && e.pe.x == on_seg.x && e.pe.y == on_seg.y)
+                << "pair " << i;
+        }
+        touches += direct_touch;
+        apart += dist > 0;
+    }
+    EXPECT_GT(touches, n / 20);
+    EXPECT_GT(apart, n / 5);
+}
+
 } // namespace
