@@ -18,7 +18,7 @@
 #include <string.h>
 
 #include "mat/contour/mat_cont.h"
-#include "mat/contour/mat_cont_cross.h"
+#include "mat/query/mat_int_cross.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/contour/mat_cont_trans.h"
 #include "mat/query/mat_dist.h"
@@ -410,15 +410,16 @@ int mat__cont_is_round_rect_tov(const mat_cont_struc *cont, int tol, char *round
 static int mat_cont_line_diag(const mat_seg *first, const mat_cont_struc *cont, const mat_seg *second, mat_seg *diag)
 {
     ip *l1 = nullptr, *l2 = nullptr;
+    int inout;
     TOV_TRY(ip_1.get(10, &l1));
-    TOV_TRY(mat_cont_cross_seg(first, cont, 3, l1));
+    TOV_TRY(mat__int_seg2cont(first, cont, 0, 3, -1, l1, &inout));
     TOV_CHECK(l1->num > 0, "ip_1.num > 0", ERR_ARG);
     if (!second) {
         *diag = mat_seg{l1->pt[0], l1->pt[l1->num - 1]};
         return 0;
     }
     TOV_TRY(ip_2.get(10, &l2));
-    TOV_TRY(mat_cont_cross_seg(second, cont, 3, l2));
+    TOV_TRY(mat__int_seg2cont(second, cont, 0, 3, -1, l2, &inout));
     TOV_CHECK(l2->num > 0, "ip_2.num > 0", ERR_ARG);
     *diag = mat_seg{l1->pt[0], l2->pt[l2->num - 1]};
     return 0;

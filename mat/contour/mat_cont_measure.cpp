@@ -19,7 +19,7 @@
 
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
-#include "mat/contour/mat_cont_cross.h"
+#include "mat/query/mat_int_cross.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_int.h"
@@ -85,9 +85,10 @@ static int mat_cont_inner_seed(const mat_cont_struc *cont, const limits &box, po
         return 0;
     }
     ip *list = nullptr;
+    int inout;
     TOV_TRY(seed_ip.get(4, &list));
     mat_seg h = {{mat_clamp((long long)box.x_min - 1000), c.y}, {mat_clamp((long long)box.x_max + 1000), c.y}};
-    TOV_TRY(mat_cont_cross_seg(&h, cont, 3, list));
+    TOV_TRY(mat__int_seg2cont(&h, cont, 0, 3, -1, list, &inout));
     if (list->num < 2)
         return 0;
     int max_i;
@@ -97,7 +98,7 @@ static int mat_cont_inner_seed(const mat_cont_struc *cont, const limits &box, po
     point cand = {mat_clamp(((long long)list->pt[max_i].x + list->pt[max_i + 1].x) / 2), c.y};
 
     mat_seg v = {{c.x, mat_clamp((long long)box.y_min - 1000)}, {c.x, mat_clamp((long long)box.y_max + 1000)}};
-    TOV_TRY(mat_cont_cross_seg(&v, cont, 3, list));
+    TOV_TRY(mat__int_seg2cont(&v, cont, 0, 3, -1, list, &inout));
     if (list->num >= 2) {
         int vi;
         long long v_len;
@@ -156,12 +157,13 @@ static int mat_cont_shrink_side(const mat_cont_struc *cont, const mat_rect *rect
         n = 1;
     long long step = (seed_c - line) / n;
     ip *list = nullptr;
+    int inout;
     TOV_TRY(side_ip.get(10, &list));
     long long pos = line;
     for (long long k = 0; k < n - 1; k++) {
         mat_seg s = vertical ? mat_seg{{mat_clamp(pos), mat_clamp(lo)}, {mat_clamp(pos), mat_clamp(hi)}}
                              : mat_seg{{mat_clamp(lo), mat_clamp(pos)}, {mat_clamp(hi), mat_clamp(pos)}};
-        TOV_TRY(mat_cont_cross_seg(&s, cont, 0, list));
+        TOV_TRY(mat__int_seg2cont(&s, cont, 0, 0, -1, list, &inout));
         if (list->num == 0)
             break;
         *shrunk_p = 1;
