@@ -801,3 +801,348 @@ int mat_cont_find_inner_poly(const mat_cont_struc *cont_p, const mat_cont_struc 
         }
     }
 }
+
+/* ---------------------------------------------------------------------- */
+/* measures through offsets                                                 */
+/* ---------------------------------------------------------------------- */
+
+/* The contour offset comes from the contour edits.  Until they are part of
+ * the library the symbol is weak: the measures that need it answer 19001
+ * with the record below instead of offsetting. */
+extern "C" int mat__cont_enlarge(mat_cont_struc **cont_p, int margin, char *ok_p) __attribute__((weak));
+
+/* A copy of the contour with its edge moved out by margin (in for a
+ * negative margin); *ok 0 when the offset left nothing (the copy is then
+ * the contour itself).  The caller frees *copy. */
+static int grown_copy(const mat_cont_struc *cont, int margin, mat_cont_struc **copy, char *ok)
+{
+    *copy = nullptr;
+    *ok = 1;
+    TOV_CHECK(mat__cont_enlarge != nullptr, "mat__cont_enlarge != ((void *)0)", ERR_ARG);
+    TOV_TRY(mat__cont_dup(cont, copy));
+    if (margin == 0)
+        return 0; /* an offset by 0 is the contour itself */
+    int st = mat__cont_enlarge(copy, margin, ok);
+    if (st != 0) {
+        mat__cont_free(*copy);
+        *copy = nullptr;
+        return TOV_TRACED(st);
+    }
+    return 0;
+}
+
+static inline shape cont_shape(const mat_cont_struc *c)
+{
+    shape s = {};
+    s.type = MAT_SHAPE_CONT;
+    s.s.cont = (mat_cont_struc *)c;
+    return s;
+}
+
+int mat__cont_check_inclusion(const mat_cont_struc *cont1, const mat_cont_struc *cont2, int tol, char *included)
+{
+    TOV_CHECK_PTR(included, ERR_ARG);
+    mat_cont_struc *copy = nullptr;
+    char ok;
+    TOV_TRY(grown_copy(cont2, tol, &copy, &ok));
+    shape s1 = cont_shape(cont1), s2 = cont_shape(copy);
+    mat_dist rec;
+    memset(&rec, 0, sizeof rec);
+    rec.dist = 0;
+    int st = mat__dist(&s1, &s2, &rec, DIST_MODE_FULL_BOUND);
+    mat__cont_free(copy);
+    if (st != 0)
+        return TOV_TRACED(st);
+    *included = tol > 0 ? rec.inclusion == MAT_DIST_INC_1_IN_2 : rec.inclusion == MAT_DIST_INC_2_IN_1;
+    return 0;
+}
+
+int mat__cont_compare_tol(const mat_cont_struc *cont1, const mat_cont_struc *cont2, int tol, char *equal)
+{
+    TOV_CHECK_PTR(equal, ERR_ARG);
+    *equal = 0;
+    limits a, b;
+    TOV_TRY(mat__cont_get_cont_limits(cont1, &a));
+    TOV_TRY(mat__cont_get_cont_limits(cont2, &b));
+    if (llabs((long long)a.x_min - b.x_min) > tol || llabs((long long)a.y_min - b.y_min) > tol ||
+        llabs((long long)a.x_max - b.x_max) > tol || llabs((long long)a.y_max - b.y_max) > tol)
+        return 0;
+    char same = 0;
+    TOV_TRY(mat__cont_compare(cont1, cont2, 0, &same));
+    if (same) {
+        *equal = 1;
+        return 0;
+    }
+    if (!mat_cont_is_cont(cont2) && !mat_cont_is_poly(cont2))
+        return 0;
+    char in12 = 0, in21 = 0;
+    TOV_TRY(mat__cont_check_inclusion(cont1, cont2, tol, &in12));
+    if (in12)
+        TOV_TRY(mat__cont_check_inclusion(cont2, cont1, tol, &in21));
+    *equal = in12 && in21;
+    return 0;
+}
+
+static inline int sign_of(double v)
+{
+    return (v > 0) - (v < 0);
+}
+
+#define AREA_MAX_TRIALS 31
+#define AREA_MAX_PASSES 10000
+
+int mat__cont_area_factor_to_margins(const mat_cont_struc *cont, double factor, int *margin)
+{
+    TOV_CHECK_PTR(margin, ERR_ARG);
+    if (factor == 1.0) {
+        *margin = 0;
+        return 0;
+    }
+    limits box;
+    TOV_TRY(mat__cont_get_cont_limits(cont, &box));
+    long long W = (long long)box.x_max - box.x_min, H = (long long)box.y_max - box.y_min;
+    double T = (double)(15 * (W + H + 2) / 2);
+    double A0;
+    TOV_TRY(mat__cont_calc_area(cont, &A0));
+    double target = A0 * factor, d = target - A0;
+    double h = sign_of(d) * sqrt(fabs(d)) / 4;
+    long long m = 0;
+    int trials = 0;
+    /* A step under one unit cannot move the margin: the pass count is
+     * bounded so that such a search ends. */
+    for (int pass = 0; pass < AREA_MAX_PASSES; pass++) {
+        if (sign_of(h) != sign_of(d))
+            h = -h / 2;
+        m = (long long)mat_trunc((double)m + h);
+        if (m / 2 != 0) {
+            if (trials == AREA_MAX_TRIALS)
+                break;
+            trials++;
+            mat_cont_struc *copy = nullptr;
+            char ok;
+            TOV_TRY(grown_copy(cont, (int)(m / 2), &copy, &ok));
+            if (!ok) {
+                m = (long long)mat_trunc((double)m - h);
+                h = h / 2;
+            } else {
+                double A;
+                int st = mat__cont_calc_area(copy, &A);
+                if (st != 0) {
+                    mat__cont_free(copy);
+                    return TOV_TRACED(st);
+                }
+                if (fabs(A) >= 1e-6)
+                    d = target - A;
+            }
+            mat__cont_free(copy);
+        }
+        if (fabs(d) <= T)
+            break;
+    }
+    *margin = mat_clamp(m);
+    return 0;
+}
+
+/* ---------------------------------------------------------------------- */
+/* edge pin                                                                 */
+/* ---------------------------------------------------------------------- */
+
+/* *is 1 when the largest inner rectangle of the polygon comes within
+ * margin of all four sides of its box. */
+static int mat_cont_fills_box(char *is, const mat_cont_struc *poly, int margin)
+{
+    *is = 0;
+    limits box, inner;
+    TOV_TRY(mat__cont_get_cont_limits(poly, &box));
+    if (mat__cont_get_inner_limits(poly, &inner) != 0 || inner.x_min > inner.x_max)
+        return 0;
+    *is = (long long)box.x_max - inner.x_max < margin && (long long)box.y_max - inner.y_max < margin &&
+          (long long)inner.x_min - box.x_min < margin && (long long)inner.y_min - box.y_min < margin;
+    return 0;
+}
+
+/* a - b on copies (the engine may move its operands); null after the
+ * engine gave up. */
+static int diff_copies(const mat_cont_struc *a, const mat_cont_struc *b, mat_cont_struc **res)
+{
+    *res = nullptr;
+    mat_cont_struc *ca = nullptr, *cb = nullptr;
+    TOV_TRY(mat__cont_dup(a, &ca));
+    int st = mat__cont_dup(b, &cb);
+    if (st == 0)
+        st = mat__cop_diff(ca, cb, res, nullptr);
+    mat__cont_free(ca);
+    if (cb)
+        mat__cont_free(cb);
+    return TOV_TRACED(st);
+}
+
+static int count_polys(const mat_cont_struc *c, int *n)
+{
+    *n = 0;
+    if (!c)
+        return 0;
+    TOV_TRY(mat__cont_count_poly(c, n));
+    return 0;
+}
+
+enum contact_side { CONTACT_NONE = -1, CONTACT_BOTTOM, CONTACT_TOP, CONTACT_LEFT, CONTACT_RIGHT };
+
+/* The steps after the pin's piece outside the body is known: its box L,
+ * cut where the piece narrows away from the body.  *out is L unless a cut
+ * applies. */
+static int cut_piece(const mat_cont_struc *body, const mat_cont_struc *piece, int margin, limits *out)
+{
+    limits L;
+    TOV_TRY(mat__cont_get_cont_limits(piece, &L));
+    *out = L;
+    char fills;
+    TOV_TRY(mat_cont_fills_box(&fills, piece, margin));
+    if (fills)
+        return 0;
+
+    long long mx = ((long long)L.x_min + L.x_max) / 2, my = ((long long)L.y_min + L.y_max) / 2;
+    const point probe[4] = {{mat_clamp(mx), mat_clamp((long long)L.y_min - 10)},
+                            {mat_clamp(mx), mat_clamp((long long)L.y_max + 10)},
+                            {mat_clamp((long long)L.x_min - 10), mat_clamp(my)},
+                            {mat_clamp((long long)L.x_max + 10), mat_clamp(my)}};
+    int side = CONTACT_NONE;
+    for (int k = 0; k < 4 && side == CONTACT_NONE; k++) {
+        int in;
+        TOV_TRY(mat__query_point_in_cont_poly(body, &probe[k], &in));
+        if (in)
+            side = k;
+    }
+    if (side == CONTACT_NONE)
+        return 0;
+
+    mat_cont_struc *lpoly = nullptr, *grown = nullptr, *gaps = nullptr;
+    TOV_TRY(mat__cont_limits2poly(L.x_min, L.y_min, L.x_max, L.y_max, &lpoly));
+    char ok;
+    int st = grown_copy(piece, 100, &grown, &ok);
+    if (st == 0)
+        st = diff_copies(lpoly, grown, &gaps);
+    if (grown)
+        mat__cont_free(grown);
+    mat__cont_free(lpoly);
+    if (st != 0)
+        return TOV_TRACED(st);
+    limits C = L;
+    int ngaps = 0, index = 0;
+    mat_cont_struc *g = nullptr;
+    st = count_polys(gaps, &ngaps);
+    while (st == 0 && ngaps > 0) {
+        st = mat__cont_get_next_poly(gaps, &index, &g);
+        if (st != 0 || !g)
+            break;
+        limits gb;
+        st = mat__poly_get_limits(g, &gb);
+        if (st != 0)
+            break;
+        if (side == CONTACT_BOTTOM && gb.y_max == L.y_max)
+            C.y_max = gb.y_min;
+        else if (side == CONTACT_TOP && gb.y_min == L.y_min)
+            C.y_min = gb.y_max;
+        else if (side == CONTACT_LEFT && gb.x_max == L.x_max)
+            C.x_max = gb.x_min;
+        else if (side == CONTACT_RIGHT && gb.x_min == L.x_min)
+            C.x_min = gb.x_max;
+    }
+    if (gaps)
+        mat__cont_free(gaps);
+    if (st != 0)
+        return TOV_TRACED(st);
+    if (ngaps == 0 || C.x_min >= C.x_max || C.y_min >= C.y_max)
+        return 0;
+
+    long long cx0 = C.x_min, cy0 = C.y_min, cx1 = C.x_max, cy1 = C.y_max;
+    if (side == CONTACT_BOTTOM || side == CONTACT_TOP)
+        cx0 -= 100, cx1 += 100;
+    else
+        cy0 -= 100, cy1 += 100;
+    mat_cont_struc *cpoly = nullptr, *rest = nullptr;
+    TOV_TRY(mat__cont_limits2poly(mat_clamp(cx0), mat_clamp(cy0), mat_clamp(cx1), mat_clamp(cy1), &cpoly));
+    st = diff_copies(piece, cpoly, &rest);
+    mat__cont_free(cpoly);
+    int nrest = 0;
+    if (st == 0)
+        st = count_polys(rest, &nrest);
+    limits R;
+    if (st == 0 && nrest == 1)
+        st = mat__cont_get_cont_limits(rest, &R);
+    if (rest)
+        mat__cont_free(rest);
+    if (st != 0)
+        return TOV_TRACED(st);
+    if (nrest != 1)
+        return 0;
+    switch (side) {
+    case CONTACT_BOTTOM:
+        R.y_min = L.y_min;
+        break;
+    case CONTACT_TOP:
+        R.y_max = L.y_max;
+        break;
+    case CONTACT_LEFT:
+        R.x_min = L.x_min;
+        break;
+    default:
+        R.x_max = L.x_max;
+        break;
+    }
+    *out = R;
+    return 0;
+}
+
+int mat__cont_edge_pin_approx(const mat_cont_struc *body_poly, const mat_cont_struc *pin_poly, int margin,
+                              int enlarge, limits *output_limits)
+{
+    TOV_CHECK(TOV_PTR_OK(body_poly) && TOV_PTR_OK(pin_poly) && TOV_PTR_OK(output_limits),
+              "((unsigned int)(body_poly) > 1000) && ((unsigned int)(pin_poly) > 1000) && "
+              "((unsigned int)(output_limits) > 1000)",
+              ERR_ARG);
+    TOV_TRY(check_pin_polys(body_poly, pin_poly));
+    limits P;
+    TOV_TRY(mat__poly_get_limits(pin_poly, &P));
+
+    shape sp = cont_shape(pin_poly), sb = cont_shape(body_poly);
+    mat_dist rec;
+    memset(&rec, 0, sizeof rec);
+    TOV_TRY(mat__dist(&sp, &sb, &rec, DIST_MODE_FULL));
+    if (!rec.intersect && rec.dist > 100) {
+        *output_limits = P;
+        return 0;
+    }
+    char fills;
+    TOV_TRY(mat_cont_fills_box(&fills, pin_poly, margin));
+    if (fills) {
+        *output_limits = P;
+        return 0;
+    }
+    mat_cont_struc *grown = nullptr;
+    char ok;
+    TOV_TRY(grown_copy(body_poly, enlarge, &grown, &ok));
+    shape sg = cont_shape(grown);
+    memset(&rec, 0, sizeof rec);
+    int st = mat__dist(&sp, &sg, &rec, DIST_MODE_FULL);
+    mat__cont_free(grown);
+    if (st != 0)
+        return TOV_TRACED(st);
+    if (rec.inclusion == MAT_DIST_INC_1_IN_2) {
+        *output_limits = P;
+        return 0;
+    }
+    mat_cont_struc *piece = nullptr;
+    TOV_TRY(diff_copies(pin_poly, body_poly, &piece));
+    int npiece = 0;
+    st = count_polys(piece, &npiece);
+    limits out = P;
+    if (st == 0 && npiece == 1)
+        st = cut_piece(body_poly, piece, margin, &out);
+    if (piece)
+        mat__cont_free(piece);
+    if (st != 0)
+        return TOV_TRACED(st);
+    *output_limits = out;
+    return 0;
+}
