@@ -15,6 +15,7 @@
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_kit.h"
+#include "mat/boolean/mat_cop_local.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
@@ -71,16 +72,10 @@ static unsigned char mark_of(int i)
 }
 
 /* The fast paths of local differences are tried before the graphs are
- * built; they decline every array until they are part of the engine
- * (*done stays 0). */
+ * built (*done 1 when one of them gave the result). */
 static int fast_paths(cont_op *cont_op, int num, mat_cont_struc **cres_p, const cop_setup *setup, int *done)
 {
-    (void)cont_op;
-    (void)num;
-    (void)cres_p;
-    (void)setup;
-    *done = 0;
-    return 0;
+    return TOV_TRACED(mat_cop_fast_paths(cont_op, num, cres_p, setup, done));
 }
 
 /* The result when at most one operand takes part, where that is plainly

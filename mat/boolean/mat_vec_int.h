@@ -137,6 +137,10 @@ void mat_vec_line_touched(const sa *line, int from);
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out);
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance);
+/* Drops edges whose start lies within 2 units of the previous edge's start
+ * (that edge takes over the dropped one's start); *removed tells whether any
+ * went.  The box is not brought up to date. */
+int mat_vec_filter_zero_length(mat_cont_struc *poly, bool *removed);
 /* A polygon of the loop's records, closed; null when it cannot be built. */
 int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p);
 

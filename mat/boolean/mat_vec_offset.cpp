@@ -602,3 +602,10 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
     *off_cont_p = result;
     return 0;
 }
+
+int mat_vec_filter_zero_length(mat_cont_struc *poly, bool *removed)
+{
+    TOV_CHECK(TOV_PTR_OK(poly) && TOV_PTR_OK(removed), "((unsigned int)(poly) > 1000)", MAT_VEC_ERR_ARG);
+    TOV_TRY(filter_zero_length(poly, removed));
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/shape/mat_poly.h"
@@ -162,14 +163,53 @@ int mat__cont_rotate_fi(mat_cont_struc *cont, const point *pc, double angle)
 /* scale                                                                */
 /* ------------------------------------------------------------------ */
 
-/* The union that repairs the holes a distorting scale pushed across the
- * island's outline needs the boolean engine, which is not part of this
- * build: such a scale is refused. */
+/* Re-unites a scaled island copy with its holes (holes reversed so that
+ * they read as islands, then subtracted): a distorting scale may have
+ * pushed a hole across the island's outline.  The copy is freed and the
+ * union put in its place. */
 static int unite_island(mat_cont_struc **island_p)
 {
-    (void)island_p;
-    TOV_CHECK(0, "boolean engine linked", ERR_ARG);
-    return ERR_ARG;
+    mat_cont_struc *copy = *island_p;
+    mat_cont_poly_entry *list = nullptr;
+    int num = 0;
+    TOV_TRY(mat__cont_get_sorted_poly(copy, &list, &num));
+    cont_op *ops = (cont_op *)TOV_MALLOC((size_t)(num > 0 ? num : 1) * sizeof(cont_op));
+    if (!TOV_PTR_OK(ops)) {
+        TOV_FREE(list);
+        TOV_CHECK(0, "((unsigned int)(cont_op) > 1000)", MAT_CONT_ERR_MEM);
+    }
+    memset(ops, 0, (size_t)(num > 0 ? num : 1) * sizeof(cont_op));
+    int st = 0;
+    for (int i = 0; st == 0 && i < num; i++) {
+        mat_cont_struc *poly = &copy[list[i].nr];
+        int island = MAT_POLY_GET_ISLAND(poly) ? 1 : 0;
+        if (!island)
+            st = mat__poly_change_dir(poly);
+        ops[i].shape.type = MAT_SHAPE_CONT;
+        ops[i].shape.s.cont = poly;
+        ops[i].op = island ? MAT_COP_OP_UNION : MAT_COP_OP_DIFF;
+    }
+    mat_cont_struc *res = nullptr;
+    if (st == 0)
+        st = mat__cop_do(ops, num, &res, nullptr);
+    TOV_FREE(ops);
+    TOV_FREE(list);
+    if (st == 0 && mat_cont_is_poly(res)) {
+        /* The island's polygons are appended from a contour. */
+        mat_cont_struc *wrap = nullptr;
+        st = mat__cont_create(res->e.poly.nedge + 4, &wrap);
+        if (st == 0)
+            st = mat__cont_add_phys_poly(res, &wrap);
+        mat__cont_free(res);
+        res = wrap;
+        if (st != 0)
+            mat__cont_free(wrap);
+    }
+    if (st != 0)
+        return TOV_TRACED(st);
+    mat__cont_free(copy);
+    *island_p = res;
+    return 0;
 }
 
 /* Scales the polygons of one island copy (the island, then its holes) in

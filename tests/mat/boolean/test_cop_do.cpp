@@ -21,8 +21,12 @@
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_local.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_inh.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "tov/tov_2d.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/shape/mat_poly.h"
 #include "support/log_recorder.h"
@@ -576,13 +580,131 @@ TEST_F(CopDo, LastTryUsesTheRasterContourizer)
     EXPECT_EQ(after.alloc_num, before.alloc_num);
 }
 
-TEST_F(CopDo, FastPathsTakeTwoOperandDifferences)
+/* ---- the local-difference fast paths ---- */
+
+/* A plane: one square island of side `size` at the origin and nx x nx
+ * circular holes of radius r on a grid of pitch size / nx, in the indexed
+ * hierarchy form. */
+mat_cont_struc *indexed_plane(int size, int nx, int r)
 {
-    /* The local-difference fast paths take two-operand subtractions before
-     * the graphs are built, and a nested call through them leaves the outer
-     * call intact.  Until they are part of the engine they decline every
-     * array (mat_cop_pass.cpp, fast_paths). */
-    GTEST_SKIP() << "the local-difference fast paths are not part of the engine yet";
+    mat_cont_struc *cont = nullptr, *poly = nullptr;
+    if (mat__cont_create(100, &cont) != 0)
+        return nullptr;
+    const cont_op outline = rect_op(0, 0, size, size, 1);
+    if (mat__cont_shape(&outline.shape, &poly) != 0 || mat__cont_add_phys_poly(poly, &cont) != 0)
+        return nullptr;
+    mat__cont_free(poly);
+    const int pitch = size / nx;
+    for (int i = 0; i < nx; i++)
+        for (int j = 0; j < nx; j++) {
+            const cont_op c = circle_op(pitch / 2 + i * pitch, pitch / 2 + j * pitch, r, 1);
+            if (mat__cont_shape(&c.shape, &poly) != 0 || mat__poly_change_dir(poly) != 0 ||
+                mat__cont_add_phys_poly(poly, &cont) != 0)
+                return nullptr;
+            mat__cont_free(poly);
+        }
+    if (mat__cont_make_inh(&cont) != 0)
+        return nullptr;
+    return cont;
+}
+
+bool is_indexed(const mat_cont_struc *c)
+{
+    char ind = 0;
+    return mat__cont_is_ind_inh(c, &ind) == 0 && ind;
+}
+
+int holes_of(const mat_cont_struc *c)
+{
+    int holes = -1;
+    mat__cont_holes_isls(c, &holes, nullptr, nullptr);
+    return holes;
+}
+
+/* The used records of two contours agree, the headers' index ids aside. */
+bool same_records(const mat_cont_struc *a, const mat_cont_struc *b)
+{
+    if (a->e.hdr.nrec != b->e.hdr.nrec)
+        return false;
+    mat_cont_struc ha = a[0], hb = b[0];
+    ha.e.hdr.h_ind_id = hb.e.hdr.h_ind_id = 0;
+    ha.e.hdr.nalloc = hb.e.hdr.nalloc = 0;
+    return memcmp(&ha, &hb, sizeof ha) == 0 &&
+           memcmp(a + 1, b + 1, (size_t)(a->e.hdr.nrec - 1) * sizeof(mat_cont_struc)) == 0;
+}
+
+TEST_F(CopDo, HoleFastPathAddsAClearShapeAsAHole)
+{
+    /* 5 x 5 holes of radius 5000 at a pitch of 20000. */
+    mat_cont_struc *plane = indexed_plane(100000, 5, 5000);
+    ASSERT_TRUE(plane);
+    ASSERT_TRUE(is_indexed(plane));
+    mat_cont_struc *before = nullptr;
+    ASSERT_EQ(mat__cont_dup(plane, &before), 0);
+    const int id = plane->e.hdr.h_ind_id;
+    mat_cop_local_stats *stats = mat_cop_local_stats_get();
+    const long long taken = stats->taken;
+
+    /* Between four holes, 4,000 units from each: taken. */
+    std::vector<cont_op> ops = {cont_shape_op(plane, 1), circle_op(20000, 20000, 3000, 3)};
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), 0);
+    ASSERT_TRUE(res);
+    EXPECT_NE(res, plane);
+    EXPECT_EQ(stats->taken, taken + 1);
+    EXPECT_EQ(holes_of(res), 26);
+    EXPECT_EQ(res->e.hdr.h_ind_id, id);
+    EXPECT_EQ(plane->e.hdr.h_ind_id, -1);
+    EXPECT_TRUE(same_records(plane, before));
+    /* The new hole is in the same index under its record index. */
+    ind_list hits;
+    ASSERT_EQ(tov__sort_ind_list_construct(&hits, 10, 10), 0);
+    ASSERT_EQ(tov__2d_find(id, 0, 0, 0, 0, 1, &hits), 0);
+    bool found = false;
+    for (int k = 0; k < hits.num; k++)
+        found = found || hits.ind[k] == plane->e.hdr.nrec;
+    EXPECT_TRUE(found);
+    tov__sort_ind_list_destruct(&hits);
+    EXPECT_NEAR(-exact_area(res), 1e10 - 25 * M_PI * 25e6 - M_PI * 9e6, 1e10 * 1e-4);
+    mat__cont_free(before);
+    mat__cont_free(plane);
+
+    /* Declined, and the full engine's result comes back: 5 units from a
+     * hole, touching the outline, and a contour operand. */
+    mat_cont_struc *square = nullptr;
+    const cont_op sq = rect_op(18000, 18000, 4000, 4000, 1);
+    mat_cont_struc *sq_poly = nullptr;
+    ASSERT_EQ(mat__cont_shape(&sq.shape, &sq_poly), 0);
+    ASSERT_EQ(mat__cont_create(20, &square), 0);
+    ASSERT_EQ(mat__cont_add_phys_poly(sq_poly, &square), 0);
+    mat__cont_free(sq_poly);
+    struct Case {
+        const char *what;
+        cont_op op;
+        int holes;
+    };
+    const Case declines[] = {
+        {"5 units from a hole", circle_op(10000 + 5000 + 5 + 3000, 10000, 3000, 3), 26},
+        {"touching the outline", circle_op(20000, 3000, 3000, 3), 25},
+        {"a contour operand", cont_shape_op(square, 3), 26},
+    };
+    for (const Case &c : declines) {
+        mat_cont_struc *p = indexed_plane(100000, 5, 5000);
+        ASSERT_TRUE(p);
+        const long long declined = stats->declined;
+        std::vector<cont_op> o = {cont_shape_op(p, 1), c.op};
+        mat_cont_struc *r = nullptr;
+        ASSERT_EQ(mat__cop_do(o.data(), 2, &r, nullptr), 0) << c.what;
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(stats->declined, declined + 1) << c.what;
+        EXPECT_TRUE(is_indexed(p)) << c.what;
+        EXPECT_FALSE(is_indexed(r)) << c.what;
+        EXPECT_EQ(holes_of(r), c.holes) << c.what;
+        mat__cont_free(r);
+        mat__cont_free(p);
+    }
+    mat__cont_free(square);
+    mat__cont_free(res);
 }
 
 } // namespace

@@ -388,16 +388,47 @@ TEST_F(ContTrans, UniformScaleRebuildsIslandByIsland)
     mat__cont_free(c);
 }
 
-TEST_F(ContTrans, NonUniformScaleOfHolesWaitsForTheBooleanEngine)
+TEST_F(ContTrans, NonUniformScaleReunitesHolesWithTheirIsland)
 {
+    /* the boolean engine keeps its work state for the thread: built once
+     * before the blocks are counted */
+    {
+        mat_cont_struc *w =
+            fx_cont({fx_rect(0, 0, 1000000, 1000000, true), fx_rect(100000, 100000, 200000, 200000, false)});
+        mat__cont_make_inh(&w);
+        mat__cont_scale(&w, 0.95, 1.0, 0, 0);
+        mat__cont_free(w);
+        blocks_ = live_blocks();
+    }
+    /* a hole that the scale leaves inside stays a hole (a change of this
+     * hole's size under 5,080 units only moves it) */
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true), fx_rect(100000, 100000, 200000, 200000, false)});
     ASSERT_EQ(mat__cont_make_inh(&c), 0);
-    mat_cont_struc *before = c;
-    EXPECT_EQ(mat__cont_scale(&c, 0.95, 1.0, 0, 0), 19001);
-    EXPECT_EQ(c, before);
-    EXPECT_EQ(log_recorder::checks(), (std::vector<std::string>{"boolean engine linked"}));
+    ASSERT_EQ(mat__cont_scale(&c, 0.95, 1.0, 0, 0), 0);
+    auto ps = polys_of(c);
+    ASSERT_EQ(ps.size(), 2u);
+    EXPECT_TRUE(MAT_POLY_GET_ISLAND(ps[0]));
+    EXPECT_FALSE(MAT_POLY_GET_ISLAND(ps[1]));
+    EXPECT_EQ(ps[0][1].e.lim.limits.x_max, 950000);
+    EXPECT_EQ(ps[1][1].e.lim.limits.x_min, 92500);
+    EXPECT_EQ(ps[1][1].e.lim.limits.x_max, 192500);
+    EXPECT_EQ(area_sign(ps[1]), -1);
     mat__cont_free(c);
-    GTEST_SKIP() << "waits for mat__cop_do (the boolean engine)";
+
+    /* a small hole near the edge is only moved by the polygon scale and
+     * would stick out of the scaled island: the union cuts it off */
+    c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true), fx_rect(990000, 100000, 999999, 110000, false)});
+    ASSERT_EQ(mat__cont_make_inh(&c), 0);
+    ASSERT_EQ(mat__cont_scale(&c, 0.95, 1.0, 0, 0), 0);
+    ps = polys_of(c);
+    ASSERT_GE(ps.size(), 1u);
+    const limits &ib = ps[0][1].e.lim.limits;
+    EXPECT_TRUE(MAT_POLY_GET_ISLAND(ps[0]));
+    for (size_t i = 1; i < ps.size(); i++) {
+        EXPECT_FALSE(MAT_POLY_GET_ISLAND(ps[i]));
+        EXPECT_LT(ps[i][1].e.lim.limits.x_max, ib.x_max);
+    }
+    mat__cont_free(c);
 }
 
 TEST_F(ContTrans, EveryMoveKeepsTheIndex)
