@@ -19,6 +19,7 @@
 
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_edit.h"
 #include "mat/query/mat_int_cross.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/query/mat_dist.h"
@@ -806,11 +807,6 @@ int mat_cont_find_inner_poly(const mat_cont_struc *cont_p, const mat_cont_struc 
 /* measures through offsets                                                 */
 /* ---------------------------------------------------------------------- */
 
-/* The contour offset comes from the contour edits.  Until they are part of
- * the library the symbol is weak: the measures that need it answer 19001
- * with the record below instead of offsetting. */
-extern "C" int mat__cont_enlarge(mat_cont_struc **cont_p, int margin, char *ok_p) __attribute__((weak));
-
 /* A copy of the contour with its edge moved out by margin (in for a
  * negative margin); *ok 0 when the offset left nothing (the copy is then
  * the contour itself).  The caller frees *copy. */
@@ -818,7 +814,6 @@ static int grown_copy(const mat_cont_struc *cont, int margin, mat_cont_struc **c
 {
     *copy = nullptr;
     *ok = 1;
-    TOV_CHECK(mat__cont_enlarge != nullptr, "mat__cont_enlarge != ((void *)0)", ERR_ARG);
     TOV_TRY(mat__cont_dup(cont, copy));
     if (margin == 0)
         return 0; /* an offset by 0 is the contour itself */

@@ -586,3 +586,162 @@ TEST(ContMeasure, SmallConveniencesAndBoxContainment)
     mat__cont_free(cont);
     mat__cont_free(big);
 }
+
+/* ---- measures through offsets ---- */
+
+TEST(ContMeasure, InclusionAndEqualityMatchGeos)
+{
+    log_clear();
+    Geos g;
+    Rng rng(17);
+    mat_cont_struc *sq = fx_cont({fx_rect(0, 0, 10000, 10000, true)});
+    char in = 0, eq = 0;
+    /* the offset moves nothing by less than 100 units: a contour is
+     * included in itself from tol 100 on */
+    ASSERT_EQ(mat__cont_check_inclusion(sq, sq, 100, &in), 0);
+    EXPECT_EQ(in, 1);
+    mat_cont_struc *sq2 = fx_cont({fx_rect(0, 0, 10000, 10000, true)});
+    ASSERT_EQ(mat__cont_compare_tol(sq, sq2, 0, &eq), 0);
+    EXPECT_EQ(eq, 1);
+    /* boxes apart by more than tol: not equal, at once */
+    mat_cont_struc *far = fx_cont({fx_rect(0, 0, 10100, 10000, true)});
+    ASSERT_EQ(mat__cont_compare_tol(sq, far, 50, &eq), 0);
+    EXPECT_EQ(eq, 0);
+    ASSERT_EQ(mat__cont_compare_tol(sq, far, 150, &eq), 0);
+    EXPECT_EQ(eq, 1);
+    /* tol 0: cont2 itself inside cont1 */
+    mat_cont_struc *small = fx_cont({fx_rect(1000, 1000, 2000, 2000, true)});
+    ASSERT_EQ(mat__cont_check_inclusion(sq, small, 0, &in), 0);
+    EXPECT_EQ(in, 1);
+    ASSERT_EQ(mat__cont_check_inclusion(small, sq, 0, &in), 0);
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(mat__cont_check_inclusion(sq, sq, 1, nullptr), 19001);
+    EXPECT_EQ(mat__cont_compare_tol(sq, sq, 1, nullptr), 19001);
+    for (mat_cont_struc *c : {sq, sq2, far, small})
+        mat__cont_free(c);
+
+    int n = test_count(500, 30), decided = 0;
+    for (int i = 0; i < n; i++) {
+        point c = {(int)rng.range(-100000, 100000), (int)rng.range(-100000, 100000)};
+        int radius = (int)rng.range(20000, 200000);
+        std::vector<FxEdge> e = star_edges(rng, c, radius, (int)rng.range(3, 12), true, true);
+        mat_cont_struc *b = fx_poly(e, true);
+        mat__poly_recalc_limits(b);
+        int tol = (int)rng.range(200, 3000);
+        int dx = (int)rng.range(-2 * tol, 2 * tol), dy = (int)rng.range(-2 * tol, 2 * tol);
+        for (FxEdge &f : e) {
+            f.p.x += dx, f.p.y += dy;
+            f.c.x += dx, f.c.y += dy;
+        }
+        mat_cont_struc *a = fx_poly(e, true);
+        mat__poly_recalc_limits(a);
+        GEOSGeometry *ga = geos_poly(g, a), *gb = geos_poly(g, b);
+        if (GEOSisValid_r(g.h, ga) != 1 || GEOSisValid_r(g.h, gb) != 1) {
+            GEOSGeom_destroy_r(g.h, ga);
+            GEOSGeom_destroy_r(g.h, gb);
+            mat__cont_free(a);
+            mat__cont_free(b);
+            continue;
+        }
+        /* away from the limit whatever the offset does at convex corners:
+         * inside the round-joined buffer a little smaller than tol, or
+         * outside the mitred one a little larger */
+        auto mitred = [&](GEOSGeometry *x, double w) {
+            return GEOSBufferWithStyle_r(g.h, x, w, 16, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_MITRE, 100.0);
+        };
+        GEOSGeometry *b_in = GEOSBuffer_r(g.h, gb, 0.95 * tol, 16), *b_out = mitred(gb, 1.05 * tol);
+        GEOSGeometry *a_in = GEOSBuffer_r(g.h, ga, 0.95 * tol, 16), *a_out = mitred(ga, 1.05 * tol);
+        int sure_in = GEOSWithin_r(g.h, ga, b_in) == 1, sure_out = GEOSWithin_r(g.h, ga, b_out) == 0;
+        int back_in = GEOSWithin_r(g.h, gb, a_in) == 1, back_out = GEOSWithin_r(g.h, gb, a_out) == 0;
+        if (sure_in || sure_out) {
+            decided++;
+            ASSERT_EQ(mat__cont_check_inclusion(a, b, tol, &in), 0);
+            EXPECT_EQ(in, sure_in ? 1 : 0) << i << " tol " << tol << " shift " << dx << " " << dy;
+            if ((sure_in && back_in) || sure_out || back_out) {
+                ASSERT_EQ(mat__cont_compare_tol(a, b, tol, &eq), 0);
+                EXPECT_EQ(eq, sure_in && back_in ? 1 : 0) << i;
+            }
+        }
+        for (GEOSGeometry *x : {ga, gb, b_in, b_out, a_in, a_out})
+            GEOSGeom_destroy_r(g.h, x);
+        mat__cont_free(a);
+        mat__cont_free(b);
+    }
+    EXPECT_GT(decided, n / 2);
+}
+
+TEST(ContMeasure, AreaFactorMargins)
+{
+    log_clear();
+    Geos g;
+    int m = -1;
+    mat_cont_struc *rc = fx_cont({fx_rect(0, 0, 400000, 200000, true)});
+    ASSERT_EQ(mat__cont_area_factor_to_margins(rc, 1.0, &m), 0);
+    EXPECT_EQ(m, 0);
+    mat_circle circ = {{50000, -30000}, 150000};
+    mat_cont_struc *cc = nullptr;
+    ASSERT_EQ(mat__cont_circle(&circ, &cc), 0);
+    mat_cont_struc *cont_c = fx_cont({cc});
+    for (mat_cont_struc *c : {rc, cont_c}) {
+        limits box;
+        mat__cont_get_cont_limits(c, &box);
+        double T = 15 * ((long long)box.x_max - box.x_min + box.y_max - box.y_min + 2) / 2;
+        double A0;
+        mat__cont_calc_area(c, &A0);
+        mat_cont_struc *poly = nullptr;
+        mat__cont_get_first_poly(c, &poly);
+        GEOSGeometry *gp = geos_poly(g, poly);
+        for (double f : {0.5, 0.8, 1.3, 2.0}) {
+            ASSERT_EQ(mat__cont_area_factor_to_margins(c, f, &m), 0);
+            /* the offset keeps square corners of a growing rectangle
+             * (mitred); a circle's offset is a circle */
+            GEOSGeometry *buf =
+                GEOSBufferWithStyle_r(g.h, gp, m / 2, 32, GEOSBUF_CAP_ROUND,
+                                      c == rc ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_ROUND, 10.0);
+            double A;
+            GEOSArea_r(g.h, buf, &A);
+            GEOSGeom_destroy_r(g.h, buf);
+            EXPECT_NEAR(A, A0 * f, T + 1e-4 * A0) << f << " margin " << m;
+        }
+        GEOSGeom_destroy_r(g.h, gp);
+    }
+    /* a factor that would make the contour vanish still ends */
+    ASSERT_EQ(mat__cont_area_factor_to_margins(rc, 0.0, &m), 0);
+    EXPECT_LT(m, 0);
+    mat__cont_free(rc);
+    mat__cont_free(cont_c);
+}
+
+TEST(ContMeasure, EdgePin)
+{
+    log_clear();
+    mat_cont_struc *body = fx_rect(0, 0, 100000, 50000, true);
+    limits out = {};
+    /* 101 units away: the pin's box */
+    mat_cont_struc *away = fx_rect(100101, 10000, 110000, 12000, true);
+    ASSERT_EQ(mat__cont_edge_pin_approx(body, away, 50, 500, &out), 0);
+    EXPECT_EQ(out.x_min, 100101);
+    EXPECT_EQ(out.x_max, 110000);
+    /* inside the grown body: the pin's box */
+    std::vector<point> tri = {{99800, 20000}, {99800, 21000}, {100300, 20500}};
+    mat_cont_struc *in = fx_poly_pts(tri, true);
+    mat__poly_recalc_limits(in);
+    ASSERT_EQ(mat__cont_edge_pin_approx(body, in, 10, 1000, &out), 0);
+    EXPECT_EQ(out.x_min, 99800);
+    EXPECT_EQ(out.x_max, 100300);
+    EXPECT_EQ(out.y_min, 20000);
+    /* an L-shaped pin leaving the right side: one box, starting at the
+     * piece's contact side */
+    mat_cont_struc *pin = fx_poly_pts({{90000, 20000}, {90000, 24000}, {120000, 24000}, {120000, 40000},
+                                       {124000, 40000}, {124000, 20000}},
+                                      true);
+    mat__poly_recalc_limits(pin);
+    ASSERT_EQ(mat__cont_edge_pin_approx(body, pin, 10, 10, &out), 0);
+    EXPECT_GE(out.x_min, 99990);
+    EXPECT_LE(out.x_max, 124000);
+    EXPECT_GE(out.y_min, 19990);
+    EXPECT_LE(out.y_max, 40000);
+    EXPECT_EQ(mat__cont_edge_pin_approx(body, pin, 10, 10, nullptr), 19001);
+    for (mat_cont_struc *c : {body, away, in, pin})
+        mat__cont_free(c);
+}
