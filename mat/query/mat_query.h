@@ -25,6 +25,8 @@
 #ifndef MAT_QUERY_H
 #define MAT_QUERY_H
 
+#include <stdbool.h>
+
 #include "mat/mat_types.h"
 #include "tov/tov_api.h"
 
@@ -113,6 +115,64 @@ int mat_query_ray_cross_seg(const mat_seg *edge, const mat_seg *ray, int *count_
  * integer ends ps and pe of the edge record). */
 int mat_query_ray_cross_dcurve(const dcurve *dcurve, const mat_seg *ray, double r, const point *ps,
                                const point *pe, int *count_p, char *on_p);
+
+/* ---- constructions ---- */
+
+#define MAT_QUERY_ERR_MEM 17002
+
+/* *flag_p 1 when a CONT shape of exactly one polygon is an axis-parallel
+ * rectangle (two vertical and two horizontal sides reaching within tol of
+ * the box corners; with more than four edges the other edges are corner
+ * cuts) or a round-capped line (two parallel sides joined by two half
+ * circles); shape_rect_line then gets the RECT or the LINE.  Other shapes:
+ * flag 0, status 0. */
+TOV_API int mat__query_is_cont_almost_rect_or_line(const shape *cont_shape, int tol, bool *flag_p,
+                                                   shape *shape_rect_line);
+/* Axis point at `ratio` (0..1) of the line; cross_seg gets the segment of
+ * the line's full width through it, perpendicular to the axis, axis_seg the
+ * axis lengthened by `extension` at both ends (a negative extension: the
+ * half width).  Either output may be null. */
+TOV_API int mat__query_line_cross_sect(const mat_line *line, double ratio, int extension, mat_seg *axis_seg,
+                                       mat_seg *cross_seg);
+/* The points where the tangents from `point` touch the circle (0 or 2,
+ * 1 for a point on the circle). */
+TOV_API int mat__query_tangency_point(const mat_circle *circle, const point *point, struct point point_p[2],
+                                      int *npoint_p);
+/* The segment moved by dist, parallel to itself, to the side of `point`
+ * (a point on the segment's line counts as above, or right of a vertical
+ * segment). */
+TOV_API int mat__query_parallel_seg(const mat_seg *seg, int dist, const struct point *point, mat_seg *new_seg_p);
+/* The longest segment between two of the four ends of seg1 and seg2. */
+TOV_API int mat__query_unify_segs(const mat_seg *seg1, const mat_seg *seg2, mat_seg *unified_seg_p);
+/* Cuts a SEG or LINE at its middle, a CURVE or ARC at half its sweep: the
+ * shape keeps the first half, `second` gets the second (same type).  Other
+ * types only copy the type to `second`. */
+TOV_API int mat__query_split(shape *shape, struct shape *second);
+/* Length of a SEG, LINE axis, CURVE or ARC; other types 17001. */
+TOV_API int mat__query_shape_len(const shape *trace, double *len);
+/* Area of a shape: 0 for POINT, SEG and CURVE; outlined shapes and
+ * contours through a temporary contour. */
+TOV_API int mat__query_shape_area(const shape *shape, double *area);
+/* Moves the end of an arc radially so that both ends lie at the start's
+ * radius, when they differ by more than 2 units. */
+TOV_API int mat__query_fix_curve_end(mat_curve *curve);
+/* Shortest chain from shapes[from] to shapes[to] through shapes whose gaps
+ * are below max_gap.  *len_p gets the sum of the gaps (INT_MAX: no path),
+ * *segs_p a tracked array (caller frees with tov__mem_free) of the
+ * *num_segs_p gap segments, listed from `to` back to `from`.  17001 for
+ * from or to outside 0..num-1 (with num >= 2); 17002 without memory (no
+ * path reported). */
+TOV_API int mat__query_find_shortest_path(const shape *shapes, int num, int max_gap, int from, int to,
+                                          shape **segs_p, int *num_segs_p, int *len_p);
+/* Sine and cosine of the corner between shape1 (left at its end) and
+ * shape2 (entered at its start), SEG or CURVE each. */
+TOV_API int mat__query_sin(const shape *shape1_i, const shape *shape2_i, double *sin_p, double *cos_p,
+                           bool far_check);
+/* The closing SEG of length about dist of the small triangle cut at the
+ * corner between shape1 and shape2 (SEG or CURVE each); *ok_p 0 when there
+ * is no corner triangle. */
+TOV_API int mat__query_close_tri(const shape *shape1_i, const shape *shape2_i, int dist, shape *close_seg_p,
+                                 bool *ok_p);
 
 TOV_END_DECLS
 
