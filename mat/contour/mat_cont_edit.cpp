@@ -116,6 +116,33 @@ static int frame_close(const char *name)
     return stop ? ERR_STOP : 0;
 }
 
+/* Ends a per-polygon run: unites the collected pieces when an island is
+ * among them (*ok 1 then), frees the pieces and the polygon list and
+ * closes the progress frame.  st is the run's status so far; on a failure
+ * nothing is left in *res and *ok is 0. */
+static int pieces_finish(int st, cont_op *ops, int nops, int nisl, mat_cont_poly_entry *list, const char *frame,
+                         mat_cont_struc **res, char *ok)
+{
+    if (st == 0 && nops > 0 && nisl > 0) {
+        st = unite(ops, nops, res);
+        if (st == 0)
+            *ok = 1;
+    }
+    ops_free(ops, nops);
+    TOV_FREE(list);
+    int st_close = frame_close(frame);
+    if (st == 0 && st_close != 0)
+        st = st_close;
+    if (st != 0) {
+        if (*res)
+            mat__cont_free(*res);
+        *res = nullptr;
+        *ok = 0;
+        return TOV_TRACED(st);
+    }
+    return 0;
+}
+
 static int step_open(const char *name)
 {
     unsigned char stop = 0;
@@ -296,24 +323,7 @@ static int enlarge_island(mat_cont_struc *isl, int margin, int holes_margin, con
         nisl += is_island;
         st = step_close(ENLARGE_FRAME);
     }
-    if (st == 0 && nops > 0 && nisl > 0) {
-        st = unite(ops, nops, res);
-        if (st == 0)
-            *ok = 1;
-    }
-    ops_free(ops, nops);
-    TOV_FREE(list);
-    int st_close = frame_close(ENLARGE_FRAME);
-    if (st == 0 && st_close != 0)
-        st = st_close;
-    if (st != 0) {
-        if (*res)
-            mat__cont_free(*res);
-        *res = nullptr;
-        *ok = 0;
-        return TOV_TRACED(st);
-    }
-    return 0;
+    return pieces_finish(st, ops, nops, nisl, list, ENLARGE_FRAME, res, ok);
 }
 
 static int enlarge_run(mat_cont_struc **cont_p, int margin, int holes_margin, const mat_cont_enlarge_filter *filter,
@@ -602,24 +612,7 @@ static int stretch_polys(mat_cont_struc *isl, int size_x, int size_y, const poin
         nisl += is_island;
         st = step_close(STRETCH_FRAME);
     }
-    if (st == 0 && nops > 0 && nisl > 0) {
-        st = unite(ops, nops, res);
-        if (st == 0)
-            *ok = 1;
-    }
-    ops_free(ops, nops);
-    TOV_FREE(list);
-    int st_close = frame_close(STRETCH_FRAME);
-    if (st == 0 && st_close != 0)
-        st = st_close;
-    if (st != 0) {
-        if (*res)
-            mat__cont_free(*res);
-        *res = nullptr;
-        *ok = 0;
-        return TOV_TRACED(st);
-    }
-    return 0;
+    return pieces_finish(st, ops, nops, nisl, list, STRETCH_FRAME, res, ok);
 }
 
 static int stretch_run(mat_cont_struc **cont_p, int size_x, int size_y, char *ok_p)
