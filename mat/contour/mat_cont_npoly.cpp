@@ -559,3 +559,45 @@ int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max
     }
     return TOV_TRACED(st);
 }
+
+int mat__cont_make_inh_by_nesting(mat_cont_struc **cont)
+{
+    TOV_CHECK(TOV_PTR_OK(cont) && TOV_PTR_OK(*cont), "((unsigned int)(cont) > 1000)", 21001);
+    mat_cont_poly_entry *polys = nullptr;
+    int npoly = 0;
+    TOV_TRY(mat__cont_get_sorted_poly(*cont, &polys, &npoly));
+    if (npoly == 0) {
+        if (polys != nullptr)
+            TOV_FREE(polys);
+        return 0;
+    }
+    mat_cont_struc **poly_list =
+        (mat_cont_struc **)TOV_MALLOC(((long long)npoly + 1) * (long long)sizeof(mat_cont_struc *));
+    if (!TOV_PTR_OK(poly_list)) {
+        TOV_FREE(polys);
+        TOV_CHECK(0, "poly_list != ((void *)0)", 21002);
+    }
+    int made = 0, st = 0;
+    for (; made < npoly && st == 0; made++) {
+        poly_list[made] = nullptr;
+        st = mat__cont_dup(*cont + polys[made].nr, &poly_list[made]);
+        if (st == 0 && !MAT_POLY_GET_ISLAND(poly_list[made]))
+            st = mat__poly_change_dir(poly_list[made]);
+        if (st != 0 && poly_list[made] == nullptr)
+            break;
+    }
+    TOV_FREE(polys);
+    mat_cont_struc *rebuilt = nullptr;
+    if (st == 0)
+        st = mat__cont_create_from_npoly(poly_list, npoly, -1, &rebuilt);
+    if (st != 0)
+        st = TOV_TRACED(st);
+    for (int k = 0; k < made; k++)
+        mat__cont_free(poly_list[k]);
+    TOV_FREE(poly_list);
+    if (st != 0)
+        return st;
+    mat__cont_free(*cont);
+    *cont = rebuilt;
+    return 0;
+}

@@ -39,6 +39,16 @@ TOV_BEGIN_DECLS
  */
 TOV_API int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont);
 
+/*
+ * Replaces *cont by a contour rebuilt from its polygons by nesting: every
+ * polygon is taken as an island (holes reversed on copies), and
+ * mat__cont_create_from_npoly nests them without deepening the separation.
+ * A contour without polygons is left as it is.  Statuses are the boolean
+ * engine's: 21001 for a null argument, 21002 when the copy array cannot be
+ * had; otherwise the builder's statuses.  On failure *cont is unchanged.
+ */
+int mat__cont_make_inh_by_nesting(mat_cont_struc **cont);
+
 TOV_END_DECLS
 
 #endif

@@ -3,8 +3,11 @@
  * the separation of touching polygons, and the thinness test of polygons. */
 #include <gtest/gtest.h>
 
+#include <geos_c.h>
+
 #include <math.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont_npoly.h"
+#include "mat/contour/mat_cont_points.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/mat_test_log.h"
 #include "mat/shape/mat_poly.h"
@@ -237,3 +241,158 @@ TEST(PolyInvisible, ThinAlongADiagonal)
 }
 
 } // namespace
+
+/* ======================================================================
+ * Convex hulls and contours of point chains
+ * ====================================================================== */
+
+namespace {
+
+std::vector<point> hull_of(const std::vector<point> &pts)
+{
+    point *out = nullptr;
+    int n = -1;
+    EXPECT_EQ(mat__cont_points2conv_hull(pts.data(), (int)pts.size(), &out, &n), 0);
+    std::vector<point> v(out, out + n);
+    tov__mem_free(out, 1, __FILE__, __LINE__);
+    return v;
+}
+
+bool same_points(const std::vector<point> &a, const std::vector<point> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].x != b[i].x || a[i].y != b[i].y)
+            return false;
+    return true;
+}
+
+long long cross3(point o, point a, point b)
+{
+    return ((long long)a.x - o.x) * ((long long)b.y - o.y) - ((long long)a.y - o.y) * ((long long)b.x - o.x);
+}
+
+void geos_quiet_msg(const char *, ...) {}
+
+} // namespace
+
+TEST(ContPoints, ConvexHullSmallCases)
+{
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {1, 1}, {2, 0}}), {{0, 0}, {2, 0}, {1, 1}}));
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {1, 0}, {2, 0}, {1, 1}}), {{0, 0}, {2, 0}, {1, 1}}));
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {1, 0}, {2, 0}}), {{0, 0}, {2, 0}}));
+    EXPECT_TRUE(same_points(hull_of({{5, 7}}), {{5, 7}, {5, 7}}));
+    /* leftmost, the highest of several */
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 5}}), {{0, 10}, {0, 0}, {10, 0}, {10, 10}}));
+
+    log_clear();
+    point p = {0, 0}, *out = nullptr;
+    int n = 0;
+    EXPECT_EQ(mat__cont_points2conv_hull(&p, 0, &out, &n), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("npoints > 0"), 1);
+    EXPECT_EQ(mat__cont_points2conv_hull(nullptr, 1, &out, &n), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(ContPoints, ConvexHullAgainstGeos)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet_msg);
+    GEOSContext_setErrorHandler_r(h, geos_quiet_msg);
+    Rng rng(4711);
+    int compared = 0;
+    for (int t = 0; t < test_count(10000, 1000); t++) {
+        /* a small grid makes duplicates and collinear runs common */
+        int span = t % 2 ? 40 : 1000000;
+        int n = (int)rng.range(3, 30);
+        std::vector<point> pts;
+        std::vector<GEOSGeometry *> gp;
+        for (int k = 0; k < n; k++) {
+            point q = {(int)rng.range(-span, span), (int)rng.range(-span, span)};
+            pts.push_back(q);
+            gp.push_back(GEOSGeom_createPointFromXY_r(h, q.x, q.y));
+        }
+        GEOSGeometry *mp = GEOSGeom_createCollection_r(h, GEOS_MULTIPOINT, gp.data(), (unsigned)n);
+        GEOSGeometry *gh = GEOSConvexHull_r(h, mp);
+        std::vector<point> got = hull_of(pts);
+        if (GEOSGeomTypeId_r(h, gh) == GEOS_POLYGON) {
+            const GEOSCoordSequence *cs = GEOSGeom_getCoordSeq_r(h, GEOSGetExteriorRing_r(h, gh));
+            unsigned m = 0;
+            GEOSCoordSeq_getSize_r(h, cs, &m);
+            std::vector<point> ring;
+            for (unsigned k = 0; k + 1 < m; k++) {
+                double x, y;
+                GEOSCoordSeq_getXY_r(h, cs, k, &x, &y);
+                ring.push_back({(int)lround(x), (int)lround(y)});
+            }
+            /* the vertex set without collinear middle points */
+            std::vector<point> want;
+            for (size_t k = 0; k < ring.size(); k++) {
+                point a = ring[(k + ring.size() - 1) % ring.size()], b = ring[k], c = ring[(k + 1) % ring.size()];
+                if (cross3(a, b, c) != 0)
+                    want.push_back(b);
+            }
+            auto lt = [](point a, point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+            std::vector<point> gs = got;
+            std::sort(gs.begin(), gs.end(), lt);
+            std::sort(want.begin(), want.end(), lt);
+            ASSERT_TRUE(same_points(gs, want)) << "set " << t;
+            /* counter-clockwise from the leftmost (highest) point, convex */
+            for (const point &q : got)
+                EXPECT_TRUE(got[0].x < q.x || (got[0].x == q.x && got[0].y >= q.y));
+            for (size_t k = 0; k < got.size(); k++)
+                EXPECT_GT(cross3(got[k], got[(k + 1) % got.size()], got[(k + 2) % got.size()]), 0) << "set " << t;
+            compared++;
+        }
+        GEOSGeom_destroy_r(h, gh);
+        GEOSGeom_destroy_r(h, mp);
+    }
+    EXPECT_GT(compared, test_count(9000, 900));
+    GEOS_finish_r(h);
+}
+
+TEST(ContPoints, ContourOfPointChains)
+{
+    /* A clockwise chain (an island) that runs up a vertical line and back
+     * down part of it: the doubled stretch goes and the square remains. */
+    std::vector<point> spike = {{0, 0}, {0, 1500}, {0, 1000}, {1000, 1000}, {1000, 0}};
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cont_points2inh(spike.data(), (int)spike.size(), &c), 0);
+    int np = 0;
+    ASSERT_EQ(mat__cont_count_poly(c, &np), 0);
+    EXPECT_EQ(np, 1);
+    double area = 0.0;
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_NEAR(fabs(area), 1e6, 1e-6);
+    mat__cont_free(c);
+
+    /* Random simple clockwise star chains: one island of the chain's
+     * shoelace area. */
+    Rng rng(99);
+    for (int t = 0; t < test_count(300, 40); t++) {
+        int n = (int)rng.range(3, 40);
+        std::vector<point> pts;
+        for (int k = 0; k < n; k++) {
+            double a = -2 * M_PI * k / n, r = (double)rng.range(20000, 100000);
+            pts.push_back({(int)lround(r * cos(a)), (int)lround(r * sin(a))});
+        }
+        double want = 0.0;
+        for (int k = 0; k < n; k++) {
+            const point &p = pts[k], &q = pts[(k + 1) % n];
+            want += ((double)p.x * q.y - (double)q.x * p.y) / 2;
+        }
+        mat_cont_struc *cc = nullptr;
+        ASSERT_EQ(mat__cont_points2inh(pts.data(), n, &cc), 0) << "chain " << t;
+        ASSERT_EQ(mat__cont_count_poly(cc, &np), 0);
+        EXPECT_EQ(np, 1) << "chain " << t;
+        ASSERT_EQ(mat__cont_calc_area(cc, &area), 0);
+        EXPECT_NEAR(fabs(area), fabs(want), 1e-5 * fabs(want)) << "chain " << t; /* the chaining simplifies long polygons */
+        mat__cont_free(cc);
+    }
+
+    log_clear();
+    EXPECT_EQ(mat__cont_points2inh(nullptr, 3, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(mat__cont_points2inh(spike.data(), 0, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("npoints > 0"), 1);
+}
