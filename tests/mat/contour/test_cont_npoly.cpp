@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "mat/contour/cont_test_util.h"
@@ -397,4 +398,33 @@ TEST(ContPoints, ContourOfPointChains)
     EXPECT_EQ(mat__cont_points2inh(nullptr, 3, &c), MAT_CONT_ERR_ARG);
     EXPECT_EQ(mat__cont_points2inh(spike.data(), 0, &c), MAT_CONT_ERR_ARG);
     EXPECT_EQ(log_internal_count("npoints > 0"), 1);
+}
+
+TEST(ContNpoly, RebuildByNesting)
+{
+    /* Three nested squares, all stored as islands and the innermost first:
+     * rebuilt as island, hole, island from the outside in. */
+    mat_cont_struc *c = fx_cont({fx_rect(4000, 4000, 6000, 6000, true), fx_rect(0, 0, 10000, 10000, true),
+                                 fx_rect(2000, 2000, 8000, 8000, true)});
+    ASSERT_EQ(mat__cont_make_inh_by_nesting(&c), 0);
+    std::vector<std::pair<int, int>> got; /* (is_island, x_min) in record order */
+    int index = 0;
+    mat_cont_struc *p = nullptr;
+    while (mat__cont_get_next_poly(c, &index, &p) == 0 && p != nullptr)
+        got.push_back({MAT_POLY_GET_ISLAND(p) ? 1 : 0, p[1].e.lim.limits.x_min});
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 0}, {0, 2000}, {1, 4000}}));
+    double area = 0.0;
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 1e8 - 36e6 + 4e6);
+    mat__cont_free(c);
+
+    /* An empty contour stays as it is; a null argument is the engine's 21001. */
+    mat_cont_struc *empty = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &empty), 0);
+    mat_cont_struc *before = empty;
+    EXPECT_EQ(mat__cont_make_inh_by_nesting(&empty), 0);
+    EXPECT_EQ(empty, before);
+    mat__cont_free(empty);
+    log_clear();
+    EXPECT_EQ(mat__cont_make_inh_by_nesting(nullptr), 21001);
 }

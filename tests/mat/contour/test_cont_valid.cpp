@@ -3,6 +3,11 @@
  * must come back as statuses with nothing returned and nothing leaked. */
 #include <gtest/gtest.h>
 
+#include <geos_c.h>
+#include <math.h>
+
+#include <random>
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -15,6 +20,17 @@
 #include "tov/tov_mem.h"
 
 #include "support/refusing_manager.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CONT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CONT_SANITIZED 1
+#endif
+#endif
+#ifndef CONT_SANITIZED
+#define CONT_SANITIZED 0
+#endif
 
 namespace {
 
@@ -255,4 +271,100 @@ TEST(ContValid, RefusedAllocationsReturnNothing)
     EXPECT_TRUE(done);
     EXPECT_TRUE(output_refused);
     mat__cont_free(c);
+}
+
+namespace {
+
+void geos_quiet(const char *, ...) {}
+
+/* A simple star-shaped polygon around c, clockwise (an island). */
+std::vector<point> star(std::mt19937_64 &g, point c, int n)
+{
+    std::uniform_int_distribution<int> rad(3000, 20000);
+    std::vector<point> v;
+    for (int k = 0; k < n; k++) {
+        double a = -2 * M_PI * k / n;
+        double r = rad(g);
+        v.push_back({c.x + (int)lround(r * cos(a)), c.y + (int)lround(r * sin(a))});
+    }
+    return v;
+}
+
+GEOSGeometry *ring_of(GEOSContextHandle_t h, const std::vector<point> &v)
+{
+    GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)v.size() + 1, 2);
+    for (unsigned i = 0; i <= v.size(); i++)
+        GEOSCoordSeq_setXY_r(h, s, i, v[i % v.size()].x, v[i % v.size()].y);
+    return GEOSGeom_createLineString_r(h, s);
+}
+
+} // namespace
+
+TEST(ContValid, CrossingsBetweenPolygonsAgainstGeos)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet);
+    GEOSContext_setErrorHandler_r(h, geos_quiet);
+    std::mt19937_64 g(2718);
+    std::uniform_int_distribution<int> centre(-15000, 15000), count(3, 12), npoly(2, 4);
+    const int rounds = CONT_SANITIZED ? 40 : 400;
+    for (int t = 0; t < rounds; t++) {
+        std::vector<std::vector<point>> rings;
+        std::vector<mat_cont_struc *> polys;
+        int np = npoly(g);
+        for (int k = 0; k < np; k++) {
+            rings.push_back(star(g, {centre(g), centre(g)}, count(g)));
+            polys.push_back(fx_poly_pts(rings.back(), true));
+        }
+        mat_cont_struc *c = fx_cont(polys);
+        Result r = validate(c, 0, 0, 0, 0, 0);
+        ASSERT_EQ(r.st, 0) << "contour " << t;
+        std::vector<dpt> got;
+        for (size_t i = 0; i < r.kinds.size(); i++)
+            if (r.kinds[i] == MAT_CONT_VIOL_CROSSING) {
+                dpt q = {(double)r.marks[i].s.point.x, (double)r.marks[i].s.point.y};
+                bool seen = false;
+                for (const dpt &o : got)
+                    seen = seen || (fabs(o.x - q.x) <= 1 && fabs(o.y - q.y) <= 1);
+                if (!seen)
+                    got.push_back(q);
+            }
+        std::vector<dpt> want;
+        for (int a = 0; a < np; a++)
+            for (int b = a + 1; b < np; b++) {
+                GEOSGeometry *ra = ring_of(h, rings[a]), *rb = ring_of(h, rings[b]);
+                GEOSGeometry *x = GEOSIntersection_r(h, ra, rb);
+                int ng = GEOSGetNumGeometries_r(h, x);
+                for (int k = 0; k < ng; k++) {
+                    const GEOSGeometry *pt = GEOSGetGeometryN_r(h, x, k);
+                    if (GEOSGeomTypeId_r(h, pt) != GEOS_POINT)
+                        continue;
+                    dpt q;
+                    GEOSGeomGetX_r(h, pt, &q.x);
+                    GEOSGeomGetY_r(h, pt, &q.y);
+                    bool seen = false;
+                    for (const dpt &o : want)
+                        seen = seen || (fabs(o.x - q.x) <= 1 && fabs(o.y - q.y) <= 1);
+                    if (!seen)
+                        want.push_back(q);
+                }
+                GEOSGeom_destroy_r(h, x);
+                GEOSGeom_destroy_r(h, ra);
+                GEOSGeom_destroy_r(h, rb);
+            }
+        auto covered = [](const std::vector<dpt> &from, const std::vector<dpt> &in) {
+            for (const dpt &q : from) {
+                bool near = false;
+                for (const dpt &o : in)
+                    near = near || (fabs(o.x - q.x) <= 1 && fabs(o.y - q.y) <= 1);
+                if (!near)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(covered(got, want)) << "contour " << t << ": a reported point GEOS does not find";
+        EXPECT_TRUE(covered(want, got)) << "contour " << t << ": a GEOS crossing not reported";
+        mat__cont_free(c);
+    }
+    GEOS_finish_r(h);
 }
