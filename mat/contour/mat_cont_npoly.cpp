@@ -16,6 +16,7 @@
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont_inh.h"
+#include "mat/contour/mat_cont_measure.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
@@ -599,5 +600,86 @@ int mat__cont_make_inh_by_nesting(mat_cont_struc **cont)
         return st;
     mat__cont_free(*cont);
     *cont = rebuilt;
+    return 0;
+}
+
+/* A new one-polygon contour holding a copy of the polygon (its box record
+ * taken over); with mark_island the copy's POLY record says island. */
+static int mat_cont_poly2cont(const mat_cont_struc *poly_p, bool mark_island, mat_cont_struc **cont)
+{
+    TOV_CHECK_PTR(poly_p, MAT_CONT_ERR_ARG);
+    TOV_CHECK(MAT_REC_TYPE(&poly_p[1]) == MAT_CONT_TYPE_LIM, "(((mat_cont_struc *) (poly_p+1))->flags.type) == 2",
+              MAT_CONT_ERR_ARG);
+    const int nedge = poly_p[0].e.poly.nedge;
+    TOV_CHECK(nedge >= 0 && nedge <= INT_MAX - 4, "nedge >= 0", MAT_CONT_ERR_ARG);
+    mat_cont_struc *c = nullptr;
+    TOV_TRY(mat__cont_create(nedge + 4, &c));
+    c[0].e.hdr.nrec = nedge + 4;
+    c[1] = poly_p[1];
+    memcpy(&c[2], poly_p, (size_t)(nedge + 2) * sizeof(mat_cont_struc));
+    if (mark_island)
+        MAT_POLY_SET_ISLAND(&c[2], 1);
+    *cont = c;
+    return 0;
+}
+
+int mat__cont_poly_dup(const mat_cont_struc *cont, int *npoly, bool *too_many, bool *inner_isls,
+                       mat_cont_struc **poly_array, bool *isls_array, int array_dim)
+{
+    TOV_CHECK_PTR(cont, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(npoly, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(too_many, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(inner_isls, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(poly_array, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(isls_array, MAT_CONT_ERR_ARG);
+    TOV_CHECK(mat_cont_is_cont(cont) || mat_cont_is_poly(cont), MAT_CONT_OR_POLY_TEXT("cont"), MAT_CONT_ERR_ARG);
+    TOV_CHECK(array_dim > 0, "array_dim > 0", MAT_CONT_ERR_ARG);
+    *npoly = 0;
+    *too_many = false;
+    *inner_isls = false;
+    if (mat_cont_is_poly(cont)) {
+        TOV_TRY(mat_cont_poly2cont(cont, true, &poly_array[0]));
+        isls_array[0] = MAT_POLY_GET_ISLAND(cont) != 0;
+        *npoly = 1;
+        return 0;
+    }
+    const int nrec = cont[0].e.hdr.nrec;
+    TOV_CHECK(nrec >= 2 && nrec <= cont[0].e.hdr.nalloc, "nrec >= 2 && nrec <= nalloc", MAT_CONT_ERR_ARG);
+    int stored = 0;
+    for (int r = 2; r < nrec; r++) {
+        const mat_cont_struc *poly = &cont[r];
+        if (MAT_REC_TYPE(poly) != MAT_CONT_TYPE_POLY)
+            continue;
+        if (poly->e.poly.nedge < 0 || poly->e.poly.nedge > nrec - r - 2) {
+            *npoly = stored;
+            TOV_CHECK(0, "nr + nedge + 2 <= nrec", MAT_CONT_ERR_ARG);
+        }
+        if (!MAT_POLY_GET_ISLAND(poly)) {
+            mat_cont_struc *inner = nullptr;
+            int st = mat_cont_find_inner_poly(cont, poly, &inner, 1);
+            if (st != 0) {
+                *npoly = stored;
+                return TOV_TRACED(st);
+            }
+            if (inner != nullptr) {
+                *inner_isls = true;
+                *npoly = stored;
+                return 0;
+            }
+        }
+        if (stored == array_dim) {
+            *too_many = true;
+            *npoly = stored;
+            return 0;
+        }
+        int st = mat_cont_poly2cont(poly, true, &poly_array[stored]);
+        if (st != 0) {
+            *npoly = stored;
+            return TOV_TRACED(st);
+        }
+        isls_array[stored] = MAT_POLY_GET_ISLAND(poly) != 0;
+        stored++;
+    }
+    *npoly = stored;
     return 0;
 }

@@ -49,6 +49,20 @@ TOV_API int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int
  */
 int mat__cont_make_inh_by_nesting(mat_cont_struc **cont);
 
+/*
+ * Each polygon of a contour (or a free-standing checked polygon) as a new
+ * one-polygon contour in poly_array (at most array_dim > 0 of them), its
+ * POLY record marked as an island (edges not reversed) and the is_island it
+ * had in isls_array.  Stops early, with *inner_isls set, at a hole whose box
+ * holds the box of an island of the contour, and with *too_many set when a
+ * polygon finds the array full.  *npoly is the number of contours stored,
+ * also on the early returns: the caller frees them with mat__cont_free.
+ * 19001 bad arguments; 19002 out of memory (the copies already stored are
+ * counted in *npoly).
+ */
+TOV_API int mat__cont_poly_dup(const mat_cont_struc *cont, int *npoly, bool *too_many, bool *inner_isls,
+                               mat_cont_struc **poly_array, bool *isls_array, int array_dim);
+
 TOV_END_DECLS
 
 #endif

@@ -428,3 +428,52 @@ TEST(ContNpoly, RebuildByNesting)
     log_clear();
     EXPECT_EQ(mat__cont_make_inh_by_nesting(nullptr), 21001);
 }
+
+TEST(ContNpoly, PolygonsAsOneContourEach)
+{
+    /* island A, hole H in it, a second island B; then a hole whose box
+     * holds the box of island I, which stops the walk */
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 10000, 10000, true), fx_rect(2000, 2000, 3000, 3000, false),
+                                 fx_rect(20000, 0, 21000, 1000, true), fx_rect(5000, 5000, 9000, 9000, false),
+                                 fx_rect(6000, 6000, 7000, 7000, true)});
+    mat_cont_struc *out[8] = {};
+    bool isl[8] = {}, too_many = true, inner = false;
+    int n = -1;
+    ASSERT_EQ(mat__cont_poly_dup(c, &n, &too_many, &inner, out, isl, 8), 0);
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(too_many);
+    ASSERT_EQ(n, 3); /* the copies made before the stop are counted */
+    const bool want_isl[3] = {true, false, true};
+    const int want_x[3] = {0, 2000, 20000};
+    for (int k = 0; k < n; k++) {
+        EXPECT_EQ(isl[k], want_isl[k]);
+        int np = 0;
+        ASSERT_EQ(mat__cont_count_poly(out[k], &np), 0);
+        EXPECT_EQ(np, 1);
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(&out[k][2])); /* marked island, edges as they were */
+        EXPECT_EQ(out[k][1].e.lim.limits.x_min, want_x[k]);
+        mat__cont_free(out[k]);
+    }
+    /* a full array stops with too_many and the two stored */
+    ASSERT_EQ(mat__cont_poly_dup(c, &n, &too_many, &inner, out, isl, 2), 0);
+    EXPECT_TRUE(too_many);
+    EXPECT_FALSE(inner);
+    ASSERT_EQ(n, 2);
+    for (int k = 0; k < n; k++)
+        mat__cont_free(out[k]);
+    mat__cont_free(c);
+
+    /* a free-standing hole gives one contour, its kind kept in the array */
+    mat_cont_struc *h = fx_rect(0, 0, 10, 10, false);
+    ASSERT_EQ(mat__cont_poly_dup(h, &n, &too_many, &inner, out, isl, 1), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_FALSE(isl[0]);
+    double area = 0.0;
+    ASSERT_EQ(mat__poly_calc_area(&out[0][2], &area), 0);
+    EXPECT_LT(area, 0.0);
+    mat__cont_free(out[0]);
+    log_clear();
+    EXPECT_EQ(mat__cont_poly_dup(h, &n, &too_many, &inner, out, isl, 0), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("array_dim > 0"), 1);
+    mat__cont_free(h);
+}
