@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont_inh.h"
@@ -681,5 +682,116 @@ int mat__cont_poly_dup(const mat_cont_struc *cont, int *npoly, bool *too_many, b
         stored++;
     }
     *npoly = stored;
+    return 0;
+}
+
+namespace {
+
+struct operand_list {
+    cont_op *op = nullptr;
+    int num = 0, cap = 0;
+
+    ~operand_list()
+    {
+        for (int k = 0; k < num; k++)
+            mat__cont_free(op[k].shape.s.cont);
+        if (op != nullptr)
+            TOV_FREE(op);
+    }
+    /* Takes the polygon over (also when it fails: the polygon is freed). */
+    int add(mat_cont_struc *poly, int16_t code)
+    {
+        if (num == cap) {
+            long long grow = 2LL * cap;
+            grow = grow > 1000000 ? 1000000 : grow;
+            grow = grow < 100 ? 100 : grow;
+            void *bigger = TOV_REALLOC(op, ((long long)cap + grow) * (long long)sizeof(cont_op));
+            if (!TOV_PTR_OK(bigger)) {
+                mat__cont_free(poly);
+                TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", MAT_CONT_ERR_MEM);
+            }
+            op = (cont_op *)bigger;
+            cap = (int)(cap + grow);
+        }
+        memset(&op[num], 0, sizeof op[num]);
+        op[num].shape.type = MAT_SHAPE_CONT;
+        op[num].shape.s.cont = poly;
+        op[num].op = code;
+        num++;
+        return 0;
+    }
+};
+
+bool closes_at(const mat_cont_struc *edge, point s)
+{
+    long long dx = (long long)edge->e.seg.pe.x - s.x, dy = (long long)edge->e.seg.pe.y - s.y;
+    return dx > -100 && dx < 100 && dy > -100 && dy < 100;
+}
+
+} // namespace
+
+int mat__cont_create_from_edges(const mat_cont_struc *edges, int n_edges, mat_cont_struc **cont)
+{
+    TOV_CHECK_PTR(edges, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(cont, MAT_CONT_ERR_ARG);
+    TOV_CHECK(n_edges >= 0, "n_edges >= 0", MAT_CONT_ERR_ARG);
+    for (int k = 0; k < n_edges; k++) {
+        const int t = MAT_REC_TYPE(&edges[k]);
+        TOV_CHECK(t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE,
+                  "(((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) "
+                  "== 4))",
+                  MAT_CONT_ERR_ARG);
+    }
+    *cont = nullptr;
+    operand_list ops;
+    for (int b = 0; b < n_edges;) {
+        const point s = edges[b].e.seg.ps;
+        int k = b;
+        while (k < n_edges - 1 && !closes_at(&edges[k], s))
+            k++;
+        const int n = k - b + 1;
+        mat_cont_struc *poly = nullptr;
+        int status = mat__poly_create(n + 2, &poly);
+        for (int e = b; e <= k && status == 0; e++) {
+            mat_cont_struc rec = edges[e];
+            if (e < k)
+                rec.e.seg.pe = edges[e + 1].e.seg.ps; /* joined to the next start */
+            status = mat__poly_add_edges(&poly, &rec, 1);
+        }
+        if (status != 0) {
+            mat__poly_free(poly);
+            TOV_CHECK(0, "status == 0", MAT_CONT_ERR_ARG);
+        }
+        b = k + 1;
+        if (mat__poly_close(poly) != 0 || !mat_cont_is_poly(poly)) {
+            mat__poly_free(poly); /* a chain that does not close is dropped */
+            continue;
+        }
+        int16_t code = MAT_COP_OP_UNION;
+        if (!MAT_POLY_GET_ISLAND(poly)) {
+            status = mat__poly_change_dir(poly);
+            if (status != 0) {
+                mat__poly_free(poly);
+                TOV_CHECK(0, "status == 0", MAT_CONT_ERR_ARG);
+            }
+            code = MAT_COP_OP_DIFF;
+        }
+        TOV_TRY(ops.add(poly, code));
+    }
+    if (ops.num == 0)
+        return 0;
+    mat_cont_struc *result = nullptr;
+    if (ops.num == 1) {
+        int status = mat__cont_create(2, &result);
+        if (status == 0)
+            status = mat__cont_add_phys_poly(ops.op[0].shape.s.cont, &result);
+        if (status != 0) {
+            mat__cont_free(result);
+            TOV_CHECK(0, "status == 0", status == MAT_CONT_ERR_MEM ? MAT_CONT_ERR_MEM : MAT_CONT_ERR_ARG);
+        }
+    } else {
+        TOV_TRY(mat__cop_do(ops.op, ops.num, &result, nullptr));
+    }
+    *cont = result;
     return 0;
 }

@@ -60,6 +60,20 @@ int mat__cont_make_inh_by_nesting(mat_cont_struc **cont);
  * 19001 bad arguments; 19002 out of memory (the copies already stored are
  * counted in *npoly).
  */
+/*
+ * A contour from loose SEG and CURVE records (n_edges >= 0).  Chains are cut
+ * from the array in order: a chain starts at edge b and ends at the first
+ * edge whose end lies within 100 units (in x and in y) of b's start, or at
+ * the last edge; its edges are joined end to start and closed.  A chain that
+ * does not close into a checked polygon is dropped.  Islands are added and
+ * holes (reversed) subtracted by the boolean engine in chain order; a lone
+ * island is copied as it is.  *cont is null when no chain closes.  19001
+ * bad arguments, a record of another kind, or a failing polygon service
+ * ("status == 0"); 19002 when the operand array cannot grow; the engine's
+ * statuses passed up.
+ */
+TOV_API int mat__cont_create_from_edges(const mat_cont_struc *edges, int n_edges, mat_cont_struc **cont);
+
 TOV_API int mat__cont_poly_dup(const mat_cont_struc *cont, int *npoly, bool *too_many, bool *inner_isls,
                                mat_cont_struc **poly_array, bool *isls_array, int array_dim);
 

@@ -477,3 +477,65 @@ TEST(ContNpoly, PolygonsAsOneContourEach)
     EXPECT_EQ(log_internal_count("array_dim > 0"), 1);
     mat__cont_free(h);
 }
+
+namespace {
+
+std::vector<mat_cont_struc> chain_of(const std::vector<point> &pts, bool closed)
+{
+    std::vector<mat_cont_struc> v;
+    size_t n = closed ? pts.size() : pts.size() - 1;
+    for (size_t k = 0; k < n; k++) {
+        mat_cont_struc r;
+        memset(&r, 0, sizeof r);
+        MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
+        r.e.seg.ps = pts[k];
+        r.e.seg.pe = pts[(k + 1) % pts.size()];
+        v.push_back(r);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(ContNpoly, ContourFromLooseEdges)
+{
+    /* two overlapping clockwise squares and a counter-clockwise hole in the
+     * first: the union less the hole */
+    std::vector<mat_cont_struc> e = chain_of({{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}}, true);
+    std::vector<mat_cont_struc> b = chain_of({{5000, 5000}, {5000, 15000}, {15000, 15000}, {15000, 5000}}, true);
+    std::vector<mat_cont_struc> h = chain_of({{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}}, true);
+    e.insert(e.end(), b.begin(), b.end());
+    e.insert(e.end(), h.begin(), h.end());
+    /* a chain end within 100 units of its start closes it */
+    e[3].e.seg.pe = {60, -40};
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cont_create_from_edges(e.data(), (int)e.size(), &c), 0);
+    ASSERT_NE(c, nullptr);
+    double area = 0.0;
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_NEAR(area, 175e6 - 4e6, 1.0);
+    mat__cont_free(c);
+
+    /* a chain that never closes is one polygon of all its edges, the last
+     * edge's end moved back to the start: the triangle (0,0) (0,1000)
+     * (1000,1000) */
+    std::vector<mat_cont_struc> open = chain_of({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 500}}, false);
+    ASSERT_EQ(mat__cont_create_from_edges(open.data(), (int)open.size(), &c), 0);
+    ASSERT_NE(c, nullptr);
+    int np = 0;
+    ASSERT_EQ(mat__cont_count_poly(c, &np), 0);
+    EXPECT_EQ(np, 1);
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_NEAR(area, 500000, 1.0);
+    mat__cont_free(c);
+
+    /* no edges: null; a record of another kind: 19001 */
+    c = (mat_cont_struc *)8;
+    ASSERT_EQ(mat__cont_create_from_edges(open.data(), 0, &c), 0);
+    EXPECT_EQ(c, nullptr);
+    log_clear();
+    MAT_REC_SET_TYPE(&open[1], MAT_CONT_TYPE_POLY);
+    EXPECT_EQ(mat__cont_create_from_edges(open.data(), 3, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(mat__cont_create_from_edges(open.data(), -1, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("n_edges >= 0"), 1);
+}
