@@ -12,6 +12,8 @@
 #ifndef MAT_CONT_NPOLY_H
 #define MAT_CONT_NPOLY_H
 
+#include <stdbool.h>
+
 #include "mat/mat_types.h"
 #include "tov/tov_api.h"
 
@@ -47,7 +49,7 @@ TOV_API int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int
  * engine's: 21001 for a null argument, 21002 when the copy array cannot be
  * had; otherwise the builder's statuses.  On failure *cont is unchanged.
  */
-int mat__cont_make_inh_by_nesting(mat_cont_struc **cont);
+TOV_API int mat__cont_make_inh_by_nesting(mat_cont_struc **cont);
 
 /*
  * Each polygon of a contour (or a free-standing checked polygon) as a new

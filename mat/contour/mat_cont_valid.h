@@ -59,9 +59,9 @@ int mat__cont_push_violation(mat_cont_violation_list *list, int kind, const poin
  * status traced and passed up.  On any failure *num_violations is 0 and the
  * array outputs are untouched.
  */
-int mat__cont_validate_control(const mat_cont_struc *cont, int stop_first, int small_size, int small_type,
-                               int narrow_tol, int short_len, int unused, int *num_violations,
-                               int **violation_type, shape **violation_mark);
+TOV_API int mat__cont_validate_control(const mat_cont_struc *cont, int stop_first, int small_size, int small_type,
+                                       int narrow_tol, int short_len, int unused, int *num_violations,
+                                       int **violation_type, shape **violation_mark);
 
 TOV_END_DECLS
 
