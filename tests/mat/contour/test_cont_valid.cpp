@@ -352,11 +352,13 @@ TEST(ContValid, CrossingsBetweenPolygonsAgainstGeos)
                 GEOSGeom_destroy_r(h, ra);
                 GEOSGeom_destroy_r(h, rb);
             }
+        /* Reported points are rounded to the unit grid, and crossings
+         * closer than that to each other may come out as one point. */
         auto covered = [](const std::vector<dpt> &from, const std::vector<dpt> &in) {
             for (const dpt &q : from) {
                 bool near = false;
                 for (const dpt &o : in)
-                    near = near || (fabs(o.x - q.x) <= 1 && fabs(o.y - q.y) <= 1);
+                    near = near || (fabs(o.x - q.x) <= 1.5 && fabs(o.y - q.y) <= 1.5);
                 if (!near)
                     return false;
             }
