@@ -38,6 +38,7 @@
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
 
+#include "bench_child.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_local.h"
@@ -58,48 +59,13 @@ double since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-const board::layer &plane(int m)
-{
-    static std::map<int, board::layer> cache;
-    auto it = cache.find(m);
-    if (it == cache.end()) {
-        const long long side = (long long)(std::min(600.0, 2.0 * sqrt(3.0 * m)) * board::MM);
-        it = cache.emplace(m, board::generate_plane(side, m, 4048 + m)).first;
-    }
-    return it->second;
-}
 
 void in_child(benchmark::State &state, int m, const std::function<report()> &fn)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        state.SkipWithError("pipe");
-        return;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        report r = fn();
-        ssize_t w = write(fds[1], &r, sizeof r);
-        (void)w;
-        _exit(0);
-    }
-    close(fds[1]);
     report r;
-    ssize_t got = read(fds[0], &r, sizeof r);
-    close(fds[0]);
-    int wstatus = 0;
-    struct rusage ru;
-    memset(&ru, 0, sizeof ru);
-    wait4(pid, &wstatus, 0, &ru);
-    if (got != (ssize_t)sizeof r) {
-        state.SkipWithError("child failed");
+    if (!bench::run_in_child(state, fn, &r))
         return;
-    }
-    state.SetIterationTime(r.seconds);
-    state.counters["seconds"] = r.seconds;
     state.counters["us_per_hole"] = r.seconds * 1e6 / m;
-    state.counters["peak_rss_mb"] = ru.ru_maxrss / 1024.0;
     state.counters["taken"] = r.taken;
     state.counters["declined"] = r.declined;
     state.counters["trailing_declines"] = r.trailing;
@@ -140,7 +106,7 @@ void count_result(const mat_cont_struc *c, report *r)
 
 report incremental(int m, bool local)
 {
-    const board::layer &L = plane(m);
+    const board::layer &L = board::plane_with_holes(m);
     std::vector<mat_cont_struc *> owned;
     std::vector<cont_op> holes = board::native_operands(L, &owned);
     mat_cont_struc *cont = indexed_board(L, m);
@@ -189,7 +155,7 @@ report incremental(int m, bool local)
 report full_engine(int m)
 {
     std::vector<mat_cont_struc *> owned;
-    std::vector<cont_op> ops = board::native_operands(plane(m), &owned);
+    std::vector<cont_op> ops = board::native_operands(board::plane_with_holes(m), &owned);
     for (size_t i = 1; i < ops.size(); i++)
         ops[i].op = MAT_COP_OP_DIFF;
     report r;
@@ -214,7 +180,7 @@ ClipperLib::Path clipper_path(const board::ring &rg)
 
 report clipper(int m)
 {
-    const std::vector<board::ring> rings = board::flattened(plane(m));
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
     ClipperLib::Paths subj, clip;
     subj.push_back(clipper_path(rings[0]));
     for (size_t i = 1; i < rings.size(); i++)
@@ -247,7 +213,7 @@ report geos(int m)
     GEOSContextHandle_t h = GEOS_init_r();
     GEOSContext_setNoticeHandler_r(h, geos_quiet);
     GEOSContext_setErrorHandler_r(h, geos_quiet);
-    const std::vector<board::ring> rings = board::flattened(plane(m));
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
     GEOSGeometry *board_poly = geos_ring_polygon(h, rings[0]);
     std::vector<GEOSGeometry *> hs;
     for (size_t i = 1; i < rings.size(); i++)
@@ -268,7 +234,7 @@ report geos(int m)
 void BM_PlaneHoles(benchmark::State &state, int which)
 {
     const int m = (int)state.range(0);
-    plane(m);
+    board::plane_with_holes(m);
     for (auto _ : state)
         in_child(state, m, [&]() -> report {
             switch (which) {

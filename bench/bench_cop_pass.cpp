@@ -44,6 +44,7 @@
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
 
+#include "bench_child.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_pass.h"
@@ -83,49 +84,14 @@ const board::layer &layer(int n)
     return it->second;
 }
 
-const board::layer &plane(int m)
-{
-    static std::map<int, board::layer> cache;
-    auto it = cache.find(m);
-    if (it == cache.end()) {
-        const long long side = (long long)(std::min(600.0, 2.0 * sqrt(3.0 * m)) * board::MM);
-        it = cache.emplace(m, board::generate_plane(side, m, 4048 + m)).first;
-    }
-    return it->second;
-}
 
 /* Runs fn in a child; fills the state's counters from its report and its
  * peak RSS. */
 void in_child(benchmark::State &state, const std::function<report()> &fn)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        state.SkipWithError("pipe");
-        return;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        report r = fn();
-        ssize_t w = write(fds[1], &r, sizeof r);
-        (void)w;
-        _exit(0);
-    }
-    close(fds[1]);
     report r;
-    ssize_t got = read(fds[0], &r, sizeof r);
-    close(fds[0]);
-    int wstatus = 0;
-    struct rusage ru;
-    memset(&ru, 0, sizeof ru);
-    wait4(pid, &wstatus, 0, &ru);
-    if (got != (ssize_t)sizeof r) {
-        state.SkipWithError("child failed");
+    if (!bench::run_in_child(state, fn, &r))
         return;
-    }
-    state.SetIterationTime(r.seconds);
-    state.counters["seconds"] = r.seconds;
-    state.counters["peak_rss_mb"] = ru.ru_maxrss / 1024.0;
     state.counters["vertices"] = r.vertices;
     state.counters["rings"] = r.rings;
     state.counters["holes"] = r.holes;
@@ -484,7 +450,7 @@ report boost_union(int n)
 
 report engine_plane(int m)
 {
-    const board::layer &P = plane(m);
+    const board::layer &P = board::plane_with_holes(m);
     std::vector<mat_cont_struc *> owned;
     std::vector<cont_op> ops = board::native_operands(P, &owned);
     for (size_t i = 1; i < ops.size(); i++)
@@ -514,7 +480,7 @@ report engine_plane(int m)
 
 report clipper_plane(int m)
 {
-    const std::vector<board::ring> rings = board::flattened(plane(m));
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
     const ClipperLib::Paths subj = clipper_paths(rings, 0, 1), clip = clipper_paths(rings, 1, rings.size());
     report r;
     r.tries = -1;
@@ -532,7 +498,7 @@ report clipper_plane(int m)
 report geos_plane(int m)
 {
     GEOSContextHandle_t h = geos();
-    const std::vector<board::ring> rings = board::flattened(plane(m));
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
     GEOSGeometry *board_poly = geos_polygon(rings[0]);
     GEOSGeometry *holes = geos_collection(rings, 1);
     report r;
@@ -578,7 +544,7 @@ void BM_Union(benchmark::State &state, int peer)
 void BM_Plane(benchmark::State &state, int peer)
 {
     const int m = (int)state.range(0);
-    plane(m);
+    board::plane_with_holes(m);
     for (auto _ : state)
         in_child(state, [&]() -> report {
             return peer == 0 ? engine_plane(m) : (peer == 1 ? clipper_plane(m) : geos_plane(m));

@@ -41,6 +41,7 @@
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
 
+#include "bench_child.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_vec_drive.h"
@@ -87,34 +88,9 @@ double since(std::chrono::steady_clock::time_point t0)
 
 void in_child(benchmark::State &state, const std::function<report()> &fn)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        state.SkipWithError("pipe");
-        return;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        report r = fn();
-        ssize_t w = write(fds[1], &r, sizeof r);
-        (void)w;
-        _exit(0);
-    }
-    close(fds[1]);
     report r;
-    ssize_t got = read(fds[0], &r, sizeof r);
-    close(fds[0]);
-    int wstatus = 0;
-    struct rusage ru;
-    memset(&ru, 0, sizeof ru);
-    wait4(pid, &wstatus, 0, &ru);
-    if (got != (ssize_t)sizeof r) {
-        state.SkipWithError("child failed");
+    if (!bench::run_in_child(state, fn, &r))
         return;
-    }
-    state.SetIterationTime(r.seconds);
-    state.counters["seconds"] = r.seconds;
-    state.counters["peak_rss_mb"] = ru.ru_maxrss / 1024.0;
     state.counters["vertices"] = r.vertices;
     state.counters["rings"] = r.rings;
     state.counters["holes"] = r.holes;

@@ -39,6 +39,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +312,19 @@ inline layer generate_plane(long long side, int m, uint64_t seed)
 }
 
 /* ---- text format ---- */
+
+/* The plane with m holes that the plane benchmarks share: its side grows
+ * with the square root of m up to 600 mm; made once per m. */
+inline const layer &plane_with_holes(int m)
+{
+    static std::map<int, layer> cache;
+    auto it = cache.find(m);
+    if (it == cache.end()) {
+        const long long side = (long long)(std::min(600.0, 2.0 * sqrt(3.0 * m)) * MM);
+        it = cache.emplace(m, generate_plane(side, m, 4048 + m)).first;
+    }
+    return it->second;
+}
 
 inline bool write(const layer &L, const char *path)
 {

@@ -201,6 +201,24 @@ static int add_rest(connect_work *w, const mat_cont_struc *poly1, const mat_cont
     return 0;
 }
 
+/* The joined outline: edge ea of poly1 up to p1, poly2's boundary from p1
+ * on edge e1 to p2 on edge e2, edge eb on from p2, then poly1's remaining
+ * edges from the one after eb up to and without `stop`; *joined false when
+ * one of those meets poly2. */
+static int splice(connect_work *w, const mat_cont_struc *poly1, const mat_cont_struc *poly2, int ea, point p1, int e1,
+                  int eb, point p2, int e2, int stop, bool *joined)
+{
+    const mat_cont_struc *Ea = MAT_POLY_EDGE(poly1, ea);
+    const mat_cont_struc *Eb = MAT_POLY_EDGE(poly1, eb);
+    TOV_TRY(add_piece(&w->work, Ea, Ea->e.seg.ps, p1));
+    TOV_TRY(add_detour(&w->work, poly2, e1, p1, e2, p2));
+    TOV_TRY(add_piece(&w->work, Eb, p2, Eb->e.seg.pe));
+    bool clear = false;
+    TOV_TRY(add_rest(w, poly1, poly2, eb + 1, stop, &clear));
+    *joined = clear;
+    return 0;
+}
+
 /* Closes the work polygon, unites it into the result contour and hands it
  * over. */
 static int work_finish(connect_work *w, mat_cont_struc **res_p, char *joined_p)
@@ -260,13 +278,7 @@ static int side_build(connect_work *w, mat_cont_struc *poly1, const mat_cont_str
         e1 = e2;
         e2 = te;
     }
-    TOV_TRY(add_piece(&w->work, E, E->e.seg.ps, p1));
-    TOV_TRY(add_detour(&w->work, poly2, e1, p1, e2, p2));
-    TOV_TRY(add_piece(&w->work, E, p2, E->e.seg.pe));
-    bool clear = false;
-    TOV_TRY(add_rest(w, poly1, poly2, ne + 1, ne, &clear));
-    *joined = clear;
-    return 0;
+    return splice(w, poly1, poly2, ne, p1, e1, ne, p2, e2, ne, joined);
 }
 
 int side_connect(mat_cont_struc *poly1, mat_cont_struc *poly2, int ne, char flag, mat_cont_struc **res_p,
@@ -326,13 +338,7 @@ static int corner_build(connect_work *w, mat_cont_struc *poly1, const mat_cont_s
     }
     if (e1 < 0 || e2 < 0)
         return 0;
-    TOV_TRY(add_piece(&w->work, Ea, Ea->e.seg.ps, p1));
-    TOV_TRY(add_detour(&w->work, poly2, e1, p1, e2, p2));
-    TOV_TRY(add_piece(&w->work, Eb, p2, Eb->e.seg.pe));
-    bool clear = false;
-    TOV_TRY(add_rest(w, poly1, poly2, nb + 1, ne, &clear));
-    *joined = clear;
-    return 0;
+    return splice(w, poly1, poly2, ne, p1, e1, nb, p2, e2, ne, joined);
 }
 
 int corner_connect(mat_cont_struc *poly1, mat_cont_struc *poly2, int ne, char flag, mat_cont_struc **res_p,

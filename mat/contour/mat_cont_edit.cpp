@@ -116,6 +116,61 @@ static int frame_close(const char *name)
     return stop ? ERR_STOP : 0;
 }
 
+/* Starts a per-polygon run over the island copy: its polygons in sorted
+ * order, the progress frame opened with one step each and room for one
+ * engine operand per polygon.  Nothing is left open on a failure. */
+static int pieces_begin(const mat_cont_struc *isl, const char *frame, mat_cont_poly_entry **list_p, int *num_p,
+                        cont_op **ops_p)
+{
+    mat_cont_poly_entry *list = nullptr;
+    int num = 0;
+    TOV_TRY(mat__cont_get_sorted_poly(isl, &list, &num));
+    unsigned char stop = 0;
+    int st = tov__com_progress_frame_open(frame, num > 0 ? num : 1, __FILE__, __LINE__, &stop);
+    if (st != 0) {
+        TOV_FREE(list);
+        return TOV_TRACED(st);
+    }
+    cont_op *ops = ops_alloc(num);
+    if (!ops) {
+        tov__log_assert(OPS_TEXT, __FILE__, __LINE__);
+        TOV_FREE(list);
+        frame_close(frame);
+        return ERR_ARG;
+    }
+    *list_p = list;
+    *num_p = num;
+    *ops_p = ops;
+    return 0;
+}
+
+/* Ends a per-polygon run: unites the collected pieces when an island is
+ * among them (*ok 1 then), frees the pieces and the polygon list and
+ * closes the progress frame.  st is the run's status so far; on a failure
+ * nothing is left in *res and *ok is 0. */
+static int pieces_finish(int st, cont_op *ops, int nops, int nisl, mat_cont_poly_entry *list, const char *frame,
+                         mat_cont_struc **res, char *ok)
+{
+    if (st == 0 && nops > 0 && nisl > 0) {
+        st = unite(ops, nops, res);
+        if (st == 0)
+            *ok = 1;
+    }
+    ops_free(ops, nops);
+    TOV_FREE(list);
+    int st_close = frame_close(frame);
+    if (st == 0 && st_close != 0)
+        st = st_close;
+    if (st != 0) {
+        if (*res)
+            mat__cont_free(*res);
+        *res = nullptr;
+        *ok = 0;
+        return TOV_TRACED(st);
+    }
+    return 0;
+}
+
 static int step_open(const char *name)
 {
     unsigned char stop = 0;
@@ -244,20 +299,9 @@ static int enlarge_island(mat_cont_struc *isl, int margin, int holes_margin, con
     *res = nullptr;
     mat_cont_poly_entry *list = nullptr;
     int num = 0;
-    TOV_TRY(mat__cont_get_sorted_poly(isl, &list, &num));
-    unsigned char stop = 0;
-    int st = tov__com_progress_frame_open(ENLARGE_FRAME, num > 0 ? num : 1, __FILE__, __LINE__, &stop);
-    if (st != 0) {
-        TOV_FREE(list);
-        return TOV_TRACED(st);
-    }
-    cont_op *ops = ops_alloc(num);
-    if (!ops) {
-        tov__log_assert(OPS_TEXT, __FILE__, __LINE__);
-        TOV_FREE(list);
-        frame_close(ENLARGE_FRAME);
-        return ERR_ARG;
-    }
+    cont_op *ops = nullptr;
+    TOV_TRY(pieces_begin(isl, ENLARGE_FRAME, &list, &num, &ops));
+    int st = 0;
     int nops = 0, nisl = 0;
     for (int i = 0; st == 0 && i < num; i++) {
         st = step_open(ENLARGE_FRAME);
@@ -296,24 +340,7 @@ static int enlarge_island(mat_cont_struc *isl, int margin, int holes_margin, con
         nisl += is_island;
         st = step_close(ENLARGE_FRAME);
     }
-    if (st == 0 && nops > 0 && nisl > 0) {
-        st = unite(ops, nops, res);
-        if (st == 0)
-            *ok = 1;
-    }
-    ops_free(ops, nops);
-    TOV_FREE(list);
-    int st_close = frame_close(ENLARGE_FRAME);
-    if (st == 0 && st_close != 0)
-        st = st_close;
-    if (st != 0) {
-        if (*res)
-            mat__cont_free(*res);
-        *res = nullptr;
-        *ok = 0;
-        return TOV_TRACED(st);
-    }
-    return 0;
+    return pieces_finish(st, ops, nops, nisl, list, ENLARGE_FRAME, res, ok);
 }
 
 static int enlarge_run(mat_cont_struc **cont_p, int margin, int holes_margin, const mat_cont_enlarge_filter *filter,
@@ -552,20 +579,9 @@ static int stretch_polys(mat_cont_struc *isl, int size_x, int size_y, const poin
     *res = nullptr;
     mat_cont_poly_entry *list = nullptr;
     int num = 0;
-    TOV_TRY(mat__cont_get_sorted_poly(isl, &list, &num));
-    unsigned char stop = 0;
-    int st = tov__com_progress_frame_open(STRETCH_FRAME, num > 0 ? num : 1, __FILE__, __LINE__, &stop);
-    if (st != 0) {
-        TOV_FREE(list);
-        return TOV_TRACED(st);
-    }
-    cont_op *ops = ops_alloc(num);
-    if (!ops) {
-        tov__log_assert(OPS_TEXT, __FILE__, __LINE__);
-        TOV_FREE(list);
-        frame_close(STRETCH_FRAME);
-        return ERR_ARG;
-    }
+    cont_op *ops = nullptr;
+    TOV_TRY(pieces_begin(isl, STRETCH_FRAME, &list, &num, &ops));
+    int st = 0;
     int nops = 0, nisl = 0;
     for (int i = 0; st == 0 && i < num; i++) {
         st = step_open(STRETCH_FRAME);
@@ -602,24 +618,7 @@ static int stretch_polys(mat_cont_struc *isl, int size_x, int size_y, const poin
         nisl += is_island;
         st = step_close(STRETCH_FRAME);
     }
-    if (st == 0 && nops > 0 && nisl > 0) {
-        st = unite(ops, nops, res);
-        if (st == 0)
-            *ok = 1;
-    }
-    ops_free(ops, nops);
-    TOV_FREE(list);
-    int st_close = frame_close(STRETCH_FRAME);
-    if (st == 0 && st_close != 0)
-        st = st_close;
-    if (st != 0) {
-        if (*res)
-            mat__cont_free(*res);
-        *res = nullptr;
-        *ok = 0;
-        return TOV_TRACED(st);
-    }
-    return 0;
+    return pieces_finish(st, ops, nops, nisl, list, STRETCH_FRAME, res, ok);
 }
 
 static int stretch_run(mat_cont_struc **cont_p, int size_x, int size_y, char *ok_p)

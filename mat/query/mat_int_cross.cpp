@@ -334,6 +334,14 @@ int mat_int_probe_touches_edges(const mat_seg *probe, const mat_cont_struc *edge
 /* edge ids                                                            */
 /* ------------------------------------------------------------------ */
 
+/* Polygon nr of the contour and its number of edges. */
+static int listed_poly_edges(const mat_cont_struc *cont, int nr, mat_cont_struc **poly, int *nedges)
+{
+    TOV_TRY(mat__cont_get_poly(cont, nr, poly));
+    TOV_TRY(mat__poly_get_nedges(*poly, nedges));
+    return 0;
+}
+
 int mat_int_cont_edge_ids(const mat_cont_struc *cont, int **ind_array_p, int *edge_total_p, int *max_nedges_p)
 {
     TOV_CHECK(TOV_PTR_OK(cont) && cont_or_poly(cont), MAT_CONT_OR_POLY_TEXT("cont"), ERR_ARG);
@@ -350,13 +358,9 @@ int mat_int_cont_edge_ids(const mat_cont_struc *cont, int **ind_array_p, int *ed
     for (int k = 0; k < npoly && st == 0; k++) {
         mat_cont_struc *poly = nullptr;
         int n = 0;
-        st = mat__cont_get_poly(cont, list[k].nr, &poly);
-        if (st == 0)
-            st = mat__poly_get_nedges(poly, &n);
-        if (st != 0) {
-            status_check(__FILE__, __LINE__);
+        st = listed_poly_edges(cont, list[k].nr, &poly, &n);
+        if (st != 0)
             break;
-        }
         total += n;
         if (n > max_n)
             max_n = n;
@@ -383,13 +387,9 @@ int mat_int_cont_edge_ids(const mat_cont_struc *cont, int **ind_array_p, int *ed
     for (int k = 0; k < npoly && st == 0; k++) {
         mat_cont_struc *poly = nullptr;
         int n = 0;
-        st = mat__cont_get_poly(cont, list[k].nr, &poly);
-        if (st == 0)
-            st = mat__poly_get_nedges(poly, &n);
-        if (st != 0) {
-            status_check(__FILE__, __LINE__);
+        st = listed_poly_edges(cont, list[k].nr, &poly, &n);
+        if (st != 0)
             break;
-        }
         if (written + n > total) {
             tov__log_assert("n_ids <= edge_total", __FILE__, __LINE__);
             st = ERR_ARG;

@@ -13,6 +13,7 @@
 #include <geos_c.h>
 
 #include "mat/boolean/mat_cop.h"
+#include "mat/contour/cont_geos.h"
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_edit.h"
@@ -25,91 +26,9 @@
 
 namespace {
 
-/* The acceptance sizes with CONT_TEST_FULL=1 in the environment; smaller
- * counts by default (CI) and under the sanitizers. */
-int sized(int full, int release, int sanitized)
-{
-    const char *v = getenv("CONT_TEST_FULL");
-    if (v && strcmp(v, "1") == 0 && !CONT_TEST_SANITIZED)
-        return full;
-    return test_count(release, sanitized);
-}
-
-void geos_message(const char *fmt, ...)
-{
-    (void)fmt;
-}
-
-struct Geos {
-    GEOSContextHandle_t h;
-    Geos() : h(GEOS_init_r())
-    {
-        GEOSContext_setNoticeHandler_r(h, geos_message);
-        GEOSContext_setErrorHandler_r(h, geos_message);
-    }
-    ~Geos() { GEOS_finish_r(h); }
-
-    GEOSGeometry *ring(const mat_cont_struc *p)
-    {
-        std::vector<dpt> pts = densify_sagitta(p, 0.1);
-        const unsigned n = (unsigned)pts.size() + 1;
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, n, 2);
-        for (unsigned i = 0; i < n; i++)
-            GEOSCoordSeq_setXY_r(h, s, i, pts[i % pts.size()].x, pts[i % pts.size()].y);
-        return GEOSGeom_createLinearRing_r(h, s);
-    }
-
-    /* The region: every island with the holes that follow it in record
-     * order (the contours here are in hierarchy order). */
-    GEOSGeometry *region(const mat_cont_struc *c)
-    {
-        std::vector<GEOSGeometry *> parts;
-        GEOSGeometry *shell = nullptr;
-        std::vector<GEOSGeometry *> holes;
-        auto flush = [&]() {
-            if (shell)
-                parts.push_back(GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(),
-                                                         (unsigned)holes.size()));
-            shell = nullptr;
-            holes.clear();
-        };
-        for (const mat_cont_struc *p : polys_of(c)) {
-            if (MAT_POLY_GET_ISLAND(p)) {
-                flush();
-                shell = ring(p);
-            } else if (shell) {
-                holes.push_back(ring(p));
-            }
-        }
-        flush();
-        GEOSGeometry *m = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.empty() ? nullptr : parts.data(),
-                                                      (unsigned)parts.size());
-        /* nested islands (an island in a hole) come out as overlapping
-         * parts: their union is the region */
-        GEOSGeometry *u = GEOSUnaryUnion_r(h, m);
-        GEOSGeom_destroy_r(h, m);
-        return u;
-    }
-
-    double area(const GEOSGeometry *g)
-    {
-        double a = 0;
-        GEOSArea_r(h, g, &a);
-        return a;
-    }
-    double length(const GEOSGeometry *g)
-    {
-        double l = 0;
-        GEOSLength_r(h, g, &l);
-        return l;
-    }
-    double sym_area(const GEOSGeometry *a, const GEOSGeometry *b)
-    {
-        GEOSGeometry *d = GEOSSymDifference_r(h, a, b);
-        double v = area(d);
-        GEOSGeom_destroy_r(h, d);
-        return v;
-    }
+/* The regions here may hold islands inside holes. */
+struct UnitedGeos : Geos {
+    UnitedGeos() { unite_parts = true; }
 };
 
 class ContEdit : public ::testing::Test {
@@ -180,7 +99,7 @@ bool same_records(const std::vector<mat_cont_struc> &a, const mat_cont_struc *c)
 
 TEST_F(ContEdit, AddAndSubtractAgainstGeos)
 {
-    Geos g;
+    UnitedGeos g;
     Rng rng(4242);
     const int n = sized(500, 150, 40);
     for (int k = 0; k < n; k++) {
@@ -364,7 +283,7 @@ TEST_F(ContEdit, StopDuringSecondIslandKeepsTheContour)
 
 TEST_F(ContEdit, EnlargeAgainstGeosBuffer)
 {
-    Geos g;
+    UnitedGeos g;
     Rng rng(99);
     const int n = test_count(20, 4);
     for (int k = 0; k < n; k++) {
@@ -467,7 +386,7 @@ TEST_F(ContEdit, StretchMovesEachPolygonByItsShare)
 
 TEST_F(ContEdit, Repare)
 {
-    Geos g;
+    UnitedGeos g;
     shape s[3];
     memset(s, 0, sizeof s);
     s[0].type = MAT_SHAPE_CIRCLE;

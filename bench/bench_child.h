@@ -1,0 +1,64 @@
+/*
+ * bench_child.h -- runs one benchmark case in a forked child, so that its
+ * peak resident size is its own and a crash or a runaway case cannot take
+ * the whole run with it.
+ */
+#ifndef BENCH_CHILD_H
+#define BENCH_CHILD_H
+
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <type_traits>
+
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+/* Runs fn in a child and reads its report back through a pipe (R must be
+ * trivially copyable and hold `double seconds`).  On success *out is the
+ * report, the iteration time is its seconds and the counters "seconds" and
+ * "peak_rss_mb" are set; false when the child gave no report (the state
+ * then carries the error). */
+template <class R>
+bool run_in_child(benchmark::State &state, const std::function<R()> &fn, R *out)
+{
+    static_assert(std::is_trivially_copyable_v<R>, "the report crosses a pipe");
+    int fds[2];
+    if (pipe(fds) != 0) {
+        state.SkipWithError("pipe");
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        R r = fn();
+        ssize_t w = write(fds[1], &r, sizeof r);
+        (void)w;
+        _exit(0);
+    }
+    close(fds[1]);
+    R r;
+    ssize_t got = read(fds[0], &r, sizeof r);
+    close(fds[0]);
+    int wstatus = 0;
+    struct rusage ru;
+    memset(&ru, 0, sizeof ru);
+    wait4(pid, &wstatus, 0, &ru);
+    if (got != (ssize_t)sizeof r) {
+        state.SkipWithError("child failed");
+        return false;
+    }
+    state.SetIterationTime(r.seconds);
+    state.counters["seconds"] = r.seconds;
+    state.counters["peak_rss_mb"] = ru.ru_maxrss / 1024.0;
+    *out = r;
+    return true;
+}
+
+} // namespace bench
+
+#endif
