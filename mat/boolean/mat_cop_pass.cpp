@@ -17,6 +17,7 @@
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/boolean/mat_cop_local.h"
 #include "mat/boolean/mat_cop_step.h"
+#include "mat/contour/mat_cont_npoly.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_shape.h"
@@ -195,11 +196,10 @@ int mat_cop_engine(cont_op *cont_op, int num, mat_cont_struc **cres_p, cop_setup
 /* loose edges to a contour                                             */
 /* ------------------------------------------------------------------ */
 
-int mat__cop_edges_to_cont(mat_cont_struc *edges, int num, mat_cont_struc **cres_p)
+/* Chains the edges into the polygons of a new contour through the
+ * engine's graphs, which are held only for the duration of this call. */
+static int chain_loose_edges(mat_cont_struc *edges, int num, mat_cont_struc **res_p)
 {
-    TOV_CHECK(TOV_PTR_OK(edges) && TOV_PTR_OK(cres_p), "((unsigned int)(edges) > 1000) && ((unsigned int)(cres_p) > 1000)",
-              ERR_ARG);
-    *cres_p = nullptr;
     TOV_TRY(mat_cop_engine_init());
     engine_hold hold;
     TOV_TRY(hold.take());
@@ -228,11 +228,22 @@ int mat__cop_edges_to_cont(mat_cont_struc *edges, int num, mat_cont_struc **cres
         TOV_TRY(mat__cop_add_edge_cps(mat_cop_edge_at(pool, i), i, &eng->cps, &eng->ces));
     const int was_on = mat_cop_err_active();
     mat_cop_err_reset(0);
-    mat_cont_struc *res = nullptr;
-    const int st = mat_cop_chain_result(setup, &res);
+    const int st = mat_cop_chain_result(setup, res_p);
     mat_cop_err_reset(was_on);
     TOV_TRY(st);
-    const int st2 = mat__cont_make_inh(&res);
+    return 0;
+}
+
+int mat__cop_edges_to_cont(mat_cont_struc *edges, int num, mat_cont_struc **cres_p)
+{
+    TOV_CHECK(TOV_PTR_OK(edges) && TOV_PTR_OK(cres_p), "((unsigned int)(edges) > 1000) && ((unsigned int)(cres_p) > 1000)",
+              ERR_ARG);
+    *cres_p = nullptr;
+    mat_cont_struc *res = nullptr;
+    TOV_TRY(chain_loose_edges(edges, num, &res));
+    /* The nesting may offset touching polygons apart, which needs the
+     * engine again: it runs after the graphs are given back. */
+    const int st2 = mat__cont_make_inh_by_nesting(&res);
     if (st2 != 0) {
         mat__cont_free(res);
         return TOV_TRACED(st2);

@@ -13,9 +13,11 @@
 #include <algorithm>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont_inh.h"
+#include "mat/contour/mat_cont_measure.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
@@ -558,4 +560,238 @@ int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max
         TOV_FREE_SOME(alt);
     }
     return TOV_TRACED(st);
+}
+
+int mat__cont_make_inh_by_nesting(mat_cont_struc **cont)
+{
+    TOV_CHECK(TOV_PTR_OK(cont) && TOV_PTR_OK(*cont), "((unsigned int)(cont) > 1000)", 21001);
+    mat_cont_poly_entry *polys = nullptr;
+    int npoly = 0;
+    TOV_TRY(mat__cont_get_sorted_poly(*cont, &polys, &npoly));
+    if (npoly == 0) {
+        if (polys != nullptr)
+            TOV_FREE(polys);
+        return 0;
+    }
+    mat_cont_struc **poly_list =
+        (mat_cont_struc **)TOV_MALLOC(((long long)npoly + 1) * (long long)sizeof(mat_cont_struc *));
+    if (!TOV_PTR_OK(poly_list)) {
+        TOV_FREE(polys);
+        TOV_CHECK(0, "poly_list != ((void *)0)", 21002);
+    }
+    int made = 0, st = 0;
+    for (; made < npoly && st == 0; made++) {
+        poly_list[made] = nullptr;
+        st = mat__cont_dup(*cont + polys[made].nr, &poly_list[made]);
+        if (st == 0 && !MAT_POLY_GET_ISLAND(poly_list[made]))
+            st = mat__poly_change_dir(poly_list[made]);
+        if (st != 0 && poly_list[made] == nullptr)
+            break;
+    }
+    TOV_FREE(polys);
+    mat_cont_struc *rebuilt = nullptr;
+    if (st == 0)
+        st = mat__cont_create_from_npoly(poly_list, npoly, -1, &rebuilt);
+    if (st != 0)
+        st = TOV_TRACED(st);
+    for (int k = 0; k < made; k++)
+        mat__cont_free(poly_list[k]);
+    TOV_FREE(poly_list);
+    if (st != 0)
+        return st;
+    mat__cont_free(*cont);
+    *cont = rebuilt;
+    return 0;
+}
+
+/* A new one-polygon contour holding a copy of the polygon (its box record
+ * taken over); with mark_island the copy's POLY record says island. */
+static int mat_cont_poly2cont(const mat_cont_struc *poly_p, bool mark_island, mat_cont_struc **cont)
+{
+    TOV_CHECK_PTR(poly_p, MAT_CONT_ERR_ARG);
+    TOV_CHECK(MAT_REC_TYPE(&poly_p[1]) == MAT_CONT_TYPE_LIM, "(((mat_cont_struc *) (poly_p+1))->flags.type) == 2",
+              MAT_CONT_ERR_ARG);
+    const int nedge = poly_p[0].e.poly.nedge;
+    TOV_CHECK(nedge >= 0 && nedge <= INT_MAX - 4, "nedge >= 0", MAT_CONT_ERR_ARG);
+    mat_cont_struc *c = nullptr;
+    TOV_TRY(mat__cont_create(nedge + 4, &c));
+    c[0].e.hdr.nrec = nedge + 4;
+    c[1] = poly_p[1];
+    memcpy(&c[2], poly_p, (size_t)(nedge + 2) * sizeof(mat_cont_struc));
+    if (mark_island)
+        MAT_POLY_SET_ISLAND(&c[2], 1);
+    *cont = c;
+    return 0;
+}
+
+int mat__cont_poly_dup(const mat_cont_struc *cont, int *npoly, bool *too_many, bool *inner_isls,
+                       mat_cont_struc **poly_array, bool *isls_array, int array_dim)
+{
+    TOV_CHECK_PTR(cont, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(npoly, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(too_many, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(inner_isls, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(poly_array, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(isls_array, MAT_CONT_ERR_ARG);
+    TOV_CHECK(mat_cont_is_cont(cont) || mat_cont_is_poly(cont), MAT_CONT_OR_POLY_TEXT("cont"), MAT_CONT_ERR_ARG);
+    TOV_CHECK(array_dim > 0, "array_dim > 0", MAT_CONT_ERR_ARG);
+    *npoly = 0;
+    *too_many = false;
+    *inner_isls = false;
+    if (mat_cont_is_poly(cont)) {
+        TOV_TRY(mat_cont_poly2cont(cont, true, &poly_array[0]));
+        isls_array[0] = MAT_POLY_GET_ISLAND(cont) != 0;
+        *npoly = 1;
+        return 0;
+    }
+    const int nrec = cont[0].e.hdr.nrec;
+    TOV_CHECK(nrec >= 2 && nrec <= cont[0].e.hdr.nalloc, "nrec >= 2 && nrec <= nalloc", MAT_CONT_ERR_ARG);
+    int stored = 0;
+    for (int r = 2; r < nrec; r++) {
+        const mat_cont_struc *poly = &cont[r];
+        if (MAT_REC_TYPE(poly) != MAT_CONT_TYPE_POLY)
+            continue;
+        if (poly->e.poly.nedge < 0 || poly->e.poly.nedge > nrec - r - 2) {
+            *npoly = stored;
+            TOV_CHECK(0, "nr + nedge + 2 <= nrec", MAT_CONT_ERR_ARG);
+        }
+        if (!MAT_POLY_GET_ISLAND(poly)) {
+            mat_cont_struc *inner = nullptr;
+            int st = mat_cont_find_inner_poly(cont, poly, &inner, 1);
+            if (st != 0) {
+                *npoly = stored;
+                return TOV_TRACED(st);
+            }
+            if (inner != nullptr) {
+                *inner_isls = true;
+                *npoly = stored;
+                return 0;
+            }
+        }
+        if (stored == array_dim) {
+            *too_many = true;
+            *npoly = stored;
+            return 0;
+        }
+        int st = mat_cont_poly2cont(poly, true, &poly_array[stored]);
+        if (st != 0) {
+            *npoly = stored;
+            return TOV_TRACED(st);
+        }
+        isls_array[stored] = MAT_POLY_GET_ISLAND(poly) != 0;
+        stored++;
+    }
+    *npoly = stored;
+    return 0;
+}
+
+namespace {
+
+struct operand_list {
+    cont_op *op = nullptr;
+    int num = 0, cap = 0;
+
+    ~operand_list()
+    {
+        for (int k = 0; k < num; k++)
+            mat__cont_free(op[k].shape.s.cont);
+        if (op != nullptr)
+            TOV_FREE(op);
+    }
+    /* Takes the polygon over (also when it fails: the polygon is freed). */
+    int add(mat_cont_struc *poly, int16_t code)
+    {
+        if (num == cap) {
+            long long grow = 2LL * cap;
+            grow = grow > 1000000 ? 1000000 : grow;
+            grow = grow < 100 ? 100 : grow;
+            void *bigger = TOV_REALLOC(op, ((long long)cap + grow) * (long long)sizeof(cont_op));
+            if (!TOV_PTR_OK(bigger)) {
+                mat__cont_free(poly);
+                TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", MAT_CONT_ERR_MEM);
+            }
+            op = (cont_op *)bigger;
+            cap = (int)(cap + grow);
+        }
+        memset(&op[num], 0, sizeof op[num]);
+        op[num].shape.type = MAT_SHAPE_CONT;
+        op[num].shape.s.cont = poly;
+        op[num].op = code;
+        num++;
+        return 0;
+    }
+};
+
+bool closes_at(const mat_cont_struc *edge, point s)
+{
+    long long dx = (long long)edge->e.seg.pe.x - s.x, dy = (long long)edge->e.seg.pe.y - s.y;
+    return dx > -100 && dx < 100 && dy > -100 && dy < 100;
+}
+
+} // namespace
+
+int mat__cont_create_from_edges(const mat_cont_struc *edges, int n_edges, mat_cont_struc **cont)
+{
+    TOV_CHECK_PTR(edges, MAT_CONT_ERR_ARG);
+    TOV_CHECK_PTR(cont, MAT_CONT_ERR_ARG);
+    TOV_CHECK(n_edges >= 0, "n_edges >= 0", MAT_CONT_ERR_ARG);
+    for (int k = 0; k < n_edges; k++) {
+        const int t = MAT_REC_TYPE(&edges[k]);
+        TOV_CHECK(t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE,
+                  "(((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) "
+                  "== 4))",
+                  MAT_CONT_ERR_ARG);
+    }
+    *cont = nullptr;
+    operand_list ops;
+    for (int b = 0; b < n_edges;) {
+        const point s = edges[b].e.seg.ps;
+        int k = b;
+        while (k < n_edges - 1 && !closes_at(&edges[k], s))
+            k++;
+        const int n = k - b + 1;
+        mat_cont_struc *poly = nullptr;
+        int status = mat__poly_create(n + 2, &poly);
+        for (int e = b; e <= k && status == 0; e++) {
+            mat_cont_struc rec = edges[e];
+            if (e < k)
+                rec.e.seg.pe = edges[e + 1].e.seg.ps; /* joined to the next start */
+            status = mat__poly_add_edges(&poly, &rec, 1);
+        }
+        if (status != 0) {
+            mat__poly_free(poly);
+            TOV_CHECK(0, "status == 0", MAT_CONT_ERR_ARG);
+        }
+        b = k + 1;
+        if (mat__poly_close(poly) != 0 || !mat_cont_is_poly(poly)) {
+            mat__poly_free(poly); /* a chain that does not close is dropped */
+            continue;
+        }
+        int16_t code = MAT_COP_OP_UNION;
+        if (!MAT_POLY_GET_ISLAND(poly)) {
+            status = mat__poly_change_dir(poly);
+            if (status != 0) {
+                mat__poly_free(poly);
+                TOV_CHECK(0, "status == 0", MAT_CONT_ERR_ARG);
+            }
+            code = MAT_COP_OP_DIFF;
+        }
+        TOV_TRY(ops.add(poly, code));
+    }
+    if (ops.num == 0)
+        return 0;
+    mat_cont_struc *result = nullptr;
+    if (ops.num == 1) {
+        int status = mat__cont_create(2, &result);
+        if (status == 0)
+            status = mat__cont_add_phys_poly(ops.op[0].shape.s.cont, &result);
+        if (status != 0) {
+            mat__cont_free(result);
+            TOV_CHECK(0, "status == 0", status == MAT_CONT_ERR_MEM ? MAT_CONT_ERR_MEM : MAT_CONT_ERR_ARG);
+        }
+    } else {
+        TOV_TRY(mat__cop_do(ops.op, ops.num, &result, nullptr));
+    }
+    *cont = result;
+    return 0;
 }

@@ -12,6 +12,8 @@
 #ifndef MAT_CONT_NPOLY_H
 #define MAT_CONT_NPOLY_H
 
+#include <stdbool.h>
+
 #include "mat/mat_types.h"
 #include "tov/tov_api.h"
 
@@ -38,6 +40,44 @@ TOV_BEGIN_DECLS
  * the WARNING record and 19001.
  */
 TOV_API int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont);
+
+/*
+ * Replaces *cont by a contour rebuilt from its polygons by nesting: every
+ * polygon is taken as an island (holes reversed on copies), and
+ * mat__cont_create_from_npoly nests them without deepening the separation.
+ * A contour without polygons is left as it is.  Statuses are the boolean
+ * engine's: 21001 for a null argument, 21002 when the copy array cannot be
+ * had; otherwise the builder's statuses.  On failure *cont is unchanged.
+ */
+TOV_API int mat__cont_make_inh_by_nesting(mat_cont_struc **cont);
+
+/*
+ * Each polygon of a contour (or a free-standing checked polygon) as a new
+ * one-polygon contour in poly_array (at most array_dim > 0 of them), its
+ * POLY record marked as an island (edges not reversed) and the is_island it
+ * had in isls_array.  Stops early, with *inner_isls set, at a hole whose box
+ * holds the box of an island of the contour, and with *too_many set when a
+ * polygon finds the array full.  *npoly is the number of contours stored,
+ * also on the early returns: the caller frees them with mat__cont_free.
+ * 19001 bad arguments; 19002 out of memory (the copies already stored are
+ * counted in *npoly).
+ */
+/*
+ * A contour from loose SEG and CURVE records (n_edges >= 0).  Chains are cut
+ * from the array in order: a chain starts at edge b and ends at the first
+ * edge whose end lies within 100 units (in x and in y) of b's start, or at
+ * the last edge; its edges are joined end to start and closed.  A chain that
+ * does not close into a checked polygon is dropped.  Islands are added and
+ * holes (reversed) subtracted by the boolean engine in chain order; a lone
+ * island is copied as it is.  *cont is null when no chain closes.  19001
+ * bad arguments, a record of another kind, or a failing polygon service
+ * ("status == 0"); 19002 when the operand array cannot grow; the engine's
+ * statuses passed up.
+ */
+TOV_API int mat__cont_create_from_edges(const mat_cont_struc *edges, int n_edges, mat_cont_struc **cont);
+
+TOV_API int mat__cont_poly_dup(const mat_cont_struc *cont, int *npoly, bool *too_many, bool *inner_isls,
+                               mat_cont_struc **poly_array, bool *isls_array, int array_dim);
 
 TOV_END_DECLS
 

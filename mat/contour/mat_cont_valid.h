@@ -37,6 +37,32 @@ typedef struct mat_cont_violation_list {
  * pointers; 1001 when the array cannot grow (the list unchanged). */
 int mat__cont_push_violation(mat_cont_violation_list *list, int kind, const point *p);
 
+/*
+ * Lists what is wrong with a contour or free-standing polygon:
+ *   kind 1  crossings between polygons (first), then per polygon its
+ *           self-intersections;
+ *   kind 7  narrow edges (narrow_tol > 0; distance tolerance narrow_tol/100);
+ *   kind 8  edges shorter than short_len (short_len > 0);
+ *   kind 2  an island whose inside probe is not in the contour, kind 3 a
+ *           hole whose probe is (a lone hole is always kind 3);
+ *   kind 4  a small polygon (small_size > 0): small_type 0 width or height
+ *           <= size, 1 both, 2 |area| <= size * size, other types never.
+ * stop_first != 0 asks for the first finding only (the placement and size
+ * tests of the polygon at hand still run).  `unused` is not read.
+ *
+ * On success *num_violations holds n and *violation_type, *violation_mark
+ * two new tracked arrays (the caller frees them with tov__mem_free) of the
+ * kinds and marks in finding order, both null when n is 0.  Statuses: 0;
+ * 19001 a bad argument or a cont that is neither contour nor polygon
+ * (nothing written); 19002 when the output arrays or the crossing points
+ * cannot be allocated; 1001 when the violation list cannot grow; a callee's
+ * status traced and passed up.  On any failure *num_violations is 0 and the
+ * array outputs are untouched.
+ */
+TOV_API int mat__cont_validate_control(const mat_cont_struc *cont, int stop_first, int small_size, int small_type,
+                                       int narrow_tol, int short_len, int unused, int *num_violations,
+                                       int **violation_type, shape **violation_mark);
+
 TOV_END_DECLS
 
 #endif

@@ -294,7 +294,9 @@ TOV_API int mat__trans_line_outline(const mat_line *line, outline *outline);
  * 18001 when the cap is not square. */
 TOV_API int mat__trans_sqr_line_shape(const mat_line *line, shape *shape);
 /* The hexagon an axis-parallel square pen sweeps along a diagonal stroke,
- * as a CONT.  18001 unless diagonal, square-capped and of width. */
+ * as a CONT holding a new contour (the caller frees it with
+ * mat__cont_free).  18001 unless diagonal, square-capped and of width; the
+ * contour builder's statuses are passed up. */
 TOV_API int mat__trans_sqr_line_pointed_shape(const mat_line *line, shape *shape);
 /* Moves the ends of a segment apart by d on each axis on which they differ
  * (d < 0 pulls them together; ends that would pass each other meet at the

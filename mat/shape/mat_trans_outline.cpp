@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_points.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/query/mat_query.h"
 #include "tov/tov_assert.h"
@@ -337,18 +338,11 @@ int mat__trans_sqr_line_shape(const mat_line *line, shape *shape)
     return 0;
 }
 
-/*
- * Builds the contour of a closed point list in island/hole order.  The
- * contour module's builder for it is not part of this build yet; until it
- * is, the hexagon is refused with this module's check status.
- */
+/* Builds the contour of a closed point list in island/hole order. */
 static int mat_trans_points2inh(const point *pts, int n, mat_cont_struc **cont_p)
 {
-    (void)pts;
-    (void)n;
-    (void)cont_p;
-    TOV_CHECK(0, "contour module linked", MAT_TRANS_ERR_ARG);
-    return MAT_TRANS_ERR_ARG;
+    TOV_TRY(mat__cont_points2inh(pts, n, cont_p));
+    return 0;
 }
 
 int mat__trans_sqr_line_pointed_shape(const mat_line *line, shape *shape)

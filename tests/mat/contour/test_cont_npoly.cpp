@@ -3,16 +3,21 @@
  * the separation of touching polygons, and the thinness test of polygons. */
 #include <gtest/gtest.h>
 
+#include <geos_c.h>
+
 #include <math.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont_npoly.h"
+#include "mat/contour/mat_cont_points.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/mat_test_log.h"
 #include "mat/shape/mat_poly.h"
@@ -239,3 +244,298 @@ TEST(PolyInvisible, ThinAlongADiagonal)
 }
 
 } // namespace
+
+/* ======================================================================
+ * Convex hulls and contours of point chains
+ * ====================================================================== */
+
+namespace {
+
+std::vector<point> hull_of(const std::vector<point> &pts)
+{
+    point *out = nullptr;
+    int n = -1;
+    EXPECT_EQ(mat__cont_points2conv_hull(pts.data(), (int)pts.size(), &out, &n), 0);
+    std::vector<point> v(out, out + n);
+    tov__mem_free(out, 1, __FILE__, __LINE__);
+    return v;
+}
+
+bool same_points(const std::vector<point> &a, const std::vector<point> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].x != b[i].x || a[i].y != b[i].y)
+            return false;
+    return true;
+}
+
+long long cross3(point o, point a, point b)
+{
+    return ((long long)a.x - o.x) * ((long long)b.y - o.y) - ((long long)a.y - o.y) * ((long long)b.x - o.x);
+}
+
+void geos_quiet_msg(const char *, ...) {}
+
+} // namespace
+
+TEST(ContPoints, ConvexHullSmallCases)
+{
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {1, 1}, {2, 0}}), {{0, 0}, {2, 0}, {1, 1}}));
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {1, 0}, {2, 0}, {1, 1}}), {{0, 0}, {2, 0}, {1, 1}}));
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {1, 0}, {2, 0}}), {{0, 0}, {2, 0}}));
+    EXPECT_TRUE(same_points(hull_of({{5, 7}}), {{5, 7}, {5, 7}}));
+    /* leftmost, the highest of several */
+    EXPECT_TRUE(same_points(hull_of({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 5}}), {{0, 10}, {0, 0}, {10, 0}, {10, 10}}));
+
+    log_clear();
+    point p = {0, 0}, *out = nullptr;
+    int n = 0;
+    EXPECT_EQ(mat__cont_points2conv_hull(&p, 0, &out, &n), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("npoints > 0"), 1);
+    EXPECT_EQ(mat__cont_points2conv_hull(nullptr, 1, &out, &n), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(ContPoints, ConvexHullAgainstGeos)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet_msg);
+    GEOSContext_setErrorHandler_r(h, geos_quiet_msg);
+    Rng rng(4711);
+    int compared = 0;
+    for (int t = 0; t < test_count(10000, 1000); t++) {
+        /* a small grid makes duplicates and collinear runs common */
+        int span = t % 2 ? 40 : 1000000;
+        int n = (int)rng.range(3, 30);
+        std::vector<point> pts;
+        std::vector<GEOSGeometry *> gp;
+        for (int k = 0; k < n; k++) {
+            point q = {(int)rng.range(-span, span), (int)rng.range(-span, span)};
+            pts.push_back(q);
+            gp.push_back(GEOSGeom_createPointFromXY_r(h, q.x, q.y));
+        }
+        GEOSGeometry *mp = GEOSGeom_createCollection_r(h, GEOS_MULTIPOINT, gp.data(), (unsigned)n);
+        GEOSGeometry *gh = GEOSConvexHull_r(h, mp);
+        std::vector<point> got = hull_of(pts);
+        if (GEOSGeomTypeId_r(h, gh) == GEOS_POLYGON) {
+            const GEOSCoordSequence *cs = GEOSGeom_getCoordSeq_r(h, GEOSGetExteriorRing_r(h, gh));
+            unsigned m = 0;
+            GEOSCoordSeq_getSize_r(h, cs, &m);
+            std::vector<point> ring;
+            for (unsigned k = 0; k + 1 < m; k++) {
+                double x, y;
+                GEOSCoordSeq_getXY_r(h, cs, k, &x, &y);
+                ring.push_back({(int)lround(x), (int)lround(y)});
+            }
+            /* the vertex set without collinear middle points */
+            std::vector<point> want;
+            for (size_t k = 0; k < ring.size(); k++) {
+                point a = ring[(k + ring.size() - 1) % ring.size()], b = ring[k], c = ring[(k + 1) % ring.size()];
+                if (cross3(a, b, c) != 0)
+                    want.push_back(b);
+            }
+            auto lt = [](point a, point b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+            std::vector<point> gs = got;
+            std::sort(gs.begin(), gs.end(), lt);
+            std::sort(want.begin(), want.end(), lt);
+            ASSERT_TRUE(same_points(gs, want)) << "set " << t;
+            /* counter-clockwise from the leftmost (highest) point, convex */
+            for (const point &q : got)
+                EXPECT_TRUE(got[0].x < q.x || (got[0].x == q.x && got[0].y >= q.y));
+            for (size_t k = 0; k < got.size(); k++)
+                EXPECT_GT(cross3(got[k], got[(k + 1) % got.size()], got[(k + 2) % got.size()]), 0) << "set " << t;
+            compared++;
+        }
+        GEOSGeom_destroy_r(h, gh);
+        GEOSGeom_destroy_r(h, mp);
+    }
+    EXPECT_GT(compared, test_count(9000, 900));
+    GEOS_finish_r(h);
+}
+
+TEST(ContPoints, ContourOfPointChains)
+{
+    /* A clockwise chain (an island) that runs up a vertical line and back
+     * down part of it: the doubled stretch goes and the square remains. */
+    std::vector<point> spike = {{0, 0}, {0, 1500}, {0, 1000}, {1000, 1000}, {1000, 0}};
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cont_points2inh(spike.data(), (int)spike.size(), &c), 0);
+    int np = 0;
+    ASSERT_EQ(mat__cont_count_poly(c, &np), 0);
+    EXPECT_EQ(np, 1);
+    double area = 0.0;
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_NEAR(fabs(area), 1e6, 1e-6);
+    mat__cont_free(c);
+
+    /* Random simple clockwise star chains: one island of the chain's
+     * shoelace area. */
+    Rng rng(99);
+    for (int t = 0; t < test_count(300, 40); t++) {
+        int n = (int)rng.range(3, 40);
+        std::vector<point> pts;
+        for (int k = 0; k < n; k++) {
+            double a = -2 * M_PI * k / n, r = (double)rng.range(20000, 100000);
+            pts.push_back({(int)lround(r * cos(a)), (int)lround(r * sin(a))});
+        }
+        double want = 0.0;
+        for (int k = 0; k < n; k++) {
+            const point &p = pts[k], &q = pts[(k + 1) % n];
+            want += ((double)p.x * q.y - (double)q.x * p.y) / 2;
+        }
+        mat_cont_struc *cc = nullptr;
+        ASSERT_EQ(mat__cont_points2inh(pts.data(), n, &cc), 0) << "chain " << t;
+        ASSERT_EQ(mat__cont_count_poly(cc, &np), 0);
+        EXPECT_EQ(np, 1) << "chain " << t;
+        ASSERT_EQ(mat__cont_calc_area(cc, &area), 0);
+        EXPECT_NEAR(fabs(area), fabs(want), 1e-5 * fabs(want)) << "chain " << t; /* the chaining simplifies long polygons */
+        mat__cont_free(cc);
+    }
+
+    log_clear();
+    EXPECT_EQ(mat__cont_points2inh(nullptr, 3, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(mat__cont_points2inh(spike.data(), 0, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("npoints > 0"), 1);
+}
+
+TEST(ContNpoly, RebuildByNesting)
+{
+    /* Three nested squares, all stored as islands and the innermost first:
+     * rebuilt as island, hole, island from the outside in. */
+    mat_cont_struc *c = fx_cont({fx_rect(4000, 4000, 6000, 6000, true), fx_rect(0, 0, 10000, 10000, true),
+                                 fx_rect(2000, 2000, 8000, 8000, true)});
+    ASSERT_EQ(mat__cont_make_inh_by_nesting(&c), 0);
+    std::vector<std::pair<int, int>> got; /* (is_island, x_min) in record order */
+    int index = 0;
+    mat_cont_struc *p = nullptr;
+    while (mat__cont_get_next_poly(c, &index, &p) == 0 && p != nullptr)
+        got.push_back({MAT_POLY_GET_ISLAND(p) ? 1 : 0, p[1].e.lim.limits.x_min});
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 0}, {0, 2000}, {1, 4000}}));
+    double area = 0.0;
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 1e8 - 36e6 + 4e6);
+    mat__cont_free(c);
+
+    /* An empty contour stays as it is; a null argument is the engine's 21001. */
+    mat_cont_struc *empty = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &empty), 0);
+    mat_cont_struc *before = empty;
+    EXPECT_EQ(mat__cont_make_inh_by_nesting(&empty), 0);
+    EXPECT_EQ(empty, before);
+    mat__cont_free(empty);
+    log_clear();
+    EXPECT_EQ(mat__cont_make_inh_by_nesting(nullptr), 21001);
+}
+
+TEST(ContNpoly, PolygonsAsOneContourEach)
+{
+    /* island A, hole H in it, a second island B; then a hole whose box
+     * holds the box of island I, which stops the walk */
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 10000, 10000, true), fx_rect(2000, 2000, 3000, 3000, false),
+                                 fx_rect(20000, 0, 21000, 1000, true), fx_rect(5000, 5000, 9000, 9000, false),
+                                 fx_rect(6000, 6000, 7000, 7000, true)});
+    mat_cont_struc *out[8] = {};
+    bool isl[8] = {}, too_many = true, inner = false;
+    int n = -1;
+    ASSERT_EQ(mat__cont_poly_dup(c, &n, &too_many, &inner, out, isl, 8), 0);
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(too_many);
+    ASSERT_EQ(n, 3); /* the copies made before the stop are counted */
+    const bool want_isl[3] = {true, false, true};
+    const int want_x[3] = {0, 2000, 20000};
+    for (int k = 0; k < n; k++) {
+        EXPECT_EQ(isl[k], want_isl[k]);
+        int np = 0;
+        ASSERT_EQ(mat__cont_count_poly(out[k], &np), 0);
+        EXPECT_EQ(np, 1);
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(&out[k][2])); /* marked island, edges as they were */
+        EXPECT_EQ(out[k][1].e.lim.limits.x_min, want_x[k]);
+        mat__cont_free(out[k]);
+    }
+    /* a full array stops with too_many and the two stored */
+    ASSERT_EQ(mat__cont_poly_dup(c, &n, &too_many, &inner, out, isl, 2), 0);
+    EXPECT_TRUE(too_many);
+    EXPECT_FALSE(inner);
+    ASSERT_EQ(n, 2);
+    for (int k = 0; k < n; k++)
+        mat__cont_free(out[k]);
+    mat__cont_free(c);
+
+    /* a free-standing hole gives one contour, its kind kept in the array */
+    mat_cont_struc *h = fx_rect(0, 0, 10, 10, false);
+    ASSERT_EQ(mat__cont_poly_dup(h, &n, &too_many, &inner, out, isl, 1), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_FALSE(isl[0]);
+    double area = 0.0;
+    ASSERT_EQ(mat__poly_calc_area(&out[0][2], &area), 0);
+    EXPECT_LT(area, 0.0);
+    mat__cont_free(out[0]);
+    log_clear();
+    EXPECT_EQ(mat__cont_poly_dup(h, &n, &too_many, &inner, out, isl, 0), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("array_dim > 0"), 1);
+    mat__cont_free(h);
+}
+
+namespace {
+
+std::vector<mat_cont_struc> chain_of(const std::vector<point> &pts, bool closed)
+{
+    std::vector<mat_cont_struc> v;
+    size_t n = closed ? pts.size() : pts.size() - 1;
+    for (size_t k = 0; k < n; k++) {
+        mat_cont_struc r;
+        memset(&r, 0, sizeof r);
+        MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
+        r.e.seg.ps = pts[k];
+        r.e.seg.pe = pts[(k + 1) % pts.size()];
+        v.push_back(r);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(ContNpoly, ContourFromLooseEdges)
+{
+    /* two overlapping clockwise squares and a counter-clockwise hole in the
+     * first: the union less the hole */
+    std::vector<mat_cont_struc> e = chain_of({{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}}, true);
+    std::vector<mat_cont_struc> b = chain_of({{5000, 5000}, {5000, 15000}, {15000, 15000}, {15000, 5000}}, true);
+    std::vector<mat_cont_struc> h = chain_of({{1000, 1000}, {3000, 1000}, {3000, 3000}, {1000, 3000}}, true);
+    e.insert(e.end(), b.begin(), b.end());
+    e.insert(e.end(), h.begin(), h.end());
+    /* a chain end within 100 units of its start closes it */
+    e[3].e.seg.pe = {60, -40};
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cont_create_from_edges(e.data(), (int)e.size(), &c), 0);
+    ASSERT_NE(c, nullptr);
+    double area = 0.0;
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_NEAR(area, 175e6 - 4e6, 1.0);
+    mat__cont_free(c);
+
+    /* a chain that never closes is one polygon of all its edges, the last
+     * edge's end moved back to the start: the triangle (0,0) (0,1000)
+     * (1000,1000) */
+    std::vector<mat_cont_struc> open = chain_of({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 500}}, false);
+    ASSERT_EQ(mat__cont_create_from_edges(open.data(), (int)open.size(), &c), 0);
+    ASSERT_NE(c, nullptr);
+    int np = 0;
+    ASSERT_EQ(mat__cont_count_poly(c, &np), 0);
+    EXPECT_EQ(np, 1);
+    ASSERT_EQ(mat__cont_calc_area(c, &area), 0);
+    EXPECT_NEAR(area, 500000, 1.0);
+    mat__cont_free(c);
+
+    /* no edges: null; a record of another kind: 19001 */
+    c = (mat_cont_struc *)8;
+    ASSERT_EQ(mat__cont_create_from_edges(open.data(), 0, &c), 0);
+    EXPECT_EQ(c, nullptr);
+    log_clear();
+    MAT_REC_SET_TYPE(&open[1], MAT_CONT_TYPE_POLY);
+    EXPECT_EQ(mat__cont_create_from_edges(open.data(), 3, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(mat__cont_create_from_edges(open.data(), -1, &c), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("n_edges >= 0"), 1);
+}

@@ -12,7 +12,9 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mat/contour/mat_cont.h"
@@ -484,15 +486,46 @@ TEST(TransSqrLinePointedShape, Checks)
 
 TEST(TransSqrLinePointedShape, Hexagon)
 {
-    /* Until the contour of a closed point list can be built the hexagon is
-     * refused with the module's check status. */
-    shape s;
-    mat_line l = make_line(0, 0, 50, 100, 5, MAT_CAP_SQUARE);
-    int st = 0;
-    auto checks = checks_of([&] { st = mat__trans_sqr_line_pointed_shape(&l, &s); });
-    EXPECT_EQ(st, MAT_TRANS_ERR_ARG);
-    EXPECT_EQ(checks, (std::vector<std::string>{"contour module linked"}));
-    GTEST_SKIP() << "waits for mat__cont_points2inh (contours from point lists)";
+    /* The hexagon a square pen sweeps is the convex hull of the pen squares
+     * at both ends: one island with the hull's vertices and area. */
+    struct {
+        int x0, y0, x1, y1, r;
+    } cases[] = {{0, 0, 50, 100, 5}, {100, 400, -300, 20, 40}, {0, 0, 1000, -1000, 10}, {7, 9, 8, 10, 300}};
+    for (auto &c : cases) {
+        mat_line l = make_line(c.x0, c.y0, c.x1, c.y1, c.r, MAT_CAP_SQUARE);
+        shape s;
+        ASSERT_EQ(mat__trans_sqr_line_pointed_shape(&l, &s), 0);
+        ASSERT_EQ(s.type, MAT_SHAPE_CONT);
+        mat_cont_struc *cont = s.s.cont;
+        mat_cont_struc *poly = nullptr;
+        ASSERT_EQ(mat__cont_get_first_poly(cont, &poly), 0);
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(poly));
+        int npoly = 0;
+        ASSERT_EQ(mat__cont_count_poly(cont, &npoly), 0);
+        EXPECT_EQ(npoly, 1);
+
+        bg::model::multi_point<BPt> corners;
+        for (int e = 0; e < 2; e++) {
+            int cx = e ? c.x1 : c.x0, cy = e ? c.y1 : c.y0;
+            for (int dx = -1; dx <= 1; dx += 2)
+                for (int dy = -1; dy <= 1; dy += 2)
+                    bg::append(corners, BPt(cx + dx * c.r, cy + dy * c.r));
+        }
+        BPoly hull;
+        bg::convex_hull(corners, hull);
+        std::vector<std::pair<double, double>> want, got;
+        for (size_t k = 0; k + 1 < hull.outer().size(); k++)
+            want.push_back({hull.outer()[k].x(), hull.outer()[k].y()});
+        for (int k = 0; k < poly->e.poly.nedge; k++)
+            got.push_back({(double)poly[2 + k].e.seg.ps.x, (double)poly[2 + k].e.seg.ps.y});
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+        double area = 0.0;
+        ASSERT_EQ(mat__poly_calc_area(poly, &area), 0);
+        EXPECT_NEAR(fabs(area), fabs(bg::area(hull)), 1e-6);
+        mat__cont_free(cont);
+    }
 }
 
 TEST(TransEnlTrimSegment, Cases)
