@@ -15,6 +15,7 @@
 
 #include "mat/boolean/mat_vec.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_points.h"
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_int.h"
 #include "tov/tov_assert.h"
@@ -262,16 +263,12 @@ int mat_cont_join_lines_chain(const mat_line *l1, const mat_line *l2, int prolon
     return 0;
 }
 
-/* The contour of the joint's closed point chain.  The point-chain builder
- * of the contour constructions is not part of this build yet: until it is,
- * a joint is refused here. */
+/* The contour of the joint's closed point chain. */
 static int joint_contour(const point *pts, int npts, mat_cont_struc **cont)
 {
-    (void)pts;
-    (void)npts;
     *cont = nullptr;
-    TOV_CHECK(0, "point chain builder linked", ERR_ARG);
-    return ERR_ARG;
+    TOV_TRY(mat__cont_points2inh(pts, npts, cont));
+    return 0;
 }
 
 int mat__cont_join_lines(const mat_line *l1, const mat_line *l2, int prolong, mat_line *new_l1, mat_line *new_l2,

@@ -22,6 +22,7 @@
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/mat_test_log.h"
+#include "mat/shape/mat_poly.h"
 #include "tov/tov_com.h"
 
 namespace {
@@ -533,12 +534,25 @@ TEST_F(ContEdit, JointSpecialCases)
     EXPECT_EQ(mat__cont_join_lines(nullptr, &l2, 0, &n1, &n2, &cont), 19001);
 }
 
-TEST_F(ContEdit, JointContourWaitsForThePointChainBuilder)
+TEST_F(ContEdit, JointContourIsTheClosedChain)
 {
+    /* the worked example's joint: (899,100) (900,100) (1100,0) (1100,-100)
+     * (999,-100), one island of that area */
     mat_line l1 = mk_line(0, 0, 1000, 0, 100, 0), l2 = mk_line(1000, 0, 1000, 1000, 100, 0);
     mat_line n1, n2;
     mat_cont_struc *cont = nullptr;
-    EXPECT_EQ(mat__cont_join_lines(&l1, &l2, 200, &n1, &n2, &cont), 19001);
-    EXPECT_EQ(cont, nullptr);
-    GTEST_SKIP() << "waits for mat__cont_points2inh";
+    ASSERT_EQ(mat__cont_join_lines(&l1, &l2, 200, &n1, &n2, &cont), 0);
+    ASSERT_NE(cont, nullptr);
+    EXPECT_EQ(n1.seg.pe.x, 999);
+    auto polys = polys_of(cont);
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_TRUE(MAT_POLY_GET_ISLAND(polys[0]));
+    double area = 0;
+    ASSERT_EQ(mat__poly_calc_area(polys[0], &area), 0);
+    const double xs[] = {899, 900, 1100, 1100, 999}, ys[] = {100, 100, 0, -100, -100};
+    double shoelace = 0;
+    for (int i = 0; i < 5; i++)
+        shoelace += xs[i] * ys[(i + 1) % 5] - xs[(i + 1) % 5] * ys[i];
+    EXPECT_NEAR(area, fabs(shoelace) / 2, 1.0);
+    mat__cont_free(cont);
 }
