@@ -12,7 +12,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 inc="$prefix/include/corelumeth"
 [ -f "$inc/tov/tov_api.h" ] && [ -f "$inc/mat/mat_types.h" ] || { echo "public headers missing"; exit 1; }
 # Internal and test-only headers stay behind.
-for h in tov/tov_assert.h mat/contour/mat_cont_valid.h port/port_heap.h; do
+for h in tov/tov_assert.h mat/contour/mat_cont_build.h port/port_heap.h; do
     [ ! -e "$inc/$h" ] || { echo "internal header installed: $h"; exit 1; }
 done
 while IFS= read -r h; do
