@@ -23,10 +23,12 @@
 #include "mat/contour/mat_cont_ind.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_shape.h"
+#include "mat/contour/mat_cont_valid.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/mat_test_log.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_2d.h"
+#include "tov/tov_mem.h"
 
 namespace {
 
@@ -486,6 +488,14 @@ TEST_F(ContInd, SubtractManyShapesAgainstGeos)
     EXPECT_LE(sym, perimeter * 2.0);
     if (is_ind(c))
         expect_index_exact(c, rng, 300);
+    /* and the contour is valid: no crossings, no misplaced polygon */
+    int nviol = -1;
+    int *types = nullptr;
+    shape *marks = nullptr;
+    ASSERT_EQ(mat__cont_validate_control(c, 0, 0, 0, 0, 0, 0, &nviol, &types, &marks), 0);
+    EXPECT_EQ(nviol, 0);
+    TOV_FREE(types);
+    TOV_FREE(marks);
     for (GEOSGeometry *x : used)
         GEOSGeom_destroy_r(g.h, x);
     GEOSGeom_destroy_r(g.h, expect);
