@@ -209,29 +209,7 @@ GEOSGeometry *region_of(const mat_cont_struc *c)
     int idx = 0;
     mat_cont_struc *poly = nullptr;
     while (mat__cont_get_next_poly(c, &idx, &poly) == 0 && poly != nullptr) {
-        board::ring r;
-        for (int k = 0; k < poly[0].e.poly.nedge; k++) {
-            const mat_cont_struc *e = &poly[k + 2];
-            if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-                const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
-                const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
-                const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
-                double s = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
-                if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
-                    while (s >= 0)
-                        s -= 2 * M_PI;
-                } else {
-                    while (s <= 0)
-                        s += 2 * M_PI;
-                }
-                const double step = rad > 1 ? 2 * acos(1 - 1 / rad) : M_PI / 2;
-                const int m = std::max(2, (int)ceil(fabs(s) / step));
-                for (int i = 0; i < m; i++)
-                    r.push_back({pc.x + rad * cos(a0 + s * i / m), pc.y + rad * sin(a0 + s * i / m)});
-            } else {
-                r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
-            }
-        }
+        board::ring r = board::ring_of(poly);
         if (r.size() >= 3)
             rings.push_back(geos_polygon(r));
         if (idx < 0)

@@ -535,6 +535,36 @@ inline void arc_points(ring *out, double cx, double cy, double r, double a, doub
     }
 }
 
+/* One ring of a result contour as points (arcs flattened at 1 unit of
+ * sagitta). */
+inline ring ring_of(const mat_cont_struc *poly)
+{
+    ring r;
+    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+        const mat_cont_struc *e = &poly[k + 2];
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
+            const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
+            const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
+            double s = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
+            if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
+                while (s >= 0)
+                    s -= 2 * M_PI;
+            } else {
+                while (s <= 0)
+                    s += 2 * M_PI;
+            }
+            const double step = rad > 1 ? 2 * acos(1 - 1 / rad) : M_PI / 2;
+            const int n = std::max(2, (int)ceil(fabs(s) / step));
+            for (int i = 0; i < n; i++)
+                r.push_back({pc.x + rad * cos(a0 + s * i / n), pc.y + rad * sin(a0 + s * i / n)});
+        } else {
+            r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
+        }
+    }
+    return r;
+}
+
 inline ring circle_ring(double cx, double cy, double r)
 {
     ring out;

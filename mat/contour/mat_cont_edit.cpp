@@ -116,6 +116,25 @@ static int frame_close(const char *name)
     return stop ? ERR_STOP : 0;
 }
 
+/* Ends a run over the islands of a contour: unites the island results and
+ * puts the union in place of the caller's contour (*ok_p 1); with no result
+ * the contour stays as it was.  The operands are freed in every case. */
+static int islands_finish(int st, cont_op *ops, int nops, mat_cont_struc **cont_p, char *ok_p)
+{
+    mat_cont_struc *res = nullptr;
+    if (st == 0 && nops > 0)
+        st = unite(ops, nops, &res);
+    ops_free(ops, nops);
+    if (st != 0)
+        return TOV_TRACED(st);
+    if (!res)
+        return 0;
+    mat__cont_free(*cont_p);
+    *cont_p = res;
+    *ok_p = 1;
+    return 0;
+}
+
 /* Starts a per-polygon run over the island copy: its polygons in sorted
  * order, the progress frame opened with one step each and room for one
  * engine operand per polygon.  Nothing is left open on a failure. */
@@ -397,18 +416,7 @@ static int enlarge_run(mat_cont_struc **cont_p, int margin, int holes_margin, co
             nops++;
         }
     }
-    mat_cont_struc *res = nullptr;
-    if (st == 0 && nops > 0)
-        st = unite(ops, nops, &res);
-    ops_free(ops, nops);
-    if (st != 0)
-        return TOV_TRACED(st);
-    if (!res)
-        return 0;
-    mat__cont_free(*cont_p);
-    *cont_p = res;
-    *ok_p = 1;
-    return 0;
+    return islands_finish(st, ops, nops, cont_p, ok_p);
 }
 
 int mat__cont_enlarge(mat_cont_struc **cont_p, int margin, char *ok_p)
@@ -674,18 +682,7 @@ static int stretch_run(mat_cont_struc **cont_p, int size_x, int size_y, char *ok
             nops++;
         }
     }
-    mat_cont_struc *res = nullptr;
-    if (st == 0 && nops > 0)
-        st = unite(ops, nops, &res);
-    ops_free(ops, nops);
-    if (st != 0)
-        return TOV_TRACED(st);
-    if (!res)
-        return 0;
-    mat__cont_free(*cont_p);
-    *cont_p = res;
-    *ok_p = 1;
-    return 0;
+    return islands_finish(st, ops, nops, cont_p, ok_p);
 }
 
 int mat__cont_stretch(mat_cont_struc **cont_p, int size_x, int size_y, char *ok_p)
