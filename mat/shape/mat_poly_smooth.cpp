@@ -431,9 +431,13 @@ int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *
             cur->state = MAT_POLY_SMOOTH_IGNORED;
             (*num_ignored)++;
             head->pe = cur->pe;
-            if (i != n - 1)
-                mat_poly_smooth_seg_geometry(head);
-            else
+            /* The head's measures follow its new end even when the run
+             * closes at the last entry: left at those of its first piece,
+             * a long last run would pass for a short segment, and the
+             * joint repair would fold it into its neighbour with no band
+             * test, cutting the corner before the start vertex. */
+            mat_poly_smooth_seg_geometry(head);
+            if (i == n - 1)
                 in_run = 0;
             continue;
         }
@@ -442,8 +446,10 @@ int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *
         mat_poly_smooth_seg_geometry(head);
         in_run = 0;
     }
-    if (in_run)
+    if (in_run) {
         head->pe = edges[n - 1].pe;
+        mat_poly_smooth_seg_geometry(head);
+    }
     return 0;
 }
 
