@@ -246,6 +246,51 @@ TEST_F(Smooth, ALastRunThroughTheStartKeepsTheCorners)
     }
 }
 
+TEST_F(Smooth, ShortStepsStayWithinTheTolerance)
+{
+    /* A right triangle whose long side is a staircase of 254-unit steps:
+     * taken one short step at a time into the vertical side before it,
+     * the steps would walk that side across the triangle (the result
+     * turned the other way round and was refused). */
+    for (bool hole : {false, true})
+        for (int tol : {600, 2540}) {
+            std::vector<point> v = {{0, 0}};
+            for (int i = 0; i < 100; i++) {
+                v.push_back({i * 254, (i + 1) * 254});
+                v.push_back({(i + 1) * 254, (i + 1) * 254});
+            }
+            v.push_back({25400, 0});
+            if (hole)
+                std::reverse(v.begin(), v.end());
+            mat_cont_struc *p = build_pts(v);
+            ASSERT_NE(p, nullptr);
+            mat_cont_struc *orig = dup_poly(p);
+            ASSERT_EQ(smooth(&p, tol), 0) << "hole " << hole << " tol " << tol;
+            EXPECT_EQ(MAT_POLY_GET_ISLAND(p), !hole);
+            EXPECT_LT(p->e.poly.nedge, 10);
+            EXPECT_LE(hausdorff(orig, p, 100.0), tol + 1.0) << "hole " << hole << " tol " << tol;
+            EXPECT_TRUE(log_recorder::checks().empty());
+            mat__poly_free(orig);
+            mat__poly_free(p);
+        }
+    /* a polygon of short edges within the tolerance of one point shrinks
+     * to no area: it is kept as it was, with no record */
+    for (bool hole : {false, true}) {
+        std::vector<point> v = {{184, 52}, {-84, 13}, {-370, -70}, {51, -230}};
+        if (!hole)
+            std::reverse(v.begin(), v.end());
+        mat_cont_struc *p = build_pts(v);
+        ASSERT_NE(p, nullptr);
+        mat_cont_struc *keep = p;
+        log_recorder::clear();
+        ASSERT_EQ(smooth(&p, 600), 0);
+        EXPECT_EQ(p, keep);
+        EXPECT_EQ(p->e.poly.nedge, 4);
+        EXPECT_TRUE(log_recorder::checks().empty()) << log_recorder::checks()[0];
+        mat__poly_free(p);
+    }
+}
+
 TEST_F(Smooth, RunDeviationChecks)
 {
     mat_poly_smooth_edge e[3];
