@@ -105,20 +105,22 @@ void run_against_boost(benchmark::State &state, const std::vector<point> &v)
     int found = -1, found_ref = -1;
     bool crossed = true;
     for (auto _ : state) {
+        /* the reference first, so that neither scan runs on memory the
+         * other has just warmed */
         double t0 = cpu_now();
-        int n = 0;
-        mat__poly_si(p, false, nullptr, &n);
-        double t1 = cpu_now();
-        crossed = boost::geometry::intersects(ring);
-        double t2 = cpu_now();
         mat_dipoly_set_edge_queries(1);
         int n_ref = 0;
         mat__poly_si(p, false, nullptr, &n_ref);
         mat_dipoly_set_edge_queries(0);
+        double t1 = cpu_now();
+        crossed = boost::geometry::intersects(ring);
+        double t2 = cpu_now();
+        int n = 0;
+        mat__poly_si(p, false, nullptr, &n);
         double t3 = cpu_now();
-        tov_s += t1 - t0;
+        ref_s += t1 - t0;
         boost_s += t2 - t1;
-        ref_s += t3 - t2;
+        tov_s += t3 - t2;
         found = n;
         found_ref = n_ref;
     }
