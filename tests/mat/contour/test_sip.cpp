@@ -17,10 +17,16 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_sip.h"
 #include "mat/mat_test_fixtures.h"
+#include "mat/path/mat_util.h"
 #include "support/log_recorder.h"
+#include "support/refusing_manager.h"
 #include "tov/tov_mem.h"
 
 namespace {
+
+/* The refusing manager serves every block of this program, so that a
+ * refusal can be placed on any allocation of the repair. */
+const int manager_installed = (refusing_manager::install(), 0);
 
 class Sip : public ::testing::Test {
   protected:
@@ -479,4 +485,87 @@ TEST_F(Sip, IndexedPairPassMatchesThePlainLoop)
         mat__cont_free(b);
     }
     EXPECT_GT(changed, n / 4);
+}
+
+TEST_F(Sip, RefusedAllocationsLeaveTheContour)
+{
+    using refusing_manager::live;
+    using refusing_manager::refuse_after;
+    const std::vector<point> spike = {{0, 0}, {0, 1000000}, {1300000, 1000000}, {1000000, 1000000}, {1000000, 0}};
+    /* a full run first, so that lasting engine state is in place */
+    mat_cont_struc *warm = cont_of(spike);
+    ASSERT_EQ(mat__sip_fix_simple(&warm, nullptr, nullptr), 0);
+    mat__cont_free(warm);
+    for (int detect = 0; detect < 2; detect++) {
+        bool done = false, refused_any = false;
+        for (int k = 0; k < 400 && !done; k++) {
+            mat_cont_struc *c = detect ? cont_of({{0, 500000}, {2032000, -500000}, {2032000, 500000}, {0, -500000}})
+                                       : cont_of(spike);
+            mat_cont_struc *orig = c;
+            std::vector<mat_cont_struc> recs(c, c + nrec_of(c));
+            int live_before = live;
+            char found = 0, fixed = 0;
+            refuse_after = k;
+            int st = detect ? mat__sip_find_self_inter(c, &found) : mat__sip_fix_simple(&c, &found, &fixed);
+            bool refused = refuse_after < 0;
+            refuse_after = -1;
+            if (!refused) {
+                ASSERT_EQ(st, 0);
+                EXPECT_EQ(found, 1);
+                EXPECT_EQ(fixed, detect ? 0 : 1);
+                done = true;
+            } else {
+                refused_any = true;
+                /* a failure, or a rebuild given up: the contour stays */
+                EXPECT_TRUE(st != 0 || detect || fixed == 0) << k;
+                EXPECT_EQ(c, orig) << k;
+                EXPECT_EQ(memcmp(c, recs.data(), recs.size() * sizeof(mat_cont_struc)), 0) << k;
+                EXPECT_EQ(live, live_before) << "refusal " << k;
+            }
+            mat__cont_free(c);
+        }
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(refused_any);
+    }
+}
+
+TEST_F(Sip, SegmentBoxesMeetWithinTheirWidening)
+{
+    auto seg = [](int x0, int y0, int x1, int y1) {
+        mat_cont_struc r;
+        memset(&r, 0, sizeof r);
+        MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
+        r.e.seg.ps = {x0, y0};
+        r.e.seg.pe = {x1, y1};
+        return r;
+    };
+    struct {
+        mat_cont_struc a, b;
+        char want;
+    } cases[] = {
+        {seg(0, 0, 100, 0), seg(180, 0, 300, 0), 1},     /* gap of 80 in x */
+        {seg(0, 0, 100, 0), seg(181, 0, 300, 0), 0},     /* 81 */
+        {seg(0, 0, 100, 100), seg(50, 180, 60, 400), 1}, /* 80 in y */
+        {seg(0, 0, 100, 100), seg(50, 181, 60, 400), 0},
+        {seg(100, 100, 0, 0), seg(-80, -80, -90, -90), 1}, /* ends in any order */
+        {seg(0, 0, 100, 100), seg(200, 0, 300, 100), 0},
+    };
+    for (auto &t : cases) {
+        char o = 9;
+        ASSERT_EQ(mat__util_segs_overlap(&t.a, &t.b, &o), 0);
+        EXPECT_EQ(o, t.want);
+        ASSERT_EQ(mat__util_segs_overlap(&t.b, &t.a, &o), 0);
+        EXPECT_EQ(o, t.want);
+    }
+    log_recorder::clear();
+    mat_cont_struc arc = seg(0, 0, 1, 1);
+    MAT_REC_SET_TYPE(&arc, MAT_CONT_TYPE_CURVE);
+    char o = 9;
+    EXPECT_EQ(mat__util_segs_overlap(&cases[0].a, &arc, &o), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(mat__util_segs_overlap(&cases[0].a, &cases[0].b, nullptr), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(o, 9);
+    EXPECT_EQ(log_recorder::count_check("((unsigned int)(seg1) > 1000) && ((unsigned int)(seg2) > 1000) && "
+                                        "((((mat_cont_struc *) (seg1))->flags.type) == 3) && ((((mat_cont_struc "
+                                        "*) (seg2))->flags.type) == 3) && ((unsigned int)(overlap) > 1000)"),
+              2);
 }
