@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mat/boolean/mat_blaze.h"
 #include "mat/contour/cont_geos.h"
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
@@ -331,6 +332,32 @@ TEST_F(Sip, RetracedCopyReplacesACrossingContour)
     mat__cont_free(c);
 }
 
+TEST_F(Sip, RetracedCopyIsKeptOnlyWhenFreeOfCrossings)
+{
+    /* two squares meeting at one corner: the copy is the re-traced
+     * contour when it has no self-crossing, else the input stays */
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true), fx_rect(1000000, 1000000, 2000000, 2000000, true)});
+    mat_cont_struc *copy = nullptr;
+    ASSERT_EQ(mat__cont_dup(c, &copy), 0);
+    ASSERT_EQ(mat__blaze_clean(&copy, 1000), 0);
+    char crossing = 9;
+    ASSERT_EQ(mat__sip_find_self_inter(copy, &crossing), 0);
+    std::vector<mat_cont_struc> recs(c, c + nrec_of(c));
+    mat_cont_struc *orig = c;
+    char sip = 9;
+    ASSERT_EQ(mat__sip_fix_tol(&c, 1000, &sip), 0);
+    EXPECT_EQ(sip, crossing);
+    if (crossing) {
+        EXPECT_EQ(c, orig);
+        EXPECT_EQ(memcmp(c, recs.data(), recs.size() * sizeof(mat_cont_struc)), 0);
+    } else {
+        ASSERT_EQ(nrec_of(c), nrec_of(copy));
+        EXPECT_EQ(memcmp(c + 1, copy + 1, (size_t)(nrec_of(c) - 1) * sizeof(mat_cont_struc)), 0);
+    }
+    mat__cont_free(copy);
+    mat__cont_free(c);
+}
+
 /* ---- random cases ---- */
 
 namespace {
@@ -498,6 +525,7 @@ TEST_F(Sip, RefusedAllocationsLeaveTheContour)
     mat__cont_free(warm);
     for (int detect = 0; detect < 2; detect++) {
         bool done = false, refused_any = false;
+        int given_up = 0;
         for (int k = 0; k < 400 && !done; k++) {
             mat_cont_struc *c = detect ? cont_of({{0, 500000}, {2032000, -500000}, {2032000, 500000}, {0, -500000}})
                                        : cont_of(spike);
@@ -506,7 +534,8 @@ TEST_F(Sip, RefusedAllocationsLeaveTheContour)
             int live_before = live;
             char found = 0, fixed = 0;
             refuse_after = k;
-            int st = detect ? mat__sip_find_self_inter(c, &found) : mat__sip_fix_simple(&c, &found, &fixed);
+            log_recorder::clear();
+            int st = detect ? mat__sip_find_self_inter(c, &found) : mat__sip_fix(&c, &found, &fixed);
             bool refused = refuse_after < 0;
             refuse_after = -1;
             if (!refused) {
@@ -518,6 +547,15 @@ TEST_F(Sip, RefusedAllocationsLeaveTheContour)
                 refused_any = true;
                 /* a failure, or a rebuild given up: the contour stays */
                 EXPECT_TRUE(st != 0 || detect || fixed == 0) << k;
+                if (st == 0 && !detect) {
+                    /* the chaining was refused: reported, not an error */
+                    EXPECT_EQ(found, 1);
+                    auto m = messages();
+                    ASSERT_EQ(m.size(), 1u) << k;
+                    EXPECT_EQ(m[0].level, 2);
+                    EXPECT_EQ(m[0].text, "Repair of SIP failed.\n");
+                    given_up++;
+                }
                 EXPECT_EQ(c, orig) << k;
                 EXPECT_EQ(memcmp(c, recs.data(), recs.size() * sizeof(mat_cont_struc)), 0) << k;
                 EXPECT_EQ(live, live_before) << "refusal " << k;
@@ -526,6 +564,9 @@ TEST_F(Sip, RefusedAllocationsLeaveTheContour)
         }
         EXPECT_TRUE(done);
         EXPECT_TRUE(refused_any);
+        if (!detect) {
+            EXPECT_GT(given_up, 0);
+        }
     }
 }
 
