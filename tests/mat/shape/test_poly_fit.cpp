@@ -894,7 +894,7 @@ TEST(FitBands, LocalTestsAgreeWithTheDistanceDispatcherAwayFromTheBorder)
             EXPECT_LT(fabs(chord_far - tol), 2.0) << "line band, case " << t;
             local_right += (chord_far < tol) == (count == 1);
         }
-        /* arc band: the Part's three conditions through the dispatcher */
+        /* arc band: its three conditions asked of the dispatcher */
         ASSERT_EQ(mat_poly_arc_band((int)r, tol, poly, 0, 1, &band, &count, &stop), 0);
         point foot;
         int d = 0;
