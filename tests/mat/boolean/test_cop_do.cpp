@@ -410,7 +410,7 @@ TEST_F(CopDo, ErrorRecordPrintGoldenText)
                              "       PE   0.000000 -   1.000000\n"
                              "       PC   0.000000 -   0.000000\n";
     EXPECT_EQ(got, want);
-    mat_cop_call_leave(&call);
+    mat_cop_call_leave(&call, 0);
 }
 
 /* ---- degenerate arrangements ---- */
