@@ -468,6 +468,42 @@ TEST_F(CopDo, DegenerateTable)
     }
 }
 
+/* A hole that meets the outline at one point, where the hole's side and
+ * the outline's side are collinear: the walk takes the hole into the
+ * outline and the simplification merges the two collinear sides through
+ * the touching point, so the ring touches one of its own edges there.
+ * Split at that point it gives GEOS's island and hole. */
+TEST_F(CopDo, HoleWalkedIntoTheOutlineSplitsIntoIslandAndHole)
+{
+    mat__cop_set_ultra_hi_prec();
+    const std::vector<std::pair<int, std::vector<point>>> list = {
+        {1, {{30000, 21000}, {20000, 25000}, {23000, 41000}, {32000, 32000}}},
+        {1, {{39000, 39000}, {39000, 58000}, {44000, 58000}, {44000, 39000}}},
+        {1,
+         {{41000, 22000}, {37000, 22000}, {31000, 14000}, {25000, 17000}, {15000, 21000}, {19000, 24000},
+          {21000, 27000}, {19000, 31000}, {17000, 36000}}},
+        {1, {{32000, 27000}, {32000, 34000}, {42000, 34000}, {42000, 27000}}},
+        {1, {{21000, 6000}, {21000, 18000}, {40000, 18000}, {40000, 6000}}},
+        {1,
+         {{39000, 29000}, {36000, 30000}, {28000, 40000}, {34000, 45000}, {44000, 45000}, {46000, 40000},
+          {42000, 36000}}},
+        {3, {{13000, 39000}, {13000, 56000}, {18000, 56000}, {18000, 39000}}},
+        {3, {{11000, 18000}, {17000, 21000}, {20000, 22000}}},
+    };
+    std::vector<cont_op> ops;
+    for (const auto &o : list)
+        ops.push_back(cont_shape_op(fx_cont({fx_poly_pts(o.second, true)}), o.first));
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+    ASSERT_NE(res, nullptr);
+    const counts c = count_loops(rings_of(res));
+    EXPECT_EQ(c.islands, 1);
+    EXPECT_EQ(c.holes, 1);
+    mat__cont_free(res);
+    for (cont_op &o : ops)
+        mat__cont_free(o.shape.s.cont);
+}
+
 TEST_F(CopDo, CirclePairsAgainstLensAreas)
 {
     mat__cop_set_ultra_hi_prec();
