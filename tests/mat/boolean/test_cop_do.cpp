@@ -445,6 +445,14 @@ std::vector<degenerate_row> degenerate_rows(int x, int y)
         {"concentric ring", {circle_op(x, y, 20000, 1), circle_op(x, y, 10000, 3)}, 1, 1, pi * 3e8, 1e-6},
         {"trace on pad centre",
          {circle_op(x, y, 5000, 1), line_op(x, y, x + 50000, y, 1000, 0, 1)}, 1, 0, 0, -1},
+        /* two traces meeting at one centre with one width after a third
+         * has cut the first one's cap: the cap's rounded ends move its
+         * circle off the second cap's (a failed first pass, retried) */
+        {"equal caps about one centre after a crossing",
+         {line_op(x - 4903600, y + 4900800, x + 7440800, y - 7443600, 35500, 0, 1),
+          line_op(x - 5080000, y + 125600, x + 2286000, y + 125600, 41500, 0, 1),
+          line_op(x - 9347200, y, x, y, 87000, 0, 1), line_op(x, y, x, y - 6654800, 87000, 0, 1)},
+         1, 0, 0, -1},
     };
 }
 
