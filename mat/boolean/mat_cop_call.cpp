@@ -56,7 +56,10 @@ void mat_cop_set_running(cont_op *ops, int num)
 void mat_cop_call_enter(mat_cop_call *call)
 {
     /* A new call clears what the last call that failed left behind. */
-    calls.base.err_num = 0;
+    if (calls.base.err != nullptr)
+        TOV_FREE(calls.base.err);
+    calls.base.err = nullptr;
+    calls.base.err_num = calls.base.err_alloc = 0;
     calls.base.err_on = 0;
     memset(call, 0, sizeof *call);
     call->shift = 1;

@@ -150,10 +150,11 @@ inline std::vector<std::vector<xy>> loops(const std::vector<xy> &ring)
     for (const xy &p : pts) {
         auto it = at.find(p);
         if (it != at.end()) {
-            std::vector<xy> loop(stack.begin() + (long)it->second, stack.end());
-            for (size_t k = it->second; k < stack.size(); k++)
+            const size_t from = it->second; /* the erasing below frees *it */
+            std::vector<xy> loop(stack.begin() + (long)from, stack.end());
+            for (size_t k = from; k < stack.size(); k++)
                 at.erase(stack[k]);
-            stack.resize(it->second);
+            stack.resize(from);
             if (loop.size() >= 3)
                 out.push_back(loop);
         }

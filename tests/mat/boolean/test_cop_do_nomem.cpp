@@ -104,7 +104,7 @@ int record_and_fail(int try_num, void *)
 TEST_F(CopDoNoMem, ErrorRecordOutlivesAFailedCall)
 {
     log_recorder::install();
-    std::thread t([] {
+    {
         setenv("MAT_COP_ERR_DEBUG", "1", 1);
         std::vector<cont_op> ops = {line_op(0, 0, 10000, 0, 500, 0, 1), line_op(0, 0, 10000, 0, 500, 0, 1)};
         mat_cont_struc *res = nullptr;
@@ -140,8 +140,7 @@ TEST_F(CopDoNoMem, ErrorRecordOutlivesAFailedCall)
         mat__cont_free(res);
         EXPECT_EQ(mat_cop_current_call()->err_num, 0);
         unsetenv("MAT_COP_ERR_DEBUG");
-    });
-    t.join();
+    }
 }
 
 /* A local difference on an indexed plane with the k-th allocation refused:
