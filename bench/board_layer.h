@@ -574,13 +574,19 @@ inline ring circle_ring(double cx, double cy, double r)
     return out;
 }
 
-/* A stadium around segment a-b of half width h, counter-clockwise. */
+/* A stadium around segment a-b of half width h, counter-clockwise.  Each
+ * half circle keeps its last point: the next one starts about the other
+ * centre, and without it the straight side would run from that point's
+ * neighbour, cutting a long sliver (4 sagittas wide at one end) off every
+ * trace. */
 inline ring stadium(xy a, xy b, double h)
 {
     const double d = atan2(b.y - a.y, b.x - a.x);
     ring out;
     arc_points(&out, b.x, b.y, h, d - M_PI / 2, M_PI);
+    out.push_back({b.x + h * cos(d + M_PI / 2), b.y + h * sin(d + M_PI / 2)});
     arc_points(&out, a.x, a.y, h, d + M_PI / 2, M_PI);
+    out.push_back({a.x + h * cos(d + 3 * M_PI / 2), a.y + h * sin(d + 3 * M_PI / 2)});
     return out;
 }
 

@@ -55,6 +55,12 @@ void mat_cop_set_running(cont_op *ops, int num)
 
 void mat_cop_call_enter(mat_cop_call *call)
 {
+    /* A new call clears what the last call that failed left behind. */
+    if (calls.base.err != nullptr)
+        TOV_FREE(calls.base.err);
+    calls.base.err = nullptr;
+    calls.base.err_num = calls.base.err_alloc = 0;
+    calls.base.err_on = 0;
     memset(call, 0, sizeof *call);
     call->shift = 1;
     call->outer = calls.current;
@@ -68,10 +74,20 @@ void mat_cop_call_enter(mat_cop_call *call)
     calls.current = call;
 }
 
-void mat_cop_call_leave(mat_cop_call *call)
+void mat_cop_call_leave(mat_cop_call *call, int keep_err)
 {
-    if (call->err != nullptr)
+    if (keep_err) {
+        /* The record of a call that failed for good stays readable, inactive,
+         * until the next call clears it. */
+        if (calls.base.err != nullptr)
+            TOV_FREE(calls.base.err);
+        calls.base.err = call->err;
+        calls.base.err_num = call->err_num;
+        calls.base.err_alloc = call->err_alloc;
+        calls.base.err_on = 0;
+    } else if (call->err != nullptr) {
         TOV_FREE(call->err);
+    }
     call->err = nullptr;
     call->err_num = call->err_alloc = 0;
     mat_cop_marks *m = mat_cop_op_marks();
@@ -90,6 +106,11 @@ void mat_cop_err_reset(int on)
     mat_cop_call *c = mat_cop_current_call();
     c->err_num = 0;
     c->err_on = on ? 1 : 0;
+}
+
+void mat_cop_err_set_active(int on)
+{
+    mat_cop_current_call()->err_on = on ? 1 : 0;
 }
 
 int mat_cop_err_active(void)

@@ -60,14 +60,20 @@ void mat_cop_set_running(cont_op *ops, int num);
  * paired with mat_cop_call_leave on every exit. */
 void mat_cop_call_enter(mat_cop_call *call);
 
-/* Leaves the current call: frees its error record and marks and restores
- * the record and marks of the call it ran inside. */
-void mat_cop_call_leave(mat_cop_call *call);
+/* Leaves the current call: frees its marks and restores the record and
+ * marks of the call it ran inside.  The call's error record is freed, or,
+ * with keep_err set (a call that failed for good), kept inactive in the
+ * thread-level record, where it stays readable (mat_cop_err_print outside
+ * any call) until the next call enters. */
+void mat_cop_call_leave(mat_cop_call *call, int keep_err);
 
 /* ---- the error record of the current call ---- */
 
 /* Empties the error record and switches it on or off. */
 void mat_cop_err_reset(int on);
+
+/* Switches the error record on or off, keeping its entries. */
+void mat_cop_err_set_active(int on);
 
 /* Adds a point (reason 1): coordinates rounded half away from zero; an
  * equal entry only gets the reason bit.  21002 when the list cannot grow. */

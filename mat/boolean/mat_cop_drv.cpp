@@ -180,14 +180,15 @@ static void after_failure(const cont_op *cont_op, int num)
     }
 }
 
-/* Frees what a call leaves behind on every exit and leaves the call. */
-static void end_call(mat_cop_call *call, cont_op *cont_op)
+/* Frees what a call leaves behind on every exit and leaves the call; the
+ * error record of a call that failed for good is kept (keep_err). */
+static void end_call(mat_cop_call *call, cont_op *cont_op, int keep_err)
 {
     if (call->private_copy && TOV_PTR_OK(cont_op) && cont_op[0].shape.type == MAT_SHAPE_CONT) {
         mat__cont_free(cont_op[0].shape.s.cont);
         cont_op[0].shape.s.cont = nullptr;
     }
-    mat_cop_call_leave(call);
+    mat_cop_call_leave(call, keep_err);
 }
 
 static int run_ladder(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup,
@@ -268,7 +269,7 @@ int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setu
     }
     if (status == 0)
         mat_cop_err_reset(0);
-    end_call(&call, cont_op);
+    end_call(&call, cont_op, status != 0);
     return TOV_TRACED(status);
 }
 
@@ -319,7 +320,7 @@ static int two_contours(mat_cont_struc *c1, mat_cont_struc *c2, int op, mat_cont
     if (call.try_num >= TRIES)
         try_stats.last_try++;
     mat_cop_err_reset(0);
-    end_call(&call, ops);
+    end_call(&call, ops, 0);
     return TOV_TRACED(status);
 }
 

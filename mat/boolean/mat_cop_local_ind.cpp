@@ -200,7 +200,7 @@ static int inner_pass(cont_op *ops, int num, mat_cont_struc **res, const cop_set
     mat_cop_call_enter(&call);
     mat_cop_set_running(ops, num);
     const int st = mat_cop_engine(ops, num, res, const_cast<cop_setup *>(setup));
-    mat_cop_call_leave(&call);
+    mat_cop_call_leave(&call, 0);
     return TOV_TRACED(st);
 }
 

@@ -226,10 +226,12 @@ static int chain_loose_edges(mat_cont_struc *edges, int num, mat_cont_struc **re
     eng->ce_array_num = 0;
     for (int i = eng->g_c1.first; i != -1; i = mat_cop_edge_at(pool, i)->next)
         TOV_TRY(mat__cop_add_edge_cps(mat_cop_edge_at(pool, i), i, &eng->cps, &eng->ces));
+    /* Chaining runs with the error record switched off; its entries (a
+     * running call's, or those a failed call left) stay. */
     const int was_on = mat_cop_err_active();
-    mat_cop_err_reset(0);
+    mat_cop_err_set_active(0);
     const int st = mat_cop_chain_result(setup, res_p);
-    mat_cop_err_reset(was_on);
+    mat_cop_err_set_active(was_on);
     TOV_TRY(st);
     return 0;
 }

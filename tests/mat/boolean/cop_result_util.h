@@ -101,19 +101,60 @@ inline std::vector<ring> rings_of(const mat_cont_struc *c, double sag = 1.0)
     return out;
 }
 
-/* Splits a ring that passes a vertex more than once into simple loops. */
-inline std::vector<std::vector<xy>> loops(const std::vector<xy> &pts)
+inline bool integral(const xy &p)
 {
+    return p.x == floor(p.x) && p.y == floor(p.y) && fabs(p.x) < 4e18 && fabs(p.y) < 4e18;
+}
+
+/* The ring with every one of its integer vertices that lies inside one of
+ * its own segments (between integer ends) inserted there as a vertex too:
+ * a hole walked into the outline may touch it at a point that the
+ * outline's straight edge runs through (collinear edges merged by the
+ * simplification), and splitting needs that point on both passes. */
+inline std::vector<xy> with_touch_points(const std::vector<xy> &pts)
+{
+    const size_t n = pts.size();
+    std::vector<xy> out;
+    for (size_t i = 0; i < n; i++) {
+        const xy &a = pts[i], &b = pts[(i + 1) % n];
+        out.push_back(a);
+        if (!integral(a) || !integral(b))
+            continue;
+        const long long ax = (long long)a.x, ay = (long long)a.y, dx = (long long)b.x - ax, dy = (long long)b.y - ay;
+        const __int128 len2 = (__int128)dx * dx + (__int128)dy * dy;
+        std::vector<std::pair<__int128, xy>> inside;
+        for (const xy &v : pts) {
+            if (!integral(v))
+                continue;
+            const long long vx = (long long)v.x - ax, vy = (long long)v.y - ay;
+            const __int128 t = (__int128)vx * dx + (__int128)vy * dy;
+            if ((__int128)dx * vy - (__int128)dy * vx == 0 && t > 0 && t < len2)
+                inside.push_back({t, v});
+        }
+        std::sort(inside.begin(), inside.end(), [](const auto &u, const auto &w) { return u.first < w.first; });
+        for (size_t k = 0; k < inside.size(); k++)
+            if (k == 0 || !(inside[k].second == inside[k - 1].second))
+                out.push_back(inside[k].second);
+    }
+    return out;
+}
+
+/* Splits a ring that passes a vertex more than once (or touches one of its
+ * own edges at a vertex) into simple loops. */
+inline std::vector<std::vector<xy>> loops(const std::vector<xy> &ring)
+{
+    const std::vector<xy> pts = with_touch_points(ring);
     std::vector<std::vector<xy>> out;
     std::vector<xy> stack;
     std::map<xy, size_t> at;
     for (const xy &p : pts) {
         auto it = at.find(p);
         if (it != at.end()) {
-            std::vector<xy> loop(stack.begin() + (long)it->second, stack.end());
-            for (size_t k = it->second; k < stack.size(); k++)
+            const size_t from = it->second; /* the erasing below frees *it */
+            std::vector<xy> loop(stack.begin() + (long)from, stack.end());
+            for (size_t k = from; k < stack.size(); k++)
                 at.erase(stack[k]);
-            stack.resize(it->second);
+            stack.resize(from);
             if (loop.size() >= 3)
                 out.push_back(loop);
         }

@@ -410,7 +410,7 @@ TEST_F(CopDo, ErrorRecordPrintGoldenText)
                              "       PE   0.000000 -   1.000000\n"
                              "       PC   0.000000 -   0.000000\n";
     EXPECT_EQ(got, want);
-    mat_cop_call_leave(&call);
+    mat_cop_call_leave(&call, 0);
 }
 
 /* ---- degenerate arrangements ---- */
@@ -445,6 +445,14 @@ std::vector<degenerate_row> degenerate_rows(int x, int y)
         {"concentric ring", {circle_op(x, y, 20000, 1), circle_op(x, y, 10000, 3)}, 1, 1, pi * 3e8, 1e-6},
         {"trace on pad centre",
          {circle_op(x, y, 5000, 1), line_op(x, y, x + 50000, y, 1000, 0, 1)}, 1, 0, 0, -1},
+        /* two traces meeting at one centre with one width after a third
+         * has cut the first one's cap: the cap's rounded ends move its
+         * circle off the second cap's (a failed first pass, retried) */
+        {"equal caps about one centre after a crossing",
+         {line_op(x - 4903600, y + 4900800, x + 7440800, y - 7443600, 35500, 0, 1),
+          line_op(x - 5080000, y + 125600, x + 2286000, y + 125600, 41500, 0, 1),
+          line_op(x - 9347200, y, x, y, 87000, 0, 1), line_op(x, y, x, y - 6654800, 87000, 0, 1)},
+         1, 0, 0, -1},
     };
 }
 
@@ -466,6 +474,42 @@ TEST_F(CopDo, DegenerateTable)
             }
         }
     }
+}
+
+/* A hole that meets the outline at one point, where the hole's side and
+ * the outline's side are collinear: the walk takes the hole into the
+ * outline and the simplification merges the two collinear sides through
+ * the touching point, so the ring touches one of its own edges there.
+ * Split at that point it gives GEOS's island and hole. */
+TEST_F(CopDo, HoleWalkedIntoTheOutlineSplitsIntoIslandAndHole)
+{
+    mat__cop_set_ultra_hi_prec();
+    const std::vector<std::pair<int, std::vector<point>>> list = {
+        {1, {{30000, 21000}, {20000, 25000}, {23000, 41000}, {32000, 32000}}},
+        {1, {{39000, 39000}, {39000, 58000}, {44000, 58000}, {44000, 39000}}},
+        {1,
+         {{41000, 22000}, {37000, 22000}, {31000, 14000}, {25000, 17000}, {15000, 21000}, {19000, 24000},
+          {21000, 27000}, {19000, 31000}, {17000, 36000}}},
+        {1, {{32000, 27000}, {32000, 34000}, {42000, 34000}, {42000, 27000}}},
+        {1, {{21000, 6000}, {21000, 18000}, {40000, 18000}, {40000, 6000}}},
+        {1,
+         {{39000, 29000}, {36000, 30000}, {28000, 40000}, {34000, 45000}, {44000, 45000}, {46000, 40000},
+          {42000, 36000}}},
+        {3, {{13000, 39000}, {13000, 56000}, {18000, 56000}, {18000, 39000}}},
+        {3, {{11000, 18000}, {17000, 21000}, {20000, 22000}}},
+    };
+    std::vector<cont_op> ops;
+    for (const auto &o : list)
+        ops.push_back(cont_shape_op(fx_cont({fx_poly_pts(o.second, true)}), o.first));
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+    ASSERT_NE(res, nullptr);
+    const counts c = count_loops(rings_of(res));
+    EXPECT_EQ(c.islands, 1);
+    EXPECT_EQ(c.holes, 1);
+    mat__cont_free(res);
+    for (cont_op &o : ops)
+        mat__cont_free(o.shape.s.cont);
 }
 
 TEST_F(CopDo, CirclePairsAgainstLensAreas)

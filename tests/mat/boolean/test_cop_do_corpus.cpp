@@ -174,11 +174,10 @@ outcome run(const std::vector<operand> &ops, long long dx, long long dy, cop_set
     return out;
 }
 
-/* Sloped lists may differ from GEOS in how a hole that meets the outline
- * near a rounded vertex is counted (the region agrees); such lists are
- * tallied in *count_misses instead of failing. */
-void check_against_geos(Geos &G, const std::vector<operand> &ops, const outcome &got, bool rect_only, int list,
-                        int *count_misses)
+/* Island and hole counts split our rings into loops where they pass a
+ * vertex twice or touch one of their own edges (a hole walked into the
+ * outline), so they compare with GEOS's on every list. */
+void check_against_geos(Geos &G, const std::vector<operand> &ops, const outcome &got, bool rect_only, int list)
 {
     ASSERT_EQ(got.status, 0) << "list " << list;
     GEOSGeometry *want = expected(G.h, ops);
@@ -195,12 +194,8 @@ void check_against_geos(Geos &G, const std::vector<operand> &ops, const outcome 
     else
         EXPECT_LE(fabs(a_want - a_ours), 0.5 * perimeter(G.h, want) + 1e-6) << "list " << list;
     const counts cw = count_geos(G.h, want), co = count_loops(got.rings);
-    if (rect_only) {
-        EXPECT_EQ(co.islands, cw.islands) << "list " << list;
-        EXPECT_EQ(co.holes, cw.holes) << "list " << list;
-    } else if (co.islands != cw.islands || co.holes != cw.holes) {
-        (*count_misses)++;
-    }
+    EXPECT_EQ(co.islands, cw.islands) << "list " << list;
+    EXPECT_EQ(co.holes, cw.holes) << "list " << list;
     for (const ring &r : got.rings)
         EXPECT_EQ(signed_area(r.pts) < 0, r.island) << "list " << list;
     if (::testing::Test::HasFailure()) {
@@ -230,16 +225,13 @@ TEST_F(CopDoCorpus, RandomListsAgreeWithGeos)
     std::mt19937_64 rng(20261215);
     const int lists = cop_test_count(2000, 150);
     mat_cop_try_stats before = *mat_cop_tries();
-    int misses = 0;
     for (int k = 0; k < lists; k++) {
         const bool rect_only = k % 2 == 0;
         const std::vector<operand> ops = random_list(G.h, rng, rect_only);
-        check_against_geos(G, ops, run(ops, 0, 0), rect_only, k, &misses);
+        check_against_geos(G, ops, run(ops, 0, 0), rect_only, k);
         if (::testing::Test::HasFailure())
             return;
     }
-    RecordProperty("sloped_count_misses", misses);
-    EXPECT_LE(misses, lists / 100);
     const mat_cop_try_stats &now = *mat_cop_tries();
     RecordProperty("failed_tries", (int)(now.tries - before.tries));
     RecordProperty("last_try", (int)(now.last_try - before.last_try));
@@ -261,8 +253,7 @@ TEST_F(CopDoCorpus, TranslatedRepeatedAndUnindexedRunsAgree)
         ASSERT_EQ(a.status, 0);
         EXPECT_EQ(a.bytes, b.bytes) << "list " << k;
         const outcome far = run(ops, 1LL << 28, -(1LL << 28));
-        int misses = 0;
-        check_against_geos(G, ops, far, rect_only, k, &misses);
+        check_against_geos(G, ops, far, rect_only, k);
         const outcome flat = run(ops, 0, 0, &no_grid);
         ASSERT_EQ(flat.status, 0);
         double a1 = 0, a2 = 0;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <thread>
 #include <vector>
 
 #include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/mat_cont.h"
 #include "tov/tov_mem.h"
 #include "support/log_recorder.h"
@@ -81,6 +85,61 @@ TEST_F(CopDoNoMem, EveryRefusalOfAnOperation)
         }
         if (::testing::Test::HasFailure())
             break;
+    }
+}
+
+/* Try 0 records a critical point and fails; the duplicate removal that
+ * prepares try 1 is then refused its memory. */
+int record_and_fail(int try_num, void *)
+{
+    if (try_num != 0)
+        return 0;
+    mat_cop_err_add_point(10160000, 5080000, 1);
+    refuse_after = 0;
+    return MAT_COP_ERR_ARG;
+}
+
+/* A call that fails for good keeps its error record, readable but
+ * inactive, until the next call starts; a call that succeeds leaves none. */
+TEST_F(CopDoNoMem, ErrorRecordOutlivesAFailedCall)
+{
+    log_recorder::install();
+    {
+        setenv("MAT_COP_ERR_DEBUG", "1", 1);
+        std::vector<cont_op> ops = {line_op(0, 0, 10000, 0, 500, 0, 1), line_op(0, 0, 10000, 0, 500, 0, 1)};
+        mat_cont_struc *res = nullptr;
+        mat_cop_set_pass_hook(record_and_fail, nullptr);
+        EXPECT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), MAT_COP_ERR_MEM);
+        mat_cop_set_pass_hook(nullptr, nullptr);
+        refuse_after = -1;
+        EXPECT_EQ(res, nullptr);
+        const mat_cop_call *kept = mat_cop_current_call();
+        ASSERT_EQ(kept->err_num, 1);
+        EXPECT_EQ(kept->err_on, 0);
+        EXPECT_EQ(kept->err[0].where.s.point.x, 10160000);
+        log_recorder::clear();
+        mat_cop_err_print();
+        ASSERT_FALSE(log_recorder::records().empty());
+        EXPECT_EQ(log_recorder::records()[0].text, "\n ******** 1 critical points: ********\n");
+
+        /* loose edges chained outside any call leave it as it is */
+        mat_cont_struc sq[4];
+        const point corners[5] = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}};
+        memset(sq, 0, sizeof sq);
+        for (int k = 0; k < 4; k++) {
+            MAT_REC_SET_TYPE(&sq[k], MAT_CONT_TYPE_SEG);
+            sq[k].e.seg.ps = corners[k];
+            sq[k].e.seg.pe = corners[k + 1];
+        }
+        ASSERT_EQ(mat__cop_edges_to_cont(sq, 4, &res), 0);
+        mat__cont_free(res);
+        EXPECT_EQ(mat_cop_current_call()->err_num, 1);
+
+        /* the next call clears it */
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, nullptr), 0);
+        mat__cont_free(res);
+        EXPECT_EQ(mat_cop_current_call()->err_num, 0);
+        unsetenv("MAT_COP_ERR_DEBUG");
     }
 }
 
