@@ -477,7 +477,7 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         EXPECT_EQ(cached, whole) << "list " << k;
         EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
     }
-    EXPECT_GT(mat_cop_rays_served(), served + 1000);
+    EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     mat_cop_set_ray_cache_min(2048);
     reset_engine_graphs();
 }
