@@ -30,8 +30,10 @@
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <string.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +50,7 @@
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_pass.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/contour/mat_cont.h"
 #include "peak_manager.h"
 
@@ -56,6 +59,7 @@ namespace {
 /* What a child reports. */
 struct report {
     double seconds = 0;
+    double cpu_seconds = 0; /* of the clocked part: the machine may be shared */
     double vertices = 0, rings = 0, holes = 0;
     double tries = 0, status = 0;
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
@@ -92,6 +96,7 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
     report r;
     if (!bench::run_in_child(state, fn, &r))
         return;
+    state.counters["cpu_seconds"] = r.cpu_seconds;
     state.counters["vertices"] = r.vertices;
     state.counters["rings"] = r.rings;
     state.counters["holes"] = r.holes;
@@ -106,6 +111,14 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
         state.counters["geos_islands"] = r.geos_islands;
         state.counters["geos_holes"] = r.geos_holes;
     }
+}
+
+/* CPU seconds of this process. */
+double cpu_now()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + 1e-9 * (double)ts.tv_nsec;
 }
 
 double since(std::chrono::steady_clock::time_point t0)
@@ -318,8 +331,10 @@ report engine_union(int n, engine_kind kind)
     report r;
     mat_cont_struc *res = nullptr;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
     r.seconds = since(t0);
+    r.cpu_seconds = cpu_now() - c0;
     r.tries = (double)(mat_cop_tries()->tries - tries0);
     if (res != nullptr) {
         count_ours(res, &r);
@@ -340,8 +355,10 @@ report geos_union(int n, bool grid1)
     report r;
     r.tries = -1;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     GEOSGeometry *u = grid1 ? GEOSUnaryUnionPrec_r(h, coll, 1.0) : GEOSUnaryUnion_r(h, coll);
     r.seconds = since(t0);
+    r.cpu_seconds = cpu_now() - c0;
     count_geos(u, &r);
     return r;
 }
@@ -375,11 +392,13 @@ report clipper_union(int n)
     report r;
     r.tries = -1;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     ClipperLib::Clipper c;
     c.AddPaths(paths, ClipperLib::ptSubject, true);
     ClipperLib::PolyTree tree;
     c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     r.seconds = since(t0);
+    r.cpu_seconds = cpu_now() - c0;
     count_clipper(tree, &r);
     return r;
 }
@@ -402,12 +421,14 @@ report boost_union(int n)
     report r;
     r.tries = -1;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     bp::polygon_set_data<long long> set;
     for (const poly &p : in)
         set += p;
     std::vector<poly_h> out;
     set.get(out);
     r.seconds = since(t0);
+    r.cpu_seconds = cpu_now() - c0;
     for (const poly_h &p : out) {
         r.rings += 1 + (double)p.size_holes();
         r.holes += (double)p.size_holes();
@@ -429,8 +450,10 @@ report engine_plane(int m)
     const long long tries0 = mat_cop_tries()->tries;
     mat_cont_struc *res = nullptr;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
     r.seconds = since(t0);
+    r.cpu_seconds = cpu_now() - c0;
     r.tries = (double)(mat_cop_tries()->tries - tries0);
     if (res != nullptr) {
         count_ours(res, &r);
@@ -455,12 +478,14 @@ report clipper_plane(int m)
     report r;
     r.tries = -1;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     ClipperLib::Clipper c;
     c.AddPaths(subj, ClipperLib::ptSubject, true);
     c.AddPaths(clip, ClipperLib::ptClip, true);
     ClipperLib::PolyTree tree;
     c.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     r.seconds = since(t0);
+    r.cpu_seconds = cpu_now() - c0;
     count_clipper(tree, &r);
     return r;
 }
@@ -474,9 +499,11 @@ report geos_plane(int m)
     report r;
     r.tries = -1;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     GEOSGeometry *u = GEOSUnaryUnion_r(h, holes);
     GEOSGeometry *d = GEOSDifference_r(h, board_poly, u);
     r.seconds = since(t0);
+    r.cpu_seconds = cpu_now() - c0;
     count_geos(d, &r);
     return r;
 }
@@ -485,6 +512,10 @@ report geos_plane(int m)
 
 void BM_Union(benchmark::State &state, int peer)
 {
+    /* COP_RAY_MODE=1: the engine's location rays through the whole box
+     * index (the cache of far crossings off) */
+    if (const char *m = getenv("COP_RAY_MODE"))
+        mat_cop_set_ray_mode(atoi(m));
     const int n = (int)state.range(0);
     layer(n); /* generated in the parent, outside every child's clock */
     for (auto _ : state) {
@@ -514,6 +545,8 @@ void BM_Union(benchmark::State &state, int peer)
 void BM_Plane(benchmark::State &state, int peer)
 {
     const int m = (int)state.range(0);
+    if (const char *mode = getenv("COP_RAY_MODE"))
+        mat_cop_set_ray_mode(atoi(mode));
     board::plane_with_holes(m);
     for (auto _ : state)
         in_child(state, [&]() -> report {

@@ -41,6 +41,7 @@
 
 #include "board_layer.h"
 #include "mat/boolean/mat_cop_graph.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "tov/tov_2d.h"
 
@@ -224,6 +225,9 @@ void counters_from(benchmark::State &state, const mat_cop_stats &before)
 {
     const mat_cop_stats &now = mat_cop_eng()->stats;
     state.counters["rays"] = (double)(now.rays - before.rays);
+    state.counters["located1"] = (double)(now.located[1] - before.located[1]);
+    state.counters["located2"] = (double)(now.located[2] - before.located[2]);
+    state.counters["ray_mismatches"] = (double)mat_cop_ray_mismatches();
     state.counters["splits"] = (double)(now.splits - before.splits);
     state.counters["conflicts"] = (double)(now.conflicts - before.conflicts);
 }
@@ -357,6 +361,9 @@ BENCHMARK(BM_Step)->ArgsProduct({{2}, {1000, 10000, 100000}})->Unit(benchmark::k
 
 void BM_FoldLayer(benchmark::State &state)
 {
+    /* COP_RAY_MODE: 1 the whole rays only, 2 the cache checked against them */
+    if (const char *m = getenv("COP_RAY_MODE"))
+        mat_cop_set_ray_mode(atoi(m));
     const int n = (int)state.range(0);
     const mat_cop_stats before = mat_cop_eng()->stats;
     native_result r;

@@ -18,6 +18,7 @@
 
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_step.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_dist_simple.h"
 #include "mat/query/mat_int.h"
@@ -146,6 +147,8 @@ static int ends_near(g_cont *g, const dpt *ref, const dpt *target, bool move)
             TOV_TRY(mat_cop_arc_refresh(e));
         else
             mat_cop_seg_values(e);
+        mat_cop_rays_touch(g, &e->limits);
+        mat_cop_rays_touch_point(g, &r);
         if (far_move && g->index_id >= 0)
             TOV_TRY(mat_cop_grid_edge(g, e, i, 0));
         return 0;

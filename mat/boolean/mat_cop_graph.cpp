@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "mat/boolean/mat_cop_exact.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/query/mat_int.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_2d.h"
@@ -120,6 +121,7 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
     TOV_CHECK(TOV_PTR_OK(g_cont) && TOV_PTR_OK(local_edges_control),
               "((unsigned int)(g_cont) > 1000) && ((unsigned int)(local_edges_control) > 1000)", ERR_ARG);
     g_cont->limits = mat_cop_dlimits_empty();
+    mat_cop_rays_cleared(g_cont);
     if (g_cont->first == -1)
         return 0;
     const int last = g_cont->last;
@@ -142,6 +144,7 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
 int mat_cop_grid_edge(g_cont *g_cont, const local_edge *edge, int index, int op)
 {
     TOV_CHECK(g_cont->index_id >= 0, "cont->index_id >= 0", ERR_ARG);
+    mat_cop_rays_touch(g_cont, &edge->limits);
     if (op == 0) {
         const dlimits *l = &edge->limits;
         const int xmin = mat_cop_cell_lo(l->x_min), ymin = mat_cop_cell_lo(l->y_min);

@@ -18,6 +18,7 @@
 #include <math.h>
 
 #include "mat/boolean/mat_cop_exact.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/boolean/mat_cop_xp.h"
 #include "mat/query/mat_query.h"
@@ -210,6 +211,114 @@ static int edge_test(const local_edge *e, double x, double y, dpt *bp, int *stat
 /* point location                                                       */
 /* ------------------------------------------------------------------ */
 
+int mat_cop_ray_edge_test(const local_edge *e, double x, double y, dpt *bp, int *status)
+{
+    return edge_test(e, x, y, bp, status);
+}
+
+/* A ray's answer before the boundary edge, if any, is split. */
+struct ray_answer {
+    char bv;
+    int hit;
+    dpt bp;
+};
+
+/* The ray through every box-index hit up to the border (or every edge of
+ * a graph without an index), stopping at the first boundary edge. */
+static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    int crossings = 0, st = 0;
+    ans->hit = -1;
+    if (g->index_id >= 0) {
+        ind_list *hits = &eng->hits;
+        TOV_TRY(tov__2d_find(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), 32767, mat_cop_cell_hi(y), 0,
+                             hits));
+        for (int h = 0; h < hits->num; h++) {
+            const int i = hits->ind[h];
+            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &ans->bp, &st);
+            TOV_TRY(st);
+            if (t == ON_BOUNDARY) {
+                ans->hit = i;
+                break;
+            }
+            crossings += t;
+        }
+    } else {
+        for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
+            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &ans->bp, &st);
+            TOV_TRY(st);
+            if (t == ON_BOUNDARY) {
+                ans->hit = i;
+                break;
+            }
+            crossings += t;
+        }
+    }
+    ans->bv = ans->hit >= 0 ? MAT_COP_BV_BOUNDARY : ((crossings & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT);
+    return 0;
+}
+
+/* The same answer from the hits of the block the ray starts in and the far
+ * crossings of the cache (mat_cop_rays.h).  The first boundary edge of the
+ * whole ray is known only when the block holds one boundary edge (none
+ * lies further right): with more, and whenever the cache cannot answer,
+ * *ok is 0.  A point that only needs in, out or boundary (need_edge false)
+ * takes any boundary edge. */
+static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer *ans, int *ok)
+{
+    *ok = 0;
+    mat_cop_state *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    const int b0 = mat_cop_cell_hi(x) >> MAT_COP_RAY_BLOCK_SHIFT;
+    const int last_col = ((b0 + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+    ind_list *hits = &eng->hits;
+    const int find = tov__2d_find(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), last_col, mat_cop_cell_hi(y),
+                                  0, hits);
+    if (find != 0)
+        return 0;
+    int crossings = 0, boundaries = 0, st = 0;
+    ans->hit = -1;
+    for (int h = 0; h < hits->num; h++) {
+        const int i = hits->ind[h];
+        TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if ((mat_cop_cell_lo(e->limits.x_min) >> MAT_COP_RAY_BLOCK_SHIFT) > b0)
+            continue; /* counted with its block by the cache */
+        dpt bp;
+        const int t = edge_test(e, x, y, &bp, &st);
+        if (st != 0)
+            return 0;
+        if (t == ON_BOUNDARY) {
+            if (++boundaries > 1 && need_edge)
+                return 0;
+            if (ans->hit < 0) {
+                ans->hit = i;
+                ans->bp = bp;
+            }
+            continue;
+        }
+        crossings += t;
+    }
+    if (ans->hit >= 0) {
+        ans->bv = MAT_COP_BV_BOUNDARY;
+        *ok = 1;
+        return 0;
+    }
+    int far = 0, far_ok = 0;
+    TOV_TRY(mat_cop_rays_far_parity(g, x, y, b0, &far, &far_ok));
+    if (!far_ok)
+        return 0;
+    ans->bv = ((crossings + far) & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT;
+    *ok = 1;
+    return 0;
+}
+
 int mat_cop_locate_point(const dpt *point, g_cont *g, char *bv, dpt *on_point)
 {
     g_cont *g_cont = g;
@@ -224,45 +333,28 @@ int mat_cop_locate_point(const dpt *point, g_cont *g, char *bv, dpt *on_point)
     if (g->first == -1)
         return 0;
     const double x = point->x, y = point->y;
-    const int alloc_local_edges = *pool->num_alloc;
-    int crossings = 0, hit = -1, st = 0;
-    dpt bp = {0.0, 0.0};
-    if (g->index_id >= 0) {
-        ind_list *hits = &eng->hits;
-        TOV_TRY(tov__2d_find(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), 32767, mat_cop_cell_hi(y), 0,
-                             hits));
-        for (int h = 0; h < hits->num; h++) {
-            const int i = hits->ind[h];
-            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
-            const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &bp, &st);
-            TOV_TRY(st);
-            if (t == ON_BOUNDARY) {
-                hit = i;
-                break;
-            }
-            crossings += t;
-        }
-    } else {
-        for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
-            TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
-            const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &bp, &st);
-            TOV_TRY(st);
-            if (t == ON_BOUNDARY) {
-                hit = i;
-                break;
-            }
-            crossings += t;
+    ray_answer ans = {MAT_COP_BV_OUT, -1, {0.0, 0.0}};
+    int ok = 0;
+    if (mat_cop_rays_usable(g)) {
+        TOV_TRY(cached_ray(g, x, y, on_point != nullptr, &ans, &ok));
+        if (ok && mat_cop_ray_mode() == MAT_COP_RAYS_CHECKED) {
+            ray_answer whole = {MAT_COP_BV_OUT, -1, {0.0, 0.0}};
+            TOV_TRY(whole_ray(g, x, y, &whole));
+            const bool same_edge = on_point == nullptr || ans.bv != MAT_COP_BV_BOUNDARY ||
+                                   (whole.hit == ans.hit && whole.bp.x == ans.bp.x && whole.bp.y == ans.bp.y);
+            if (whole.bv != ans.bv || !same_edge)
+                mat_cop_count_ray_mismatch();
+            ans = whole;
         }
     }
-    if (hit >= 0) {
-        *bv = MAT_COP_BV_BOUNDARY;
-        if (on_point != nullptr) {
-            *on_point = bp;
-            TOV_TRY(mat_cop_split_edge(hit, &bp, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, g));
-        }
-        return 0;
+    if (!ok)
+        TOV_TRY(whole_ray(g, x, y, &ans));
+    *bv = ans.bv;
+    if (ans.bv == MAT_COP_BV_BOUNDARY && on_point != nullptr) {
+        *on_point = ans.bp;
+        dpt bp = ans.bp;
+        TOV_TRY(mat_cop_split_edge(ans.hit, &bp, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, g));
     }
-    *bv = (crossings & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT;
     return 0;
 }
 
@@ -291,7 +383,7 @@ int mat_cop_arc_refresh(local_edge *e)
 }
 
 /* Moves the ends of edge i that equal p exactly to q. */
-static int move_ends(local_edges_control *pool, int i, const dpt *p, const dpt *q)
+static int move_ends(const g_cont *g, local_edges_control *pool, int i, const dpt *p, const dpt *q)
 {
     local_edge *e1 = mat_cop_edge_at(pool, i);
     TOV_CHECK(e1->type == MAT_CONT_TYPE_SEG || e1->type == MAT_CONT_TYPE_CURVE, "e1->type != e1->type", ERR_ARG);
@@ -310,6 +402,8 @@ static int move_ends(local_edges_control *pool, int i, const dpt *p, const dpt *
         TOV_TRY(mat_cop_arc_refresh(e1));
     else
         mat_cop_seg_values(e1);
+    mat_cop_rays_touch(g, &e1->limits);
+    mat_cop_rays_touch_point(g, p);
     return 0;
 }
 
@@ -331,13 +425,13 @@ int mat_cop_move_vertex(const dpt *point, const dpt *new_point, g_cont *g, char 
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
-            TOV_TRY(move_ends(pool, i, &p, &q));
+            TOV_TRY(move_ends(g, pool, i, &p, &q));
         }
         return 0;
     }
     for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
-        TOV_TRY(move_ends(pool, i, &p, &q));
+        TOV_TRY(move_ends(g, pool, i, &p, &q));
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/boolean/mat_cop_local.h"
 #include "mat/boolean/mat_cop_step.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/contour/mat_cont_npoly.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
@@ -55,8 +56,10 @@ struct engine_hold {
     }
     ~engine_hold()
     {
-        if (taken)
+        if (taken) {
+            mat_cop_rays_release(); /* the cache of the result graph's rays */
             mat_cop_set_engine_busy(0);
+        }
     }
 };
 } // namespace

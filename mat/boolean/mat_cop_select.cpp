@@ -9,6 +9,7 @@
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/boolean/mat_cop_step.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 
@@ -147,6 +148,8 @@ int mat_cop_set_values(g_cont *g, int bv)
     for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         local_edge *e = mat_cop_edge_at(pool, i);
+        if (mat_cop_moved(e))
+            mat_cop_rays_touch(g, &e->limits);
         mat_cop_set_bvs(e, bv);
         mat_cop_set_del(e, 0);
         mat_cop_set_moved(e, 0);

@@ -11,6 +11,7 @@
 
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_int.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/shape/mat_trans.h"
@@ -218,6 +219,7 @@ int mat_cop_snap_edges(g_cont *g, local_edges_control *pool, int op)
         const int next = touched_only ? e->next_touched : e->next;
         if (box_is_point(&e->limits))
             mat_cop_set_del(e, 1);
+        mat_cop_rays_touch(g, &e->limits); /* before and after the rounding */
         if (!mat_cop_del(e)) {
             if (e->type == MAT_CONT_TYPE_CURVE) {
                 bool collapsed = false;
@@ -235,6 +237,7 @@ int mat_cop_snap_edges(g_cont *g, local_edges_control *pool, int op)
                 rebuild = true;
             TOV_TRY(mat_cop_unlink_edge(g, i, 0, pool));
         } else {
+            mat_cop_rays_touch(g, &e->limits);
             mat_cop_set_bvs(e, MAT_COP_BV_OUT);
             mat_cop_set_moved(e, 0);
             mat_cop_set_touched(e, 0);

@@ -11,6 +11,7 @@
 
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_step.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -226,6 +227,7 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
     TOV_CHECK(e->type == MAT_CONT_TYPE_SEG || e->type == MAT_CONT_TYPE_CURVE, "edge->type != edge->type", ERR_ARG);
     if (new_edges != nullptr && num_new_edges_p != nullptr)
         TOV_CHECK(*num_new_edges_p < 10, "*num_new_edges_p < 10", ERR_ARG);
+    mat_cop_rays_touch(g, &e->limits);
 
     /* Both pieces in local copies. */
     local_edge head, tail;

@@ -15,7 +15,10 @@
 
 #include "mat/boolean/cop_step_util.h"
 #include "mat/boolean/cop_test_util.h"
+#include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_rays.h"
 #include "mat/boolean/mat_cop_step.h"
+#include "mat/contour/mat_cont.h"
 #include "mat/query/mat_query.h"
 #include "tov/tov_2d.h"
 
@@ -397,6 +400,85 @@ TEST(CopLocate, EmptyGraphAndMovedEdges)
     for (int i : chain_of(*g))
         mat_cop_set_moved(edge_at(i), 1);
     EXPECT_EQ(locate(g, 5, 5), MAT_COP_BV_OUT);
+    reset_engine_graphs();
+}
+
+/* A random layer of pads, round-cap strokes and rectangles spread over
+ * many rows and column blocks of the box index, on a coarse lattice so
+ * that ends and vertices often lie level with each other.  Ops 1 and 3. */
+std::vector<cont_op> spread_layer(std::mt19937_64 &rng, int n)
+{
+    const int step = 50000, cells = 320; /* 16e6 units: ten blocks of columns */
+    std::uniform_int_distribution<int> at(0, cells - 1), size(2, 18), pick(0, 9);
+    std::vector<cont_op> ops;
+    for (int k = 0; k < n; k++) {
+        const int x = at(rng) * step, y = at(rng) * step, s = size(rng) * step;
+        const int op = k == 0 || pick(rng) < 7 ? 1 : 3;
+        switch (pick(rng) % 4) {
+        case 0:
+            ops.push_back(circle_op(x, y, s / 2, op));
+            break;
+        case 1:
+            ops.push_back(rect_op(x, y, s, size(rng) * step, op));
+            break;
+        case 2: /* a horizontal, vertical or diagonal stroke, often long */
+        {
+            const int len = size(rng) * step * (pick(rng) < 3 ? 6 : 1), dir = pick(rng) % 3;
+            ops.push_back(line_op(x, y, x + (dir != 1 ? len : 0), y + (dir != 0 ? len : 0), step / 2,
+                                  MAT_CAP_ROUND, op));
+            break;
+        }
+        default: /* a stroke at a random slope */
+            ops.push_back(line_op(x, y, x + size(rng) * step, y - size(rng) * step * 2 / 3, step / 4, MAT_CAP_ROUND,
+                                  op));
+        }
+    }
+    return ops;
+}
+
+/* Status and bytes of the result of one whole operation. */
+std::vector<unsigned char> operation_bytes(const std::vector<cont_op> &layer, int *status)
+{
+    std::vector<cont_op> ops = layer;
+    mat_cont_struc *res = nullptr;
+    *status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
+    std::vector<unsigned char> bytes;
+    if (res != nullptr) {
+        const int n = mat_cont_is_cont(res) ? res[0].e.hdr.nrec : res[0].e.poly.nedge + 2;
+        bytes.assign((const unsigned char *)res, (const unsigned char *)(res + n));
+        mat__cont_free(res);
+    }
+    return bytes;
+}
+
+/* The cache of far crossings answers every ray as the ray through the
+ * whole index does (checked ray by ray), and whole operations give the
+ * same bytes with and without it. */
+TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
+{
+    std::mt19937_64 rng(4242);
+    const int lists = cop_test_count(8, 2), n = cop_test_count(160, 60);
+    mat_cop_set_ray_cache_min(0);
+    const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
+    for (int k = 0; k < lists; k++) {
+        const std::vector<cont_op> layer = spread_layer(rng, n);
+        int st_whole = -1, st_checked = -1, st_cached = -1;
+        mat_cop_set_ray_mode(MAT_COP_RAYS_WHOLE);
+        const std::vector<unsigned char> whole = operation_bytes(layer, &st_whole);
+        mat_cop_set_ray_mode(MAT_COP_RAYS_CHECKED);
+        const std::vector<unsigned char> checked = operation_bytes(layer, &st_checked);
+        mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
+        const std::vector<unsigned char> cached = operation_bytes(layer, &st_cached);
+        ASSERT_EQ(st_whole, 0) << "list " << k;
+        EXPECT_FALSE(whole.empty()) << "list " << k;
+        EXPECT_EQ(st_checked, 0) << "list " << k;
+        EXPECT_EQ(st_cached, 0) << "list " << k;
+        EXPECT_EQ(checked, whole) << "list " << k;
+        EXPECT_EQ(cached, whole) << "list " << k;
+        EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
+    }
+    EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
+    mat_cop_set_ray_cache_min(2048);
     reset_engine_graphs();
 }
 

@@ -1,0 +1,341 @@
+/*
+ * mat_cop_rays.cpp -- the cache of far crossings for the location rays
+ * against the result graph (see mat_cop_rays.h).
+ */
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "mat/boolean/mat_cop_rays.h"
+#include "tov/tov_2d.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+#include "tov/tov_sort.h"
+
+static const double C = MAT_COP_EPS;
+
+/* Margin (units) by which boxes are widened when blocks are dropped or
+ * filled, beyond the moves of a rounding or a boundary snap. */
+static const double MARGIN = 4.0;
+
+namespace {
+
+struct arc_end {
+    double y;
+    int edge;
+};
+
+/* One row of one block. */
+struct ray_block {
+    int valid;
+    int num_ys, alloc_ys;
+    double *ys; /* end heights, ascending */
+    int num_arcs, alloc_arcs;
+    arc_end *arcs; /* arc ends, by height */
+};
+
+/* Blocks per row: every block of the 16-bit cell range. */
+const int ROW_BLOCKS = 65536 >> MAT_COP_RAY_BLOCK_SHIFT;
+
+struct ray_cache {
+    int mode = MAT_COP_RAYS_CACHED;
+    int min_edges = 2048;
+    long long mismatches = 0;
+    long long served = 0; /* rays whose far part the cache answered */
+    bool broken = false; /* memory ran out: whole rays until freed */
+    ray_block *blocks = nullptr;
+    int num_blocks = 0, alloc_blocks = 0;
+    int *row_dir = nullptr; /* per row (+ 32768): its block table, or -1 */
+    int **row_tables = nullptr; /* per used row: block number per block (+ offset), -1 none */
+    int num_rows = 0, alloc_rows = 0;
+    ind_list hits;
+    bool hits_ready = false;
+
+    ~ray_cache() { release(); }
+
+    void release()
+    {
+        for (int i = 0; i < num_blocks; i++) {
+            if (blocks[i].ys != nullptr)
+                TOV_FREE(blocks[i].ys);
+            if (blocks[i].arcs != nullptr)
+                TOV_FREE(blocks[i].arcs);
+        }
+        for (int i = 0; i < num_rows; i++)
+            TOV_FREE(row_tables[i]);
+        if (row_tables != nullptr)
+            TOV_FREE(row_tables);
+        if (blocks != nullptr)
+            TOV_FREE(blocks);
+        if (row_dir != nullptr)
+            TOV_FREE(row_dir);
+        blocks = nullptr;
+        row_dir = nullptr;
+        row_tables = nullptr;
+        num_blocks = alloc_blocks = num_rows = alloc_rows = 0;
+        if (hits_ready)
+            tov__sort_ind_list_destruct(&hits);
+        hits_ready = false;
+        broken = false;
+    }
+};
+
+thread_local ray_cache cache;
+
+inline int row_of(double y) { return mat_cop_cell_clamp(mat_cop_trunc64(y) >> 16); }
+inline int block_of_col(int col) { return col >> MAT_COP_RAY_BLOCK_SHIFT; }
+inline int home_block(const local_edge *e) { return block_of_col(mat_cop_cell_lo(e->limits.x_min)); }
+const int BLOCK_OFFSET = ROW_BLOCKS / 2;
+
+bool is_result_graph(const g_cont *g) { return g == &mat_cop_eng()->g_c1; }
+
+/* The block table of a row, or null (none yet). */
+inline int *row_table(ray_cache &c, int row)
+{
+    if (c.row_dir == nullptr)
+        return nullptr;
+    const int r = c.row_dir[row + 32768];
+    return r < 0 ? nullptr : c.row_tables[r];
+}
+
+/* The block table of a row, made when missing; null when memory ran out. */
+int *need_row_table(ray_cache &c, int row)
+{
+    if (c.row_dir == nullptr) {
+        c.row_dir = (int *)TOV_MALLOC(65536 * sizeof(int));
+        if (c.row_dir == nullptr)
+            return nullptr;
+        memset(c.row_dir, 0xFF, 65536 * sizeof(int));
+    }
+    int *t = row_table(c, row);
+    if (t != nullptr)
+        return t;
+    if (c.num_rows >= c.alloc_rows) {
+        const int alloc = c.alloc_rows == 0 ? 256 : 2 * c.alloc_rows;
+        void *p = c.row_tables == nullptr ? TOV_MALLOC((size_t)alloc * sizeof(int *))
+                                          : TOV_REALLOC(c.row_tables, (size_t)alloc * sizeof(int *));
+        if (p == nullptr)
+            return nullptr;
+        c.row_tables = (int **)p;
+        c.alloc_rows = alloc;
+    }
+    t = (int *)TOV_MALLOC(ROW_BLOCKS * sizeof(int));
+    if (t == nullptr)
+        return nullptr;
+    memset(t, 0xFF, ROW_BLOCKS * sizeof(int));
+    c.row_tables[c.num_rows] = t;
+    c.row_dir[row + 32768] = c.num_rows++;
+    return t;
+}
+
+/* A new, empty and invalid block; -1 when memory ran out. */
+int new_block(ray_cache &c, int *table, int block)
+{
+    if (c.num_blocks >= c.alloc_blocks) {
+        const int alloc = c.alloc_blocks == 0 ? 256 : 2 * c.alloc_blocks;
+        void *p = c.blocks == nullptr ? TOV_MALLOC((size_t)alloc * sizeof(ray_block))
+                                      : TOV_REALLOC(c.blocks, (size_t)alloc * sizeof(ray_block));
+        if (p == nullptr)
+            return -1;
+        c.blocks = (ray_block *)p;
+        c.alloc_blocks = alloc;
+    }
+    const int b = c.num_blocks++;
+    memset(&c.blocks[b], 0, sizeof c.blocks[b]);
+    table[block + BLOCK_OFFSET] = b;
+    return b;
+}
+
+template <typename T> bool reserve(T **arr, int *alloc, int need)
+{
+    if (need <= *alloc)
+        return true;
+    int n = *alloc == 0 ? 16 : *alloc;
+    while (n < need)
+        n *= 2;
+    void *p = *arr == nullptr ? TOV_MALLOC((size_t)n * sizeof(T)) : TOV_REALLOC(*arr, (size_t)n * sizeof(T));
+    if (p == nullptr)
+        return false;
+    *arr = (T *)p;
+    *alloc = n;
+    return true;
+}
+
+/* Fills block k (row, block) from the index of g.  *ok false when memory
+ * ran out. */
+int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
+{
+    *ok = true;
+    if (!cache.hits_ready) {
+        if (tov__sort_ind_list_construct(&cache.hits, 256, 1024) != 0) {
+            *ok = false;
+            return 0;
+        }
+        cache.hits_ready = true;
+    }
+    const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT, c1 = c0 + (1 << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+    /* An edge that a ray in this row can cross has a stored box meeting the
+     * row (the index widens boxes by a unit before taking cells). */
+    const int st = tov__2d_find(g->index_id, c0, row, c1, row, 0, &cache.hits);
+    if (st != 0) { /* the whole ray meets the same failure, or reports it */
+        *ok = false;
+        return 0;
+    }
+    /* the row's heights, widened as the rays' rows are */
+    const double lo = (double)row * 65536.0 - 1.0 - MARGIN, hi = (double)(row + 1) * 65536.0 + 1.0 + MARGIN;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    k->num_ys = 0;
+    k->num_arcs = 0;
+    for (int h = 0; h < cache.hits.num; h++) {
+        const int i = cache.hits.ind[h];
+        TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", MAT_COP_ERR_ARG);
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (mat_cop_moved(e) || home_block(e) != block)
+            continue;
+        if (e->limits.y_max < lo || e->limits.y_min > hi)
+            continue;
+        if (!reserve(&k->ys, &k->alloc_ys, k->num_ys + 2)) {
+            *ok = false;
+            return 0;
+        }
+        if (e->type != MAT_CONT_TYPE_CURVE) {
+            k->ys[k->num_ys++] = e->limits.y_min;
+            k->ys[k->num_ys++] = e->limits.y_max;
+            continue;
+        }
+        k->ys[k->num_ys++] = e->curve.ps.y;
+        k->ys[k->num_ys++] = e->curve.pe.y;
+        if (!reserve(&k->arcs, &k->alloc_arcs, k->num_arcs + 2)) {
+            *ok = false;
+            return 0;
+        }
+        k->arcs[k->num_arcs++] = {e->curve.ps.y, i};
+        k->arcs[k->num_arcs++] = {e->curve.pe.y, i};
+    }
+    std::sort(k->ys, k->ys + k->num_ys);
+    std::sort(k->arcs, k->arcs + k->num_arcs,
+              [](const arc_end &a, const arc_end &b) { return a.y < b.y || (a.y == b.y && a.edge < b.edge); });
+    k->valid = 1;
+    return 0;
+}
+
+} // namespace
+
+bool mat_cop_rays_usable(const g_cont *g)
+{
+    return cache.mode != MAT_COP_RAYS_WHOLE && !cache.broken && is_result_graph(g) && g->index_id >= 0 &&
+           g->num >= cache.min_edges;
+}
+
+int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, int *ok)
+{
+    *parity = 0;
+    *ok = 0;
+    const int row = row_of(y);
+    const int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    ray_cache &c = cache;
+    int *table = need_row_table(c, row);
+    if (table == nullptr) {
+        c.broken = true;
+        return 0;
+    }
+    int par = 0;
+    for (int block = b0 + 1; block <= last; block++) {
+        int b = table[block + BLOCK_OFFSET];
+        if (b < 0 && (b = new_block(c, table, block)) < 0) {
+            c.broken = true;
+            return 0;
+        }
+        ray_block *k = &c.blocks[b];
+        if (!k->valid) {
+            bool filled = true;
+            TOV_TRY(fill_block(g, k, row, block, &filled));
+            if (!filled) {
+                c.broken = true;
+                return 0;
+            }
+        }
+        if (k->num_ys == 0)
+            continue;
+        /* heights v with y - v > 1e-6 form a prefix of the ascending list */
+        const double *end = std::partition_point(k->ys, k->ys + k->num_ys, [y](double v) { return y - v > C; });
+        par ^= (int)((end - k->ys) & 1);
+        if (k->num_arcs == 0)
+            continue;
+        /* arcs with an end level with the ray: the full test replaces the
+         * count of their ends */
+        const arc_end *a = std::partition_point(k->arcs, k->arcs + k->num_arcs,
+                                                [y](const arc_end &v) { return v.y < y - 4.0 * C; });
+        int done[8], num_done = 0;
+        for (; a < k->arcs + k->num_arcs && a->y <= y + 4.0 * C; a++) {
+            if (!(fabs(a->y - y) <= C))
+                continue;
+            bool seen = false;
+            for (int d = 0; d < num_done; d++)
+                seen = seen || done[d] == a->edge;
+            if (seen)
+                continue;
+            if (num_done == 8)
+                return 0; /* a crowd of level ends: the whole ray */
+            done[num_done++] = a->edge;
+            const local_edge *e = mat_cop_edge_at(pool, a->edge);
+            dpt bp;
+            int st = 0;
+            const int t = mat_cop_ray_edge_test(e, x, y, &bp, &st);
+            if (st != 0 || t < 0)
+                return 0;
+            const int counted = (y - e->curve.ps.y > C) ^ (y - e->curve.pe.y > C);
+            par ^= (t & 1) ^ counted;
+        }
+    }
+    *parity = par;
+    *ok = 1;
+    c.served++;
+    return 0;
+}
+
+void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
+{
+    ray_cache &c = cache;
+    if (c.num_blocks == 0 || !is_result_graph(g))
+        return;
+    /* Only the blocks where such a box starts hold its edge. */
+    const int r0 = row_of(box->y_min - MARGIN), r1 = row_of(box->y_max + MARGIN);
+    const int b0 = block_of_col(mat_cop_cell_lo(box->x_min - MARGIN));
+    const int b1 = block_of_col(mat_cop_cell_lo(box->x_min + MARGIN));
+    for (int row = r0; row <= r1; row++) {
+        const int *table = row_table(c, row);
+        if (table == nullptr)
+            continue;
+        for (int block = b0; block <= b1; block++) {
+            const int b = table[block + BLOCK_OFFSET];
+            if (b >= 0)
+                c.blocks[b].valid = 0;
+        }
+    }
+}
+
+void mat_cop_rays_touch_point(const g_cont *g, const dpt *p)
+{
+    const dlimits box = {p->x, p->y, p->x, p->y};
+    mat_cop_rays_touch(g, &box);
+}
+
+void mat_cop_rays_cleared(const g_cont *g)
+{
+    if (is_result_graph(g))
+        cache.release();
+}
+
+void mat_cop_rays_release(void) { cache.release(); }
+
+void mat_cop_set_ray_mode(int mode) { cache.mode = mode; }
+int mat_cop_ray_mode(void) { return cache.mode; }
+void mat_cop_set_ray_cache_min(int edges) { cache.min_edges = edges; }
+long long mat_cop_ray_mismatches(void) { return cache.mismatches; }
+long long mat_cop_rays_served(void) { return cache.served; }
+void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

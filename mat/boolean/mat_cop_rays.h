@@ -1,0 +1,76 @@
+/*
+ * mat_cop_rays.h -- the far part of the location rays against the result
+ * graph, answered from a cache instead of walking the box index to the
+ * graph's right border.  Internal to the engine.
+ *
+ * A ray toward +x from (x, y) crosses the edges to its right; an edge lying
+ * wholly to the right of the ray's start counts by the heights of its ends
+ * alone: with B(v) = (y - v > 1e-6), a segment counts B(y_min) xor
+ * B(y_max), an arc without an end level with the ray (within 1e-6) counts
+ * B(ys) xor B(ye), and an arc with a level end is tested in full.  So the
+ * parity of those crossings is the parity of the number of end heights v
+ * with y - v > 1e-6, corrected for the level arcs.
+ *
+ * The cache keeps, per cell row of the index and per block of 32 cell
+ * columns, the sorted end heights of the graph's edges whose box starts in
+ * that block (the column of the box's left side) and meets the row, and the
+ * ends of its arcs.  A ray is then the box-index hits of the block it starts
+ * in, tested one by one, plus one binary search per block to its right.
+ * Every change of a cached edge (a new or removed edge, a split, moved or
+ * rounded ends, the moved flag) drops the blocks its old and new boxes
+ * start in, over the rows they meet; they are rebuilt when a ray needs
+ * them.  The cache serves the engine's result graph only, above a size
+ * where walking the index is slow, and it is freed when the graph is
+ * cleared and when a pass ends.
+ *
+ * The answers are those of the ray through the whole index: a ray meeting
+ * more than one boundary edge, a failing edge test, or exhausted memory
+ * falls back to that ray.
+ */
+#ifndef MAT_COP_RAYS_H
+#define MAT_COP_RAYS_H
+
+#include "mat/boolean/mat_cop_step.h"
+
+/* Blocks of 32 cell columns. */
+#define MAT_COP_RAY_BLOCK_SHIFT 5
+
+/* Ray modes: the cache (default), the ray through the whole index only,
+ * and both with the cache's answers checked against the whole ray (the
+ * whole ray's answer is used; mismatches are counted). */
+#define MAT_COP_RAYS_CACHED 0
+#define MAT_COP_RAYS_WHOLE 1
+#define MAT_COP_RAYS_CHECKED 2
+
+/* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
+ * on e (*bp the boundary point); *status a failed arc query. */
+int mat_cop_ray_edge_test(const local_edge *e, double x, double y, dpt *bp, int *status);
+
+/* True when rays against g may use the cache. */
+bool mat_cop_rays_usable(const g_cont *g);
+
+/* Parity (0 or 1) of the crossings of the +x ray from (x, y) with the edges
+ * of g whose box starts in a block after block b0; *ok 0 when the cache
+ * cannot answer (the caller casts the whole ray).  Status: a failed index
+ * find. */
+int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, int *ok);
+
+/* Edge boxes of g changed: the cached blocks they start in are dropped. */
+void mat_cop_rays_touch(const g_cont *g, const dlimits *box);
+void mat_cop_rays_touch_point(const g_cont *g, const dpt *p);
+/* Graph g was cleared; for the result graph the cache is freed. */
+void mat_cop_rays_cleared(const g_cont *g);
+/* Frees the cache. */
+void mat_cop_rays_release(void);
+
+/* Test hooks (per thread): the ray mode, the smallest result graph (edges)
+ * served by the cache (default 2048), and the mismatches counted in the
+ * checked mode, and the rays whose far part the cache answered. */
+void mat_cop_set_ray_mode(int mode);
+int mat_cop_ray_mode(void);
+void mat_cop_set_ray_cache_min(int edges);
+long long mat_cop_ray_mismatches(void);
+long long mat_cop_rays_served(void);
+void mat_cop_count_ray_mismatch(void);
+
+#endif
