@@ -15,6 +15,7 @@
 #include "mat/contour/mat_cont_ind.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -25,6 +26,11 @@
 #define ERR_ARG MAT_COP_ERR_ARG
 #define ERR_MEM MAT_COP_ERR_MEM
 #define CONT_ERR_ARG 19001
+/* Free records below which a call grows the contour ahead of its appends. */
+#define RESERVE_RECORDS 40
+/* The shape resize grows a shape by at most a tenth of its size; the
+ * trailing-island test widens its box by that and this many units. */
+#define TRAILING_MARGIN 100
 
 /* The records that a failed step restores.  One buffer per thread serves
  * the outermost call; a nested call (reached through the contour module's
@@ -77,10 +83,18 @@ struct local_call {
     mat_cont_struc *side = nullptr; /* islands to append as trailing islands */
     preserve pres;
     int saved_nrec = 0; /* the used records before the call */
+    /* The trailing islands (with their holes and DEL records) lifted off
+     * the contour while the steps run on the main island alone. */
+    mat_cont_struc *tail = nullptr;
+    int tail_n = 0;    /* records in tail */
+    int tail_at = 0;   /* the record they started at */
+    int tail_ndel = 0; /* DEL records among them */
     ~local_call()
     {
         if (side != nullptr)
             mat__cont_free(side);
+        if (tail != nullptr)
+            TOV_FREE(tail);
     }
     mat_cont_struc **cont_p() { return &ops[0].shape.s.cont; }
 };
@@ -155,39 +169,147 @@ static void drop_index(mat_cont_struc *cont)
     }
 }
 
+/* Makes room for nrec used records in the operand's own block.  The block
+ * grows by half its size at least, so that a plane taking thousands of
+ * shapes one at a time is not copied at every few appends; the operand
+ * array follows a move. */
+static int make_room(local_call *lc, int nrec)
+{
+    mat_cont_struc *cont = *lc->cont_p();
+    const int nalloc = cont->e.hdr.nalloc;
+    if (nalloc >= nrec)
+        return 0;
+    long long want = (long long)nalloc + nalloc / 2;
+    if (want < nrec)
+        want = nrec;
+    if (want > INT_MAX / (long long)sizeof(mat_cont_struc))
+        want = nrec;
+    mat_cont_struc *grown = nullptr;
+    if (want <= INT_MAX / (long long)sizeof(mat_cont_struc))
+        grown = (mat_cont_struc *)tov__mem_realloc(cont, (int)(want * (long long)sizeof(mat_cont_struc)), 0,
+                                                   __FILE__, __LINE__);
+    if (!TOV_PTR_OK(grown)) {
+        tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
+        return ERR_MEM;
+    }
+    if (grown != cont)
+        mat_cont_island_cache_forget(cont);
+    grown->e.hdr.nalloc = (int)want;
+    *lc->cont_p() = grown;
+    return 0;
+}
+
+/* Room for the appends of one call ahead of them (see make_room), made
+ * only when the free records run short: a block with room stays where it
+ * is. */
+static int reserve_room(local_call *lc, int extra)
+{
+    const mat_cont_struc *cont = *lc->cont_p();
+    if ((long long)cont->e.hdr.nalloc - cont->e.hdr.nrec >= extra)
+        return 0;
+    const long long need = (long long)cont->e.hdr.nrec + extra;
+    if (need > INT_MAX)
+        return 0;
+    return make_room(lc, (int)need);
+}
+
+/* Lifts the trailing islands off the contour: the steps then see the main
+ * island and its holes only, as the in-place adds and cuts require. */
+static int tail_detach(local_call *lc)
+{
+    mat_cont_struc *cont = *lc->cont_p();
+    const int at = cont[2].e.poly.next_isl, nrec = cont->e.hdr.nrec;
+    TOV_CHECK(at > 2 && at < nrec, "next_isl > 2 && next_isl < nrec", ERR_ARG);
+    const int n = nrec - at;
+    lc->tail = (mat_cont_struc *)TOV_MALLOC((long long)n * (long long)sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(lc->tail), "((unsigned int)(tail) > 1000)", ERR_MEM);
+    memcpy(lc->tail, &cont[at], (size_t)n * sizeof(mat_cont_struc));
+    int ndel = 0;
+    for (int i = 0; i < n; i++)
+        ndel += MAT_REC_TYPE(&lc->tail[i]) == MAT_CONT_TYPE_DEL;
+    lc->tail_n = n;
+    lc->tail_at = at;
+    lc->tail_ndel = ndel;
+    cont->e.hdr.nrec = at;
+    cont->e.hdr.ndel = cont->e.hdr.ndel > ndel ? cont->e.hdr.ndel - ndel : 0;
+    cont[2].e.poly.next_isl = -1;
+    mat_cont_island_cache_forget(cont);
+    return 0;
+}
+
+/* Puts the lifted records back behind the contour's records, the island
+ * chain and the chain links inside them moved along.  Neither the trailing
+ * islands nor their holes are in the hole index, so it needs no update. */
+static int tail_attach(local_call *lc)
+{
+    if (lc->tail == nullptr)
+        return 0;
+    mat_cont_struc *cont = *lc->cont_p();
+    if (!MAT_HDR_GET_INH(cont)) {
+        /* The step left the hierarchy form: the polygons go back as
+         * polygons of a plain contour. */
+        for (int nr = 0; nr < lc->tail_n;) {
+            if (MAT_REC_TYPE(&lc->tail[nr]) != MAT_CONT_TYPE_POLY) {
+                nr++;
+                continue;
+            }
+            TOV_TRY(mat__cont_add_phys_poly(&lc->tail[nr], lc->cont_p()));
+            nr += lc->tail[nr].e.poly.nedge + 2;
+        }
+        TOV_FREE(lc->tail);
+        lc->tail = nullptr;
+        return 0;
+    }
+    const int at = cont->e.hdr.nrec, n = lc->tail_n;
+    TOV_TRY(make_room(lc, at + n));
+    cont = *lc->cont_p();
+    memcpy(&cont[at], lc->tail, (size_t)n * sizeof(mat_cont_struc));
+    const int shift = at - lc->tail_at;
+    for (int i = at; i < at + n; i++)
+        if (MAT_REC_TYPE(&cont[i]) == MAT_CONT_TYPE_POLY && MAT_POLY_GET_ISLAND(&cont[i]) &&
+            cont[i].e.poly.next_isl != -1)
+            cont[i].e.poly.next_isl += shift;
+    int last = 2;
+    for (int guard = 0; cont[last].e.poly.next_isl != -1 && guard < at; guard++)
+        last = cont[last].e.poly.next_isl;
+    cont[last].e.poly.next_isl = at;
+    cont->e.hdr.nrec = at + n;
+    cont->e.hdr.ndel += lc->tail_ndel;
+    mat_cont_island_cache_forget(cont);
+    TOV_FREE(lc->tail);
+    lc->tail = nullptr;
+    return 0;
+}
+
 /* A failed step: the operand's own block gets the records back (grown when
- * needed; the operand array follows a move), without a hole index.  With
- * no copy held the step only appended: the used count goes back. */
+ * needed; the operand array follows a move), without a hole index, and the
+ * lifted trailing islands behind them.  With no copy held the step only
+ * appended: the used count goes back. */
 static int restore(local_call *lc)
 {
     mat_cont_struc *cont = *lc->cont_p();
     mat_cop_local_stats_get()->restores++;
     drop_index(cont);
-    if (!lc->pres.held) {
-        cont->e.hdr.nrec = lc->saved_nrec;
-        return 0;
-    }
-    const int nrec = lc->pres.nrec;
-    int nalloc = cont->e.hdr.nalloc;
-    if (nalloc < nrec) {
-        mat_cont_struc *grown =
-            (mat_cont_struc *)tov__mem_realloc(cont, (int)((long long)nrec * sizeof(mat_cont_struc)), 0, __FILE__,
-                                               __LINE__);
-        if (!TOV_PTR_OK(grown)) {
-            tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
+    if (lc->pres.held) {
+        const int nrec = lc->pres.nrec;
+        const int st = make_room(lc, nrec);
+        if (st != 0) {
             mat_cop_current_call()->try_num = 10; /* no try can work on it now */
-            return ERR_MEM;
+            return st;
         }
-        if (grown != cont)
-            mat_cont_island_cache_forget(cont);
-        cont = grown;
-        *lc->cont_p() = cont;
-        nalloc = nrec;
+        cont = *lc->cont_p();
+        const int nalloc = cont->e.hdr.nalloc;
+        memcpy(cont, lc->pres.buf, (size_t)nrec * sizeof(mat_cont_struc));
+        cont->e.hdr.nalloc = nalloc;
+        cont->e.hdr.h_ind_id = -1;
+        lc->pres.held = false;
+    } else
+        cont->e.hdr.nrec = lc->saved_nrec;
+    const int st = tail_attach(lc);
+    if (st != 0) {
+        mat_cop_current_call()->try_num = 10;
+        return st;
     }
-    memcpy(cont, lc->pres.buf, (size_t)nrec * sizeof(mat_cont_struc));
-    cont->e.hdr.nalloc = nalloc;
-    cont->e.hdr.h_ind_id = -1;
-    lc->pres.held = false;
     return 0;
 }
 
@@ -546,6 +668,57 @@ static int run_steps(local_call *lc, const shape *shp, int kind, mat_cont_struc 
     return 0;
 }
 
+static bool boxes_meet(const limits *a, const limits *b)
+{
+    return a->x_min <= b->x_max && b->x_min <= a->x_max && a->y_min <= b->y_max && b->y_min <= a->y_max;
+}
+
+/* *clear: neither the shape's box (widened by the resize margin) nor the
+ * box of a hole it may touch meets a trailing island, so that the steps
+ * on the main island alone give the contour's result.  A trailing island
+ * lies inside a hole of the main island, inside that hole's box. */
+static int clear_of_trailing(const mat_cont_struc *cont, const shape *shp, bool *clear)
+{
+    *clear = false;
+    limits lim;
+    TOV_TRY(mat__trans_shape_limits(shp, &lim));
+    const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
+    const long long margin = (w > h ? w : h) / 10 + TRAILING_MARGIN;
+    lim.x_min = mat_clamp((long long)lim.x_min - margin);
+    lim.y_min = mat_clamp((long long)lim.y_min - margin);
+    lim.x_max = mat_clamp((long long)lim.x_max + margin);
+    lim.y_max = mat_clamp((long long)lim.y_max + margin);
+    touch_list near;
+    TOV_TRY(near.make());
+    int cell[4];
+    mat_cop_local_cells(&lim, cell);
+    TOV_TRY(tov__2d_find(cont->e.hdr.h_ind_id, cell[0], cell[1], cell[2], cell[3], 0, &near.list));
+    const int nrec = cont->e.hdr.nrec;
+    for (int nr = cont[2].e.poly.next_isl, guard = 0; nr != -1; nr = cont[nr].e.poly.next_isl, guard++) {
+        if (nr <= 2 || nr + 1 >= nrec || guard > nrec)
+            return 0; /* a broken chain: the full pass sorts it out */
+        const limits *isl = &cont[nr + 1].e.lim.limits;
+        if (boxes_meet(&lim, isl))
+            return 0;
+        for (int k = 0; k < near.list.num; k++) {
+            /* The main island (object 2) holds every trailing island: a
+             * cut of its outline is caught by the shape's own box. */
+            const int h = near.list.ind[k];
+            if (h == 2)
+                continue;
+            if (h < 2 || h + 1 >= nrec)
+                return 0;
+            /* The index answers by cells: only a hole whose own box meets
+             * the shape's can be touched. */
+            const limits *hb = &cont[h + 1].e.lim.limits;
+            if (boxes_meet(hb, &lim) && boxes_meet(hb, isl))
+                return 0;
+        }
+    }
+    *clear = true;
+    return 0;
+}
+
 int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const cop_setup *setup)
 {
     TOV_CHECK(TOV_PTR_OK(cont_op) && TOV_PTR_OK(cres_p),
@@ -565,24 +738,34 @@ int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
     TOV_TRY(mat_cop_local_indexed(cont, &indexed, &trailing));
     if (!indexed)
         return 0;
-    if (trailing) {
-        mat_cop_local_stats_get()->trailing++;
-        return 0;
-    }
     if (kind == MAT_CONT_KIND_EMPTY || mat_cop_local_mark(1) != MAT_COP_IGN_NONE) {
         *cres_p = cont;
+        return 0;
+    }
+    bool clear = false;
+    if (trailing && kind != MAT_CONT_KIND_INH_ONE)
+        TOV_TRY(clear_of_trailing(cont, shp, &clear));
+    if (trailing && !clear) {
+        mat_cop_local_stats_get()->trailing++;
         return 0;
     }
     local_call lc;
     lc.ops = cont_op;
     lc.setup = setup;
+    if (trailing && tail_detach(&lc) != 0) {
+        mat_cop_local_stats_get()->trailing++;
+        return 0; /* nothing changed: the full pass runs */
+    }
+    cont = *lc.cont_p();
     lc.saved_nrec = cont->e.hdr.nrec;
-    mat_cont_struc *full_res = nullptr;
+        mat_cont_struc *full_res = nullptr;
     int st = run_steps(&lc, shp, kind, &full_res);
     if (st == 0 && full_res != nullptr) {
         *cres_p = full_res;
         return 0;
     }
+    if (st == 0)
+        st = tail_attach(&lc);
     if (st == 0 && lc.side != nullptr) {
         st = mat__cont_add_trailing_islands(lc.cont_p(), lc.side);
         if (st == 0) {
@@ -595,6 +778,9 @@ int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
         const int rs = restore(&lc);
         return rs != 0 ? TOV_TRACED(rs) : st;
     }
+    /* Room for the next call's appends, made after a step that stands (a
+     * failed growth is no failure: the adds grow the block themselves). */
+    (void)reserve_room(&lc, RESERVE_RECORDS);
     *cres_p = *lc.cont_p();
     return 0;
 }
