@@ -673,10 +673,11 @@ static bool boxes_meet(const limits *a, const limits *b)
     return a->x_min <= b->x_max && b->x_min <= a->x_max && a->y_min <= b->y_max && b->y_min <= a->y_max;
 }
 
-/* *clear: neither the shape's box (widened by the resize margin) nor the
- * box of a hole it may touch meets a trailing island, so that the steps
- * on the main island alone give the contour's result.  A trailing island
- * lies inside a hole of the main island, inside that hole's box. */
+/* *clear: the shape's box (widened by the resize margin) meets no trailing
+ * island, so that the steps on the main island alone give the contour's
+ * result.  A hole of the main island that holds a trailing island may be
+ * touched: the union that replaces it still holds the island, which the
+ * shape does not reach. */
 static int clear_of_trailing(const mat_cont_struc *cont, const shape *shp, bool *clear)
 {
     *clear = false;
@@ -688,32 +689,12 @@ static int clear_of_trailing(const mat_cont_struc *cont, const shape *shp, bool 
     lim.y_min = mat_clamp((long long)lim.y_min - margin);
     lim.x_max = mat_clamp((long long)lim.x_max + margin);
     lim.y_max = mat_clamp((long long)lim.y_max + margin);
-    touch_list near;
-    TOV_TRY(near.make());
-    int cell[4];
-    mat_cop_local_cells(&lim, cell);
-    TOV_TRY(tov__2d_find(cont->e.hdr.h_ind_id, cell[0], cell[1], cell[2], cell[3], 0, &near.list));
     const int nrec = cont->e.hdr.nrec;
     for (int nr = cont[2].e.poly.next_isl, guard = 0; nr != -1; nr = cont[nr].e.poly.next_isl, guard++) {
         if (nr <= 2 || nr + 1 >= nrec || guard > nrec)
             return 0; /* a broken chain: the full pass sorts it out */
-        const limits *isl = &cont[nr + 1].e.lim.limits;
-        if (boxes_meet(&lim, isl))
+        if (boxes_meet(&lim, &cont[nr + 1].e.lim.limits))
             return 0;
-        for (int k = 0; k < near.list.num; k++) {
-            /* The main island (object 2) holds every trailing island: a
-             * cut of its outline is caught by the shape's own box. */
-            const int h = near.list.ind[k];
-            if (h == 2)
-                continue;
-            if (h < 2 || h + 1 >= nrec)
-                return 0;
-            /* The index answers by cells: only a hole whose own box meets
-             * the shape's can be touched. */
-            const limits *hb = &cont[h + 1].e.lim.limits;
-            if (boxes_meet(hb, &lim) && boxes_meet(hb, isl))
-                return 0;
-        }
     }
     *clear = true;
     return 0;

@@ -1038,7 +1038,11 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
             continue;
         subs.push_back(subs.size() % 2 ? circle_op(x, y, w, 3) : rect_op(x, y, w, h, 3));
     }
-    /* Last, one on the trailing island: the full engine. */
+    /* Two that touch the ring's hole (the hole holding the trailing
+     * island) but not the island; last, one on the trailing island: the
+     * full engine. */
+    subs.push_back(circle_op(170000, 200000, 5000, 3));
+    subs.push_back(rect_op(225000, 225000, 10000, 10000, 3));
     subs.push_back(circle_op(200000, 200000, 5000, 3));
     mat_cop_local_stats *stats = mat_cop_local_stats_get();
     const mat_cop_local_stats s0 = *stats;
@@ -1058,8 +1062,8 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
         }
     }
     EXPECT_EQ(stats->restores, s0.restores);
-    EXPECT_GE(stats->taken - s0.taken, n_pads * 3 / 4);
-    EXPECT_GE(stats->trailing - s0.trailing, 1);
+    EXPECT_EQ(stats->taken - s0.taken, n_pads + 3);
+    EXPECT_EQ(stats->trailing - s0.trailing, 1);
     expect_full_engine_equal(plane0, subs, plane, "on the trailing island");
     expect_geos_equal(plane0, subs, plane, "on the trailing island");
     mat__cont_free(plane);
