@@ -31,6 +31,9 @@
 /* The shape resize grows a shape by at most a tenth of its size; the
  * trailing-island test widens its box by that and this many units. */
 #define TRAILING_MARGIN 100
+/* Touched holes up to which a step that only deletes holes and appends
+ * keeps a light copy (see preserve). */
+#define MAX_LIGHT_RUNS 16
 
 /* The records that a failed step restores.  One buffer per thread serves
  * the outermost call; a nested call (reached through the contour module's
@@ -56,6 +59,13 @@ struct preserve {
     bool held = false; /* a copy is held for this call */
     bool shared = false;
     int nrec = 0;
+    /* A light copy: the two head records and the runs of the holes that
+     * the step only marks deleted (at[k], n[k] records each), the rest
+     * being appends that the restore cuts off. */
+    bool light = false;
+    int nrun = 0;
+    int at[MAX_LIGHT_RUNS];
+    int n[MAX_LIGHT_RUNS];
     preserve()
     {
         if (!store.busy) {
@@ -83,6 +93,7 @@ struct local_call {
     mat_cont_struc *side = nullptr; /* islands to append as trailing islands */
     preserve pres;
     int saved_nrec = 0; /* the used records before the call */
+    bool single_step = false; /* the call runs one shape step only */
     /* The trailing islands (with their holes and DEL records) lifted off
      * the contour while the steps run on the main island alone. */
     mat_cont_struc *tail = nullptr;
@@ -154,6 +165,49 @@ static int preserve_take(preserve *p, const mat_cont_struc *cont)
     p->buf[0].e.hdr.h_ind_id = -1;
     p->buf[0].e.hdr.nalloc = p->cap;
     p->nrec = nrec;
+    p->light = false;
+    p->held = true;
+    mat_cop_local_stats_get()->preserves++;
+    return 0;
+}
+
+/* The light copy of a step that marks the touched holes deleted and then
+ * only appends: the head records and those holes' runs.  Falls back to the
+ * full copy for too many holes. */
+static int preserve_take_light(preserve *p, const mat_cont_struc *cont, const ind_list *touch)
+{
+    if (p->held)
+        return 0;
+    if (touch->num > MAX_LIGHT_RUNS)
+        return TOV_TRACED(preserve_take(p, cont));
+    long long total = 2;
+    for (int k = 0; k < touch->num; k++) {
+        const int nr = touch->ind[k];
+        TOV_CHECK(nr > 2 && nr + 1 < cont->e.hdr.nrec && MAT_REC_TYPE(&cont[nr]) == MAT_CONT_TYPE_POLY,
+                  MAT_POLY_TEST_TEXT("&cont[nr]"), ERR_ARG);
+        total += (long long)cont[nr].e.poly.nedge + 2;
+    }
+    if (total > p->cap) {
+        const long long cap = total + 1000;
+        mat_cont_struc *grown = nullptr;
+        if (cap <= INT_MAX / (long long)sizeof(mat_cont_struc))
+            grown = (mat_cont_struc *)TOV_REALLOC(p->buf, cap * (long long)sizeof(mat_cont_struc));
+        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(new_preserve) > 1000)", ERR_MEM);
+        p->buf = grown;
+        p->cap = (int)cap;
+    }
+    memcpy(p->buf, cont, 2 * sizeof(mat_cont_struc));
+    int used = 2;
+    for (int k = 0; k < touch->num; k++) {
+        const int nr = touch->ind[k], n = cont[nr].e.poly.nedge + 2;
+        memcpy(&p->buf[used], &cont[nr], (size_t)n * sizeof(mat_cont_struc));
+        p->at[k] = nr;
+        p->n[k] = n;
+        used += n;
+    }
+    p->nrun = touch->num;
+    p->nrec = cont->e.hdr.nrec;
+    p->light = true;
     p->held = true;
     mat_cop_local_stats_get()->preserves++;
     return 0;
@@ -290,7 +344,21 @@ static int restore(local_call *lc)
     mat_cont_struc *cont = *lc->cont_p();
     mat_cop_local_stats_get()->restores++;
     drop_index(cont);
-    if (lc->pres.held) {
+    if (lc->pres.held && lc->pres.light) {
+        /* Appends cut off, head records and marked holes put back. */
+        const preserve *p = &lc->pres;
+        const int nalloc = cont->e.hdr.nalloc;
+        memcpy(cont, p->buf, 2 * sizeof(mat_cont_struc));
+        int used = 2;
+        for (int k = 0; k < p->nrun; k++) {
+            memcpy(&cont[p->at[k]], &p->buf[used], (size_t)p->n[k] * sizeof(mat_cont_struc));
+            used += p->n[k];
+        }
+        cont->e.hdr.nalloc = nalloc;
+        cont->e.hdr.h_ind_id = -1;
+        mat_cont_island_cache_forget(cont);
+        lc->pres.held = false;
+    } else if (lc->pres.held) {
         const int nrec = lc->pres.nrec;
         const int st = make_room(lc, nrec);
         if (st != 0) {
@@ -391,7 +459,19 @@ static bool indexed_now(const mat_cont_struc *cont)
 
 /* The union of the shape with the touched holes replaces them (the union
  * way). */
-static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bool main_touched)
+/* Whether the union has a hole: its material becomes a trailing island,
+ * whose append may move other holes of the contour. */
+static bool has_hole(const mat_cont_poly_entry *list, int npoly, const mat_cont_struc *uni)
+{
+    for (int k = 0; k < npoly; k++) {
+        mat_cont_struc *poly = nullptr;
+        if (mat__cont_get_poly(uni, list[k].nr, &poly) != 0 || !MAT_POLY_GET_ISLAND(poly))
+            return true;
+    }
+    return false;
+}
+
+static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bool main_touched, bool light)
 {
     mat_cont_struc **cont_p = lc->cont_p();
     int nholes = 0;
@@ -430,14 +510,19 @@ static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bo
     TOV_FREE(ops);
     TOV_TRY(st);
 
+    mat_cont_poly_entry *list = nullptr;
+    int npoly = 0;
+    st = mat__cont_get_sorted_poly(uni, &list, &npoly);
+    /* The copy to restore from: a light one when the step only marks the
+     * touched holes deleted and appends. */
+    if (st == 0 && light && !has_hole(list, npoly, uni))
+        st = preserve_take_light(&lc->pres, *cont_p, touch);
+    else if (st == 0)
+        st = preserve_take(&lc->pres, *cont_p);
     /* The touched holes go; the union's outline takes their place. */
     for (int k = 0; k < touch->num && st == 0; k++)
         if (touch->ind[k] != 2)
             st = mat__cont_del_hole(*cont_p, touch->ind[k]);
-    mat_cont_poly_entry *list = nullptr;
-    int npoly = 0;
-    if (st == 0)
-        st = mat__cont_get_sorted_poly(uni, &list, &npoly);
     if (st == 0 && npoly <= 0) {
         tov__log_assert("n_poly>0", __FILE__, __LINE__);
         st = ERR_ARG;
@@ -501,12 +586,13 @@ static int shape_step(local_call *lc, const shape *in_shape)
             if (!outside)
                 st = mat__cont_ind_add_hole(cont_p, &shp, &lc->side);
         } else {
-            st = preserve_take(&lc->pres, *cont_p);
             const bool main_touched = touch.list.ind[touch.list.num - 1] == 2;
+            if (main_touched || !lc->single_step)
+                st = preserve_take(&lc->pres, *cont_p);
             if (st == 0 && touch.list.num == 1 && main_touched)
                 st = mat__cont_ind_cut_island(cont_p, &shp, &lc->side);
             else if (st == 0)
-                st = union_way(lc, &shp, &touch.list, main_touched);
+                st = union_way(lc, &shp, &touch.list, main_touched, !main_touched && lc->single_step);
         }
     }
     if (shp.type == MAT_SHAPE_CONT)
@@ -739,6 +825,7 @@ int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
     }
     cont = *lc.cont_p();
     lc.saved_nrec = cont->e.hdr.nrec;
+    lc.single_step = shp->type != MAT_SHAPE_CONT;
         mat_cont_struc *full_res = nullptr;
     int st = run_steps(&lc, shp, kind, &full_res);
     if (st == 0 && full_res != nullptr) {
