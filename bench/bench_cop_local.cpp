@@ -16,7 +16,7 @@
  *       geos      GEOSUnaryUnion_r of the flattened holes, then
  *                 GEOSDifference_r from the board
  *
- * Every case runs in a child process (fork) so that its peak RSS (wait4)
+ * Times are CPU seconds.  Every case runs in a child process (fork) so that its peak RSS (wait4)
  * is its own.  Counters: seconds, us per hole, fast-path results,
  * declines (trailing-island declines apart), restores and preserves,
  * the holes and islands of the result, peak RSS in MB.  The default path at
@@ -28,6 +28,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,9 +55,20 @@ struct report {
     double holes = 0, islands = 0, status = 0;
 };
 
-double since(std::chrono::steady_clock::time_point t0)
+/* CPU seconds of the process (the machine is shared: wall time would
+ * count other jobs' load). */
+struct cpu_clock {
+    static double now()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+    }
+};
+
+double since(double t0)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return cpu_clock::now() - t0;
 }
 
 
@@ -120,7 +132,7 @@ report incremental(int m, bool local)
     setup.local_diff = local ? 1 : 0;
     mat_cop_local_stats *st = mat_cop_local_stats_get();
     const mat_cop_local_stats s0 = *st;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_clock::now();
     for (size_t i = 1; i < holes.size(); i++) {
         cont_op ops[2];
         memset(ops, 0, sizeof ops);
@@ -160,7 +172,7 @@ report full_engine(int m)
         ops[i].op = MAT_COP_OP_DIFF;
     report r;
     mat_cont_struc *res = nullptr;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_clock::now();
     r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
     r.seconds = since(t0);
     if (res != nullptr) {
@@ -186,7 +198,7 @@ report clipper(int m)
     for (size_t i = 1; i < rings.size(); i++)
         clip.push_back(clipper_path(rings[i]));
     report r;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_clock::now();
     ClipperLib::Clipper c;
     c.AddPaths(subj, ClipperLib::ptSubject, true);
     c.AddPaths(clip, ClipperLib::ptClip, true);
@@ -220,7 +232,7 @@ report geos(int m)
         hs.push_back(geos_ring_polygon(h, rings[i]));
     GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, hs.data(), (unsigned)hs.size());
     report r;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_clock::now();
     GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
     GEOSGeometry *d = GEOSDifference_r(h, board_poly, u);
     r.seconds = since(t0);

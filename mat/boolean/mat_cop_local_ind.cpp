@@ -15,6 +15,7 @@
 #include "mat/contour/mat_cont_ind.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -25,6 +26,14 @@
 #define ERR_ARG MAT_COP_ERR_ARG
 #define ERR_MEM MAT_COP_ERR_MEM
 #define CONT_ERR_ARG 19001
+/* Free records below which a call grows the contour ahead of its appends. */
+#define RESERVE_RECORDS 40
+/* The shape resize grows a shape by at most a tenth of its size; the
+ * trailing-island test widens its box by that and this many units. */
+#define TRAILING_MARGIN 100
+/* Touched holes up to which a step that only deletes holes and appends
+ * keeps a light copy (see preserve). */
+#define MAX_LIGHT_RUNS 16
 
 /* The records that a failed step restores.  One buffer per thread serves
  * the outermost call; a nested call (reached through the contour module's
@@ -50,6 +59,13 @@ struct preserve {
     bool held = false; /* a copy is held for this call */
     bool shared = false;
     int nrec = 0;
+    /* A light copy: the two head records and the runs of the holes that
+     * the step only marks deleted (at[k], n[k] records each), the rest
+     * being appends that the restore cuts off. */
+    bool light = false;
+    int nrun = 0;
+    int at[MAX_LIGHT_RUNS];
+    int n[MAX_LIGHT_RUNS];
     preserve()
     {
         if (!store.busy) {
@@ -77,10 +93,19 @@ struct local_call {
     mat_cont_struc *side = nullptr; /* islands to append as trailing islands */
     preserve pres;
     int saved_nrec = 0; /* the used records before the call */
+    bool single_step = false; /* the call runs one shape step only */
+    /* The trailing islands (with their holes and DEL records) lifted off
+     * the contour while the steps run on the main island alone. */
+    mat_cont_struc *tail = nullptr;
+    int tail_n = 0;    /* records in tail */
+    int tail_at = 0;   /* the record they started at */
+    int tail_ndel = 0; /* DEL records among them */
     ~local_call()
     {
         if (side != nullptr)
             mat__cont_free(side);
+        if (tail != nullptr)
+            TOV_FREE(tail);
     }
     mat_cont_struc **cont_p() { return &ops[0].shape.s.cont; }
 };
@@ -140,6 +165,49 @@ static int preserve_take(preserve *p, const mat_cont_struc *cont)
     p->buf[0].e.hdr.h_ind_id = -1;
     p->buf[0].e.hdr.nalloc = p->cap;
     p->nrec = nrec;
+    p->light = false;
+    p->held = true;
+    mat_cop_local_stats_get()->preserves++;
+    return 0;
+}
+
+/* The light copy of a step that marks the touched holes deleted and then
+ * only appends: the head records and those holes' runs.  Falls back to the
+ * full copy for too many holes. */
+static int preserve_take_light(preserve *p, const mat_cont_struc *cont, const ind_list *touch)
+{
+    if (p->held)
+        return 0;
+    if (touch->num > MAX_LIGHT_RUNS)
+        return TOV_TRACED(preserve_take(p, cont));
+    long long total = 2;
+    for (int k = 0; k < touch->num; k++) {
+        const int nr = touch->ind[k];
+        TOV_CHECK(nr > 2 && nr + 1 < cont->e.hdr.nrec && MAT_REC_TYPE(&cont[nr]) == MAT_CONT_TYPE_POLY,
+                  MAT_POLY_TEST_TEXT("&cont[nr]"), ERR_ARG);
+        total += (long long)cont[nr].e.poly.nedge + 2;
+    }
+    if (total > p->cap) {
+        const long long cap = total + 1000;
+        mat_cont_struc *grown = nullptr;
+        if (cap <= INT_MAX / (long long)sizeof(mat_cont_struc))
+            grown = (mat_cont_struc *)TOV_REALLOC(p->buf, cap * (long long)sizeof(mat_cont_struc));
+        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(new_preserve) > 1000)", ERR_MEM);
+        p->buf = grown;
+        p->cap = (int)cap;
+    }
+    memcpy(p->buf, cont, 2 * sizeof(mat_cont_struc));
+    int used = 2;
+    for (int k = 0; k < touch->num; k++) {
+        const int nr = touch->ind[k], n = cont[nr].e.poly.nedge + 2;
+        memcpy(&p->buf[used], &cont[nr], (size_t)n * sizeof(mat_cont_struc));
+        p->at[k] = nr;
+        p->n[k] = n;
+        used += n;
+    }
+    p->nrun = touch->num;
+    p->nrec = cont->e.hdr.nrec;
+    p->light = true;
     p->held = true;
     mat_cop_local_stats_get()->preserves++;
     return 0;
@@ -155,39 +223,161 @@ static void drop_index(mat_cont_struc *cont)
     }
 }
 
+/* Makes room for nrec used records in the operand's own block.  The block
+ * grows by half its size at least, so that a plane taking thousands of
+ * shapes one at a time is not copied at every few appends; the operand
+ * array follows a move. */
+static int make_room(local_call *lc, int nrec)
+{
+    mat_cont_struc *cont = *lc->cont_p();
+    const int nalloc = cont->e.hdr.nalloc;
+    if (nalloc >= nrec)
+        return 0;
+    long long want = (long long)nalloc + nalloc / 2;
+    if (want < nrec)
+        want = nrec;
+    if (want > INT_MAX / (long long)sizeof(mat_cont_struc))
+        want = nrec;
+    mat_cont_struc *grown = nullptr;
+    if (want <= INT_MAX / (long long)sizeof(mat_cont_struc))
+        grown = (mat_cont_struc *)tov__mem_realloc(cont, (int)(want * (long long)sizeof(mat_cont_struc)), 0,
+                                                   __FILE__, __LINE__);
+    if (!TOV_PTR_OK(grown)) {
+        tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
+        return ERR_MEM;
+    }
+    if (grown != cont)
+        mat_cont_island_cache_forget(cont);
+    grown->e.hdr.nalloc = (int)want;
+    *lc->cont_p() = grown;
+    return 0;
+}
+
+/* Room for the appends of one call ahead of them (see make_room), made
+ * only when the free records run short: a block with room stays where it
+ * is. */
+static int reserve_room(local_call *lc, int extra)
+{
+    const mat_cont_struc *cont = *lc->cont_p();
+    if ((long long)cont->e.hdr.nalloc - cont->e.hdr.nrec >= extra)
+        return 0;
+    const long long need = (long long)cont->e.hdr.nrec + extra;
+    if (need > INT_MAX)
+        return 0;
+    return make_room(lc, (int)need);
+}
+
+/* Lifts the trailing islands off the contour: the steps then see the main
+ * island and its holes only, as the in-place adds and cuts require. */
+static int tail_detach(local_call *lc)
+{
+    mat_cont_struc *cont = *lc->cont_p();
+    const int at = cont[2].e.poly.next_isl, nrec = cont->e.hdr.nrec;
+    TOV_CHECK(at > 2 && at < nrec, "next_isl > 2 && next_isl < nrec", ERR_ARG);
+    const int n = nrec - at;
+    lc->tail = (mat_cont_struc *)TOV_MALLOC((long long)n * (long long)sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(lc->tail), "((unsigned int)(tail) > 1000)", ERR_MEM);
+    memcpy(lc->tail, &cont[at], (size_t)n * sizeof(mat_cont_struc));
+    int ndel = 0;
+    for (int i = 0; i < n; i++)
+        ndel += MAT_REC_TYPE(&lc->tail[i]) == MAT_CONT_TYPE_DEL;
+    lc->tail_n = n;
+    lc->tail_at = at;
+    lc->tail_ndel = ndel;
+    cont->e.hdr.nrec = at;
+    cont->e.hdr.ndel = cont->e.hdr.ndel > ndel ? cont->e.hdr.ndel - ndel : 0;
+    cont[2].e.poly.next_isl = -1;
+    mat_cont_island_cache_forget(cont);
+    return 0;
+}
+
+/* Puts the lifted records back behind the contour's records, the island
+ * chain and the chain links inside them moved along.  Neither the trailing
+ * islands nor their holes are in the hole index, so it needs no update. */
+static int tail_attach(local_call *lc)
+{
+    if (lc->tail == nullptr)
+        return 0;
+    mat_cont_struc *cont = *lc->cont_p();
+    if (!MAT_HDR_GET_INH(cont)) {
+        /* The step left the hierarchy form: the polygons go back as
+         * polygons of a plain contour. */
+        for (int nr = 0; nr < lc->tail_n;) {
+            if (MAT_REC_TYPE(&lc->tail[nr]) != MAT_CONT_TYPE_POLY) {
+                nr++;
+                continue;
+            }
+            TOV_TRY(mat__cont_add_phys_poly(&lc->tail[nr], lc->cont_p()));
+            nr += lc->tail[nr].e.poly.nedge + 2;
+        }
+        TOV_FREE(lc->tail);
+        lc->tail = nullptr;
+        return 0;
+    }
+    const int at = cont->e.hdr.nrec, n = lc->tail_n;
+    TOV_TRY(make_room(lc, at + n));
+    cont = *lc->cont_p();
+    memcpy(&cont[at], lc->tail, (size_t)n * sizeof(mat_cont_struc));
+    const int shift = at - lc->tail_at;
+    for (int i = at; i < at + n; i++)
+        if (MAT_REC_TYPE(&cont[i]) == MAT_CONT_TYPE_POLY && MAT_POLY_GET_ISLAND(&cont[i]) &&
+            cont[i].e.poly.next_isl != -1)
+            cont[i].e.poly.next_isl += shift;
+    int last = 2;
+    for (int guard = 0; cont[last].e.poly.next_isl != -1 && guard < at; guard++)
+        last = cont[last].e.poly.next_isl;
+    cont[last].e.poly.next_isl = at;
+    cont->e.hdr.nrec = at + n;
+    cont->e.hdr.ndel += lc->tail_ndel;
+    mat_cont_island_cache_forget(cont);
+    TOV_FREE(lc->tail);
+    lc->tail = nullptr;
+    return 0;
+}
+
 /* A failed step: the operand's own block gets the records back (grown when
- * needed; the operand array follows a move), without a hole index.  With
- * no copy held the step only appended: the used count goes back. */
+ * needed; the operand array follows a move), without a hole index, and the
+ * lifted trailing islands behind them.  With no copy held the step only
+ * appended: the used count goes back. */
 static int restore(local_call *lc)
 {
     mat_cont_struc *cont = *lc->cont_p();
     mat_cop_local_stats_get()->restores++;
     drop_index(cont);
-    if (!lc->pres.held) {
-        cont->e.hdr.nrec = lc->saved_nrec;
-        return 0;
-    }
-    const int nrec = lc->pres.nrec;
-    int nalloc = cont->e.hdr.nalloc;
-    if (nalloc < nrec) {
-        mat_cont_struc *grown =
-            (mat_cont_struc *)tov__mem_realloc(cont, (int)((long long)nrec * sizeof(mat_cont_struc)), 0, __FILE__,
-                                               __LINE__);
-        if (!TOV_PTR_OK(grown)) {
-            tov__log_assert("((unsigned int)(cont) > 1000)", __FILE__, __LINE__);
-            mat_cop_current_call()->try_num = 10; /* no try can work on it now */
-            return ERR_MEM;
+    if (lc->pres.held && lc->pres.light) {
+        /* Appends cut off, head records and marked holes put back. */
+        const preserve *p = &lc->pres;
+        const int nalloc = cont->e.hdr.nalloc;
+        memcpy(cont, p->buf, 2 * sizeof(mat_cont_struc));
+        int used = 2;
+        for (int k = 0; k < p->nrun; k++) {
+            memcpy(&cont[p->at[k]], &p->buf[used], (size_t)p->n[k] * sizeof(mat_cont_struc));
+            used += p->n[k];
         }
-        if (grown != cont)
-            mat_cont_island_cache_forget(cont);
-        cont = grown;
-        *lc->cont_p() = cont;
-        nalloc = nrec;
+        cont->e.hdr.nalloc = nalloc;
+        cont->e.hdr.h_ind_id = -1;
+        mat_cont_island_cache_forget(cont);
+        lc->pres.held = false;
+    } else if (lc->pres.held) {
+        const int nrec = lc->pres.nrec;
+        const int st = make_room(lc, nrec);
+        if (st != 0) {
+            mat_cop_current_call()->try_num = 10; /* no try can work on it now */
+            return st;
+        }
+        cont = *lc->cont_p();
+        const int nalloc = cont->e.hdr.nalloc;
+        memcpy(cont, lc->pres.buf, (size_t)nrec * sizeof(mat_cont_struc));
+        cont->e.hdr.nalloc = nalloc;
+        cont->e.hdr.h_ind_id = -1;
+        lc->pres.held = false;
+    } else
+        cont->e.hdr.nrec = lc->saved_nrec;
+    const int st = tail_attach(lc);
+    if (st != 0) {
+        mat_cop_current_call()->try_num = 10;
+        return st;
     }
-    memcpy(cont, lc->pres.buf, (size_t)nrec * sizeof(mat_cont_struc));
-    cont->e.hdr.nalloc = nalloc;
-    cont->e.hdr.h_ind_id = -1;
-    lc->pres.held = false;
     return 0;
 }
 
@@ -269,7 +459,19 @@ static bool indexed_now(const mat_cont_struc *cont)
 
 /* The union of the shape with the touched holes replaces them (the union
  * way). */
-static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bool main_touched)
+/* Whether the union has a hole: its material becomes a trailing island,
+ * whose append may move other holes of the contour. */
+static bool has_hole(const mat_cont_poly_entry *list, int npoly, const mat_cont_struc *uni)
+{
+    for (int k = 0; k < npoly; k++) {
+        mat_cont_struc *poly = nullptr;
+        if (mat__cont_get_poly(uni, list[k].nr, &poly) != 0 || !MAT_POLY_GET_ISLAND(poly))
+            return true;
+    }
+    return false;
+}
+
+static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bool main_touched, bool light)
 {
     mat_cont_struc **cont_p = lc->cont_p();
     int nholes = 0;
@@ -308,14 +510,19 @@ static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bo
     TOV_FREE(ops);
     TOV_TRY(st);
 
+    mat_cont_poly_entry *list = nullptr;
+    int npoly = 0;
+    st = mat__cont_get_sorted_poly(uni, &list, &npoly);
+    /* The copy to restore from: a light one when the step only marks the
+     * touched holes deleted and appends. */
+    if (st == 0 && light && !has_hole(list, npoly, uni))
+        st = preserve_take_light(&lc->pres, *cont_p, touch);
+    else if (st == 0)
+        st = preserve_take(&lc->pres, *cont_p);
     /* The touched holes go; the union's outline takes their place. */
     for (int k = 0; k < touch->num && st == 0; k++)
         if (touch->ind[k] != 2)
             st = mat__cont_del_hole(*cont_p, touch->ind[k]);
-    mat_cont_poly_entry *list = nullptr;
-    int npoly = 0;
-    if (st == 0)
-        st = mat__cont_get_sorted_poly(uni, &list, &npoly);
     if (st == 0 && npoly <= 0) {
         tov__log_assert("n_poly>0", __FILE__, __LINE__);
         st = ERR_ARG;
@@ -379,12 +586,13 @@ static int shape_step(local_call *lc, const shape *in_shape)
             if (!outside)
                 st = mat__cont_ind_add_hole(cont_p, &shp, &lc->side);
         } else {
-            st = preserve_take(&lc->pres, *cont_p);
             const bool main_touched = touch.list.ind[touch.list.num - 1] == 2;
+            if (main_touched || !lc->single_step)
+                st = preserve_take(&lc->pres, *cont_p);
             if (st == 0 && touch.list.num == 1 && main_touched)
                 st = mat__cont_ind_cut_island(cont_p, &shp, &lc->side);
             else if (st == 0)
-                st = union_way(lc, &shp, &touch.list, main_touched);
+                st = union_way(lc, &shp, &touch.list, main_touched, !main_touched && lc->single_step);
         }
     }
     if (shp.type == MAT_SHAPE_CONT)
@@ -546,6 +754,38 @@ static int run_steps(local_call *lc, const shape *shp, int kind, mat_cont_struc 
     return 0;
 }
 
+static bool boxes_meet(const limits *a, const limits *b)
+{
+    return a->x_min <= b->x_max && b->x_min <= a->x_max && a->y_min <= b->y_max && b->y_min <= a->y_max;
+}
+
+/* *clear: the shape's box (widened by the resize margin) meets no trailing
+ * island, so that the steps on the main island alone give the contour's
+ * result.  A hole of the main island that holds a trailing island may be
+ * touched: the union that replaces it still holds the island, which the
+ * shape does not reach. */
+static int clear_of_trailing(const mat_cont_struc *cont, const shape *shp, bool *clear)
+{
+    *clear = false;
+    limits lim;
+    TOV_TRY(mat__trans_shape_limits(shp, &lim));
+    const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
+    const long long margin = (w > h ? w : h) / 10 + TRAILING_MARGIN;
+    lim.x_min = mat_clamp((long long)lim.x_min - margin);
+    lim.y_min = mat_clamp((long long)lim.y_min - margin);
+    lim.x_max = mat_clamp((long long)lim.x_max + margin);
+    lim.y_max = mat_clamp((long long)lim.y_max + margin);
+    const int nrec = cont->e.hdr.nrec;
+    for (int nr = cont[2].e.poly.next_isl, guard = 0; nr != -1; nr = cont[nr].e.poly.next_isl, guard++) {
+        if (nr <= 2 || nr + 1 >= nrec || guard > nrec)
+            return 0; /* a broken chain: the full pass sorts it out */
+        if (boxes_meet(&lim, &cont[nr + 1].e.lim.limits))
+            return 0;
+    }
+    *clear = true;
+    return 0;
+}
+
 int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const cop_setup *setup)
 {
     TOV_CHECK(TOV_PTR_OK(cont_op) && TOV_PTR_OK(cres_p),
@@ -565,24 +805,35 @@ int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
     TOV_TRY(mat_cop_local_indexed(cont, &indexed, &trailing));
     if (!indexed)
         return 0;
-    if (trailing) {
-        mat_cop_local_stats_get()->trailing++;
-        return 0;
-    }
     if (kind == MAT_CONT_KIND_EMPTY || mat_cop_local_mark(1) != MAT_COP_IGN_NONE) {
         *cres_p = cont;
+        return 0;
+    }
+    bool clear = false;
+    if (trailing && kind != MAT_CONT_KIND_INH_ONE)
+        TOV_TRY(clear_of_trailing(cont, shp, &clear));
+    if (trailing && !clear) {
+        mat_cop_local_stats_get()->trailing++;
         return 0;
     }
     local_call lc;
     lc.ops = cont_op;
     lc.setup = setup;
+    if (trailing && tail_detach(&lc) != 0) {
+        mat_cop_local_stats_get()->trailing++;
+        return 0; /* nothing changed: the full pass runs */
+    }
+    cont = *lc.cont_p();
     lc.saved_nrec = cont->e.hdr.nrec;
-    mat_cont_struc *full_res = nullptr;
+    lc.single_step = shp->type != MAT_SHAPE_CONT;
+        mat_cont_struc *full_res = nullptr;
     int st = run_steps(&lc, shp, kind, &full_res);
     if (st == 0 && full_res != nullptr) {
         *cres_p = full_res;
         return 0;
     }
+    if (st == 0)
+        st = tail_attach(&lc);
     if (st == 0 && lc.side != nullptr) {
         st = mat__cont_add_trailing_islands(lc.cont_p(), lc.side);
         if (st == 0) {
@@ -595,6 +846,9 @@ int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
         const int rs = restore(&lc);
         return rs != 0 ? TOV_TRACED(rs) : st;
     }
+    /* Room for the next call's appends, made after a step that stands (a
+     * failed growth is no failure: the adds grow the block themselves). */
+    (void)reserve_room(&lc, RESERVE_RECORDS);
     *cres_p = *lc.cont_p();
     return 0;
 }

@@ -848,11 +848,29 @@ TEST_F(CopDo, LocalDifferenceWorksInPlace)
         EXPECT_EQ(ntrailing, c.trailing) << c.what;
         EXPECT_NEAR(-exact_area(res), want_area, 2e6) << c.what;
         if (c.trailing > 0) {
-            /* A contour with trailing islands takes the full engine. */
+            /* With trailing islands: a shape clear of them is still cut in
+             * place, the trailing island kept behind the new hole; one
+             * that may reach them (here on the trailing island) takes the
+             * full engine. */
             const long long trailing = stats->trailing;
-            std::vector<cont_op> again = {cont_shape_op(res, 1), circle_op(60000, 60000, 1000, 3)};
+            std::vector<cont_op> clear = {cont_shape_op(res, 1), circle_op(60000, 60000, 1000, 3)};
+            int clear_holes = 0, clear_islands = 0;
+            const double clear_area = full_engine_area(res, clear[1], &clear_holes, &clear_islands);
             mat_cont_struc *res2 = nullptr;
-            ASSERT_EQ(mat__cop_do(again.data(), 2, &res2, &setup), 0);
+            ASSERT_EQ(mat__cop_do(clear.data(), 2, &res2, &setup), 0);
+            EXPECT_EQ(stats->trailing, trailing);
+            EXPECT_EQ(res2, clear[0].shape.s.cont);
+            res = res2;
+            EXPECT_TRUE(is_indexed(res));
+            ASSERT_EQ(mat__cont_get_ntrailing(res, &ntrailing), 0);
+            EXPECT_EQ(ntrailing, 1);
+            mat__cont_holes_isls(res, &holes, &islands, nullptr);
+            EXPECT_EQ(holes, clear_holes);
+            EXPECT_EQ(islands, clear_islands);
+            EXPECT_NEAR(-exact_area(res), clear_area, 2e6);
+            std::vector<cont_op> near = {cont_shape_op(res, 1), circle_op(20000, 20000, 1000, 3)};
+            res2 = nullptr;
+            ASSERT_EQ(mat__cop_do(near.data(), 2, &res2, &setup), 0);
             EXPECT_EQ(stats->trailing, trailing + 1);
             EXPECT_NE(res2, res);
             mat__cont_free(res2);
@@ -1035,6 +1053,66 @@ TEST_F(CopDo, LocalDifferencesAgreeWithTheFullEngineAndGeos)
     mat__cont_free(plane0);
     for (mat_cont_struc *r : rings)
         mat__cont_free(r);
+}
+
+TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
+{
+    /* A plane at board scale (holes of radius 20,000 at a pitch of
+     * 200,000) keeps its index when a ring leaves a trailing island; the
+     * antipads after it are cut in place unless they may reach the
+     * trailing island, and the whole agrees with the full engine and GEOS. */
+    const int n_pads = cop_test_count(40, 12);
+    std::mt19937 rng(3301);
+    std::uniform_int_distribution<int> pos(-80000, 2080000), size(6000, 50000);
+    mat_cont_struc *plane = indexed_plane(2000000, 10, 20000), *plane0 = nullptr;
+    ASSERT_TRUE(plane);
+    ASSERT_EQ(mat__cont_dup(plane, &plane0), 0);
+    cop_setup setup;
+    ASSERT_EQ(mat__cop_default_setup(&setup), 0);
+    setup.local_diff = 1;
+    mat_cont_struc *ring = square_ring(200000, 200000, 60000, 28000);
+    ASSERT_TRUE(ring);
+    std::vector<cont_op> subs = {cont_shape_op(ring, 3)};
+    /* Antipads anywhere but near the ring (one that may reach the
+     * trailing island would take the full engine, and the plane would
+     * leave the indexed form). */
+    while ((int)subs.size() <= n_pads) {
+        const int x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
+        if (x > 80000 && x < 320000 && y > 80000 && y < 320000)
+            continue;
+        subs.push_back(subs.size() % 2 ? circle_op(x, y, w, 3) : rect_op(x, y, w, h, 3));
+    }
+    /* Two that touch the ring's hole (the hole holding the trailing
+     * island) but not the island; last, one on the trailing island: the
+     * full engine. */
+    subs.push_back(circle_op(170000, 200000, 5000, 3));
+    subs.push_back(rect_op(225000, 225000, 10000, 10000, 3));
+    subs.push_back(circle_op(200000, 200000, 5000, 3));
+    mat_cop_local_stats *stats = mat_cop_local_stats_get();
+    const mat_cop_local_stats s0 = *stats;
+    for (size_t k = 0; k < subs.size(); k++) {
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), subs[k]};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0) << k;
+        ASSERT_TRUE(res) << k;
+        if (res != ops[0].shape.s.cont)
+            mat__cont_free(ops[0].shape.s.cont);
+        plane = res;
+        if (k == 0 || k + 2 == subs.size()) {
+            int ntrailing = -1;
+            ASSERT_TRUE(is_indexed(plane)) << k;
+            ASSERT_EQ(mat__cont_get_ntrailing(plane, &ntrailing), 0);
+            EXPECT_GE(ntrailing, 1) << k;
+        }
+    }
+    EXPECT_EQ(stats->restores, s0.restores);
+    EXPECT_EQ(stats->taken - s0.taken, n_pads + 3);
+    EXPECT_EQ(stats->trailing - s0.trailing, 1);
+    expect_full_engine_equal(plane0, subs, plane, "on the trailing island");
+    expect_geos_equal(plane0, subs, plane, "on the trailing island");
+    mat__cont_free(plane);
+    mat__cont_free(plane0);
+    mat__cont_free(ring);
 }
 
 TEST_F(CopDo, HoleFastPathAgreesWithGeos)
