@@ -141,6 +141,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
 /* Records from `from` on of the line have changed outside the appends. */
 void mat_vec_line_touched(const sa *line, int from);
+/* Test hook (this thread): with on != 0 the search for the line's first
+ * crossing with a new edge tests every record, as written, instead of
+ * passing over the records whose boxes miss the edge.  Both give the same
+ * crossings; tests compare them. */
+void mat_vec_test_plain_search(int on);
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out);
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance);
