@@ -143,9 +143,11 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
 void mat_vec_line_touched(const sa *line, int from);
 /* Test hook (this thread): with on != 0 the search for the line's first
  * crossing with a new edge tests every record, as written, instead of
- * passing over the records whose boxes miss the edge.  Both give the same
- * crossings; tests compare them. */
+ * passing over the records whose boxes miss the edge, and the loops are
+ * measured against the whole input by the shape distance instead of the
+ * input's grid.  Both give the same results; tests compare them. */
 void mat_vec_test_plain_search(int on);
+int mat_vec_plain_search_on(void);
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out);
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance);

@@ -1088,6 +1088,11 @@ void mat_vec_test_plain_search(int on)
     mat_vec_plain_search = on;
 }
 
+int mat_vec_plain_search_on(void)
+{
+    return mat_vec_plain_search;
+}
+
 void mat_vec_line_touched(const sa *line, int from)
 {
     line_cache &lc = mat_vec_line_cache;
