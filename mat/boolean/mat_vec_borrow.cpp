@@ -39,21 +39,7 @@ struct edge_ref {
 
 limits box_of(const mat_cont_struc *e)
 {
-    limits b;
-    const point a = e->e.seg.ps, c = e->e.seg.pe;
-    b.x_min = a.x < c.x ? a.x : c.x;
-    b.x_max = a.x > c.x ? a.x : c.x;
-    b.y_min = a.y < c.y ? a.y : c.y;
-    b.y_max = a.y > c.y ? a.y : c.y;
-    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-        const point pc = e->e.curve.pc;
-        const long long r = (long long)ceil(hypot((double)a.x - pc.x, (double)a.y - pc.y)) + 1;
-        b.x_min = mat_clamp(pc.x - r);
-        b.x_max = mat_clamp(pc.x + r);
-        b.y_min = mat_clamp(pc.y - r);
-        b.y_max = mat_clamp(pc.y + r);
-    }
-    return b;
+    return mat_vec_edge_box(e);
 }
 
 /* Whether the gap between the boxes exceeds `best`: hypot(dx, dy) > best,

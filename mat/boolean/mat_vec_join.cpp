@@ -1035,8 +1035,20 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     return 0;
 }
 
-/* Box of an edge (arcs by their circle, which is enough for a filter). */
-static limits edge_box(const mat_cont_struc *e)
+/* Whether direction v lies in the counter-clockwise sweep from a to b
+ * (ends included; a sweep whose ends point the same way counts as all). */
+static bool sweep_holds(long long ax, long long ay, long long bx, long long by, long long vx, long long vy)
+{
+    const __int128 cab = cross128(ax, ay, bx, by);
+    const __int128 cav = cross128(ax, ay, vx, vy), cvb = cross128(vx, vy, bx, by);
+    if (cab > 0)
+        return cav >= 0 && cvb >= 0;
+    if (cab < 0)
+        return cav >= 0 || cvb >= 0;
+    return true;
+}
+
+limits mat_vec_edge_box(const mat_cont_struc *e)
 {
     limits b;
     const point a = e_ps(e), c = e_pe(e);
@@ -1044,15 +1056,41 @@ static limits edge_box(const mat_cont_struc *e)
     b.x_max = a.x > c.x ? a.x : c.x;
     b.y_min = a.y < c.y ? a.y : c.y;
     b.y_max = a.y > c.y ? a.y : c.y;
-    if (is_arc(e)) {
-        const long long r = (long long)ceil(pt_dist(a, e->e.curve.pc)) + 1;
-        const point pc = e->e.curve.pc;
-        b.x_min = mat_clamp(pc.x - r);
-        b.x_max = mat_clamp(pc.x + r);
-        b.y_min = mat_clamp(pc.y - r);
-        b.y_max = mat_clamp(pc.y + r);
+    if (!is_arc(e))
+        return b;
+    /* The ends' box a unit wider, and the circle's extreme on each axis
+     * direction that the arc sweeps through. */
+    const point pc = e->e.curve.pc;
+    const long long r = (long long)ceil(fmax(pt_dist(a, pc), pt_dist(c, pc))) + 1;
+    b.x_min = mat_clamp((long long)b.x_min - 1);
+    b.y_min = mat_clamp((long long)b.y_min - 1);
+    b.x_max = mat_clamp((long long)b.x_max + 1);
+    b.y_max = mat_clamp((long long)b.y_max + 1);
+    long long ax = (long long)a.x - pc.x, ay = (long long)a.y - pc.y;
+    long long cx = (long long)c.x - pc.x, cy = (long long)c.y - pc.y;
+    if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
+        long long t = ax;
+        ax = cx;
+        cx = t;
+        t = ay;
+        ay = cy;
+        cy = t;
     }
+    const bool full = pt_eq(a, c);
+    if (full || sweep_holds(ax, ay, cx, cy, 1, 0))
+        b.x_max = mat_clamp(pc.x + r);
+    if (full || sweep_holds(ax, ay, cx, cy, 0, 1))
+        b.y_max = mat_clamp(pc.y + r);
+    if (full || sweep_holds(ax, ay, cx, cy, -1, 0))
+        b.x_min = mat_clamp(pc.x - r);
+    if (full || sweep_holds(ax, ay, cx, cy, 0, -1))
+        b.y_min = mat_clamp(pc.y - r);
     return b;
+}
+
+static limits edge_box(const mat_cont_struc *e)
+{
+    return mat_vec_edge_box(e);
 }
 
 static bool boxes_meet(const limits &a, const limits &b, int grow)

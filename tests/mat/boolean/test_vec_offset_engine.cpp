@@ -398,7 +398,7 @@ TEST_F(VecOffset, HolesGrowByNegativeDistance)
 namespace {
 
 /* Clockwise crenellated ring of n edges (about 2000 units each, notches
- * `depth` deep), some edges arcs bulging outward: long lines that shed a
+ * `depth` deep), some edges arcs bulging in or out: long lines that shed a
  * loop at every notch. */
 mat_cont_struc *crenellated(std::mt19937 &rng, int n, int depth)
 {
@@ -414,13 +414,17 @@ mat_cont_struc *crenellated(std::mt19937 &rng, int n, int depth)
         const point ps = v[(size_t)i], pe = v[(size_t)((i + 1) % n)];
         e[(size_t)i].p = ps;
         if (rng() % 4 == 0 && (i / 2) % 2 == 0) {
-            /* Centre on the inner side, radius twice the chord. */
+            /* Radius twice the chord or 0.6 of it; centre on the inner
+             * side (bulging out) or the outer side (bulging in). */
             const double mx = (ps.x + pe.x) / 2.0, my = (ps.y + pe.y) / 2.0;
             const double cx = pe.x - ps.x, cy = pe.y - ps.y, c = hypot(cx, cy);
-            const double h = sqrt(4 * c * c - c * c / 4);
+            const double k = rng() % 2 ? 2.0 : 0.6;
+            const double h = sqrt(k * k * c * c - c * c / 4);
+            const bool out = rng() % 2;
+            const double sgn = out ? 1 : -1;
             e[(size_t)i].arc = true;
-            e[(size_t)i].c = {(int)lround(mx - cy / c * h), (int)lround(my + cx / c * h)};
-            e[(size_t)i].cw = true;
+            e[(size_t)i].c = {(int)lround(mx - sgn * cy / c * h), (int)lround(my + sgn * cx / c * h)};
+            e[(size_t)i].cw = out;
         }
     }
     return off_poly(e);
