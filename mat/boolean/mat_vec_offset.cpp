@@ -9,6 +9,7 @@
  * vanishing polygon, no usable start edge, no kept loop) give status 0 and
  * a null result; every path frees its working records.
  */
+#include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
