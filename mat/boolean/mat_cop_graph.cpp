@@ -2,13 +2,14 @@
  * mat_cop_graph.cpp -- the record pool, the graph chain and its box index,
  * edge values, and the engine's per-thread state.
  *
- * The pool grows by realloc in steps of 1000 records: indexes stay valid
- * and the C library extends large blocks in place (or by remapping pages),
- * so growth stays linear in practice.  A graph is emptied by splicing its
- * whole chain onto the free list.
+ * The pool grows by realloc, by 1000 records at first and then by its own
+ * size: indexes stay valid, and a large pool (the clean-up union of a long
+ * offset line) is not copied once per thousand records.  A graph is
+ * emptied by splicing its whole chain onto the free list.
  */
 #include "mat/boolean/mat_cop_graph.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "mat/boolean/mat_cop_exact.h"
@@ -60,25 +61,28 @@ void mat_cop_graph_init(g_cont *g)
     g->limits = mat_cop_dlimits_empty();
 }
 
-/* Adds MAT_COP_POOL_STEP records, chained in index order in front of the
- * (empty) free list.  A refused growth changes nothing. */
+/* Adds records, chained in index order in front of the (empty) free list:
+ * MAT_COP_POOL_STEP at first, then as many as the pool holds, so that a
+ * large pool is not copied once per step.  Records are handed out in
+ * index order either way.  A refused growth changes nothing. */
 static int pool_grow(local_edges_control *pool)
 {
     const int old = *pool->num_alloc;
-    const long long bytes = ((long long)old + MAT_COP_POOL_STEP) * (long long)sizeof(local_edge);
+    const int step = old < MAT_COP_POOL_STEP || old > INT_MAX / 2 ? MAT_COP_POOL_STEP : old;
+    const long long bytes = ((long long)old + step) * (long long)sizeof(local_edge);
     local_edge *_new_buf = (local_edge *)TOV_REALLOC(*pool->local_edges, bytes);
     TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
-    memset(_new_buf + old, 0, (size_t)MAT_COP_POOL_STEP * sizeof(local_edge));
-    for (int i = 0; i < MAT_COP_POOL_STEP; i++) {
+    memset(_new_buf + old, 0, (size_t)step * sizeof(local_edge));
+    for (int i = 0; i < step; i++) {
         _new_buf[old + i].next = old + i + 1;
         _new_buf[old + i].prev = -1;
         _new_buf[old + i].next_touched = -1;
     }
-    _new_buf[old + MAT_COP_POOL_STEP - 1].next = *pool->free_local_edges;
+    _new_buf[old + step - 1].next = *pool->free_local_edges;
     *pool->local_edges = _new_buf;
     *pool->free_local_edges = old;
-    *pool->num_alloc = old + MAT_COP_POOL_STEP;
-    *pool->num_free += MAT_COP_POOL_STEP;
+    *pool->num_alloc = old + step;
+    *pool->num_free += step;
     return 0;
 }
 

@@ -39,28 +39,22 @@ struct edge_ref {
 
 limits box_of(const mat_cont_struc *e)
 {
-    limits b;
-    const point a = e->e.seg.ps, c = e->e.seg.pe;
-    b.x_min = a.x < c.x ? a.x : c.x;
-    b.x_max = a.x > c.x ? a.x : c.x;
-    b.y_min = a.y < c.y ? a.y : c.y;
-    b.y_max = a.y > c.y ? a.y : c.y;
-    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-        const point pc = e->e.curve.pc;
-        const long long r = (long long)ceil(hypot((double)a.x - pc.x, (double)a.y - pc.y)) + 1;
-        b.x_min = mat_clamp(pc.x - r);
-        b.x_max = mat_clamp(pc.x + r);
-        b.y_min = mat_clamp(pc.y - r);
-        b.y_max = mat_clamp(pc.y + r);
-    }
-    return b;
+    return mat_vec_edge_box(e);
 }
 
-double box_gap(const limits &a, const limits &b)
+/* Whether the gap between the boxes exceeds `best`: hypot(dx, dy) > best,
+ * with the square root taken only when the larger axis gap does not
+ * already exceed best and the sum of the gaps does not already stay
+ * within it (the gaps are whole numbers, so both bounds are exact). */
+bool box_gap_exceeds(const limits &a, const limits &b, int best)
 {
     const double dx = fmax(0.0, fmax((double)a.x_min - b.x_max, (double)b.x_min - a.x_max));
     const double dy = fmax(0.0, fmax((double)a.y_min - b.y_max, (double)b.y_min - a.y_max));
-    return hypot(dx, dy);
+    if (dx > best || dy > best)
+        return true;
+    if (dx + dy <= best)
+        return false;
+    return hypot(dx, dy) > best;
 }
 
 int edges_of(const mat_cont_struc *cont, edge_ref **out, int *n)
@@ -241,13 +235,15 @@ static int measure_indexed(const mat_cont_struc *poly, int bound, int *dist, int
     TOV_TRY(edges_of(poly, &eb, &nb));
     limits lb = MAT_POLY_LIM(poly)->e.lim.limits;
     const double reach = bound > 0 ? bound : 1e18;
-    int best = INT_MAX, inter = 0, st = 0;
+    /* With a bound, a distance beyond it is only reported as bound + 1:
+     * pairs farther apart than that need no measuring. */
+    int best = bound > 0 && bound < INT_MAX ? bound + 1 : INT_MAX, inter = 0, st = 0;
     /* Each loop edge against the input edges in the cells near it. */
     for (int j = 0; j < nb && !inter && st == 0; j++) {
         const limits &bj = eb[j].box;
         const double r = fmin(reach, (double)best);
         for_edges_in(ix, bj.x_min - r, bj.y_min - r, bj.x_max + r, bj.y_max + r, [&](int i) {
-            if (inter || st != 0 || box_gap(ix.edges[(size_t)i].box, bj) > best)
+            if (inter || st != 0 || box_gap_exceeds(ix.edges[(size_t)i].box, bj, best))
                 return;
             int d = 0, x = 0;
             st = pair_dist(ix.edges[(size_t)i].e, eb[j].e, &d, &x);
@@ -292,7 +288,7 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
 {
     TOV_CHECK_PTR(cont, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
-    if (cont == mat_vec_index.cont && MAT_REC_TYPE(poly) == MAT_CONT_TYPE_POLY) {
+    if (cont == mat_vec_index.cont && MAT_REC_TYPE(poly) == MAT_CONT_TYPE_POLY && !mat_vec_plain_search_on()) {
         TOV_TRY(measure_indexed(poly, mode == DIST_MODE_FULL_BOUND ? bound : 0, dist, intersect, inclusion));
         return 0;
     }

@@ -139,8 +139,18 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge);
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
+/* A box holding the edge: a segment's ends; an arc's ends a unit wider and
+ * the circle's extremes on the axis directions it sweeps through. */
+limits mat_vec_edge_box(const mat_cont_struc *e);
 /* Records from `from` on of the line have changed outside the appends. */
 void mat_vec_line_touched(const sa *line, int from);
+/* Test hook (this thread): with on != 0 the search for the line's first
+ * crossing with a new edge tests every record, as written, instead of
+ * passing over the records whose boxes miss the edge, and the loops are
+ * measured against the whole input by the shape distance instead of the
+ * input's grid.  Both give the same results; tests compare them. */
+void mat_vec_test_plain_search(int on);
+int mat_vec_plain_search_on(void);
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out);
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance);

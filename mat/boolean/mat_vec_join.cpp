@@ -950,13 +950,24 @@ static int close_loop(sa *loop)
 static int store_copy(mat_vec_loops *loops, const sa *loop)
 {
     if (loops->num >= loops->n_alloc) {
-        const int n = loops->n_alloc + 100;
+        const int n = loops->n_alloc < 100 ? loops->n_alloc + 100 : 2 * loops->n_alloc;
         void *p = TOV_REALLOC(loops->loops, (size_t)n * sizeof(sa));
         TOV_CHECK(TOV_PTR_OK(p), "((unsigned int)(p_loops) > 1000)", MAT_VEC_ERR_ARG);
         loops->loops = (sa *)p;
         loops->n_alloc = n;
     }
-    TOV_TRY(mat_vec_sa_copy(&loops->loops[loops->num], loop));
+    /* A copy of the records in use only: the loop may be the line or the
+     * scratch loop, whose buffers are sized for the longest line met. */
+    sa *dest = &loops->loops[loops->num];
+    const int n_alloc = loop->num + 1;
+    mat_cont_struc *s = (mat_cont_struc *)TOV_MALLOC((size_t)n_alloc * sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(s), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    memcpy(s, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+    memset(s + loop->num, 0, sizeof(mat_cont_struc));
+    dest->magic = SA_MAGIC;
+    dest->num = loop->num;
+    dest->n_alloc = n_alloc;
+    dest->s = s;
     loops->num++;
     return 0;
 }
@@ -975,6 +986,13 @@ static int store_loop(mat_vec_eng *eng, char keep, sa *loop)
     return 0;
 }
 
+/* Growth of the line: by 100 records at first, then by its own size, so
+ * that long lines are not copied once per hundred appends. */
+static int line_step(const sa *line)
+{
+    return line->n_alloc < 100 ? 100 : line->n_alloc;
+}
+
 static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last)
 {
     sa *line = eng->line;
@@ -990,7 +1008,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     }
     mat_cont_struc back;
     TOV_TRY(set_end(&rec_k, P, 0, &back));
-    TOV_TRY(mat_vec_sa_append(&back, line, 100));
+    TOV_TRY(mat_vec_sa_append(&back, line, line_step(line)));
     TOV_TRY(set_end(edge, P, 1, edge));
 
     char keep = line->num == 0 || (last && line->num <= 1);
@@ -1017,8 +1035,20 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     return 0;
 }
 
-/* Box of an edge (arcs by their circle, which is enough for a filter). */
-static limits edge_box(const mat_cont_struc *e)
+/* Whether direction v lies in the counter-clockwise sweep from a to b
+ * (ends included; a sweep whose ends point the same way counts as all). */
+static bool sweep_holds(long long ax, long long ay, long long bx, long long by, long long vx, long long vy)
+{
+    const __int128 cab = cross128(ax, ay, bx, by);
+    const __int128 cav = cross128(ax, ay, vx, vy), cvb = cross128(vx, vy, bx, by);
+    if (cab > 0)
+        return cav >= 0 && cvb >= 0;
+    if (cab < 0)
+        return cav >= 0 || cvb >= 0;
+    return true;
+}
+
+limits mat_vec_edge_box(const mat_cont_struc *e)
 {
     limits b;
     const point a = e_ps(e), c = e_pe(e);
@@ -1026,15 +1056,41 @@ static limits edge_box(const mat_cont_struc *e)
     b.x_max = a.x > c.x ? a.x : c.x;
     b.y_min = a.y < c.y ? a.y : c.y;
     b.y_max = a.y > c.y ? a.y : c.y;
-    if (is_arc(e)) {
-        const long long r = (long long)ceil(pt_dist(a, e->e.curve.pc)) + 1;
-        const point pc = e->e.curve.pc;
-        b.x_min = mat_clamp(pc.x - r);
-        b.x_max = mat_clamp(pc.x + r);
-        b.y_min = mat_clamp(pc.y - r);
-        b.y_max = mat_clamp(pc.y + r);
+    if (!is_arc(e))
+        return b;
+    /* The ends' box a unit wider, and the circle's extreme on each axis
+     * direction that the arc sweeps through. */
+    const point pc = e->e.curve.pc;
+    const long long r = (long long)ceil(fmax(pt_dist(a, pc), pt_dist(c, pc))) + 1;
+    b.x_min = mat_clamp((long long)b.x_min - 1);
+    b.y_min = mat_clamp((long long)b.y_min - 1);
+    b.x_max = mat_clamp((long long)b.x_max + 1);
+    b.y_max = mat_clamp((long long)b.y_max + 1);
+    long long ax = (long long)a.x - pc.x, ay = (long long)a.y - pc.y;
+    long long cx = (long long)c.x - pc.x, cy = (long long)c.y - pc.y;
+    if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
+        long long t = ax;
+        ax = cx;
+        cx = t;
+        t = ay;
+        ay = cy;
+        cy = t;
     }
+    const bool full = pt_eq(a, c);
+    if (full || sweep_holds(ax, ay, cx, cy, 1, 0))
+        b.x_max = mat_clamp(pc.x + r);
+    if (full || sweep_holds(ax, ay, cx, cy, 0, 1))
+        b.y_max = mat_clamp(pc.y + r);
+    if (full || sweep_holds(ax, ay, cx, cy, -1, 0))
+        b.x_min = mat_clamp(pc.x - r);
+    if (full || sweep_holds(ax, ay, cx, cy, 0, -1))
+        b.y_min = mat_clamp(pc.y - r);
     return b;
+}
+
+static limits edge_box(const mat_cont_struc *e)
+{
+    return mat_vec_edge_box(e);
 }
 
 static bool boxes_meet(const limits &a, const limits &b, int grow)
@@ -1043,21 +1099,37 @@ static bool boxes_meet(const limits &a, const limits &b, int grow)
            (long long)a.y_min - grow <= b.y_max && (long long)b.y_min - grow <= a.y_max;
 }
 
-/* Boxes of the line's records and of blocks of 64 of them, so that the
+/* Boxes of the line's records and a hierarchy of block boxes over them
+ * (blocks of 16 records, of 16 such blocks, and so on), so that the
  * backward search for a crossing passes over whole blocks that the new
- * edge cannot meet.  The line changes only at its tail between searches
- * (appends, cuts, a dropped last record); every change lowers `valid`,
- * the count of leading records whose boxes still hold. */
+ * edge cannot meet: a few box tests per level instead of one test per
+ * record or per block.  The line changes only at its tail between searches (appends,
+ * cuts, a dropped last record); every change lowers `valid`, the count of
+ * leading records whose boxes still hold. */
+#define MAT_VEC_BLOCK_BITS 4
+#define MAT_VEC_LEVELS 8
+
 struct line_cache {
     const sa *line = NULL;
     int valid = 0;
-    std::vector<limits> rec;
-    std::vector<limits> blk;
+    int nlev = 0;                          /* levels in use, records included */
+    std::vector<limits> lev[MAT_VEC_LEVELS]; /* lev[0]: records; lev[L]: blocks of 16^L */
 };
 
 static thread_local line_cache mat_vec_line_cache;
 
-#define MAT_VEC_BLOCK 64
+/* Test hook: the plain backward scan, one crossing test per record. */
+static thread_local int mat_vec_plain_search = 0;
+
+void mat_vec_test_plain_search(int on)
+{
+    mat_vec_plain_search = on;
+}
+
+int mat_vec_plain_search_on(void)
+{
+    return mat_vec_plain_search;
+}
 
 void mat_vec_line_touched(const sa *line, int from)
 {
@@ -1070,6 +1142,14 @@ void mat_vec_line_touched(const sa *line, int from)
         lc.valid = from;
 }
 
+static void box_join(limits &u, const limits &r)
+{
+    u.x_min = r.x_min < u.x_min ? r.x_min : u.x_min;
+    u.y_min = r.y_min < u.y_min ? r.y_min : u.y_min;
+    u.x_max = r.x_max > u.x_max ? r.x_max : u.x_max;
+    u.y_max = r.y_max > u.y_max ? r.y_max : u.y_max;
+}
+
 static void line_cache_update(const sa *line)
 {
     line_cache &lc = mat_vec_line_cache;
@@ -1080,31 +1160,61 @@ static void line_cache_update(const sa *line)
     if (lc.valid > line->num)
         lc.valid = line->num;
     const int from = lc.valid;
-    lc.rec.resize((size_t)line->num);
+    lc.lev[0].resize((size_t)line->num);
     for (int i = from; i < line->num; i++)
-        lc.rec[(size_t)i] = edge_box(&line->s[i]);
-    const int nblk = (line->num + MAT_VEC_BLOCK - 1) / MAT_VEC_BLOCK;
-    lc.blk.resize((size_t)nblk);
-    for (int b = from / MAT_VEC_BLOCK; b < nblk; b++) {
-        limits u = MAT_LIMITS_EMPTY_INIT;
-        const int end = (b + 1) * MAT_VEC_BLOCK < line->num ? (b + 1) * MAT_VEC_BLOCK : line->num;
-        for (int i = b * MAT_VEC_BLOCK; i < end; i++) {
-            const limits &r = lc.rec[(size_t)i];
-            u.x_min = r.x_min < u.x_min ? r.x_min : u.x_min;
-            u.y_min = r.y_min < u.y_min ? r.y_min : u.y_min;
-            u.x_max = r.x_max > u.x_max ? r.x_max : u.x_max;
-            u.y_max = r.y_max > u.y_max ? r.y_max : u.y_max;
+        lc.lev[0][(size_t)i] = edge_box(&line->s[i]);
+    int count = line->num, L = 1;
+    for (; L < MAT_VEC_LEVELS && count > 1; L++) {
+        const std::vector<limits> &below = lc.lev[L - 1];
+        std::vector<limits> &here = lc.lev[L];
+        const int n = (count + (1 << MAT_VEC_BLOCK_BITS) - 1) >> MAT_VEC_BLOCK_BITS;
+        here.resize((size_t)n);
+        for (int b = from >> (MAT_VEC_BLOCK_BITS * L); b < n; b++) {
+            limits u = MAT_LIMITS_EMPTY_INIT;
+            const int lo = b << MAT_VEC_BLOCK_BITS;
+            const int hi = lo + (1 << MAT_VEC_BLOCK_BITS) < count ? lo + (1 << MAT_VEC_BLOCK_BITS) : count;
+            for (int i = lo; i < hi; i++)
+                box_join(u, below[(size_t)i]);
+            here[(size_t)b] = u;
         }
-        lc.blk[(size_t)b] = u;
+        count = n;
     }
+    lc.nlev = L;
     lc.valid = line->num;
 }
 
-/* Growth of the line: by 100 records at first, then by its own size, so
- * that long lines are not copied once per hundred appends. */
-static int line_step(const sa *line)
+/* Where the backward search stands in the block hierarchy: for each level
+ * the first record of the block last found to meet the edge's box. */
+struct line_walk {
+    int met[MAT_VEC_LEVELS];
+};
+
+/* The last record at or below k whose box meets eb, -1 when none: a block
+ * whose box misses eb is passed over from k down to its first record, and
+ * a block already found to meet it is not tested again. */
+static int line_prev_meeting(const line_cache &lc, line_walk &w, int k, const limits &eb)
 {
-    return line->n_alloc < 100 ? 100 : line->n_alloc;
+    while (k >= 0) {
+        bool skipped = false;
+        for (int L = lc.nlev - 1; L >= 1; L--) {
+            const int shift = MAT_VEC_BLOCK_BITS * L;
+            const int first = (k >> shift) << shift;
+            if (w.met[L] == first)
+                continue;
+            if (!boxes_meet(lc.lev[L][(size_t)(k >> shift)], eb, 2)) {
+                k = first - 1;
+                skipped = true;
+                break;
+            }
+            w.met[L] = first;
+        }
+        if (skipped)
+            continue;
+        if (boxes_meet(lc.lev[0][(size_t)k], eb, 2))
+            return k;
+        k--;
+    }
+    return -1;
 }
 
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
@@ -1120,38 +1230,41 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         const limits eb = edge_box(&edge);
         int hit = -1;
         point P = {0, 0};
-        line_cache_update(line);
+        const bool plain = mat_vec_plain_search != 0;
+        if (!plain)
+            line_cache_update(line);
         const line_cache &lc = mat_vec_line_cache;
+        line_walk walk;
+        for (int L = 0; L < MAT_VEC_LEVELS; L++)
+            walk.met[L] = -1;
+        /* Backward from the last record: the first crossing found. */
         for (int k = line->num - 1; k >= 0; k--) {
-            /* A whole block below k that the edge cannot meet. */
-            if (k % MAT_VEC_BLOCK == MAT_VEC_BLOCK - 1 && k > 0 &&
-                !boxes_meet(lc.blk[(size_t)(k / MAT_VEC_BLOCK)], eb, 2)) {
-                k -= MAT_VEC_BLOCK - 1;
-                if (k > 0)
-                    continue;
+            if (!plain) {
+                k = line_prev_meeting(lc, walk, k, eb);
+                if (k < 0)
+                    break;
             }
             const mat_cont_struc *r = &line->s[k];
             bool found = false;
             point q;
-            if (boxes_meet(lc.rec[(size_t)k], eb, 2))
-                TOV_TRY(first_cross(r, &edge, &q, &found));
+            TOV_TRY(first_cross(r, &edge, &q, &found));
             if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10)
                 found = false;
-            if (!found && k == 0 && !(is_seg(r) && is_seg(&edge))) {
-                /* The line's start counts when it lies on the edge. */
-                const point s0 = e_ps(r);
-                point foot;
-                bool in = false;
-                if (mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
-                    !pt_eq(s0, e_ps(&edge))) {
-                    q = s0;
-                    found = true;
-                }
-            }
             if (found) {
                 hit = k;
                 P = q;
                 break;
+            }
+        }
+        if (hit < 0 && !(is_seg(&line->s[0]) && is_seg(&edge))) {
+            /* The line's start counts when it lies on the edge. */
+            const point s0 = e_ps(&line->s[0]);
+            point foot;
+            bool in = false;
+            if (mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
+                !pt_eq(s0, e_ps(&edge))) {
+                hit = 0;
+                P = s0;
             }
         }
         if (hit < 0) {

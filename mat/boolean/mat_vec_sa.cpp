@@ -89,6 +89,11 @@ int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p)
     TOV_ASSERT(first >= 0 && first < sa->num, MAT_VEC_ERR_ARG);
     TOV_ASSERT(last >= 0 && last < sa->num, MAT_VEC_ERR_ARG);
     cut_p->num = 0;
+    /* Room for the records and one more edge at once: growing by a fixed
+     * step would copy a long cut once per step. */
+    const int need = last - first + 3;
+    if (cut_p->n_alloc < need)
+        TOV_TRY(mat_vec_sa_realloc(cut_p, need + need / 2));
     for (int i = first; i <= last; i++)
         TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));
     TOV_TRY(mat_vec_sa_delete(sa, first, last));

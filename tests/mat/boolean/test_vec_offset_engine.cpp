@@ -394,3 +394,97 @@ TEST_F(VecOffset, HolesGrowByNegativeDistance)
 }
 
 } // namespace
+
+namespace {
+
+/* Clockwise crenellated ring of n edges (about 2000 units each, notches
+ * `depth` deep), some edges arcs bulging in or out: long lines that shed a
+ * loop at every notch. */
+mat_cont_struc *crenellated(std::mt19937 &rng, int n, int depth)
+{
+    const double R = n * 2000.0 / (2 * M_PI);
+    std::vector<point> v((size_t)n);
+    for (int i = 0; i < n; i++) {
+        const double a = -2 * M_PI * i / n;
+        const double r = ((i / 2) % 2 ? R - depth : R) + (double)(rng() % 200);
+        v[(size_t)i] = {(int)lround(r * cos(a)), (int)lround(r * sin(a))};
+    }
+    std::vector<OffEdge> e((size_t)n);
+    for (int i = 0; i < n; i++) {
+        const point ps = v[(size_t)i], pe = v[(size_t)((i + 1) % n)];
+        e[(size_t)i].p = ps;
+        if (rng() % 4 == 0 && (i / 2) % 2 == 0) {
+            /* Radius twice the chord or 0.6 of it; centre on the inner
+             * side (bulging out) or the outer side (bulging in). */
+            const double mx = (ps.x + pe.x) / 2.0, my = (ps.y + pe.y) / 2.0;
+            const double cx = pe.x - ps.x, cy = pe.y - ps.y, c = hypot(cx, cy);
+            const double k = rng() % 2 ? 2.0 : 0.6;
+            const double h = sqrt(k * k * c * c - c * c / 4);
+            const bool out = rng() % 2;
+            const double sgn = out ? 1 : -1;
+            e[(size_t)i].arc = true;
+            e[(size_t)i].c = {(int)lround(mx - sgn * cy / c * h), (int)lround(my + sgn * cx / c * h)};
+            e[(size_t)i].cw = out;
+        }
+    }
+    return off_poly(e);
+}
+
+struct OffsetRun {
+    int status = 0;
+    std::vector<mat_cont_struc> recs;
+    std::vector<std::string> checks;
+};
+
+OffsetRun offset_run(const mat_cont_struc *poly, double d, bool plain)
+{
+    OffsetRun r;
+    mat_vec_test_plain_search(plain ? 1 : 0);
+    log_recorder::clear();
+    mat_cont_struc *out = nullptr;
+    r.status = mat__vec_offset_poly(poly, d, 0, &out);
+    mat_vec_test_plain_search(0);
+    r.checks = log_recorder::checks();
+    if (out) {
+        int n = 0;
+        mat__cont_get_nrec(out, &n);
+        r.recs.assign(out, out + n);
+        mat__cont_free(out);
+    }
+    return r;
+}
+
+/* The box hierarchy over the offset line only passes over records that
+ * cannot cross the new edge: every result, status and record equals that
+ * of the plain backward scan. */
+TEST_F(VecOffset, BoxedCrossingSearchMatchesPlainScan)
+{
+    std::mt19937 rng(20261216);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 12;
+#else
+    const int count = 80;
+#endif
+    for (int t = 0; t < count; t++) {
+        mat_cont_struc *poly = nullptr;
+        if (t % 2 == 0) {
+            poly = crenellated(rng, 40 + (int)(rng() % 360), 1000 + (int)(rng() % 4000));
+        } else {
+            std::vector<point> pts = random_star(rng, 3 + (int)(rng() % 12), 20000, 200000, 20);
+            if (t % 4 == 3)
+                std::reverse(pts.begin(), pts.end());
+            poly = off_poly_pts(pts);
+        }
+        ASSERT_TRUE(poly) << t;
+        Freer f{poly};
+        const double ds[] = {300, 600, 1000, 2500, 6000};
+        const double d = ds[rng() % 5] * ((rng() & 1) ? 1 : -1);
+        const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
+        EXPECT_EQ(fast.status, plain.status) << t;
+        EXPECT_EQ(fast.checks, plain.checks) << t;
+        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << t << " d " << d;
+        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << t;
+    }
+}
+
+} // namespace
