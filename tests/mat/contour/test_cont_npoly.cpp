@@ -428,10 +428,6 @@ TEST(ContNpoly, RandomNestsAgainstBoost)
             ASSERT_EQ((int)out.size(), n) << "set " << t;
             int last_island = -1;
             for (const mat_cont_struc *p : out) {
-                    int i = by_box[box_of(p)];
-                    printf("set %d poly %d level %d parent %d\n", t, i, level[i], parent[i]);
-                }
-            for (const mat_cont_struc *p : out) {
                 auto it = by_box.find(box_of(p));
                 ASSERT_NE(it, by_box.end()) << "set " << t;
                 const int i = it->second;
@@ -810,4 +806,107 @@ TEST(ContNpoly, ContourFromLooseEdges)
     EXPECT_EQ(mat__cont_create_from_edges(open.data(), 3, &c), MAT_CONT_ERR_ARG);
     EXPECT_EQ(mat__cont_create_from_edges(open.data(), -1, &c), MAT_CONT_ERR_ARG);
     EXPECT_EQ(log_internal_count("n_edges >= 0"), 1);
+}
+
+namespace {
+
+GEOSGeometry *geos_ring_poly(GEOSContextHandle_t h, const std::vector<dpt> &ring)
+{
+    GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)ring.size() + 1, 2);
+    for (unsigned i = 0; i <= ring.size(); i++)
+        GEOSCoordSeq_setXY_r(h, s, i, ring[i % ring.size()].x, ring[i % ring.size()].y);
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
+}
+
+/* The even-odd region of a contour's rings as one GEOS geometry. */
+GEOSGeometry *geos_of_cont(GEOSContextHandle_t h, const mat_cont_struc *c)
+{
+    GEOSGeometry *acc = nullptr;
+    for (const mat_cont_struc *p : polys_of(c)) {
+        GEOSGeometry *g = geos_ring_poly(h, densify_sagitta(p, 1.0));
+        if (acc == nullptr) {
+            acc = g;
+            continue;
+        }
+        GEOSGeometry *next = GEOSSymDifference_r(h, acc, g);
+        GEOSGeom_destroy_r(h, acc);
+        GEOSGeom_destroy_r(h, g);
+        acc = next;
+    }
+    return acc;
+}
+
+} // namespace
+
+/* Random chains of loose edges (clockwise stars are islands, counter-
+ * clockwise ones holes; a chain's last edge ends within 100 units of its
+ * start; an unclosed tail chain runs to the last edge) against GEOS: the
+ * contour covers the union and difference of the closed chains, in chain
+ * order. */
+TEST(ContNpoly, LooseEdgesAgainstGeos)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet_msg);
+    GEOSContext_setErrorHandler_r(h, geos_quiet_msg);
+    Rng rng(515);
+    for (int t = 0; t < test_count(300, 30); t++) {
+        std::vector<mat_cont_struc> edges;
+        GEOSGeometry *want = nullptr;
+        const int chains = (int)rng.range(1, 5);
+        for (int k = 0; k < chains; k++) {
+            const bool island = k == 0 || rng.range(0, 2) != 0;
+            const int n = (int)rng.range(5, 14);
+            const double cx = rng.real(-4e5, 4e5), cy = rng.real(-4e5, 4e5);
+            std::vector<point> pts;
+            std::vector<dpt> ring;
+            for (int v = 0; v < n; v++) {
+                const double a = (island ? -1 : 1) * 2 * M_PI * v / n, r = rng.real(1e5, 4e5);
+                pts.push_back({(int)lround(cx + r * cos(a)), (int)lround(cy + r * sin(a))});
+                ring.push_back({(double)pts.back().x, (double)pts.back().y});
+            }
+            std::vector<mat_cont_struc> ch = chain_of(pts, true);
+            /* ends off the next start; the last one within 100 units */
+            for (size_t v = 0; v + 1 < ch.size(); v++)
+                ch[v].e.seg.pe.x += (int)rng.range(-5000, 5000);
+            ch.back().e.seg.pe.x += (int)rng.range(-99, 99);
+            ch.back().e.seg.pe.y += (int)rng.range(-99, 99);
+            if (k == chains - 1 && rng.range(0, 3) == 0)
+                ch.back().e.seg.pe.y += 5000; /* never closes: runs to the last edge */
+            edges.insert(edges.end(), ch.begin(), ch.end());
+            GEOSGeometry *g = geos_ring_poly(h, ring);
+            if (!GEOSisValid_r(h, g)) {
+                GEOSGeometry *fixed = GEOSBuffer_r(h, g, 0.0, 8);
+                GEOSGeom_destroy_r(h, g);
+                g = fixed;
+            }
+            if (want == nullptr) {
+                want = g;
+                continue;
+            }
+            GEOSGeometry *next = island ? GEOSUnion_r(h, want, g) : GEOSDifference_r(h, want, g);
+            GEOSGeom_destroy_r(h, want);
+            GEOSGeom_destroy_r(h, g);
+            want = next;
+        }
+        mat_cont_struc *c = nullptr;
+        ASSERT_EQ(mat__cont_create_from_edges(edges.data(), (int)edges.size(), &c), 0) << "set " << t;
+        double want_area = 0.0, len = 0.0;
+        GEOSArea_r(h, want, &want_area);
+        GEOSLength_r(h, want, &len);
+        if (c == nullptr) {
+            EXPECT_NEAR(want_area, 0.0, 1.0) << "set " << t;
+        } else {
+            GEOSGeometry *got = geos_of_cont(h, c);
+            GEOSGeometry *diff = GEOSSymDifference_r(h, got, want);
+            double diff_area = 0.0;
+            GEOSArea_r(h, diff, &diff_area);
+            /* the engine rounds crossings to the unit grid */
+            EXPECT_LT(diff_area, 1.0 * len + 1.0) << "set " << t << " area " << want_area;
+            GEOSGeom_destroy_r(h, diff);
+            GEOSGeom_destroy_r(h, got);
+            mat__cont_free(c);
+        }
+        GEOSGeom_destroy_r(h, want);
+    }
+    GEOS_finish_r(h);
 }
