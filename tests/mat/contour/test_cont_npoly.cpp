@@ -658,7 +658,9 @@ TEST(ContPoints, ContourOfPointChains)
         ASSERT_EQ(mat__cont_count_poly(cc, &np), 0);
         EXPECT_EQ(np, 1) << "chain " << t;
         ASSERT_EQ(mat__cont_calc_area(cc, &area), 0);
-        EXPECT_NEAR(fabs(area), fabs(want), 1e-5 * fabs(want)) << "chain " << t; /* the chaining simplifies long polygons */
+        /* The engine's chaining drops a vertex lying within a unit of the
+         * chord of its neighbours (seen: 0.64 units, 2.2e-6 of the area). */
+        EXPECT_NEAR(fabs(area), fabs(want), 1e-5 * fabs(want)) << "chain " << t;
         mat__cont_free(cc);
     }
 
