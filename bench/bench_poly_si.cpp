@@ -2,9 +2,14 @@
  * The self-intersection test of polygons and the shape-chain legality test.
  *
  * BM_SiBoard: mat__poly_si on a simple polygon of 10^5 segment edges of
- * 10^4 to 10^6 units (a ragged ring, board-like), against
- * boost::geometry::is_simple on the same ring in doubles, timed in turns in
- * the same run (counters tov_ms, boost_ms, ratio).
+ * 10^4 to 10^6 units (a ragged ring, board-like), against the
+ * self-intersection search of Boost.Geometry on the same ring in doubles
+ * (boost::geometry::intersects of the ring alone), timed in turns in the
+ * same run as thread CPU time (counters tov_ms, boost_ms, ratio; ref_ms is
+ * the scan that queries the box index edge by edge, kept as the reference).
+ * boost::geometry::is_simple is no peer: on a ring it only looks for
+ * repeated consecutive points (self-crossings are a validity question),
+ * which is why it took a fraction of a millisecond.
  * BM_SiDense: the same on 10^5 chords of a circle of radius 10^7 (about a
  * hundred edges per index cell); counter pairs_per_edge is the number of
  * candidate pairs the index hands the scan per edge.
@@ -15,7 +20,7 @@
 #include <math.h>
 #include <string.h>
 
-#include <chrono>
+#include <time.h>
 #include <random>
 #include <vector>
 
@@ -83,32 +88,50 @@ std::vector<point> dense_ring(int n)
     return v;
 }
 
+double cpu_now()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
 void run_against_boost(benchmark::State &state, const std::vector<point> &v)
 {
     mat_cont_struc *p = poly_of(v);
     bring ring;
     for (const point &q : v)
         ring.push_back(bpt(q.x, q.y));
-    double tov_s = 0, boost_s = 0;
-    int found = -1;
-    bool simple = false;
+    double tov_s = 0, boost_s = 0, ref_s = 0;
+    int found = -1, found_ref = -1;
+    bool crossed = true;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        /* the reference first, so that neither scan runs on memory the
+         * other has just warmed */
+        double t0 = cpu_now();
+        mat_dipoly_set_edge_queries(1);
+        int n_ref = 0;
+        mat__poly_si(p, false, nullptr, &n_ref);
+        mat_dipoly_set_edge_queries(0);
+        double t1 = cpu_now();
+        crossed = boost::geometry::intersects(ring);
+        double t2 = cpu_now();
         int n = 0;
         mat__poly_si(p, false, nullptr, &n);
-        auto t1 = std::chrono::steady_clock::now();
-        simple = boost::geometry::is_simple(ring);
-        auto t2 = std::chrono::steady_clock::now();
-        tov_s += std::chrono::duration<double>(t1 - t0).count();
-        boost_s += std::chrono::duration<double>(t2 - t1).count();
+        double t3 = cpu_now();
+        ref_s += t1 - t0;
+        boost_s += t2 - t1;
+        tov_s += t3 - t2;
         found = n;
+        found_ref = n_ref;
     }
     const double it = (double)state.iterations();
     state.counters["tov_ms"] = tov_s / it * 1e3;
     state.counters["boost_ms"] = boost_s / it * 1e3;
+    state.counters["ref_ms"] = ref_s / it * 1e3;
     state.counters["ratio"] = tov_s / boost_s;
     state.counters["points"] = found;
-    state.counters["boost_simple"] = simple;
+    state.counters["points_ref"] = found_ref;
+    state.counters["boost_crossed"] = crossed;
 
     /* candidate pairs the index gives per edge */
     dpoly dp;

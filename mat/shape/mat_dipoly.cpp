@@ -5,6 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "mat/query/mat_int.h"
 #include "mat/shape/mat_dipoly.h"
 #include "mat/shape/mat_poly.h"
@@ -31,6 +33,7 @@ namespace {
 
 int ref_exhaustive = 0;
 int ref_no_index = 0;
+int ref_edge_queries = 0;
 
 bool poly_closed(const mat_cont_struc *poly)
 {
@@ -149,41 +152,160 @@ int add_result(ip *result, const point *pt, const dpt *dp)
     return MAT_INT_ADD_POINT_ST(result, pt->x, pt->y, dp->x, dp->y, ERR_INT_ARG, ERR_INT_MEM);
 }
 
-/* The scan proper over constructed scratch lists.  *stopped is set when a
- * point ended a stop_at_first scan. */
+/* The points of the pair (i, j), i < j, into result: a touch within 9.5
+ * units of the vertex two consecutive edges share is no point.  *stop is
+ * set when a point ended a stop_at_first scan. */
+int scan_pair(const dpoly *dp, int i, int j, bool stop_at_first, ip *result, ip *pair, bool *stop)
+{
+    const int n = dp->nedge;
+    const dedge *ei = &dp->edge[i], *ej = &dp->edge[j];
+    TOV_TRY(mat_dipoly_intersect(ei, ej, pair, 0));
+    for (int k = 0; k < pair->num; k++) {
+        int is_end = 0;
+        if (j == i + 1) {
+            TOV_TRY(mat_dipoly_is_end(ei, &pair->dpt[k], &is_end));
+            if (is_end)
+                continue;
+        }
+        if (i == 0 && j == n - 1) {
+            TOV_TRY(mat_dipoly_is_end(ej, &pair->dpt[k], &is_end));
+            if (is_end)
+                continue;
+        }
+        const int st = add_result(result, &pair->pt[k], &pair->dpt[k]);
+        if (st != 0)
+            return TOV_TRACED(st);
+        if (stop_at_first) {
+            *stop = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+/* The scan edge by edge over the candidates the box index gives (each
+ * edge's query), in ascending order of both edges. */
 int scan(dpoly *dp, bool stop_at_first, ip *result, ind_list *cand, ip *pair, const dlimits *boxes)
 {
     const int n = dp->nedge;
+    bool stop = false;
     for (int i = 0; i + 1 < n; i++) {
         TOV_TRY(mat_dipoly_candidates(dp, i, cand));
-        const dedge *ei = &dp->edge[i];
         for (int c = 0; c < cand->num; c++) {
             const int j = cand->ind[c];
             if (boxes && !boxes_meet(&boxes[i], &boxes[j]))
                 continue;
-            const dedge *ej = &dp->edge[j];
-            TOV_TRY(mat_dipoly_intersect(ei, ej, pair, 0));
-            for (int k = 0; k < pair->num; k++) {
-                int is_end = 0;
-                if (j == i + 1) {
-                    TOV_TRY(mat_dipoly_is_end(ei, &pair->dpt[k], &is_end));
-                    if (is_end)
-                        continue;
-                }
-                if (i == 0 && j == n - 1) {
-                    TOV_TRY(mat_dipoly_is_end(ej, &pair->dpt[k], &is_end));
-                    if (is_end)
-                        continue;
-                }
-                const int st = add_result(result, &pair->pt[k], &pair->dpt[k]);
-                if (st != 0)
-                    return TOV_TRACED(st);
-                if (stop_at_first)
-                    return 0;
-            }
+            TOV_TRY(scan_pair(dp, i, j, stop_at_first, result, pair, &stop));
+            if (stop)
+                return 0;
         }
     }
     return 0;
+}
+
+/* Cells of an edge as the index holds it (its box widened by one unit) and
+ * as a query for it asks (its own box): the pair (i, j), i < j, is among
+ * edge i's candidates exactly when i's query cells meet j's held cells. */
+struct edge_cells {
+    int qx1, qy1, qx2, qy2; /* query */
+    int hx1, hy1, hx2, hy2; /* held */
+};
+
+bool index_pairs(const edge_cells *a, const edge_cells *b)
+{
+    return a->qx1 <= b->hx2 && b->hx1 <= a->qx2 && a->qy1 <= b->hy2 && b->hy1 <= a->qy2;
+}
+
+/* Growable array of pair keys (i << 32 | j). */
+struct pair_keys {
+    unsigned long long *key;
+    long long num, cap;
+};
+
+int push_key(pair_keys *pk, int i, int j)
+{
+    if (pk->num == pk->cap) {
+        const long long cap = pk->cap < 1024 ? 1024 : 2 * pk->cap;
+        void *grown = TOV_REALLOC(pk->key, (size_t)cap * sizeof(unsigned long long));
+        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(keys) > 1000)", ERR_ARG);
+        pk->key = (unsigned long long *)grown;
+        pk->cap = cap;
+    }
+    pk->key[pk->num++] = ((unsigned long long)(unsigned)i << 32) | (unsigned)j;
+    return 0;
+}
+
+/* The pairs the edge-by-edge scan would test (index candidates whose
+ * prefilter boxes meet; without an index every pair whose boxes meet),
+ * found by one sweep over the edges sorted by the left side of their
+ * prefilter box, sorted into the scan's order. */
+int sweep_pairs(const dpoly *dp, const dlimits *boxes, bool indexed, pair_keys *pk)
+{
+    const int n = dp->nedge;
+    int *order = (int *)TOV_MALLOC((size_t)n * sizeof(int));
+    TOV_CHECK(TOV_PTR_OK(order), "((unsigned int)(order) > 1000)", ERR_ARG);
+    edge_cells *cells = nullptr;
+    if (indexed) {
+        cells = (edge_cells *)TOV_MALLOC((size_t)n * sizeof(edge_cells));
+        if (!TOV_PTR_OK(cells)) {
+            TOV_FREE(order);
+            TOV_CHECK(0, "((unsigned int)(cells) > 1000)", ERR_ARG);
+        }
+        for (int i = 0; i < n; i++) {
+            const limits *l = &dp->edge[i].limits;
+            edge_cells *c = &cells[i];
+            query_cells(&dp->edge[i], &c->qx1, &c->qy1, &c->qx2, &c->qy2);
+            c->hx1 = tov_2d_cell_lo(l->x_min);
+            c->hy1 = tov_2d_cell_lo(l->y_min);
+            c->hx2 = tov_2d_cell_hi(l->x_max);
+            c->hy2 = tov_2d_cell_hi(l->y_max);
+        }
+    }
+    for (int i = 0; i < n; i++)
+        order[i] = i;
+    /* a strict order: ties of the left side go by edge number */
+    std::sort(order, order + n, [boxes](int a, int b) {
+        return boxes[a].x_min < boxes[b].x_min || (boxes[a].x_min == boxes[b].x_min && a < b);
+    });
+    int st = 0;
+    for (int a = 0; a < n && st == 0; a++) {
+        const int e = order[a];
+        const dlimits *be = &boxes[e];
+        for (int b = a + 1; b < n; b++) {
+            const int f = order[b];
+            const dlimits *bf = &boxes[f];
+            if (bf->x_min > be->x_max)
+                break;
+            if (bf->y_min > be->y_max || be->y_min > bf->y_max)
+                continue;
+            const int i = e < f ? e : f, j = e < f ? f : e;
+            if (cells && !index_pairs(&cells[i], &cells[j]))
+                continue;
+            if ((st = push_key(pk, i, j)) != 0)
+                break;
+        }
+    }
+    if (cells)
+        TOV_FREE(cells);
+    TOV_FREE(order);
+    if (st != 0)
+        return TOV_TRACED(st);
+    std::sort(pk->key, pk->key + pk->num);
+    return 0;
+}
+
+/* The same scan over the pairs of one sweep. */
+int scan_swept(const dpoly *dp, bool stop_at_first, ip *result, ip *pair, const dlimits *boxes, bool indexed)
+{
+    pair_keys pk = {nullptr, 0, 0};
+    int st = sweep_pairs(dp, boxes, indexed, &pk);
+    bool stop = false;
+    for (long long k = 0; st == 0 && k < pk.num && !stop; k++)
+        st = scan_pair(dp, (int)(pk.key[k] >> 32), (int)(pk.key[k] & 0xFFFFFFFFu), stop_at_first, result, pair,
+                       &stop);
+    if (pk.key)
+        TOV_FREE(pk.key);
+    return TOV_TRACED(st);
 }
 
 } // namespace
@@ -194,6 +316,11 @@ void mat_dipoly_set_reference(int exhaustive, int no_index)
     ref_no_index = no_index;
 }
 
+void mat_dipoly_set_edge_queries(int on)
+{
+    ref_edge_queries = on != 0;
+}
+
 int mat__dipoly_init(dpoly *dpoly)
 {
     TOV_CHECK_PTR(dpoly, ERR_OWN);
@@ -201,7 +328,15 @@ int mat__dipoly_init(dpoly *dpoly)
     return 0;
 }
 
-int mat__dipoly_create(dpoly *dpoly, const mat_cont_struc *poly)
+/* Whether a record of nedge edges gets a box index. */
+static bool wants_index(int nedge)
+{
+    return nedge > MAT_DIPOLY_INDEX_MIN && !ref_no_index;
+}
+
+/* mat__dipoly_create, with the index left out when it is not wanted (the
+ * swept scan reads only the edges). */
+static int dipoly_build(dpoly *dpoly, const mat_cont_struc *poly, bool with_index)
 {
     TOV_CHECK_PTR(dpoly, ERR_OWN);
     TOV_CHECK_PTR(poly, ERR_OWN);
@@ -209,7 +344,7 @@ int mat__dipoly_create(dpoly *dpoly, const mat_cont_struc *poly)
     TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, ERR_OWN);
     int nedge = 0;
     TOV_TRY(mat__poly_get_nedges(poly, &nedge));
-    if (nedge > MAT_DIPOLY_INDEX_MIN && !ref_no_index) {
+    if (with_index && wants_index(nedge)) {
         TOV_TRY(tov__2d_create(nullptr, 0, nullptr, &dpoly->index));
         TOV_TRY(tov__2d_set_init_quant(dpoly->index, nedge));
         TOV_TRY(tov__sort_ind_list_construct(&dpoly->ind_list, 10, 10));
@@ -246,6 +381,12 @@ int mat__dipoly_create(dpoly *dpoly, const mat_cont_struc *poly)
     if (dpoly->index != 0)
         TOV_TRY(tov__2d_sort(dpoly->index, 0));
     return 0;
+}
+
+int mat__dipoly_create(dpoly *dpoly, const mat_cont_struc *poly)
+{
+    const int st = dipoly_build(dpoly, poly, true);
+    return TOV_TRACED(st);
 }
 
 int mat__dipoly_free(dpoly *dpoly)
@@ -338,6 +479,9 @@ int mat_dipoly_candidates(dpoly *dpoly, int cur, ind_list *list)
         if (dpoly->ind_list.ind[k] > cur)
             TOV_TRY(tov__sort_ind_list_add(list, dpoly->ind_list.ind[k]));
     }
+    /* ascending, so that the scan's points come in one order whatever
+     * order the index keeps its cells in */
+    std::sort(list->ind, list->ind + list->num);
     return 0;
 }
 
@@ -371,7 +515,10 @@ int mat_dipoly_is_end(const dedge *de, const dpt *dpt, int *is_end)
     return 0;
 }
 
-int mat__dipoly_si(dpoly *dpoly, bool stop_at_first, ip *ip)
+/* The scan: edge by edge over the index, or (swept) over the pairs of one
+ * sweep, which are the same pairs in the same order as long as no edge
+ * has been removed from the index. */
+static int si_run(dpoly *dpoly, bool stop_at_first, ip *ip, bool swept)
 {
     TOV_CHECK_PTR(dpoly, ERR_OWN);
     TOV_CHECK_PTR(ip, ERR_OWN);
@@ -393,13 +540,21 @@ int mat__dipoly_si(dpoly *dpoly, bool stop_at_first, ip *ip)
         ip->num = 0;
         if (!ref_exhaustive && dpoly->nedge > 0)
             st = prefilter_boxes(dpoly, &boxes);
-        if (st == 0)
+        if (st == 0 && swept)
+            st = scan_swept(dpoly, stop_at_first, ip, &pair, boxes, wants_index(dpoly->nedge));
+        else if (st == 0)
             st = scan(dpoly, stop_at_first, ip, &cand, &pair, boxes);
     }
     if (boxes)
         TOV_FREE(boxes);
     mat__int_destruct(&pair);
     tov__sort_ind_list_destruct(&cand);
+    return TOV_TRACED(st);
+}
+
+int mat__dipoly_si(dpoly *dpoly, bool stop_at_first, ip *ip)
+{
+    const int st = si_run(dpoly, stop_at_first, ip, false);
     return TOV_TRACED(st);
 }
 
@@ -416,9 +571,12 @@ int mat__poly_si(const mat_cont_struc *poly, bool stop_at_first, point **points,
     TOV_TRY(mat__int_construct(&result, 2));
     dpoly dp;
     mat__dipoly_init(&dp);
-    int st = mat__dipoly_create(&dp, poly);
+    /* The sweep needs the edges' boxes only; the edge-by-edge scan over the
+     * index stays as the reference it is held against in the tests. */
+    const bool swept = !ref_edge_queries && !ref_exhaustive;
+    int st = dipoly_build(&dp, poly, !swept);
     if (st == 0)
-        st = mat__dipoly_si(&dp, stop_at_first, &result);
+        st = si_run(&dp, stop_at_first, &result, swept);
     const int st_free = mat__dipoly_free(&dp);
     if (st == 0)
         st = st_free;

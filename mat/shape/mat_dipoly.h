@@ -98,7 +98,7 @@ int mat__dipoly_remove_edge(dpoly *dpoly, int i);
 int mat__dipoly_edge2shape(const dedge *de, shape *shape);
 /* Clears list and appends the numbers of the edges after cur that may meet
  * edge cur: with an index those above cur among mat_dipoly_find_edge's
- * result, in its order; without, cur + 1 .. nedge - 1. */
+ * result, in ascending order; without, cur + 1 .. nedge - 1. */
 int mat_dipoly_candidates(dpoly *dpoly, int cur, ind_list *list);
 /* The points of two edges into ip (append as for the pair routines): two
  * segments on their integer ends, a segment and an arc, or two arcs (de1
@@ -116,13 +116,20 @@ int mat__dipoly_si(dpoly *dpoly, bool stop_at_first, ip *ip);
  * when points is given, *points a new array of them (tracked; the caller
  * frees it with tov__mem_free) or null when there are none.  20001 for a
  * bad poly or numpt pointer, a polygon that is not closed, or a point array
- * that cannot be allocated (then *numpt is 0 and *points null). */
+ * that cannot be allocated (then *numpt is 0 and *points null).  The pairs
+ * are found by one sweep over the edges sorted by their boxes, the same
+ * pairs in the same order as mat__dipoly_si on a new record; then
+ * O(n log n + pairs) for n edges. */
 TOV_API int mat__poly_si(const mat_cont_struc *poly, bool stop_at_first, point **points, int *numpt);
 
 /* Tests: on != 0 makes the scan test every candidate pair the index gives
  * (no box prefilter), and off != 0 builds no index, as the references the
  * fast scan is held against.  Results are the same. */
 void mat_dipoly_set_reference(int exhaustive, int no_index);
+/* Tests and benchmarks: on != 0 makes mat__poly_si scan edge by edge over
+ * the box index (mat__dipoly_si) instead of over the pairs of one sweep of
+ * the edges sorted by their boxes; the same points in the same order. */
+void mat_dipoly_set_edge_queries(int on);
 
 TOV_END_DECLS
 

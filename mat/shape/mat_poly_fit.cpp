@@ -1052,8 +1052,20 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
                 return MAT_POLY_ERR_ARG;
             }
         } else if (!entry_is_arc(p) && !entry_is_arc(c)) {
-            /* a short segment goes into its neighbour */
-            if (!c->is_short && p->is_short) {
+            /* A short segment goes into its neighbour when the joined
+             * segment keeps the polygon edges of both within tol: one such
+             * step moves the joint by less than 500 units, but a chain of
+             * them (a staircase of short steps taken into one long side)
+             * would walk the side away from the polygon without bound. */
+            int joined = 0;
+            if (p->is_short || c->is_short) {
+                int count = 0, stop = 0, end = next_valid(edges, n, ci);
+                TOV_TRY(mat_poly_line_band(tol, pi, poly, end, &p->ps, &c->pe, &count, &stop));
+                joined = stop == end;
+            }
+            if (!joined) {
+                /* both stay */
+            } else if (!c->is_short && p->is_short) {
                 c->ps = p->ps;
                 c->state = MAT_POLY_SMOOTH_EXTENDED;
                 entry_geometry(c);

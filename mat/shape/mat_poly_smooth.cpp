@@ -431,9 +431,13 @@ int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *
             cur->state = MAT_POLY_SMOOTH_IGNORED;
             (*num_ignored)++;
             head->pe = cur->pe;
-            if (i != n - 1)
-                mat_poly_smooth_seg_geometry(head);
-            else
+            /* The head's measures follow its new end even when the run
+             * closes at the last entry: left at those of its first piece,
+             * a long last run would pass for a short segment, and the
+             * joint repair would fold it into its neighbour with no band
+             * test, cutting the corner before the start vertex. */
+            mat_poly_smooth_seg_geometry(head);
+            if (i == n - 1)
                 in_run = 0;
             continue;
         }
@@ -442,8 +446,10 @@ int mat_poly_reduce_vertices(mat_poly_smooth_edge *edges, int n, int tol2, int *
         mat_poly_smooth_seg_geometry(head);
         in_run = 0;
     }
-    if (in_run)
+    if (in_run) {
         head->pe = edges[n - 1].pe;
+        mat_poly_smooth_seg_geometry(head);
+    }
     return 0;
 }
 
@@ -500,6 +506,25 @@ int mat_poly_from_smooth_edges(const mat_poly_smooth_edge *edges, int n, mat_con
 /* the operation                                                        */
 /* ------------------------------------------------------------------ */
 
+/* Whether the entries left bound an area: one segment (closed on itself)
+ * or two segments (out and back) do not.  A polygon smaller than the
+ * tolerance can shrink to that in the passes; it is then kept as it was
+ * rather than rebuilt into a polygon that the close operation refuses. */
+static int bounds_an_area(const mat_poly_smooth_edge *edges, int n)
+{
+    int left = 0;
+    for (int i = 0; i < n; i++) {
+        if (edges[i].state == MAT_POLY_SMOOTH_IGNORED)
+            continue;
+        if (edges[i].type == MAT_CONT_TYPE_CURVE || edges[i].state == MAT_POLY_SMOOTH_CW_ARC ||
+            edges[i].state == MAT_POLY_SMOOTH_CCW_ARC)
+            return 1;
+        if (++left >= 3)
+            return 1;
+    }
+    return 0;
+}
+
 /* Replaces the caller's polygon by a new one. */
 static void replace_poly(mat_cont_struc **poly_p, mat_cont_struc *new_poly)
 {
@@ -548,7 +573,7 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
         TOV_TRY(mat_poly_repair_joints(poly, edges, n, tol, skip_parallel, &num_ignored));
         TOV_TRY(mat_poly_merge_neighbours(poly, edges, n, tol, &num_ignored));
     }
-    if (num_ignored <= 0)
+    if (num_ignored <= 0 || !bounds_an_area(edges, n))
         return 0;
 
     mat_cont_struc *l_poly = NULL;

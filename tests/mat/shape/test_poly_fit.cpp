@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mat/query/mat_dist.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/poly_test_util.h"
 #include "support/log_recorder.h"
@@ -747,6 +748,201 @@ TEST_F(Fit, RandomChordDrawingsStayWithinTheTolerance)
     }
     EXPECT_GT(with_arcs, cases / 2);
     RecordProperty("worst_hausdorff_over_tol", std::to_string(worst_ratio));
+}
+
+
+/* The band tests decide with a local computation in doubles; the distance
+ * dispatcher asked the same questions (an arc edge inside the circle, an
+ * edge inside the stroked arc or line, round caps, width 2 tol) must give
+ * the same answers except for edges whose farthest point lies within 2
+ * units of the band's border, where the dispatcher's whole units decide
+ * (the edge sampled densely measures how far out it reaches). */
+shape edge_shape(const mat_cont_struc *e)
+{
+    shape s;
+    memset(&s, 0, sizeof s);
+    s.type = MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG ? MAT_SHAPE_SEG : MAT_SHAPE_CURVE;
+    if (s.type == MAT_SHAPE_SEG)
+        s.s.seg = e->e.seg;
+    else
+        s.s.curve = e->e.curve;
+    return s;
+}
+
+bool dispatcher_inside(const shape &outer, const shape &edge)
+{
+    mat_dist d;
+    EXPECT_EQ(mat__dist(&outer, &edge, &d, DIST_MODE_FULL), 0);
+    return d.inclusion == MAT_DIST_INC_2_IN_1;
+}
+
+/* Points along a segment or arc record. */
+std::vector<dpt> edge_samples(const mat_cont_struc *e, int count)
+{
+    std::vector<dpt> out;
+    const mat_seg &sg = e->e.seg;
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+        for (int k = 0; k <= count; k++)
+            out.push_back({sg.ps.x + (sg.pe.x - (double)sg.ps.x) * k / count,
+                           sg.ps.y + (sg.pe.y - (double)sg.ps.y) * k / count});
+        return out;
+    }
+    const mat_curve &c = e->e.curve;
+    double r = hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+    double a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+    double sw = arc_sweep(c);
+    for (int k = 0; k <= count; k++) {
+        double a = a0 + sw * k / count;
+        out.push_back({c.pc.x + r * cos(a), c.pc.y + r * sin(a)});
+    }
+    return out;
+}
+
+/* Distance of a point from the arc (c, r) between angles a0 and a0 + sw. */
+double arc_skeleton_dist(dpt q, dpt c, double r, double a0, double sw, dpt ps, dpt pe)
+{
+    double phi = atan2(q.y - c.y, q.x - c.x);
+    double d = sw >= 0 ? phi - a0 : a0 - phi;
+    d = fmod(d, 2 * M_PI);
+    if (d < 0)
+        d += 2 * M_PI;
+    if (d <= fabs(sw))
+        return fabs(hypot(q.x - c.x, q.y - c.y) - r);
+    return fmin(hypot(q.x - ps.x, q.y - ps.y), hypot(q.x - pe.x, q.y - pe.y));
+}
+
+double seg_skeleton_dist(dpt q, dpt a, dpt b)
+{
+    double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / l2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return hypot(a.x + t * dx - q.x, a.y + t * dy - q.y);
+}
+
+TEST(FitBands, LocalTestsAgreeWithTheDistanceDispatcherAwayFromTheBorder)
+{
+    log_recorder::install();
+    std::mt19937 rng(2124);
+#if defined(__SANITIZE_ADDRESS__)
+    const int cases = 10000;
+#else
+    const int cases = 100000;
+#endif
+    int differ = 0, accepted = 0, local_right = 0;
+    for (int t = 0; t < cases; t++) {
+        const int tol = 500 + (int)(rng() % 3000);
+        const int R = 20000 + (int)(rng() % 200000);
+        const point c = {(int)(rng() % 1000), (int)(rng() % 1000)};
+        const double a0 = (rng() % 6283) / 1000.0, sw = 0.2 + (rng() % 2500) / 1000.0;
+        const int cw = rng() & 1;
+        const double a1 = a0 + (cw ? -sw : sw);
+        mat_curve band;
+        memset(&band, 0, sizeof band);
+        band.ps = {(int)lround(c.x + R * cos(a0)), (int)lround(c.y + R * sin(a0))};
+        band.pe = {(int)lround(c.x + R * cos(a1)), (int)lround(c.y + R * sin(a1))};
+        band.pc = c;
+        MAT_CURVE_SET_CW(band.flags, cw);
+        const double r = hypot((double)band.ps.x - c.x, (double)band.ps.y - c.y);
+        /* edge ends inside the band or within 2 units of its border */
+        auto end_near = [&](double a) {
+            double dr = rng() % 3 == 0 ? (rng() % 2 ? 1 : -1) * (tol + ((int)(rng() % 5) - 2))
+                                       : (double)(rng() % (2 * tol)) - tol;
+            return point{(int)lround(c.x + (r + dr) * cos(a)), (int)lround(c.y + (r + dr) * sin(a))};
+        };
+        const double ea = a0 + (cw ? -1 : 1) * sw * ((rng() % 1200) / 1000.0 - 0.1);
+        const double eb = ea + (cw ? -1 : 1) * ((rng() % 300) / 1000.0) * sw;
+        std::vector<PEdge> ev(3);
+        ev[0].p = end_near(ea);
+        ev[1].p = end_near(eb);
+        ev[2].p = {c.x + 3, c.y - 7};
+        const bool edge_arc = rng() & 1;
+        if (edge_arc) {
+            ev[0].arc = true;
+            ev[0].cw = rng() & 1;
+            ev[0].c = {(ev[0].p.x + ev[1].p.x) / 2 + (int)(rng() % 20000) - 10000,
+                       (ev[0].p.y + ev[1].p.y) / 2 + (int)(rng() % 20000) - 10000};
+        }
+        mat_cont_struc *poly = build_poly(ev);
+        if (!poly)
+            continue;
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, 0);
+        const shape es = edge_shape(e);
+        /* the farthest reach of the edge from the chord, the arc and the
+         * centre, measured only where the two answers differ */
+        double arc_far = 0, chord_far = 0, centre_far = 0;
+        auto measure = [&]() {
+            const dpt dc = {(double)c.x, (double)c.y}, dps = {(double)band.ps.x, (double)band.ps.y},
+                      dpe = {(double)band.pe.x, (double)band.pe.y};
+            const double a_start = atan2(dps.y - dc.y, dps.x - dc.x);
+            for (dpt q : edge_samples(e, 2000)) {
+                arc_far = fmax(arc_far, arc_skeleton_dist(q, dc, r, a_start, arc_sweep(band), dps, dpe));
+                chord_far = fmax(chord_far, seg_skeleton_dist(q, dps, dpe));
+                centre_far = fmax(centre_far, hypot(q.x - dc.x, q.y - dc.y));
+            }
+        };
+        /* line band along the chord */
+        int count = 0, stop = 0;
+        ASSERT_EQ(mat_poly_line_band(tol, 0, poly, 1, &band.ps, &band.pe, &count, &stop), 0);
+        shape line;
+        memset(&line, 0, sizeof line);
+        line.type = MAT_SHAPE_LINE;
+        line.s.line.seg = {band.ps, band.pe};
+        line.s.line.w = MAT_W_MAKE(tol, MAT_CAP_ROUND);
+        if (dispatcher_inside(line, es) != (count == 1)) {
+            differ++;
+            measure();
+            EXPECT_LT(fabs(chord_far - tol), 2.0) << "line band, case " << t;
+            local_right += (chord_far < tol) == (count == 1);
+        }
+        /* arc band: its three conditions asked of the dispatcher */
+        ASSERT_EQ(mat_poly_arc_band((int)r, tol, poly, 0, 1, &band, &count, &stop), 0);
+        point foot;
+        int d = 0;
+        if (edge_arc)
+            ASSERT_EQ(mat__dist_pt2curve(&c, &e->e.curve, &foot, &d), 0);
+        else
+            ASSERT_EQ(mat__dist_pt2seg(&c, &e->e.seg, &foot, &d), 0);
+        bool ok = (long long)d > (long long)(int)r - tol;
+        if (ok && edge_arc) {
+            shape circ;
+            memset(&circ, 0, sizeof circ);
+            circ.type = MAT_SHAPE_CIRCLE;
+            circ.s.circle = {c, (int)r + tol};
+            ok = dispatcher_inside(circ, es);
+        } else if (ok) {
+            /* both ends strictly inside the outer circle */
+            long long rr = (long long)(int)r + tol;
+            for (point z : {e->e.seg.ps, e->e.seg.pe}) {
+                long long dx = (long long)z.x - c.x, dy = (long long)z.y - c.y;
+                ok = ok && dx * dx + dy * dy < rr * rr;
+            }
+        }
+        if (ok) {
+            shape stroke;
+            memset(&stroke, 0, sizeof stroke);
+            stroke.type = MAT_SHAPE_ARC;
+            stroke.s.arc.ps = band.ps;
+            stroke.s.arc.pe = band.pe;
+            stroke.s.arc.pc = band.pc;
+            stroke.s.arc.flags = band.flags;
+            stroke.s.arc.w = MAT_W_MAKE(tol, MAT_CAP_ROUND);
+            ok = dispatcher_inside(stroke, es);
+        }
+        accepted += ok;
+        if (ok != (count == 1)) {
+            differ++;
+            measure();
+            const bool circle_near = edge_arc && fabs(centre_far - ((int)r + tol)) < 2.0;
+            EXPECT_TRUE(fabs(arc_far - tol) < 2.0 || circle_near) << "arc band, case " << t;
+            local_right += !circle_near && (arc_far < tol) == (count == 1);
+        }
+        mat__poly_free(poly);
+    }
+    EXPECT_GT(accepted, cases / 10);
+    RecordProperty("differ_at_border", differ);
+    RecordProperty("local_answer_right", local_right);
+    printf("band answers differing at the border: %d, the local one right by the samples: %d\n", differ,
+           local_right);
 }
 
 } // namespace

@@ -238,7 +238,11 @@ class PolySi : public ::testing::Test {
         log_recorder::clear();
         mat_dipoly_set_reference(0, 0);
     }
-    void TearDown() override { mat_dipoly_set_reference(0, 0); }
+    void TearDown() override
+    {
+        mat_dipoly_set_reference(0, 0);
+        mat_dipoly_set_edge_queries(0);
+    }
 };
 
 TEST_F(PolySi, SegmentPolygonsMatchTheExactOracle)
@@ -313,6 +317,36 @@ TEST_F(PolySi, IndexedScanAgreesWithTheUnindexedOne)
         mat__poly_free(p);
     }
     EXPECT_GT(with_points, rounds / 4);
+}
+
+TEST_F(PolySi, SweptScanGivesTheIndexScansPointsInOrder)
+{
+    /* the sweep over the sorted boxes against the scan edge by edge over
+     * the box index: the same points in the same order, and the same
+     * first point when the scan stops there; polygons of a few edges (no
+     * index) to 1,000, small and spanning many index cells, straddling 0 */
+    std::mt19937 rng(4242);
+    const int rounds = 120 / kScale;
+    int with_points = 0;
+    for (int r = 0; r < rounds; r++) {
+        const int n = r % 15 == 0 ? 1000 / kScale : 3 + (int)(rng() % 200);
+        const int radius = (int[]){300, 70000, 300000, 5000000, 400000000}[r % 5];
+        mat_cont_struc *p = random_arc_poly(rng, n, radius, r % 4);
+        ASSERT_NE(p, nullptr);
+        for (bool stop : {false, true}) {
+            std::vector<point> fast = si_points(p, stop);
+            mat_dipoly_set_edge_queries(1);
+            std::vector<point> ref = si_points(p, stop);
+            mat_dipoly_set_edge_queries(0);
+            ASSERT_EQ(fast.size(), ref.size()) << "round " << r << " stop " << stop;
+            for (size_t k = 0; k < fast.size(); k++)
+                ASSERT_TRUE(fast[k].x == ref[k].x && fast[k].y == ref[k].y) << "round " << r << " point " << k;
+            with_points += !stop && !ref.empty();
+        }
+        mat__poly_free(p);
+    }
+    EXPECT_GT(with_points, rounds / 4);
+    EXPECT_TRUE(log_recorder::checks().empty());
 }
 
 TEST_F(PolySi, ContactRules)

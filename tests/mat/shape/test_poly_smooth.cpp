@@ -198,6 +198,99 @@ TEST_F(Smooth, ShortSegmentsAndTheStartVertex)
     mat__poly_free(p);
 }
 
+TEST_F(Smooth, ALastRunThroughTheStartKeepsTheCorners)
+{
+    /* The last straight run closes at the start vertex in the middle of
+     * the left side, made of a 300-unit piece and a long one; taken for a
+     * short segment the joint repair would fold it into the bottom side
+     * and cut the corner at (0, 0) by some 35,000 units. */
+    for (int tol : {300, 600, 2540}) {
+        mat_cont_struc *p =
+            build_pts({{0, 50000}, {0, 100000}, {100000, 100000}, {100000, 0}, {0, 0}, {0, 300}});
+        ASSERT_NE(p, nullptr);
+        mat_cont_struc *orig = dup_poly(p);
+        ASSERT_EQ(smooth(&p, tol), 0);
+        ASSERT_EQ(p->e.poly.nedge, 5) << "tol " << tol;
+        EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.seg.ps.x, 0);
+        EXPECT_EQ(MAT_POLY_EDGE(p, 4)->e.seg.ps.y, 0);
+        EXPECT_LT(hausdorff(orig, p, 500.0), 0.001);
+        mat__poly_free(orig);
+        mat__poly_free(p);
+    }
+    /* a rectangle traced in 254-unit steps stays within the tolerance
+     * from every start vertex */
+    std::vector<point> v;
+    const int w = 20000, h = 10000, step = 254;
+    for (int y = 0; y < h; y += step)
+        v.push_back({0, y});
+    for (int x = 0; x < w; x += step)
+        v.push_back({x, h});
+    for (int y = h; y > 0; y -= step)
+        v.push_back({w, y});
+    for (int x = w; x > 0; x -= step)
+        v.push_back({x, 0});
+    for (size_t k = 0; k < v.size(); k += 3) {
+        std::vector<point> r(v.begin() + k, v.end());
+        r.insert(r.end(), v.begin(), v.begin() + k);
+        mat_cont_struc *p = build_pts(r);
+        ASSERT_NE(p, nullptr);
+        mat_cont_struc *orig = dup_poly(p);
+        ASSERT_EQ(smooth(&p, 2540), 0);
+        EXPECT_EQ(MAT_POLY_GET_ISLAND(p), 1);
+        EXPECT_LE(hausdorff(orig, p, 500.0), 2541.0) << "start " << k;
+        double a = 0;
+        ASSERT_EQ(mat__poly_calc_area(p, &a), 0);
+        EXPECT_GT(a, 0.97 * w * h) << "start " << k;
+        mat__poly_free(orig);
+        mat__poly_free(p);
+    }
+}
+
+TEST_F(Smooth, ShortStepsStayWithinTheTolerance)
+{
+    /* A right triangle whose long side is a staircase of 254-unit steps:
+     * taken one short step at a time into the vertical side before it,
+     * the steps would walk that side across the triangle (the result
+     * turned the other way round and was refused). */
+    for (bool hole : {false, true})
+        for (int tol : {600, 2540}) {
+            std::vector<point> v = {{0, 0}};
+            for (int i = 0; i < 100; i++) {
+                v.push_back({i * 254, (i + 1) * 254});
+                v.push_back({(i + 1) * 254, (i + 1) * 254});
+            }
+            v.push_back({25400, 0});
+            if (hole)
+                std::reverse(v.begin(), v.end());
+            mat_cont_struc *p = build_pts(v);
+            ASSERT_NE(p, nullptr);
+            mat_cont_struc *orig = dup_poly(p);
+            ASSERT_EQ(smooth(&p, tol), 0) << "hole " << hole << " tol " << tol;
+            EXPECT_EQ(MAT_POLY_GET_ISLAND(p), !hole);
+            EXPECT_LT(p->e.poly.nedge, 10);
+            EXPECT_LE(hausdorff(orig, p, 100.0), tol + 1.0) << "hole " << hole << " tol " << tol;
+            EXPECT_TRUE(log_recorder::checks().empty());
+            mat__poly_free(orig);
+            mat__poly_free(p);
+        }
+    /* a polygon of short edges within the tolerance of one point shrinks
+     * to no area: it is kept as it was, with no record */
+    for (bool hole : {false, true}) {
+        std::vector<point> v = {{184, 52}, {-84, 13}, {-370, -70}, {51, -230}};
+        if (!hole)
+            std::reverse(v.begin(), v.end());
+        mat_cont_struc *p = build_pts(v);
+        ASSERT_NE(p, nullptr);
+        mat_cont_struc *keep = p;
+        log_recorder::clear();
+        ASSERT_EQ(smooth(&p, 600), 0);
+        EXPECT_EQ(p, keep);
+        EXPECT_EQ(p->e.poly.nedge, 4);
+        EXPECT_TRUE(log_recorder::checks().empty()) << log_recorder::checks()[0];
+        mat__poly_free(p);
+    }
+}
+
 TEST_F(Smooth, RunDeviationChecks)
 {
     mat_poly_smooth_edge e[3];
