@@ -19,6 +19,7 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_measure.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_dist.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
@@ -356,12 +357,150 @@ int separate(nest_item *item, const mat_cont_struc *poly_i, int sep_max, extra_l
 
 int box_cell(int v) { return v >> 16; }
 
+double box_area(const limits &l) { return ((double)l.x_max - l.x_min) * ((double)l.y_max - l.y_min); }
+
+/* The item's box widened by 1 unit, in cells of 65,536 units. */
+int index_enter(int id, const limits &l, int item)
+{
+    TOV_TRY(tov__2d_update(id, box_cell(mat_clamp((long long)l.x_min - 1)), box_cell(mat_clamp((long long)l.y_min - 1)),
+                           box_cell(mat_clamp((long long)l.x_max + 1)), box_cell(mat_clamp((long long)l.y_max + 1)),
+                           item));
+    return 0;
+}
+
+int index_find(int id, const limits &l, ind_list *hits)
+{
+    TOV_TRY(tov__2d_find(id, box_cell(mat_clamp((long long)l.x_min - 1)), box_cell(mat_clamp((long long)l.y_min - 1)),
+                         box_cell(mat_clamp((long long)l.x_max + 1)), box_cell(mat_clamp((long long)l.y_max + 1)), 1,
+                         hits));
+    return 0;
+}
+
+/* Whether box b meets box a widened by 1 unit. */
+bool boxes_meet(const limits &a, const limits &b)
+{
+    return !(b.x_max < (long long)a.x_min - 1 || b.x_min > (long long)a.x_max + 1 || b.y_max < (long long)a.y_min - 1 ||
+             b.y_min > (long long)a.y_max + 1);
+}
+
 void free_items(nest_item *items, int n)
 {
     for (int i = 0; i < n; i++)
         if (items[i].owned)
             mat__poly_free(items[i].poly);
     TOV_FREE_SOME(items);
+}
+
+/* Checks the polygons and fills one item per polygon (an array of num + 1
+ * items, the caller's polygons, nothing owned). */
+int load_items(mat_cont_struc **poly_list, int num, nest_item **out)
+{
+    nest_item *items = (nest_item *)TOV_CALLOC((long long)num + 1, sizeof(nest_item));
+    TOV_CHECK(TOV_PTR_OK(items), "((unsigned int)(items) > 1000)", ERR_MEM);
+    for (int i = 0; i < num; i++) {
+        mat_cont_struc *p = poly_list[i];
+        if (!TOV_PTR_OK(p) || !mat_cont_is_poly(p) || !MAT_POLY_GET_ISLAND(p) || p->e.poly.nedge < 1) {
+            TOV_FREE_SOME(items);
+            TOV_CHECK(0, "poly is a checked island", ERR_ARG);
+        }
+        const limits &l = p[1].e.lim.limits;
+        items[i] = {box_area(l), 0, 0, -1, p, l, false, i};
+    }
+    *out = items;
+    return 0;
+}
+
+/* Sorts the items by box area (ties by input position) and enters each
+ * widened box into a new 2-D index, *id_p; the index is gone on failure. */
+int index_items(nest_item *items, int num, int *id_p)
+{
+    std::sort(items, items + num, [](const nest_item &a, const nest_item &b) {
+        return a.area != b.area ? a.area < b.area : a.order < b.order;
+    });
+    int id = 0;
+    TOV_TRY(mat_cont_create_hole_index(num, &id));
+    for (int i = 0; i < num; i++) {
+        const int st = index_enter(id, items[i].lim, i);
+        if (st != 0) {
+            tov__2d_delete(id);
+            return TOV_TRACED(st);
+        }
+    }
+    *id_p = id;
+    return 0;
+}
+
+/* Orders the nested items (every island followed by its holes), reverses
+ * those at odd levels and appends them to a new contour stored in *cont.
+ * Frees the items in every case. */
+int finish_contour(nest_item *items, int num, int max_level, mat_cont_struc **cont)
+{
+    bool reorder = false;
+    if (max_level > 0) {
+        long long *count = (long long *)TOV_CALLOC(3LL * (max_level + 1), sizeof(long long));
+        if (!TOV_PTR_OK(count)) {
+            free_items(items, num);
+            TOV_CHECK(0, "((unsigned int)(level_table) > 1000)", ERR_ARG);
+        }
+        long long *weight = count + max_level + 1, *counter = weight + max_level + 1;
+        for (int i = 0; i < num; i++)
+            count[items[i].level]++;
+        /* weight[k] of an even level k is the key span of an island's
+         * subtree: itself, its holes (one key) and the islands two levels
+         * down, numbered by a counter of their whole level. */
+        for (int k = max_level; k >= 0; k--) {
+            long long w = 1;
+            if (k % 2 == 1)
+                w = k + 1 <= max_level ? weight[k + 1] + 1 : 1;
+            else if (k + 2 <= max_level)
+                w = 2 + count[k + 2] * weight[k + 2];
+            else if (k + 1 <= max_level)
+                w = 2;
+            weight[k] = std::min(w, (long long)INT_MAX);
+        }
+        for (int i = num - 1; i >= 0; i--) {
+            nest_item &it = items[i];
+            long long pkey = it.parent >= 0 ? items[it.parent].key : 0;
+            if (it.level % 2 == 1) {
+                it.key = (int)std::min(pkey + 1, (long long)INT_MAX);
+            } else if ((INT_MAX - 1 - pkey) / std::max(weight[it.level], 1LL) <= counter[it.level]) {
+                it.key = INT_MAX;
+                reorder = true;
+            } else {
+                it.key = (int)(counter[it.level] * weight[it.level] + pkey + 1);
+                counter[it.level]++;
+            }
+        }
+        TOV_FREE_SOME(count);
+        std::stable_sort(items, items + num, [](const nest_item &a, const nest_item &b) { return a.key < b.key; });
+    }
+    /* Records of the polygons as they are now (separated copies included). */
+    long long nrec_sum = 0;
+    int st = 0;
+    for (int i = 0; i < num && st == 0; i++) {
+        int nrec = 0;
+        st = mat__cont_get_nrec(items[i].poly, &nrec);
+        nrec_sum += nrec;
+    }
+    mat_cont_struc *res = nullptr;
+    if (st == 0)
+        st = mat__cont_create_fn((int)std::min(nrec_sum + 2, (long long)INT_MAX), &res, __FILE__, __LINE__);
+    for (int i = 0; st == 0 && i < num; i++) {
+        if (items[i].level % 2 == 1)
+            st = mat__poly_change_dir(items[i].poly);
+        if (st == 0)
+            st = mat__cont_add_phys_poly(items[i].poly, &res);
+    }
+    if (st == 0 && reorder)
+        st = mat__cont_make_inh(&res);
+    free_items(items, num);
+    if (st != 0) {
+        if (res != nullptr)
+            mat__cont_free(res);
+        return TOV_TRACED(st);
+    }
+    *cont = res;
+    return 0;
 }
 
 /* Hands the items' polygons (an owned copy is handed over, any other is
@@ -406,55 +545,24 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
     if (alt_num != nullptr)
         *alt_num = 0;
     TOV_TRY(hits_ready());
-    nest_item *items = (nest_item *)TOV_CALLOC((long long)num + 1, sizeof(nest_item));
-    TOV_CHECK(TOV_PTR_OK(items), "((unsigned int)(items) > 1000)", ERR_MEM);
-    long long nrec_sum = 0;
-    for (int i = 0; i < num; i++) {
-        mat_cont_struc *p = poly_list[i];
-        if (!TOV_PTR_OK(p) || !mat_cont_is_poly(p) || !MAT_POLY_GET_ISLAND(p) || p->e.poly.nedge < 1) {
-            TOV_FREE_SOME(items);
-            TOV_CHECK(0, "poly is a checked island", ERR_ARG);
-        }
-        int nrec = 0;
-        int st = mat__cont_get_nrec(p, &nrec);
-        if (st != 0) {
-            TOV_FREE_SOME(items);
-            return TOV_TRACED(st);
-        }
-        nrec_sum += nrec;
-        const limits &l = p[1].e.lim.limits;
-        items[i] = {((double)l.x_max - l.x_min) * ((double)l.y_max - l.y_min), 0, 0, -1, p, l, false, i};
-    }
-    std::sort(items, items + num, [](const nest_item &a, const nest_item &b) {
-        return a.area != b.area ? a.area < b.area : a.order < b.order;
-    });
+    nest_item *items = nullptr;
+    TOV_TRY(load_items(poly_list, num, &items));
     int id = 0;
-    int st = mat_cont_create_hole_index(num, &id);
+    int st = index_items(items, num, &id);
     if (st != 0) {
         free_items(items, num);
         return TOV_TRACED(st);
-    }
-    for (int i = 0; i < num && st == 0; i++) {
-        const limits &l = items[i].lim;
-        st = tov__2d_update(id, box_cell(mat_clamp((long long)l.x_min - 1)), box_cell(mat_clamp((long long)l.y_min - 1)),
-                            box_cell(mat_clamp((long long)l.x_max + 1)), box_cell(mat_clamp((long long)l.y_max + 1)), i);
     }
     int max_level = 0;
     extra_list extras;
     extra_list *want_extras = alt_num != nullptr ? &extras : nullptr;
     for (int j = 0; j < num && st == 0; j++) {
         const limits l = items[j].lim;
-        st = tov__2d_find(id, box_cell(mat_clamp((long long)l.x_min - 1)), box_cell(mat_clamp((long long)l.y_min - 1)),
-                          box_cell(mat_clamp((long long)l.x_max + 1)), box_cell(mat_clamp((long long)l.y_max + 1)), 1,
-                          &g_hits);
+        st = index_find(id, l, &g_hits);
         const mat_cont_struc *a = items[j].poly;
         for (int h = 0; st == 0 && h < g_hits.num; h++) {
             const int i = g_hits.ind[h];
-            if (i <= j)
-                continue;
-            const limits &li = items[i].lim;
-            if (li.x_max < (long long)l.x_min - 1 || li.x_min > (long long)l.x_max + 1 ||
-                li.y_max < (long long)l.y_min - 1 || li.y_min > (long long)l.y_max + 1)
+            if (i <= j || !boxes_meet(l, items[i].lim))
                 continue;
             bool meet = false;
             st = boundaries_meet(a, items[i].poly, &meet);
@@ -492,56 +600,240 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
         return TOV_TRACED(st);
     }
 
-    /* Output order: every island followed by its holes. */
-    bool reorder = false;
-    if (max_level > 0) {
-        long long *count = (long long *)TOV_CALLOC(3LL * (max_level + 1), sizeof(long long));
-        if (!TOV_PTR_OK(count)) {
-            free_items(items, num);
-            TOV_CHECK(0, "((unsigned int)(level_table) > 1000)", ERR_ARG);
-        }
-        long long *weight = count + max_level + 1, *counter = weight + max_level + 1;
-        for (int i = 0; i < num; i++)
-            count[items[i].level]++;
-        weight[max_level] = 1;
-        for (int k = max_level - 1; k >= 0; k--) {
-            long long w = (k % 2 == 1) ? weight[k + 1] + 1 : weight[k + 1] * count[k];
-            weight[k] = std::min(w, (long long)INT_MAX);
-        }
-        for (int i = num - 1; i >= 0; i--) {
-            nest_item &it = items[i];
-            long long pkey = it.parent >= 0 ? items[it.parent].key : 0;
-            if (it.level % 2 == 1) {
-                it.key = (int)std::min(pkey + 1, (long long)INT_MAX);
-            } else if ((INT_MAX - 1 - pkey) / std::max(weight[it.level], 1LL) <= counter[it.level]) {
-                it.key = INT_MAX;
-                reorder = true;
-            } else {
-                it.key = (int)(counter[it.level] * weight[it.level] + pkey + 1);
-                counter[it.level]++;
-            }
-        }
-        TOV_FREE_SOME(count);
-        std::stable_sort(items, items + num, [](const nest_item &a, const nest_item &b) { return a.key < b.key; });
+    return TOV_TRACED(finish_contour(items, num, max_level, cont));
+}
+
+/* ---- the merging builder ---- */
+
+thread_local ind_list g_hits_int; /* 2-D index hits of the merging builder */
+
+int hits_int_ready()
+{
+    if (g_hits_int.magic == TOV_SORT_IND_LIST_MAGIC)
+        return 0;
+    TOV_TRY(tov__sort_ind_list_construct(&g_hits_int, 1000, 1000));
+    return 0;
+}
+
+/* A copy of the first island of an offset or boolean result (a polygon or a
+ * contour), null when it has none or only islands of fewer than min_edges
+ * edges.  The result's records may be changed. */
+int first_island_copy(mat_cont_struc *res, int min_edges, mat_cont_struc **out)
+{
+    *out = nullptr;
+    if (res == nullptr)
+        return 0;
+    int idx = 0;
+    mat_cont_struc *p = nullptr;
+    while (mat__cont_get_next_poly(res, &idx, &p) == 0 && p != nullptr) {
+        if (!MAT_POLY_GET_ISLAND(p) || p->e.poly.nedge < 1)
+            continue;
+        if (!MAT_POLY_GET_CHECKED(p) || p->e.poly.nedge < min_edges)
+            return 0;
+        TOV_TRY(mat_cont_poly_of_edges(p + 2, p->e.poly.nedge, out));
+        return 0;
     }
+    return 0;
+}
+
+/* Whether the two polygons touch or cross without either holding the
+ * other (the distance service's intersection test). */
+int touch_side_by_side(mat_cont_struc *a, mat_cont_struc *b, bool *yes)
+{
+    shape sa, sb;
+    memset(&sa, 0, sizeof sa);
+    memset(&sb, 0, sizeof sb);
+    sa.type = sb.type = MAT_SHAPE_CONT;
+    sa.s.cont = a;
+    sb.s.cont = b;
+    mat_dist d;
+    memset(&d, 0, sizeof d);
+    TOV_TRY(mat__dist(&sa, &sb, &d, DIST_MODE_INT_ONLY));
+    *yes = d.intersect && d.inclusion == MAT_DIST_INC_NONE;
+    return 0;
+}
+
+struct merge_work {
+    int id = -1;
+    ind_list hits;
+    cont_op *ops = nullptr;
+    int *used = nullptr; /* item index of each operand */
+    bool *gone = nullptr;
+
+    merge_work() { memset(&hits, 0, sizeof hits); }
+    ~merge_work()
+    {
+        if (id >= 0)
+            tov__2d_delete(id);
+        if (hits.magic == TOV_SORT_IND_LIST_MAGIC)
+            tov__sort_ind_list_destruct(&hits);
+        TOV_FREE_SOME(ops);
+        TOV_FREE_SOME(used);
+        TOV_FREE_SOME(gone);
+    }
+};
+
+/* Unites item k with every indexed item that touches it side by side; the
+ * united items are marked gone and leave the index.  The united polygon
+ * (the first island of the union) becomes item k's, and item k goes back
+ * into the index under its new box, so that a later item touching only
+ * the part that came from a united item still meets it. */
+int merge_item(nest_item *items, int k, merge_work *w)
+{
+    TOV_TRY(tov__2d_remove(w->id, k));
+    TOV_TRY(index_find(w->id, items[k].lim, &w->hits));
+    int nops = 0;
+    for (int h = 0; h < w->hits.num; h++) {
+        const int i = w->hits.ind[h];
+        if (i == k || w->gone[i])
+            continue;
+        bool touch = false;
+        TOV_TRY(touch_side_by_side(items[k].poly, items[i].poly, &touch));
+        if (!touch)
+            continue;
+        memset(&w->ops[nops], 0, sizeof w->ops[nops]);
+        w->ops[nops].shape.type = MAT_SHAPE_CONT;
+        w->ops[nops].shape.s.cont = items[i].poly;
+        w->ops[nops].op = MAT_COP_OP_UNION;
+        w->used[nops++] = i;
+    }
+    if (nops == 0)
+        return 0;
+    memset(&w->ops[nops], 0, sizeof w->ops[nops]);
+    w->ops[nops].shape.type = MAT_SHAPE_CONT;
+    w->ops[nops].shape.s.cont = items[k].poly;
+    w->ops[nops].op = MAT_COP_OP_UNION;
     mat_cont_struc *res = nullptr;
-    st = mat__cont_create_fn((int)std::min(nrec_sum + 2, (long long)INT_MAX), &res, __FILE__, __LINE__);
-    for (int i = 0; st == 0 && i < num; i++) {
-        if (items[i].level % 2 == 1)
-            st = mat__poly_change_dir(items[i].poly);
-        if (st == 0)
-            st = mat__cont_add_phys_poly(items[i].poly, &res);
+    TOV_TRY(mat__cop_do(w->ops, nops + 1, &res, nullptr));
+    mat_cont_struc *united = nullptr;
+    int st = res != nullptr && mat_cont_is_cont(res) ? first_island_copy(res, 2, &united) : 0;
+    if (res != nullptr)
+        mat__cont_free(res);
+    TOV_TRY(st);
+    if (united == nullptr) {
+        /* No usable union: the items stay as they are. */
+        return index_enter(w->id, items[k].lim, k);
     }
-    if (st == 0 && reorder)
-        st = mat__cont_make_inh(&res);
-    free_items(items, num);
+    if (items[k].owned)
+        mat__poly_free(items[k].poly);
+    items[k].poly = united;
+    items[k].owned = true;
+    items[k].lim = united[1].e.lim.limits;
+    items[k].area = box_area(items[k].lim);
+    for (int u = 0; u < nops; u++) {
+        w->gone[w->used[u]] = true;
+        TOV_TRY(tov__2d_remove(w->id, w->used[u]));
+    }
+    return index_enter(w->id, items[k].lim, k);
+}
+
+/* Unites every polygon with the polygons that touch it without either
+ * containing the other, then packs the items that remain (*num updated;
+ * the owned polygons of the united items are freed). */
+int merge_touching(nest_item *items, int *num)
+{
+    TOV_CHECK(TOV_PTR_OK(items) && TOV_PTR_OK(num), "((unsigned int)(items) > 1000)", ERR_ARG);
+    const int n = *num;
+    merge_work w;
+    TOV_TRY(tov__sort_ind_list_construct(&w.hits, 100, 100));
+    TOV_TRY(mat_cont_create_hole_index(n, &w.id));
+    for (int i = 0; i < n; i++)
+        TOV_TRY(index_enter(w.id, items[i].lim, i));
+    w.ops = (cont_op *)TOV_CALLOC((long long)n + 1, sizeof(cont_op));
+    TOV_CHECK(TOV_PTR_OK(w.ops), "((unsigned int)(cont_op) > 1000)", ERR_MEM);
+    w.used = (int *)TOV_CALLOC((long long)n + 1, sizeof(int));
+    TOV_CHECK(TOV_PTR_OK(w.used), "((unsigned int)(used) > 1000)", ERR_MEM);
+    w.gone = (bool *)TOV_CALLOC((long long)n + 1, sizeof(bool));
+    TOV_CHECK(TOV_PTR_OK(w.gone), "((unsigned int)(merged) > 1000)", ERR_MEM);
+    for (int k = 0; k < n; k++)
+        if (!w.gone[k])
+            TOV_TRY(merge_item(items, k, &w));
+    int j = 0;
+    for (int i = 0; i < n; i++) {
+        if (w.gone[i]) {
+            if (items[i].owned)
+                mat__poly_free(items[i].poly);
+            continue;
+        }
+        TOV_CHECK(j < n, "j < n", ERR_ARG);
+        items[j++] = items[i];
+    }
+    *num = j;
+    return 0;
+}
+
+/* The merging builder's pass: polygons that touch are merged first (unless
+ * no_merge); a polygon that still touches a larger one is shrunk by 1016
+ * units and nested inside it. */
+int nest_int(mat_cont_struc **poly_list, int num, bool no_merge, mat_cont_struc **cont)
+{
+    TOV_CHECK(TOV_PTR_OK(poly_list) && TOV_PTR_OK(poly_list[0]), "((unsigned int)(poly_list) > 1000)", ERR_ARG);
+    TOV_CHECK(num > 0, "num_polys > 0", ERR_ARG);
+    TOV_CHECK_PTR(cont, ERR_ARG);
+    TOV_TRY(hits_int_ready());
+    nest_item *items = nullptr;
+    TOV_TRY(load_items(poly_list, num, &items));
+    int st = 0;
+    if (!no_merge) {
+        st = merge_touching(items, &num);
+        if (st != 0) {
+            free_items(items, num);
+            return TOV_TRACED(st);
+        }
+    }
+    int id = 0;
+    st = index_items(items, num, &id);
     if (st != 0) {
-        if (res != nullptr)
-            mat__cont_free(res);
+        free_items(items, num);
         return TOV_TRACED(st);
     }
-    *cont = res;
-    return 0;
+    int max_level = 0;
+    for (int j = 0; j < num && st == 0; j++) {
+        const limits l = items[j].lim;
+        st = index_find(id, l, &g_hits_int);
+        const mat_cont_struc *a = items[j].poly;
+        for (int h = 0; st == 0 && h < g_hits_int.num; h++) {
+            const int i = g_hits_int.ind[h];
+            if (i <= j || !boxes_meet(l, items[i].lim))
+                continue;
+            bool meet = false;
+            st = boundaries_meet(a, items[i].poly, &meet);
+            int inc = 0;
+            if (st == 0 && meet) {
+                mat_cont_struc *res = nullptr, *shrunk = nullptr;
+                st = mat_cont_poly_shrink(items[j].poly, -SEP_STEP, &res);
+                if (st == 0 && res != nullptr && mat_cont_is_poly(res) && MAT_POLY_GET_ISLAND(res)) {
+                    shrunk = res; /* a lone polygon is taken as it is */
+                    res = nullptr;
+                } else if (st == 0) {
+                    st = first_island_copy(res, 1, &shrunk); /* of several, the first island */
+                }
+                if (res != nullptr)
+                    mat__cont_free(res);
+                if (st == 0 && shrunk != nullptr) {
+                    if (items[j].owned)
+                        mat__poly_free(items[j].poly);
+                    items[j].poly = shrunk;
+                    items[j].owned = true;
+                    inc = 1;
+                }
+            } else if (st == 0) {
+                st = inclusion(a, items[i].poly, &inc);
+            }
+            if (st == 0 && inc == 1) { /* a container inside item j is no fault here */
+                items[j].level++;
+                if (items[j].parent < 0)
+                    items[j].parent = i;
+            }
+        }
+        max_level = std::max(max_level, items[j].level);
+    }
+    tov__2d_delete(id);
+    if (st != 0) {
+        free_items(items, num);
+        return TOV_TRACED(st);
+    }
+    return TOV_TRACED(finish_contour(items, num, max_level, cont));
 }
 
 } // namespace
@@ -560,6 +852,12 @@ int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max
         TOV_FREE_SOME(alt);
     }
     return TOV_TRACED(st);
+}
+
+int mat__cont_create_from_npoly_int(mat_cont_struc **poly_list, int num, bool no_merge, mat_cont_struc **cont)
+{
+    TOV_TRY(nest_int(poly_list, num, no_merge, cont));
+    return 0;
 }
 
 int mat__cont_make_inh_by_nesting(mat_cont_struc **cont)

@@ -42,6 +42,25 @@ TOV_BEGIN_DECLS
 TOV_API int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont);
 
 /*
+ * The contour of num (> 0) checked island polygons, nested as
+ * mat__cont_create_from_npoly nests them, with a simpler separation.
+ * Unless no_merge is set, polygons that touch or cross side by side
+ * (neither holding the other) are first united through the boolean engine
+ * and stand as one polygon (the first island of the union; a union
+ * without an island of two edges or more leaves them apart).  A polygon
+ * that still touches a polygon of at least its box area is shrunk by 1016
+ * units (the first island of the shrink replaces it) and counts as lying
+ * inside that polygon; when nothing is left it keeps its polygon and its
+ * level.  A container found inside the polygon it contains is no fault
+ * here.  The caller's polygons at odd levels are reversed in place; the
+ * polygons united or shrunk are the builder's copies.  Statuses as for
+ * mat__cont_create_from_npoly (no warning record); the engine's and the
+ * distance service's statuses traced and passed up.
+ */
+TOV_API int mat__cont_create_from_npoly_int(mat_cont_struc **poly_list, int num, bool no_merge,
+                                            mat_cont_struc **cont);
+
+/*
  * Replaces *cont by a contour rebuilt from its polygons by nesting: every
  * polygon is taken as an island (holes reversed on copies), and
  * mat__cont_create_from_npoly nests them without deepening the separation.

@@ -8,13 +8,16 @@
 #include <string.h>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_inh.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_int_box.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_dipoly.h"
 #include "mat/shape/mat_poly.h"
+#include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_sort.h"
 
 /* Makes room for one more item. */
 static int grow_list(mat_cont_violation_list *list)
@@ -86,6 +89,53 @@ static int is_edge(const mat_cont_struc *rec)
     return t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE;
 }
 
+/* Polygon boxes in a 2-D index of 65,536-unit cells: the crossing search
+ * and the probe tests visit only polygons whose boxes meet what they look
+ * at.  A polygon whose box misses adds no crossing and no containment, so
+ * the results are those of the full loops. */
+struct box_index {
+    int id;
+    ind_list hits;
+};
+
+static int box_cell(long long v) { return mat_clamp(v) >> 16; }
+
+static void box_index_close(box_index *bi)
+{
+    if (bi->id >= 0)
+        tov__2d_delete(bi->id);
+    bi->id = -1;
+    if (bi->hits.magic == TOV_SORT_IND_LIST_MAGIC)
+        tov__sort_ind_list_destruct(&bi->hits);
+}
+
+static int box_index_open(box_index *bi, int n)
+{
+    memset(bi, 0, sizeof(*bi));
+    bi->id = -1;
+    TOV_TRY(tov__sort_ind_list_construct(&bi->hits, 100, 100));
+    int st = mat_cont_create_hole_index(n, &bi->id);
+    if (st != 0) {
+        bi->id = -1;
+        box_index_close(bi);
+        return TOV_TRACED(st);
+    }
+    return 0;
+}
+
+static int box_index_add(box_index *bi, mat_int_box b, int k)
+{
+    TOV_TRY(tov__2d_update(bi->id, box_cell(b.x0), box_cell(b.y0), box_cell(b.x1), box_cell(b.y1), k));
+    return 0;
+}
+
+/* The entries whose cells meet box b, ascending, in bi->hits. */
+static int box_index_find(box_index *bi, mat_int_box b)
+{
+    TOV_TRY(tov__2d_find(bi->id, box_cell(b.x0), box_cell(b.y0), box_cell(b.x1), box_cell(b.y1), 1, &bi->hits));
+    return 0;
+}
+
 /*
  * Crossing points between polygons: every edge against every edge of the
  * earlier polygons, in record order (the current edge outer, the earlier
@@ -144,12 +194,23 @@ static int mat_cont_poly_crossings(const mat_cont_struc *cont, int stop_first, p
         TOV_FREE(runs);
         return TOV_TRACED(st);
     }
+    box_index bi;
+    st = box_index_open(&bi, nruns);
+    for (int r = 0; r < nruns && st == 0; r++)
+        if (runs[r].box.x0 <= runs[r].box.x1)
+            st = box_index_add(&bi, runs[r].box, r);
     for (int cur = 1; cur < nruns && st == 0; cur++) {
+        if (runs[cur].box.x0 > runs[cur].box.x1)
+            continue; /* no edges */
+        st = box_index_find(&bi, runs[cur].box);
         for (int e = runs[cur].first; e < runs[cur].end && st == 0; e++) {
             if (!is_edge(&cont[e]))
                 continue;
             mat_int_box eb = edge_box(&cont[e]);
-            for (int j = 0; j < cur && st == 0; j++) {
+            for (int h = 0; h < bi.hits.num && st == 0; h++) {
+                const int j = bi.hits.ind[h];
+                if (j >= cur)
+                    break; /* ascending: the earlier polygons come first */
                 if (!mat_int_boxes_meet(eb, runs[j].box))
                     continue;
                 for (int f = runs[j].first; f < runs[j].end; f++) {
@@ -169,6 +230,7 @@ static int mat_cont_poly_crossings(const mat_cont_struc *cont, int stop_first, p
         }
     }
 walked:
+    box_index_close(&bi);
     TOV_FREE(runs);
     if (st == 0 && list.num > 0 && points != NULL && TOV_PTR_OK(points)) {
         point *out = (point *)TOV_MALLOC((long long)list.num * (long long)sizeof(point));
@@ -277,8 +339,35 @@ static int mat_cont_is_small_poly(const mat_cont_struc *poly, char *is_small_p, 
     return 0;
 }
 
+/* The contour's polygons by box, for the even-odd probe test. */
+struct probe_index {
+    box_index bi;
+    const mat_cont_poly_entry *polys;
+};
+
+/* Whether p lies inside an odd number of the contour's polygons (what
+ * mat__query_point_in_cont tells), asking only polygons whose box holds p. */
+static int point_in_cont_indexed(const mat_cont_struc *cont, probe_index *probe, const point *p, int *in)
+{
+    const mat_int_box pb = {p->x, p->y, p->x, p->y};
+    TOV_TRY(box_index_find(&probe->bi, pb));
+    int inside = 0;
+    for (int h = 0; h < probe->bi.hits.num; h++) {
+        const mat_cont_struc *poly = cont + probe->polys[probe->bi.hits.ind[h]].nr;
+        const limits *l = &poly[1].e.lim.limits;
+        if (p->x < l->x_min || p->x > l->x_max || p->y < l->y_min || p->y > l->y_max)
+            continue;
+        int one = 0;
+        TOV_TRY(mat__query_point_in_cont_poly(poly, p, &one));
+        inside += one;
+    }
+    *in = inside & 1;
+    return 0;
+}
+
 /* The per-polygon steps; *stop set when stop_first has its finding. */
-static int check_poly(const mat_cont_struc *cont, const mat_cont_struc *poly, int is_island, int npoly,
+static int check_poly(const mat_cont_struc *cont, probe_index *probe, const mat_cont_struc *poly, int is_island,
+                      int npoly,
                       int stop_first, int small_size, int small_type, int narrow_tol, int short_len,
                       mat_cont_violation_list *list, int *stop)
 {
@@ -306,7 +395,7 @@ static int check_poly(const mat_cont_struc *cont, const mat_cont_struc *poly, in
         point p = {0, 0};
         int in = 0;
         TOV_TRY(mat_cont_inner_probe(&p, poly));
-        TOV_TRY(mat__query_point_in_cont(cont, &p, &in));
+        TOV_TRY(point_in_cont_indexed(cont, probe, &p, &in));
         if (is_island && !in)
             TOV_TRY(mat_cont_push_box_violation(list, MAT_CONT_VIOL_ISLAND_OUTSIDE, box->x_min, box->y_min,
                                                 box->x_max, box->y_max));
@@ -350,14 +439,28 @@ int mat__cont_validate_control(const mat_cont_struc *cont, int stop_first, int s
         if (st != 0)
             st = TOV_TRACED(st);
     }
+    probe_index probe;
+    memset(&probe, 0, sizeof(probe));
+    probe.bi.id = -1;
+    probe.polys = polys;
+    if (st == 0 && npoly > 1) {
+        st = box_index_open(&probe.bi, npoly);
+        for (int i = 0; i < npoly && st == 0; i++) {
+            const limits *l = &cont[polys[i].nr + 1].e.lim.limits;
+            st = box_index_add(&probe.bi, mat_int_box{l->x_min, l->y_min, l->x_max, l->y_max}, i);
+        }
+        if (st != 0)
+            st = TOV_TRACED(st);
+    }
     int stop = 0;
     for (int i = 0; i < npoly && st == 0 && !stop && (!stop_first || list.num == 0); i++) {
         const mat_cont_struc *poly = cont + polys[i].nr;
-        st = check_poly(cont, poly, polys[i].is_island, npoly, stop_first, small_size, small_type, narrow_tol,
+        st = check_poly(cont, &probe, poly, polys[i].is_island, npoly, stop_first, small_size, small_type, narrow_tol,
                         short_len, &list, &stop);
         if (st != 0)
             st = TOV_TRACED(st);
     }
+    box_index_close(&probe.bi);
     if (polys != NULL)
         TOV_FREE(polys);
     if (st != 0) {

@@ -5,10 +5,20 @@
 
 #include <geos_c.h>
 
+/* Boost's rescale policy trips the uninitialized-use analysis at -O2. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#pragma GCC diagnostic pop
+
 #include <math.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <tuple>
 #include <random>
 #include <utility>
 #include <vector>
@@ -218,6 +228,264 @@ TEST(ContNpoly, TouchingPolygonsAreSeparated)
     }
 }
 
+/* The merging builder: polygons touching side by side are united first;
+ * a polygon still touching a larger one is shrunk and nested inside it. */
+TEST(ContNpolyInt, MergesTouchingAndShrinksHoles)
+{
+    struct row {
+        const char *what;
+        std::vector<mat_cont_struc *> polys;
+        bool no_merge;
+        int islands, holes;
+        double area;      /* of the result, signed sum */
+        limits hole_box;  /* of the first hole, when there is one */
+    };
+    std::vector<row> rows;
+    rows.push_back({"two squares sharing a side and a free one",
+                    {box_poly(0, 0, 4000, 4000), box_poly(4000, 0, 8000, 4000), box_poly(20000, 0, 21000, 1000)},
+                    false, 2, 0, 32e6 + 1e6, {}});
+    rows.push_back({"a chain of three: the third meets only the part of the second",
+                    {box_poly(0, 0, 4000, 4000), box_poly(4000, 0, 8000, 4000), box_poly(8000, 0, 12000, 4000)},
+                    false, 1, 0, 48e6, {}});
+    rows.push_back({"overlapping squares stand as their union",
+                    {box_poly(0, 0, 10000, 10000), box_poly(5000, 5000, 15000, 15000)}, false, 1, 0, 175e6, {}});
+    rows.push_back({"a hole on its island's edge is shrunk and nested",
+                    {box_poly(0, 0, 10000, 10000), box_poly(2000, 0, 6000, 4000)}, true, 1, 1,
+                    1e8 - 1968.0 * 1968.0, {3016, 1016, 4984, 2984}});
+    rows.push_back({"three nested squares, nothing touching",
+                    {box_poly(4000, 4000, 6000, 6000), box_poly(0, 0, 10000, 10000), box_poly(2000, 2000, 8000, 8000)},
+                    false, 2, 1, 1e8 - 36e6 + 4e6, {2000, 2000, 8000, 8000}});
+    for (row &r : rows) {
+        SCOPED_TRACE(r.what);
+        nest_case c;
+        c.polys = r.polys;
+        log_clear();
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cont_create_from_npoly_int(c.polys.data(), (int)c.polys.size(), r.no_merge, &res), 0);
+        EXPECT_EQ(warnings_seen(), 0);
+        int isl = 0, hol = 0;
+        const mat_cont_struc *first_hole = nullptr;
+        for (const mat_cont_struc *p : polys_of(res)) {
+            if (MAT_POLY_GET_ISLAND(p)) {
+                isl++;
+            } else if (hol++ == 0) {
+                first_hole = p;
+            }
+        }
+        EXPECT_EQ(isl, r.islands);
+        EXPECT_EQ(hol, r.holes);
+        double area = 0.0;
+        ASSERT_EQ(mat__cont_calc_area(res, &area), 0);
+        EXPECT_NEAR(area, r.area, 1e-9 * fabs(r.area) + 1.0);
+        if (first_hole != nullptr) {
+            const limits &l = first_hole[1].e.lim.limits;
+            EXPECT_EQ(std::make_tuple(l.x_min, l.y_min, l.x_max, l.y_max),
+                      std::make_tuple(r.hole_box.x_min, r.hole_box.y_min, r.hole_box.x_max, r.hole_box.y_max));
+        }
+        mat__cont_free(res);
+    }
+    log_clear();
+    nest_case c;
+    c.polys = {box_poly(0, 0, 10, 10)};
+    mat_cont_struc *res = nullptr;
+    EXPECT_EQ(mat__cont_create_from_npoly_int(c.polys.data(), 0, false, &res), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(log_internal_count("num_polys > 0"), 1);
+    mat__poly_change_dir(c.polys[0]);
+    EXPECT_EQ(mat__cont_create_from_npoly_int(c.polys.data(), 1, false, &res), MAT_CONT_ERR_ARG);
+    EXPECT_EQ(res, nullptr);
+}
+
+namespace bg = boost::geometry;
+using BPt = bg::model::d2::point_xy<double>;
+using BPoly = bg::model::polygon<BPt, false>; /* counter-clockwise */
+
+/* A random island for a nest: a star of segments inside the disk
+ * (cx, cy, r) and outside the disk of radius 0.7 r, or a circle of arcs. */
+mat_cont_struc *nest_island(Rng &rng, double cx, double cy, double r)
+{
+    if (rng.range(0, 3) == 0) {
+        const mat_circle c = {{(int)lround(cx), (int)lround(cy)}, (int)lround(r * rng.real(0.85, 1.0))};
+        mat_cont_struc *p = nullptr;
+        EXPECT_EQ(mat__cont_circle(&c, &p), 0);
+        return p;
+    }
+    const int n = (int)rng.range(8, 20);
+    std::vector<point> pts;
+    const double a0 = rng.real(0, 2 * M_PI);
+    for (int k = 0; k < n; k++) {
+        const double a = a0 - 2 * M_PI * k / n, rr = r * rng.real(0.85, 1.0);
+        pts.push_back({(int)lround(cx + rr * cos(a)), (int)lround(cy + rr * sin(a))});
+    }
+    return poly_of_points(pts);
+}
+
+/* A nest of disjoint and nested islands: each island may hold up to three
+ * children in disjoint disks inside 0.7 of its radius. */
+void grow_nest(Rng &rng, double cx, double cy, double r, int depth, std::vector<mat_cont_struc *> *out)
+{
+    out->push_back(nest_island(rng, cx, cy, r));
+    if (depth == 4)
+        return;
+    const int kids = (int)rng.range(0, 3);
+    std::vector<std::array<double, 3>> placed;
+    for (int k = 0, tries = 0; k < kids && tries < 20; tries++) {
+        const double kr = 0.7 * r * rng.real(0.2, 0.45);
+        const double a = rng.real(0, 2 * M_PI), d = rng.real(0, 0.7 * r - kr);
+        const double kx = cx + d * cos(a), ky = cy + d * sin(a);
+        bool free = true;
+        for (auto &q : placed)
+            free = free && hypot(kx - q[0], ky - q[1]) > kr + q[2] + 100;
+        if (!free)
+            continue;
+        placed.push_back({kx, ky, kr});
+        grow_nest(rng, kx, ky, kr, depth + 1, out);
+        k++;
+    }
+}
+
+/* Containment only: chords within 20 units of the arcs (the nests keep
+ * 100 units and more apart). */
+BPoly boost_of(const mat_cont_struc *poly)
+{
+    BPoly b;
+    for (const dpt &q : densify_sagitta(poly, 20.0))
+        b.outer().push_back(BPt(q.x, q.y));
+    bg::correct(b);
+    return b;
+}
+
+/* Exact area enclosed by a polygon's edges: the vertex chain plus the
+ * circular segment of each arc, r^2 / 2 (s - sin s) for the signed sweep. */
+double exact_area(const mat_cont_struc *poly)
+{
+    long double a = 0;
+    for (int i = 0; i < poly->e.poly.nedge; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        const point &p = e->e.seg.ps, &q = e->e.seg.pe;
+        a += ((long double)p.x * q.y - (long double)q.x * p.y) / 2;
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            const mat_curve &c = e->e.curve;
+            const long double r = hypotl((long double)c.ps.x - c.pc.x, (long double)c.ps.y - c.pc.y);
+            const long double sw = arc_sweep(c);
+            a += r * r / 2 * (sw - sinl(sw));
+        }
+    }
+    return fabs((double)a);
+}
+
+using Box = std::tuple<int, int, int, int>;
+Box box_of(const mat_cont_struc *poly)
+{
+    const limits &l = poly[1].e.lim.limits;
+    return {l.x_min, l.y_min, l.x_max, l.y_max};
+}
+
+} // namespace
+
+/* Random nests (depth up to 4, stars of segments and circles of arcs)
+ * against Boost.Geometry: every polygon nested in an odd number of others
+ * is a hole that follows its container, the innermost polygon `within`
+ * finds; orientation and area as the even-odd region.  All three nesting
+ * entries must agree on such input. */
+TEST(ContNpoly, RandomNestsAgainstBoost)
+{
+    Rng rng(2024);
+    const int sets = test_count(1000, 60);
+    for (int t = 0; t < sets; t++) {
+        std::vector<mat_cont_struc *> polys;
+        const int roots = (int)rng.range(1, 3);
+        for (int k = 0; k < roots; k++)
+            grow_nest(rng, 3e6 * k, rng.real(-1e5, 1e5), rng.real(5e5, 1.2e6), 0, &polys);
+        std::shuffle(polys.begin(), polys.end(), rng.g);
+        const int n = (int)polys.size();
+        /* the oracle: containers by `within`, the innermost by area */
+        std::vector<BPoly> bp;
+        for (auto *p : polys)
+            bp.push_back(boost_of(p));
+        std::map<Box, int> by_box;
+        std::vector<int> level(n, 0), parent(n, -1);
+        double want_area = 0.0;
+        for (int i = 0; i < n; i++) {
+            by_box[box_of(polys[i])] = i;
+            for (int k = 0; k < n; k++) {
+                const Box bi = box_of(polys[i]), bk = box_of(polys[k]);
+                const bool box_in = std::get<0>(bk) <= std::get<0>(bi) && std::get<1>(bk) <= std::get<1>(bi) &&
+                                    std::get<2>(bk) >= std::get<2>(bi) && std::get<3>(bk) >= std::get<3>(bi);
+                if (k == i || !box_in || !bg::within(bp[i], bp[k]))
+                    continue;
+                level[i]++;
+                if (parent[i] < 0 || exact_area(polys[k]) < exact_area(polys[parent[i]]))
+                    parent[i] = k;
+            }
+        }
+        for (int i = 0; i < n; i++)
+            want_area += (level[i] % 2 ? -1 : 1) * exact_area(polys[i]);
+        ASSERT_EQ((int)by_box.size(), n);
+
+        auto check = [&](const mat_cont_struc *res, const char *who) {
+            SCOPED_TRACE(who);
+            auto out = polys_of(res);
+            ASSERT_EQ((int)out.size(), n) << "set " << t;
+            int last_island = -1;
+            for (const mat_cont_struc *p : out) {
+                auto it = by_box.find(box_of(p));
+                ASSERT_NE(it, by_box.end()) << "set " << t;
+                const int i = it->second;
+                const bool hole = level[i] % 2 == 1;
+                EXPECT_EQ(MAT_POLY_GET_ISLAND(p) ? 0 : 1, hole ? 1 : 0) << "set " << t;
+                double a = 0.0;
+                ASSERT_EQ(mat__poly_calc_area(p, &a), 0);
+                EXPECT_EQ(a < 0, hole) << "set " << t;
+                if (hole)
+                    EXPECT_EQ(last_island, parent[i]) << "set " << t;
+                else
+                    last_island = i;
+            }
+            double area = 0.0;
+            ASSERT_EQ(mat__cont_calc_area(res, &area), 0);
+            EXPECT_NEAR(area, want_area, 1e-6 * fabs(want_area)) << "set " << t;
+        };
+
+        /* the caller's polygons at odd levels are reversed in place: each
+         * entry gets copies */
+        auto copies = [&]() {
+            std::vector<mat_cont_struc *> v;
+            for (auto *p : polys) {
+                mat_cont_struc *q = nullptr;
+                EXPECT_EQ(mat__cont_dup(p, &q), 0);
+                v.push_back(q);
+            }
+            return v;
+        };
+        {
+            nest_case c;
+            c.polys = copies();
+            mat_cont_struc *res = nullptr;
+            ASSERT_EQ(mat__cont_create_from_npoly(c.polys.data(), n, -1, &res), 0) << "set " << t;
+            check(res, "from polygons");
+            mat__cont_free(res);
+        }
+        for (bool no_merge : {false, true}) {
+            nest_case c;
+            c.polys = copies();
+            mat_cont_struc *res = nullptr;
+            ASSERT_EQ(mat__cont_create_from_npoly_int(c.polys.data(), n, no_merge, &res), 0) << "set " << t;
+            check(res, no_merge ? "merging builder, no merge" : "merging builder");
+            mat__cont_free(res);
+        }
+        {
+            mat_cont_struc *cont = fx_cont(copies());
+            ASSERT_EQ(mat__cont_make_inh_by_nesting(&cont), 0) << "set " << t;
+            check(cont, "rebuilt contour");
+            mat__cont_free(cont);
+        }
+        for (auto *p : polys)
+            mat__poly_free(p);
+    }
+}
+
+namespace {
+
 TEST(PolyInvisible, ThinAlongADiagonal)
 {
     mat_cont_struc *p = nullptr;
@@ -390,7 +658,9 @@ TEST(ContPoints, ContourOfPointChains)
         ASSERT_EQ(mat__cont_count_poly(cc, &np), 0);
         EXPECT_EQ(np, 1) << "chain " << t;
         ASSERT_EQ(mat__cont_calc_area(cc, &area), 0);
-        EXPECT_NEAR(fabs(area), fabs(want), 1e-5 * fabs(want)) << "chain " << t; /* the chaining simplifies long polygons */
+        /* The engine's chaining drops a vertex lying within a unit of the
+         * chord of its neighbours (seen: 0.64 units, 2.2e-6 of the area). */
+        EXPECT_NEAR(fabs(area), fabs(want), 1e-5 * fabs(want)) << "chain " << t;
         mat__cont_free(cc);
     }
 
@@ -538,4 +808,107 @@ TEST(ContNpoly, ContourFromLooseEdges)
     EXPECT_EQ(mat__cont_create_from_edges(open.data(), 3, &c), MAT_CONT_ERR_ARG);
     EXPECT_EQ(mat__cont_create_from_edges(open.data(), -1, &c), MAT_CONT_ERR_ARG);
     EXPECT_EQ(log_internal_count("n_edges >= 0"), 1);
+}
+
+namespace {
+
+GEOSGeometry *geos_ring_poly(GEOSContextHandle_t h, const std::vector<dpt> &ring)
+{
+    GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)ring.size() + 1, 2);
+    for (unsigned i = 0; i <= ring.size(); i++)
+        GEOSCoordSeq_setXY_r(h, s, i, ring[i % ring.size()].x, ring[i % ring.size()].y);
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
+}
+
+/* The even-odd region of a contour's rings as one GEOS geometry. */
+GEOSGeometry *geos_of_cont(GEOSContextHandle_t h, const mat_cont_struc *c)
+{
+    GEOSGeometry *acc = nullptr;
+    for (const mat_cont_struc *p : polys_of(c)) {
+        GEOSGeometry *g = geos_ring_poly(h, densify_sagitta(p, 1.0));
+        if (acc == nullptr) {
+            acc = g;
+            continue;
+        }
+        GEOSGeometry *next = GEOSSymDifference_r(h, acc, g);
+        GEOSGeom_destroy_r(h, acc);
+        GEOSGeom_destroy_r(h, g);
+        acc = next;
+    }
+    return acc;
+}
+
+} // namespace
+
+/* Random chains of loose edges (clockwise stars are islands, counter-
+ * clockwise ones holes; a chain's last edge ends within 100 units of its
+ * start; an unclosed tail chain runs to the last edge) against GEOS: the
+ * contour covers the union and difference of the closed chains, in chain
+ * order. */
+TEST(ContNpoly, LooseEdgesAgainstGeos)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet_msg);
+    GEOSContext_setErrorHandler_r(h, geos_quiet_msg);
+    Rng rng(515);
+    for (int t = 0; t < test_count(300, 30); t++) {
+        std::vector<mat_cont_struc> edges;
+        GEOSGeometry *want = nullptr;
+        const int chains = (int)rng.range(1, 5);
+        for (int k = 0; k < chains; k++) {
+            const bool island = k == 0 || rng.range(0, 2) != 0;
+            const int n = (int)rng.range(5, 14);
+            const double cx = rng.real(-4e5, 4e5), cy = rng.real(-4e5, 4e5);
+            std::vector<point> pts;
+            std::vector<dpt> ring;
+            for (int v = 0; v < n; v++) {
+                const double a = (island ? -1 : 1) * 2 * M_PI * v / n, r = rng.real(1e5, 4e5);
+                pts.push_back({(int)lround(cx + r * cos(a)), (int)lround(cy + r * sin(a))});
+                ring.push_back({(double)pts.back().x, (double)pts.back().y});
+            }
+            std::vector<mat_cont_struc> ch = chain_of(pts, true);
+            /* ends off the next start; the last one within 100 units */
+            for (size_t v = 0; v + 1 < ch.size(); v++)
+                ch[v].e.seg.pe.x += (int)rng.range(-5000, 5000);
+            ch.back().e.seg.pe.x += (int)rng.range(-99, 99);
+            ch.back().e.seg.pe.y += (int)rng.range(-99, 99);
+            if (k == chains - 1 && rng.range(0, 3) == 0)
+                ch.back().e.seg.pe.y += 5000; /* never closes: runs to the last edge */
+            edges.insert(edges.end(), ch.begin(), ch.end());
+            GEOSGeometry *g = geos_ring_poly(h, ring);
+            if (!GEOSisValid_r(h, g)) {
+                GEOSGeometry *fixed = GEOSBuffer_r(h, g, 0.0, 8);
+                GEOSGeom_destroy_r(h, g);
+                g = fixed;
+            }
+            if (want == nullptr) {
+                want = g;
+                continue;
+            }
+            GEOSGeometry *next = island ? GEOSUnion_r(h, want, g) : GEOSDifference_r(h, want, g);
+            GEOSGeom_destroy_r(h, want);
+            GEOSGeom_destroy_r(h, g);
+            want = next;
+        }
+        mat_cont_struc *c = nullptr;
+        ASSERT_EQ(mat__cont_create_from_edges(edges.data(), (int)edges.size(), &c), 0) << "set " << t;
+        double want_area = 0.0, len = 0.0;
+        GEOSArea_r(h, want, &want_area);
+        GEOSLength_r(h, want, &len);
+        if (c == nullptr) {
+            EXPECT_NEAR(want_area, 0.0, 1.0) << "set " << t;
+        } else {
+            GEOSGeometry *got = geos_of_cont(h, c);
+            GEOSGeometry *diff = GEOSSymDifference_r(h, got, want);
+            double diff_area = 0.0;
+            GEOSArea_r(h, diff, &diff_area);
+            /* the engine rounds crossings to the unit grid */
+            EXPECT_LT(diff_area, 1.0 * len + 1.0) << "set " << t << " area " << want_area;
+            GEOSGeom_destroy_r(h, diff);
+            GEOSGeom_destroy_r(h, got);
+            mat__cont_free(c);
+        }
+        GEOSGeom_destroy_r(h, want);
+    }
+    GEOS_finish_r(h);
 }

@@ -9,6 +9,8 @@
 #include <random>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <set>
 #include <utility>
 #include <vector>
@@ -325,7 +327,7 @@ TEST(ContValid, CrossingsBetweenPolygonsAgainstGeos)
                 dpt q = {(double)r.marks[i].s.point.x, (double)r.marks[i].s.point.y};
                 bool seen = false;
                 for (const dpt &o : got)
-                    seen = seen || (fabs(o.x - q.x) <= 1 && fabs(o.y - q.y) <= 1);
+                    seen = seen || (o.x == q.x && o.y == q.y);
                 if (!seen)
                     got.push_back(q);
             }
@@ -344,7 +346,7 @@ TEST(ContValid, CrossingsBetweenPolygonsAgainstGeos)
                     GEOSGeomGetY_r(h, pt, &q.y);
                     bool seen = false;
                     for (const dpt &o : want)
-                        seen = seen || (fabs(o.x - q.x) <= 1 && fabs(o.y - q.y) <= 1);
+                        seen = seen || (fabs(o.x - q.x) <= 1e-6 && fabs(o.y - q.y) <= 1e-6);
                     if (!seen)
                         want.push_back(q);
                 }
@@ -352,13 +354,13 @@ TEST(ContValid, CrossingsBetweenPolygonsAgainstGeos)
                 GEOSGeom_destroy_r(h, ra);
                 GEOSGeom_destroy_r(h, rb);
             }
-        /* Reported points are rounded to the unit grid, and crossings
-         * closer than that to each other may come out as one point. */
+        /* Reported points are rounded to the unit grid: each lies within
+         * half a unit of its crossing in x and in y. */
         auto covered = [](const std::vector<dpt> &from, const std::vector<dpt> &in) {
             for (const dpt &q : from) {
                 bool near = false;
                 for (const dpt &o : in)
-                    near = near || (fabs(o.x - q.x) <= 1.5 && fabs(o.y - q.y) <= 1.5);
+                    near = near || (fabs(o.x - q.x) <= 1.0 && fabs(o.y - q.y) <= 1.0);
                 if (!near)
                     return false;
             }
@@ -366,6 +368,227 @@ TEST(ContValid, CrossingsBetweenPolygonsAgainstGeos)
         };
         EXPECT_TRUE(covered(got, want)) << "contour " << t << ": a reported point GEOS does not find";
         EXPECT_TRUE(covered(want, got)) << "contour " << t << ": a GEOS crossing not reported";
+        mat__cont_free(c);
+    }
+    GEOS_finish_r(h);
+}
+
+namespace {
+
+std::vector<point> random_ring(std::mt19937_64 &g, int n)
+{
+    std::uniform_int_distribution<int> coord(-15000, 15000);
+    std::vector<point> v;
+    for (int k = 0; k < n; k++)
+        v.push_back({coord(g), coord(g)});
+    return v;
+}
+
+GEOSGeometry *segment_of(GEOSContextHandle_t h, point a, point b)
+{
+    GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, 2, 2);
+    GEOSCoordSeq_setXY_r(h, s, 0, a.x, a.y);
+    GEOSCoordSeq_setXY_r(h, s, 1, b.x, b.y);
+    return GEOSGeom_createLineString_r(h, s);
+}
+
+/* The crossing points of two GEOS lines, added to out unless already
+ * there. */
+void add_crossings(GEOSContextHandle_t h, const GEOSGeometry *a, const GEOSGeometry *b, std::vector<dpt> *out)
+{
+    GEOSGeometry *x = GEOSIntersection_r(h, a, b);
+    for (int k = 0; k < GEOSGetNumGeometries_r(h, x); k++) {
+        const GEOSGeometry *pt = GEOSGetGeometryN_r(h, x, k);
+        if (GEOSGeomTypeId_r(h, pt) != GEOS_POINT)
+            continue;
+        dpt q;
+        GEOSGeomGetX_r(h, pt, &q.x);
+        GEOSGeomGetY_r(h, pt, &q.y);
+        bool seen = false;
+        for (const dpt &o : *out)
+            seen = seen || (fabs(o.x - q.x) <= 1e-6 && fabs(o.y - q.y) <= 1e-6);
+        if (!seen)
+            out->push_back(q);
+    }
+    GEOSGeom_destroy_r(h, x);
+}
+
+/* A random nest for the placement test: stars in disjoint disks, each
+ * holding up to three children inside 0.7 of its radius; each polygon an
+ * island or a hole at random, with its depth. */
+struct nest_poly {
+    std::vector<point> pts;
+    bool island;
+    int depth;
+};
+
+void grow_valid_nest(std::mt19937_64 &g, double cx, double cy, double r, int depth, std::vector<nest_poly> *out)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int n = 8 + (int)(u(g) * 6);
+    const bool island = u(g) < 0.6;
+    nest_poly p{{}, island, depth};
+    for (int k = 0; k < n; k++) {
+        const double a = (island ? -1 : 1) * 2 * M_PI * k / n, rr = r * (0.85 + 0.15 * u(g));
+        p.pts.push_back({(int)lround(cx + rr * cos(a)), (int)lround(cy + rr * sin(a))});
+    }
+    out->push_back(p);
+    if (depth == 3)
+        return;
+    std::vector<std::array<double, 3>> placed;
+    const int kids = (int)(u(g) * 4);
+    for (int tries = 0; (int)placed.size() < kids && tries < 20; tries++) {
+        const double kr = 0.7 * r * (0.2 + 0.25 * u(g)), a = 2 * M_PI * u(g), d = (0.7 * r - kr) * u(g);
+        const double kx = cx + d * cos(a), ky = cy + d * sin(a);
+        bool free = true;
+        for (auto &q : placed)
+            free = free && hypot(kx - q[0], ky - q[1]) > kr + q[2] + 100;
+        if (!free)
+            continue;
+        placed.push_back({kx, ky, kr});
+        grow_valid_nest(g, kx, ky, kr, depth + 1, out);
+    }
+}
+
+} // namespace
+
+/* Random contours of polygons that cross themselves and each other: the
+ * kind-1 points (duplicates merged) are GEOS's crossings between and within
+ * the rings, each within a unit; contacts within 10 units of a vertex are
+ * left out on both sides (a crossing at a shared vertex is no fault). */
+TEST(ContValid, SelfCrossingsAgainstGeos)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet);
+    GEOSContext_setErrorHandler_r(h, geos_quiet);
+    std::mt19937_64 g(1618);
+    std::uniform_int_distribution<int> count(4, 9), npoly(1, 3), coin(0, 1);
+    const int rounds = CONT_SANITIZED ? 30 : 300;
+    for (int t = 0; t < rounds; t++) {
+        std::vector<std::vector<point>> rings;
+        std::vector<mat_cont_struc *> polys;
+        const int np = npoly(g);
+        for (int k = 0; k < np; k++) {
+            rings.push_back(random_ring(g, count(g)));
+            polys.push_back(fx_poly_pts(rings.back(), coin(g) == 1));
+        }
+        auto near_vertex = [&](const dpt &q) {
+            for (auto &rg : rings)
+                for (const point &v : rg)
+                    if (fabs(v.x - q.x) <= 10 && fabs(v.y - q.y) <= 10)
+                        return true;
+            return false;
+        };
+        mat_cont_struc *c = fx_cont(polys);
+        Result r = validate(c, 0, 0, 0, 0, 0);
+        ASSERT_EQ(r.st, 0) << "contour " << t;
+        std::vector<dpt> got;
+        for (size_t i = 0; i < r.kinds.size(); i++) {
+            if (r.kinds[i] != MAT_CONT_VIOL_CROSSING)
+                continue;
+            const dpt q = {(double)r.marks[i].s.point.x, (double)r.marks[i].s.point.y};
+            bool seen = near_vertex(q);
+            for (const dpt &o : got)
+                seen = seen || (o.x == q.x && o.y == q.y);
+            if (!seen)
+                got.push_back(q);
+        }
+        std::vector<dpt> want;
+        for (int a = 0; a < np; a++) {
+            for (int b = a + 1; b < np; b++) {
+                GEOSGeometry *ra = ring_of(h, rings[a]), *rb = ring_of(h, rings[b]);
+                add_crossings(h, ra, rb, &want);
+                GEOSGeom_destroy_r(h, ra);
+                GEOSGeom_destroy_r(h, rb);
+            }
+            const std::vector<point> &v = rings[a];
+            const int n = (int)v.size();
+            for (int i = 0; i < n; i++)
+                for (int j = i + 2; j < n; j++) {
+                    if (i == 0 && j == n - 1)
+                        continue; /* neighbours through the closing vertex */
+                    GEOSGeometry *si = segment_of(h, v[i], v[(i + 1) % n]), *sj = segment_of(h, v[j], v[(j + 1) % n]);
+                    add_crossings(h, si, sj, &want);
+                    GEOSGeom_destroy_r(h, si);
+                    GEOSGeom_destroy_r(h, sj);
+                }
+        }
+        want.erase(std::remove_if(want.begin(), want.end(), near_vertex), want.end());
+        auto covered = [](const std::vector<dpt> &from, const std::vector<dpt> &in) {
+            for (const dpt &q : from) {
+                bool near = false;
+                for (const dpt &o : in)
+                    near = near || (fabs(o.x - q.x) <= 1.0 && fabs(o.y - q.y) <= 1.0);
+                if (!near)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(covered(got, want)) << "contour " << t << ": a reported point GEOS does not find";
+        EXPECT_TRUE(covered(want, got)) << "contour " << t << ": a GEOS crossing not reported";
+        mat__cont_free(c);
+    }
+    GEOS_finish_r(h);
+}
+
+/* Random nests of islands and holes that do not touch: an island inside an
+ * odd number of rings other than its own is kind 2, a hole inside an even
+ * number is kind 3 (the even-odd count of a point just inside it), each
+ * marked by its polygon's box; GEOS confirms each depth. */
+TEST(ContValid, PlacementOfRandomNests)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet);
+    GEOSContext_setErrorHandler_r(h, geos_quiet);
+    std::mt19937_64 g(31337);
+    const int rounds = CONT_SANITIZED ? 60 : 600;
+    for (int t = 0; t < rounds; t++) {
+        std::vector<nest_poly> nest;
+        const int roots = 1 + (int)(g() % 3);
+        for (int k = 0; k < roots; k++)
+            grow_valid_nest(g, 300000.0 * k, 0, 100000 + (double)(g() % 50000), 0, &nest);
+        std::shuffle(nest.begin(), nest.end(), g);
+        std::vector<mat_cont_struc *> polys;
+        std::set<std::tuple<int, int, int, int, int>> want; /* kind and box */
+        for (const nest_poly &p : nest) {
+            polys.push_back(fx_poly_pts(p.pts, p.island));
+            const limits &l = polys.back()[1].e.lim.limits;
+            if (p.island ? p.depth % 2 == 1 : p.depth % 2 == 0)
+                want.insert({p.island ? MAT_CONT_VIOL_ISLAND_OUTSIDE : MAT_CONT_VIOL_HOLE_INSIDE, l.x_min, l.y_min,
+                             l.x_max, l.y_max});
+        }
+        /* GEOS: the depth is the number of other rings holding a vertex */
+        if (t % 10 == 0) {
+            std::vector<GEOSGeometry *> areas;
+            for (const nest_poly &q : nest) {
+                GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, (unsigned)q.pts.size() + 1, 2);
+                for (unsigned i = 0; i <= q.pts.size(); i++)
+                    GEOSCoordSeq_setXY_r(h, cs, i, q.pts[i % q.pts.size()].x, q.pts[i % q.pts.size()].y);
+                areas.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, cs), nullptr, 0));
+            }
+            for (size_t i = 0; i < nest.size(); i++) {
+                GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, nest[i].pts[0].x, nest[i].pts[0].y);
+                int holders = 0;
+                for (size_t k = 0; k < nest.size(); k++)
+                    holders += k != i && GEOSContains_r(h, areas[k], pt) == 1;
+                EXPECT_EQ(holders, nest[i].depth) << "nest " << t;
+                GEOSGeom_destroy_r(h, pt);
+            }
+            for (GEOSGeometry *a : areas)
+                GEOSGeom_destroy_r(h, a);
+        }
+        mat_cont_struc *c = fx_cont(polys);
+        Result r = validate(c, 0, 0, 0, 0, 0);
+        ASSERT_EQ(r.st, 0) << "nest " << t;
+        std::set<std::tuple<int, int, int, int, int>> got;
+        for (size_t i = 0; i < r.kinds.size(); i++) {
+            EXPECT_TRUE(r.kinds[i] == MAT_CONT_VIOL_ISLAND_OUTSIDE || r.kinds[i] == MAT_CONT_VIOL_HOLE_INSIDE)
+                << "nest " << t << " kind " << r.kinds[i];
+            const shape &m = r.marks[i];
+            got.insert({r.kinds[i], m.s.rect.pll.x, m.s.rect.pll.y, m.s.rect.pll.x + m.s.rect.w,
+                        m.s.rect.pll.y + m.s.rect.h});
+        }
+        EXPECT_EQ(got, want) << "nest " << t;
         mat__cont_free(c);
     }
     GEOS_finish_r(h);
