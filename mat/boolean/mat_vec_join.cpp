@@ -617,9 +617,12 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         TOV_TRY(mat__vec_project_on_seg(&c.ps, &a, &foot, &in2));
         if (in1 || in2) {
             const point M = {mat_round(((double)a.pe.x + c.ps.x) / 2), mat_round(((double)a.pe.y + c.ps.y) / 2)};
+            /* Own flags: in1 and in2 still tell below that the ends
+             * overlapped, which rules out the bevel. */
             point ma, mc;
-            TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &in1));
-            TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &in2));
+            int on_a = 0, on_c = 0;
+            TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &on_a));
+            TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &on_c));
             /* The prolongations overlap: the lines cross within them. */
             point Q = ma;
             exact_corner(&last->e.seg, &nw.e.seg, 8 + pt_dist(a.pe, c.ps), &Q);
