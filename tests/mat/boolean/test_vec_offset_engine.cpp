@@ -468,3 +468,48 @@ TEST_F(VecOffset, SlitGrowsIntoStrip)
 }
 
 } // namespace
+
+namespace {
+
+/* A notch whose arc (radius just under the distance) vanishes when the
+ * island grows, next to a sharp corner: the offsets of the notch's two
+ * sides are joined at their crossing, which cuts into the corner's margin
+ * (over 4000 units short of the distance).  Disabled until vanished arcs
+ * keep their end tangents in the corner joins. */
+TEST_F(VecOffset, DISABLED_VanishedNotchArcNextToCorner)
+{
+    mat_cont_struc *poly = off_poly({{{173818, 207528}},
+                                     {{246883, 280593}},
+                                     {{273427, 291000}, true, {141201, 589200}, false},
+                                     {{349516, 291000}},
+                                     {{228720, 170204}, true, {242800, 156001}, false},
+                                     {{222945, 158401}}});
+    ASSERT_TRUE(poly);
+    Freer f{poly};
+    ASSERT_EQ(MAT_POLY_GET_ISLAND(poly), 1);
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(poly, 20000, 0, &out), 0);
+    Freer g{out};
+    ASSERT_TRUE(out);
+    /* No point of the result's outline comes closer to the input's
+     * outline than the distance (the mitres go farther, so GEOS's mitre
+     * limit is no oracle here). */
+    OffGeos geos;
+    GEOSGeometry *in = geos.area(poly, 1);
+    GEOSGeometry *got = geos.area(out, 1);
+    GEOSGeometry *in_bound = GEOSBoundary_r(geos.h, in);
+    GEOSGeometry *got_bound = GEOSBoundary_r(geos.h, got);
+    GEOSGeometry *dense = GEOSDensify_r(geos.h, got_bound, 100.0);
+    GEOSGeometry *pts = GEOSGeom_extractUniquePoints_r(geos.h, dense);
+    double nearest = 1e300;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.h, pts); i++) {
+        double dist = 0;
+        GEOSDistance_r(geos.h, GEOSGetGeometryN_r(geos.h, pts, i), in_bound, &dist);
+        nearest = std::min(nearest, dist);
+    }
+    EXPECT_GE(nearest, 20000 - 2.0);
+    for (GEOSGeometry *x : {in, got, in_bound, got_bound, dense, pts})
+        GEOSGeom_destroy_r(geos.h, x);
+}
+
+} // namespace
