@@ -532,7 +532,12 @@ static const exact_line *exact_find(const mat_seg *s)
 
 /* Moves the corner P where the lines of segments a and b cross to the
  * crossing of their true offset lines, when both are known, the move is at
- * most max_move and the crossing lies after a's start and before b's end. */
+ * most max_move plus what the tilt of the stored segments explains, and
+ * the crossing lies after a's start and before b's end.  A stored segment
+ * whose ends lie within 0.75 of its true line is tilted by at most 1.5 /
+ * its length, which moves a crossing reached by prolonging it over e by
+ * up to 1.5 e / length across its line: a short remainder of an edge
+ * (left by a loop cut) prolonged far to its corner moves it the most. */
 static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
 {
     const exact_line *la = exact_find(a), *lb = exact_find(b);
@@ -546,7 +551,11 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
     if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
         return;
     const point Q = {mat_round(q.x), mat_round(q.y)};
-    if (pt_dist(Q, *P) > max_move)
+    const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
+    if (len_a < 1 || len_b < 1)
+        return;
+    const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
+    if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
         return;
     const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
     const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
