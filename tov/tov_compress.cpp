@@ -74,6 +74,34 @@ static int compress_setup_status(int err, const char *file, int line)
     return TOV_COMPRESS_ERR;
 }
 
+/* Inflates from where the stream stands into out[*total, out_end) until
+ * its end; adds what it wrote to *total and returns that count in
+ * *produced. Returns 0 when the stream ended, else logs why and returns
+ * the status. */
+static int inflate_to_stream_end(z_stream *strm, char *out, int out_end, int *total,
+                                 int *produced)
+{
+    uInt room = (uInt)(out_end - *total);
+    strm->next_out = (Bytef *)(out + *total);
+    strm->avail_out = room;
+    int err = inflate(strm, Z_FINISH);
+    *produced = (int)(room - strm->avail_out);
+    *total += *produced;
+    if (err == Z_MEM_ERROR) {
+        tov__log_assert("err != Z_MEM_ERROR", __FILE__, __LINE__);
+        return TOV_COMPRESS_ERR_MEM;
+    }
+    if (err != Z_STREAM_END) {
+        /* Damage, an output room that is too small, or input that ends
+         * inside a stream. */
+        tov__log_assert(err == Z_OK || err == Z_BUF_ERROR ? "err == Z_STREAM_END"
+                                                          : "err == Z_OK || err == Z_STREAM_END",
+                        __FILE__, __LINE__);
+        return TOV_COMPRESS_ERR;
+    }
+    return 0;
+}
+
 /* Length of the piece that starts with `remaining` bytes left. */
 static int compress_piece_len(int remaining)
 {
@@ -254,24 +282,10 @@ int tov__compress_gunzip_buffer(const char *comp_buffer, int comp_length, int ou
             tov__log_assert("cnt < comp_buffer_length", __FILE__, __LINE__);
             break;
         }
-        uInt room = (uInt)(orig_len - total);
-        strm.next_out = (Bytef *)(out_buffer + total);
-        strm.avail_out = room;
-        err = inflate(&strm, Z_FINISH);
-        total += (int)(room - strm.avail_out);
-        if (err == Z_MEM_ERROR) {
-            tov__log_assert("err != Z_MEM_ERROR", __FILE__, __LINE__);
-            status = TOV_COMPRESS_ERR_MEM;
+        int produced = 0;
+        status = inflate_to_stream_end(&strm, out_buffer, orig_len, &total, &produced);
+        if (status != 0)
             break;
-        }
-        if (err != Z_STREAM_END) {
-            /* Cut input, a stream longer than the header says, or damage. */
-            tov__log_assert(err == Z_OK || err == Z_BUF_ERROR ? "err == Z_STREAM_END"
-                                                              : "err == Z_OK || err == Z_STREAM_END",
-                            __FILE__, __LINE__);
-            status = TOV_COMPRESS_ERR;
-            break;
-        }
         if (strm.avail_in == 0)
             break;
         if (inflateReset(&strm) != Z_OK) {
@@ -404,27 +418,12 @@ int tov__compress_read_gzbuffer(const char *comp_buffer, int comp_buffer_length,
             tov__log_assert("cnt < comp_buffer_length", __FILE__, __LINE__);
             break;
         }
-        uInt room = (uInt)(decp_buffer_alloc - total);
-        strm.next_out = (Bytef *)(decp_buffer + total);
-        strm.avail_out = room;
-        err = inflate(&strm, Z_FINISH);
-        int produced = (int)(room - strm.avail_out);
-        member_crc = crc32(member_crc, (const Bytef *)(decp_buffer + total), (uInt)produced);
-        total += produced;
-        if (err == Z_MEM_ERROR) {
-            tov__log_assert("err != Z_MEM_ERROR", __FILE__, __LINE__);
-            status = TOV_COMPRESS_ERR_MEM;
+        int produced = 0;
+        int start = total;
+        status = inflate_to_stream_end(&strm, decp_buffer, decp_buffer_alloc, &total, &produced);
+        member_crc = crc32(member_crc, (const Bytef *)(decp_buffer + start), (uInt)produced);
+        if (status != 0)
             break;
-        }
-        if (err != Z_STREAM_END) {
-            /* Damage, an output room that is too small, or input that ends
-             * inside a stream. */
-            tov__log_assert(err == Z_OK || err == Z_BUF_ERROR ? "err == Z_STREAM_END"
-                                                              : "err == Z_OK || err == Z_STREAM_END",
-                            __FILE__, __LINE__);
-            status = TOV_COMPRESS_ERR;
-            break;
-        }
         /* After a stream: either the next piece, or the trailer (possibly
          * followed by another member). */
         bool trailer = strm.avail_in <= GZ_TRAILER;
