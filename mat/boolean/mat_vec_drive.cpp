@@ -190,11 +190,28 @@ static int rotate_retry(const mat_cont_struc *poly, double distance, char round,
 
 /* ---- the ladder ---- */
 
+/* The engine's own vanishing test: an island narrower than twice a
+ * shrinking distance (a hole, a growing one) shrinks away whatever its
+ * shape. */
+static bool vanishes(const mat_cont_struc *poly, double distance)
+{
+    const limits lim = MAT_POLY_LIM(poly)->e.lim.limits;
+    const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
+    const double size = (double)(w < h ? w : h);
+    return MAT_POLY_GET_ISLAND(poly) ? 2 * distance + size < 0 : size - 2 * distance < 0;
+}
+
 static int offset_ladder(const mat_cont_struc *poly, double distance, char round, mat_cont_struc **out)
 {
     *out = NULL;
     bool changed = false;
     int st = run_engine(poly, distance, -1, round, 0, out, 1);
+    /* Nothing left of a polygon narrower than twice the shrink is the
+     * answer, not a failure: a retry at a distance smaller by a tenth
+     * would leave a piece (a clearance hole a little smaller than the
+     * margin would stay open). */
+    if (st == 0 && *out == NULL && vanishes(poly, distance))
+        return 0;
     if (!(st == 0 && usable(*out))) {
         const bool had = *out != NULL;
         free_result(out);
