@@ -190,9 +190,9 @@ static int rotate_retry(const mat_cont_struc *poly, double distance, char round,
 
 /* ---- the ladder ---- */
 
-/* The engine's own vanishing test: an island narrower than twice a
- * shrinking distance (a hole, a growing one) shrinks away whatever its
- * shape. */
+/* The engine's own vanishing test: a polygon whose box is narrower than
+ * twice the distance it shrinks by (an island offset by a negative
+ * distance, a hole by a positive one) shrinks away whatever its shape. */
 static bool vanishes(const mat_cont_struc *poly, double distance)
 {
     const limits lim = MAT_POLY_LIM(poly)->e.lim.limits;
