@@ -10,7 +10,9 @@
  * the result with mat__cont_free.
  *
  * An enlarging offset (an island by a positive distance, a hole by a
- * negative one) never vanishes: when every try ends without a result the
+ * negative one) never vanishes: when every try ends without a result, a
+ * sliver (a segment polygon within the engine's tolerance of a line) gets
+ * the strip around it with square ends, and anything else makes the
  * drivers return 23001 with an INTERNAL record rather than 0 and null.
  *
  * Not re-entrant: the offset engine's tolerances are process-wide, and the
@@ -25,7 +27,9 @@
 
 TOV_BEGIN_DECLS
 
-/* The engine with its retries: a first try; on failure or an empty result
+/* The engine with its retries: a first try (final when it leaves nothing
+ * of a polygon whose box is narrower than twice the shrink); on failure or
+ * an empty result
  * the same distance again on the polygon's own top edge without the
  * simplification (logging "Offset params: %d %d RO" for a positive distance
  * or when a result was left); then the distance changed by a tenth (at
