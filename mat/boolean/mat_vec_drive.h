@@ -29,14 +29,13 @@ TOV_BEGIN_DECLS
 
 /* The engine with its retries: a first try (final when it leaves nothing
  * of a polygon whose box is narrower than twice the shrink); on failure or
- * an empty result
- * the same distance again on the polygon's own top edge without the
- * simplification (logging "Offset params: %d %d RO" for a positive distance
- * or when a result was left); then the distance changed by a tenth (at
- * most 1016 units); for a negative distance, a result smaller than a
- * hundredth of the expected size is retried on the polygon turned by 90,
- * 180, 270, 45, ... degrees and turned back.  round 1: the result is one
- * polygon; 0: a contour of every kept piece. */
+ * an empty result the same distance again on the polygon's own top edge
+ * without the simplification (logging "Offset params: %d %d RO" for a
+ * positive distance or when a result was left); then the distance changed
+ * by a tenth (at most 1016 units); for a negative distance, a result
+ * smaller than a hundredth of the expected size is retried on the polygon
+ * turned by 90, 180, 270, 45, ... degrees and turned back.  round 1: the
+ * result is one polygon; 0: a contour of every kept piece. */
 int mat__vec_offset_poly(const mat_cont_struc *poly, double distance, int round, mat_cont_struc **out);
 /* One engine call without the simplification. */
 int mat__vec_offset_poly_no_simplify(const mat_cont_struc *poly, double distance, int round,
