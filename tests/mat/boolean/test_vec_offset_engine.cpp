@@ -299,104 +299,6 @@ TEST_F(VecOffset, ShrinkSplitsIntoIslands)
 
 namespace {
 
-int count_arcs(const mat_cont_struc *c)
-{
-    int n = 0;
-    for (const mat_cont_struc *p : polys_of(c))
-        for (int i = 0; i < p->e.poly.nedge; i++)
-            n += MAT_REC_TYPE(MAT_POLY_EDGE(p, i)) == MAT_CONT_TYPE_CURVE;
-    return n;
-}
-
-/* Clockwise rounded rectangle [0, w] x [0, h] with corner radius r. */
-mat_cont_struc *rounded_rect(int w, int h, int r)
-{
-    return off_poly({{{0, r}},
-                     {{0, h - r}, true, {r, h - r}, true},
-                     {{r, h}},
-                     {{w - r, h}, true, {w - r, h - r}, true},
-                     {{w, h - r}},
-                     {{w, r}, true, {w - r, r}, true},
-                     {{w - r, 0}},
-                     {{r, 0}, true, {r, r}, true}});
-}
-
-TEST_F(VecOffset, RoundedShapesKeepTheirArcs)
-{
-    mat_cont_struc *rr = rounded_rect(100000, 60000, 10000);
-    ASSERT_TRUE(rr);
-    ASSERT_TRUE(MAT_POLY_GET_ISLAND(rr));
-    Freer f{rr};
-    /* A round-cap stroke outline (stadium) 80000 long, half width 8000. */
-    mat_cont_struc *st = off_poly({{{0, 0}},
-                                   {{0, 16000}, true, {0, 8000}, true},
-                                   {{80000, 16000}},
-                                   {{80000, 0}, true, {80000, 8000}, true}});
-    ASSERT_TRUE(st);
-    ASSERT_TRUE(MAT_POLY_GET_ISLAND(st));
-    Freer g{st};
-    struct {
-        mat_cont_struc *p;
-        double d;
-        int arcs;
-    } cases[] = {{rr, 5000, 4}, {rr, -5000, 4}, {rr, -15000, 0}, {st, 3000, 2}, {st, -6000, 2}};
-    for (const auto &c : cases) {
-        expect_like_geos(c.p, c.d, 2.0);
-        mat_cont_struc *out = nullptr;
-        ASSERT_EQ(mat__vec_offset_poly(c.p, c.d, 0, &out), 0);
-        Freer h{out};
-        ASSERT_TRUE(out);
-        /* The start arc may be split at its top point. */
-        EXPECT_GE(count_arcs(out), c.arcs) << c.d;
-        EXPECT_LE(count_arcs(out), c.arcs + 1) << c.d;
-    }
-}
-
-} // namespace
-
-namespace {
-
-/* Holes grown by a negative distance: one whose result was lost among the
- * rotations of the retry step, one whose own outline the loop rules
- * dropped.  Both must come back at the asked distance, as holes. */
-TEST_F(VecOffset, HolesGrowByNegativeDistance)
-{
-    struct hole_case {
-        std::vector<point> pts;
-        double d;
-    } cases[] = {
-        {{{58226, 116847}, {62815, 269942}, {-26671, 123508}, {-204983, 140089}, {-216561, 9295},
-          {-113919, -223839}, {47847, -293414}, {41765, -254752}, {95181, -12604}},
-         -1419.0575},
-        {{{3996537, 1927078}, {-738007, 1492317}, {-3127402, 1058749}, {-921114, -2976635}, {-415981, -1603893}},
-         -32658.783},
-    };
-    OffGeos geos;
-    for (const hole_case &c : cases) {
-        mat_cont_struc *poly = off_poly_pts(c.pts);
-        ASSERT_TRUE(poly);
-        Freer f{poly};
-        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly), 0);
-        mat_cont_struc *out = nullptr;
-        ASSERT_EQ(mat__vec_offset_poly(poly, c.d, 0, &out), 0) << c.d;
-        Freer g{out};
-        ASSERT_TRUE(out);
-        for (const mat_cont_struc *q : polys_of(out))
-            EXPECT_EQ(MAT_POLY_GET_ISLAND(q), 0);
-        GEOSGeometry *in = geos.area(poly, 1, true);
-        GEOSGeometry *want = geos.mitre_buffer(in, -c.d);
-        GEOSGeometry *got = geos.area(out, 1, true);
-        EXPECT_LE(geos.hausdorff(got, want), 2.0) << c.d;
-        GEOSGeom_destroy_r(geos.h, in);
-        GEOSGeom_destroy_r(geos.h, want);
-        GEOSGeom_destroy_r(geos.h, got);
-    }
-}
-
-} // namespace
-
-namespace {
-
 /* A small triangle grown far beyond its size: the clipped mitres of its
  * sharp corners meet in one point.  The corner is joined at the first try,
  * at the asked distance and without an internal record. */
@@ -510,6 +412,104 @@ TEST_F(VecOffset, DISABLED_VanishedNotchArcNextToCorner)
     EXPECT_GE(nearest, 20000 - 2.0);
     for (GEOSGeometry *x : {in, got, in_bound, got_bound, dense, pts})
         GEOSGeom_destroy_r(geos.h, x);
+}
+
+} // namespace
+
+namespace {
+
+int count_arcs(const mat_cont_struc *c)
+{
+    int n = 0;
+    for (const mat_cont_struc *p : polys_of(c))
+        for (int i = 0; i < p->e.poly.nedge; i++)
+            n += MAT_REC_TYPE(MAT_POLY_EDGE(p, i)) == MAT_CONT_TYPE_CURVE;
+    return n;
+}
+
+/* Clockwise rounded rectangle [0, w] x [0, h] with corner radius r. */
+mat_cont_struc *rounded_rect(int w, int h, int r)
+{
+    return off_poly({{{0, r}},
+                     {{0, h - r}, true, {r, h - r}, true},
+                     {{r, h}},
+                     {{w - r, h}, true, {w - r, h - r}, true},
+                     {{w, h - r}},
+                     {{w, r}, true, {w - r, r}, true},
+                     {{w - r, 0}},
+                     {{r, 0}, true, {r, r}, true}});
+}
+
+TEST_F(VecOffset, RoundedShapesKeepTheirArcs)
+{
+    mat_cont_struc *rr = rounded_rect(100000, 60000, 10000);
+    ASSERT_TRUE(rr);
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(rr));
+    Freer f{rr};
+    /* A round-cap stroke outline (stadium) 80000 long, half width 8000. */
+    mat_cont_struc *st = off_poly({{{0, 0}},
+                                   {{0, 16000}, true, {0, 8000}, true},
+                                   {{80000, 16000}},
+                                   {{80000, 0}, true, {80000, 8000}, true}});
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(st));
+    Freer g{st};
+    struct {
+        mat_cont_struc *p;
+        double d;
+        int arcs;
+    } cases[] = {{rr, 5000, 4}, {rr, -5000, 4}, {rr, -15000, 0}, {st, 3000, 2}, {st, -6000, 2}};
+    for (const auto &c : cases) {
+        expect_like_geos(c.p, c.d, 2.0);
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(c.p, c.d, 0, &out), 0);
+        Freer h{out};
+        ASSERT_TRUE(out);
+        /* The start arc may be split at its top point. */
+        EXPECT_GE(count_arcs(out), c.arcs) << c.d;
+        EXPECT_LE(count_arcs(out), c.arcs + 1) << c.d;
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* Holes grown by a negative distance: one whose result was lost among the
+ * rotations of the retry step, one whose own outline the loop rules
+ * dropped.  Both must come back at the asked distance, as holes. */
+TEST_F(VecOffset, HolesGrowByNegativeDistance)
+{
+    struct hole_case {
+        std::vector<point> pts;
+        double d;
+    } cases[] = {
+        {{{58226, 116847}, {62815, 269942}, {-26671, 123508}, {-204983, 140089}, {-216561, 9295},
+          {-113919, -223839}, {47847, -293414}, {41765, -254752}, {95181, -12604}},
+         -1419.0575},
+        {{{3996537, 1927078}, {-738007, 1492317}, {-3127402, 1058749}, {-921114, -2976635}, {-415981, -1603893}},
+         -32658.783},
+    };
+    OffGeos geos;
+    for (const hole_case &c : cases) {
+        mat_cont_struc *poly = off_poly_pts(c.pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly), 0);
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(poly, c.d, 0, &out), 0) << c.d;
+        Freer g{out};
+        ASSERT_TRUE(out);
+        for (const mat_cont_struc *q : polys_of(out))
+            EXPECT_EQ(MAT_POLY_GET_ISLAND(q), 0);
+        GEOSGeometry *in = geos.area(poly, 1, true);
+        GEOSGeometry *want = geos.mitre_buffer(in, -c.d);
+        GEOSGeometry *got = geos.area(out, 1, true);
+        EXPECT_LE(geos.hausdorff(got, want), 2.0) << c.d;
+        GEOSGeom_destroy_r(geos.h, in);
+        GEOSGeom_destroy_r(geos.h, want);
+        GEOSGeom_destroy_r(geos.h, got);
+    }
 }
 
 } // namespace
