@@ -18,6 +18,7 @@
 #include "mat/boolean/mat_vec_stretch.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
+#include "mat/contour/mat_sip.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_com.h"
@@ -204,13 +205,11 @@ static int step_close(const char *name)
     return stop ? ERR_STOP : 0;
 }
 
-/* The repair of overlapping edges of one offset result.  The offset
- * drivers already clean their results by union, and the repair routine of
- * the self-intersection module is not part of this build: nothing to do
- * yet. */
-static int repair_overlaps(mat_cont_struc *poly)
+/* The repair of overlapping edges of one offset result: spikes and
+ * stretches the offset runs there and back are cut out, in place. */
+static int repair_overlaps(mat_cont_struc **poly_p)
 {
-    (void)poly;
+    TOV_TRY(mat__sip_fix_simple(poly_p, nullptr, nullptr));
     return 0;
 }
 
@@ -348,7 +347,7 @@ static int enlarge_island(mat_cont_struc *isl, int margin, int holes_margin, con
             continue;
         /* A hole's piece stays in island orientation: the engine reads a
          * subtracted operand as the area it covers. */
-        st = repair_overlaps(off);
+        st = repair_overlaps(&off);
         if (st != 0) {
             mat__cont_free(off);
             break;

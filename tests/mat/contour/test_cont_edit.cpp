@@ -20,6 +20,7 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_join.h"
 #include "mat/contour/mat_cont_shape.h"
+#include "mat/contour/mat_sip.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/mat_test_log.h"
 #include "mat/shape/mat_poly.h"
@@ -316,10 +317,47 @@ TEST_F(ContEdit, EnlargeAgainstGeosBuffer)
     }
 }
 
-TEST_F(ContEdit, EnlargeRepairOfOverlapsWaitsForTheSelfIntersectionRepair)
+TEST_F(ContEdit, EnlargeRepairsOverlapsOfEachOffsetPiece)
 {
-    GTEST_SKIP() << "waits for mat__sip_fix_simple: the island step keeps each offset result as the offset "
-                    "drivers' union clean-up left it";
+    /* A hole that fails its filter is offset by 0 and kept as it is: its
+     * slit (a stretch run in and back out) and the doubled vertex are
+     * mended before the pieces are united. */
+    UnitedGeos g;
+    mat_cont_struc *hole = fx_poly_pts({{1000000, 1000000},
+                                        {3000000, 1000000},
+                                        {3000000, 2000000},
+                                        {2000000, 2000000},
+                                        {2000000, 2000000},
+                                        {2000000, 2600000},
+                                        {2000000, 2000000},
+                                        {1000000, 2000000}},
+                                       false);
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 4000000, 4000000, true), hole});
+    mat_cont_enlarge_filter f = {nullptr, nullptr,
+                                 [](const mat_cont_struc *, void *, char *passed, int, int *) {
+                                     *passed = 0;
+                                     return 0;
+                                 },
+                                 nullptr};
+    char ok = 0;
+    ASSERT_EQ(mat__cont_enlarge_2(&c, 10000, 10000, &f, 1, &ok), 0);
+    EXPECT_EQ(ok, 1);
+    char found = 9, fixed = 9;
+    mat_cont_struc *same = c;
+    ASSERT_EQ(mat__sip_fix_simple(&c, &found, &fixed), 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(c, same);
+    for (const mat_cont_struc *p : polys_of(c))
+        for (const Edge &e : edges_of(p))
+            EXPECT_FALSE(e.type == MAT_CONT_TYPE_SEG && e.ps.x == e.pe.x && e.ps.y == e.pe.y);
+    GEOSGeometry *got = g.region(c);
+    EXPECT_EQ(GEOSisValid_r(g.h, got), 1);
+    /* the grown island less the hole's rectangle, corners round or
+     * square */
+    double want = 4020000.0 * 4020000.0 - 2000000.0 * 1000000.0;
+    EXPECT_NEAR(g.area(got), want, 1e8);
+    GEOSGeom_destroy_r(g.h, got);
+    mat__cont_free(c);
 }
 
 TEST_F(ContEdit, StretchKeepsTheAccuracy)
