@@ -5,12 +5,10 @@
  * of board_layer.h (N = 10^3, 10^4; 10^5 with VEC_BENCH_LARGE set) enlarged
  * by 0.1 mm (grow 1, +40,000 units) or by -0.05 mm (grow 0, -20,000 units).
  *
- *   ours          the engine's own union of the layer (native arcs), each
- *                 island offset by mat__vec_offset_island, its holes
- *                 reversed and offset the other way, the hole pieces
- *                 subtracted per island and the islands united, both by
- *                 mat__cop_do: what the contour enlarge does with a
- *                 contour;
+ *   ours          the engine's own union of the layer (native arcs)
+ *                 enlarged by mat__cont_enlarge: each island offset with
+ *                 mitre corners, its holes the other way, the pieces
+ *                 united by the boolean engine;
  *   geos_round    GEOSBufferWithStyle_r with round joins, as many segments
  *                 a quarter turn as keep the chord within 20 units;
  *   geos_mitre    the same with mitre joins (limit 10);
@@ -20,11 +18,16 @@
  * The peers offset their own union of the layer flattened to a sagitta of
  * 20 units.  Every union and conversion is made outside the clock, single
  * threaded, each case in a child process.  Counters: seconds, peak RSS,
- * output vertices, rings and holes; for ours at 10^3 features (10^4 with
- * VEC_BENCH_COMPARE set), outside the clock, the symmetric difference to
- * GEOS's mitre buffer divided by its perimeter, with GEOS's island and
- * hole counts; failed_islands counts islands whose offset failed (left
- * out of the result).
+ * output vertices, rings and holes; failed when the enlarge gave a status
+ * or ok 0.  For ours at 10^3 features (10^4 with VEC_BENCH_COMPARE set),
+ * outside the clock, against GEOS's mitre buffer of the layer flattened
+ * to 1 unit of sagitta: the symmetric difference divided by the buffer's
+ * perimeter, GEOS's island and hole counts, and the greatest distance of
+ * our straight parts from the buffer's boundary (straight_hausdorff;
+ * straight_over_2 and straight_over_100 count sample points beyond 2 and
+ * 100 units), and, independent of GEOS's buffer, the most by which a
+ * sample of our straight parts lies closer than |d| to the input region's
+ * boundary (straight_short_by).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -44,9 +47,8 @@
 #include "bench_child.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
-#include "mat/boolean/mat_vec_drive.h"
 #include "mat/contour/mat_cont.h"
-#include "mat/query/mat_query.h"
+#include "mat/contour/mat_cont_edit.h"
 #include "mat/shape/mat_poly.h"
 
 namespace {
@@ -55,8 +57,9 @@ const double GROW = 40000, SHRINK = -20000;
 
 struct report {
     double seconds = 0;
-    double vertices = 0, rings = 0, holes = 0, status = 0, failed = 0, failed_status = 0;
+    double vertices = 0, rings = 0, holes = 0, status = 0, failed = 0;
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
+    double straight_hausdorff = -1, straight_over_2 = 0, straight_over_100 = 0, straight_short_by = 0;
 };
 
 void geos_quiet(const char *, ...) {}
@@ -96,14 +99,16 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
     state.counters["holes"] = r.holes;
     if (r.status != 0)
         state.counters["status"] = r.status;
-    if (r.failed != 0) {
-        state.counters["failed_islands"] = r.failed;
-        state.counters["failed_status"] = r.failed_status;
-    }
+    if (r.failed != 0)
+        state.counters["failed"] = r.failed;
     if (r.symdiff_per_perimeter >= 0) {
         state.counters["symdiff_per_perimeter"] = r.symdiff_per_perimeter;
         state.counters["geos_islands"] = r.geos_islands;
         state.counters["geos_holes"] = r.geos_holes;
+        state.counters["straight_hausdorff"] = r.straight_hausdorff;
+        state.counters["straight_over_2"] = r.straight_over_2;
+        state.counters["straight_over_100"] = r.straight_over_100;
+        state.counters["straight_short_by"] = r.straight_short_by;
     }
 }
 
@@ -118,9 +123,10 @@ GEOSGeometry *geos_polygon(const board::ring &r)
     return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
 }
 
-GEOSGeometry *geos_layer_union(int n)
+/* The union of the layer flattened to sag units of sagitta. */
+GEOSGeometry *geos_layer_union(int n, double sag = 20.0)
 {
-    const std::vector<board::ring> rings = board::flattened(layer(n));
+    const std::vector<board::ring> rings = board::flattened(layer(n), sag);
     std::vector<GEOSGeometry *> polys;
     for (const board::ring &r : rings)
         polys.push_back(geos_polygon(r));
@@ -233,122 +239,61 @@ GEOSGeometry *region_of(const mat_cont_struc *c)
     return rings[0];
 }
 
-void free_all(std::vector<mat_cont_struc *> &v)
-{
-    for (mat_cont_struc *c : v)
-        if (c)
-            mat__cont_free(c);
-    v.clear();
-}
+/* Straight parts of our result against two references.  Sample points at
+ * a quarter, half and three quarters of every segment edge, and its start
+ * when the edge before it is a segment too (a corner between straight
+ * parts); arcs are left out.  *worst is the greatest distance of a sample
+ * from the boundary of GEOS's mitre buffer (want), *over and *far count
+ * samples beyond 2 and 100 units from it.  Independently of GEOS, *short_by
+ * is the most by which a sample lies closer than |d| to the boundary of the
+ * input region (in): an offset boundary never comes closer. */
+struct straight_check {
+    double worst = 0, short_by = 0;
+    int over = 0, far = 0;
+};
 
-/* One operand of a boolean call. */
-cont_op operand(mat_cont_struc *c, int op)
+straight_check check_straight(const mat_cont_struc *c, const GEOSGeometry *want, const GEOSGeometry *in, double d)
 {
-    cont_op o;
-    memset(&o, 0, sizeof o);
-    o.shape.type = MAT_SHAPE_CONT;
-    o.shape.s.cont = c;
-    o.op = (int16_t)op;
-    return o;
-}
-
-/* Offsets one island and its holes and subtracts the hole pieces. */
-int offset_group(mat_cont_struc *island, const std::vector<mat_cont_struc *> &holes, double d, mat_cont_struc **out)
-{
-    *out = nullptr;
-    mat_cont_struc *isl = nullptr;
-    int st = mat__vec_offset_island(island, d, &isl);
-    if (st != 0 || isl == nullptr)
-        return st;
-    std::vector<mat_cont_struc *> owned{isl};
-    std::vector<cont_op> ops{operand(isl, MAT_COP_OP_UNION)};
-    for (size_t k = 0; k < holes.size() && st == 0; k++) {
-        mat_cont_struc *rev = nullptr, *piece = nullptr;
-        st = mat__cont_dup(holes[k], &rev);
-        if (st == 0)
-            st = mat__poly_change_dir(rev);
-        if (st == 0)
-            st = mat__vec_offset_island(rev, -d, &piece);
-        if (rev)
-            mat__cont_free(rev);
-        if (st == 0 && piece) {
-            owned.push_back(piece);
-            ops.push_back(operand(piece, MAT_COP_OP_DIFF));
+    GEOSContextHandle_t h = geos();
+    GEOSGeometry *bound = GEOSBoundary_r(h, want), *in_bound = GEOSBoundary_r(h, in);
+    const GEOSPreparedGeometry *prep = GEOSPrepare_r(h, bound), *in_prep = GEOSPrepare_r(h, in_bound);
+    straight_check r;
+    auto sample = [&](double x, double y) {
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, 1, 2);
+        GEOSCoordSeq_setXY_r(h, seq, 0, x, y);
+        GEOSGeometry *pt = GEOSGeom_createPoint_r(h, seq);
+        double dist = 0;
+        if (GEOSPreparedDistance_r(h, prep, pt, &dist) == 1) {
+            r.worst = std::max(r.worst, dist);
+            r.over += dist > 2.0;
+            r.far += dist > 100.0;
         }
-    }
-    if (st == 0 && ops.size() == 1) {
-        *out = isl;
-        return 0;
-    }
-    if (st == 0)
-        st = mat__cop_do(ops.data(), (int)ops.size(), out, nullptr);
-    free_all(owned);
-    return st;
-}
-
-/* Islands (with their holes) whose offset failed; they are left out. */
-int failed_groups = 0;
-int failed_status = 0;
-
-bool box_in(const limits &in, const limits &out)
-{
-    return in.x_min >= out.x_min && in.y_min >= out.y_min && in.x_max <= out.x_max && in.y_max <= out.y_max;
-}
-
-int enlarge(const mat_cont_struc *u, double d, mat_cont_struc **out)
-{
-    std::vector<mat_cont_struc *> islands, holes;
+        if (GEOSPreparedDistance_r(h, in_prep, pt, &dist) == 1)
+            r.short_by = std::max(r.short_by, fabs(d) - dist);
+        GEOSGeom_destroy_r(h, pt);
+    };
     int idx = 0;
-    mat_cont_struc *p = nullptr;
-    while (mat__cont_get_next_poly(u, &idx, &p) == 0 && p != nullptr) {
-        (MAT_POLY_GET_ISLAND(p) ? islands : holes).push_back(p);
+    mat_cont_struc *poly = nullptr;
+    while (mat__cont_get_next_poly(c, &idx, &poly) == 0 && poly != nullptr) {
+        const int ne = poly->e.poly.nedge;
+        for (int k = 0; k < ne; k++) {
+            const mat_cont_struc *e = MAT_POLY_EDGE(poly, k), *prev = MAT_POLY_EDGE(poly, (k + ne - 1) % ne);
+            if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_SEG)
+                continue;
+            const double x0 = e->e.seg.ps.x, y0 = e->e.seg.ps.y, x1 = e->e.seg.pe.x, y1 = e->e.seg.pe.y;
+            for (double t : {0.25, 0.5, 0.75})
+                sample(x0 + t * (x1 - x0), y0 + t * (y1 - y0));
+            if (MAT_REC_TYPE(prev) == MAT_CONT_TYPE_SEG)
+                sample(x0, y0);
+        }
         if (idx < 0)
             break;
     }
-    /* Each hole goes with the smallest island around it. */
-    std::vector<std::vector<mat_cont_struc *>> owned_holes(islands.size());
-    for (mat_cont_struc *h : holes) {
-        const limits hb = MAT_POLY_LIM(h)->e.lim.limits;
-        const point q = MAT_POLY_EDGE(h, 0)->e.seg.ps;
-        int best = -1;
-        double best_area = 0;
-        for (size_t i = 0; i < islands.size(); i++) {
-            const limits ib = MAT_POLY_LIM(islands[i])->e.lim.limits;
-            if (!box_in(hb, ib))
-                continue;
-            const double area = ((double)ib.x_max - ib.x_min) * ((double)ib.y_max - ib.y_min);
-            if (best >= 0 && area >= best_area)
-                continue;
-            int in = 0;
-            if (mat__query_point_in_cont_poly(islands[i], &q, &in) == 0 && in) {
-                best = (int)i;
-                best_area = area;
-            }
-        }
-        if (best >= 0)
-            owned_holes[(size_t)best].push_back(h);
-    }
-    std::vector<mat_cont_struc *> pieces;
-    for (size_t i = 0; i < islands.size(); i++) {
-        mat_cont_struc *g = nullptr;
-        const int gs = offset_group(islands[i], owned_holes[i], d, &g);
-        if (gs != 0) {
-            failed_groups++;
-            failed_status = gs;
-        }
-        if (g)
-            pieces.push_back(g);
-    }
-    *out = nullptr;
-    int st = 0;
-    if (!pieces.empty()) {
-        std::vector<cont_op> ops;
-        for (mat_cont_struc *c : pieces)
-            ops.push_back(operand(c, MAT_COP_OP_UNION));
-        st = mat__cop_do(ops.data(), (int)ops.size(), out, nullptr);
-    }
-    free_all(pieces);
-    return st;
+    GEOSPreparedGeom_destroy_r(h, prep);
+    GEOSPreparedGeom_destroy_r(h, in_prep);
+    GEOSGeom_destroy_r(h, bound);
+    GEOSGeom_destroy_r(h, in_bound);
+    return r;
 }
 
 report ours_case(int n, double d)
@@ -361,12 +306,16 @@ report ours_case(int n, double d)
     r.status = mat__cop_do(ops.data(), (int)ops.size(), &u, nullptr);
     if (r.status != 0 || u == nullptr)
         return r;
+    /* The enlarge works in place: u stays as the input of the checks. */
     mat_cont_struc *res = nullptr;
+    r.status = mat__cont_dup(u, &res);
+    if (r.status != 0)
+        return r;
+    char ok = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    r.status = enlarge(u, d, &res);
+    r.status = mat__cont_enlarge(&res, (int)d, &ok);
     r.seconds = since(t0);
-    r.failed = failed_groups;
-    r.failed_status = failed_status;
+    r.failed = r.status != 0 || !ok;
     if (res == nullptr)
         return r;
     int holes = 0, islands = 0, edges = 0;
@@ -378,7 +327,9 @@ report ours_case(int n, double d)
      * on the holes of a 10^4-feature layer: 10^3 by default. */
     if (n <= (getenv("VEC_BENCH_COMPARE") ? 10000 : 1000)) {
         GEOSContextHandle_t h = geos();
-        GEOSGeometry *gu = geos_layer_union(n);
+        /* The reference flattened finely (1 unit of sagitta), so that
+         * the differences are ours rather than the peer's chords. */
+        GEOSGeometry *gu = geos_layer_union(n, 1.0);
         GEOSGeometry *want = geos_buffer(gu, d, true);
         GEOSGeometry *got = region_of(res);
         GEOSGeometry *sym = GEOSSymDifference_r(h, want, got);
@@ -390,6 +341,13 @@ report ours_case(int n, double d)
         count_geos(want, &g);
         r.geos_islands = GEOSGetNumGeometries_r(h, want);
         r.geos_holes = g.holes;
+        GEOSGeometry *in = region_of(u);
+        const straight_check sc = check_straight(res, want, in, d);
+        GEOSGeom_destroy_r(h, in);
+        r.straight_hausdorff = sc.worst;
+        r.straight_over_2 = sc.over;
+        r.straight_over_100 = sc.far;
+        r.straight_short_by = sc.short_by;
         for (GEOSGeometry *x : {gu, want, got, sym})
             GEOSGeom_destroy_r(h, x);
     }

@@ -514,21 +514,21 @@ struct xy {
 };
 typedef std::vector<xy> ring;
 
-/* Chords of an arc of radius r and sweep s (radians) with at most 20
- * units of sagitta. */
-inline int chords(double r, double s)
+/* Chords of an arc of radius r and sweep s (radians) with at most sag
+ * (20) units of sagitta. */
+inline int chords(double r, double s, double sag = 20.0)
 {
-    if (r <= 20.0)
+    if (r <= sag)
         return std::max(1, (int)ceil(fabs(s) / (M_PI / 2)));
-    const double step = 2.0 * acos(1.0 - 20.0 / r);
+    const double step = 2.0 * acos(1.0 - sag / r);
     return std::max(1, (int)ceil(fabs(s) / step));
 }
 
 /* Points of an arc about (cx, cy) from angle a over sweep s, the first
  * included, the last excluded. */
-inline void arc_points(ring *out, double cx, double cy, double r, double a, double s)
+inline void arc_points(ring *out, double cx, double cy, double r, double a, double s, double sag = 20.0)
 {
-    const int n = chords(r, s);
+    const int n = chords(r, s, sag);
     for (int i = 0; i < n; i++) {
         const double t = a + s * i / n;
         out->push_back({cx + r * cos(t), cy + r * sin(t)});
@@ -565,10 +565,10 @@ inline ring ring_of(const mat_cont_struc *poly)
     return r;
 }
 
-inline ring circle_ring(double cx, double cy, double r)
+inline ring circle_ring(double cx, double cy, double r, double sag = 20.0)
 {
     ring out;
-    const int n = std::max(8, chords(r, 2 * M_PI));
+    const int n = std::max(8, chords(r, 2 * M_PI, sag));
     for (int i = 0; i < n; i++)
         out.push_back({cx + r * cos(2 * M_PI * i / n), cy + r * sin(2 * M_PI * i / n)});
     return out;
@@ -579,27 +579,28 @@ inline ring circle_ring(double cx, double cy, double r)
  * centre, and without it the straight side would run from that point's
  * neighbour, cutting a long sliver (4 sagittas wide at one end) off every
  * trace. */
-inline ring stadium(xy a, xy b, double h)
+inline ring stadium(xy a, xy b, double h, double sag = 20.0)
 {
     const double d = atan2(b.y - a.y, b.x - a.x);
     ring out;
-    arc_points(&out, b.x, b.y, h, d - M_PI / 2, M_PI);
+    arc_points(&out, b.x, b.y, h, d - M_PI / 2, M_PI, sag);
     out.push_back({b.x + h * cos(d + M_PI / 2), b.y + h * sin(d + M_PI / 2)});
-    arc_points(&out, a.x, a.y, h, d + M_PI / 2, M_PI);
+    arc_points(&out, a.x, a.y, h, d + M_PI / 2, M_PI, sag);
     out.push_back({a.x + h * cos(d + 3 * M_PI / 2), a.y + h * sin(d + 3 * M_PI / 2)});
     return out;
 }
 
 /* Every feature as counter-clockwise rings (a trace one stadium per
- * segment); holes of a plane layer come as their own rings too. */
-inline std::vector<ring> flattened(const layer &L)
+ * segment), arcs as chords of at most sag units of sagitta; holes of a
+ * plane layer come as their own rings too. */
+inline std::vector<ring> flattened(const layer &L, double sag = 20.0)
 {
     std::vector<ring> out;
     for (const auto &f : L.f) {
         switch (f.k) {
         case PAD_ROUND:
         case HOLE:
-            out.push_back(circle_ring((double)f.x, (double)f.y, f.d / 2.0));
+            out.push_back(circle_ring((double)f.x, (double)f.y, f.d / 2.0, sag));
             break;
         case PAD_RECT: {
             ring r;
@@ -612,16 +613,16 @@ inline std::vector<ring> flattened(const layer &L)
         case TRACE:
             for (size_t i = 0; i + 3 < f.pts.size(); i += 2)
                 out.push_back(stadium({(double)f.pts[i], (double)f.pts[i + 1]},
-                                      {(double)f.pts[i + 2], (double)f.pts[i + 3]}, f.w / 2.0));
+                                      {(double)f.pts[i + 2], (double)f.pts[i + 3]}, f.w / 2.0, sag));
             break;
         case ARC: {
             const double h = f.w / 2.0, a = f.a0 * M_PI / 180.0, s = f.sweep * M_PI / 180.0;
             const double lo = s > 0 ? a : a + s, sw = fabs(s);
             ring r;
-            arc_points(&r, (double)f.x, (double)f.y, (double)f.r + h, lo, sw);
-            arc_points(&r, f.x + f.r * cos(lo + sw), f.y + f.r * sin(lo + sw), h, lo + sw, M_PI);
-            arc_points(&r, (double)f.x, (double)f.y, std::max(1.0, (double)f.r - h), lo + sw, -sw);
-            arc_points(&r, f.x + f.r * cos(lo), f.y + f.r * sin(lo), h, lo + M_PI, M_PI);
+            arc_points(&r, (double)f.x, (double)f.y, (double)f.r + h, lo, sw, sag);
+            arc_points(&r, f.x + f.r * cos(lo + sw), f.y + f.r * sin(lo + sw), h, lo + sw, M_PI, sag);
+            arc_points(&r, (double)f.x, (double)f.y, std::max(1.0, (double)f.r - h), lo + sw, -sw, sag);
+            arc_points(&r, f.x + f.r * cos(lo), f.y + f.r * sin(lo), h, lo + M_PI, M_PI, sag);
             out.push_back(r);
             break;
         }

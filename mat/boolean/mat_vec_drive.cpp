@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_vec_drive.h"
@@ -189,11 +190,28 @@ static int rotate_retry(const mat_cont_struc *poly, double distance, char round,
 
 /* ---- the ladder ---- */
 
+/* The engine's own vanishing test: a polygon whose box is narrower than
+ * twice the distance it shrinks by (an island offset by a negative
+ * distance, a hole by a positive one) shrinks away whatever its shape. */
+static bool vanishes(const mat_cont_struc *poly, double distance)
+{
+    const limits lim = MAT_POLY_LIM(poly)->e.lim.limits;
+    const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
+    const double size = (double)(w < h ? w : h);
+    return MAT_POLY_GET_ISLAND(poly) ? 2 * distance + size < 0 : size - 2 * distance < 0;
+}
+
 static int offset_ladder(const mat_cont_struc *poly, double distance, char round, mat_cont_struc **out)
 {
     *out = NULL;
     bool changed = false;
     int st = run_engine(poly, distance, -1, round, 0, out, 1);
+    /* Nothing left of a polygon narrower than twice the shrink is the
+     * answer, not a failure: a retry at a distance smaller by a tenth
+     * would leave a piece (a clearance hole a little smaller than the
+     * margin would stay open). */
+    if (st == 0 && *out == NULL && vanishes(poly, distance))
+        return 0;
     if (!(st == 0 && usable(*out))) {
         const bool had = *out != NULL;
         free_result(out);
@@ -233,13 +251,102 @@ static int offset_ladder(const mat_cont_struc *poly, double distance, char round
     return st;
 }
 
+/* ---- slivers ---- */
+
+/* The offset of a sliver: a segment polygon whose vertices all lie within
+ * the engine's tolerance of the line through its two farthest vertices
+ * (a slit left between touching shapes, a zero-width trace).  The engine's
+ * preparation reduces such a polygon to two antiparallel segments, which
+ * it cannot offset, so an enlarging offset of it ends without a result.
+ * Its offset is built here as the engine joins antiparallel segments: the
+ * strip holding the vertices widened by |distance| on both sides and
+ * lengthened by |distance| at both ends (square ends).  *out stays null
+ * when the polygon is no such sliver. */
+static int sliver_offset(const mat_cont_struc *poly, double distance, mat_cont_struc **out)
+{
+    *out = NULL;
+    const int n = poly->e.poly.nedge;
+    if (n < 1)
+        return 0;
+    for (int i = 0; i < n; i++)
+        if (MAT_REC_TYPE(MAT_POLY_EDGE(poly, i)) != MAT_CONT_TYPE_SEG)
+            return 0;
+    auto vertex = [poly](int i) {
+        const point p = MAT_POLY_EDGE(poly, i)->e.seg.ps;
+        return dpt{(double)p.x, (double)p.y};
+    };
+    auto farthest = [&](dpt from) {
+        int best = 0;
+        double best_d = -1;
+        for (int i = 0; i < n; i++) {
+            const dpt v = vertex(i);
+            const double dd = hypot(v.x - from.x, v.y - from.y);
+            if (dd > best_d) {
+                best_d = dd;
+                best = i;
+            }
+        }
+        return best;
+    };
+    const dpt a = vertex(farthest(vertex(0)));
+    const dpt b = vertex(farthest(a));
+    const double len = hypot(b.x - a.x, b.y - a.y);
+    const dpt u = len >= 1 ? dpt{(b.x - a.x) / len, (b.y - a.y) / len} : dpt{1, 0};
+    const dpt v = {-u.y, u.x};
+    double t0 = 0, t1 = 0, s0 = 0, s1 = 0;
+    for (int i = 0; i < n; i++) {
+        const dpt p = vertex(i);
+        const double t = (p.x - a.x) * u.x + (p.y - a.y) * u.y, s = (p.x - a.x) * v.x + (p.y - a.y) * v.y;
+        t0 = i ? fmin(t0, t) : t;
+        t1 = i ? fmax(t1, t) : t;
+        s0 = i ? fmin(s0, s) : s;
+        s1 = i ? fmax(s1, s) : s;
+    }
+    if (s1 - s0 > mat_vec_tol)
+        return 0;
+    const double d = fabs(distance);
+    /* Corners in turn about the strip: counter-clockwise in (u, v). */
+    const double ts[4] = {t0 - d, t1 + d, t1 + d, t0 - d}, ss[4] = {s0 - d, s0 - d, s1 + d, s1 + d};
+    const bool island = MAT_POLY_GET_ISLAND(poly) != 0;
+    mat_cont_struc recs[4];
+    point c[4];
+    for (int k = 0; k < 4; k++) {
+        /* Islands run clockwise: the corners in reverse. */
+        const int j = island ? 3 - k : k;
+        c[k] = {mat_round(a.x + ts[j] * u.x + ss[j] * v.x), mat_round(a.y + ts[j] * u.y + ss[j] * v.y)};
+    }
+    for (int k = 0; k < 4; k++) {
+        memset(&recs[k], 0, sizeof recs[k]);
+        MAT_REC_SET_TYPE(&recs[k], MAT_CONT_TYPE_SEG);
+        recs[k].e.seg.ps = c[k];
+        recs[k].e.seg.pe = c[(k + 1) % 4];
+    }
+    mat_cont_struc *p = NULL;
+    TOV_TRY(mat__poly_create(6, &p));
+    int st = mat__poly_add_edges(&p, recs, 4);
+    if (st == 0)
+        st = mat__poly_close(p);
+    if (st != 0) {
+        mat__poly_free(p);
+        return TOV_TRACED(st);
+    }
+    MAT_POLY_SET_ISLAND(p, island);
+    *out = p;
+    return 0;
+}
+
 /* An enlarging offset never vanishes: a null result after every retry is
- * reported, never handed back as an empty success. */
-static int check_not_lost(const mat_cont_struc *poly, double distance, mat_cont_struc *result)
+ * the sliver's strip when the polygon is a sliver, and reported otherwise,
+ * never handed back as an empty success. */
+static int check_not_lost(const mat_cont_struc *poly, double distance, mat_cont_struc **result)
 {
     const bool island = MAT_POLY_GET_ISLAND(poly) != 0;
     const bool grows = island ? distance > 0 : distance < 0;
-    TOV_CHECK(!grows || result != NULL, "enlarged offset result != NULL", MAT_VEC_ERR_ARG);
+    if (!grows || *result != NULL)
+        return 0;
+    mat_vec_set_tolerances(distance);
+    TOV_TRY(sliver_offset(poly, distance, result));
+    TOV_CHECK(*result != NULL, "enlarged offset result != NULL", MAT_VEC_ERR_ARG);
     return 0;
 }
 
@@ -258,7 +365,7 @@ int mat__vec_offset_poly(const mat_cont_struc *poly, double distance, int round,
     TOV_TRY(check_poly_args(poly, out));
     mat_cont_struc *res = NULL;
     int st = offset_ladder(poly, distance, (char)round, &res);
-    if (st == 0 && (st = check_not_lost(poly, distance, res)) == 0) {
+    if (st == 0 && (st = check_not_lost(poly, distance, &res)) == 0) {
         *out = res;
         return 0;
     }
@@ -271,7 +378,7 @@ int mat__vec_offset_poly_no_simplify(const mat_cont_struc *poly, double distance
     TOV_TRY(check_poly_args(poly, out));
     mat_cont_struc *res = NULL;
     int st = run_engine(poly, distance, -1, (char)round, 1, &res, 1);
-    if (st == 0 && (st = check_not_lost(poly, distance, res)) == 0) {
+    if (st == 0 && (st = check_not_lost(poly, distance, &res)) == 0) {
         *out = res;
         return 0;
     }
@@ -297,7 +404,7 @@ static int island_once(const mat_cont_struc *poly, double distance, double pre_d
     if (st == 0 && res)
         st = mat_vec_cop_clean(&res, 0, use_ultra);
     if (st == 0)
-        st = check_not_lost(poly, distance, res);
+        st = check_not_lost(poly, distance, &res);
     if (st != 0) {
         free_result(&res);
         return TOV_TRACED(st);
@@ -323,7 +430,7 @@ int mat__vec_offset_island(const mat_cont_struc *poly, double distance, mat_cont
     if (st == 0 && res)
         st = mat_vec_cop_clean(&res, 0, 1);
     if (st == 0)
-        st = check_not_lost(poly, distance, res);
+        st = check_not_lost(poly, distance, &res);
     if (st != 0) {
         free_result(&res);
         return TOV_TRACED(st);

@@ -10,7 +10,9 @@
  * the result with mat__cont_free.
  *
  * An enlarging offset (an island by a positive distance, a hole by a
- * negative one) never vanishes: when every try ends without a result the
+ * negative one) never vanishes: when every try ends without a result, a
+ * sliver (a segment polygon within the engine's tolerance of a line) gets
+ * the strip around it with square ends, and anything else makes the
  * drivers return 23001 with an INTERNAL record rather than 0 and null.
  *
  * Not re-entrant: the offset engine's tolerances are process-wide, and the
@@ -25,14 +27,15 @@
 
 TOV_BEGIN_DECLS
 
-/* The engine with its retries: a first try; on failure or an empty result
- * the same distance again on the polygon's own top edge without the
- * simplification (logging "Offset params: %d %d RO" for a positive distance
- * or when a result was left); then the distance changed by a tenth (at
- * most 1016 units); for a negative distance, a result smaller than a
- * hundredth of the expected size is retried on the polygon turned by 90,
- * 180, 270, 45, ... degrees and turned back.  round 1: the result is one
- * polygon; 0: a contour of every kept piece. */
+/* The engine with its retries: a first try (final when it leaves nothing
+ * of a polygon whose box is narrower than twice the shrink); on failure or
+ * an empty result the same distance again on the polygon's own top edge
+ * without the simplification (logging "Offset params: %d %d RO" for a
+ * positive distance or when a result was left); then the distance changed
+ * by a tenth (at most 1016 units); for a negative distance, a result
+ * smaller than a hundredth of the expected size is retried on the polygon
+ * turned by 90, 180, 270, 45, ... degrees and turned back.  round 1: the
+ * result is one polygon; 0: a contour of every kept piece. */
 int mat__vec_offset_poly(const mat_cont_struc *poly, double distance, int round, mat_cont_struc **out);
 /* One engine call without the simplification. */
 int mat__vec_offset_poly_no_simplify(const mat_cont_struc *poly, double distance, int round,

@@ -532,7 +532,12 @@ static const exact_line *exact_find(const mat_seg *s)
 
 /* Moves the corner P where the lines of segments a and b cross to the
  * crossing of their true offset lines, when both are known, the move is at
- * most max_move and the crossing lies after a's start and before b's end. */
+ * most max_move plus what the tilt of the stored segments explains, and
+ * the crossing lies after a's start and before b's end.  A stored segment
+ * whose ends lie within 0.75 of its true line is tilted by at most 1.5 /
+ * its length, which moves a crossing reached by prolonging it over e by
+ * up to 1.5 e / length across its line: a short remainder of an edge
+ * (left by a loop cut) prolonged far to its corner moves it the most. */
 static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
 {
     const exact_line *la = exact_find(a), *lb = exact_find(b);
@@ -546,7 +551,11 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
     if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
         return;
     const point Q = {mat_round(q.x), mat_round(q.y)};
-    if (pt_dist(Q, *P) > max_move)
+    const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
+    if (len_a < 1 || len_b < 1)
+        return;
+    const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
+    if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
         return;
     const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
     const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
@@ -617,9 +626,12 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         TOV_TRY(mat__vec_project_on_seg(&c.ps, &a, &foot, &in2));
         if (in1 || in2) {
             const point M = {mat_round(((double)a.pe.x + c.ps.x) / 2), mat_round(((double)a.pe.y + c.ps.y) / 2)};
+            /* Own flags: in1 and in2 still tell below that the ends
+             * overlapped, which rules out the bevel. */
             point ma, mc;
-            TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &in1));
-            TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &in2));
+            int on_a = 0, on_c = 0;
+            TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &on_a));
+            TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &on_c));
             /* The prolongations overlap: the lines cross within them. */
             point Q = ma;
             exact_corner(&last->e.seg, &nw.e.seg, 8 + pt_dist(a.pe, c.ps), &Q);

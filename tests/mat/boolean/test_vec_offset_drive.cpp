@@ -228,3 +228,45 @@ TEST_F(VecDrive, CleanUpOfIslandsAndHoles)
 }
 
 } // namespace
+
+namespace {
+
+/* A circle a little narrower than twice the shrink vanishes at the first
+ * try and stays vanished: the retry at a distance smaller by a tenth
+ * would leave a circle of radius 516 (a clearance hole that stays open). */
+TEST_F(VecDrive, ShrinkBelowTheWidthVanishes)
+{
+    for (bool cw : {true, false}) {
+        mat_cont_struc *c = off_circle({0, 0}, 19500, cw);
+        ASSERT_TRUE(c);
+        Freer f{c};
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(c) != 0, cw);
+        const double d = cw ? -20000 : 20000;
+        log_recorder::clear();
+        int before = mat_vec_test_engine_calls();
+        mat_cont_struc *out = (mat_cont_struc *)1;
+        ASSERT_EQ(mat__vec_offset_poly(c, d, 0, &out), 0);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(mat_vec_test_engine_calls() - before, 1);
+        if (cw) {
+            before = mat_vec_test_engine_calls();
+            ASSERT_EQ(mat__vec_offset_island(c, d, &out), 0);
+            EXPECT_EQ(out, nullptr);
+            /* The island driver's own retry at 1.03 d vanishes too. */
+            EXPECT_EQ(mat_vec_test_engine_calls() - before, 2);
+        }
+        EXPECT_TRUE(log_recorder::records().empty());
+    }
+    /* Just wider than twice the shrink: a circle of the remaining radius. */
+    mat_cont_struc *c = off_circle({0, 0}, 20500, true);
+    ASSERT_TRUE(c);
+    Freer f{c};
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(c, -20000, 0, &out), 0);
+    Freer g{out};
+    ASSERT_TRUE(out);
+    const limits b = box_of(out);
+    EXPECT_NEAR(b.x_max, 500, 1);
+}
+
+} // namespace

@@ -299,6 +299,125 @@ TEST_F(VecOffset, ShrinkSplitsIntoIslands)
 
 namespace {
 
+/* A small triangle grown far beyond its size: the clipped mitres of its
+ * sharp corners meet in one point.  The corner is joined at the first try,
+ * at the asked distance and without an internal record. */
+TEST_F(VecOffset, MitresMeetingInOnePoint)
+{
+    mat_cont_struc *poly = off_poly_pts({{45584, 86600}, {48922, 89938}, {48149, 86600}});
+    ASSERT_TRUE(poly);
+    Freer f{poly};
+    ASSERT_EQ(MAT_POLY_GET_ISLAND(poly), 1);
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(poly, 20000, 0, &out), 0);
+    Freer g{out};
+    ASSERT_TRUE(out);
+    EXPECT_EQ(log_recorder::records().size(), 0u) << log_recorder::records()[0].text;
+    OffGeos geos;
+    GEOSGeometry *in = geos.area(poly, 1);
+    GEOSGeometry *want = geos.mitre_buffer(in, 20000);
+    GEOSGeometry *got = geos.area(out, 1);
+    EXPECT_LE(geos.hausdorff(got, want), 2.0);
+    GEOSGeom_destroy_r(geos.h, in);
+    GEOSGeom_destroy_r(geos.h, want);
+    GEOSGeom_destroy_r(geos.h, got);
+}
+
+/* A slit one unit wide, as a union leaves between shapes that touch along
+ * a diagonal, grown as an island and as a hole.  The engine reduces it to
+ * two antiparallel segments and gives nothing; the drivers give the strip
+ * around it with square ends, as the engine joins antiparallel segments,
+ * instead of losing it. */
+TEST_F(VecOffset, SlitGrowsIntoStrip)
+{
+    const std::vector<point> slit = {{13979, 26051}, {13980, 26051}, {96728, -56696}, {96727, -56697}};
+    const double d = 20000;
+    for (bool hole : {false, true}) {
+        std::vector<point> pts = slit;
+        if (hole)
+            std::reverse(pts.begin(), pts.end());
+        mat_cont_struc *poly = off_poly_pts(pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) != 0, !hole);
+        mat_cont_struc *engine = (mat_cont_struc *)1;
+        ASSERT_EQ(mat_vec_offset_core(poly, hole ? -d : d, -1, 0, 0, &engine, 1), 0);
+        EXPECT_EQ(engine, nullptr);
+        mat_cont_struc *out = nullptr;
+        if (hole)
+            ASSERT_EQ(mat__vec_offset_poly(poly, -d, 0, &out), 0);
+        else
+            ASSERT_EQ(mat__vec_offset_island(poly, d, &out), 0);
+        Freer g{out};
+        ASSERT_TRUE(out);
+        const std::vector<const mat_cont_struc *> ps = polys_of(out);
+        ASSERT_EQ(ps.size(), 1u);
+        EXPECT_EQ(MAT_POLY_GET_ISLAND(ps[0]) != 0, !hole);
+        /* Exact strip: the slit's axis from (13979.5, 26051) to
+         * (96727.5, -56696.5) lengthened by d at both ends, d on both sides
+         * of the slit's own width (half a diagonal unit). */
+        const double len = hypot(96727.5 - 13979.5, -56696.5 - 26051.0);
+        const double want = (len + 2 * d + 1) * (2 * d + sqrt(0.5));
+        OffGeos geos;
+        GEOSGeometry *got = geos.area(out, 1, hole);
+        EXPECT_NEAR(geos.area_of(got), want, 4 * (len + 4 * d));
+        GEOSGeometry *in = geos.area(poly, 1, hole);
+        GEOSGeometry *inside = GEOSDifference_r(geos.h, in, got);
+        EXPECT_EQ(geos.area_of(inside), 0.0);
+        for (GEOSGeometry *x : {got, in, inside})
+            GEOSGeom_destroy_r(geos.h, x);
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* A notch whose arc (radius just under the distance) vanishes when the
+ * island grows, next to a sharp corner: the offsets of the notch's two
+ * sides are joined at their crossing, which cuts into the corner's margin
+ * (over 4000 units short of the distance).  Disabled until vanished arcs
+ * keep their end tangents in the corner joins. */
+TEST_F(VecOffset, DISABLED_VanishedNotchArcNextToCorner)
+{
+    mat_cont_struc *poly = off_poly({{{173818, 207528}},
+                                     {{246883, 280593}},
+                                     {{273427, 291000}, true, {141201, 589200}, false},
+                                     {{349516, 291000}},
+                                     {{228720, 170204}, true, {242800, 156001}, false},
+                                     {{222945, 158401}}});
+    ASSERT_TRUE(poly);
+    Freer f{poly};
+    ASSERT_EQ(MAT_POLY_GET_ISLAND(poly), 1);
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(poly, 20000, 0, &out), 0);
+    Freer g{out};
+    ASSERT_TRUE(out);
+    /* No point of the result's outline comes closer to the input's
+     * outline than the distance (the mitres go farther, so GEOS's mitre
+     * limit is no oracle here). */
+    OffGeos geos;
+    GEOSGeometry *in = geos.area(poly, 1);
+    GEOSGeometry *got = geos.area(out, 1);
+    GEOSGeometry *in_bound = GEOSBoundary_r(geos.h, in);
+    GEOSGeometry *got_bound = GEOSBoundary_r(geos.h, got);
+    GEOSGeometry *dense = GEOSDensify_r(geos.h, got_bound, 100.0);
+    GEOSGeometry *pts = GEOSGeom_extractUniquePoints_r(geos.h, dense);
+    double nearest = 1e300;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.h, pts); i++) {
+        double dist = 0;
+        GEOSDistance_r(geos.h, GEOSGetGeometryN_r(geos.h, pts, i), in_bound, &dist);
+        nearest = std::min(nearest, dist);
+    }
+    EXPECT_GE(nearest, 20000 - 2.0);
+    for (GEOSGeometry *x : {in, got, in_bound, got_bound, dense, pts})
+        GEOSGeom_destroy_r(geos.h, x);
+}
+
+} // namespace
+
+namespace {
+
 int count_arcs(const mat_cont_struc *c)
 {
     int n = 0;
