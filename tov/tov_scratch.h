@@ -12,6 +12,7 @@
 #define TOV_SCRATCH_H
 
 #include "tov/tov_mem.h"
+#include "tov/tov_sort.h"
 
 template <typename T> struct tov_scratch_block {
     T *p;
@@ -20,6 +21,16 @@ template <typename T> struct tov_scratch_block {
     {
         if (p != nullptr)
             tov__mem_free(p, 0, __FILE__, __LINE__);
+    }
+};
+
+/* An index list held `static thread_local` by a module that constructs it
+ * itself: its array goes back when its thread ends. */
+struct tov_scratch_ind_list : ind_list {
+    ~tov_scratch_ind_list()
+    {
+        if (magic == TOV_SORT_IND_LIST_MAGIC)
+            tov__sort_ind_list_destruct(this);
     }
 };
 

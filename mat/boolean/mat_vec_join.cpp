@@ -15,6 +15,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
@@ -117,8 +118,8 @@ static int set_end(const mat_cont_struc *e, point p, char at_start, mat_cont_str
 
 /* ---- module scratch: one set per thread ---- */
 
-static thread_local ip mat_vec_ip_pair;
-static thread_local ip mat_vec_ip_line;
+static thread_local mat_int_thread_list mat_vec_ip_pair;
+static thread_local mat_int_thread_list mat_vec_ip_line;
 static thread_local sa mat_vec_loop_rec;
 
 static int scratch_ip(ip *list)

@@ -18,6 +18,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_build.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
@@ -31,7 +32,7 @@ static const double k_pi = 3.14159265358979323846;
 #define HOLE_TEXT "!(((mat_cont_struc *) (hole))->e.poly.flags.is_island)"
 
 /* The crossings of the caps and of the end circles, built on first use. */
-static thread_local ip g_ip;
+static thread_local mat_int_thread_list g_ip;
 static thread_local int g_ip_built;
 
 static int ip_ready(void)

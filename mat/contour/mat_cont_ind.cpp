@@ -21,12 +21,14 @@
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_scratch.h"
 
 #define ERR_ARG MAT_CONT_ERR_ARG
 #define ERR_MEM MAT_CONT_ERR_MEM
@@ -53,10 +55,10 @@
 /* module state (per thread)                                            */
 /* ------------------------------------------------------------------ */
 
-static thread_local ind_list g_trail_hits; /* trailing-island append */
-static thread_local ind_list g_cut_hits;   /* islands of a cut difference */
-static thread_local ind_list g_int_hits;   /* touch list of the shape intersection */
-static thread_local ip g_points;           /* intersection points of the touch test */
+static thread_local tov_scratch_ind_list g_trail_hits; /* trailing-island append */
+static thread_local tov_scratch_ind_list g_cut_hits;   /* islands of a cut difference */
+static thread_local tov_scratch_ind_list g_int_hits;   /* touch list of the shape intersection */
+static thread_local mat_int_thread_list g_points;           /* intersection points of the touch test */
 static thread_local cont_op *g_ops;        /* operands of the shape intersection */
 static thread_local int g_ops_cap;
 

@@ -24,6 +24,7 @@
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_scratch.h"
 
 #define ERR_ARG MAT_CONT_ERR_ARG
 #define ERR_MEM MAT_CONT_ERR_MEM
@@ -53,7 +54,7 @@ static thread_local inh_entry *g_table;
 static thread_local int g_table_cap;
 
 /* The hit list of the index queries. */
-static thread_local ind_list g_hits;
+static thread_local tov_scratch_ind_list g_hits;
 
 /* The position cache of mat__cont_get_island. */
 static thread_local const mat_cont_struc *g_cache_cont;

@@ -18,13 +18,14 @@
 #include "mat/contour/mat_cont_points.h"
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 
 #define ERR_ARG MAT_CONT_ERR_ARG
 
-static thread_local ip g_side_ip; /* side intersections */
-static thread_local ip g_gap_ip;  /* the gap intersection */
+static thread_local mat_int_thread_list g_side_ip; /* side intersections */
+static thread_local mat_int_thread_list g_gap_ip;  /* the gap intersection */
 
 static int list_ready(ip *list)
 {

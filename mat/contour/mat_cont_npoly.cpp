@@ -29,6 +29,7 @@
 #include "tov/tov_mem.h"
 #include "tov/tov_nls.h"
 #include "tov/tov_sort.h"
+#include "tov/tov_scratch.h"
 
 #define ERR_ARG MAT_CONT_ERR_ARG
 #define ERR_MEM MAT_CONT_ERR_MEM
@@ -54,7 +55,7 @@ struct edge_box {
     int ylo, yhi, xlo, xhi, rec;
 };
 
-thread_local ind_list g_hits; /* 2-D index hits, built on first use */
+thread_local tov_scratch_ind_list g_hits; /* 2-D index hits, built on first use */
 
 int hits_ready()
 {
@@ -605,7 +606,7 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
 
 /* ---- the merging builder ---- */
 
-thread_local ind_list g_hits_int; /* 2-D index hits of the merging builder */
+thread_local tov_scratch_ind_list g_hits_int; /* 2-D index hits of the merging builder */
 
 int hits_int_ready()
 {

@@ -33,4 +33,14 @@ struct mat_int_scratch {
     }
 };
 
+/* An intersection list held `static thread_local` by a module that
+ * constructs it itself: its arrays go back when its thread ends. */
+struct mat_int_thread_list : ip {
+    ~mat_int_thread_list()
+    {
+        if (magic == MAT_INT_MAGIC)
+            mat__int_destruct(this);
+    }
+};
+
 #endif

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_scratch.h"
 #include "tov/tov_assert.h"
 
 #define ERR_ARG 20001
@@ -14,7 +15,7 @@
 namespace {
 
 /* The intersection list every call reuses. */
-thread_local ip t_list;
+thread_local mat_int_thread_list t_list;
 
 bool degenerate(const shape *s)
 {
