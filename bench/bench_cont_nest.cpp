@@ -22,6 +22,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_npoly.h"
 #include "mat/contour/mat_cont_valid.h"
+#include "bench_poly.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_mem.h"
 
@@ -35,23 +36,6 @@ double cpu_now()
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-/* A closed polygon through the points (clockwise: an island). */
-mat_cont_struc *poly_of(const std::vector<point> &v)
-{
-    mat_cont_struc *p = nullptr;
-    mat__poly_create((int)v.size() + 2, &p);
-    std::vector<mat_cont_struc> recs(v.size());
-    for (size_t i = 0; i < v.size(); i++) {
-        memset(&recs[i], 0, sizeof recs[i]);
-        MAT_REC_SET_TYPE(&recs[i], MAT_CONT_TYPE_SEG);
-        recs[i].e.seg.ps = v[i];
-        recs[i].e.seg.pe = v[(i + 1) % v.size()];
-    }
-    mat__poly_add_edges(&p, recs.data(), (int)recs.size());
-    mat__poly_close(p);
-    return p;
 }
 
 std::vector<point> decagon(double cx, double cy, double r)
@@ -104,7 +88,7 @@ void BM_NestBoard(benchmark::State &state)
     mat_cont_struc *model = nullptr;
     mat__cont_create(2, &model);
     for (const auto &r : rings) {
-        mat_cont_struc *p = poly_of(r);
+        mat_cont_struc *p = bench::poly_of(r);
         mat__cont_add_phys_poly(p, &model);
         mat__poly_free(p);
     }
@@ -150,7 +134,7 @@ void BM_ValidHoles(benchmark::State &state)
         rings.push_back(decagon(100000.0 * (k % side + 1), 100000.0 * (k / side + 1), 40000));
     std::vector<mat_cont_struc *> polys;
     for (const auto &r : rings)
-        polys.push_back(poly_of(r));
+        polys.push_back(bench::poly_of(r));
     mat_cont_struc *c = nullptr;
     mat__cont_create_from_npoly(polys.data(), (int)polys.size(), -1, &c);
     for (mat_cont_struc *p : polys)

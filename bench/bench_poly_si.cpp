@@ -29,6 +29,7 @@
 #include <boost/geometry/geometries/ring.hpp>
 
 #include "mat/shape/mat_dipoly.h"
+#include "bench_poly.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_poly_check.h"
 #include "tov/tov_mem.h"
@@ -37,22 +38,6 @@ namespace {
 
 typedef boost::geometry::model::d2::point_xy<double> bpt;
 typedef boost::geometry::model::ring<bpt, true, false> bring;
-
-mat_cont_struc *poly_of(const std::vector<point> &v)
-{
-    mat_cont_struc *p = nullptr;
-    mat__poly_create((int)v.size() + 2, &p);
-    std::vector<mat_cont_struc> recs(v.size());
-    for (size_t i = 0; i < v.size(); i++) {
-        memset(&recs[i], 0, sizeof recs[i]);
-        MAT_REC_SET_TYPE(&recs[i], MAT_CONT_TYPE_SEG);
-        recs[i].e.seg.ps = v[i];
-        recs[i].e.seg.pe = v[(i + 1) % v.size()];
-    }
-    mat__poly_add_edges(&p, recs.data(), (int)recs.size());
-    mat__poly_close(p);
-    return p;
-}
 
 /* A ragged simple ring: vertices at increasing angles (so it stays
  * simple) with log-uniform gaps and a varying radius of about 1.5 * 10^9,
@@ -97,7 +82,7 @@ double cpu_now()
 
 void run_against_boost(benchmark::State &state, const std::vector<point> &v)
 {
-    mat_cont_struc *p = poly_of(v);
+    mat_cont_struc *p = bench::poly_of(v);
     bring ring;
     for (const point &q : v)
         ring.push_back(bpt(q.x, q.y));

@@ -25,6 +25,7 @@
 
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_sip.h"
+#include "bench_poly.h"
 #include "mat/shape/mat_poly.h"
 
 namespace {
@@ -92,17 +93,7 @@ std::vector<point> with_spikes(const std::vector<point> &v)
 
 mat_cont_struc *cont_of(const std::vector<point> &v)
 {
-    mat_cont_struc *p = nullptr;
-    mat__poly_create((int)v.size() + 2, &p);
-    std::vector<mat_cont_struc> recs(v.size());
-    for (size_t i = 0; i < v.size(); i++) {
-        memset(&recs[i], 0, sizeof recs[i]);
-        MAT_REC_SET_TYPE(&recs[i], MAT_CONT_TYPE_SEG);
-        recs[i].e.seg.ps = v[i];
-        recs[i].e.seg.pe = v[(i + 1) % v.size()];
-    }
-    mat__poly_add_edges(&p, recs.data(), (int)recs.size());
-    mat__poly_close(p);
+    mat_cont_struc *p = bench::poly_of(v);
     mat_cont_struc *c = nullptr;
     mat__cont_create(2, &c);
     mat__cont_add_phys_poly(p, &c);
