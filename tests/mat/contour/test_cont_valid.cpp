@@ -279,6 +279,21 @@ namespace {
 
 void geos_quiet(const char *, ...) {}
 
+/* Whether every point of `from` has one of `in` within a unit in x and in y:
+ * reported points are rounded to the unit grid, so each lies within half a
+ * unit of its crossing. */
+bool within_a_unit(const std::vector<dpt> &from, const std::vector<dpt> &in)
+{
+    for (const dpt &q : from) {
+        bool near = false;
+        for (const dpt &o : in)
+            near = near || (fabs(o.x - q.x) <= 1.0 && fabs(o.y - q.y) <= 1.0);
+        if (!near)
+            return false;
+    }
+    return true;
+}
+
 /* A simple star-shaped polygon around c, clockwise (an island). */
 std::vector<point> star(std::mt19937_64 &g, point c, int n)
 {
@@ -354,20 +369,8 @@ TEST(ContValid, CrossingsBetweenPolygonsAgainstGeos)
                 GEOSGeom_destroy_r(h, ra);
                 GEOSGeom_destroy_r(h, rb);
             }
-        /* Reported points are rounded to the unit grid: each lies within
-         * half a unit of its crossing in x and in y. */
-        auto covered = [](const std::vector<dpt> &from, const std::vector<dpt> &in) {
-            for (const dpt &q : from) {
-                bool near = false;
-                for (const dpt &o : in)
-                    near = near || (fabs(o.x - q.x) <= 1.0 && fabs(o.y - q.y) <= 1.0);
-                if (!near)
-                    return false;
-            }
-            return true;
-        };
-        EXPECT_TRUE(covered(got, want)) << "contour " << t << ": a reported point GEOS does not find";
-        EXPECT_TRUE(covered(want, got)) << "contour " << t << ": a GEOS crossing not reported";
+        EXPECT_TRUE(within_a_unit(got, want)) << "contour " << t << ": a reported point GEOS does not find";
+        EXPECT_TRUE(within_a_unit(want, got)) << "contour " << t << ": a GEOS crossing not reported";
         mat__cont_free(c);
     }
     GEOS_finish_r(h);
@@ -514,18 +517,8 @@ TEST(ContValid, SelfCrossingsAgainstGeos)
                 }
         }
         want.erase(std::remove_if(want.begin(), want.end(), near_vertex), want.end());
-        auto covered = [](const std::vector<dpt> &from, const std::vector<dpt> &in) {
-            for (const dpt &q : from) {
-                bool near = false;
-                for (const dpt &o : in)
-                    near = near || (fabs(o.x - q.x) <= 1.0 && fabs(o.y - q.y) <= 1.0);
-                if (!near)
-                    return false;
-            }
-            return true;
-        };
-        EXPECT_TRUE(covered(got, want)) << "contour " << t << ": a reported point GEOS does not find";
-        EXPECT_TRUE(covered(want, got)) << "contour " << t << ": a GEOS crossing not reported";
+        EXPECT_TRUE(within_a_unit(got, want)) << "contour " << t << ": a reported point GEOS does not find";
+        EXPECT_TRUE(within_a_unit(want, got)) << "contour " << t << ": a GEOS crossing not reported";
         mat__cont_free(c);
     }
     GEOS_finish_r(h);
