@@ -94,6 +94,7 @@ void BM_NestBoard(benchmark::State &state)
     }
     double tov_s = 0, geos_s = 0;
     int polys = 0;
+    const bool peer_runs = rings.size() <= 10000;
     for (auto _ : state) {
         mat_cont_struc *c = nullptr;
         mat__cont_dup(model, &c);
@@ -101,8 +102,8 @@ void BM_NestBoard(benchmark::State &state)
         if (mat__cont_make_inh_by_nesting(&c) != 0)
             state.SkipWithError("nesting failed");
         const double t1 = cpu_now();
-        /* the peer grows faster than quadratically: not run above 10^4 */
-        GEOSGeometry *area = rings.size() <= 10000 ? GEOSBuildArea_r(h, lines) : nullptr;
+        /* the peer grows as about n^1.4 (3 s at 10^4): not run above 10^4 */
+        GEOSGeometry *area = peer_runs ? GEOSBuildArea_r(h, lines) : nullptr;
         const double t2 = cpu_now();
         tov_s += t1 - t0;
         geos_s += t2 - t1;
@@ -113,9 +114,10 @@ void BM_NestBoard(benchmark::State &state)
     }
     const double it = (double)state.iterations();
     state.counters["tov_ms"] = tov_s / it * 1e3;
-    state.counters["geos_ms"] = geos_s / it * 1e3;
-    if (geos_s > 0)
+    if (peer_runs) {
+        state.counters["geos_ms"] = geos_s / it * 1e3;
         state.counters["ratio"] = tov_s / geos_s;
+    }
     state.counters["polys"] = polys;
     mat__cont_free(model);
     GEOSGeom_destroy_r(h, lines);
