@@ -9,6 +9,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "support/log_recorder.h"
 #include "tov/fs_scratch.h"
+#include "tov/tov_cfg.h"
 #include "tov/tov_compress.h"
 #include "tov/tov_fs.h"
 #include "tov/tov_unix.h"
@@ -223,12 +225,38 @@ TEST_F(CompressProg, CompressorRoundTrips)
     EXPECT_EQ(log_recorder::count_text("uncompress program does not exist, please check"), 1);
 }
 
-/* The configuration key is read through the configuration module, which
- * cannot register parameters yet. */
+/* A registered "iol_compress_qmx_files" set to no stops a compress that
+ * reports through the done flag; without the flag it still runs. */
 TEST_F(CompressProg, CompressSettingOff)
 {
-    GTEST_SKIP() << "needs the configuration module (tov_cfg) to register "
-                    "\"iol_compress_qmx_files\"";
+    use_installed_programs();
+    std::string text = sample_text(20000);
+    write_file(dir / "job", text);
+    tov_cfg_prm prm;
+    memset(&prm, 0, sizeof prm);
+    prm.type = TOV_CFG_TYPE_BOOL;
+    prm.name = "iol_compress_qmx_files";
+    prm.max_len = 16;
+    prm.loc_mask = TOV_CFG_USER | TOV_CFG_DC | TOV_CFG_HOST | TOV_CFG_SYS | TOV_CFG_USER2;
+    prm.def_val = "YES";
+    ASSERT_EQ(tov__cfg_add_prms(&prm, 1), 0);
+
+    unsigned char done = 9;
+    ASSERT_EQ(tov__fs_compress_file((dir / "job").c_str(), (dir / "on.Z").c_str(), &done), 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(exists_nofollow(dir / "on.Z"));
+
+    ASSERT_EQ(tov__cfg_set("iol_compress_qmx_files", "NO", TOV_CFG_USER), 0);
+    done = 9;
+    ASSERT_EQ(tov__fs_compress_file((dir / "job").c_str(), (dir / "off.Z").c_str(), &done), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(exists_nofollow(dir / "off.Z"));
+    EXPECT_TRUE(exists_nofollow(dir / "job"));
+
+    ASSERT_EQ(tov__fs_compress_file((dir / "job").c_str(), (dir / "plain.Z").c_str(), nullptr), 0);
+    EXPECT_TRUE(exists_nofollow(dir / "plain.Z"));
+    EXPECT_FALSE(exists_nofollow(dir / "job"));
+    EXPECT_EQ(tov__cfg_free(), 0);
 }
 
 TEST_F(CompressProg, ExitCodeRules)
