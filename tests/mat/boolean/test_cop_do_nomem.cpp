@@ -7,6 +7,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -140,6 +141,7 @@ TEST_F(CopDoNoMem, ErrorRecordOutlivesAFailedCall)
         mat__cont_free(res);
         EXPECT_EQ(mat_cop_current_call()->err_num, 0);
         unsetenv("MAT_COP_ERR_DEBUG");
+        unlink("/tmp/mat_cop"); /* the failed call's operand dump */
     }
 }
 
