@@ -143,6 +143,22 @@ static bool contour_or_poly(const mat_cont_struc *c)
            MAT_POLY_GET_CHECKED(c);
 }
 
+/* Room for at least `need` records in the preserve, with `slack` more when
+ * it has to grow. */
+static int preserve_reserve(preserve *p, long long need, int slack)
+{
+    if (need <= p->cap)
+        return 0;
+    const long long cap = need + slack;
+    mat_cont_struc *grown = nullptr;
+    if (cap <= INT_MAX / (long long)sizeof(mat_cont_struc))
+        grown = (mat_cont_struc *)TOV_REALLOC(p->buf, cap * (long long)sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(new_preserve) > 1000)", ERR_MEM);
+    p->buf = grown;
+    p->cap = (int)cap;
+    return 0;
+}
+
 /* Copies the used records of the contour into the preserve buffer (once
  * per call: a later step keeps the state from before the call). */
 static int preserve_take(preserve *p, const mat_cont_struc *cont)
@@ -152,15 +168,7 @@ static int preserve_take(preserve *p, const mat_cont_struc *cont)
     TOV_CHECK(TOV_PTR_OK(cont), "((unsigned int)(cont) > 1000)", CONT_ERR_ARG);
     TOV_CHECK(contour_or_poly(cont), MAT_CONT_OR_POLY_TEXT("cont"), CONT_ERR_ARG);
     const int nrec = MAT_REC_TYPE(cont) == MAT_CONT_TYPE_HDR ? cont->e.hdr.nrec : cont->e.poly.nedge + 2;
-    if (nrec > p->cap) {
-        const long long cap = (long long)nrec + (p->cap == 0 ? 1000 : 10000);
-        mat_cont_struc *grown = nullptr;
-        if (cap <= INT_MAX / (long long)sizeof(mat_cont_struc))
-            grown = (mat_cont_struc *)TOV_REALLOC(p->buf, cap * (long long)sizeof(mat_cont_struc));
-        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(new_preserve) > 1000)", ERR_MEM);
-        p->buf = grown;
-        p->cap = (int)cap;
-    }
+    TOV_TRY(preserve_reserve(p, nrec, p->cap == 0 ? 1000 : 10000));
     memcpy(p->buf, cont, (size_t)nrec * sizeof(mat_cont_struc));
     p->buf[0].e.hdr.h_ind_id = -1;
     p->buf[0].e.hdr.nalloc = p->cap;
@@ -187,15 +195,7 @@ static int preserve_take_light(preserve *p, const mat_cont_struc *cont, const in
                   MAT_POLY_TEST_TEXT("&cont[nr]"), ERR_ARG);
         total += (long long)cont[nr].e.poly.nedge + 2;
     }
-    if (total > p->cap) {
-        const long long cap = total + 1000;
-        mat_cont_struc *grown = nullptr;
-        if (cap <= INT_MAX / (long long)sizeof(mat_cont_struc))
-            grown = (mat_cont_struc *)TOV_REALLOC(p->buf, cap * (long long)sizeof(mat_cont_struc));
-        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(new_preserve) > 1000)", ERR_MEM);
-        p->buf = grown;
-        p->cap = (int)cap;
-    }
+    TOV_TRY(preserve_reserve(p, total, 1000));
     memcpy(p->buf, cont, 2 * sizeof(mat_cont_struc));
     int used = 2;
     for (int k = 0; k < touch->num; k++) {
