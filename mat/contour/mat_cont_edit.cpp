@@ -117,6 +117,36 @@ static int frame_close(const char *name)
     return stop ? ERR_STOP : 0;
 }
 
+/* Puts the result of a lone polygon's edit in place of the caller's
+ * polygon: the result itself (*ok_p 1), or an empty contour when nothing
+ * is left of it. */
+static int poly_finish(mat_cont_struc *res, mat_cont_struc **cont_p, char *ok_p)
+{
+    if (!TOV_PTR_OK(res)) {
+        mat_cont_struc *empty = nullptr;
+        TOV_TRY(mat__cont_create(2, &empty));
+        mat__cont_free(*cont_p);
+        *cont_p = empty;
+        return 0;
+    }
+    mat__cont_free(*cont_p);
+    *cont_p = res;
+    *ok_p = 1;
+    return 0;
+}
+
+/* Starts a run over the islands of a contour: the hierarchy built when it
+ * is missing, the island count and room for one engine operand each. */
+static int islands_begin(mat_cont_struc **cont_p, int *nisl_p, cont_op **ops_p)
+{
+    if (!MAT_HDR_GET_INH(*cont_p))
+        TOV_TRY(mat__cont_make_inh(cont_p));
+    TOV_TRY(mat__cont_get_nislands(*cont_p, nisl_p));
+    *ops_p = ops_alloc(*nisl_p);
+    TOV_CHECK(*ops_p != nullptr, OPS_TEXT, ERR_ARG);
+    return 0;
+}
+
 /* Ends a run over the islands of a contour: unites the island results and
  * puts the union in place of the caller's contour (*ok_p 1); with no result
  * the contour stays as it was.  The operands are freed in every case. */
@@ -378,25 +408,12 @@ static int enlarge_run(mat_cont_struc **cont_p, int margin, int holes_margin, co
             return 0;
         mat_cont_struc *res = nullptr;
         TOV_TRY(offset_island(*cont_p, margin, round_flag, no_simplify, &res));
-        if (!res) {
-            mat_cont_struc *empty = nullptr;
-            TOV_TRY(mat__cont_create(2, &empty));
-            mat__cont_free(*cont_p);
-            *cont_p = empty;
-            return 0;
-        }
-        mat__cont_free(*cont_p);
-        *cont_p = res;
-        *ok_p = 1;
-        return 0;
+        return poly_finish(res, cont_p, ok_p);
     }
-    if (!MAT_HDR_GET_INH(*cont_p))
-        TOV_TRY(mat__cont_make_inh(cont_p));
-    mat_cont_struc *cont = *cont_p;
     int nisl = 0;
-    TOV_TRY(mat__cont_get_nislands(cont, &nisl));
-    cont_op *ops = ops_alloc(nisl);
-    TOV_CHECK(ops != nullptr, OPS_TEXT, ERR_ARG);
+    cont_op *ops = nullptr;
+    TOV_TRY(islands_begin(cont_p, &nisl, &ops));
+    mat_cont_struc *cont = *cont_p;
     int nops = 0;
     int st = 0;
     for (int i = 0; st == 0 && i < nisl; i++) {
@@ -640,25 +657,12 @@ static int stretch_run(mat_cont_struc **cont_p, int size_x, int size_y, char *ok
     if (mat_cont_is_poly(*cont_p)) {
         mat_cont_struc *res = nullptr;
         TOV_TRY(stretch_free(*cont_p, size_x, size_y, &res));
-        if (!TOV_PTR_OK(res)) {
-            mat_cont_struc *empty = nullptr;
-            TOV_TRY(mat__cont_create(2, &empty));
-            mat__cont_free(*cont_p);
-            *cont_p = empty;
-            return 0;
-        }
-        mat__cont_free(*cont_p);
-        *cont_p = res;
-        *ok_p = 1;
-        return 0;
+        return poly_finish(res, cont_p, ok_p);
     }
-    if (!MAT_HDR_GET_INH(*cont_p))
-        TOV_TRY(mat__cont_make_inh(cont_p));
-    mat_cont_struc *cont = *cont_p;
     int nisl = 0;
-    TOV_TRY(mat__cont_get_nislands(cont, &nisl));
-    cont_op *ops = ops_alloc(nisl);
-    TOV_CHECK(ops != nullptr, OPS_TEXT, ERR_ARG);
+    cont_op *ops = nullptr;
+    TOV_TRY(islands_begin(cont_p, &nisl, &ops));
+    mat_cont_struc *cont = *cont_p;
     limits all;
     int st = mat__cont_get_cont_limits(cont, &all);
     point c = {0, 0};
