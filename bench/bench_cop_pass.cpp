@@ -47,6 +47,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include "bench_child.h"
+#include "bench_geos.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_pass.h"
@@ -65,28 +66,6 @@ struct report {
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
     double hole_loops = -1; /* our holes split where a ring passes a vertex twice */
 };
-
-void geos_quiet(const char *, ...) {}
-
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t h = [] {
-        GEOSContextHandle_t c = GEOS_init_r();
-        GEOSContext_setNoticeHandler_r(c, geos_quiet);
-        GEOSContext_setErrorHandler_r(c, geos_quiet);
-        return c;
-    }();
-    return h;
-}
-
-const board::layer &layer(int n)
-{
-    static std::map<int, board::layer> cache;
-    auto it = cache.find(n);
-    if (it == cache.end())
-        it = cache.emplace(n, board::generate(n, 2024 + n)).first;
-    return it->second;
-}
 
 
 /* Runs fn in a child; fills the state's counters from its report and its
@@ -157,7 +136,7 @@ std::vector<cont_op> flat_operands(const std::vector<board::ring> &rings, int op
 
 GEOSGeometry *geos_polygon(const board::ring &r)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
     for (unsigned i = 0; i <= r.size(); i++)
         GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].x, r[i % r.size()].y);
@@ -169,12 +148,12 @@ GEOSGeometry *geos_collection(const std::vector<board::ring> &rings, size_t from
     std::vector<GEOSGeometry *> polys;
     for (size_t i = from; i < rings.size(); i++)
         polys.push_back(geos_polygon(rings[i]));
-    return GEOSGeom_createCollection_r(geos(), GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
+    return GEOSGeom_createCollection_r(bench::geos(), GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
 }
 
 void count_geos(const GEOSGeometry *g, report *r)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     const int n = GEOSGetNumGeometries_r(h, g);
     r->rings = r->holes = r->vertices = 0;
     for (int k = 0; k < n; k++) {
@@ -187,7 +166,7 @@ void count_geos(const GEOSGeometry *g, report *r)
 
 GEOSGeometry *linear_ring(const board::ring &r)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
     for (unsigned i = 0; i <= r.size(); i++)
         GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].x, r[i % r.size()].y);
@@ -206,7 +185,7 @@ void collect_index(void *item, void *userdata)
  * features. */
 GEOSGeometry *region_of(const mat_cont_struc *c)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     std::vector<board::ring> isl, hol;
     int idx = 0;
     mat_cont_struc *poly = nullptr;
@@ -261,7 +240,7 @@ GEOSGeometry *region_of(const mat_cont_struc *c)
  * divided by want's perimeter, and want's island and hole counts. */
 void compare_region(const mat_cont_struc *res, const GEOSGeometry *want, report *r)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     GEOSGeometry *ours = region_of(res);
     GEOSGeometry *sym = GEOSSymDifference_r(h, want, ours);
     double a = 0, len = 0;
@@ -280,7 +259,7 @@ void compare_region(const mat_cont_struc *res, const GEOSGeometry *want, report 
 
 void compare_with_geos(const mat_cont_struc *res, const board::layer &L, report *r)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     GEOSGeometry *coll = geos_collection(board::flattened(L));
     GEOSGeometry *want = GEOSUnaryUnion_r(h, coll);
     compare_region(res, want, r);
@@ -321,7 +300,7 @@ report engine_union(int n, engine_kind kind)
 {
     if (kind == PLAIN)
         peak_manager::install();
-    const board::layer &L = layer(n);
+    const board::layer &L = board::cached_layer(n);
     std::vector<mat_cont_struc *> owned;
     std::vector<cont_op> ops =
         kind == FLAT ? flat_operands(board::flattened(L), 1, 1) : board::native_operands(L, &owned);
@@ -350,8 +329,8 @@ report engine_union(int n, engine_kind kind)
 
 report geos_union(int n, bool grid1)
 {
-    GEOSContextHandle_t h = geos();
-    GEOSGeometry *coll = geos_collection(board::flattened(layer(n)));
+    GEOSContextHandle_t h = bench::geos();
+    GEOSGeometry *coll = geos_collection(board::flattened(board::cached_layer(n)));
     report r;
     r.tries = -1;
     const auto t0 = std::chrono::steady_clock::now();
@@ -387,7 +366,7 @@ void count_clipper(const ClipperLib::PolyTree &tree, report *r)
 
 report clipper_union(int n)
 {
-    const std::vector<board::ring> rings = board::flattened(layer(n));
+    const std::vector<board::ring> rings = board::flattened(board::cached_layer(n));
     const ClipperLib::Paths paths = clipper_paths(rings, 0, rings.size());
     report r;
     r.tries = -1;
@@ -410,7 +389,7 @@ report boost_union(int n)
     typedef bp::polygon_data<long long> poly;
     typedef bp::polygon_with_holes_data<long long> poly_h;
     std::vector<poly> in;
-    for (const board::ring &rg : board::flattened(layer(n))) {
+    for (const board::ring &rg : board::flattened(board::cached_layer(n))) {
         std::vector<bp::point_data<long long>> pts;
         for (const board::xy &q : rg)
             pts.push_back(bp::point_data<long long>(llround(q.x), llround(q.y)));
@@ -458,7 +437,7 @@ report engine_plane(int m)
     if (res != nullptr) {
         count_ours(res, &r);
         /* outside the clock: GEOS's plane less the union of its holes */
-        GEOSContextHandle_t h = geos();
+        GEOSContextHandle_t h = bench::geos();
         const std::vector<board::ring> rings = board::flattened(P);
         GEOSGeometry *board_poly = geos_polygon(rings[0]);
         GEOSGeometry *holes = geos_collection(rings, 1);
@@ -492,7 +471,7 @@ report clipper_plane(int m)
 
 report geos_plane(int m)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
     GEOSGeometry *board_poly = geos_polygon(rings[0]);
     GEOSGeometry *holes = geos_collection(rings, 1);
@@ -517,7 +496,7 @@ void BM_Union(benchmark::State &state, int peer)
     if (const char *m = getenv("COP_RAY_MODE"))
         mat_cop_set_ray_mode(atoi(m));
     const int n = (int)state.range(0);
-    layer(n); /* generated in the parent, outside every child's clock */
+    board::cached_layer(n); /* generated in the parent, outside every child's clock */
     for (auto _ : state) {
         in_child(state, [&]() -> report {
             switch (peer) {

@@ -39,6 +39,7 @@
 
 #include <geos_c.h>
 
+#include "bench_geos.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_rays.h"
@@ -46,19 +47,6 @@
 #include "tov/tov_2d.h"
 
 namespace {
-
-void geos_quiet(const char *, ...) {}
-
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t h = [] {
-        GEOSContextHandle_t c = GEOS_init_r();
-        GEOSContext_setNoticeHandler_r(c, geos_quiet);
-        GEOSContext_setErrorHandler_r(c, geos_quiet);
-        return c;
-    }();
-    return h;
-}
 
 /* ---- the engine's result graph ---- */
 
@@ -112,7 +100,7 @@ struct flat_union {
 
 void add_ring_edges(const GEOSGeometry *ring, snapshot *s)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     const GEOSCoordSequence *seq = GEOSGeom_getCoordSeq_r(h, ring);
     unsigned n = 0;
     GEOSCoordSeq_getSize_r(h, seq, &n);
@@ -138,7 +126,7 @@ const flat_union &flat(int n)
     if (it != cache.end())
         return it->second;
     flat_union &u = cache[n];
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     const board::layer L = board::generate(n, 2024 + n);
     u.side = (double)L.side;
     std::vector<GEOSGeometry *> polys;
@@ -264,7 +252,7 @@ BENCHMARK(BM_LocateFlat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterati
 void BM_GeosPrepared(benchmark::State &state)
 {
     const flat_union &u = flat(10000);
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     const std::vector<dpt> pts = points(u.side, 1000000);
     long long in = 0;
     for (auto _ : state) {

@@ -45,6 +45,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include "bench_child.h"
+#include "bench_geos.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
@@ -61,28 +62,6 @@ struct report {
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
     double straight_hausdorff = -1, straight_over_2 = 0, straight_over_100 = 0, straight_short_by = 0;
 };
-
-void geos_quiet(const char *, ...) {}
-
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t h = [] {
-        GEOSContextHandle_t c = GEOS_init_r();
-        GEOSContext_setNoticeHandler_r(c, geos_quiet);
-        GEOSContext_setErrorHandler_r(c, geos_quiet);
-        return c;
-    }();
-    return h;
-}
-
-const board::layer &layer(int n)
-{
-    static std::map<int, board::layer> cache;
-    auto it = cache.find(n);
-    if (it == cache.end())
-        it = cache.emplace(n, board::generate(n, 2024 + n)).first;
-    return it->second;
-}
 
 double since(std::chrono::steady_clock::time_point t0)
 {
@@ -116,7 +95,7 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
 
 GEOSGeometry *geos_polygon(const board::ring &r)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
     for (unsigned i = 0; i <= r.size(); i++)
         GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].x, r[i % r.size()].y);
@@ -126,19 +105,19 @@ GEOSGeometry *geos_polygon(const board::ring &r)
 /* The union of the layer flattened to sag units of sagitta. */
 GEOSGeometry *geos_layer_union(int n, double sag = 20.0)
 {
-    const std::vector<board::ring> rings = board::flattened(layer(n), sag);
+    const std::vector<board::ring> rings = board::flattened(board::cached_layer(n), sag);
     std::vector<GEOSGeometry *> polys;
     for (const board::ring &r : rings)
         polys.push_back(geos_polygon(r));
-    GEOSGeometry *coll = GEOSGeom_createCollection_r(geos(), GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
-    GEOSGeometry *u = GEOSUnaryUnion_r(geos(), coll);
-    GEOSGeom_destroy_r(geos(), coll);
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(bench::geos(), GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
+    GEOSGeometry *u = GEOSUnaryUnion_r(bench::geos(), coll);
+    GEOSGeom_destroy_r(bench::geos(), coll);
     return u;
 }
 
 void count_geos(const GEOSGeometry *g, report *r)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     const int n = GEOSGetNumGeometries_r(h, g);
     r->rings = r->holes = r->vertices = 0;
     for (int k = 0; k < n; k++) {
@@ -159,7 +138,7 @@ int quad_segs(double d)
 
 GEOSGeometry *geos_buffer(GEOSGeometry *u, double d, bool mitre)
 {
-    return GEOSBufferWithStyle_r(geos(), u, d, quad_segs(d), GEOSBUF_CAP_ROUND,
+    return GEOSBufferWithStyle_r(bench::geos(), u, d, quad_segs(d), GEOSBUF_CAP_ROUND,
                                  mitre ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_ROUND, 10.0);
 }
 
@@ -178,7 +157,7 @@ report geos_case(int n, double d, bool mitre)
 
 report clipper_case(int n, double d, bool mitre)
 {
-    const std::vector<board::ring> rings = board::flattened(layer(n));
+    const std::vector<board::ring> rings = board::flattened(board::cached_layer(n));
     ClipperLib::Paths paths;
     for (const board::ring &q : rings) {
         ClipperLib::Path p;
@@ -210,7 +189,7 @@ report clipper_case(int n, double d, bool mitre)
 /* The result contour as a GEOS region (arcs flattened at 1 unit). */
 GEOSGeometry *region_of(const mat_cont_struc *c)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     std::vector<GEOSGeometry *> rings;
     int idx = 0;
     mat_cont_struc *poly = nullptr;
@@ -254,7 +233,7 @@ struct straight_check {
 
 straight_check check_straight(const mat_cont_struc *c, const GEOSGeometry *want, const GEOSGeometry *in, double d)
 {
-    GEOSContextHandle_t h = geos();
+    GEOSContextHandle_t h = bench::geos();
     GEOSGeometry *bound = GEOSBoundary_r(h, want), *in_bound = GEOSBoundary_r(h, in);
     const GEOSPreparedGeometry *prep = GEOSPrepare_r(h, bound), *in_prep = GEOSPrepare_r(h, in_bound);
     straight_check r;
@@ -298,7 +277,7 @@ straight_check check_straight(const mat_cont_struc *c, const GEOSGeometry *want,
 
 report ours_case(int n, double d)
 {
-    const board::layer &L = layer(n);
+    const board::layer &L = board::cached_layer(n);
     std::vector<mat_cont_struc *> owned;
     std::vector<cont_op> ops = board::native_operands(L, &owned);
     mat_cont_struc *u = nullptr;
@@ -326,7 +305,7 @@ report ours_case(int n, double d)
     /* GEOS's symmetric difference of the result's rings takes many minutes
      * on the holes of a 10^4-feature layer: 10^3 by default. */
     if (n <= (getenv("VEC_BENCH_COMPARE") ? 10000 : 1000)) {
-        GEOSContextHandle_t h = geos();
+        GEOSContextHandle_t h = bench::geos();
         /* The reference flattened finely (1 unit of sagitta), so that
          * the differences are ours rather than the peer's chords. */
         GEOSGeometry *gu = geos_layer_union(n, 1.0);
@@ -358,7 +337,7 @@ void BM_LayerOffset(benchmark::State &state, int peer)
 {
     const int n = (int)state.range(0);
     const double d = state.range(1) ? GROW : SHRINK;
-    layer(n);
+    board::cached_layer(n);
     for (auto _ : state)
         in_child(state, [&]() -> report {
             switch (peer) {

@@ -326,6 +326,16 @@ inline const layer &plane_with_holes(int m)
     return it->second;
 }
 
+/* The layer of n features that the layer benchmarks share; made once per n. */
+inline const layer &cached_layer(int n)
+{
+    static std::map<int, layer> cache;
+    auto it = cache.find(n);
+    if (it == cache.end())
+        it = cache.emplace(n, generate(n, 2024 + n)).first;
+    return it->second;
+}
+
 inline bool write(const layer &L, const char *path)
 {
     FILE *fp = fopen(path, "w");
