@@ -281,21 +281,33 @@ static int side_build(connect_work *w, mat_cont_struc *poly1, const mat_cont_str
     return splice(w, poly1, poly2, ne, p1, e1, ne, p2, e2, ne, joined);
 }
 
-int side_connect(mat_cont_struc *poly1, mat_cont_struc *poly2, int ne, char flag, mat_cont_struc **res_p,
-                 char *joined_p)
+typedef int (*connect_build_fn)(connect_work *w, mat_cont_struc *poly1, const mat_cont_struc *poly2, int ne,
+                                bool *joined);
+
+/* The common run of both connections after their argument checks: poly2
+ * turned when flag is clear, the builder run over the work lists and the
+ * joined polygon, if any, handed to the caller. */
+static int connect_run(connect_build_fn build, mat_cont_struc *poly1, mat_cont_struc *poly2, int ne, char flag,
+                       mat_cont_struc **res_p, char *joined_p)
 {
-    TOV_TRY(check_args(poly1, poly2, res_p, joined_p));
-    TOV_CHECK(ne >= 0 && ne < poly1->e.poly.nedge, "ne >= 0 && ne < nedges", ERR_ARG);
     if (!flag)
         TOV_TRY(mat__poly_change_dir(poly2));
     connect_work w;
     TOV_TRY(work_begin(&w, poly1, poly2));
     bool joined = false;
-    int st = side_build(&w, poly1, poly2, ne, &joined);
+    int st = build(&w, poly1, poly2, ne, &joined);
     if (st == 0 && joined)
         st = work_finish(&w, res_p, joined_p);
     work_free(&w);
-    return TOV_TRACED(st);
+    return st;
+}
+
+int side_connect(mat_cont_struc *poly1, mat_cont_struc *poly2, int ne, char flag, mat_cont_struc **res_p,
+                 char *joined_p)
+{
+    TOV_TRY(check_args(poly1, poly2, res_p, joined_p));
+    TOV_CHECK(ne >= 0 && ne < poly1->e.poly.nedge, "ne >= 0 && ne < nedges", ERR_ARG);
+    return TOV_TRACED(connect_run(side_build, poly1, poly2, ne, flag, res_p, joined_p));
 }
 
 static int corner_build(connect_work *w, mat_cont_struc *poly1, const mat_cont_struc *poly2, int ne, bool *joined)
@@ -348,16 +360,7 @@ int corner_connect(mat_cont_struc *poly1, mat_cont_struc *poly2, int ne, char fl
     if (poly1->e.poly.nedge < 2)
         return 0;
     TOV_CHECK(ne >= 0 && ne < poly1->e.poly.nedge, "ne >= 0 && ne < nedges", ERR_ARG);
-    if (!flag)
-        TOV_TRY(mat__poly_change_dir(poly2));
-    connect_work w;
-    TOV_TRY(work_begin(&w, poly1, poly2));
-    bool joined = false;
-    int st = corner_build(&w, poly1, poly2, ne, &joined);
-    if (st == 0 && joined)
-        st = work_finish(&w, res_p, joined_p);
-    work_free(&w);
-    return TOV_TRACED(st);
+    return TOV_TRACED(connect_run(corner_build, poly1, poly2, ne, flag, res_p, joined_p));
 }
 
 /* The first polygons of both contours and the first edge of the first that
