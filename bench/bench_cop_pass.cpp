@@ -134,34 +134,12 @@ std::vector<cont_op> flat_operands(const std::vector<board::ring> &rings, int op
     return out;
 }
 
-GEOSGeometry *geos_polygon(const board::ring &r)
-{
-    GEOSContextHandle_t h = bench::geos();
-    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
-    for (unsigned i = 0; i <= r.size(); i++)
-        GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].x, r[i % r.size()].y);
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
-}
-
 GEOSGeometry *geos_collection(const std::vector<board::ring> &rings, size_t from = 0)
 {
     std::vector<GEOSGeometry *> polys;
     for (size_t i = from; i < rings.size(); i++)
-        polys.push_back(geos_polygon(rings[i]));
+        polys.push_back(bench::geos_polygon(rings[i]));
     return GEOSGeom_createCollection_r(bench::geos(), GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
-}
-
-void count_geos(const GEOSGeometry *g, report *r)
-{
-    GEOSContextHandle_t h = bench::geos();
-    const int n = GEOSGetNumGeometries_r(h, g);
-    r->rings = r->holes = r->vertices = 0;
-    for (int k = 0; k < n; k++) {
-        const GEOSGeometry *p = GEOSGetGeometryN_r(h, g, k);
-        r->rings += 1 + GEOSGetNumInteriorRings_r(h, p);
-        r->holes += GEOSGetNumInteriorRings_r(h, p);
-        r->vertices += GEOSGetNumCoordinates_r(h, p);
-    }
 }
 
 GEOSGeometry *linear_ring(const board::ring &r)
@@ -249,7 +227,7 @@ void compare_region(const mat_cont_struc *res, const GEOSGeometry *want, report 
     GEOSLength_r(h, want, &len);
     r->symdiff_per_perimeter = sym == nullptr ? -2 : (len > 0 ? a / len : 0);
     report g;
-    count_geos(want, &g);
+    bench::count_geos(want, &g);
     r->geos_islands = GEOSGetNumGeometries_r(h, want);
     r->geos_holes = g.holes;
     GEOSGeom_destroy_r(h, ours);
@@ -338,7 +316,7 @@ report geos_union(int n, bool grid1)
     GEOSGeometry *u = grid1 ? GEOSUnaryUnionPrec_r(h, coll, 1.0) : GEOSUnaryUnion_r(h, coll);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
-    count_geos(u, &r);
+    bench::count_geos(u, &r);
     return r;
 }
 
@@ -439,7 +417,7 @@ report engine_plane(int m)
         /* outside the clock: GEOS's plane less the union of its holes */
         GEOSContextHandle_t h = bench::geos();
         const std::vector<board::ring> rings = board::flattened(P);
-        GEOSGeometry *board_poly = geos_polygon(rings[0]);
+        GEOSGeometry *board_poly = bench::geos_polygon(rings[0]);
         GEOSGeometry *holes = geos_collection(rings, 1);
         GEOSGeometry *u = GEOSUnaryUnion_r(h, holes);
         GEOSGeometry *want = GEOSDifference_r(h, board_poly, u);
@@ -473,7 +451,7 @@ report geos_plane(int m)
 {
     GEOSContextHandle_t h = bench::geos();
     const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
-    GEOSGeometry *board_poly = geos_polygon(rings[0]);
+    GEOSGeometry *board_poly = bench::geos_polygon(rings[0]);
     GEOSGeometry *holes = geos_collection(rings, 1);
     report r;
     r.tries = -1;
@@ -483,7 +461,7 @@ report geos_plane(int m)
     GEOSGeometry *d = GEOSDifference_r(h, board_poly, u);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
-    count_geos(d, &r);
+    bench::count_geos(d, &r);
     return r;
 }
 

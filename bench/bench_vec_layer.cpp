@@ -93,39 +93,17 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
 
 /* ---- GEOS ---- */
 
-GEOSGeometry *geos_polygon(const board::ring &r)
-{
-    GEOSContextHandle_t h = bench::geos();
-    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
-    for (unsigned i = 0; i <= r.size(); i++)
-        GEOSCoordSeq_setXY_r(h, seq, i, r[i % r.size()].x, r[i % r.size()].y);
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
-}
-
 /* The union of the layer flattened to sag units of sagitta. */
 GEOSGeometry *geos_layer_union(int n, double sag = 20.0)
 {
     const std::vector<board::ring> rings = board::flattened(board::cached_layer(n), sag);
     std::vector<GEOSGeometry *> polys;
     for (const board::ring &r : rings)
-        polys.push_back(geos_polygon(r));
+        polys.push_back(bench::geos_polygon(r));
     GEOSGeometry *coll = GEOSGeom_createCollection_r(bench::geos(), GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
     GEOSGeometry *u = GEOSUnaryUnion_r(bench::geos(), coll);
     GEOSGeom_destroy_r(bench::geos(), coll);
     return u;
-}
-
-void count_geos(const GEOSGeometry *g, report *r)
-{
-    GEOSContextHandle_t h = bench::geos();
-    const int n = GEOSGetNumGeometries_r(h, g);
-    r->rings = r->holes = r->vertices = 0;
-    for (int k = 0; k < n; k++) {
-        const GEOSGeometry *p = GEOSGetGeometryN_r(h, g, k);
-        r->rings += 1 + GEOSGetNumInteriorRings_r(h, p);
-        r->holes += GEOSGetNumInteriorRings_r(h, p);
-        r->vertices += GEOSGetNumCoordinates_r(h, p);
-    }
 }
 
 /* Segments a quarter turn that keep the chord of a round join of radius d
@@ -149,7 +127,7 @@ report geos_case(int n, double d, bool mitre)
     const auto t0 = std::chrono::steady_clock::now();
     GEOSGeometry *b = geos_buffer(u, d, mitre);
     r.seconds = since(t0);
-    count_geos(b, &r);
+    bench::count_geos(b, &r);
     return r;
 }
 
@@ -196,7 +174,7 @@ GEOSGeometry *region_of(const mat_cont_struc *c)
     while (mat__cont_get_next_poly(c, &idx, &poly) == 0 && poly != nullptr) {
         board::ring r = board::ring_of(poly);
         if (r.size() >= 3)
-            rings.push_back(geos_polygon(r));
+            rings.push_back(bench::geos_polygon(r));
         if (idx < 0)
             break;
     }
@@ -317,7 +295,7 @@ report ours_case(int n, double d)
         GEOSLength_r(h, want, &len);
         r.symdiff_per_perimeter = len > 0 ? a / len : 0;
         report g;
-        count_geos(want, &g);
+        bench::count_geos(want, &g);
         r.geos_islands = GEOSGetNumGeometries_r(h, want);
         r.geos_holes = g.holes;
         GEOSGeometry *in = region_of(u);
