@@ -13,6 +13,7 @@
 
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_build.h"
 #include "mat/query/mat_dist.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_int_scratch.h"
@@ -97,16 +98,6 @@ static bool edge_dir(const mat_cont_struc *e, char at_start, dpt *t)
     t->x = n.y;
     t->y = -n.x;
     return true;
-}
-
-static mat_cont_struc make_seg(point a, point b)
-{
-    mat_cont_struc r;
-    memset(&r, 0, sizeof r);
-    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
-    r.e.seg.ps = a;
-    r.e.seg.pe = b;
-    return r;
 }
 
 /* A copy of the edge with one end moved (arcs fixed as by a trim). */
@@ -283,7 +274,7 @@ int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_
     if (mat__vec_norm_to_edge(first, 0, &na) != 0 || mat__vec_norm_to_edge(last, 1, &nb) != 0)
         return 0;
     const point a = e_pe(first), b = e_ps(last);
-    *bridge_p = make_seg(a, b);
+    *bridge_p = mat_cont_seg_rec(a, b);
     *n_edges_p = 1;
     dpt pc;
     bool ok = false;
@@ -594,15 +585,15 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     const mat_cont_struc *f0 = &offset_line->s[0];
     const bool closing = pt_within(nw.e.seg.ps, e_ps(f0), 10) && pt_within(nw.e.seg.pe, e_pe(f0), 10);
     if (have_p && !(offset_line->num == 2 && closing && pt_within(P, e_pe(f0), 10))) {
-        res->second = make_seg(P, nw.e.seg.pe);
+        res->second = mat_cont_seg_rec(P, nw.e.seg.pe);
         if (pt_dist_i(nw.e.seg.pe, P) > 9) {
-            res->first = make_seg(last->e.seg.ps, P);
+            res->first = mat_cont_seg_rec(last->e.seg.ps, P);
         } else {
             TOV_CHECK(nlen >= 10 || !mat_vec_side_skip, "dist >= 10 || !allow_side_skip", MAT_VEC_ERR_ARG);
             const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
             const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
-            res->first = make_seg(last->e.seg.ps, q);
-            res->second = make_seg(q, r);
+            res->first = mat_cont_seg_rec(last->e.seg.ps, q);
+            res->second = mat_cont_seg_rec(q, r);
         }
         res->drop_last = 1;
         return 0;
@@ -641,16 +632,16 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
             a.pe = ma;
             c.ps = mc;
         }
-        res->first = make_seg(a.ps, a.pe);
-        res->second = make_seg(a.pe, c.ps);
-        res->third = make_seg(c.ps, c.pe);
+        res->first = mat_cont_seg_rec(a.ps, a.pe);
+        res->second = mat_cont_seg_rec(a.pe, c.ps);
+        res->third = mat_cont_seg_rec(c.ps, c.pe);
         if (!(in1 || in2)) {
             int o1 = 0, o2 = 0;
             TOV_TRY(mat__vec_project_on_seg(&a.ps, &res->second.e.seg, &foot, &o1));
             TOV_TRY(mat__vec_project_on_seg(&c.pe, &res->second.e.seg, &foot, &o2));
             if (o1 || o2) {
                 res->first = *last;
-                res->second = make_seg(last->e.seg.pe, nw.e.seg.ps);
+                res->second = mat_cont_seg_rec(last->e.seg.pe, nw.e.seg.ps);
                 res->third = nw;
             }
         }
@@ -665,7 +656,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         res->tri_connect = 0;
         return 0;
     }
-    mat_cont_struc b = make_seg(last->e.seg.pe, nw.e.seg.ps);
+    mat_cont_struc b = mat_cont_seg_rec(last->e.seg.pe, nw.e.seg.ps);
     mat_cont_struc l = *last;
     char fold = 0, cut = 0;
     TOV_TRY(mat_vec_spike_cut(&l, &nw, 0, mat_vec_tol_base / 4, !closing, &fold, &cut, &b));
@@ -688,9 +679,9 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
             const int ext = mat_trunc(fabs(distance));
             if (mat_vec_prolong_seg(ext, 1, &last->e.seg, &a) == 0 &&
                 mat_vec_prolong_seg(ext, 0, &nw.e.seg, &c) == 0) {
-                res->first = make_seg(a.ps, a.pe);
-                res->second = make_seg(a.pe, c.ps);
-                res->third = make_seg(c.ps, c.pe);
+                res->first = mat_cont_seg_rec(a.ps, a.pe);
+                res->second = mat_cont_seg_rec(a.pe, c.ps);
+                res->third = mat_cont_seg_rec(c.ps, c.pe);
             }
         }
     }
@@ -782,15 +773,15 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         if (mat_vec_ip_line.num >= 1) {
             P = mat_vec_ip_line.pt[0];
             if (is_seg(last)) {
-                res->first = make_seg(last->e.seg.ps, P);
+                res->first = mat_cont_seg_rec(last->e.seg.ps, P);
                 res->drop_last = 1;
             } else {
-                res->first = make_seg(last->e.seg.pe, P);
+                res->first = mat_cont_seg_rec(last->e.seg.pe, P);
             }
             if (is_seg(new_edge)) {
-                res->second = make_seg(P, new_edge->e.seg.pe);
+                res->second = mat_cont_seg_rec(P, new_edge->e.seg.pe);
             } else {
-                res->second = make_seg(P, new_edge->e.seg.ps);
+                res->second = mat_cont_seg_rec(P, new_edge->e.seg.ps);
                 res->third = *new_edge;
                 res->tri_connect = 1;
             }
@@ -826,7 +817,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     int nb = 0;
     TOV_TRY(mat_vec_bridge(last, new_edge, &res->first, &nb));
     if (nb == 0)
-        res->first = make_seg(e_pe(last), e_ps(new_edge));
+        res->first = mat_cont_seg_rec(e_pe(last), e_ps(new_edge));
     res->second = *new_edge;
     res->connected = 1;
     return 0;
@@ -1432,7 +1423,7 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             int nb = 0;
             TOV_TRY(mat_vec_bridge(l, f, &b, &nb));
             if (nb == 0)
-                b = make_seg(e_pe(l), e_ps(f));
+                b = mat_cont_seg_rec(e_pe(l), e_ps(f));
             double bulge = 0;
             bool append = true;
             if (is_arc(&b) &&

@@ -12,6 +12,7 @@
 
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_build.h"
 #include "mat/query/mat_dist.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
@@ -351,31 +352,9 @@ static void centre3(point p1, point p2, point p3, int direction, point *centre, 
     *quarter = fabs(arc_sweep(&a)) <= M_PI / 2;
 }
 
-static mat_cont_struc seg_rec(point a, point b)
-{
-    mat_cont_struc r;
-    memset(&r, 0, sizeof r);
-    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
-    r.e.seg.ps = a;
-    r.e.seg.pe = b;
-    return r;
-}
-
-static mat_cont_struc arc_rec(point a, point b, point c, int cw)
-{
-    mat_cont_struc r;
-    memset(&r, 0, sizeof r);
-    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_CURVE);
-    r.e.curve.ps = a;
-    r.e.curve.pe = b;
-    r.e.curve.pc = c;
-    MAT_CURVE_SET_CW(r.e.curve.flags, cw);
-    return r;
-}
-
 static int sa_add_seg(point a, point b, sa *sa)
 {
-    const mat_cont_struc r = seg_rec(a, b);
+    const mat_cont_struc r = mat_cont_seg_rec(a, b);
     TOV_TRY(mat_vec_sa_append(&r, sa, 100));
     return 0;
 }
@@ -388,7 +367,7 @@ static int sa_add_arc3(point a, point m, point b, int cw, sa *sa)
     centre3(a, m, b, cw ? 1 : -1, &c, &found, &quarter);
     if (!found || !quarter)
         return sa_add_seg(a, b, sa);
-    const mat_cont_struc r = arc_rec(a, b, c, cw);
+    const mat_cont_struc r = mat_cont_curve_rec(a, b, c, cw);
     TOV_TRY(mat_vec_sa_append(&r, sa, 100));
     return 0;
 }
@@ -446,7 +425,7 @@ static int stretch_edge(const mat_cont_struc *edge, point p_start, point p_end, 
     const point qf[2] = {q[2], q[6]};
     TOV_TRY(deviation(p_start, p_end, c1, f1, cw, qf, 2, &F));
     if (F <= tol) {
-        const mat_cont_struc rec = arc_rec(p_start, p_end, c1, cw);
+        const mat_cont_struc rec = mat_cont_curve_rec(p_start, p_end, c1, cw);
         TOV_TRY(mat_vec_sa_append(&rec, sa, 100));
         return 0;
     }
@@ -463,12 +442,12 @@ static int stretch_edge(const mat_cont_struc *edge, point p_start, point p_end, 
     const double H = (fa && fb) ? (ha > hb ? ha : hb) : DBL_MAX;
     if (H <= tol) {
         if (H < F) {
-            mat_cont_struc h1 = fa ? arc_rec(p_start, q[4], ca, cw) : seg_rec(p_start, q[4]);
-            mat_cont_struc h2 = fb ? arc_rec(q[4], p_end, cb, cw) : seg_rec(q[4], p_end);
+            mat_cont_struc h1 = fa ? mat_cont_curve_rec(p_start, q[4], ca, cw) : mat_cont_seg_rec(p_start, q[4]);
+            mat_cont_struc h2 = fb ? mat_cont_curve_rec(q[4], p_end, cb, cw) : mat_cont_seg_rec(q[4], p_end);
             TOV_TRY(mat_vec_sa_append(&h1, sa, 100));
             TOV_TRY(mat_vec_sa_append(&h2, sa, 100));
         } else {
-            const mat_cont_struc rec = arc_rec(p_start, p_end, c1, cw);
+            const mat_cont_struc rec = mat_cont_curve_rec(p_start, p_end, c1, cw);
             TOV_TRY(mat_vec_sa_append(&rec, sa, 100));
         }
         return 0;
