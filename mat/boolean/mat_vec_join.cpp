@@ -1305,6 +1305,167 @@ static bool between(const mat_cont_struc *new_edge, const mat_cont_struc *edge, 
     return true;
 }
 
+static bool in_range(dpt p)
+{
+    return fabs(p.x) < 2147483647.0 && fabs(p.y) < 2147483647.0;
+}
+
+/* Crossing of the lines p + a·u and q + b·v; false when nearly parallel. */
+static bool line_cross(dpt p, dpt u, dpt q, dpt v, double *a, double *b)
+{
+    const double den = u.x * v.y - u.y * v.x;
+    if (fabs(den) < 0.01)
+        return false;
+    const double wx = q.x - p.x, wy = q.y - p.y;
+    *a = (wx * v.y - wy * v.x) / den;
+    *b = (wx * u.y - wy * u.x) / den;
+    return true;
+}
+
+static point round_pt(dpt p)
+{
+    return {mat_round(p.x), mat_round(p.y)};
+}
+
+/* The corners at an arc whose offset shrinks to (nearly) a point.  As a
+ * tiny edge, the arc's offset would be absorbed into the line's last record
+ * and the next offset edge joined to that record, whose prolongation runs
+ * into the margin of a corner at either end of the arc when that corner
+ * opens (the offsets on its two sides part).  Such a corner is mitred from
+ * the arc's own end lines instead: the line through the arc's start (end)
+ * moved by the distance along its normal there, in the arc's direction
+ * there (Es, ts and Ee, te below).
+ *  - Before the arc, when the corner from the last segment to the arc opens:
+ *    the last segment ends where its line meets the start line (within L
+ *    on both), and the line goes on to the arc's offset: the chord Es -> Ee
+ *    while the offset keeps a radius, else the crossing Y of the two end
+ *    lines (the offset taken through the centre).  Otherwise the last
+ *    segment is bent to Ee (as a tiny edge is absorbed) or, without a
+ *    radius, cut or prolonged to the end line.
+ *  - After the arc, when the corner to the next edge opens: the mitre leg
+ *    along the end line up to the crossing with the next offset edge
+ *    prolonged back (within L), or clipped at L with a segment to the next
+ *    edge prolonged back by L, as a segment corner is clipped; the next
+ *    join meets the leg in line.
+ * *done is 0 when neither corner applies: the caller then absorbs the
+ * arc's offset as usual. */
+static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc *poly = eng->poly;
+    const double d = eng->distance;
+    if (!is_arc(in_edge) || line->num == 0 || !is_seg(&line->s[line->num - 1]))
+        return 0;
+    const mat_cont_struc lr = line->s[line->num - 1];
+    dpt ns, ne, t0;
+    if (mat__vec_norm_to_edge(in_edge, 1, &ns) != 0 || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 ||
+        !edge_dir(&lr, 0, &t0))
+        return 0;
+    const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
+    const mat_curve &c = in_edge->e.curve;
+    const dpt Es = {c.ps.x + d * ns.x, c.ps.y + d * ns.y}, Ee = {c.pe.x + d * ne.x, c.pe.y + d * ne.y};
+    const double R = pt_dist(c.pe, c.pc);
+    const bool has_radius = (MAT_CURVE_GET_CW(c.flags) ? R + d : R - d) >= 0.5;
+    const double L = mat_vec_corner_len;
+    const dpt lp = {(double)lr.e.seg.pe.x, (double)lr.e.seg.pe.y};
+    const double tol2 = 2.0 * mat_vec_tol;
+
+    /* Before the arc. */
+    bool pre = false;
+    dpt P = lp, A = Ee, B = Ee;
+    double a = 0, b = 0;
+    if ((t0.x * ts.y - t0.y * ts.x) * d < 0 && line_cross(lp, t0, Es, ts, &a, &b) && a > -tol2 && a <= L + 2 &&
+        b <= 0 && b >= -(L + 2)) {
+        pre = true;
+        P = {lp.x + a * t0.x, lp.y + a * t0.y};
+        A = Es;
+        if (!has_radius) {
+            double a2 = 0, b2 = 0;
+            A = {c.pc.x + 0.0, c.pc.y + 0.0};
+            if (line_cross(Es, ts, Ee, te, &a2, &b2))
+                A = {Es.x + a2 * ts.x, Es.y + a2 * ts.y};
+            B = A;
+        }
+    } else if (has_radius) {
+        if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
+            return 0;
+        P = A = B = Ee;
+    } else {
+        if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
+            return 0;
+        P = A = B = {lp.x + a * t0.x, lp.y + a * t0.y};
+    }
+
+    /* After the arc: the next edge the engine offsets (the main loop skips
+     * specks). */
+    const mat_cont_struc *next_in = NULL;
+    const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
+    const int m = poly->e.poly.nedge;
+    for (int i = (int)idx + 1; !last && idx >= 0 && i < m && !next_in; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
+            next_in = e;
+    }
+    bool post = false, clipped = false;
+    dpt t2;
+    mat_cont_struc next_off, back, leg;
+    point Pn = round_pt(B);
+    if (next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
+        mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 && edge_size(&next_off) >= mat_vec_tol &&
+        mat__vec_prolong_edge(&next_off, mat_trunc(L) + 2, 1, &back) == 0) {
+        const dpt F = {B.x + L * te.x, B.y + L * te.y}, G = {B.x + 10 * L * te.x, B.y + 10 * L * te.y};
+        if (in_range(B) && in_range(G)) {
+            leg = mat_cont_seg_rec(round_pt(B), round_pt(F));
+            TOV_TRY(scratch_ip(&mat_vec_ip_line));
+            TOV_TRY(mat__int_seg2seg(&leg.e.seg, &back.e.seg, &mat_vec_ip_line, 0));
+            if (mat_vec_ip_line.num >= 1) {
+                Pn = mat_vec_ip_line.pt[0];
+                post = true;
+            } else {
+                /* No crossing within L: clipped, when the lines meet
+                 * within 10 L. */
+                mat_cont_struc far_leg = leg, far_back;
+                far_leg.e.seg.pe = round_pt(G);
+                if (mat__vec_prolong_edge(&next_off, mat_trunc(10 * L), 1, &far_back) == 0) {
+                    TOV_TRY(mat__int_seg2seg(&far_leg.e.seg, &far_back.e.seg, &mat_vec_ip_line, 0));
+                    post = clipped = mat_vec_ip_line.num >= 1;
+                }
+            }
+        }
+    }
+    if (!pre && !post)
+        return 0;
+    if (!in_range(P) || !in_range(A))
+        return 0;
+    *done = true;
+    const point p_i = round_pt(P), a_i = round_pt(A), b_i = round_pt(B);
+    if (!pt_eq(p_i, e_pe(&lr))) {
+        mat_cont_struc moved;
+        TOV_TRY(set_end(&lr, p_i, 0, &moved));
+        line->num--;
+        TOV_TRY(mat_vec_append(eng, &moved, last));
+    }
+    const point path[2] = {a_i, b_i};
+    point at = p_i;
+    for (const point &q : path)
+        if (!pt_eq(q, at)) {
+            const mat_cont_struc piece = mat_cont_seg_rec(at, q);
+            TOV_TRY(mat_vec_append(eng, &piece, last));
+            at = q;
+        }
+    if (clipped) {
+        const mat_cont_struc clip = mat_cont_seg_rec(leg.e.seg.pe, back.e.seg.ps);
+        TOV_TRY(mat_vec_append(eng, &leg, last));
+        TOV_TRY(mat_vec_append(eng, &clip, last));
+    } else if (post && !pt_eq(Pn, at)) {
+        const mat_cont_struc to_p = mat_cont_seg_rec(at, Pn);
+        TOV_TRY(mat_vec_append(eng, &to_p, last));
+    }
+    return 0;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -1325,6 +1486,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     /* Everything below may drop or change the last record. */
     mat_vec_line_touched(line, line->num - 2);
     if (edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
+        bool done = false;
+        TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
+        if (done)
+            return 0;
         const mat_cont_struc lr = line->s[line->num - 1];
         if (pt_dist(e_pe(&lr), e_pe(new_edge)) + 0.5 <= mat_vec_tol) {
             mat_cont_struc moved;

@@ -373,45 +373,72 @@ TEST_F(VecOffset, SlitGrowsIntoStrip)
 
 namespace {
 
-/* A notch whose arc (radius just under the distance) vanishes when the
- * island grows, next to a sharp corner: the offsets of the notch's two
- * sides are joined at their crossing, which cuts into the corner's margin
- * (over 4000 units short of the distance).  Disabled until vanished arcs
- * keep their end tangents in the corner joins. */
-TEST_F(VecOffset, DISABLED_VanishedNotchArcNextToCorner)
+/* The least distance from the outline of `out` to the outline of `in`,
+ * sampled every 100 units along `out`. */
+double outline_gap(const mat_cont_struc *in, const mat_cont_struc *out, bool flip = false)
 {
-    mat_cont_struc *poly = off_poly({{{173818, 207528}},
-                                     {{246883, 280593}},
-                                     {{273427, 291000}, true, {141201, 589200}, false},
-                                     {{349516, 291000}},
-                                     {{228720, 170204}, true, {242800, 156001}, false},
-                                     {{222945, 158401}}});
-    ASSERT_TRUE(poly);
-    Freer f{poly};
-    ASSERT_EQ(MAT_POLY_GET_ISLAND(poly), 1);
-    mat_cont_struc *out = nullptr;
-    ASSERT_EQ(mat__vec_offset_poly(poly, 20000, 0, &out), 0);
-    Freer g{out};
-    ASSERT_TRUE(out);
-    /* No point of the result's outline comes closer to the input's
-     * outline than the distance (the mitres go farther, so GEOS's mitre
-     * limit is no oracle here). */
     OffGeos geos;
-    GEOSGeometry *in = geos.area(poly, 1);
-    GEOSGeometry *got = geos.area(out, 1);
-    GEOSGeometry *in_bound = GEOSBoundary_r(geos.h, in);
-    GEOSGeometry *got_bound = GEOSBoundary_r(geos.h, got);
-    GEOSGeometry *dense = GEOSDensify_r(geos.h, got_bound, 100.0);
+    GEOSGeometry *a = geos.area(in, 1, flip);
+    GEOSGeometry *b = geos.area(out, 1, flip);
+    GEOSGeometry *a_bound = GEOSBoundary_r(geos.h, a);
+    GEOSGeometry *b_bound = GEOSBoundary_r(geos.h, b);
+    GEOSGeometry *dense = GEOSDensify_r(geos.h, b_bound, 100.0);
     GEOSGeometry *pts = GEOSGeom_extractUniquePoints_r(geos.h, dense);
     double nearest = 1e300;
+    if (GEOSGetNumGeometries_r(geos.h, pts) < 3)
+        nearest = -1;
     for (int i = 0; i < GEOSGetNumGeometries_r(geos.h, pts); i++) {
         double dist = 0;
-        GEOSDistance_r(geos.h, GEOSGetGeometryN_r(geos.h, pts, i), in_bound, &dist);
+        GEOSDistance_r(geos.h, GEOSGetGeometryN_r(geos.h, pts, i), a_bound, &dist);
         nearest = std::min(nearest, dist);
     }
-    EXPECT_GE(nearest, 20000 - 2.0);
-    for (GEOSGeometry *x : {in, got, in_bound, got_bound, dense, pts})
+    for (GEOSGeometry *x : {a, b, a_bound, b_bound, dense, pts})
         GEOSGeom_destroy_r(geos.h, x);
+    return nearest;
+}
+
+TEST_F(VecOffset, VanishedNotchArcNextToCorner)
+{
+    /* A notch arc of radius 20000 ends at a sharp convex corner; grown by
+     * about its radius, the arc's offset shrinks to a point and the corner
+     * after it must still be mitred from the arc's end direction (joined
+     * from the notch's other side, the outline cut over 4000 units into the
+     * corner's margin).  With the radius under the distance the arc's offset
+     * is taken through its centre.  No
+     * point of the result's outline may come closer to the input's outline
+     * than the distance (the mitres go farther, so GEOS's mitre limit is no
+     * oracle here).  The hole with the same outline is grown by the negative
+     * distance. */
+    const std::vector<OffEdge> edges = {{{173818, 207528}},
+                                        {{246883, 280593}},
+                                        {{273427, 291000}, true, {141201, 589200}, false},
+                                        {{349516, 291000}},
+                                        {{228720, 170204}, true, {242800, 156001}, false},
+                                        {{222945, 158401}}};
+    mat_cont_struc *island = off_poly(edges);
+    ASSERT_TRUE(island);
+    Freer f{island};
+    ASSERT_EQ(MAT_POLY_GET_ISLAND(island), 1);
+    std::vector<OffEdge> rev;
+    for (size_t i = edges.size(); i-- > 0;) {
+        const OffEdge &e = edges[i];
+        const OffEdge &nx = edges[(i + 1) % edges.size()];
+        rev.push_back({nx.p, e.arc, e.c, !e.cw});
+    }
+    mat_cont_struc *hole = off_poly(rev);
+    ASSERT_TRUE(hole);
+    Freer h{hole};
+    ASSERT_EQ(MAT_POLY_GET_ISLAND(hole), 0);
+    for (double d : {19950.0, 20000.0, 20040.0, 20090.0, 20500.0}) {
+        for (mat_cont_struc *p : {island, hole}) {
+            mat_cont_struc *out = nullptr;
+            const bool is_hole = p == hole;
+            ASSERT_EQ(mat__vec_offset_poly(p, is_hole ? -d : d, 0, &out), 0) << d;
+            Freer g{out};
+            ASSERT_TRUE(out) << d;
+            EXPECT_GE(outline_gap(p, out, is_hole), d - 2.0) << d << " hole " << is_hole;
+        }
+    }
 }
 
 } // namespace
