@@ -13,12 +13,15 @@
  *                 index
  *       clipper   one Execute(ctDifference): subject the board, clip all
  *                 holes flattened at 20 units of sagitta, pftNonZero
+ *       clipper_fine  the same at 1 unit of sagitta (its counts show
+ *                 what the coarser flattening separates or merges)
  *       geos      GEOSUnaryUnion_r of the flattened holes, then
  *                 GEOSDifference_r from the board
  *
- * Times are CPU seconds.  Every case runs in a child process (fork) so that its peak RSS (wait4)
- * is its own.  Counters: seconds, us per hole, fast-path results,
- * declines (trailing-island declines apart), restores and preserves,
+ * Times are CPU seconds.  Every case runs in a child process (fork) so
+ * that its peak RSS (wait4) is its own.  Counters: seconds, us per hole,
+ * fast-path results, declines (trailing-island declines apart), results
+ * that also cut trailing islands, restores and preserves,
  * the holes and islands of the result, peak RSS in MB.  The default path at
  * 10^5 holes and the full engine above 5,000 run only with
  * COP_LOCAL_BENCH_LARGE set (they copy, or rebuild, the whole plane).
@@ -51,7 +54,7 @@ namespace {
 
 struct report {
     double seconds = 0;
-    double taken = 0, declined = 0, trailing = 0, restores = 0, preserves = 0;
+    double taken = 0, declined = 0, trailing = 0, cuts = 0, restores = 0, preserves = 0;
     double holes = 0, islands = 0, status = 0;
 };
 
@@ -81,6 +84,7 @@ void in_child(benchmark::State &state, int m, const std::function<report()> &fn)
     state.counters["taken"] = r.taken;
     state.counters["declined"] = r.declined;
     state.counters["trailing_declines"] = r.trailing;
+    state.counters["trailing_cuts"] = r.cuts;
     state.counters["restores"] = r.restores;
     state.counters["preserves"] = r.preserves;
     state.counters["holes"] = r.holes;
@@ -157,6 +161,7 @@ report incremental(int m, bool local)
     r.taken = (double)(st->taken - s0.taken);
     r.declined = (double)(st->declined - s0.declined);
     r.trailing = (double)(st->trailing - s0.trailing);
+    r.cuts = (double)(st->trailing_cuts - s0.trailing_cuts);
     r.restores = (double)(st->restores - s0.restores);
     r.preserves = (double)(st->preserves - s0.preserves);
     count_result(cont, &r);
@@ -190,9 +195,9 @@ ClipperLib::Path clipper_path(const board::ring &rg)
     return p;
 }
 
-report clipper(int m)
+report clipper(int m, double sag = 20.0)
 {
-    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m), sag);
     ClipperLib::Paths subj, clip;
     subj.push_back(clipper_path(rings[0]));
     for (size_t i = 1; i < rings.size(); i++)
@@ -258,6 +263,8 @@ void BM_PlaneHoles(benchmark::State &state, int which)
                 return full_engine(m);
             case 3:
                 return clipper(m);
+            case 5:
+                return clipper(m, 1.0);
             default:
                 return geos(m);
             }
@@ -278,6 +285,7 @@ BENCHMARK_CAPTURE(BM_PlaneHoles, local, 0)->Apply([](benchmark::internal::Benchm
 BENCHMARK_CAPTURE(BM_PlaneHoles, hole, 1)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 10000); });
 BENCHMARK_CAPTURE(BM_PlaneHoles, full, 2)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 5000); });
 BENCHMARK_CAPTURE(BM_PlaneHoles, clipper, 3)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 100000); });
+BENCHMARK_CAPTURE(BM_PlaneHoles, clipper_fine, 5)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 10000); });
 BENCHMARK_CAPTURE(BM_PlaneHoles, geos, 4)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 100000); });
 
 } // namespace

@@ -674,18 +674,6 @@ int holes_of(const mat_cont_struc *c)
     return holes;
 }
 
-/* The used records of two contours agree, the headers' index ids aside. */
-bool same_records(const mat_cont_struc *a, const mat_cont_struc *b)
-{
-    if (a->e.hdr.nrec != b->e.hdr.nrec)
-        return false;
-    mat_cont_struc ha = a[0], hb = b[0];
-    ha.e.hdr.h_ind_id = hb.e.hdr.h_ind_id = 0;
-    ha.e.hdr.nalloc = hb.e.hdr.nalloc = 0;
-    return memcmp(&ha, &hb, sizeof ha) == 0 &&
-           memcmp(a + 1, b + 1, (size_t)(a->e.hdr.nrec - 1) * sizeof(mat_cont_struc)) == 0;
-}
-
 TEST_F(CopDo, HoleFastPathAddsAClearShapeAsAHole)
 {
     /* 5 x 5 holes of radius 5000 at a pitch of 20000. */
@@ -801,6 +789,27 @@ double full_engine_area(const mat_cont_struc *plane, cont_op sub, int *holes, in
     return a;
 }
 
+/* Every hole behind a trailing island lies in that island's box (a hole
+ * of the main island appended there would read as the island's hole). */
+bool trailing_holes_inside(const mat_cont_struc *c)
+{
+    const limits *isl = nullptr;
+    for (int nr = c[2].e.poly.next_isl; nr > 2 && nr < c->e.hdr.nrec;) {
+        if (MAT_REC_TYPE(&c[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        const limits *b = &c[nr + 1].e.lim.limits;
+        if (MAT_POLY_GET_ISLAND(&c[nr]))
+            isl = b;
+        else if (isl == nullptr || b->x_min < isl->x_min || b->x_max > isl->x_max || b->y_min < isl->y_min ||
+                 b->y_max > isl->y_max)
+            return false;
+        nr += c[nr].e.poly.nedge + 2;
+    }
+    return true;
+}
+
 TEST_F(CopDo, LocalDifferenceWorksInPlace)
 {
     cop_setup setup;
@@ -868,12 +877,26 @@ TEST_F(CopDo, LocalDifferenceWorksInPlace)
             EXPECT_EQ(holes, clear_holes);
             EXPECT_EQ(islands, clear_islands);
             EXPECT_NEAR(-exact_area(res), clear_area, 2e6);
+            /* One on the trailing island is cut in place too: the island
+             * less the circle (an island with a hole) stays behind. */
             std::vector<cont_op> near = {cont_shape_op(res, 1), circle_op(20000, 20000, 1000, 3)};
+            int near_holes = 0, near_islands = 0;
+            const double near_area = full_engine_area(res, near[1], &near_holes, &near_islands);
+            const long long cuts = stats->trailing_cuts;
             res2 = nullptr;
             ASSERT_EQ(mat__cop_do(near.data(), 2, &res2, &setup), 0);
-            EXPECT_EQ(stats->trailing, trailing + 1);
-            EXPECT_NE(res2, res);
-            mat__cont_free(res2);
+            EXPECT_EQ(stats->trailing, trailing);
+            EXPECT_EQ(stats->trailing_cuts, cuts + 1);
+            EXPECT_EQ(res2, near[0].shape.s.cont);
+            res = res2;
+            EXPECT_TRUE(is_indexed(res));
+            ASSERT_EQ(mat__cont_get_ntrailing(res, &ntrailing), 0);
+            EXPECT_EQ(ntrailing, 1);
+            EXPECT_TRUE(trailing_holes_inside(res));
+            mat__cont_holes_isls(res, &holes, &islands, nullptr);
+            EXPECT_EQ(holes, near_holes);
+            EXPECT_EQ(islands, near_islands);
+            EXPECT_NEAR(-exact_area(res), near_area, 2e6);
         }
         mat__cont_free(res);
     }
@@ -1059,12 +1082,14 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
 {
     /* A plane at board scale (holes of radius 20,000 at a pitch of
      * 200,000) keeps its index when a ring leaves a trailing island; the
-     * antipads after it are cut in place unless they may reach the
-     * trailing island, and the whole agrees with the full engine and GEOS. */
-    const int n_pads = cop_test_count(40, 12);
+     * antipads after it, anywhere and on and around the trailing island,
+     * are all cut in place, no hole ever lands behind the trailing island,
+     * and the whole agrees with the full engine and GEOS. */
+    const int n_pads = cop_test_count(24, 8), n_near = cop_test_count(10, 5);
     std::mt19937 rng(3301);
-    std::uniform_int_distribution<int> pos(-80000, 2080000), size(6000, 50000);
-    mat_cont_struc *plane = indexed_plane(2000000, 10, 20000), *plane0 = nullptr;
+    std::uniform_int_distribution<int> pos(-80000, 1080000), size(6000, 50000);
+    std::uniform_int_distribution<int> near_pos(165000, 235000), near_size(2000, 14000);
+    mat_cont_struc *plane = indexed_plane(1000000, 5, 20000), *plane0 = nullptr;
     ASSERT_TRUE(plane);
     ASSERT_EQ(mat__cont_dup(plane, &plane0), 0);
     cop_setup setup;
@@ -1073,21 +1098,14 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
     mat_cont_struc *ring = square_ring(200000, 200000, 60000, 28000);
     ASSERT_TRUE(ring);
     std::vector<cont_op> subs = {cont_shape_op(ring, 3)};
-    /* Antipads anywhere but near the ring (one that may reach the
-     * trailing island would take the full engine, and the plane would
-     * leave the indexed form). */
-    while ((int)subs.size() <= n_pads) {
-        const int x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
-        if (x > 80000 && x < 320000 && y > 80000 && y < 320000)
-            continue;
-        subs.push_back(subs.size() % 2 ? circle_op(x, y, w, 3) : rect_op(x, y, w, h, 3));
+    /* Antipads anywhere, then ones on and around the trailing island
+     * (some touch the ring's hole, which holds it, as well), interleaved. */
+    for (int k = 0; k < n_pads + n_near; k++) {
+        const bool near = k % 3 == 1 && k / 3 < n_near;
+        const int x = near ? near_pos(rng) : pos(rng), y = near ? near_pos(rng) : pos(rng);
+        const int w = near ? near_size(rng) : size(rng), h = near ? near_size(rng) : size(rng);
+        subs.push_back(k % 2 ? circle_op(x, y, w / 2, 3) : rect_op(x, y, w, h, 3));
     }
-    /* Two that touch the ring's hole (the hole holding the trailing
-     * island) but not the island; last, one on the trailing island: the
-     * full engine. */
-    subs.push_back(circle_op(170000, 200000, 5000, 3));
-    subs.push_back(rect_op(225000, 225000, 10000, 10000, 3));
-    subs.push_back(circle_op(200000, 200000, 5000, 3));
     mat_cop_local_stats *stats = mat_cop_local_stats_get();
     const mat_cop_local_stats s0 = *stats;
     for (size_t k = 0; k < subs.size(); k++) {
@@ -1095,21 +1113,24 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
         mat_cont_struc *res = nullptr;
         ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0) << k;
         ASSERT_TRUE(res) << k;
+        EXPECT_EQ(res, ops[0].shape.s.cont) << k << ": in place";
         if (res != ops[0].shape.s.cont)
             mat__cont_free(ops[0].shape.s.cont);
         plane = res;
-        if (k == 0 || k + 2 == subs.size()) {
+        ASSERT_TRUE(is_indexed(plane)) << k;
+        EXPECT_TRUE(trailing_holes_inside(plane)) << k;
+        if (k == 0) {
             int ntrailing = -1;
-            ASSERT_TRUE(is_indexed(plane)) << k;
             ASSERT_EQ(mat__cont_get_ntrailing(plane, &ntrailing), 0);
-            EXPECT_GE(ntrailing, 1) << k;
+            EXPECT_EQ(ntrailing, 1);
         }
     }
     EXPECT_EQ(stats->restores, s0.restores);
-    EXPECT_EQ(stats->taken - s0.taken, n_pads + 3);
-    EXPECT_EQ(stats->trailing - s0.trailing, 1);
-    expect_full_engine_equal(plane0, subs, plane, "on the trailing island");
-    expect_geos_equal(plane0, subs, plane, "on the trailing island");
+    EXPECT_EQ(stats->taken - s0.taken, (long long)subs.size());
+    EXPECT_EQ(stats->trailing - s0.trailing, 0);
+    EXPECT_GE(stats->trailing_cuts - s0.trailing_cuts, 2);
+    expect_full_engine_equal(plane0, subs, plane, "around the trailing island");
+    expect_geos_equal(plane0, subs, plane, "around the trailing island");
     mat__cont_free(plane);
     mat__cont_free(plane0);
     mat__cont_free(ring);
