@@ -56,6 +56,7 @@ struct report {
     double seconds = 0;
     double taken = 0, declined = 0, trailing = 0, cuts = 0, restores = 0, preserves = 0;
     double holes = 0, islands = 0, status = 0;
+    double area = 0; /* of the result, square units */
 };
 
 /* CPU seconds of the process (the machine is shared: wall time would
@@ -89,6 +90,7 @@ void in_child(benchmark::State &state, int m, const std::function<report()> &fn)
     state.counters["preserves"] = r.preserves;
     state.counters["holes"] = r.holes;
     state.counters["islands"] = r.islands;
+    state.counters["area_mm2"] = r.area / ((double)board::MM * board::MM);
     if (r.status != 0)
         state.counters["status"] = r.status;
 }
@@ -118,6 +120,9 @@ void count_result(const mat_cont_struc *c, report *r)
     mat__cont_holes_isls(c, &holes, &islands, nullptr);
     r->holes = holes;
     r->islands = islands;
+    double a = 0;
+    mat__cont_calc_area(c, &a);
+    r->area = fabs(a);
 }
 
 report incremental(int m, bool local)
@@ -210,8 +215,10 @@ report clipper(int m, double sag = 20.0)
     ClipperLib::PolyTree tree;
     c.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     r.seconds = since(t0);
-    for (ClipperLib::PolyNode *n = tree.GetFirst(); n != nullptr; n = n->GetNext())
+    for (ClipperLib::PolyNode *n = tree.GetFirst(); n != nullptr; n = n->GetNext()) {
         (n->IsHole() ? r.holes : r.islands) += 1;
+        r.area += (n->IsHole() ? -1 : 1) * fabs(ClipperLib::Area(n->Contour));
+    }
     return r;
 }
 
@@ -241,6 +248,7 @@ report geos(int m)
     GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
     GEOSGeometry *d = GEOSDifference_r(h, board_poly, u);
     r.seconds = since(t0);
+    GEOSArea_r(h, d, &r.area);
     const int n = GEOSGetNumGeometries_r(h, d);
     r.islands = n;
     for (int i = 0; i < n; i++)
