@@ -129,6 +129,7 @@ struct local_call {
      * what goes back behind the main island instead of tail. */
     mat_cont_struc *cut = nullptr;
     int cut_n = 0;
+    bool has_cut = false; /* cut holds them (none left when cut_n is 0) */
     /* The header and box records after the lift (the restore of a call
      * that only appended). */
     mat_cont_struc head[2];
@@ -369,7 +370,7 @@ static int tail_attach(local_call *lc, bool original)
 {
     if (lc->tail == nullptr)
         return 0;
-    const bool use_cut = !original && lc->cut != nullptr;
+    const bool use_cut = !original && lc->has_cut;
     const mat_cont_struc *recs = use_cut ? lc->cut : lc->tail;
     const int n = use_cut ? lc->cut_n : lc->tail_n, ndel = use_cut ? 0 : lc->tail_ndel;
     mat_cont_struc *cont = *lc->cont_p();
@@ -389,7 +390,8 @@ static int tail_attach(local_call *lc, bool original)
     const int at = cont->e.hdr.nrec;
     TOV_TRY(make_room(lc, at + n));
     cont = *lc->cont_p();
-    memcpy(&cont[at], recs, (size_t)n * sizeof(mat_cont_struc));
+    if (n > 0)
+        memcpy(&cont[at], recs, (size_t)n * sizeof(mat_cont_struc));
     const int shift = at - lc->tail_at;
     for (int i = at; i < at + n; i++)
         if (MAT_REC_TYPE(&cont[i]) == MAT_CONT_TYPE_POLY && MAT_POLY_GET_ISLAND(&cont[i]) &&
@@ -970,6 +972,7 @@ static int tail_cut(local_call *lc, const shape *shp)
                 TOV_FREE(lc->cut);
             lc->cut = cut;
             lc->cut_n = n;
+            lc->has_cut = true;
             mat_cop_local_stats_get()->trailing_cuts++;
         }
     }

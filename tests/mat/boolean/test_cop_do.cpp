@@ -897,6 +897,24 @@ TEST_F(CopDo, LocalDifferenceWorksInPlace)
             EXPECT_EQ(holes, near_holes);
             EXPECT_EQ(islands, near_islands);
             EXPECT_NEAR(-exact_area(res), near_area, 2e6);
+            /* One covering the whole trailing island: none left. */
+            std::vector<cont_op> all = {cont_shape_op(res, 1), circle_op(20000, 20000, 3500, 3)};
+            int all_holes = 0, all_islands = 0;
+            const double all_area = full_engine_area(res, all[1], &all_holes, &all_islands);
+            res2 = nullptr;
+            ASSERT_EQ(mat__cop_do(all.data(), 2, &res2, &setup), 0);
+            EXPECT_EQ(stats->trailing, trailing);
+            EXPECT_EQ(stats->trailing_cuts, cuts + 2);
+            EXPECT_EQ(res2, all[0].shape.s.cont);
+            res = res2;
+            EXPECT_TRUE(is_indexed(res));
+            ASSERT_EQ(mat__cont_get_ntrailing(res, &ntrailing), 0);
+            EXPECT_EQ(ntrailing, 0);
+            mat__cont_holes_isls(res, &holes, &islands, nullptr);
+            EXPECT_EQ(holes, all_holes);
+            EXPECT_EQ(islands, all_islands);
+            EXPECT_EQ(islands, 1);
+            EXPECT_NEAR(-exact_area(res), all_area, 2e6);
         }
         mat__cont_free(res);
     }
