@@ -476,6 +476,50 @@ TEST_F(CopDo, DegenerateTable)
     }
 }
 
+/* Two traces of one width meeting at one centre after a third has cut the
+ * first one's end cap: the snapping re-centres that cap a tenth of a unit
+ * off the second cap's circle, and the two nearly equal circles cross at a
+ * shallow angle.  The first pass succeeds, and the union is GEOS's union of
+ * the buffered strokes (1024 segments a circle) within half a unit times
+ * its perimeter (our vertices are integers; the diagonal trace's sides
+ * are not). */
+TEST_F(CopDo, NearlyEqualCapsNeedNoRetry)
+{
+    Geos g;
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const int at : {0, 1 << 28}) {
+            const std::vector<degenerate_row> rows = degenerate_rows(at, at);
+            const degenerate_row &row = rows.back();
+            ASSERT_STREQ(row.name, "equal caps about one centre after a crossing");
+            std::vector<GEOSGeometry *> strokes;
+            for (const cont_op &o : row.ops) {
+                const mat_line &l = o.shape.s.line;
+                GEOSCoordSequence *cs = GEOSCoordSeq_create_r(g.h, 2, 2);
+                GEOSCoordSeq_setXY_r(g.h, cs, 0, l.seg.ps.x, l.seg.ps.y);
+                GEOSCoordSeq_setXY_r(g.h, cs, 1, l.seg.pe.x, l.seg.pe.y);
+                GEOSGeometry *ls = GEOSGeom_createLineString_r(g.h, cs);
+                strokes.push_back(GEOSBuffer_r(g.h, ls, MAT_W_GET_R(l.w), 256));
+                GEOSGeom_destroy_r(g.h, ls);
+            }
+            GEOSGeometry *u = union_of(g.h, strokes);
+            double want = 0, perimeter = 0;
+            GEOSArea_r(g.h, u, &want);
+            GEOSLength_r(g.h, u, &perimeter);
+            GEOSGeom_destroy_r(g.h, u);
+
+            const long long tries0 = mat_cop_tries()->tries;
+            const result r = run(row.ops);
+            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "prec " << prec << " at " << at;
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.islands, 1);
+            EXPECT_EQ(r.holes, 0);
+            /* normal precision simplifies long polygons (at most 254 units off) */
+            EXPECT_NEAR(r.area, want, prec == 1 ? 0.5 * perimeter : want * 2e-3) << "prec " << prec << " at " << at;
+        }
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
