@@ -579,7 +579,8 @@ TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
             mat__cop_set_accuracy(prec);
             const long long tries0 = mat_cop_tries()->tries;
             mat_cont_struc *res = nullptr;
-            ASSERT_EQ(mat__cop_do(lists[k].data(), (int)lists[k].size(), &res, nullptr), 0) << k;
+            std::vector<cont_op> ops = lists[k]; /* a retry would rewrite them */
+            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0) << k;
             ASSERT_NE(res, nullptr);
             retried[prec] += mat_cop_tries()->tries > tries0;
             const std::vector<ring> rs = rings_of(res, 1.0);
