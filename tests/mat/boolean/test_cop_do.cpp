@@ -543,8 +543,15 @@ TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
     std::mt19937_64 rng(4);
     const int grid = 50800;
     auto pick = [&](int n) { return (int)(rng() % (uint64_t)n); };
+    /* the sanitizers' run keeps the first lists (the third one failed its
+     * first pass before shallow crossings of arcs were found) */
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 6;
+#else
+    const int count = 40;
+#endif
     std::vector<std::vector<cont_op>> lists;
-    for (int k = 0; k < 40; k++) {
+    for (int k = 0; k < count; k++) {
         std::vector<cont_op> ops;
         const int centres = 1 + pick(3);
         for (int c = 0; c < centres; c++) {
