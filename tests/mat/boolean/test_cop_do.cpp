@@ -476,6 +476,142 @@ TEST_F(CopDo, DegenerateTable)
     }
 }
 
+/* GEOS's union of round-cap strokes and round pads (1024 segments a
+ * circle). */
+GEOSGeometry *geos_strokes(GEOSContextHandle_t h, const std::vector<cont_op> &ops)
+{
+    std::vector<GEOSGeometry *> parts;
+    for (const cont_op &o : ops) {
+        GEOSGeometry *g = nullptr;
+        if (o.shape.type == MAT_SHAPE_LINE) {
+            const mat_line &l = o.shape.s.line;
+            GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, cs, 0, l.seg.ps.x, l.seg.ps.y);
+            GEOSCoordSeq_setXY_r(h, cs, 1, l.seg.pe.x, l.seg.pe.y);
+            g = GEOSGeom_createLineString_r(h, cs);
+            parts.push_back(GEOSBuffer_r(h, g, MAT_W_GET_R(l.w), 256));
+        } else {
+            g = GEOSGeom_createPointFromXY_r(h, o.shape.s.circle.pc.x, o.shape.s.circle.pc.y);
+            parts.push_back(GEOSBuffer_r(h, g, o.shape.s.circle.r, 256));
+        }
+        GEOSGeom_destroy_r(h, g);
+    }
+    return union_of(h, parts);
+}
+
+/* Two traces of one width meeting at one centre after a third has cut the
+ * first one's end cap: the snapping re-centres that cap a tenth of a unit
+ * off the second cap's circle, and the two nearly equal circles cross at a
+ * shallow angle.  The first pass succeeds, and the union is GEOS's union of
+ * the buffered strokes within half a unit times its perimeter (our
+ * vertices are integers; the diagonal trace's sides are not). */
+TEST_F(CopDo, NearlyEqualCapsNeedNoRetry)
+{
+    Geos g;
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const int at : {0, 1 << 28}) {
+            const std::vector<degenerate_row> rows = degenerate_rows(at, at);
+            const degenerate_row &row = rows.back();
+            ASSERT_STREQ(row.name, "equal caps about one centre after a crossing");
+            GEOSGeometry *u = geos_strokes(g.h, row.ops);
+            double want = 0, perimeter = 0;
+            GEOSArea_r(g.h, u, &want);
+            GEOSLength_r(g.h, u, &perimeter);
+            GEOSGeom_destroy_r(g.h, u);
+
+            const long long tries0 = mat_cop_tries()->tries;
+            const result r = run(row.ops);
+            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "prec " << prec << " at " << at;
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.islands, 1);
+            EXPECT_EQ(r.holes, 0);
+            /* normal precision simplifies long polygons (at most 254 units off) */
+            EXPECT_NEAR(r.area, want, prec == 1 ? 0.5 * perimeter : want * 2e-3) << "prec " << prec << " at " << at;
+        }
+    }
+}
+
+/* The same arrangement at random: round-cap traces of one width meeting at
+ * pad centres on the 0.127 mm grid, other traces crossing near those
+ * centres, some pads.  Every list succeeds on the first pass, with GEOS's
+ * island and hole counts; in ultra-high precision the symmetric difference
+ * stays within the perimeter times one unit. */
+TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
+{
+    Geos g;
+    std::mt19937_64 rng(4);
+    const int grid = 50800;
+    auto pick = [&](int n) { return (int)(rng() % (uint64_t)n); };
+    /* the sanitizers' run keeps the first lists (the third one failed its
+     * first pass before shallow crossings of arcs were found) */
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 6;
+#else
+    const int count = 40;
+#endif
+    std::vector<std::vector<cont_op>> lists;
+    for (int k = 0; k < count; k++) {
+        std::vector<cont_op> ops;
+        const int centres = 1 + pick(3);
+        for (int c = 0; c < centres; c++) {
+            const int cx = pick(40) * grid, cy = pick(40) * grid, r = 40000 + pick(9) * 10000;
+            const int traces = 2 + pick(3);
+            for (int t = 0; t < traces; t++) {
+                const double a = pick(8) * M_PI / 4;
+                const int len = 5 + pick(60);
+                const int ex = cx + (int)lround(cos(a) * len) * grid, ey = cy + (int)lround(sin(a) * len) * grid;
+                ops.push_back(pick(2) ? line_op(cx, cy, ex, ey, r, 0, 1) : line_op(ex, ey, cx, cy, r, 0, 1));
+            }
+            const int others = pick(4);
+            for (int t = 0; t < others; t++) {
+                const double a = pick(8) * M_PI / 4;
+                const int ox = cx + (pick(11) - 5) * grid / 2, oy = cy + (pick(11) - 5) * grid / 2;
+                const int len = (10 + pick(60)) * grid, r2 = 20000 + pick(20) * 2540;
+                const int dx = (int)(cos(a) * len), dy = (int)(sin(a) * len);
+                ops.push_back(line_op(ox - dx, oy - dy, ox + dx, oy + dy, r2, 0, 1));
+            }
+            if (pick(3) == 0)
+                ops.push_back(circle_op(cx, cy, r + pick(3) * 20000, 1));
+        }
+        for (int i = (int)ops.size() - 1; i > 0; i--)
+            std::swap(ops[i], ops[pick(i + 1)]);
+        lists.push_back(ops);
+    }
+    long long retried[2] = {0, 0};
+    for (size_t k = 0; k < lists.size(); k++) {
+        GEOSGeometry *want = geos_strokes(g.h, lists[k]);
+        const counts cg = count_geos(g.h, want);
+        for (int prec = 0; prec < 2; prec++) {
+            mat__cop_set_accuracy(prec);
+            const long long tries0 = mat_cop_tries()->tries;
+            mat_cont_struc *res = nullptr;
+            std::vector<cont_op> ops = lists[k]; /* a retry would rewrite them */
+            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0) << k;
+            ASSERT_NE(res, nullptr);
+            retried[prec] += mat_cop_tries()->tries > tries0;
+            const std::vector<ring> rs = rings_of(res, 1.0);
+            const counts co = count_loops(rs);
+            EXPECT_EQ(co.islands, cg.islands) << "list " << k << " prec " << prec;
+            EXPECT_EQ(co.holes, cg.holes) << "list " << k << " prec " << prec;
+            if (prec == 1) {
+                GEOSGeometry *got = region(g.h, rs);
+                GEOSGeometry *x = GEOSSymDifference_r(g.h, want, got);
+                double xa = 0, perimeter = 0;
+                GEOSArea_r(g.h, x, &xa);
+                GEOSLength_r(g.h, want, &perimeter);
+                EXPECT_LE(xa, perimeter) << "list " << k;
+                GEOSGeom_destroy_r(g.h, got);
+                GEOSGeom_destroy_r(g.h, x);
+            }
+            mat__cont_free(res);
+        }
+        GEOSGeom_destroy_r(g.h, want);
+    }
+    EXPECT_EQ(retried[0], 0);
+    EXPECT_EQ(retried[1], 0);
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
