@@ -322,9 +322,14 @@ int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, 
                        int *count, int *stop);
 /* The distance dispatcher decides whether a segment lies in a stroke in
  * whole units: a segment whose ends both lie more than this many units
- * inside the stroke is inside for it, one with an end this far outside is
- * not.  The merge pass's shortcut relies on it. */
+ * inside the stroke of an axis-parallel chord is inside for it, one with
+ * an end this far outside is not.  The merge pass's shortcut relies on it. */
 #define MAT_POLY_BAND_MARGIN 4
+/* The same margin for the chord ps-pe with coordinates up to m in
+ * magnitude: MAT_POLY_BAND_MARGIN plus the units the dispatcher's slope form
+ * loses on a sloped chord, 16 (k + 1)(m + 1) 2^-52 for the slope or inverse
+ * slope k, whichever is larger. */
+double mat_poly_band_margin(const point *ps, const point *pe, double m);
 
 TOV_END_DECLS
 

@@ -951,14 +951,14 @@ static inline int near_radius(long long r, long long d, int tol) { return llabs(
  * than MAT_POLY_BAND_MARGIN (4) units inside the stroke is inside for the
  * dispatcher (it is then at least that far from the border everywhere),
  * and a segment with an end that far outside is not.  Near the border only
- * the dispatcher can tell, and the full scan asks it.  That bound needs a
- * well-conditioned chord: the dispatcher finds the foot on a sloped chord
- * through the line y = f x + g of the perpendicular, f = -dx/dy, whose
- * offset g grows to |f| m (m the largest coordinate magnitude) and loses
- * units once |f| m nears 2^52 (a chord 5 10^7 long rising 1 unit, 10^9
- * from the origin, is measured about 7 units off).  A chord whose slope or
- * inverse slope k gives 16 (k + 1)(m + 1) 2^-52 above half a unit is left
- * to the full scan whole.
+ * the dispatcher can tell, and the full scan asks it.  On a sloped chord
+ * the margin grows: the dispatcher finds the foot through the line
+ * y = f x + g of the perpendicular, f = -dx/dy, whose offset g grows to
+ * |f| m (m the largest coordinate magnitude) and loses units once |f| m
+ * nears 2^52 (a chord 5 10^7 long rising 1 unit, 10^9 from the origin, is
+ * measured about 7 units off).  With k the chord's slope or inverse slope,
+ * whichever is larger, the margin is 4 + 16 (k + 1)(m + 1) 2^-52 units
+ * (mat_poly_band_margin).
  *
  * The hull is measured here in doubles (seg_point_dist), not exactly.
  * With m the largest magnitude among the chord's ends and the hull's
@@ -1046,23 +1046,27 @@ static void band_update(const mat_cont_struc *poly, int start, int last)
 
 /* Whether the polygon edges pi .. ci all lie in the stroke of ps-pe with
  * half-width tol: 1 yes, 0 no, -1 undecided (the full scan decides). */
+double mat_poly_band_margin(const point *ps, const point *pe, double m)
+{
+    const double adx = fabs((double)pe->x - ps->x), ady = fabs((double)pe->y - ps->y);
+    if (adx == 0.0 || ady == 0.0)
+        return MAT_POLY_BAND_MARGIN;
+    const double slope = fmax(adx / ady, ady / adx);
+    return MAT_POLY_BAND_MARGIN + 16.0 * (slope + 1.0) * (m + 1.0) * 0x1p-52;
+}
+
 static int band_decide(const mat_cont_struc *poly, int pi, int ci, const point *ps, const point *pe, int tol)
 {
     band_update(poly, pi, ci);
     if (s_band_full)
         return -1;
     const dpt a = {(double)ps->x, (double)ps->y}, b = {(double)pe->x, (double)pe->y};
-    const double t = (double)tol, margin = MAT_POLY_BAND_MARGIN;
+    const double t = (double)tol;
     double far = 0.0, m = fmax(fmax(fabs(a.x), fabs(a.y)), fmax(fabs(b.x), fabs(b.y)));
     const int total = s_band_hull_n + s_band_pending;
     for (int k = 0; k < total; k++)
         m = fmax(m, fmax(fabs((double)s_band_hull[k].x), fabs((double)s_band_hull[k].y)));
-    const double adx = fabs(b.x - a.x), ady = fabs(b.y - a.y);
-    if (adx > 0.0 && ady > 0.0) {
-        const double slope = fmax(adx / ady, ady / adx);
-        if (16.0 * (slope + 1.0) * (m + 1.0) * 0x1p-52 > 0.5)
-            return -1;
-    }
+    const double margin = mat_poly_band_margin(ps, pe, m);
     for (int k = 0; k < total; k++) {
         const point *q = &s_band_hull[k];
         double d = seg_point_dist(a, b, (double)q->x, (double)q->y);

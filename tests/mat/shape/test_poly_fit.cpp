@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -1007,9 +1008,10 @@ TEST(FitBands, TheBandsAnswerAsTheDistanceDispatcher)
 /* The merge pass decides a run of segments from the convex hull of their
  * ends, measured in doubles, wherever the ends lie more than the margin
  * inside or one lies more than the margin outside the stroke; the
- * dispatcher must agree there.  Segments with ends from 8 units inside to 8
- * units outside a stroke of a chord (caps included), near the origin and
- * far out, some chords axis-parallel, some of zero length. */
+ * dispatcher must agree there.  Segments with ends from the margin + 8
+ * units inside to as far outside a stroke of a chord (caps included), near
+ * the origin and far out, some chords axis-parallel, some of zero length,
+ * some long and a few units off an axis (where the margin grows). */
 TEST(FitBands, TheDispatcherDecidesSegmentsAwayFromTheBorderAsTheirEnds)
 {
     log_recorder::install();
@@ -1019,7 +1021,6 @@ TEST(FitBands, TheDispatcherDecidesSegmentsAwayFromTheBorderAsTheirEnds)
 #else
     const int cases = 100000;
 #endif
-    const double margin = MAT_POLY_BAND_MARGIN;
     int inside = 0, outside = 0, between = 0;
     auto coord = [&](double base) { return base + (double)(rng() % 2000001) - 1000000.0; };
     for (int t = 0; t < cases; t++) {
@@ -1027,10 +1028,19 @@ TEST(FitBands, TheDispatcherDecidesSegmentsAwayFromTheBorderAsTheirEnds)
         const double far_out = rng() % 3 == 0 ? (rng() & 1 ? 1.9e9 : -1.9e9) : 0.0;
         point a = {(int)coord(far_out), (int)coord(far_out / 2)};
         point b;
-        switch (rng() % 6) {
+        switch (rng() % 7) {
         case 0: b = a; break;
         case 1: b = {a.x, (int)coord(far_out / 2)}; break;
         case 2: b = {(int)coord(far_out), a.y}; break;
+        case 3: {
+            /* long and a few units off the axis: the slope form's case */
+            const int run = (int)(rng() % 50000000), rise = (rng() & 1 ? 1 : -1) * (1 + (int)(rng() % 3));
+            if (rng() & 1)
+                b = {a.x + (a.x > 0 ? -run : run), a.y + rise};
+            else
+                b = {a.x + rise, a.y + (a.y > 0 ? -run : run)};
+            break;
+        }
         default: b = {(int)coord(far_out), (int)coord(far_out / 2)}; break;
         }
         const dpt da = {(double)a.x, (double)a.y}, db = {(double)b.x, (double)b.y};
@@ -1043,9 +1053,18 @@ TEST(FitBands, TheDispatcherDecidesSegmentsAwayFromTheBorderAsTheirEnds)
             point q = {(int)lround(px + (tol + delta) * cos(ang)), (int)lround(py + (tol + delta) * sin(ang))};
             return q;
         };
+        /* the margin for this chord, then for its ends as drawn */
+        auto magnitude = [](std::initializer_list<point> ps) {
+            double m = 0;
+            for (point q : ps)
+                m = fmax(m, fmax(fabs((double)q.x), fabs((double)q.y)));
+            return m;
+        };
+        const double reach = mat_poly_band_margin(&a, &b, magnitude({a, b}) + tol + 2e7) + 8.0;
         point ends[2];
         for (point &q : ends)
-            q = end_at((rng() % 1601) / 100.0 - 8.0);
+            q = end_at(((rng() % 1601) / 800.0 - 1.0) * reach);
+        const double margin = mat_poly_band_margin(&a, &b, magnitude({a, b, ends[0], ends[1]}));
         double far_end = 0;
         for (point q : ends)
             far_end = fmax(far_end, seg_skeleton_dist({(double)q.x, (double)q.y}, da, db));
