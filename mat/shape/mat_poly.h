@@ -308,14 +308,28 @@ int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *
 void mat_poly_merge_set_exhaustive(int on);
 /* Counts the consecutive polygon edges from `start` (below `end`) that lie
  * in the band of the arc: farther than radius - tol from its centre, inside
- * the circle of radius + tol, and for the first and last edge of the range
- * inside the arc stroked with half-width tol and round caps.  *stop is the
- * first edge that fails, or end. */
+ * the circle of radius + tol (a segment: both ends strictly inside, exact;
+ * an arc: inside for the distance dispatcher, never when radius + tol
+ * leaves the int range), and for the first and last edge of the range
+ * inside the arc stroked with half-width tol and round caps (the
+ * dispatcher's inclusion).  *stop is the first edge that fails, or end.
+ * 20001 also for tol outside 0 .. 2^30 - 1 (a width word holds 2 tol). */
 int mat_poly_arc_band(int radius, int tol, const mat_cont_struc *poly, int start, int end, const mat_curve *arc,
                       int *count, int *stop);
-/* The same for the segment ps-pe stroked with half-width tol, round caps. */
+/* The same for the segment ps-pe stroked with half-width tol, round caps
+ * (the dispatcher's inclusion for every edge). */
 int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, const point *ps, const point *pe,
                        int *count, int *stop);
+/* The distance dispatcher decides whether a segment lies in a stroke in
+ * whole units: a segment whose ends both lie more than this many units
+ * inside the stroke of an axis-parallel chord is inside for it, one with
+ * an end this far outside is not.  The merge pass's shortcut relies on it. */
+#define MAT_POLY_BAND_MARGIN 4
+/* The same margin for the chord ps-pe with coordinates up to m in
+ * magnitude: MAT_POLY_BAND_MARGIN plus the units the dispatcher's slope form
+ * loses on a sloped chord, 16 (k + 1)(m + 1) 2^-52 for the slope or inverse
+ * slope k, whichever is larger. */
+double mat_poly_band_margin(const point *ps, const point *pe, double m);
 
 TOV_END_DECLS
 

@@ -14,10 +14,8 @@
  * The polygon itself is never changed here: it is the reference every band
  * test measures against.  The smoothing rebuilds it from the table.
  *
- * Band tests need "does this edge lie inside that stroke" answers.  They are
- * computed here in doubles: an edge lies inside the set of points closer
- * than t to a skeleton (segment or arc) when its ends do and no point where
- * the edge meets the boundary curves of that set is at distance t or more.
+ * Band tests ask the distance dispatcher whether an edge lies inside a
+ * circle or a round-capped stroke of half-width tol.
  */
 #include <limits.h>
 #include <math.h>
@@ -168,232 +166,39 @@ static inline point seg_midpoint(point a, point b)
 }
 
 /* ------------------------------------------------------------------ */
-/* edges in doubles and the inclusion tests of the bands                */
+/* the band tests                                                       */
 /* ------------------------------------------------------------------ */
 
-/* A segment, or an arc from a to b about c with radius |a - c|, start
- * angle a0 and positive sweep in its direction. */
-typedef struct fedge {
-    int arc;
-    dpt a, b, c;
-    double r, a0, sweep;
-    int cw;
-} fedge;
-
-static fedge fedge_seg(point a, point b)
+/* Distance of a point from the segment a-b, in doubles (the merge pass's
+ * hull test; see band_decide). */
+static double seg_point_dist(dpt a, dpt b, double x, double y)
 {
-    fedge f;
-    memset(&f, 0, sizeof f);
-    f.a.x = a.x;
-    f.a.y = a.y;
-    f.b.x = b.x;
-    f.b.y = b.y;
-    return f;
-}
-
-static fedge fedge_curve(const mat_curve *c)
-{
-    fedge f = fedge_seg(c->ps, c->pe);
-    f.c.x = c->pc.x;
-    f.c.y = c->pc.y;
-    f.r = hypot(f.a.x - f.c.x, f.a.y - f.c.y);
-    if (f.r <= 0.0)
-        return f; /* an end on the centre: only its ends remain */
-    f.arc = 1;
-    f.cw = MAT_CURVE_GET_CW(c->flags);
-    f.a0 = atan2(f.a.y - f.c.y, f.a.x - f.c.x);
-    if (same_pt(c->ps, c->pe)) {
-        f.sweep = k_two_pi;
-        return f;
-    }
-    double a1 = atan2(f.b.y - f.c.y, f.b.x - f.c.x);
-    double s = f.cw ? f.a0 - a1 : a1 - f.a0;
-    while (s <= 0.0)
-        s += k_two_pi;
-    while (s > k_two_pi)
-        s -= k_two_pi;
-    f.sweep = s;
-    return f;
-}
-
-static fedge fedge_of_record(const mat_cont_struc *rec)
-{
-    if (MAT_REC_TYPE(rec) == MAT_CONT_TYPE_CURVE)
-        return fedge_curve(&rec->e.curve);
-    return fedge_seg(rec->e.seg.ps, rec->e.seg.pe);
-}
-
-/* Whether a point of the arc's circle lies within the arc (a hair of slack). */
-static int in_sector(const fedge *f, double x, double y)
-{
-    if (f->sweep >= k_two_pi)
-        return 1;
-    double phi = atan2(y - f->c.y, x - f->c.x);
-    double d = f->cw ? f->a0 - phi : phi - f->a0;
-    d = fmod(d, k_two_pi);
-    if (d < 0.0)
-        d += k_two_pi;
-    return d <= f->sweep + 1e-12 || d >= k_two_pi - 1e-12;
-}
-
-/* Distance of a point from a skeleton (segment or arc). */
-static double skeleton_dist(const fedge *k, double x, double y)
-{
-    if (k->arc && in_sector(k, x, y))
-        return fabs(hypot(x - k->c.x, y - k->c.y) - k->r);
-    if (k->arc)
-        return fmin(hypot(x - k->a.x, y - k->a.y), hypot(x - k->b.x, y - k->b.y));
-    double dx = k->b.x - k->a.x, dy = k->b.y - k->a.y, l2 = dx * dx + dy * dy;
-    double t = l2 > 0.0 ? ((x - k->a.x) * dx + (y - k->a.y) * dy) / l2 : 0.0;
+    double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    double t = l2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / l2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    return hypot(k->a.x + t * dx - x, k->a.y + t * dy - y);
+    return hypot(a.x + t * dx - x, a.y + t * dy - y);
 }
 
-/* Points where an edge meets the circle (o, rho); at most 2 (3 for an arc
- * lying on the circle: its ends and middle). */
-static int edge_on_circle(const fedge *f, dpt o, double rho, dpt out[3])
-{
-    int n = 0;
-    if (!f->arc) {
-        double dx = f->b.x - f->a.x, dy = f->b.y - f->a.y, l2 = dx * dx + dy * dy;
-        if (l2 <= 0.0)
-            return 0;
-        double s0 = ((o.x - f->a.x) * dx + (o.y - f->a.y) * dy) / l2;
-        double fx = f->a.x + s0 * dx - o.x, fy = f->a.y + s0 * dy - o.y;
-        double h2 = fx * fx + fy * fy;
-        if (h2 > rho * rho)
-            return 0;
-        double half = sqrt(rho * rho - h2) / sqrt(l2);
-        double ss[2] = {s0 - half, s0 + half};
-        for (int k = 0; k < 2; k++) {
-            if (ss[k] < -1e-12 || ss[k] > 1.0 + 1e-12)
-                continue;
-            out[n].x = f->a.x + ss[k] * dx;
-            out[n].y = f->a.y + ss[k] * dy;
-            n++;
-        }
-        return n;
-    }
-    double ux = o.x - f->c.x, uy = o.y - f->c.y;
-    double d = hypot(ux, uy);
-    if (d <= 1e-9 * (f->r + rho + 1.0)) {
-        if (fabs(f->r - rho) > 1e-9 * (f->r + 1.0))
-            return 0;
-        /* concentric and equal: the whole arc lies on the circle */
-        out[0] = f->a;
-        out[1] = f->b;
-        double am = f->a0 + (f->cw ? -f->sweep : f->sweep) / 2.0;
-        out[2].x = f->c.x + f->r * cos(am);
-        out[2].y = f->c.y + f->r * sin(am);
-        return 3;
-    }
-    if (d > f->r + rho || d < fabs(f->r - rho))
-        return 0;
-    double a = (d * d + f->r * f->r - rho * rho) / (2.0 * d);
-    double h2 = f->r * f->r - a * a;
-    double h = h2 > 0.0 ? sqrt(h2) : 0.0;
-    ux /= d;
-    uy /= d;
-    double px = f->c.x + a * ux, py = f->c.y + a * uy;
-    for (int k = -1; k <= 1; k += 2) {
-        double x = px - k * h * uy, y = py + k * h * ux;
-        if (in_sector(f, x, y)) {
-            out[n].x = x;
-            out[n].y = y;
-            n++;
-        }
-    }
-    return n;
-}
+/* The widest half-width a stroke's width word holds. */
+#define BAND_TOL_TEXT "tol >= 0 && tol <= 1073741823"
+#define BAND_TOL_OK(tol) ((tol) >= 0 && (tol) <= 1073741823)
 
-/* Points where an edge meets the infinite line through p with unit
- * direction u. */
-static int edge_on_line(const fedge *f, dpt p, dpt u, dpt out[2])
+/* Whether the distance dispatcher finds polygon edge rec inside `outer`. */
+static int edge_inside(const shape *outer, const mat_cont_struc *rec, int *in)
 {
-    int n = 0;
-    if (!f->arc) {
-        double sa = u.x * (f->a.y - p.y) - u.y * (f->a.x - p.x);
-        double sb = u.x * (f->b.y - p.y) - u.y * (f->b.x - p.x);
-        if ((sa > 0.0 && sb > 0.0) || (sa < 0.0 && sb < 0.0) || sa == sb)
-            return 0;
-        double t = sa / (sa - sb);
-        out[0].x = f->a.x + t * (f->b.x - f->a.x);
-        out[0].y = f->a.y + t * (f->b.y - f->a.y);
-        return 1;
+    shape edge;
+    memset(&edge, 0, sizeof edge);
+    if (MAT_REC_TYPE(rec) == MAT_CONT_TYPE_CURVE) {
+        edge.type = MAT_SHAPE_CURVE;
+        edge.s.curve = rec->e.curve;
+    } else {
+        edge.type = MAT_SHAPE_SEG;
+        edge.s.seg = rec->e.seg;
     }
-    double along = (f->c.x - p.x) * u.x + (f->c.y - p.y) * u.y;
-    double fx = p.x + along * u.x, fy = p.y + along * u.y;
-    double h = hypot(f->c.x - fx, f->c.y - fy);
-    if (h > f->r)
-        return 0;
-    double k = sqrt(f->r * f->r - h * h);
-    for (int s = -1; s <= 1; s += 2) {
-        double x = fx + s * k * u.x, y = fy + s * k * u.y;
-        if (in_sector(f, x, y)) {
-            out[n].x = x;
-            out[n].y = y;
-            n++;
-        }
-    }
-    return n;
-}
-
-/* Whether every point of the edge lies closer than t to the skeleton. */
-static int edge_in_stroke(const fedge *edge, const fedge *skel, double t)
-{
-    /* a point this close to the boundary counts as touching it */
-    const double touch = t - 1e-6 * (t > 1.0 ? t : 1.0);
-    if (!(skeleton_dist(skel, edge->a.x, edge->a.y) < t) || !(skeleton_dist(skel, edge->b.x, edge->b.y) < t))
-        return 0;
-    if (!edge->arc && !skel->arc)
-        return 1; /* a segment inside a convex stroke: its ends decide */
-    dpt pts[3];
-    int n;
-    dpt ends[2] = {skel->a, skel->b};
-    for (int k = 0; k < 2; k++) {
-        n = edge_on_circle(edge, ends[k], t, pts);
-        for (int i = 0; i < n; i++)
-            if (skeleton_dist(skel, pts[i].x, pts[i].y) >= touch)
-                return 0;
-    }
-    if (skel->arc) {
-        double rings[2] = {skel->r + t, skel->r - t};
-        for (int k = 0; k < 2; k++) {
-            if (rings[k] <= 0.0)
-                continue;
-            n = edge_on_circle(edge, skel->c, rings[k], pts);
-            for (int i = 0; i < n; i++)
-                if (skeleton_dist(skel, pts[i].x, pts[i].y) >= touch)
-                    return 0;
-        }
-        return 1;
-    }
-    double dx = skel->b.x - skel->a.x, dy = skel->b.y - skel->a.y, len = hypot(dx, dy);
-    if (len <= 0.0)
-        return 1; /* a disk: its circle was tested above */
-    dpt u = {dx / len, dy / len};
-    for (int s = -1; s <= 1; s += 2) {
-        dpt p = {skel->a.x - s * t * u.y, skel->a.y + s * t * u.x};
-        n = edge_on_line(edge, p, u, pts);
-        for (int i = 0; i < n; i++)
-            if (skeleton_dist(skel, pts[i].x, pts[i].y) >= touch)
-                return 0;
-    }
-    return 1;
-}
-
-/* Whether an arc edge lies strictly inside the circle (o, rho). */
-static int arc_in_circle(const fedge *f, dpt o, double rho)
-{
-    double far = fmax(hypot(f->a.x - o.x, f->a.y - o.y), hypot(f->b.x - o.x, f->b.y - o.y));
-    if (f->arc) {
-        double vx = f->c.x - o.x, vy = f->c.y - o.y, v = hypot(vx, vy);
-        if (v <= 0.0)
-            far = fmax(far, f->r);
-        else if (in_sector(f, f->c.x + f->r * vx / v, f->c.y + f->r * vy / v))
-            far = fmax(far, v + f->r);
-    }
-    return far < rho;
+    mat_dist d;
+    TOV_TRY(mat__dist(outer, &edge, &d, DIST_MODE_FULL));
+    *in = d.inclusion == MAT_DIST_INC_2_IN_1;
+    return 0;
 }
 
 /* |p - c|^2 < rho^2 exactly. */
@@ -417,27 +222,50 @@ int mat_poly_arc_band(int radius, int tol, const mat_cont_struc *poly, int start
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(stop, MAT_POLY_ERR_ARG);
     TOV_CHECK(check_range(poly, start, end), "start >= 0 && start <= end && end <= poly->e.poly.nedge", MAT_POLY_ERR_ARG);
+    TOV_CHECK(BAND_TOL_OK(tol), BAND_TOL_TEXT, MAT_POLY_ERR_ARG);
     const long long inner = (long long)radius - tol, outer = (long long)radius + tol;
-    const fedge skel = fedge_curve(arc);
-    const dpt c = {(double)arc->pc.x, (double)arc->pc.y};
+    /* the outer circle, for arc edges; a radius beyond the int range
+     * cannot be measured, and an edge that needs it is not in the band */
+    shape circle;
+    memset(&circle, 0, sizeof circle);
+    circle.type = MAT_SHAPE_CIRCLE;
+    circle.s.circle.pc = arc->pc;
+    circle.s.circle.r = outer > INT_MAX ? INT_MAX : (int)(outer < 0 ? 0 : outer);
+    /* the arc stroked with half-width tol, round caps */
+    shape stroke;
+    memset(&stroke, 0, sizeof stroke);
+    stroke.type = MAT_SHAPE_ARC;
+    stroke.s.arc.ps = arc->ps;
+    stroke.s.arc.pe = arc->pe;
+    stroke.s.arc.pc = arc->pc;
+    stroke.s.arc.flags = arc->flags;
+    stroke.s.arc.w = MAT_W_MAKE(tol, MAT_CAP_ROUND);
     int i;
     for (i = start; i < end; i++) {
         const mat_cont_struc *rec = MAT_POLY_EDGE(poly, i);
         point foot;
-        int d = 0;
-        int is_arc = MAT_REC_TYPE(rec) == MAT_CONT_TYPE_CURVE;
+        int d = 0, in = 0;
+        const int is_arc = MAT_REC_TYPE(rec) == MAT_CONT_TYPE_CURVE;
         if (is_arc)
             TOV_TRY(mat__dist_pt2curve(&arc->pc, &rec->e.curve, &foot, &d));
         else
             TOV_TRY(mat__dist_pt2seg(&arc->pc, &rec->e.seg, &foot, &d));
         if (!((long long)d > inner))
             break;
-        fedge f = fedge_of_record(rec);
-        if (is_arc ? !arc_in_circle(&f, c, (double)outer)
-                   : !(pt_in_circle(rec->e.seg.ps, arc->pc, outer) && pt_in_circle(rec->e.seg.pe, arc->pc, outer)))
+        if (is_arc) {
+            if (outer > INT_MAX || outer <= 0)
+                break;
+            TOV_TRY(edge_inside(&circle, rec, &in));
+        } else {
+            in = pt_in_circle(rec->e.seg.ps, arc->pc, outer) && pt_in_circle(rec->e.seg.pe, arc->pc, outer);
+        }
+        if (!in)
             break;
-        if ((i == start || i == end - 1) && !edge_in_stroke(&f, &skel, (double)tol))
-            break;
+        if (i == start || i == end - 1) {
+            TOV_TRY(edge_inside(&stroke, rec, &in));
+            if (!in)
+                break;
+        }
     }
     *count = i - start;
     *stop = i;
@@ -454,11 +282,18 @@ int mat_poly_line_band(int tol, int start, const mat_cont_struc *poly, int end, 
     TOV_CHECK_PTR(count, MAT_POLY_ERR_ARG);
     TOV_CHECK_PTR(stop, MAT_POLY_ERR_ARG);
     TOV_CHECK(check_range(poly, start, end), "start >= 0 && start <= end && end <= poly->e.poly.nedge", MAT_POLY_ERR_ARG);
-    const fedge skel = fedge_seg(*ps, *pe);
+    TOV_CHECK(BAND_TOL_OK(tol), BAND_TOL_TEXT, MAT_POLY_ERR_ARG);
+    shape stroke;
+    memset(&stroke, 0, sizeof stroke);
+    stroke.type = MAT_SHAPE_LINE;
+    stroke.s.line.seg.ps = *ps;
+    stroke.s.line.seg.pe = *pe;
+    stroke.s.line.w = MAT_W_MAKE(tol, MAT_CAP_ROUND);
     int i;
     for (i = start; i < end; i++) {
-        fedge f = fedge_of_record(MAT_POLY_EDGE(poly, i));
-        if (!edge_in_stroke(&f, &skel, (double)tol))
+        int in = 0;
+        TOV_TRY(edge_inside(&stroke, MAT_POLY_EDGE(poly, i), &in));
+        if (!in)
             break;
     }
     *count = i - start;
@@ -1098,17 +933,34 @@ static inline int near_radius(long long r, long long d, int tol) { return llabs(
  * Whether the segment merge of a run still holds, without measuring every
  * polygon edge of the run at every step.
  *
- * A merge of p (entry pi) with c (entry ci) takes place when the polygon
- * edges pi .. ci all lie in the stroke of the new chord; for segment edges
- * that is: both ends measure closer than tol to the chord.  While a run of
- * merges lasts, pi stays and ci only moves on, so the set of measured ends
- * only grows, and it depends on the polygon alone.  The distance from a
- * segment is convex, so its largest true value over the set is reached at
- * a vertex of the set's convex hull.  The hull is kept in static buffers
- * (no allocation, so nothing visible changes) and rebuilt from itself and
- * the newly added ends when these grow as many as the hull.
+ * A merge of p (entry pi) with c (entry ci) takes place when the distance
+ * dispatcher finds the polygon edges pi .. ci all inside the stroke of the
+ * new chord (half-width tol, round caps).  While a run of merges lasts, pi
+ * stays and ci only moves on, so the set of the edges' ends only grows, and
+ * it depends on the polygon alone.  The distance from a segment is convex,
+ * so its largest true value over the set is reached at a vertex of the
+ * set's convex hull.  The hull is kept in static buffers (no allocation, so
+ * nothing visible changes) and rebuilt from itself and the newly added ends
+ * when these grow as many as the hull.
  *
- * The measured distance (skeleton_dist, in doubles) is not the true one.
+ * The dispatcher decides in whole units: an end lies inside when its
+ * distance from the integer foot point on the chord, rounded, is below
+ * tol (the true distance within 0.71 + 0.5 units), and a segment counts
+ * as inside only when its ends do and its integer crossings with the
+ * stroke's border find no contact.  So a segment whose ends both lie more
+ * than MAT_POLY_BAND_MARGIN (4) units inside the stroke is inside for the
+ * dispatcher (it is then at least that far from the border everywhere),
+ * and a segment with an end that far outside is not.  Near the border only
+ * the dispatcher can tell, and the full scan asks it.  On a sloped chord
+ * the margin grows: the dispatcher finds the foot through the line
+ * y = f x + g of the perpendicular, f = -dx/dy, whose offset g grows to
+ * |f| m (m the largest coordinate magnitude) and loses units once |f| m
+ * nears 2^52 (a chord 5 10^7 long rising 1 unit, 10^9 from the origin, is
+ * measured about 7 units off).  With k the chord's slope or inverse slope,
+ * whichever is larger, the margin is 4 + 16 (k + 1)(m + 1) 2^-52 units
+ * (mat_poly_band_margin).
+ *
+ * The hull is measured here in doubles (seg_point_dist), not exactly.
  * With m the largest magnitude among the chord's ends and the hull's
  * vertices (ends off the hull lie within its bounds) and u =
  * 2^-53: the chord's differences are exact, the parameter of the foot is
@@ -1117,14 +969,19 @@ static inline int near_radius(long long r, long long d, int tol) { return llabs(
  * changes the distance by less than that; the foot's coordinates, the
  * differences and hypot add under 15 u m.  So the measure is within 35 u m
  * (about 4e-15 m) of the true distance; the bound e taken here is
- * 1e-10 (m + 1), over 10^4 times more.  So:
- *   - a hull vertex measured at tol or more is an end the full scan also
- *     measures, with the same routine on the same numbers: the merge fails;
- *   - when every hull vertex measures below tol - 2 e, every end of the
- *     set measures below tol (measured <= true + e <= true at the farthest
- *     hull vertex + e <= its measure + 2 e): the merge holds;
+ * 1e-10 (m + 1), over 10^4 times more.  With M the margin:
+ *   - a hull vertex measured at tol + M or more is the end of an edge of
+ *     the run lying over M - e units outside the stroke: that edge is
+ *     outside for the dispatcher, the full scan stops at it or before, and
+ *     the merge fails;
+ *   - when every hull vertex measures below tol - M - 2 e, every end of the
+ *     set lies truly below tol - M (true <= true at the farthest hull
+ *     vertex <= its measure + e): every edge is inside for the dispatcher,
+ *     and the merge holds;
  *   - otherwise, and whenever the run holds an arc edge or outgrows the
  *     buffers, the full scan decides.
+ * Both answers are tested against the dispatcher on random edges near the
+ * border and against the full scan on whole smoothings.
  * Skipped scans have no side effect: their arguments are valid, so the
  * scan cannot fail, and its counts only decide whether stop > ci.
  */
@@ -1189,24 +1046,35 @@ static void band_update(const mat_cont_struc *poly, int start, int last)
 
 /* Whether the polygon edges pi .. ci all lie in the stroke of ps-pe with
  * half-width tol: 1 yes, 0 no, -1 undecided (the full scan decides). */
+double mat_poly_band_margin(const point *ps, const point *pe, double m)
+{
+    const double adx = fabs((double)pe->x - ps->x), ady = fabs((double)pe->y - ps->y);
+    if (adx == 0.0 || ady == 0.0)
+        return MAT_POLY_BAND_MARGIN;
+    const double slope = fmax(adx / ady, ady / adx);
+    return MAT_POLY_BAND_MARGIN + 16.0 * (slope + 1.0) * (m + 1.0) * 0x1p-52;
+}
+
 static int band_decide(const mat_cont_struc *poly, int pi, int ci, const point *ps, const point *pe, int tol)
 {
     band_update(poly, pi, ci);
     if (s_band_full)
         return -1;
-    const fedge skel = fedge_seg(*ps, *pe);
+    const dpt a = {(double)ps->x, (double)ps->y}, b = {(double)pe->x, (double)pe->y};
     const double t = (double)tol;
-    double far = 0.0, m = fmax(fmax(fabs(skel.a.x), fabs(skel.a.y)), fmax(fabs(skel.b.x), fabs(skel.b.y)));
+    double far = 0.0, m = fmax(fmax(fabs(a.x), fabs(a.y)), fmax(fabs(b.x), fabs(b.y)));
     const int total = s_band_hull_n + s_band_pending;
+    for (int k = 0; k < total; k++)
+        m = fmax(m, fmax(fabs((double)s_band_hull[k].x), fabs((double)s_band_hull[k].y)));
+    const double margin = mat_poly_band_margin(ps, pe, m);
     for (int k = 0; k < total; k++) {
         const point *q = &s_band_hull[k];
-        double d = skeleton_dist(&skel, (double)q->x, (double)q->y);
-        if (!(d < t))
+        double d = seg_point_dist(a, b, (double)q->x, (double)q->y);
+        if (!(d < t + margin))
             return 0;
         far = fmax(far, d);
-        m = fmax(m, fmax(fabs((double)q->x), fabs((double)q->y)));
     }
-    return far < t - 2e-10 * (m + 1.0) ? 1 : -1;
+    return far < t - margin - 2e-10 * (m + 1.0) ? 1 : -1;
 }
 
 /* The candidate arc that would replace the pair p, c; *found 0 when the

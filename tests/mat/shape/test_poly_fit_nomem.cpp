@@ -64,6 +64,21 @@ TEST(FitNoMem, EveryRefusalLeavesThePolygonAsItWas)
 {
     refusing_manager::install();
     log_recorder::install();
+    /* The band tests' distance dispatcher keeps work lists after first
+     * use; made here first, so that the refusals below step through the
+     * smoothing's own allocations (the dispatcher's refusals are its own
+     * tests' business). */
+    {
+        mat_cont_struc *p = chorded_rounded_rect();
+        ASSERT_NE(p, nullptr);
+        const point a = {150000, 150000}, b = {-150000, 150000};
+        mat_curve arc = {{200000, 100000}, {150000, 150000}, {150000, 100000}, 0};
+        int count = 0, stop = 0;
+        ASSERT_EQ(mat_poly_line_band(2540, 0, p, p->e.poly.nedge, &a, &b, &count, &stop), 0);
+        ASSERT_EQ(mat_poly_arc_band(50000, 2540, p, 1, 25, &arc, &count, &stop), 0);
+        ASSERT_EQ(mat_poly_arc_band(50000, 2540, p, 1, 3, &arc, &count, &stop), 0);
+        mat__poly_free(p);
+    }
 
     std::set<int> statuses;
     std::vector<unsigned char> done;

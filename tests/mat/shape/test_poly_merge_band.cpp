@@ -133,8 +133,9 @@ std::vector<PEdge> noisy_circle(std::mt19937 &rng, point origin, int tol)
 
 /* A long thin shape far out, turned a hair off the axes, whose long sides
  * zigzag by about the tolerance: the farthest end of a merged run often
- * lies within a fraction of a unit of the tolerance, where the measured
- * distance alone decides. */
+ * lies within a unit or two of the tolerance, where the distance
+ * dispatcher alone decides, or (one shape in two) about the hull test's
+ * margin inside or outside it, where the hull decides alone. */
 std::vector<PEdge> far_zigzag(std::mt19937 &rng, int tol)
 {
     point origin = {pick(rng, 0, 1000) + (rng() & 1 ? 1000000000 : -1400000000),
@@ -143,11 +144,12 @@ std::vector<PEdge> far_zigzag(std::mt19937 &rng, int tol)
     double piece = 1000.0 + pick(rng, 0, 2000000);
     double turn = rng() % 3 == 0 ? 0.0 : 1e-7 * pick(rng, 1, 20000);
     const double cs = cos(turn), sn = sin(turn), len = n * piece, h = 3.0 * tol + pick(rng, 0, 100000);
+    const int window = rng() % 2 ? 0 : (rng() & 1 ? 1 : -1) * MAT_POLY_BAND_MARGIN;
     std::vector<PEdge> v;
     for (int side = 0; side < 2; side++)
         for (int i = 0; i <= n; i++) {
             double x = side == 0 ? i * piece : len - i * piece;
-            double off = (i % 2 ? 1.0 : 0.0) * (tol + pick(rng, -2, 1)) + 0.001 * pick(rng, -500, 500);
+            double off = (i % 2 ? 1.0 : 0.0) * (tol + window + pick(rng, -2, 1)) + 0.001 * pick(rng, -500, 500);
             PEdge e;
             e.p = place(origin, x, side == 0 ? off : h - off, cs, sn);
             v.push_back(e);
@@ -236,7 +238,7 @@ TEST_F(MergeBand, SameTablesAsScanningEveryEdge)
     const int cases = 2000;
 #endif
     std::vector<mat_poly_smooth_edge> ref_table;
-    int merged = 0;
+    int merged = 0, refused = 0;
     for (int t = 0; t < cases; t++) {
         int tol = pick(rng, 501, 5000);
         mat_cont_struc *src = build_poly(random_outline(rng, tol, t % 5));
@@ -251,11 +253,12 @@ TEST_F(MergeBand, SameTablesAsScanningEveryEdge)
         std::vector<mat_poly_smooth_edge> before(table, table + n);
         int ignored_ref = ignored, ignored_got = ignored;
         mat_poly_merge_set_exhaustive(1);
-        ASSERT_EQ(mat_poly_merge_neighbours(src, table, n, tol, &ignored_ref), 0);
+        const int st_ref = mat_poly_merge_neighbours(src, table, n, tol, &ignored_ref);
         mat_poly_merge_set_exhaustive(0);
         ref_table.assign(table, table + n);
         memcpy(table, before.data(), (size_t)n * sizeof(mat_poly_smooth_edge));
-        ASSERT_EQ(mat_poly_merge_neighbours(src, table, n, tol, &ignored_got), 0);
+        EXPECT_EQ(mat_poly_merge_neighbours(src, table, n, tol, &ignored_got), st_ref) << "case " << t;
+        refused += st_ref != 0;
         EXPECT_EQ(ignored_got, ignored_ref) << "case " << t;
         EXPECT_EQ(memcmp(table, ref_table.data(), (size_t)n * sizeof(mat_poly_smooth_edge)), 0) << "case " << t;
         merged += ignored_ref > ignored;
@@ -263,6 +266,8 @@ TEST_F(MergeBand, SameTablesAsScanningEveryEdge)
         mat__poly_free(src);
     }
     EXPECT_GT(merged, cases / 4);
+    RecordProperty("refused_by_the_distance_dispatcher", refused);
+    printf("merges refused by the distance dispatcher: %d\n", refused);
 }
 
 } // namespace
