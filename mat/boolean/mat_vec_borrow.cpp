@@ -225,6 +225,30 @@ void mat_vec_measure_index_end(void)
     ix.stamp.shrink_to_fit();
 }
 
+/* The inclusion of a polygon that does not cross the input held in the
+ * grid: the input's first point inside it (1), else its point pb inside
+ * the input by the crossings along pb's grid row (-1), else 0. */
+static int inclusion_indexed(const mat_cont_struc *poly, point pb, int *inclusion)
+{
+    measure_index &ix = mat_vec_index;
+    const limits lb = MAT_POLY_LIM(poly)->e.lim.limits;
+    const point pa = ix.edges[0].e->e.seg.ps;
+    int in = 0, inc = 0;
+    if (pa.x >= lb.x_min && pa.x <= lb.x_max && pa.y >= lb.y_min && pa.y <= lb.y_max)
+        TOV_TRY(mat__query_point_in_cont_poly(poly, &pa, &in));
+    if (in)
+        inc = 1;
+    else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
+        int count = 0;
+        for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
+                     [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
+        if (count & 1)
+            inc = -1;
+    }
+    *inclusion = inc;
+    return 0;
+}
+
 /* The measure through the grid: only input edges near the loop are paired,
  * and the loop's point is located by the crossings along its grid row. */
 static int measure_indexed(const mat_cont_struc *poly, int bound, int *dist, int *intersect, int *inclusion)
@@ -233,7 +257,6 @@ static int measure_indexed(const mat_cont_struc *poly, int bound, int *dist, int
     edge_ref *eb = NULL;
     int nb = 0;
     TOV_TRY(edges_of(poly, &eb, &nb));
-    limits lb = MAT_POLY_LIM(poly)->e.lim.limits;
     const double reach = bound > 0 ? bound : 1e18;
     /* With a bound, a distance beyond it is only reported as bound + 1:
      * pairs farther apart than that need no measuring. */
@@ -262,24 +285,61 @@ static int measure_indexed(const mat_cont_struc *poly, int bound, int *dist, int
     if (bound > 0 && best > bound)
         best = bound + 1;
     int inc = 0;
-    if (!inter && nb > 0) {
-        const point pa = ix.edges[0].e->e.seg.ps;
-        int in = 0;
-        if (pa.x >= lb.x_min && pa.x <= lb.x_max && pa.y >= lb.y_min && pa.y <= lb.y_max)
-            TOV_TRY(mat__query_point_in_cont_poly(poly, &pa, &in));
-        if (in)
-            inc = 1;
-        else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
-            int count = 0;
-            for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
-                         [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
-            if (count & 1)
-                inc = -1;
-        }
-    }
+    if (!inter && nb > 0)
+        TOV_TRY(inclusion_indexed(poly, pb, &inc));
     *dist = inc != 0 ? -best : best;
     *intersect = inter;
     *inclusion = inc;
+    return 0;
+}
+
+int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs, int n, int limit, int *near_p)
+{
+    TOV_CHECK_PTR(near_p, MAT_VEC_ERR_ARG);
+    *near_p = -1;
+    measure_index &ix = mat_vec_index;
+    if (!TOV_PTR_OK(cont) || cont != ix.cont || mat_vec_plain_search_on() || n < 1 || limit < 1)
+        return 0;
+    TOV_CHECK_PTR(recs, MAT_VEC_ERR_ARG);
+    for (int j = 0; j < n; j++)
+        if (MAT_REC_TYPE(&recs[j]) != MAT_CONT_TYPE_SEG && MAT_REC_TYPE(&recs[j]) != MAT_CONT_TYPE_CURVE)
+            return 0;
+    /* Each edge as the closed polygon holds it, against the input edges
+     * whose boxes come within limit: a pair whose box gap exceeds limit
+     * measures at least limit (a pair's whole-unit distance is at least the
+     * floor of its box gap).  The pairs are measured as mat_vec_measure
+     * passes them (input edge first). */
+    int st = 0;
+    int near = 0;
+    for (int j = 0; j < n && !near && st == 0; j++) {
+        mat_cont_struc e = recs[j];
+        e.e.seg.pe = recs[j + 1 < n ? j + 1 : 0].e.seg.ps;
+        const limits bj = box_of(&e);
+        for_edges_in(ix, (double)bj.x_min - limit, (double)bj.y_min - limit, (double)bj.x_max + limit,
+                     (double)bj.y_max + limit, [&](int i) {
+                         if (near || st != 0 || box_gap_exceeds(ix.edges[(size_t)i].box, bj, limit))
+                             return;
+                         int d = 0, x = 0;
+                         st = pair_dist(ix.edges[(size_t)i].e, &e, &d, &x);
+                         if (st == 0 && (x || d < limit))
+                             near = 1;
+                     });
+    }
+    TOV_TRY(st);
+    *near_p = near;
+    return 0;
+}
+
+int mat_vec_measure_inclusion(const mat_cont_struc *cont, const mat_cont_struc *poly, int *inclusion)
+{
+    TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(inclusion, MAT_VEC_ERR_ARG);
+    TOV_CHECK(cont == mat_vec_index.cont && TOV_PTR_OK(cont) && MAT_REC_TYPE(poly) == MAT_CONT_TYPE_POLY,
+              "cont == mat_vec_index.cont", MAT_VEC_ERR_ARG);
+    *inclusion = 0;
+    if (poly->e.poly.nedge < 1)
+        return 0;
+    TOV_TRY(inclusion_indexed(poly, MAT_POLY_EDGE(poly, 0)->e.seg.ps, inclusion));
     return 0;
 }
 

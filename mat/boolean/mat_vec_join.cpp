@@ -885,6 +885,18 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
     TOV_CHECK(d < 2 || loop->num == 1, "d < 2", MAT_VEC_ERR_ARG);
     if (!loop_is_proper(loop))
         return 0;
+    const bool flip = !eng->is_island;
+    const bool positive = eng->positive != flip;
+    const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
+    /* Without a pre-check distance a loop closer than the limit is never
+     * kept, whatever its shape: a pair of edges found that close spares
+     * building, testing and measuring its polygon. */
+    int near = -1;
+    if (eng->no_pre) {
+        TOV_TRY(mat_vec_measure_near(eng->in_poly, loop->s, loop->num, limit, &near));
+        if (near == 1)
+            return 0;
+    }
     mat_cont_struc *lp = NULL;
     TOV_TRY(mat_vec_loop_to_poly(loop, &lp));
     char thin = 0;
@@ -897,16 +909,20 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
      * island of the reversed polygon offset by -d with every loop reversed,
      * so for a hole the distance's sign and the loop's orientation are read
      * the other way round; the inclusions stay as they are. */
-    const bool flip = !eng->is_island;
     const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
-    const bool positive = eng->positive != flip;
     if (!positive && !loop_island) {
         mat__poly_free(lp);
         return 0;
     }
     int dist = 0, inter = 0, inc = 0;
-    st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist, &inter,
-                         &inc);
+    if (near == 0) {
+        /* No crossing and no pair closer than the limit: only the
+         * inclusion is left to find. */
+        dist = limit;
+        st = mat_vec_measure_inclusion(eng->in_poly, lp, &inc);
+    } else
+        st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist,
+                             &inter, &inc);
     mat__poly_free(lp);
     TOV_TRY(st);
     bool right;
@@ -916,7 +932,6 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
         right = inc == -1;
     if (!right)
         return 0;
-    const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
     if (abs(dist) >= limit || !eng->no_pre)
         *ok_p = 1;
     return 0;

@@ -606,4 +606,38 @@ TEST_F(VecOffset, BoxedCrossingSearchMatchesPlainScan)
     }
 }
 
+/* Loops are screened by their nearest edge pairs before their polygons are
+ * built and measured: on outlines long enough for the input's grid (notched
+ * rings and spiky stars, islands and holes, both signs) every result,
+ * status and record equals that of the full measure of every loop. */
+TEST_F(VecOffset, LoopScreeningMatchesFullMeasure)
+{
+    std::mt19937 rng(20261217);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 8;
+#else
+    const int count = 48;
+#endif
+    for (int t = 0; t < count; t++) {
+        mat_cont_struc *poly = nullptr;
+        if (t % 2 == 0) {
+            poly = crenellated(rng, 64 + (int)(rng() % 336), 500 + (int)(rng() % 5500));
+        } else {
+            std::vector<point> pts = random_star(rng, 64 + (int)(rng() % 96), 20000, 200000, 0);
+            if (t % 4 == 3)
+                std::reverse(pts.begin(), pts.end());
+            poly = off_poly_pts(pts);
+        }
+        ASSERT_TRUE(poly) << t;
+        Freer f{poly};
+        const double ds[] = {300, 1000, 2500, 6000};
+        const double d = ds[rng() % 4] * ((rng() & 1) ? 1 : -1);
+        const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
+        EXPECT_EQ(fast.status, plain.status) << t;
+        EXPECT_EQ(fast.checks, plain.checks) << t;
+        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << t << " d " << d;
+        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << t;
+    }
+}
+
 } // namespace
