@@ -18,6 +18,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <utility>
 #include <vector>
 
 #include "mat/boolean/mat_vec_int.h"
@@ -86,6 +87,121 @@ int pair_dist(const mat_cont_struc *a, const mat_cont_struc *b, int *dist, int *
         return mat_dist_seg2curve(&b->e.seg, &a->e.curve, DIST_MODE_FULL, &p1, &p2, dist, inter);
     return mat_dist_curve2curve(&a->e.curve, &b->e.curve, DIST_MODE_FULL, &p1, &p2, dist, inter);
 }
+
+/* ---- lower bounds of a pair's distance, cheaper than measuring it ---- */
+
+double pt_len(double x, double y)
+{
+    return sqrt(x * x + y * y);
+}
+
+/* Distance from (px, py) to the segment a-b. */
+double pt_seg(double px, double py, point a, point b)
+{
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, wx = px - a.x, wy = py - a.y;
+    const double l2 = ux * ux + uy * uy;
+    double t = l2 > 0 ? (ux * wx + uy * wy) / l2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return pt_len(wx - t * ux, wy - t * uy);
+}
+
+/* How far the segment p-q stays on one side of the line through a-b: the
+ * nearer end's distance to the line when both ends lie on the same side,
+ * else 0. */
+double side_gap(point a, point b, point p, point q)
+{
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, l = pt_len(ux, uy);
+    if (l <= 0)
+        return 0;
+    const double s1 = (ux * ((double)p.y - a.y) - uy * ((double)p.x - a.x)) / l;
+    const double s2 = (ux * ((double)q.y - a.y) - uy * ((double)q.x - a.x)) / l;
+    if ((s1 > 0) != (s2 > 0) || s1 == 0 || s2 == 0)
+        return 0;
+    return fmin(fabs(s1), fabs(s2));
+}
+
+struct circle_of {
+    double cx, cy, r_lo, r_hi; /* the arc's ends lie at r_lo and r_hi */
+    explicit circle_of(const mat_curve &c)
+        : cx(c.pc.x), cy(c.pc.y), r_lo(0), r_hi(0)
+    {
+        const double r0 = pt_len((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+        const double r1 = pt_len((double)c.pe.x - c.pc.x, (double)c.pe.y - c.pc.y);
+        r_lo = fmin(r0, r1);
+        r_hi = fmax(r0, r1);
+    }
+};
+
+/* Whether the direction (vx, vy) from the centre points into the arc's
+ * sweep.  Near the sweep's ends either answer is safe for the bound below:
+ * there the circle's extreme and the arc's end lie close together. */
+bool arc_sweeps(const mat_curve &c, double vx, double vy)
+{
+    if (c.ps.x == c.pe.x && c.ps.y == c.pe.y)
+        return true;
+    double ax = (double)c.ps.x - c.pc.x, ay = (double)c.ps.y - c.pc.y;
+    double bx = (double)c.pe.x - c.pc.x, by = (double)c.pe.y - c.pc.y;
+    if (MAT_CURVE_GET_CW(c.flags)) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    /* Counter-clockwise from a to b. */
+    const bool after_a = ax * vy - ay * vx >= 0, before_b = vx * by - vy * bx >= 0;
+    return ax * by - ay * bx >= 0 ? after_a && before_b : after_a || before_b;
+}
+
+/* How far the arc stays on one side of the line through a-b: the least
+ * distance of its points to the line when they all lie on one side, else
+ * 0. */
+double arc_side_gap(point a, point b, const mat_curve &c)
+{
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, l = pt_len(ux, uy);
+    if (l <= 0)
+        return 0;
+    const double nx = -uy / l, ny = ux / l; /* unit normal, left of a-b */
+    const double sc = nx * ((double)c.pc.x - a.x) + ny * ((double)c.pc.y - a.y);
+    const double s1 = nx * ((double)c.ps.x - a.x) + ny * ((double)c.ps.y - a.y);
+    const double s2 = nx * ((double)c.pe.x - a.x) + ny * ((double)c.pe.y - a.y);
+    if ((s1 > 0) != (s2 > 0) || s1 == 0 || s2 == 0)
+        return 0;
+    const double r = fmax(pt_len((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y),
+                          pt_len((double)c.pe.x - c.pc.x, (double)c.pe.y - c.pc.y));
+    double low = fmin(fabs(s1), fabs(s2));
+    /* The circle's point nearest the line, when the arc passes it. */
+    const double sgn = s1 > 0 ? -1 : 1;
+    if (arc_sweeps(c, sgn * nx, sgn * ny)) {
+        const double e = s1 > 0 ? sc - r : -(sc + r);
+        if (e <= 0)
+            return 0;
+        low = fmin(low, e);
+    }
+    return low;
+}
+
+/* A distance that the two edges' true distance is at least: from the sides
+ * of each segment's line, and for arcs from their whole circles. */
+double pair_lower_bound(const mat_cont_struc *a, const mat_cont_struc *b)
+{
+    const bool sa_ = MAT_REC_TYPE(a) == MAT_CONT_TYPE_SEG, sb = MAT_REC_TYPE(b) == MAT_CONT_TYPE_SEG;
+    if (sa_ && sb)
+        return fmax(side_gap(a->e.seg.ps, a->e.seg.pe, b->e.seg.ps, b->e.seg.pe),
+                    side_gap(b->e.seg.ps, b->e.seg.pe, a->e.seg.ps, a->e.seg.pe));
+    if (sa_ || sb) {
+        const mat_seg &g = sa_ ? a->e.seg : b->e.seg;
+        const circle_of c(sa_ ? b->e.curve : a->e.curve);
+        const double near = pt_seg(c.cx, c.cy, g.ps, g.pe);
+        const double far = fmax(pt_len(g.ps.x - c.cx, g.ps.y - c.cy), pt_len(g.pe.x - c.cx, g.pe.y - c.cy));
+        return fmax(fmax(near - c.r_hi, c.r_lo - far), arc_side_gap(g.ps, g.pe, sa_ ? b->e.curve : a->e.curve));
+    }
+    const circle_of c1(a->e.curve), c2(b->e.curve);
+    const double cc = pt_len(c1.cx - c2.cx, c1.cy - c2.cy);
+    return fmax(cc - c1.r_hi - c2.r_hi, fmax(c1.r_lo - c2.r_hi - cc, c2.r_lo - c1.r_hi - cc));
+}
+
+/* The pair measures take their distances between points rounded to the
+ * grid: a pair whose true distance exceeds the limit by this much cannot
+ * measure below it. */
+const double MEASURE_SLACK = 8;
 
 } // namespace
 
@@ -307,8 +423,9 @@ int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs,
     /* Each edge as the closed polygon holds it, against the input edges
      * whose boxes come within limit: a pair whose box gap exceeds limit
      * measures at least limit (a pair's whole-unit distance is at least the
-     * floor of its box gap).  The pairs are measured as mat_vec_measure
-     * passes them (input edge first). */
+     * floor of its box gap), and so does a pair whose lower bound clears
+     * the limit by the measures' rounding slack.  The pairs left are
+     * measured as mat_vec_measure passes them (input edge first). */
     int st = 0;
     int near = 0;
     for (int j = 0; j < n && !near && st == 0; j++) {
@@ -318,6 +435,8 @@ int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs,
         for_edges_in(ix, (double)bj.x_min - limit, (double)bj.y_min - limit, (double)bj.x_max + limit,
                      (double)bj.y_max + limit, [&](int i) {
                          if (near || st != 0 || box_gap_exceeds(ix.edges[(size_t)i].box, bj, limit))
+                             return;
+                         if (pair_lower_bound(ix.edges[(size_t)i].e, &e) >= limit + MEASURE_SLACK)
                              return;
                          int d = 0, x = 0;
                          st = pair_dist(ix.edges[(size_t)i].e, &e, &d, &x);
