@@ -18,6 +18,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -210,29 +211,49 @@ const double MEASURE_SLACK = 8;
 
 namespace {
 
+/* Cells about twice the input's mean edge size (and at least half the
+ * reach of the queries), so that a query near the outline meets few edges
+ * however the outline winds through its box; only occupied cells are held,
+ * in a hash table over a flat list of (cell, edge) entries. */
 struct measure_index {
     const mat_cont_struc *cont = NULL;
     limits box;
-    int g = 0;
-    double cw = 1, ch = 1;
-    std::vector<std::vector<int>> cells;
+    long long gx = 1, gy = 1; /* cells along each axis */
+    double cs = 1;            /* cell size */
     std::vector<edge_ref> edges;
+    std::vector<int> members;       /* edge indexes, grouped by cell */
+    std::vector<unsigned long long> slot_key;
+    std::vector<int> slot_first, slot_count; /* per hash slot: run in members */
     std::vector<unsigned> stamp;
     unsigned cur = 0;
 };
 
 thread_local measure_index mat_vec_index;
 
-int cell_x(const measure_index &ix, double x)
+long long cell_x(const measure_index &ix, double x)
 {
-    const int c = (int)floor((x - ix.box.x_min) / ix.cw);
-    return c < 0 ? 0 : (c >= ix.g ? ix.g - 1 : c);
+    const double c = floor((x - ix.box.x_min) / ix.cs);
+    return c < 0 ? 0 : (c >= (double)ix.gx ? ix.gx - 1 : (long long)c);
 }
 
-int cell_y(const measure_index &ix, double y)
+long long cell_y(const measure_index &ix, double y)
 {
-    const int c = (int)floor((y - ix.box.y_min) / ix.ch);
-    return c < 0 ? 0 : (c >= ix.g ? ix.g - 1 : c);
+    const double c = floor((y - ix.box.y_min) / ix.cs);
+    return c < 0 ? 0 : (c >= (double)ix.gy ? ix.gy - 1 : (long long)c);
+}
+
+unsigned long long cell_key(long long cx, long long cy)
+{
+    return ((unsigned long long)cy << 32) | (unsigned long long)cx;
+}
+
+size_t cell_slot(const measure_index &ix, unsigned long long key)
+{
+    const size_t mask = ix.slot_key.size() - 1;
+    size_t h = (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (ix.slot_count[h] != 0 && ix.slot_key[h] != key)
+        h = (h + 1) & mask;
+    return h;
 }
 
 /* Calls f(edge index) once for every edge registered in the cells of the
@@ -243,14 +264,19 @@ template <class F> void for_edges_in(measure_index &ix, double x0, double y0, do
         std::fill(ix.stamp.begin(), ix.stamp.end(), 0u);
         ix.cur = 1;
     }
-    const int cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
-    for (int cy = cy0; cy <= cy1; cy++)
-        for (int cx = cx0; cx <= cx1; cx++)
-            for (int e : ix.cells[(size_t)cy * ix.g + cx])
+    const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
+    for (long long cy = cy0; cy <= cy1; cy++)
+        for (long long cx = cx0; cx <= cx1; cx++) {
+            const size_t h = cell_slot(ix, cell_key(cx, cy));
+            const int first = ix.slot_first[h], count = ix.slot_count[h];
+            for (int k = first; k < first + count; k++) {
+                const int e = ix.members[(size_t)k];
                 if (ix.stamp[(size_t)e] != ix.cur) {
                     ix.stamp[(size_t)e] = ix.cur;
                     f(e);
                 }
+            }
+        }
 }
 
 /* Crossings of the ray from p toward +x with one edge (half-open in y). */
@@ -289,12 +315,10 @@ int ray_crossings(const mat_cont_struc *e, point p)
 
 } // namespace
 
-int mat_vec_measure_index_begin(const mat_cont_struc *cont)
+int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
 {
     measure_index &ix = mat_vec_index;
-    ix.cont = NULL;
-    ix.cells.clear();
-    ix.edges.clear();
+    mat_vec_measure_index_end();
     edge_ref *v = NULL;
     int n = 0;
     TOV_TRY(edges_of(cont, &v, &n));
@@ -305,23 +329,44 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont)
     ix.edges.assign(v, v + n);
     TOV_FREE(v);
     limits b = MAT_LIMITS_EMPTY_INIT;
+    double sum = 0;
     for (const edge_ref &e : ix.edges) {
         b.x_min = e.box.x_min < b.x_min ? e.box.x_min : b.x_min;
         b.y_min = e.box.y_min < b.y_min ? e.box.y_min : b.y_min;
         b.x_max = e.box.x_max > b.x_max ? e.box.x_max : b.x_max;
         b.y_max = e.box.y_max > b.y_max ? e.box.y_max : b.y_max;
+        sum += fmax((double)e.box.x_max - e.box.x_min, (double)e.box.y_max - e.box.y_min);
     }
     ix.box = b;
-    int g = (int)sqrt((double)n);
-    ix.g = g < 1 ? 1 : (g > 1024 ? 1024 : g);
-    ix.cw = ((double)b.x_max - b.x_min + 1) / ix.g;
-    ix.ch = ((double)b.y_max - b.y_min + 1) / ix.g;
-    ix.cells.assign((size_t)ix.g * ix.g, std::vector<int>());
+    const double w = (double)b.x_max - b.x_min + 1, h = (double)b.y_max - b.y_min + 1;
+    ix.cs = fmax(fmax(fmax(2 * sum / n, 0.5 * reach), fmax(w, h) / 2048), 1.0);
+    ix.gx = (long long)ceil(w / ix.cs);
+    ix.gy = (long long)ceil(h / ix.cs);
+    /* (cell, edge) entries sorted by cell, then one hash slot per cell. */
+    std::vector<std::pair<unsigned long long, int>> entries;
+    entries.reserve((size_t)n * 2);
     for (int i = 0; i < n; i++) {
         const limits &eb = ix.edges[(size_t)i].box;
-        for (int cy = cell_y(ix, eb.y_min); cy <= cell_y(ix, eb.y_max); cy++)
-            for (int cx = cell_x(ix, eb.x_min); cx <= cell_x(ix, eb.x_max); cx++)
-                ix.cells[(size_t)cy * ix.g + cx].push_back(i);
+        for (long long cy = cell_y(ix, eb.y_min); cy <= cell_y(ix, eb.y_max); cy++)
+            for (long long cx = cell_x(ix, eb.x_min); cx <= cell_x(ix, eb.x_max); cx++)
+                entries.push_back({cell_key(cx, cy), i});
+    }
+    std::sort(entries.begin(), entries.end());
+    size_t slots = 16;
+    while (slots < entries.size() * 2)
+        slots *= 2;
+    ix.slot_key.assign(slots, 0ull);
+    ix.slot_first.assign(slots, 0);
+    ix.slot_count.assign(slots, 0);
+    ix.members.resize(entries.size());
+    for (size_t k = 0; k < entries.size(); k++) {
+        ix.members[k] = entries[k].second;
+        const size_t hs = cell_slot(ix, entries[k].first);
+        if (ix.slot_count[hs] == 0) {
+            ix.slot_key[hs] = entries[k].first;
+            ix.slot_first[hs] = (int)k;
+        }
+        ix.slot_count[hs]++;
     }
     ix.stamp.assign((size_t)n, 0u);
     ix.cur = 0;
@@ -333,12 +378,12 @@ void mat_vec_measure_index_end(void)
 {
     measure_index &ix = mat_vec_index;
     ix.cont = NULL;
-    ix.cells.clear();
-    ix.cells.shrink_to_fit();
-    ix.edges.clear();
-    ix.edges.shrink_to_fit();
-    ix.stamp.clear();
-    ix.stamp.shrink_to_fit();
+    std::vector<edge_ref>().swap(ix.edges);
+    std::vector<int>().swap(ix.members);
+    std::vector<unsigned long long>().swap(ix.slot_key);
+    std::vector<int>().swap(ix.slot_first);
+    std::vector<int>().swap(ix.slot_count);
+    std::vector<unsigned>().swap(ix.stamp);
 }
 
 /* The inclusion of a polygon that does not cross the input held in the

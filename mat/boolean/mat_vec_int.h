@@ -167,8 +167,9 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
                     int *intersect, int *inclusion);
 int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p);
 /* Holds cont (the input of one offset call) in a grid that mat_vec_measure
- * then uses for it; _end releases the grid. */
-int mat_vec_measure_index_begin(const mat_cont_struc *cont);
+ * then uses for it, with cells suited to queries reaching about `reach`
+ * (the offset distance); _end releases the grid. */
+int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach);
 void mat_vec_measure_index_end(void);
 /* How the closed polygon of the n records (each ending where the next
  * starts, the last where the first starts) stands to `limit`, found

@@ -568,7 +568,7 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
     eng.box = box;
 
     mat_vec_line_touched(&w.line, 0);
-    TOV_TRY(mat_vec_measure_index_begin(w.copy));
+    TOV_TRY(mat_vec_measure_index_begin(w.copy, mat_trunc(fabs(distance))));
     w.indexed = true;
     const int m = w.s->e.poly.nedge;
     for (int ne = first_ne; ne < m; ne++) {
