@@ -250,7 +250,7 @@ unsigned long long cell_key(long long cx, long long cy)
 size_t cell_slot(const measure_index &ix, unsigned long long key)
 {
     const size_t mask = ix.slot_key.size() - 1;
-    size_t h = (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    size_t h = (size_t)(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (ix.slot_count[h] != 0 && ix.slot_key[h] != key)
         h = (h + 1) & mask;
     return h;
