@@ -1229,19 +1229,20 @@ static size_t cell_take(line_cache &lc, unsigned long long key)
     return h;
 }
 
-/* The grid's cell size: about twice the input's mean edge, and at least
- * the offset distance. */
+/* The grid's cell size, from the input: four times its box's half
+ * perimeter per edge (about twice the mean edge of a winding outline), at
+ * most 8192 cells across.  The searches ask for the boxes of single
+ * edges, so the offset distance does not enter. */
 static double cell_size(const mat_vec_eng *eng)
 {
     const mat_cont_struc *in = eng->in_poly;
-    double cs = fabs(eng->distance);
+    double cs = 16;
     if (TOV_PTR_OK(in) && MAT_REC_TYPE(in) == MAT_CONT_TYPE_POLY && in->e.poly.nedge > 0) {
         const limits &b = MAT_POLY_LIM(in)->e.lim.limits;
         const double span = ((double)b.x_max - b.x_min) + ((double)b.y_max - b.y_min);
-        cs = fmax(cs, 4 * span / in->e.poly.nedge);
-        cs = fmax(cs, span / 8192);
+        cs = fmax(cs, fmax(4 * span / in->e.poly.nedge, span / 8192));
     }
-    return fmax(cs, 16.0);
+    return cs;
 }
 
 static void line_register(line_cache &lc, int i)
