@@ -18,6 +18,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "mat/boolean/mat_vec_int.h"
@@ -87,6 +89,121 @@ int pair_dist(const mat_cont_struc *a, const mat_cont_struc *b, int *dist, int *
     return mat_dist_curve2curve(&a->e.curve, &b->e.curve, DIST_MODE_FULL, &p1, &p2, dist, inter);
 }
 
+/* ---- lower bounds of a pair's distance, cheaper than measuring it ---- */
+
+double pt_len(double x, double y)
+{
+    return sqrt(x * x + y * y);
+}
+
+/* Distance from (px, py) to the segment a-b. */
+double pt_seg(double px, double py, point a, point b)
+{
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, wx = px - a.x, wy = py - a.y;
+    const double l2 = ux * ux + uy * uy;
+    double t = l2 > 0 ? (ux * wx + uy * wy) / l2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return pt_len(wx - t * ux, wy - t * uy);
+}
+
+/* How far the segment p-q stays on one side of the line through a-b: the
+ * nearer end's distance to the line when both ends lie on the same side,
+ * else 0. */
+double side_gap(point a, point b, point p, point q)
+{
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, l = pt_len(ux, uy);
+    if (l <= 0)
+        return 0;
+    const double s1 = (ux * ((double)p.y - a.y) - uy * ((double)p.x - a.x)) / l;
+    const double s2 = (ux * ((double)q.y - a.y) - uy * ((double)q.x - a.x)) / l;
+    if ((s1 > 0) != (s2 > 0) || s1 == 0 || s2 == 0)
+        return 0;
+    return fmin(fabs(s1), fabs(s2));
+}
+
+struct circle_of {
+    double cx, cy, r_lo, r_hi; /* the arc's ends lie at r_lo and r_hi */
+    explicit circle_of(const mat_curve &c)
+        : cx(c.pc.x), cy(c.pc.y), r_lo(0), r_hi(0)
+    {
+        const double r0 = pt_len((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+        const double r1 = pt_len((double)c.pe.x - c.pc.x, (double)c.pe.y - c.pc.y);
+        r_lo = fmin(r0, r1);
+        r_hi = fmax(r0, r1);
+    }
+};
+
+/* Whether the direction (vx, vy) from the centre points into the arc's
+ * sweep.  Near the sweep's ends either answer is safe for the bound below:
+ * there the circle's extreme and the arc's end lie close together. */
+bool arc_sweeps(const mat_curve &c, double vx, double vy)
+{
+    if (c.ps.x == c.pe.x && c.ps.y == c.pe.y)
+        return true;
+    double ax = (double)c.ps.x - c.pc.x, ay = (double)c.ps.y - c.pc.y;
+    double bx = (double)c.pe.x - c.pc.x, by = (double)c.pe.y - c.pc.y;
+    if (MAT_CURVE_GET_CW(c.flags)) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    /* Counter-clockwise from a to b. */
+    const bool after_a = ax * vy - ay * vx >= 0, before_b = vx * by - vy * bx >= 0;
+    return ax * by - ay * bx >= 0 ? after_a && before_b : after_a || before_b;
+}
+
+/* How far the arc stays on one side of the line through a-b: the least
+ * distance of its points to the line when they all lie on one side, else
+ * 0. */
+double arc_side_gap(point a, point b, const mat_curve &c)
+{
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, l = pt_len(ux, uy);
+    if (l <= 0)
+        return 0;
+    const double nx = -uy / l, ny = ux / l; /* unit normal, left of a-b */
+    const double sc = nx * ((double)c.pc.x - a.x) + ny * ((double)c.pc.y - a.y);
+    const double s1 = nx * ((double)c.ps.x - a.x) + ny * ((double)c.ps.y - a.y);
+    const double s2 = nx * ((double)c.pe.x - a.x) + ny * ((double)c.pe.y - a.y);
+    if ((s1 > 0) != (s2 > 0) || s1 == 0 || s2 == 0)
+        return 0;
+    const double r = fmax(pt_len((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y),
+                          pt_len((double)c.pe.x - c.pc.x, (double)c.pe.y - c.pc.y));
+    double low = fmin(fabs(s1), fabs(s2));
+    /* The circle's point nearest the line, when the arc passes it. */
+    const double sgn = s1 > 0 ? -1 : 1;
+    if (arc_sweeps(c, sgn * nx, sgn * ny)) {
+        const double e = s1 > 0 ? sc - r : -(sc + r);
+        if (e <= 0)
+            return 0;
+        low = fmin(low, e);
+    }
+    return low;
+}
+
+/* A distance that the two edges' true distance is at least: from the sides
+ * of each segment's line, and for arcs from their whole circles. */
+double pair_lower_bound(const mat_cont_struc *a, const mat_cont_struc *b)
+{
+    const bool sa_ = MAT_REC_TYPE(a) == MAT_CONT_TYPE_SEG, sb = MAT_REC_TYPE(b) == MAT_CONT_TYPE_SEG;
+    if (sa_ && sb)
+        return fmax(side_gap(a->e.seg.ps, a->e.seg.pe, b->e.seg.ps, b->e.seg.pe),
+                    side_gap(b->e.seg.ps, b->e.seg.pe, a->e.seg.ps, a->e.seg.pe));
+    if (sa_ || sb) {
+        const mat_seg &g = sa_ ? a->e.seg : b->e.seg;
+        const circle_of c(sa_ ? b->e.curve : a->e.curve);
+        const double near = pt_seg(c.cx, c.cy, g.ps, g.pe);
+        const double far = fmax(pt_len(g.ps.x - c.cx, g.ps.y - c.cy), pt_len(g.pe.x - c.cx, g.pe.y - c.cy));
+        return fmax(fmax(near - c.r_hi, c.r_lo - far), arc_side_gap(g.ps, g.pe, sa_ ? b->e.curve : a->e.curve));
+    }
+    const circle_of c1(a->e.curve), c2(b->e.curve);
+    const double cc = pt_len(c1.cx - c2.cx, c1.cy - c2.cy);
+    return fmax(cc - c1.r_hi - c2.r_hi, fmax(c1.r_lo - c2.r_hi - cc, c2.r_lo - c1.r_hi - cc));
+}
+
+/* The pair measures take their distances between points rounded to the
+ * grid: a pair whose true distance exceeds the limit by this much cannot
+ * measure below it. */
+const double MEASURE_SLACK = 8;
+
 } // namespace
 
 
@@ -94,29 +211,49 @@ int pair_dist(const mat_cont_struc *a, const mat_cont_struc *b, int *dist, int *
 
 namespace {
 
+/* Cells about twice the input's mean edge size (and at least half the
+ * reach of the queries), so that a query near the outline meets few edges
+ * however the outline winds through its box; only occupied cells are held,
+ * in a hash table over a flat list of (cell, edge) entries. */
 struct measure_index {
     const mat_cont_struc *cont = NULL;
     limits box;
-    int g = 0;
-    double cw = 1, ch = 1;
-    std::vector<std::vector<int>> cells;
+    long long gx = 1, gy = 1; /* cells along each axis */
+    double cs = 1;            /* cell size */
     std::vector<edge_ref> edges;
+    std::vector<int> members;       /* edge indexes, grouped by cell */
+    std::vector<unsigned long long> slot_key;
+    std::vector<int> slot_first, slot_count; /* per hash slot: run in members */
     std::vector<unsigned> stamp;
     unsigned cur = 0;
 };
 
 thread_local measure_index mat_vec_index;
 
-int cell_x(const measure_index &ix, double x)
+long long cell_x(const measure_index &ix, double x)
 {
-    const int c = (int)floor((x - ix.box.x_min) / ix.cw);
-    return c < 0 ? 0 : (c >= ix.g ? ix.g - 1 : c);
+    const double c = floor((x - ix.box.x_min) / ix.cs);
+    return c < 0 ? 0 : (c >= (double)ix.gx ? ix.gx - 1 : (long long)c);
 }
 
-int cell_y(const measure_index &ix, double y)
+long long cell_y(const measure_index &ix, double y)
 {
-    const int c = (int)floor((y - ix.box.y_min) / ix.ch);
-    return c < 0 ? 0 : (c >= ix.g ? ix.g - 1 : c);
+    const double c = floor((y - ix.box.y_min) / ix.cs);
+    return c < 0 ? 0 : (c >= (double)ix.gy ? ix.gy - 1 : (long long)c);
+}
+
+unsigned long long cell_key(long long cx, long long cy)
+{
+    return ((unsigned long long)cy << 32) | (unsigned long long)cx;
+}
+
+size_t cell_slot(const measure_index &ix, unsigned long long key)
+{
+    const size_t mask = ix.slot_key.size() - 1;
+    size_t h = (size_t)(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (ix.slot_count[h] != 0 && ix.slot_key[h] != key)
+        h = (h + 1) & mask;
+    return h;
 }
 
 /* Calls f(edge index) once for every edge registered in the cells of the
@@ -127,14 +264,19 @@ template <class F> void for_edges_in(measure_index &ix, double x0, double y0, do
         std::fill(ix.stamp.begin(), ix.stamp.end(), 0u);
         ix.cur = 1;
     }
-    const int cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
-    for (int cy = cy0; cy <= cy1; cy++)
-        for (int cx = cx0; cx <= cx1; cx++)
-            for (int e : ix.cells[(size_t)cy * ix.g + cx])
+    const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
+    for (long long cy = cy0; cy <= cy1; cy++)
+        for (long long cx = cx0; cx <= cx1; cx++) {
+            const size_t h = cell_slot(ix, cell_key(cx, cy));
+            const int first = ix.slot_first[h], count = ix.slot_count[h];
+            for (int k = first; k < first + count; k++) {
+                const int e = ix.members[(size_t)k];
                 if (ix.stamp[(size_t)e] != ix.cur) {
                     ix.stamp[(size_t)e] = ix.cur;
                     f(e);
                 }
+            }
+        }
 }
 
 /* Crossings of the ray from p toward +x with one edge (half-open in y). */
@@ -173,12 +315,10 @@ int ray_crossings(const mat_cont_struc *e, point p)
 
 } // namespace
 
-int mat_vec_measure_index_begin(const mat_cont_struc *cont)
+int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
 {
     measure_index &ix = mat_vec_index;
-    ix.cont = NULL;
-    ix.cells.clear();
-    ix.edges.clear();
+    mat_vec_measure_index_end();
     edge_ref *v = NULL;
     int n = 0;
     TOV_TRY(edges_of(cont, &v, &n));
@@ -189,23 +329,44 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont)
     ix.edges.assign(v, v + n);
     TOV_FREE(v);
     limits b = MAT_LIMITS_EMPTY_INIT;
+    double sum = 0;
     for (const edge_ref &e : ix.edges) {
         b.x_min = e.box.x_min < b.x_min ? e.box.x_min : b.x_min;
         b.y_min = e.box.y_min < b.y_min ? e.box.y_min : b.y_min;
         b.x_max = e.box.x_max > b.x_max ? e.box.x_max : b.x_max;
         b.y_max = e.box.y_max > b.y_max ? e.box.y_max : b.y_max;
+        sum += fmax((double)e.box.x_max - e.box.x_min, (double)e.box.y_max - e.box.y_min);
     }
     ix.box = b;
-    int g = (int)sqrt((double)n);
-    ix.g = g < 1 ? 1 : (g > 1024 ? 1024 : g);
-    ix.cw = ((double)b.x_max - b.x_min + 1) / ix.g;
-    ix.ch = ((double)b.y_max - b.y_min + 1) / ix.g;
-    ix.cells.assign((size_t)ix.g * ix.g, std::vector<int>());
+    const double w = (double)b.x_max - b.x_min + 1, h = (double)b.y_max - b.y_min + 1;
+    ix.cs = fmax(fmax(fmax(2 * sum / n, 0.5 * reach), fmax(w, h) / 2048), 1.0);
+    ix.gx = (long long)ceil(w / ix.cs);
+    ix.gy = (long long)ceil(h / ix.cs);
+    /* (cell, edge) entries sorted by cell, then one hash slot per cell. */
+    std::vector<std::pair<unsigned long long, int>> entries;
+    entries.reserve((size_t)n * 2);
     for (int i = 0; i < n; i++) {
         const limits &eb = ix.edges[(size_t)i].box;
-        for (int cy = cell_y(ix, eb.y_min); cy <= cell_y(ix, eb.y_max); cy++)
-            for (int cx = cell_x(ix, eb.x_min); cx <= cell_x(ix, eb.x_max); cx++)
-                ix.cells[(size_t)cy * ix.g + cx].push_back(i);
+        for (long long cy = cell_y(ix, eb.y_min); cy <= cell_y(ix, eb.y_max); cy++)
+            for (long long cx = cell_x(ix, eb.x_min); cx <= cell_x(ix, eb.x_max); cx++)
+                entries.push_back({cell_key(cx, cy), i});
+    }
+    std::sort(entries.begin(), entries.end());
+    size_t slots = 16;
+    while (slots < entries.size() * 2)
+        slots *= 2;
+    ix.slot_key.assign(slots, 0ull);
+    ix.slot_first.assign(slots, 0);
+    ix.slot_count.assign(slots, 0);
+    ix.members.resize(entries.size());
+    for (size_t k = 0; k < entries.size(); k++) {
+        ix.members[k] = entries[k].second;
+        const size_t hs = cell_slot(ix, entries[k].first);
+        if (ix.slot_count[hs] == 0) {
+            ix.slot_key[hs] = entries[k].first;
+            ix.slot_first[hs] = (int)k;
+        }
+        ix.slot_count[hs]++;
     }
     ix.stamp.assign((size_t)n, 0u);
     ix.cur = 0;
@@ -217,12 +378,36 @@ void mat_vec_measure_index_end(void)
 {
     measure_index &ix = mat_vec_index;
     ix.cont = NULL;
-    ix.cells.clear();
-    ix.cells.shrink_to_fit();
-    ix.edges.clear();
-    ix.edges.shrink_to_fit();
-    ix.stamp.clear();
-    ix.stamp.shrink_to_fit();
+    std::vector<edge_ref>().swap(ix.edges);
+    std::vector<int>().swap(ix.members);
+    std::vector<unsigned long long>().swap(ix.slot_key);
+    std::vector<int>().swap(ix.slot_first);
+    std::vector<int>().swap(ix.slot_count);
+    std::vector<unsigned>().swap(ix.stamp);
+}
+
+/* The inclusion of a polygon that does not cross the input held in the
+ * grid: the input's first point inside it (1), else its point pb inside
+ * the input by the crossings along pb's grid row (-1), else 0. */
+static int inclusion_indexed(const mat_cont_struc *poly, point pb, int *inclusion)
+{
+    measure_index &ix = mat_vec_index;
+    const limits lb = MAT_POLY_LIM(poly)->e.lim.limits;
+    const point pa = ix.edges[0].e->e.seg.ps;
+    int in = 0, inc = 0;
+    if (pa.x >= lb.x_min && pa.x <= lb.x_max && pa.y >= lb.y_min && pa.y <= lb.y_max)
+        TOV_TRY(mat__query_point_in_cont_poly(poly, &pa, &in));
+    if (in)
+        inc = 1;
+    else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
+        int count = 0;
+        for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
+                     [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
+        if (count & 1)
+            inc = -1;
+    }
+    *inclusion = inc;
+    return 0;
 }
 
 /* The measure through the grid: only input edges near the loop are paired,
@@ -233,7 +418,6 @@ static int measure_indexed(const mat_cont_struc *poly, int bound, int *dist, int
     edge_ref *eb = NULL;
     int nb = 0;
     TOV_TRY(edges_of(poly, &eb, &nb));
-    limits lb = MAT_POLY_LIM(poly)->e.lim.limits;
     const double reach = bound > 0 ? bound : 1e18;
     /* With a bound, a distance beyond it is only reported as bound + 1:
      * pairs farther apart than that need no measuring. */
@@ -262,24 +446,64 @@ static int measure_indexed(const mat_cont_struc *poly, int bound, int *dist, int
     if (bound > 0 && best > bound)
         best = bound + 1;
     int inc = 0;
-    if (!inter && nb > 0) {
-        const point pa = ix.edges[0].e->e.seg.ps;
-        int in = 0;
-        if (pa.x >= lb.x_min && pa.x <= lb.x_max && pa.y >= lb.y_min && pa.y <= lb.y_max)
-            TOV_TRY(mat__query_point_in_cont_poly(poly, &pa, &in));
-        if (in)
-            inc = 1;
-        else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
-            int count = 0;
-            for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
-                         [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
-            if (count & 1)
-                inc = -1;
-        }
-    }
+    if (!inter && nb > 0)
+        TOV_TRY(inclusion_indexed(poly, pb, &inc));
     *dist = inc != 0 ? -best : best;
     *intersect = inter;
     *inclusion = inc;
+    return 0;
+}
+
+int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs, int n, int limit, int *near_p)
+{
+    TOV_CHECK_PTR(near_p, MAT_VEC_ERR_ARG);
+    *near_p = -1;
+    measure_index &ix = mat_vec_index;
+    if (!TOV_PTR_OK(cont) || cont != ix.cont || mat_vec_plain_search_on() || n < 1 || limit < 1)
+        return 0;
+    TOV_CHECK_PTR(recs, MAT_VEC_ERR_ARG);
+    for (int j = 0; j < n; j++)
+        if (MAT_REC_TYPE(&recs[j]) != MAT_CONT_TYPE_SEG && MAT_REC_TYPE(&recs[j]) != MAT_CONT_TYPE_CURVE)
+            return 0;
+    /* Each edge as the closed polygon holds it, against the input edges
+     * whose boxes come within limit: a pair whose box gap exceeds limit
+     * measures at least limit (a pair's whole-unit distance is at least the
+     * floor of its box gap), and so does a pair whose lower bound clears
+     * the limit by the measures' rounding slack.  The pairs left are
+     * measured as mat_vec_measure passes them (input edge first). */
+    int st = 0;
+    int near = 0;
+    for (int j = 0; j < n && !near && st == 0; j++) {
+        mat_cont_struc e = recs[j];
+        e.e.seg.pe = recs[j + 1 < n ? j + 1 : 0].e.seg.ps;
+        const limits bj = box_of(&e);
+        for_edges_in(ix, (double)bj.x_min - limit, (double)bj.y_min - limit, (double)bj.x_max + limit,
+                     (double)bj.y_max + limit, [&](int i) {
+                         if (near || st != 0 || box_gap_exceeds(ix.edges[(size_t)i].box, bj, limit))
+                             return;
+                         if (pair_lower_bound(ix.edges[(size_t)i].e, &e) >= limit + MEASURE_SLACK)
+                             return;
+                         int d = 0, x = 0;
+                         st = pair_dist(ix.edges[(size_t)i].e, &e, &d, &x);
+                         if (st == 0 && (x || d < limit))
+                             near = 1;
+                     });
+    }
+    TOV_TRY(st);
+    *near_p = near;
+    return 0;
+}
+
+int mat_vec_measure_inclusion(const mat_cont_struc *cont, const mat_cont_struc *poly, int *inclusion)
+{
+    TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(inclusion, MAT_VEC_ERR_ARG);
+    TOV_CHECK(cont == mat_vec_index.cont && TOV_PTR_OK(cont) && MAT_REC_TYPE(poly) == MAT_CONT_TYPE_POLY,
+              "cont == mat_vec_index.cont", MAT_VEC_ERR_ARG);
+    *inclusion = 0;
+    if (poly->e.poly.nedge < 1)
+        return 0;
+    TOV_TRY(inclusion_indexed(poly, MAT_POLY_EDGE(poly, 0)->e.seg.ps, inclusion));
     return 0;
 }
 

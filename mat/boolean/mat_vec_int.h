@@ -167,9 +167,23 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
                     int *intersect, int *inclusion);
 int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p);
 /* Holds cont (the input of one offset call) in a grid that mat_vec_measure
- * then uses for it; _end releases the grid. */
-int mat_vec_measure_index_begin(const mat_cont_struc *cont);
+ * then uses for it, with cells suited to queries reaching about `reach`
+ * (the offset distance); _end releases the grid. */
+int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach);
 void mat_vec_measure_index_end(void);
+/* How the closed polygon of the n records (each ending where the next
+ * starts, the last where the first starts) stands to `limit`, found
+ * without building it, by the same pair measures mat_vec_measure takes:
+ * *near_p 1 when one of its edges crosses an edge of cont or lies closer
+ * than limit to one (mat_vec_measure of that polygon would report
+ * |dist| < limit); 0 when every pair is at least limit apart (it would
+ * report no crossing and |dist| >= limit); -1, deciding nothing, when cont
+ * is not held in the grid or the plain search is on. */
+int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs, int n, int limit, int *near_p);
+/* The inclusion that mat_vec_measure reports for a polygon that does not
+ * cross cont, found through the grid; only after mat_vec_measure_near
+ * answered 0 for the polygon's records. */
+int mat_vec_measure_inclusion(const mat_cont_struc *cont, const mat_cont_struc *poly, int *inclusion);
 
 /* Offset drivers (mat_vec_drive.cpp). */
 int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra);

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "mat/boolean/mat_vec_int.h"
@@ -885,6 +886,18 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
     TOV_CHECK(d < 2 || loop->num == 1, "d < 2", MAT_VEC_ERR_ARG);
     if (!loop_is_proper(loop))
         return 0;
+    const bool flip = !eng->is_island;
+    const bool positive = eng->positive != flip;
+    const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
+    /* Without a pre-check distance a loop closer than the limit is never
+     * kept, whatever its shape: a pair of edges found that close spares
+     * building, testing and measuring its polygon. */
+    int near = -1;
+    if (eng->no_pre) {
+        TOV_TRY(mat_vec_measure_near(eng->in_poly, loop->s, loop->num, limit, &near));
+        if (near == 1)
+            return 0;
+    }
     mat_cont_struc *lp = NULL;
     TOV_TRY(mat_vec_loop_to_poly(loop, &lp));
     char thin = 0;
@@ -897,16 +910,20 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
      * island of the reversed polygon offset by -d with every loop reversed,
      * so for a hole the distance's sign and the loop's orientation are read
      * the other way round; the inclusions stay as they are. */
-    const bool flip = !eng->is_island;
     const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
-    const bool positive = eng->positive != flip;
     if (!positive && !loop_island) {
         mat__poly_free(lp);
         return 0;
     }
     int dist = 0, inter = 0, inc = 0;
-    st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist, &inter,
-                         &inc);
+    if (near == 0) {
+        /* No crossing and no pair closer than the limit: only the
+         * inclusion is left to find. */
+        dist = limit;
+        st = mat_vec_measure_inclusion(eng->in_poly, lp, &inc);
+    } else
+        st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist,
+                             &inter, &inc);
     mat__poly_free(lp);
     TOV_TRY(st);
     bool right;
@@ -916,7 +933,6 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
         right = inc == -1;
     if (!right)
         return 0;
-    const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
     if (abs(dist) >= limit || !eng->no_pre)
         *ok_p = 1;
     return 0;
@@ -1103,21 +1119,36 @@ static bool boxes_meet(const limits &a, const limits &b, int grow)
            (long long)a.y_min - grow <= b.y_max && (long long)b.y_min - grow <= a.y_max;
 }
 
-/* Boxes of the line's records and a hierarchy of block boxes over them
- * (blocks of 16 records, of 16 such blocks, and so on), so that the
- * backward search for a crossing passes over whole blocks that the new
- * edge cannot meet: a few box tests per level instead of one test per
- * record or per block.  The line changes only at its tail between searches (appends,
+/* Boxes of the line's records, and a grid of square cells over them, so
+ * that the backward search for a crossing tests only the records whose
+ * boxes lie in the cells of the new edge's box, highest index first,
+ * instead of walking back over the whole line.  Only occupied cells are
+ * held (a hash table of cells, each with a chain of (record, version)
+ * entries).  The line changes only at its tail between searches (appends,
  * cuts, a dropped last record); every change lowers `valid`, the count of
- * leading records whose boxes still hold. */
-#define MAT_VEC_BLOCK_BITS 4
-#define MAT_VEC_LEVELS 8
+ * leading records whose boxes still hold, and the records from there on
+ * are registered again under a new version, which leaves their old
+ * entries stale: a search unlinks stale entries it meets.  A record whose
+ * box spans many cells is kept on a list of large records instead, which
+ * every search passes. */
+#define MAT_VEC_CELL_SPAN 16 /* cells along one axis beyond which a box is large */
 
 struct line_cache {
     const sa *line = NULL;
     int valid = 0;
-    int nlev = 0;                          /* levels in use, records included */
-    std::vector<limits> lev[MAT_VEC_LEVELS]; /* lev[0]: records; lev[L]: blocks of 16^L */
+    double cs = 0;                    /* cell size, 0 until the grid is set up */
+    std::vector<limits> box;          /* per record */
+    std::vector<unsigned> ver;        /* per record: version of its entries */
+    std::vector<char> big;            /* per record: on the list of large records */
+    std::vector<unsigned> stamp;      /* per record: last search that met it */
+    unsigned cur = 0;
+    std::vector<unsigned long long> slot_key; /* hash table of cells */
+    std::vector<int> slot_head;               /* first entry, -1 for none */
+    size_t slots_used = 0;
+    std::vector<int> ent_rec, ent_next; /* entries: record and chain */
+    std::vector<unsigned> ent_ver;
+    std::vector<int> large;  /* records with large boxes (any version) */
+    std::vector<int> found;  /* scratch: records met by one search */
 };
 
 static thread_local line_cache mat_vec_line_cache;
@@ -1146,15 +1177,96 @@ void mat_vec_line_touched(const sa *line, int from)
         lc.valid = from;
 }
 
-static void box_join(limits &u, const limits &r)
+static long long cell_of(double v, double cs)
 {
-    u.x_min = r.x_min < u.x_min ? r.x_min : u.x_min;
-    u.y_min = r.y_min < u.y_min ? r.y_min : u.y_min;
-    u.x_max = r.x_max > u.x_max ? r.x_max : u.x_max;
-    u.y_max = r.y_max > u.y_max ? r.y_max : u.y_max;
+    return (long long)floor(v / cs);
 }
 
-static void line_cache_update(const sa *line)
+static unsigned long long cell_key(long long cx, long long cy)
+{
+    return ((unsigned long long)(unsigned)(int)cy << 32) | (unsigned long long)(unsigned)(int)cx;
+}
+
+static size_t cell_slot(const line_cache &lc, unsigned long long key)
+{
+    const size_t mask = lc.slot_key.size() - 1;
+    size_t h = (size_t)(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (lc.slot_head[h] != -2 && lc.slot_key[h] != key)
+        h = (h + 1) & mask;
+    return h;
+}
+
+static void cells_reset(line_cache &lc, size_t slots)
+{
+    lc.slot_key.assign(slots, 0ull);
+    lc.slot_head.assign(slots, -2); /* -2 a free slot, -1 a cell without entries */
+    lc.slots_used = 0;
+}
+
+/* The slot of the cell, made when missing. */
+static size_t cell_take(line_cache &lc, unsigned long long key)
+{
+    if (2 * (lc.slots_used + 1) > lc.slot_key.size()) {
+        std::vector<unsigned long long> keys;
+        std::vector<int> heads;
+        keys.swap(lc.slot_key);
+        heads.swap(lc.slot_head);
+        cells_reset(lc, keys.size() * 2);
+        for (size_t k = 0; k < keys.size(); k++)
+            if (heads[k] != -2) {
+                const size_t h = cell_slot(lc, keys[k]);
+                lc.slot_key[h] = keys[k];
+                lc.slot_head[h] = heads[k];
+                lc.slots_used++;
+            }
+    }
+    const size_t h = cell_slot(lc, key);
+    if (lc.slot_head[h] == -2) {
+        lc.slot_key[h] = key;
+        lc.slot_head[h] = -1;
+        lc.slots_used++;
+    }
+    return h;
+}
+
+/* The grid's cell size, from the input: four times its box's half
+ * perimeter per edge (about twice the mean edge of a winding outline), at
+ * most 8192 cells across.  The searches ask for the boxes of single
+ * edges, so the offset distance does not enter. */
+static double cell_size(const mat_vec_eng *eng)
+{
+    const mat_cont_struc *in = eng->in_poly;
+    double cs = 16;
+    if (TOV_PTR_OK(in) && MAT_REC_TYPE(in) == MAT_CONT_TYPE_POLY && in->e.poly.nedge > 0) {
+        const limits &b = MAT_POLY_LIM(in)->e.lim.limits;
+        const double span = ((double)b.x_max - b.x_min) + ((double)b.y_max - b.y_min);
+        cs = fmax(cs, fmax(4 * span / in->e.poly.nedge, span / 8192));
+    }
+    return cs;
+}
+
+static void line_register(line_cache &lc, int i)
+{
+    const limits &b = lc.box[(size_t)i];
+    const unsigned v = ++lc.ver[(size_t)i];
+    const long long cx0 = cell_of(b.x_min, lc.cs), cx1 = cell_of(b.x_max, lc.cs);
+    const long long cy0 = cell_of(b.y_min, lc.cs), cy1 = cell_of(b.y_max, lc.cs);
+    lc.big[(size_t)i] = cx1 - cx0 >= MAT_VEC_CELL_SPAN || cy1 - cy0 >= MAT_VEC_CELL_SPAN;
+    if (lc.big[(size_t)i]) {
+        lc.large.push_back(i);
+        return;
+    }
+    for (long long cy = cy0; cy <= cy1; cy++)
+        for (long long cx = cx0; cx <= cx1; cx++) {
+            const size_t h = cell_take(lc, cell_key(cx, cy));
+            lc.ent_rec.push_back(i);
+            lc.ent_ver.push_back(v);
+            lc.ent_next.push_back(lc.slot_head[h]);
+            lc.slot_head[h] = (int)lc.ent_rec.size() - 1;
+        }
+}
+
+static void line_cache_update(const mat_vec_eng *eng, const sa *line)
 {
     line_cache &lc = mat_vec_line_cache;
     if (lc.line != line) {
@@ -1163,62 +1275,88 @@ static void line_cache_update(const sa *line)
     }
     if (lc.valid > line->num)
         lc.valid = line->num;
-    const int from = lc.valid;
-    lc.lev[0].resize((size_t)line->num);
-    for (int i = from; i < line->num; i++)
-        lc.lev[0][(size_t)i] = edge_box(&line->s[i]);
-    int count = line->num, L = 1;
-    for (; L < MAT_VEC_LEVELS && count > 1; L++) {
-        const std::vector<limits> &below = lc.lev[L - 1];
-        std::vector<limits> &here = lc.lev[L];
-        const int n = (count + (1 << MAT_VEC_BLOCK_BITS) - 1) >> MAT_VEC_BLOCK_BITS;
-        here.resize((size_t)n);
-        for (int b = from >> (MAT_VEC_BLOCK_BITS * L); b < n; b++) {
-            limits u = MAT_LIMITS_EMPTY_INIT;
-            const int lo = b << MAT_VEC_BLOCK_BITS;
-            const int hi = lo + (1 << MAT_VEC_BLOCK_BITS) < count ? lo + (1 << MAT_VEC_BLOCK_BITS) : count;
-            for (int i = lo; i < hi; i++)
-                box_join(u, below[(size_t)i]);
-            here[(size_t)b] = u;
-        }
-        count = n;
+    if (lc.valid == 0) {
+        /* A new line (or one cut back to its start): a fresh grid. */
+        lc.cs = cell_size(eng);
+        cells_reset(lc, 1024);
+        lc.ent_rec.clear();
+        lc.ent_ver.clear();
+        lc.ent_next.clear();
+        lc.large.clear();
+        lc.ver.assign((size_t)line->num, 0u);
+        lc.big.assign((size_t)line->num, 0);
+        lc.stamp.assign((size_t)line->num, 0u);
+        lc.cur = 0;
     }
-    lc.nlev = L;
+    if (lc.ver.size() < (size_t)line->num) {
+        lc.ver.resize((size_t)line->num, 0u);
+        lc.big.resize((size_t)line->num, 0);
+        lc.stamp.resize((size_t)line->num, 0u);
+    }
+    lc.box.resize((size_t)line->num);
+    for (int i = lc.valid; i < line->num; i++) {
+        lc.box[(size_t)i] = edge_box(&line->s[i]);
+        line_register(lc, i);
+    }
     lc.valid = line->num;
 }
 
-/* Where the backward search stands in the block hierarchy: for each level
- * the first record of the block last found to meet the edge's box. */
-struct line_walk {
-    int met[MAT_VEC_LEVELS];
-};
-
-/* The last record at or below k whose box meets eb, -1 when none: a block
- * whose box misses eb is passed over from k down to its first record, and
- * a block already found to meet it is not tested again. */
-static int line_prev_meeting(const line_cache &lc, line_walk &w, int k, const limits &eb)
+/* The records below `num` whose boxes meet eb (grown by 2), highest index
+ * first, in lc.found: the records the backward scan would test, in its
+ * order. */
+static void line_meeting(line_cache &lc, int num, const limits &eb)
 {
-    while (k >= 0) {
-        bool skipped = false;
-        for (int L = lc.nlev - 1; L >= 1; L--) {
-            const int shift = MAT_VEC_BLOCK_BITS * L;
-            const int first = (k >> shift) << shift;
-            if (w.met[L] == first)
-                continue;
-            if (!boxes_meet(lc.lev[L][(size_t)(k >> shift)], eb, 2)) {
-                k = first - 1;
-                skipped = true;
-                break;
-            }
-            w.met[L] = first;
-        }
-        if (skipped)
-            continue;
-        if (boxes_meet(lc.lev[0][(size_t)k], eb, 2))
-            return k;
-        k--;
+    lc.found.clear();
+    if (++lc.cur == 0) {
+        std::fill(lc.stamp.begin(), lc.stamp.end(), 0u);
+        lc.cur = 1;
     }
-    return -1;
+    auto take = [&](int i) {
+        if (i < num && lc.stamp[(size_t)i] != lc.cur) {
+            lc.stamp[(size_t)i] = lc.cur;
+            if (boxes_meet(lc.box[(size_t)i], eb, 2))
+                lc.found.push_back(i);
+        }
+    };
+    const long long cx0 = cell_of((double)eb.x_min - 2, lc.cs), cx1 = cell_of((double)eb.x_max + 2, lc.cs);
+    const long long cy0 = cell_of((double)eb.y_min - 2, lc.cs), cy1 = cell_of((double)eb.y_max + 2, lc.cs);
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > MAT_VEC_CELL_SPAN * MAT_VEC_CELL_SPAN) {
+        /* A large edge: every record's box. */
+        for (int i = 0; i < num; i++)
+            if (boxes_meet(lc.box[(size_t)i], eb, 2))
+                lc.found.push_back(i);
+    } else {
+        for (long long cy = cy0; cy <= cy1; cy++)
+            for (long long cx = cx0; cx <= cx1; cx++) {
+                const size_t h = cell_slot(lc, cell_key(cx, cy));
+                if (lc.slot_head[h] < 0)
+                    continue;
+                /* Walk the chain, unlinking entries of records that are
+                 * gone or registered again since. */
+                int *link = &lc.slot_head[h];
+                while (*link >= 0) {
+                    const int e = *link, i = lc.ent_rec[(size_t)e];
+                    if (i >= num || lc.ent_ver[(size_t)e] != lc.ver[(size_t)i]) {
+                        *link = lc.ent_next[(size_t)e];
+                        continue;
+                    }
+                    take(i);
+                    link = &lc.ent_next[(size_t)e];
+                }
+            }
+        /* The large records, dropping those gone, no longer large or
+         * listed twice. */
+        size_t keep = 0;
+        for (size_t k = 0; k < lc.large.size(); k++) {
+            const int i = lc.large[k];
+            if (i >= num || !lc.big[(size_t)i] || lc.stamp[(size_t)i] == lc.cur)
+                continue;
+            lc.large[keep++] = i;
+            take(i);
+        }
+        lc.large.resize(keep);
+    }
+    std::sort(lc.found.begin(), lc.found.end(), [](int a, int b) { return a > b; });
 }
 
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
@@ -1235,19 +1373,15 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         int hit = -1;
         point P = {0, 0};
         const bool plain = mat_vec_plain_search != 0;
-        if (!plain)
-            line_cache_update(line);
-        const line_cache &lc = mat_vec_line_cache;
-        line_walk walk;
-        for (int L = 0; L < MAT_VEC_LEVELS; L++)
-            walk.met[L] = -1;
+        line_cache &lc = mat_vec_line_cache;
+        if (!plain) {
+            line_cache_update(eng, line);
+            line_meeting(lc, line->num, eb);
+        }
         /* Backward from the last record: the first crossing found. */
-        for (int k = line->num - 1; k >= 0; k--) {
-            if (!plain) {
-                k = line_prev_meeting(lc, walk, k, eb);
-                if (k < 0)
-                    break;
-            }
+        const int n_test = plain ? line->num : (int)lc.found.size();
+        for (int t = 0; t < n_test; t++) {
+            const int k = plain ? line->num - 1 - t : lc.found[(size_t)t];
             const mat_cont_struc *r = &line->s[k];
             bool found = false;
             point q;

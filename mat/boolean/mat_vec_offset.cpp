@@ -539,7 +539,9 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
             return 0;
         TOV_TRY(split_two(&w.copy));
     }
-    TOV_TRY(mat_vec_sa_init(&w.line, 100));
+    /* The line holds about one record per input edge (loops cut out):
+     * reserved once, it is seldom copied while it grows. */
+    TOV_TRY(mat_vec_sa_init(&w.line, w.copy->e.poly.nedge < INT_MAX - 100 ? w.copy->e.poly.nedge + 100 : 100));
     int start = w.copy->e.poly.ntop;
     if (top_start)
         TOV_TRY(choose_start(w.copy, distance, &box, &start));
@@ -566,7 +568,7 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
     eng.box = box;
 
     mat_vec_line_touched(&w.line, 0);
-    TOV_TRY(mat_vec_measure_index_begin(w.copy));
+    TOV_TRY(mat_vec_measure_index_begin(w.copy, mat_trunc(fabs(distance))));
     w.indexed = true;
     const int m = w.s->e.poly.nedge;
     for (int ne = first_ne; ne < m; ne++) {

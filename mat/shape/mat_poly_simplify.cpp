@@ -8,6 +8,7 @@
  */
 #include "mat/shape/mat_poly.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -118,8 +119,12 @@ int mat__poly_simplify(mat_cont_struc **poly_p)
     /* A checked polygon without edges has nothing to merge. */
     if ((*poly_p)->e.poly.nedge <= 0)
         return 0;
+    /* The result has at most as many edges as the input: room for all of
+     * them at once, so that a long polygon is not copied once per growth
+     * step while its runs are written. */
+    const int nedge = (*poly_p)->e.poly.nedge;
     mat_cont_struc *simplified = NULL;
-    TOV_TRY(mat__poly_create(300, &simplified));
+    TOV_TRY(mat__poly_create(nedge + 2 > 300 && nedge < INT_MAX - 2 ? nedge + 2 : 300, &simplified));
     int st = build_simplified(*poly_p, &simplified);
     if (st != 0) {
         status_check(__FILE__, __LINE__);

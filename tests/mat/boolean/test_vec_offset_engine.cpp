@@ -633,4 +633,67 @@ TEST_F(VecOffset, BoxedCrossingSearchMatchesPlainScan)
     }
 }
 
+/* Loops are screened by their nearest edge pairs before their polygons are
+ * built and measured, and the crossing search meets the line's records
+ * through a grid: on outlines long enough for the input's grid (notched
+ * rings, spiky stars and combs with a long base, islands and holes, both
+ * signs) every result, status and record equals that of the plain scan and
+ * the full measure of every loop. */
+TEST_F(VecOffset, LoopScreeningMatchesFullMeasure)
+{
+    std::mt19937 rng(20261217);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 8;
+#else
+    const int count = 48;
+#endif
+    for (int t = 0; t < count; t++) {
+        mat_cont_struc *poly = nullptr;
+        if (t % 3 == 0) {
+            poly = crenellated(rng, 64 + (int)(rng() % 336), 500 + (int)(rng() % 5500));
+        } else if (t % 3 == 1) {
+            std::vector<point> pts = random_star(rng, 64 + (int)(rng() % 96), 20000, 200000, 0);
+            if (t % 4 == 3)
+                std::reverse(pts.begin(), pts.end());
+            poly = off_poly_pts(pts);
+        } else {
+            /* A comb: teeth of random width and height on a long base, so
+             * that the base's offset spans many of the short edges. */
+            const int hb = 2000 + (int)(rng() % 12000);
+            std::vector<point> pts = {{0, 0}, {0, hb}};
+            int x = 0;
+            while (x < 1000000) {
+                const int w = 1500 + (int)(rng() % 6000), gap = 1500 + (int)(rng() % 6000);
+                const int h = hb + 1000 + (int)(rng() % 30000);
+                pts.push_back({x + gap, hb});
+                pts.push_back({x + gap, h});
+                pts.push_back({x + gap + w, h});
+                pts.push_back({x + gap + w, hb});
+                x += gap + w;
+            }
+            pts.push_back({x + 2000, hb});
+            pts.push_back({x + 2000, 0});
+            if (rng() % 2) {
+                /* Upside down: the long base is the top edge, where the
+                 * line starts. */
+                for (point &p : pts)
+                    p.y = -p.y;
+                std::reverse(pts.begin(), pts.end());
+            }
+            if (t % 4 == 3)
+                std::reverse(pts.begin(), pts.end());
+            poly = off_poly_pts(pts);
+        }
+        ASSERT_TRUE(poly) << t;
+        Freer f{poly};
+        const double ds[] = {300, 1000, 2500, 6000};
+        const double d = ds[rng() % 4] * ((rng() & 1) ? 1 : -1);
+        const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
+        EXPECT_EQ(fast.status, plain.status) << t;
+        EXPECT_EQ(fast.checks, plain.checks) << t;
+        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << t << " d " << d;
+        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << t;
+    }
+}
+
 } // namespace
