@@ -56,6 +56,7 @@ struct ray_cache {
     int min_edges = 2048;
     long long mismatches = 0;
     long long served = 0; /* rays whose far part the cache answered */
+    long long supers = 0; /* super-blocks those rays crossed */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -384,6 +385,7 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
         if (!block_parity(k, x, y, &p))
             return 0;
         par ^= p;
+        c.supers += whole;
         block += whole ? SUPER_BLOCKS : 1;
     }
     *parity = par;
@@ -435,4 +437,5 @@ int mat_cop_ray_mode(void) { return cache.mode; }
 void mat_cop_set_ray_cache_min(int edges) { cache.min_edges = edges; }
 long long mat_cop_ray_mismatches(void) { return cache.mismatches; }
 long long mat_cop_rays_served(void) { return cache.served; }
+long long mat_cop_rays_supers_used(void) { return cache.supers; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }
