@@ -13,12 +13,15 @@
  *                 index
  *       clipper   one Execute(ctDifference): subject the board, clip all
  *                 holes flattened at 20 units of sagitta, pftNonZero
+ *       clipper_fine  the same at 1 unit of sagitta (its counts show
+ *                 what the coarser flattening separates or merges)
  *       geos      GEOSUnaryUnion_r of the flattened holes, then
  *                 GEOSDifference_r from the board
  *
- * Times are CPU seconds.  Every case runs in a child process (fork) so that its peak RSS (wait4)
- * is its own.  Counters: seconds, us per hole, fast-path results,
- * declines (trailing-island declines apart), restores and preserves,
+ * Times are CPU seconds.  Every case runs in a child process (fork) so
+ * that its peak RSS (wait4) is its own.  Counters: seconds, us per hole,
+ * fast-path results, declines (trailing-island declines apart), results
+ * that also cut trailing islands, restores and preserves,
  * the holes and islands of the result, peak RSS in MB.  The default path at
  * 10^5 holes and the full engine above 5,000 run only with
  * COP_LOCAL_BENCH_LARGE set (they copy, or rebuild, the whole plane).
@@ -51,8 +54,9 @@ namespace {
 
 struct report {
     double seconds = 0;
-    double taken = 0, declined = 0, trailing = 0, restores = 0, preserves = 0;
+    double taken = 0, declined = 0, trailing = 0, cuts = 0, restores = 0, preserves = 0;
     double holes = 0, islands = 0, status = 0;
+    double area = 0; /* of the result, square units */
 };
 
 /* CPU seconds of the process (the machine is shared: wall time would
@@ -81,10 +85,12 @@ void in_child(benchmark::State &state, int m, const std::function<report()> &fn)
     state.counters["taken"] = r.taken;
     state.counters["declined"] = r.declined;
     state.counters["trailing_declines"] = r.trailing;
+    state.counters["trailing_cuts"] = r.cuts;
     state.counters["restores"] = r.restores;
     state.counters["preserves"] = r.preserves;
     state.counters["holes"] = r.holes;
     state.counters["islands"] = r.islands;
+    state.counters["area_mm2"] = r.area / ((double)board::MM * board::MM);
     if (r.status != 0)
         state.counters["status"] = r.status;
 }
@@ -114,6 +120,9 @@ void count_result(const mat_cont_struc *c, report *r)
     mat__cont_holes_isls(c, &holes, &islands, nullptr);
     r->holes = holes;
     r->islands = islands;
+    double a = 0;
+    mat__cont_calc_area(c, &a);
+    r->area = fabs(a);
 }
 
 report incremental(int m, bool local)
@@ -157,6 +166,7 @@ report incremental(int m, bool local)
     r.taken = (double)(st->taken - s0.taken);
     r.declined = (double)(st->declined - s0.declined);
     r.trailing = (double)(st->trailing - s0.trailing);
+    r.cuts = (double)(st->trailing_cuts - s0.trailing_cuts);
     r.restores = (double)(st->restores - s0.restores);
     r.preserves = (double)(st->preserves - s0.preserves);
     count_result(cont, &r);
@@ -190,9 +200,9 @@ ClipperLib::Path clipper_path(const board::ring &rg)
     return p;
 }
 
-report clipper(int m)
+report clipper(int m, double sag = 20.0)
 {
-    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m), sag);
     ClipperLib::Paths subj, clip;
     subj.push_back(clipper_path(rings[0]));
     for (size_t i = 1; i < rings.size(); i++)
@@ -205,8 +215,10 @@ report clipper(int m)
     ClipperLib::PolyTree tree;
     c.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     r.seconds = since(t0);
-    for (ClipperLib::PolyNode *n = tree.GetFirst(); n != nullptr; n = n->GetNext())
+    for (ClipperLib::PolyNode *n = tree.GetFirst(); n != nullptr; n = n->GetNext()) {
         (n->IsHole() ? r.holes : r.islands) += 1;
+        r.area += (n->IsHole() ? -1 : 1) * fabs(ClipperLib::Area(n->Contour));
+    }
     return r;
 }
 
@@ -236,6 +248,7 @@ report geos(int m)
     GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
     GEOSGeometry *d = GEOSDifference_r(h, board_poly, u);
     r.seconds = since(t0);
+    GEOSArea_r(h, d, &r.area);
     const int n = GEOSGetNumGeometries_r(h, d);
     r.islands = n;
     for (int i = 0; i < n; i++)
@@ -258,6 +271,8 @@ void BM_PlaneHoles(benchmark::State &state, int which)
                 return full_engine(m);
             case 3:
                 return clipper(m);
+            case 5:
+                return clipper(m, 1.0);
             default:
                 return geos(m);
             }
@@ -278,6 +293,7 @@ BENCHMARK_CAPTURE(BM_PlaneHoles, local, 0)->Apply([](benchmark::internal::Benchm
 BENCHMARK_CAPTURE(BM_PlaneHoles, hole, 1)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 10000); });
 BENCHMARK_CAPTURE(BM_PlaneHoles, full, 2)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 5000); });
 BENCHMARK_CAPTURE(BM_PlaneHoles, clipper, 3)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 100000); });
+BENCHMARK_CAPTURE(BM_PlaneHoles, clipper_fine, 5)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 10000); });
 BENCHMARK_CAPTURE(BM_PlaneHoles, geos, 4)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, 100000); });
 
 } // namespace

@@ -53,9 +53,9 @@ int mat_cop_local_indexed(const mat_cont_struc *cont, bool *indexed, bool *trail
     if (!ind)
         return 0;
     *indexed = true;
-    int ntrailing = 0;
-    TOV_TRY(mat__cont_get_ntrailing(cont, &ntrailing));
-    *trailing = ntrailing > 0;
+    /* The main island's chain link names the first trailing island (no
+     * walk along the chain: it grows with the plane). */
+    *trailing = cont->e.hdr.nrec > 2 && MAT_REC_TYPE(&cont[2]) == MAT_CONT_TYPE_POLY && cont[2].e.poly.next_isl != -1;
     return 0;
 }
 

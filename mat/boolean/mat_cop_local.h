@@ -18,13 +18,18 @@
  *    at it, also when its block moved while growing).
  *
  * A fast path either gives the result or declines (*cres_p null, the
- * operands as they were) and the full pass runs.  Both decline up front for
- * a contour with trailing islands (a main-island hole appended behind them
- * would belong to the last of them).  A failing step of the local
- * difference restores the operand's contour record for record in its own
- * block, without a hole index, and returns the step's status, so that the
- * driver's next try runs the full engine on it; the caller's contour is
- * never released.
+ * operands as they were) and the full pass runs.  A main-island hole
+ * appended behind trailing islands would read as a hole of the last of
+ * them, so no step ever appends there: the hole fast path declines for a
+ * contour with trailing islands, and the local difference lifts them off
+ * while its steps run on the main island, cuts the shape out of those it
+ * reaches (they lie in holes of the main island, apart from its material)
+ * and puts them back behind; a ring-shaped operand, whose hole pass may
+ * end in one full difference of the whole contour, declines there.  A
+ * failing step of the local difference restores the operand's contour
+ * record for record in its own block, without a hole index, and returns
+ * the step's status, so that the driver's next try runs the full engine on
+ * it; the caller's contour is never released.
  *
  * Statuses: 0; 21001 a failed check (INTERNAL record); 21002 exhausted
  * memory; 19001 a preserved record array that is not a contour or checked
@@ -50,6 +55,7 @@ typedef struct mat_cop_local_stats {
     long long taken;    /* results given */
     long long declined; /* declined (the full pass ran) */
     long long trailing; /* of those, declined for trailing islands */
+    long long trailing_cuts; /* results that cut trailing islands too */
     long long restores; /* failed steps whose contour was restored */
     long long preserves; /* contours preserved before a touching step */
 } mat_cop_local_stats;

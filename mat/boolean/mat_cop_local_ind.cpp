@@ -28,27 +28,25 @@
 #define CONT_ERR_ARG 19001
 /* Free records below which a call grows the contour ahead of its appends. */
 #define RESERVE_RECORDS 40
-/* The shape resize grows a shape by at most a tenth of its size; the
- * trailing-island test widens its box by that and this many units. */
-#define TRAILING_MARGIN 100
-/* Touched holes up to which a step that only deletes holes and appends
- * keeps a light copy (see preserve). */
-#define MAX_LIGHT_RUNS 16
 
 /* The records that a failed step restores.  One buffer per thread serves
  * the outermost call; a nested call (reached through the contour module's
  * own calls into the engine) gets a buffer of its own, so it can never
  * overwrite the outer call's copy. */
 namespace {
-/* The thread's preserve buffer, given back when the thread ends. */
+/* The thread's preserve buffers, given back when the thread ends. */
 struct preserve_store {
     mat_cont_struc *buf = nullptr;
     int cap = 0;
+    int *runs = nullptr;
+    int runs_cap = 0;
     bool busy = false;
     ~preserve_store()
     {
         if (buf != nullptr)
             TOV_FREE(buf);
+        if (runs != nullptr)
+            TOV_FREE(runs);
     }
 };
 thread_local preserve_store store;
@@ -60,12 +58,13 @@ struct preserve {
     bool shared = false;
     int nrec = 0;
     /* A light copy: the two head records and the runs of the holes that
-     * the step only marks deleted (at[k], n[k] records each), the rest
-     * being appends that the restore cuts off. */
+     * the call only marks deleted (runs[2k] the first record, runs[2k + 1]
+     * the count), the rest being appends that the restore cuts off. */
     bool light = false;
+    int used = 0; /* records of buf in use */
     int nrun = 0;
-    int at[MAX_LIGHT_RUNS];
-    int n[MAX_LIGHT_RUNS];
+    int *runs = nullptr;
+    int runs_cap = 0;
     preserve()
     {
         if (!store.busy) {
@@ -73,6 +72,8 @@ struct preserve {
             shared = true;
             buf = store.buf;
             cap = store.cap;
+            runs = store.runs;
+            runs_cap = store.runs_cap;
         }
     }
     ~preserve()
@@ -80,11 +81,31 @@ struct preserve {
         if (shared) {
             store.buf = buf;
             store.cap = cap;
+            store.runs = runs;
+            store.runs_cap = runs_cap;
             store.busy = false;
-        } else if (buf != nullptr)
+            return;
+        }
+        if (buf != nullptr)
+            TOV_FREE(buf);
+        if (runs != nullptr)
+            TOV_FREE(runs);
+    }
+};
+
+/* The thread's buffer for lifted trailing islands (kept between calls: a
+ * plane takes thousands of shapes); a nested call gets one of its own. */
+struct tail_store {
+    mat_cont_struc *buf = nullptr;
+    int cap = 0;
+    bool busy = false;
+    ~tail_store()
+    {
+        if (buf != nullptr)
             TOV_FREE(buf);
     }
 };
+thread_local tail_store tails;
 
 /* The per-call state of one local difference. */
 struct local_call {
@@ -95,17 +116,35 @@ struct local_call {
     int saved_nrec = 0; /* the used records before the call */
     bool single_step = false; /* the call runs one shape step only */
     /* The trailing islands (with their holes and DEL records) lifted off
-     * the contour while the steps run on the main island alone. */
+     * the contour while the steps run on the main island alone; kept until
+     * the call ends, so that a failure after they went back restores them
+     * too. */
     mat_cont_struc *tail = nullptr;
+    int tail_cap = 0;
+    bool tail_shared = false;
     int tail_n = 0;    /* records in tail */
     int tail_at = 0;   /* the record they started at */
     int tail_ndel = 0; /* DEL records among them */
+    /* The trailing islands less the shape, when it reaches some of them:
+     * what goes back behind the main island instead of tail. */
+    mat_cont_struc *cut = nullptr;
+    int cut_n = 0;
+    bool has_cut = false; /* cut holds them (none left when cut_n is 0) */
+    /* The header and box records after the lift (the restore of a call
+     * that only appended). */
+    mat_cont_struc head[2];
     ~local_call()
     {
         if (side != nullptr)
             mat__cont_free(side);
-        if (tail != nullptr)
+        if (tail_shared) {
+            tails.buf = tail;
+            tails.cap = tail_cap;
+            tails.busy = false;
+        } else if (tail != nullptr)
             TOV_FREE(tail);
+        if (cut != nullptr)
+            TOV_FREE(cut);
     }
     mat_cont_struc **cont_p() { return &ops[0].shape.s.cont; }
 };
@@ -179,34 +218,45 @@ static int preserve_take(preserve *p, const mat_cont_struc *cont)
     return 0;
 }
 
+/* Adds the run of the polygon at record nr to a light copy (once). */
+static int preserve_add_run(preserve *p, const mat_cont_struc *cont, int nr)
+{
+    for (int k = 0; k < p->nrun; k++)
+        if (p->runs[2 * k] == nr)
+            return 0;
+    TOV_CHECK(nr > 2 && nr + 1 < cont->e.hdr.nrec && MAT_REC_TYPE(&cont[nr]) == MAT_CONT_TYPE_POLY &&
+                  nr + cont[nr].e.poly.nedge + 2 <= cont->e.hdr.nrec,
+              MAT_POLY_TEST_TEXT("&cont[nr]"), ERR_ARG);
+    const int n = cont[nr].e.poly.nedge + 2;
+    TOV_TRY(preserve_reserve(p, (long long)p->used + n, 1000));
+    if (p->nrun >= p->runs_cap) {
+        const int cap = p->runs_cap == 0 ? 32 : 2 * p->runs_cap;
+        int *grown = (int *)TOV_REALLOC(p->runs, (long long)cap * 2 * (long long)sizeof(int));
+        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(new_preserve) > 1000)", ERR_MEM);
+        p->runs = grown;
+        p->runs_cap = cap;
+    }
+    memcpy(&p->buf[p->used], &cont[nr], (size_t)n * sizeof(mat_cont_struc));
+    p->runs[2 * p->nrun] = nr;
+    p->runs[2 * p->nrun + 1] = n;
+    p->nrun++;
+    p->used += n;
+    return 0;
+}
+
 /* The light copy of a step that marks the touched holes deleted and then
- * only appends: the head records and those holes' runs.  Falls back to the
- * full copy for too many holes. */
+ * only appends: the head records and those holes' runs. */
 static int preserve_take_light(preserve *p, const mat_cont_struc *cont, const ind_list *touch)
 {
     if (p->held)
         return 0;
-    if (touch->num > MAX_LIGHT_RUNS)
-        return TOV_TRACED(preserve_take(p, cont));
-    long long total = 2;
-    for (int k = 0; k < touch->num; k++) {
-        const int nr = touch->ind[k];
-        TOV_CHECK(nr > 2 && nr + 1 < cont->e.hdr.nrec && MAT_REC_TYPE(&cont[nr]) == MAT_CONT_TYPE_POLY,
-                  MAT_POLY_TEST_TEXT("&cont[nr]"), ERR_ARG);
-        total += (long long)cont[nr].e.poly.nedge + 2;
-    }
-    TOV_TRY(preserve_reserve(p, total, 1000));
+    TOV_TRY(preserve_reserve(p, 2, 1000));
     memcpy(p->buf, cont, 2 * sizeof(mat_cont_struc));
-    int used = 2;
-    for (int k = 0; k < touch->num; k++) {
-        const int nr = touch->ind[k], n = cont[nr].e.poly.nedge + 2;
-        memcpy(&p->buf[used], &cont[nr], (size_t)n * sizeof(mat_cont_struc));
-        p->at[k] = nr;
-        p->n[k] = n;
-        used += n;
-    }
-    p->nrun = touch->num;
+    p->used = 2;
+    p->nrun = 0;
     p->nrec = cont->e.hdr.nrec;
+    for (int k = 0; k < touch->num; k++)
+        TOV_TRY(preserve_add_run(p, cont, touch->ind[k]));
     p->light = true;
     p->held = true;
     mat_cop_local_stats_get()->preserves++;
@@ -275,8 +325,28 @@ static int tail_detach(local_call *lc)
     const int at = cont[2].e.poly.next_isl, nrec = cont->e.hdr.nrec;
     TOV_CHECK(at > 2 && at < nrec, "next_isl > 2 && next_isl < nrec", ERR_ARG);
     const int n = nrec - at;
-    lc->tail = (mat_cont_struc *)TOV_MALLOC((long long)n * (long long)sizeof(mat_cont_struc));
-    TOV_CHECK(TOV_PTR_OK(lc->tail), "((unsigned int)(tail) > 1000)", ERR_MEM);
+    mat_cont_struc *buf = nullptr;
+    int cap = 0;
+    if (!tails.busy) {
+        buf = tails.buf;
+        cap = tails.cap;
+    }
+    if (n > cap) {
+        const long long want = (long long)n + n / 2 + 1000;
+        mat_cont_struc *grown = nullptr;
+        if (want <= INT_MAX / (long long)sizeof(mat_cont_struc))
+            grown = (mat_cont_struc *)TOV_REALLOC(buf, want * (long long)sizeof(mat_cont_struc));
+        TOV_CHECK(TOV_PTR_OK(grown), "((unsigned int)(tail) > 1000)", ERR_MEM);
+        buf = grown;
+        cap = (int)want;
+    }
+    if (!tails.busy) {
+        tails.busy = true;
+        tails.buf = nullptr;
+        lc->tail_shared = true;
+    }
+    lc->tail = buf;
+    lc->tail_cap = cap;
     memcpy(lc->tail, &cont[at], (size_t)n * sizeof(mat_cont_struc));
     int ndel = 0;
     for (int i = 0; i < n; i++)
@@ -291,47 +361,51 @@ static int tail_detach(local_call *lc)
     return 0;
 }
 
-/* Puts the lifted records back behind the contour's records, the island
- * chain and the chain links inside them moved along.  Neither the trailing
- * islands nor their holes are in the hole index, so it needs no update. */
-static int tail_attach(local_call *lc)
+/* Puts the lifted records back behind the contour's records (the
+ * original ones, or the cut ones when `original` is false and the shape
+ * reached a trailing island), the island chain and the chain links inside
+ * them moved along.  Neither the trailing islands nor their holes are in
+ * the hole index, so it needs no update. */
+static int tail_attach(local_call *lc, bool original)
 {
     if (lc->tail == nullptr)
         return 0;
+    const bool use_cut = !original && lc->has_cut;
+    const mat_cont_struc *recs = use_cut ? lc->cut : lc->tail;
+    const int n = use_cut ? lc->cut_n : lc->tail_n, ndel = use_cut ? 0 : lc->tail_ndel;
     mat_cont_struc *cont = *lc->cont_p();
     if (!MAT_HDR_GET_INH(cont)) {
         /* The step left the hierarchy form: the polygons go back as
          * polygons of a plain contour. */
-        for (int nr = 0; nr < lc->tail_n;) {
-            if (MAT_REC_TYPE(&lc->tail[nr]) != MAT_CONT_TYPE_POLY) {
+        for (int nr = 0; nr < n;) {
+            if (MAT_REC_TYPE(&recs[nr]) != MAT_CONT_TYPE_POLY) {
                 nr++;
                 continue;
             }
-            TOV_TRY(mat__cont_add_phys_poly(&lc->tail[nr], lc->cont_p()));
-            nr += lc->tail[nr].e.poly.nedge + 2;
+            TOV_TRY(mat__cont_add_phys_poly(&recs[nr], lc->cont_p()));
+            nr += recs[nr].e.poly.nedge + 2;
         }
-        TOV_FREE(lc->tail);
-        lc->tail = nullptr;
         return 0;
     }
-    const int at = cont->e.hdr.nrec, n = lc->tail_n;
+    const int at = cont->e.hdr.nrec;
     TOV_TRY(make_room(lc, at + n));
     cont = *lc->cont_p();
-    memcpy(&cont[at], lc->tail, (size_t)n * sizeof(mat_cont_struc));
+    if (n > 0)
+        memcpy(&cont[at], recs, (size_t)n * sizeof(mat_cont_struc));
     const int shift = at - lc->tail_at;
     for (int i = at; i < at + n; i++)
         if (MAT_REC_TYPE(&cont[i]) == MAT_CONT_TYPE_POLY && MAT_POLY_GET_ISLAND(&cont[i]) &&
             cont[i].e.poly.next_isl != -1)
             cont[i].e.poly.next_isl += shift;
-    int last = 2;
-    for (int guard = 0; cont[last].e.poly.next_isl != -1 && guard < at; guard++)
-        last = cont[last].e.poly.next_isl;
-    cont[last].e.poly.next_isl = at;
+    if (n > 0) {
+        int last = 2;
+        for (int guard = 0; cont[last].e.poly.next_isl != -1 && guard < at; guard++)
+            last = cont[last].e.poly.next_isl;
+        cont[last].e.poly.next_isl = at;
+    }
     cont->e.hdr.nrec = at + n;
-    cont->e.hdr.ndel += lc->tail_ndel;
+    cont->e.hdr.ndel += ndel;
     mat_cont_island_cache_forget(cont);
-    TOV_FREE(lc->tail);
-    lc->tail = nullptr;
     return 0;
 }
 
@@ -351,8 +425,9 @@ static int restore(local_call *lc)
         memcpy(cont, p->buf, 2 * sizeof(mat_cont_struc));
         int used = 2;
         for (int k = 0; k < p->nrun; k++) {
-            memcpy(&cont[p->at[k]], &p->buf[used], (size_t)p->n[k] * sizeof(mat_cont_struc));
-            used += p->n[k];
+            const int at = p->runs[2 * k], n = p->runs[2 * k + 1];
+            memcpy(&cont[at], &p->buf[used], (size_t)n * sizeof(mat_cont_struc));
+            used += n;
         }
         cont->e.hdr.nalloc = nalloc;
         cont->e.hdr.h_ind_id = -1;
@@ -371,9 +446,18 @@ static int restore(local_call *lc)
         cont->e.hdr.nalloc = nalloc;
         cont->e.hdr.h_ind_id = -1;
         lc->pres.held = false;
-    } else
-        cont->e.hdr.nrec = lc->saved_nrec;
-    const int st = tail_attach(lc);
+    } else {
+        /* Only appends: the header from before them. */
+        const int nalloc = cont->e.hdr.nalloc;
+        memcpy(cont, lc->head, sizeof lc->head);
+        cont->e.hdr.nalloc = nalloc;
+        cont->e.hdr.h_ind_id = -1;
+        mat_cont_island_cache_forget(cont);
+    }
+    /* The main island had no trailing islands when the steps began. */
+    if (cont->e.hdr.nrec > 3 && MAT_REC_TYPE(&cont[2]) == MAT_CONT_TYPE_POLY)
+        cont[2].e.poly.next_isl = -1;
+    const int st = tail_attach(lc, true);
     if (st != 0) {
         mat_cop_current_call()->try_num = 10;
         return st;
@@ -459,18 +543,6 @@ static bool indexed_now(const mat_cont_struc *cont)
 
 /* The union of the shape with the touched holes replaces them (the union
  * way). */
-/* Whether the union has a hole: its material becomes a trailing island,
- * whose append may move other holes of the contour. */
-static bool has_hole(const mat_cont_poly_entry *list, int npoly, const mat_cont_struc *uni)
-{
-    for (int k = 0; k < npoly; k++) {
-        mat_cont_struc *poly = nullptr;
-        if (mat__cont_get_poly(uni, list[k].nr, &poly) != 0 || !MAT_POLY_GET_ISLAND(poly))
-            return true;
-    }
-    return false;
-}
-
 static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bool main_touched, bool light)
 {
     mat_cont_struc **cont_p = lc->cont_p();
@@ -514,8 +586,10 @@ static int union_way(local_call *lc, const shape *shp, const ind_list *touch, bo
     int npoly = 0;
     st = mat__cont_get_sorted_poly(uni, &list, &npoly);
     /* The copy to restore from: a light one when the step only marks the
-     * touched holes deleted and appends. */
-    if (st == 0 && light && !has_hole(list, npoly, uni))
+     * touched holes deleted and appends (the union's holes become trailing
+     * islands at the end of the call, whose moves of indexed holes join
+     * the copy then). */
+    if (st == 0 && light)
         st = preserve_take_light(&lc->pres, *cont_p, touch);
     else if (st == 0)
         st = preserve_take(&lc->pres, *cont_p);
@@ -712,6 +786,200 @@ static int hole_pass(local_call *lc, mat_cont_struc *inh_cont, mat_cont_struc **
     return 0;
 }
 
+/* Before the collected islands go behind the contour as trailing islands:
+ * the indexed holes that they may move (copied behind them, deleted in
+ * their place) join a light copy, so that a failure after it still finds
+ * every changed record.  The same index cells as the append's own query;
+ * holes appended by this call are cut off by the restore anyway. */
+static int preserve_side_holes(local_call *lc, const mat_cont_struc *cont, const mat_cont_struc *side)
+{
+    preserve *p = &lc->pres;
+    const int id = cont->e.hdr.h_ind_id;
+    if ((p->held && !p->light) || id == -1)
+        return 0;
+    if (!p->held) {
+        /* The call only appended so far: the head records from before. */
+        TOV_TRY(preserve_reserve(p, 2, 1000));
+        memcpy(p->buf, lc->head, sizeof lc->head);
+        p->used = 2;
+        p->nrun = 0;
+        p->nrec = lc->saved_nrec;
+        p->light = true;
+        p->held = true;
+        mat_cop_local_stats_get()->preserves++;
+    }
+    touch_list hits;
+    TOV_TRY(hits.make());
+    for (int nr = 2; nr < side->e.hdr.nrec;) {
+        if (MAT_REC_TYPE(&side[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        int cell[4];
+        mat_cop_local_cells(&side[nr + 1].e.lim.limits, cell);
+        TOV_TRY(tov__2d_find(id, cell[0], cell[1], cell[2], cell[3], 0, &hits.list));
+        for (int k = 0; k < hits.list.num; k++)
+            if (hits.list.ind[k] < p->nrec)
+                TOV_TRY(preserve_add_run(p, cont, hits.list.ind[k]));
+        nr += side[nr].e.poly.nedge + 2;
+    }
+    return 0;
+}
+
+static bool boxes_meet(const limits *a, const limits *b)
+{
+    return a->x_min <= b->x_max && b->x_min <= a->x_max && a->y_min <= b->y_max && b->y_min <= a->y_max;
+}
+
+/* Appends the records of every polygon of c (record 2 onward, DEL records
+ * left out) to the work contour *out. */
+static int append_polys(const mat_cont_struc *c, mat_cont_struc **out)
+{
+    if (MAT_REC_TYPE(c) == MAT_CONT_TYPE_POLY)
+        return TOV_TRACED(mat__cont_add_phys_poly(c, out));
+    for (int nr = 2; nr < c->e.hdr.nrec;) {
+        if (MAT_REC_TYPE(&c[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        TOV_TRY(mat__cont_add_phys_poly(&c[nr], out));
+        nr += c[nr].e.poly.nedge + 2;
+    }
+    return 0;
+}
+
+/* One trailing island with its holes (records from..to of the lifted
+ * ones) less the shape, appended to *out in hierarchy order: each island
+ * of the difference followed by its holes. */
+static int island_less_shape(local_call *lc, int from, int to, const shape *shp, mat_cont_struc **out)
+{
+    mat_cont_struc *isl = nullptr, *res = nullptr;
+    TOV_TRY(mat__cont_create(to - from + 10, &isl));
+    int st = 0;
+    for (int nr = from; nr < to && st == 0;) {
+        if (MAT_REC_TYPE(&lc->tail[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        st = mat__cont_add_phys_poly(&lc->tail[nr], &isl);
+        nr += lc->tail[nr].e.poly.nedge + 2;
+    }
+    if (st == 0) {
+        cont_op ops[2];
+        memset(ops, 0, sizeof ops);
+        ops[0].shape = cont_shape(isl);
+        ops[0].op = MAT_COP_OP_UNION;
+        ops[1].shape = *shp;
+        ops[1].op = MAT_COP_OP_DIFF;
+        /* The pass offers this difference to the fast paths, which decline
+         * it (the island has no index): no offer of the caller's. */
+        mat_cop_local_stats *stats = mat_cop_local_stats_get();
+        const mat_cop_local_stats before = *stats;
+        st = inner_pass(ops, 2, &res, lc->setup);
+        stats->offered = before.offered;
+        stats->declined = before.declined;
+    }
+    mat__cont_free(isl);
+    if (st == 0 && res != nullptr)
+        st = mat__cont_make_inh(&res);
+    if (st == 0 && res != nullptr) {
+        if (MAT_REC_TYPE(res) == MAT_CONT_TYPE_HDR)
+            drop_index(res);
+        st = append_polys(res, out);
+    }
+    if (res != nullptr)
+        mat__cont_free(res);
+    return TOV_TRACED(st);
+}
+
+/* When the shape's box meets trailing islands: each of them less the shape
+ * (the steps on the main island never see them; they lie in holes of the
+ * main island, so the two parts are apart and the contour's difference is
+ * the union of theirs).  The result, with the island chain relinked for
+ * the lifted place, waits in lc->cut for tail_attach. */
+static int tail_cut(local_call *lc, const shape *shp)
+{
+    if (lc->tail == nullptr)
+        return 0;
+    limits lim;
+    TOV_TRY(mat__trans_shape_limits(shp, &lim));
+    lim.x_min = mat_clamp((long long)lim.x_min - 1);
+    lim.y_min = mat_clamp((long long)lim.y_min - 1);
+    lim.x_max = mat_clamp((long long)lim.x_max + 1);
+    lim.y_max = mat_clamp((long long)lim.y_max + 1);
+    const mat_cont_struc *t = lc->tail;
+    bool reached = false;
+    for (int nr = 0; nr < lc->tail_n && !reached;) {
+        if (MAT_REC_TYPE(&t[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        TOV_CHECK(nr + 1 < lc->tail_n && nr + t[nr].e.poly.nedge + 2 <= lc->tail_n, "nr + nedge + 2 <= tail_n",
+                  ERR_ARG);
+        reached = MAT_POLY_GET_ISLAND(&t[nr]) && boxes_meet(&lim, &t[nr + 1].e.lim.limits);
+        nr += t[nr].e.poly.nedge + 2;
+    }
+    if (!reached)
+        return 0;
+    mat_cont_struc *out = nullptr;
+    TOV_TRY(mat__cont_create(lc->tail_n + 100, &out));
+    int st = 0;
+    for (int nr = 0; nr < lc->tail_n && st == 0;) {
+        if (MAT_REC_TYPE(&t[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        /* The island's run: up to the next island. */
+        int end = nr + t[nr].e.poly.nedge + 2;
+        while (end < lc->tail_n &&
+               !(MAT_REC_TYPE(&t[end]) == MAT_CONT_TYPE_POLY && MAT_POLY_GET_ISLAND(&t[end])))
+            end += MAT_REC_TYPE(&t[end]) == MAT_CONT_TYPE_POLY ? t[end].e.poly.nedge + 2 : 1;
+        if (MAT_POLY_GET_ISLAND(&t[nr]) && boxes_meet(&lim, &t[nr + 1].e.lim.limits))
+            st = island_less_shape(lc, nr, end, shp, &out);
+        else
+            for (int k = nr; k < end && st == 0;) {
+                if (MAT_REC_TYPE(&t[k]) != MAT_CONT_TYPE_POLY) {
+                    k++;
+                    continue;
+                }
+                st = mat__cont_add_phys_poly(&t[k], &out);
+                k += t[k].e.poly.nedge + 2;
+            }
+        nr = end;
+    }
+    if (st == 0) {
+        /* The chain in record order, as if the records stood at tail_at. */
+        const int n = out->e.hdr.nrec - 2;
+        int prev = -1;
+        for (int k = 2; k < out->e.hdr.nrec; k += out[k].e.poly.nedge + 2) {
+            if (!MAT_POLY_GET_ISLAND(&out[k]))
+                continue;
+            if (prev != -1)
+                out[prev].e.poly.next_isl = lc->tail_at + k - 2;
+            prev = k;
+        }
+        if (prev != -1)
+            out[prev].e.poly.next_isl = -1;
+        mat_cont_struc *cut = n > 0 ? (mat_cont_struc *)TOV_MALLOC((long long)n * (long long)sizeof(mat_cont_struc))
+                                    : nullptr;
+        if (n > 0 && !TOV_PTR_OK(cut)) {
+            tov__log_assert("((unsigned int)(cut) > 1000)", __FILE__, __LINE__);
+            st = ERR_MEM;
+        } else {
+            if (n > 0)
+                memcpy(cut, &out[2], (size_t)n * sizeof(mat_cont_struc));
+            if (lc->cut != nullptr)
+                TOV_FREE(lc->cut);
+            lc->cut = cut;
+            lc->cut_n = n;
+            lc->has_cut = true;
+            mat_cop_local_stats_get()->trailing_cuts++;
+        }
+    }
+    mat__cont_free(out);
+    return TOV_TRACED(st);
+}
+
 /* The steps of one call by the kind of the subtracted operand. */
 static int run_steps(local_call *lc, const shape *shp, int kind, mat_cont_struc **full_res)
 {
@@ -754,38 +1022,6 @@ static int run_steps(local_call *lc, const shape *shp, int kind, mat_cont_struc 
     return 0;
 }
 
-static bool boxes_meet(const limits *a, const limits *b)
-{
-    return a->x_min <= b->x_max && b->x_min <= a->x_max && a->y_min <= b->y_max && b->y_min <= a->y_max;
-}
-
-/* *clear: the shape's box (widened by the resize margin) meets no trailing
- * island, so that the steps on the main island alone give the contour's
- * result.  A hole of the main island that holds a trailing island may be
- * touched: the union that replaces it still holds the island, which the
- * shape does not reach. */
-static int clear_of_trailing(const mat_cont_struc *cont, const shape *shp, bool *clear)
-{
-    *clear = false;
-    limits lim;
-    TOV_TRY(mat__trans_shape_limits(shp, &lim));
-    const long long w = (long long)lim.x_max - lim.x_min, h = (long long)lim.y_max - lim.y_min;
-    const long long margin = (w > h ? w : h) / 10 + TRAILING_MARGIN;
-    lim.x_min = mat_clamp((long long)lim.x_min - margin);
-    lim.y_min = mat_clamp((long long)lim.y_min - margin);
-    lim.x_max = mat_clamp((long long)lim.x_max + margin);
-    lim.y_max = mat_clamp((long long)lim.y_max + margin);
-    const int nrec = cont->e.hdr.nrec;
-    for (int nr = cont[2].e.poly.next_isl, guard = 0; nr != -1; nr = cont[nr].e.poly.next_isl, guard++) {
-        if (nr <= 2 || nr + 1 >= nrec || guard > nrec)
-            return 0; /* a broken chain: the full pass sorts it out */
-        if (boxes_meet(&lim, &cont[nr + 1].e.lim.limits))
-            return 0;
-    }
-    *clear = true;
-    return 0;
-}
-
 int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const cop_setup *setup)
 {
     TOV_CHECK(TOV_PTR_OK(cont_op) && TOV_PTR_OK(cres_p),
@@ -809,10 +1045,9 @@ int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
         *cres_p = cont;
         return 0;
     }
-    bool clear = false;
-    if (trailing && kind != MAT_CONT_KIND_INH_ONE)
-        TOV_TRY(clear_of_trailing(cont, shp, &clear));
-    if (trailing && !clear) {
+    /* A ring-shaped operand's hole pass may end in one full difference of
+     * the whole contour: with trailing islands it declines. */
+    if (trailing && kind == MAT_CONT_KIND_INH_ONE) {
         mat_cop_local_stats_get()->trailing++;
         return 0;
     }
@@ -825,15 +1060,20 @@ int mat_cop_local_diff(cont_op *cont_op, int num, mat_cont_struc **cres_p, const
     }
     cont = *lc.cont_p();
     lc.saved_nrec = cont->e.hdr.nrec;
+    memcpy(lc.head, cont, sizeof lc.head);
     lc.single_step = shp->type != MAT_SHAPE_CONT;
-        mat_cont_struc *full_res = nullptr;
+    mat_cont_struc *full_res = nullptr;
     int st = run_steps(&lc, shp, kind, &full_res);
     if (st == 0 && full_res != nullptr) {
         *cres_p = full_res;
         return 0;
     }
     if (st == 0)
-        st = tail_attach(&lc);
+        st = tail_cut(&lc, shp);
+    if (st == 0)
+        st = tail_attach(&lc, false);
+    if (st == 0 && lc.side != nullptr)
+        st = preserve_side_holes(&lc, *lc.cont_p(), lc.side);
     if (st == 0 && lc.side != nullptr) {
         st = mat__cont_add_trailing_islands(lc.cont_p(), lc.side);
         if (st == 0) {

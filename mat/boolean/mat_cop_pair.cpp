@@ -614,12 +614,54 @@ static int concentric(const local_edge *e1, const local_edge *e2, dpt points[4],
     return 0;
 }
 
+/* The query module takes two circles whose centres and radii agree within
+ * 0.1 unit as one circle and reports a single point on it, although the
+ * engine compares them at 1e-6.  Such circles arise here when the snapping
+ * re-centres an arc whose rounded ends left its circle (a cap cut by
+ * another trace against the cap of a trace ending at the same centre); they
+ * cross at a shallow angle, and the pairing must see those crossings, or
+ * one arc passes from inside the other to outside without a split.  They
+ * are intersected with the engine's own tolerance and kept where they lie
+ * on both arcs. */
+static int near_circles(const local_edge *e1, const local_edge *e2, bool *near)
+{
+    const dcurve *a = &e1->curve, *b = &e2->curve;
+    const double r1 = hypot(a->ps.x - a->pc.x, a->ps.y - a->pc.y), r2 = hypot(b->ps.x - b->pc.x, b->ps.y - b->pc.y);
+    const double band = 0.1; /* the query module's tolerance for one circle */
+    *near = false;
+    if (fabs(a->pc.x - b->pc.x) >= band || fabs(a->pc.y - b->pc.y) >= band || fabs(r1 - r2) >= band)
+        return 0;
+    if (fabs(r1 - r2) <= C && mat_cop_near(&a->pc, &b->pc))
+        return 0; /* one circle at the engine's tolerance: the query module's own overlap */
+    *near = true;
+    ip *list = &mat_cop_eng()->ip;
+    const dcircle c1 = {a->pc, r1}, c2 = {b->pc, r2};
+    TOV_TRY(mat__int_dcircle2dcircle_tol(&c1, &c2, list, 0, C));
+    for (int i = list->num - 1; i >= 0; i--) {
+        int in = 0;
+        TOV_TRY(mat__query_dpt_in_dcurve(&list->dpt[i], a, &in));
+        if (in != 0)
+            TOV_TRY(mat__query_dpt_in_dcurve(&list->dpt[i], b, &in));
+        if (in == 0) {
+            list->num--;
+            for (int k = i; k < list->num; k++) {
+                list->dpt[k] = list->dpt[k + 1];
+                list->pt[k] = list->pt[k + 1];
+            }
+        }
+    }
+    return 0;
+}
+
 static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
     if (mat_cop_near(&e1->curve.pc, &e2->curve.pc) && fabs(e1->cons.curve.r - e2->cons.curve.r) <= C)
         return concentric(e1, e2, points, code, npoints);
     ip *list = &mat_cop_eng()->ip;
-    TOV_TRY(mat__int_dcurve2dcurve(&e1->curve, &e2->curve, list, 0));
+    bool near = false;
+    TOV_TRY(near_circles(e1, e2, &near));
+    if (!near)
+        TOV_TRY(mat__int_dcurve2dcurve(&e1->curve, &e2->curve, list, 0));
     const int k = list->num;
     /* The pair routine found the arcs on one circle by its own radii. */
     if (k > 2)

@@ -111,6 +111,29 @@ inline mat_cont_struc *indexed_plane(int size, int nx, int r)
  * is not left out starts the result, every later one adds, intersects or
  * subtracts. */
 
+/* The records of two contours are the same, the index id and the
+ * capacity apart; with top_too false also the polygons' top-vertex index
+ * (a tie between equally high vertices may be settled anew when a retry
+ * of the engine moves the operands and back). */
+inline bool same_records(const mat_cont_struc *a, const mat_cont_struc *b, bool top_too = true)
+{
+    if (a->e.hdr.nrec != b->e.hdr.nrec)
+        return false;
+    mat_cont_struc ha = a[0], hb = b[0];
+    ha.e.hdr.h_ind_id = hb.e.hdr.h_ind_id = 0;
+    ha.e.hdr.nalloc = hb.e.hdr.nalloc = 0;
+    if (memcmp(&ha, &hb, sizeof ha) != 0)
+        return false;
+    for (int i = 1; i < a->e.hdr.nrec; i++) {
+        mat_cont_struc ra = a[i], rb = b[i];
+        if (!top_too && MAT_REC_TYPE(&ra) == MAT_CONT_TYPE_POLY && MAT_REC_TYPE(&rb) == MAT_CONT_TYPE_POLY)
+            ra.e.poly.ntop = rb.e.poly.ntop = 0;
+        if (memcmp(&ra, &rb, sizeof ra) != 0)
+            return false;
+    }
+    return true;
+}
+
 /* Signed margin of p inside the stroke (positive inside). */
 inline double stroke_margin(const mat_line &l, double px, double py)
 {

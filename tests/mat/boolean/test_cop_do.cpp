@@ -476,6 +476,142 @@ TEST_F(CopDo, DegenerateTable)
     }
 }
 
+/* GEOS's union of round-cap strokes and round pads (1024 segments a
+ * circle). */
+GEOSGeometry *geos_strokes(GEOSContextHandle_t h, const std::vector<cont_op> &ops)
+{
+    std::vector<GEOSGeometry *> parts;
+    for (const cont_op &o : ops) {
+        GEOSGeometry *g = nullptr;
+        if (o.shape.type == MAT_SHAPE_LINE) {
+            const mat_line &l = o.shape.s.line;
+            GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, cs, 0, l.seg.ps.x, l.seg.ps.y);
+            GEOSCoordSeq_setXY_r(h, cs, 1, l.seg.pe.x, l.seg.pe.y);
+            g = GEOSGeom_createLineString_r(h, cs);
+            parts.push_back(GEOSBuffer_r(h, g, MAT_W_GET_R(l.w), 256));
+        } else {
+            g = GEOSGeom_createPointFromXY_r(h, o.shape.s.circle.pc.x, o.shape.s.circle.pc.y);
+            parts.push_back(GEOSBuffer_r(h, g, o.shape.s.circle.r, 256));
+        }
+        GEOSGeom_destroy_r(h, g);
+    }
+    return union_of(h, parts);
+}
+
+/* Two traces of one width meeting at one centre after a third has cut the
+ * first one's end cap: the snapping re-centres that cap a tenth of a unit
+ * off the second cap's circle, and the two nearly equal circles cross at a
+ * shallow angle.  The first pass succeeds, and the union is GEOS's union of
+ * the buffered strokes within half a unit times its perimeter (our
+ * vertices are integers; the diagonal trace's sides are not). */
+TEST_F(CopDo, NearlyEqualCapsNeedNoRetry)
+{
+    Geos g;
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const int at : {0, 1 << 28}) {
+            const std::vector<degenerate_row> rows = degenerate_rows(at, at);
+            const degenerate_row &row = rows.back();
+            ASSERT_STREQ(row.name, "equal caps about one centre after a crossing");
+            GEOSGeometry *u = geos_strokes(g.h, row.ops);
+            double want = 0, perimeter = 0;
+            GEOSArea_r(g.h, u, &want);
+            GEOSLength_r(g.h, u, &perimeter);
+            GEOSGeom_destroy_r(g.h, u);
+
+            const long long tries0 = mat_cop_tries()->tries;
+            const result r = run(row.ops);
+            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "prec " << prec << " at " << at;
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.islands, 1);
+            EXPECT_EQ(r.holes, 0);
+            /* normal precision simplifies long polygons (at most 254 units off) */
+            EXPECT_NEAR(r.area, want, prec == 1 ? 0.5 * perimeter : want * 2e-3) << "prec " << prec << " at " << at;
+        }
+    }
+}
+
+/* The same arrangement at random: round-cap traces of one width meeting at
+ * pad centres on the 0.127 mm grid, other traces crossing near those
+ * centres, some pads.  Every list succeeds on the first pass, with GEOS's
+ * island and hole counts; in ultra-high precision the symmetric difference
+ * stays within the perimeter times one unit. */
+TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
+{
+    Geos g;
+    std::mt19937_64 rng(4);
+    const int grid = 50800;
+    auto pick = [&](int n) { return (int)(rng() % (uint64_t)n); };
+    /* the sanitizers' run keeps the first lists (the third one failed its
+     * first pass before shallow crossings of arcs were found) */
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 6;
+#else
+    const int count = 40;
+#endif
+    std::vector<std::vector<cont_op>> lists;
+    for (int k = 0; k < count; k++) {
+        std::vector<cont_op> ops;
+        const int centres = 1 + pick(3);
+        for (int c = 0; c < centres; c++) {
+            const int cx = pick(40) * grid, cy = pick(40) * grid, r = 40000 + pick(9) * 10000;
+            const int traces = 2 + pick(3);
+            for (int t = 0; t < traces; t++) {
+                const double a = pick(8) * M_PI / 4;
+                const int len = 5 + pick(60);
+                const int ex = cx + (int)lround(cos(a) * len) * grid, ey = cy + (int)lround(sin(a) * len) * grid;
+                ops.push_back(pick(2) ? line_op(cx, cy, ex, ey, r, 0, 1) : line_op(ex, ey, cx, cy, r, 0, 1));
+            }
+            const int others = pick(4);
+            for (int t = 0; t < others; t++) {
+                const double a = pick(8) * M_PI / 4;
+                const int ox = cx + (pick(11) - 5) * grid / 2, oy = cy + (pick(11) - 5) * grid / 2;
+                const int len = (10 + pick(60)) * grid, r2 = 20000 + pick(20) * 2540;
+                const int dx = (int)(cos(a) * len), dy = (int)(sin(a) * len);
+                ops.push_back(line_op(ox - dx, oy - dy, ox + dx, oy + dy, r2, 0, 1));
+            }
+            if (pick(3) == 0)
+                ops.push_back(circle_op(cx, cy, r + pick(3) * 20000, 1));
+        }
+        for (int i = (int)ops.size() - 1; i > 0; i--)
+            std::swap(ops[i], ops[pick(i + 1)]);
+        lists.push_back(ops);
+    }
+    long long retried[2] = {0, 0};
+    for (size_t k = 0; k < lists.size(); k++) {
+        GEOSGeometry *want = geos_strokes(g.h, lists[k]);
+        const counts cg = count_geos(g.h, want);
+        for (int prec = 0; prec < 2; prec++) {
+            mat__cop_set_accuracy(prec);
+            const long long tries0 = mat_cop_tries()->tries;
+            mat_cont_struc *res = nullptr;
+            std::vector<cont_op> ops = lists[k]; /* a retry would rewrite them */
+            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0) << k;
+            ASSERT_NE(res, nullptr);
+            retried[prec] += mat_cop_tries()->tries > tries0;
+            const std::vector<ring> rs = rings_of(res, 1.0);
+            const counts co = count_loops(rs);
+            EXPECT_EQ(co.islands, cg.islands) << "list " << k << " prec " << prec;
+            EXPECT_EQ(co.holes, cg.holes) << "list " << k << " prec " << prec;
+            if (prec == 1) {
+                GEOSGeometry *got = region(g.h, rs);
+                GEOSGeometry *x = GEOSSymDifference_r(g.h, want, got);
+                double xa = 0, perimeter = 0;
+                GEOSArea_r(g.h, x, &xa);
+                GEOSLength_r(g.h, want, &perimeter);
+                EXPECT_LE(xa, perimeter) << "list " << k;
+                GEOSGeom_destroy_r(g.h, got);
+                GEOSGeom_destroy_r(g.h, x);
+            }
+            mat__cont_free(res);
+        }
+        GEOSGeom_destroy_r(g.h, want);
+    }
+    EXPECT_EQ(retried[0], 0);
+    EXPECT_EQ(retried[1], 0);
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
@@ -674,18 +810,6 @@ int holes_of(const mat_cont_struc *c)
     return holes;
 }
 
-/* The used records of two contours agree, the headers' index ids aside. */
-bool same_records(const mat_cont_struc *a, const mat_cont_struc *b)
-{
-    if (a->e.hdr.nrec != b->e.hdr.nrec)
-        return false;
-    mat_cont_struc ha = a[0], hb = b[0];
-    ha.e.hdr.h_ind_id = hb.e.hdr.h_ind_id = 0;
-    ha.e.hdr.nalloc = hb.e.hdr.nalloc = 0;
-    return memcmp(&ha, &hb, sizeof ha) == 0 &&
-           memcmp(a + 1, b + 1, (size_t)(a->e.hdr.nrec - 1) * sizeof(mat_cont_struc)) == 0;
-}
-
 TEST_F(CopDo, HoleFastPathAddsAClearShapeAsAHole)
 {
     /* 5 x 5 holes of radius 5000 at a pitch of 20000. */
@@ -801,6 +925,27 @@ double full_engine_area(const mat_cont_struc *plane, cont_op sub, int *holes, in
     return a;
 }
 
+/* Every hole behind a trailing island lies in that island's box (a hole
+ * of the main island appended there would read as the island's hole). */
+bool trailing_holes_inside(const mat_cont_struc *c)
+{
+    const limits *isl = nullptr;
+    for (int nr = c[2].e.poly.next_isl; nr > 2 && nr < c->e.hdr.nrec;) {
+        if (MAT_REC_TYPE(&c[nr]) != MAT_CONT_TYPE_POLY) {
+            nr++;
+            continue;
+        }
+        const limits *b = &c[nr + 1].e.lim.limits;
+        if (MAT_POLY_GET_ISLAND(&c[nr]))
+            isl = b;
+        else if (isl == nullptr || b->x_min < isl->x_min || b->x_max > isl->x_max || b->y_min < isl->y_min ||
+                 b->y_max > isl->y_max)
+            return false;
+        nr += c[nr].e.poly.nedge + 2;
+    }
+    return true;
+}
+
 TEST_F(CopDo, LocalDifferenceWorksInPlace)
 {
     cop_setup setup;
@@ -868,12 +1013,44 @@ TEST_F(CopDo, LocalDifferenceWorksInPlace)
             EXPECT_EQ(holes, clear_holes);
             EXPECT_EQ(islands, clear_islands);
             EXPECT_NEAR(-exact_area(res), clear_area, 2e6);
+            /* One on the trailing island is cut in place too: the island
+             * less the circle (an island with a hole) stays behind. */
             std::vector<cont_op> near = {cont_shape_op(res, 1), circle_op(20000, 20000, 1000, 3)};
+            int near_holes = 0, near_islands = 0;
+            const double near_area = full_engine_area(res, near[1], &near_holes, &near_islands);
+            const long long cuts = stats->trailing_cuts;
             res2 = nullptr;
             ASSERT_EQ(mat__cop_do(near.data(), 2, &res2, &setup), 0);
-            EXPECT_EQ(stats->trailing, trailing + 1);
-            EXPECT_NE(res2, res);
-            mat__cont_free(res2);
+            EXPECT_EQ(stats->trailing, trailing);
+            EXPECT_EQ(stats->trailing_cuts, cuts + 1);
+            EXPECT_EQ(res2, near[0].shape.s.cont);
+            res = res2;
+            EXPECT_TRUE(is_indexed(res));
+            ASSERT_EQ(mat__cont_get_ntrailing(res, &ntrailing), 0);
+            EXPECT_EQ(ntrailing, 1);
+            EXPECT_TRUE(trailing_holes_inside(res));
+            mat__cont_holes_isls(res, &holes, &islands, nullptr);
+            EXPECT_EQ(holes, near_holes);
+            EXPECT_EQ(islands, near_islands);
+            EXPECT_NEAR(-exact_area(res), near_area, 2e6);
+            /* One covering the whole trailing island: none left. */
+            std::vector<cont_op> all = {cont_shape_op(res, 1), circle_op(20000, 20000, 3500, 3)};
+            int all_holes = 0, all_islands = 0;
+            const double all_area = full_engine_area(res, all[1], &all_holes, &all_islands);
+            res2 = nullptr;
+            ASSERT_EQ(mat__cop_do(all.data(), 2, &res2, &setup), 0);
+            EXPECT_EQ(stats->trailing, trailing);
+            EXPECT_EQ(stats->trailing_cuts, cuts + 2);
+            EXPECT_EQ(res2, all[0].shape.s.cont);
+            res = res2;
+            EXPECT_TRUE(is_indexed(res));
+            ASSERT_EQ(mat__cont_get_ntrailing(res, &ntrailing), 0);
+            EXPECT_EQ(ntrailing, 0);
+            mat__cont_holes_isls(res, &holes, &islands, nullptr);
+            EXPECT_EQ(holes, all_holes);
+            EXPECT_EQ(islands, all_islands);
+            EXPECT_EQ(islands, 1);
+            EXPECT_NEAR(-exact_area(res), all_area, 2e6);
         }
         mat__cont_free(res);
     }
@@ -1059,12 +1236,14 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
 {
     /* A plane at board scale (holes of radius 20,000 at a pitch of
      * 200,000) keeps its index when a ring leaves a trailing island; the
-     * antipads after it are cut in place unless they may reach the
-     * trailing island, and the whole agrees with the full engine and GEOS. */
-    const int n_pads = cop_test_count(40, 12);
+     * antipads after it, anywhere and on and around the trailing island,
+     * are all cut in place, no hole ever lands behind the trailing island,
+     * and the whole agrees with the full engine and GEOS. */
+    const int n_pads = cop_test_count(24, 8), n_near = cop_test_count(10, 5);
     std::mt19937 rng(3301);
-    std::uniform_int_distribution<int> pos(-80000, 2080000), size(6000, 50000);
-    mat_cont_struc *plane = indexed_plane(2000000, 10, 20000), *plane0 = nullptr;
+    std::uniform_int_distribution<int> pos(-80000, 1080000), size(6000, 50000);
+    std::uniform_int_distribution<int> near_pos(165000, 235000), near_size(2000, 14000);
+    mat_cont_struc *plane = indexed_plane(1000000, 5, 20000), *plane0 = nullptr;
     ASSERT_TRUE(plane);
     ASSERT_EQ(mat__cont_dup(plane, &plane0), 0);
     cop_setup setup;
@@ -1073,21 +1252,14 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
     mat_cont_struc *ring = square_ring(200000, 200000, 60000, 28000);
     ASSERT_TRUE(ring);
     std::vector<cont_op> subs = {cont_shape_op(ring, 3)};
-    /* Antipads anywhere but near the ring (one that may reach the
-     * trailing island would take the full engine, and the plane would
-     * leave the indexed form). */
-    while ((int)subs.size() <= n_pads) {
-        const int x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
-        if (x > 80000 && x < 320000 && y > 80000 && y < 320000)
-            continue;
-        subs.push_back(subs.size() % 2 ? circle_op(x, y, w, 3) : rect_op(x, y, w, h, 3));
+    /* Antipads anywhere, then ones on and around the trailing island
+     * (some touch the ring's hole, which holds it, as well), interleaved. */
+    for (int k = 0; k < n_pads + n_near; k++) {
+        const bool near = k % 3 == 1 && k / 3 < n_near;
+        const int x = near ? near_pos(rng) : pos(rng), y = near ? near_pos(rng) : pos(rng);
+        const int w = near ? near_size(rng) : size(rng), h = near ? near_size(rng) : size(rng);
+        subs.push_back(k % 2 ? circle_op(x, y, w / 2, 3) : rect_op(x, y, w, h, 3));
     }
-    /* Two that touch the ring's hole (the hole holding the trailing
-     * island) but not the island; last, one on the trailing island: the
-     * full engine. */
-    subs.push_back(circle_op(170000, 200000, 5000, 3));
-    subs.push_back(rect_op(225000, 225000, 10000, 10000, 3));
-    subs.push_back(circle_op(200000, 200000, 5000, 3));
     mat_cop_local_stats *stats = mat_cop_local_stats_get();
     const mat_cop_local_stats s0 = *stats;
     for (size_t k = 0; k < subs.size(); k++) {
@@ -1095,21 +1267,24 @@ TEST_F(CopDo, LocalDifferencesGoOnBesideTrailingIslands)
         mat_cont_struc *res = nullptr;
         ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0) << k;
         ASSERT_TRUE(res) << k;
+        EXPECT_EQ(res, ops[0].shape.s.cont) << k << ": in place";
         if (res != ops[0].shape.s.cont)
             mat__cont_free(ops[0].shape.s.cont);
         plane = res;
-        if (k == 0 || k + 2 == subs.size()) {
+        ASSERT_TRUE(is_indexed(plane)) << k;
+        EXPECT_TRUE(trailing_holes_inside(plane)) << k;
+        if (k == 0) {
             int ntrailing = -1;
-            ASSERT_TRUE(is_indexed(plane)) << k;
             ASSERT_EQ(mat__cont_get_ntrailing(plane, &ntrailing), 0);
-            EXPECT_GE(ntrailing, 1) << k;
+            EXPECT_EQ(ntrailing, 1);
         }
     }
     EXPECT_EQ(stats->restores, s0.restores);
-    EXPECT_EQ(stats->taken - s0.taken, n_pads + 3);
-    EXPECT_EQ(stats->trailing - s0.trailing, 1);
-    expect_full_engine_equal(plane0, subs, plane, "on the trailing island");
-    expect_geos_equal(plane0, subs, plane, "on the trailing island");
+    EXPECT_EQ(stats->taken - s0.taken, (long long)subs.size());
+    EXPECT_EQ(stats->trailing - s0.trailing, 0);
+    EXPECT_GE(stats->trailing_cuts - s0.trailing_cuts, 2);
+    expect_full_engine_equal(plane0, subs, plane, "around the trailing island");
+    expect_geos_equal(plane0, subs, plane, "around the trailing island");
     mat__cont_free(plane);
     mat__cont_free(plane0);
     mat__cont_free(ring);

@@ -17,6 +17,7 @@
 #include "mat/boolean/mat_cop_call.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/boolean/mat_cop_local.h"
 #include "tov/tov_mem.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
@@ -145,32 +146,66 @@ TEST_F(CopDoNoMem, ErrorRecordOutlivesAFailedCall)
     }
 }
 
+/* The indexed plane of 4 x 4 holes (radius 5000 at 12500 + 25000 k) less
+ * the prepared shapes, each cut in place. */
+mat_cont_struc *prepared_plane(const std::vector<cont_op> &prep, const cop_setup *setup)
+{
+    mat_cont_struc *plane = indexed_plane(100000, 4, 5000);
+    for (const cont_op &o : prep) {
+        if (plane == nullptr)
+            return nullptr;
+        std::vector<cont_op> ops = {cont_shape_op(plane, 1), o};
+        mat_cont_struc *res = nullptr;
+        if (mat__cop_do(ops.data(), 2, &res, const_cast<cop_setup *>(setup)) != 0 || res != ops[0].shape.s.cont) {
+            mat__cont_free(res);
+            mat__cont_free(ops[0].shape.s.cont);
+            return nullptr;
+        }
+        plane = res;
+    }
+    return plane;
+}
+
 /* A local difference on an indexed plane with the k-th allocation refused:
- * the caller's contour is either as it was or correctly changed, never
- * released; a result is right; nothing is left behind.  The test's own
- * thread runs every k (the contour modules keep work tables for the
- * thread's life). */
-void local_difference_case(const cont_op &sub)
+ * the caller's contour is either record for record as it was or correctly
+ * changed, never released; a result is right; nothing is left behind.
+ * The test's own thread runs every k (the contour modules keep work
+ * tables for the thread's life). */
+void local_difference_case(const std::vector<cont_op> &prep, const cont_op &sub, const char *what)
 {
     cop_setup setup;
     mat__cop_default_setup(&setup);
     setup.local_diff = 1;
-    double before_area = 0, want = 0;
-    for (int warm = 0; warm < 2; warm++) {
-        mat_cont_struc *plane = indexed_plane(100000, 4, 5000);
-        ASSERT_TRUE(plane);
-        mat__cont_calc_area(plane, &before_area);
-        std::vector<cont_op> ops = {cont_shape_op(plane, 1), sub};
-        mat_cont_struc *res = nullptr;
-        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0);
-        EXPECT_EQ(res, ops[0].shape.s.cont);
-        want = area_of(res);
-    }
+    /* One call through the fast path and one through a failed step and
+     * the full engine: the work tables that both keep for the thread are
+     * then made (a refusal may drop some, which the next calls remake). */
+    double want = 0;
+    auto settle = [&]() {
+        for (int fail = 0; fail < 2; fail++) {
+            mat_cont_struc *plane = prepared_plane(prep, &setup);
+            ASSERT_TRUE(plane) << what;
+            std::vector<cont_op> ops = {cont_shape_op(plane, 1), sub};
+            mat_cont_struc *res = nullptr;
+            mat_cop_local_fail_step(fail);
+            ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0) << what;
+            mat_cop_local_fail_step(0);
+            EXPECT_EQ(res == ops[0].shape.s.cont, fail == 0) << what;
+            if (res != ops[0].shape.s.cont)
+                mat__cont_free(ops[0].shape.s.cont);
+            if (fail == 0)
+                want = area_of(res);
+            else
+                mat__cont_free(res);
+        }
+    };
+    settle();
+    settle();
     ASSERT_GT(want, 0);
-    const int baseline = live;
     for (int k = 0; k < 100000; k++) {
-        mat_cont_struc *plane = indexed_plane(100000, 4, 5000);
-        ASSERT_TRUE(plane);
+        const int baseline = live;
+        mat_cont_struc *plane = prepared_plane(prep, &setup), *before = nullptr;
+        ASSERT_TRUE(plane) << what;
+        ASSERT_EQ(mat__cont_dup(plane, &before), 0);
         std::vector<cont_op> ops = {cont_shape_op(plane, 1), sub};
         mat_cont_struc *res = nullptr;
         refuse_after = k;
@@ -182,21 +217,28 @@ void local_difference_case(const cont_op &sub)
         double plane_area = -1, res_area = -1;
         tov__mem_link_get(mine, &holders);
         mat__cont_calc_area(mine, &plane_area);
+        const bool unchanged = same_records(mine, before, false);
         if (res != nullptr) {
             mat__cont_calc_area(res, &res_area);
             if (res != mine)
                 mat__cont_free(res);
         }
-        mat__cont_free(mine);
-        EXPECT_EQ(live, baseline) << "k " << k;
-        EXPECT_EQ(holders, 1) << "k " << k;
-        const bool unchanged = fabs(plane_area - before_area) < 1e-6 * before_area;
-        const bool changed = fabs(plane_area - want) < 1e-6 * want;
-        EXPECT_TRUE(unchanged || changed) << "k " << k << " " << plane_area;
-        if (st == 0)
-            EXPECT_NEAR(res_area, want, 1e-4 * want) << "k " << k;
+        /* An in-place result: the contour changed; any other answer: the
+         * caller's records as they were (the full engine's tries may settle
+         * a tie of top vertices anew). */
+        if (res == mine)
+            EXPECT_NEAR(plane_area, want, 1e-6 * want) << what << " k " << k;
         else
-            EXPECT_EQ(res_area, -1) << "k " << k;
+            EXPECT_TRUE(unchanged) << what << " k " << k;
+        mat__cont_free(mine);
+        mat__cont_free(before);
+        settle();
+        EXPECT_EQ(live, baseline) << what << " k " << k;
+        EXPECT_EQ(holders, 1) << what << " k " << k;
+        if (st == 0)
+            EXPECT_NEAR(res_area, want, 1e-4 * want) << what << " k " << k;
+        else
+            EXPECT_EQ(res_area, -1) << what << " k " << k;
         if (!refused) {
             EXPECT_EQ(st, 0);
             EXPECT_GT(k, 3); /* the refusals did reach the fast path */
@@ -210,10 +252,22 @@ void local_difference_case(const cont_op &sub)
 TEST_F(CopDoNoMem, EveryRefusalOfALocalDifference)
 {
     log_recorder::install();
-    const cont_op subs[] = {rect_op(12000, 8000, 16000, 4000, 3), rect_op(-5000, 41000, 9000, 4000, 3),
-                            circle_op(20000, 40000, 3000, 3)};
-    for (const cont_op &sub : subs)
-        local_difference_case(sub);
+    /* The union way, an island cut, a clear add. */
+    local_difference_case({}, rect_op(12000, 8000, 16000, 4000, 3), "two holes");
+    local_difference_case({}, rect_op(-5000, 41000, 9000, 4000, 3), "across the outline");
+    local_difference_case({}, circle_op(20000, 40000, 3000, 3), "clear");
+    /* Three bars join four holes into a U around a small hole; the fourth
+     * closes the ring: the enclosed square becomes a trailing island that
+     * takes the small hole behind it. */
+    const std::vector<cont_op> u = {circle_op(25000, 25000, 2000, 3), rect_op(11500, 12500, 2000, 25000, 3),
+                                    rect_op(12500, 36500, 25000, 2000, 3), rect_op(36500, 12500, 2000, 25000, 3)};
+    const cont_op closing = rect_op(12500, 11500, 25000, 2000, 3);
+    local_difference_case(u, closing, "closing a ring");
+    /* With that trailing island: a shape cut out of it and out of the
+     * main island's hole around it. */
+    std::vector<cont_op> ring = u;
+    ring.push_back(closing);
+    local_difference_case(ring, circle_op(35000, 25000, 2500, 3), "on the trailing island");
 }
 
 } // namespace

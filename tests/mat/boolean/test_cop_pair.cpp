@@ -250,6 +250,54 @@ TEST(CopPair, ArcAndArc)
     }
 }
 
+/* Two arcs whose circles agree within 0.1 unit without being one circle
+ * (an arc re-centred by the snapping against the circle it came from):
+ * they cross at a shallow angle, and that crossing is found where it lies
+ * on both arcs.  Along the arcs the crossing is ill-conditioned (about a
+ * unit per 1e-6 of radius), so it is checked on both circles and near the
+ * exact point. */
+TEST(CopPair, ArcsOnNearlyOneCircle)
+{
+    const double d = 0.0625, r2 = 87000, r1 = 87000.0125;
+    /* circle 1 about (0, -d) with r1, circle 2 about (0, 0) with r2 */
+    const cpp_bin_float_50 ye = (cpp_bin_float_50(r1) * r1 - cpp_bin_float_50(r2) * r2 - cpp_bin_float_50(d) * d) / (2 * d);
+    const cpp_bin_float_50 xe = sqrt(cpp_bin_float_50(r2) * r2 - ye * ye);
+    const local_edge e1 = A(r1, -d, 0, r1 - d, 0, -d);
+    const local_edge e2 = A(r2, 0, 0, r2, 0, 0);
+    const local_edge e2_short = A(r2 * cos(0.7), r2 * sin(0.7), 0, r2, 0, 0);
+    const local_edge e1_outer = A(r1 + 0.08, -d, 0, r1 + 0.08 - d, 0, -d); /* holds circle 2 inside */
+    struct row {
+        const char *name;
+        local_edge a, b;
+        int code;
+    } rows[] = {{"crossing on both arcs", e1, e2, MAT_COP_INT_CROSS},
+                {"crossing outside the second arc", e1, e2_short, MAT_COP_INT_NONE},
+                {"one circle inside the other", e1_outer, e2, MAT_COP_INT_NONE}};
+    for (const row &r : rows) {
+        for (int swap = 0; swap < 2; swap++) {
+            for (const xform &t : table_transforms()) {
+                const local_edge a = map_edge(swap ? r.b : r.a, t), b = map_edge(swap ? r.a : r.b, t);
+                SCOPED_TRACE(std::string(r.name) + (swap ? " (swapped)" : "") + " turn " + std::to_string(t.quarter) +
+                             " shift " + std::to_string(t.tx) + "," + std::to_string(t.ty));
+                dpt pts[4];
+                int code = -1, np = -1;
+                ASSERT_EQ(mat_cop_pair_code(&a, &b, pts, &code, &np), 0);
+                EXPECT_EQ(code, r.code);
+                if (r.code == MAT_COP_INT_NONE) {
+                    EXPECT_EQ(np, 0);
+                    continue;
+                }
+                ASSERT_EQ(np, 1);
+                for (const local_edge *e : {&a, &b})
+                    EXPECT_NEAR(hypot(pts[0].x - e->curve.pc.x, pts[0].y - e->curve.pc.y), e->cons.curve.r, 1e-5);
+                const xpt want = map_x({cpp_rational(static_cast<double>(xe)), cpp_rational(static_cast<double>(ye))}, t);
+                EXPECT_NEAR(pts[0].x, static_cast<double>(want.x), 1.0);
+                EXPECT_NEAR(pts[0].y, static_cast<double>(want.y), 1.0);
+            }
+        }
+    }
+}
+
 TEST(CopPair, ConcentricArcs)
 {
     /* e2 runs counter-clockwise from 0 deg (5000, 0) to 90 deg (0, 5000). */
