@@ -29,6 +29,7 @@
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -50,6 +51,7 @@
 #include "bench_geos.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "mat/contour/mat_cont.h"
@@ -65,6 +67,7 @@ struct report {
     double tries = 0, status = 0;
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
     double hole_loops = -1; /* our holes split where a ring passes a vertex twice */
+    double last_pass_cpu = -1; /* CPU seconds of the engine's last (successful) pass */
 };
 
 
@@ -81,6 +84,8 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
     state.counters["holes"] = r.holes;
     if (r.tries >= 0)
         state.counters["failed_tries"] = r.tries;
+    if (r.last_pass_cpu >= 0)
+        state.counters["last_pass_cpu"] = r.last_pass_cpu;
     if (r.status != 0)
         state.counters["status"] = r.status;
     if (r.hole_loops >= 0)
@@ -270,6 +275,34 @@ void count_ours(const mat_cont_struc *res, report *r)
     }
 }
 
+/* FNV-1a of the result's polygons (island flags and edge records), printed
+ * to stderr when COP_BENCH_HASH is set: runs of two builds give equal
+ * hashes exactly when their contours are byte-identical. */
+void print_hash(const char *what, int n, const mat_cont_struc *res)
+{
+    if (getenv("COP_BENCH_HASH") == nullptr)
+        return;
+    unsigned long long h = 1469598103934665603ULL;
+    auto mix = [&h](const void *p, size_t len) {
+        for (size_t k = 0; k < len; k++) {
+            h ^= ((const unsigned char *)p)[k];
+            h *= 1099511628211ULL;
+        }
+    };
+    int idx = 0;
+    mat_cont_struc *poly = nullptr;
+    while (mat__cont_get_next_poly(res, &idx, &poly) == 0 && poly != nullptr) {
+        const int island = MAT_POLY_GET_ISLAND(&poly[0]) ? 1 : 0;
+        mix(&island, sizeof island);
+        mix(&poly[2], (size_t)poly[0].e.poly.nedge * sizeof(mat_cont_struc));
+        if (idx < 0)
+            break;
+    }
+    const mat_cop_stats &st = mat_cop_eng()->stats;
+    fprintf(stderr, "hash %s/%d %016llx rays %lld located %lld %lld splits %lld\n", what, n, h, st.rays,
+            st.located[1], st.located[2], st.splits);
+}
+
 /* ---- engine ---- */
 
 enum engine_kind { NATIVE, NATIVE_UHP, PLAIN, FLAT };
@@ -287,14 +320,27 @@ report engine_union(int n, engine_kind kind)
     const long long tries0 = mat_cop_tries()->tries;
     report r;
     mat_cont_struc *res = nullptr;
+    /* the CPU time at the start of every pass: the share of the last one */
+    static std::vector<double> pass_starts;
+    pass_starts.clear();
+    mat_cop_set_pass_hook(
+        [](int, void *) -> int {
+            pass_starts.push_back(cpu_now());
+            return 0;
+        },
+        nullptr);
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_now();
     r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
     r.seconds = since(t0);
-    r.cpu_seconds = cpu_now() - c0;
+    const double c1 = cpu_now();
+    r.cpu_seconds = c1 - c0;
+    mat_cop_set_pass_hook(nullptr, nullptr);
+    r.last_pass_cpu = pass_starts.empty() ? -1 : c1 - pass_starts.back();
     r.tries = (double)(mat_cop_tries()->tries - tries0);
     if (res != nullptr) {
         count_ours(res, &r);
+        print_hash(kind == FLAT ? "union_flat" : (kind == NATIVE_UHP ? "union_uhp" : "union"), n, res);
         /* GEOS's overlays of the check take tens of minutes at 10^4 (about
          * 40k holes on each side): asked for by COP_BENCH_CHECK_LARGE */
         if (kind == NATIVE && (n <= 1000 || (n <= 10000 && getenv("COP_BENCH_CHECK_LARGE") != nullptr)))
@@ -414,6 +460,7 @@ report engine_plane(int m)
     r.tries = (double)(mat_cop_tries()->tries - tries0);
     if (res != nullptr) {
         count_ours(res, &r);
+        print_hash("plane", m, res);
         /* outside the clock: GEOS's plane less the union of its holes */
         GEOSContextHandle_t h = bench::geos();
         const std::vector<board::ring> rings = board::flattened(P);

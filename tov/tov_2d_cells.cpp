@@ -883,11 +883,13 @@ static void hits_sort_by_key(cell_hit *h, int num)
 
 /*
  * Orders the hits by key.  A few go by insertion.  More go by two stable
- * counting passes: first by the top 12 varying bits of the sequence part,
- * then by the key's top (class and start, made dense), after which only
- * hits sharing a top and those 12 bits can be out of order, and a pass of
- * insertion (which moves nothing when they are not) finishes.  The hits end
- * in hits->hit, which may have moved into the work space.
+ * counting passes: first by the top varying bits of the sequence part (up
+ * to 12, about one bucket per hit), then by the key's top (class and start,
+ * made dense), after which only hits sharing a top and those bits can be
+ * out of order, and a pass of insertion (which moves nothing when they are
+ * not) finishes.  Every pass is stable, so the number of bits changes only
+ * the insertion's work.  The hits end in hits->hit, which may have moved
+ * into the work space.
  */
 static void hits_sort(ix_cells *cells, cell_hits *hits)
 {
@@ -935,13 +937,19 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     uint32_t low_span = low_max - low_min;
     while (low_bits < 32 && (low_span >> low_bits) != 0)
         low_bits++;
-    int shift = low_bits > 12 ? low_bits - 12 : 0;
+    /* As many buckets as about twice the hits, at most 4096: clearing and
+     * summing 4096 counts for a few hundred hits was most of a find. */
+    int bucket_bits = 1;
+    while (bucket_bits < 12 && (1 << bucket_bits) < 2 * num)
+        bucket_bits++;
+    const int buckets = 1 << bucket_bits;
+    int shift = low_bits > bucket_bits ? low_bits - bucket_bits : 0;
     /* First pass: the sequence's top bits, into `other`. */
     int *count = cells->count_space;
-    memset(count, 0, 4097 * sizeof(int));
+    memset(count, 0, (size_t)(buckets + 1) * sizeof(int));
     for (int i = 0; i < num; i++)
         count[((((uint32_t)h[i].key) - low_min) >> shift) + 1]++;
-    for (int b = 0; b < 4096; b++)
+    for (int b = 0; b < buckets; b++)
         count[b + 1] += count[b];
     for (int i = 0; i < num; i++)
         other[count[(((uint32_t)h[i].key) - low_min) >> shift]++] = h[i];

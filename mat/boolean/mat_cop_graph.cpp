@@ -148,7 +148,11 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
 int mat_cop_grid_edge(g_cont *g_cont, const local_edge *edge, int index, int op)
 {
     TOV_CHECK(g_cont->index_id >= 0, "cont->index_id >= 0", ERR_ARG);
-    mat_cop_rays_touch(g_cont, &edge->limits);
+    /* A moved edge is counted by no cached block (the blocks skip it), so
+     * filing or dropping it leaves them right; the snap and the value
+     * reset drop its blocks when the flag goes. */
+    if (!mat_cop_moved(edge))
+        mat_cop_rays_touch(g_cont, &edge->limits);
     if (op == 0) {
         const dlimits *l = &edge->limits;
         const int xmin = mat_cop_cell_lo(l->x_min), ymin = mat_cop_cell_lo(l->y_min);

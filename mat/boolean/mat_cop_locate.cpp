@@ -526,6 +526,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            mat_cop_prefetch_hit(pool, hits, h);
             TOV_TRY(visit(a, b, pool, i, prev, which));
             prev = i;
         }

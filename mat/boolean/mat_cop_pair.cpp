@@ -801,6 +801,8 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
     int h = 0;
     int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
     while (e1 != -1) {
+        if (indexed)
+            mat_cop_prefetch_hit(pool, hits, h);
         if (mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &g_c2->limits)) {
             int e2 = g_c2->first;
             while (e2 != -1) {

@@ -27,6 +27,9 @@ struct arc_end {
     int edge;
 };
 
+/* Arc ends by height, then edge. */
+bool arc_less(const arc_end &a, const arc_end &b) { return a.y < b.y || (a.y == b.y && a.edge < b.edge); }
+
 /* One row of one block. */
 struct ray_block {
     int valid;
@@ -39,11 +42,21 @@ struct ray_block {
 /* Blocks per row: every block of the 16-bit cell range. */
 const int ROW_BLOCKS = 65536 >> MAT_COP_RAY_BLOCK_SHIFT;
 
+/* A super-block holds the merged heights of 2^SUPER_SHIFT aligned blocks
+ * of a row, so that a ray crosses the far part of a row with a binary
+ * search per super-block instead of one per block.  A row's table holds
+ * its blocks, then its super-blocks. */
+const int SUPER_SHIFT = 3;
+const int SUPER_BLOCKS = 1 << SUPER_SHIFT;
+const int ROW_SUPERS = ROW_BLOCKS >> SUPER_SHIFT;
+const int ROW_SLOTS = ROW_BLOCKS + ROW_SUPERS;
+
 struct ray_cache {
     int mode = MAT_COP_RAYS_CACHED;
     int min_edges = 2048;
     long long mismatches = 0;
     long long served = 0; /* rays whose far part the cache answered */
+    long long supers = 0; /* super-blocks those rays crossed */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -88,6 +101,9 @@ inline int row_of(double y) { return mat_cop_cell_clamp(mat_cop_trunc64(y) >> 16
 inline int block_of_col(int col) { return col >> MAT_COP_RAY_BLOCK_SHIFT; }
 inline int home_block(const local_edge *e) { return block_of_col(mat_cop_cell_lo(e->limits.x_min)); }
 const int BLOCK_OFFSET = ROW_BLOCKS / 2;
+/* The slot of a block and of the super-block holding it. */
+inline int block_slot(int block) { return block + BLOCK_OFFSET; }
+inline int super_slot(int block) { return ROW_BLOCKS + (block >> SUPER_SHIFT) + (BLOCK_OFFSET >> SUPER_SHIFT); }
 
 bool is_result_graph(const g_cont *g) { return g == &mat_cop_eng()->g_c1; }
 
@@ -121,17 +137,18 @@ int *need_row_table(ray_cache &c, int row)
         c.row_tables = (int **)p;
         c.alloc_rows = alloc;
     }
-    t = (int *)TOV_MALLOC(ROW_BLOCKS * sizeof(int));
+    t = (int *)TOV_MALLOC(ROW_SLOTS * sizeof(int));
     if (t == nullptr)
         return nullptr;
-    memset(t, 0xFF, ROW_BLOCKS * sizeof(int));
+    memset(t, 0xFF, ROW_SLOTS * sizeof(int));
     c.row_tables[c.num_rows] = t;
     c.row_dir[row + 32768] = c.num_rows++;
     return t;
 }
 
-/* A new, empty and invalid block; -1 when memory ran out. */
-int new_block(ray_cache &c, int *table, int block)
+/* A new, empty and invalid block in table slot `slot`; -1 when memory
+ * ran out. */
+int new_block(ray_cache &c, int *table, int slot)
 {
     if (c.num_blocks >= c.alloc_blocks) {
         const int alloc = c.alloc_blocks == 0 ? 256 : 2 * c.alloc_blocks;
@@ -144,7 +161,7 @@ int new_block(ray_cache &c, int *table, int block)
     }
     const int b = c.num_blocks++;
     memset(&c.blocks[b], 0, sizeof c.blocks[b]);
-    table[block + BLOCK_OFFSET] = b;
+    table[slot] = b;
     return b;
 }
 
@@ -216,10 +233,119 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
         k->arcs[k->num_arcs++] = {e->curve.pe.y, i};
     }
     std::sort(k->ys, k->ys + k->num_ys);
-    std::sort(k->arcs, k->arcs + k->num_arcs,
-              [](const arc_end &a, const arc_end &b) { return a.y < b.y || (a.y == b.y && a.edge < b.edge); });
+    std::sort(k->arcs, k->arcs + k->num_arcs, arc_less);
     k->valid = 1;
     return 0;
+}
+
+/* The block or super-block of table slot `slot`, made when missing;
+ * null when memory ran out. */
+ray_block *slot_block(ray_cache &c, int *table, int slot)
+{
+    int b = table[slot];
+    if (b < 0 && (b = new_block(c, table, slot)) < 0)
+        return nullptr;
+    return &c.blocks[b];
+}
+
+/* Block `block` of the row, filled when invalid; *k null when the cache
+ * cannot serve (memory ran out). */
+int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
+{
+    *k = slot_block(cache, table, block_slot(block));
+    if (*k == nullptr || (*k)->valid)
+        return 0;
+    bool filled = true;
+    TOV_TRY(fill_block(g, *k, row, block, &filled));
+    if (!filled)
+        *k = nullptr;
+    return 0;
+}
+
+/* The super-block whose first block is `first`, merged from its blocks
+ * when invalid; *k null when the cache cannot serve. */
+int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
+{
+    *k = nullptr;
+    ray_block *sk = slot_block(cache, table, super_slot(first));
+    if (sk == nullptr || sk->valid) {
+        *k = sk;
+        return 0;
+    }
+    int num_ys = 0, num_arcs = 0;
+    for (int j = 0; j < SUPER_BLOCKS; j++) {
+        ray_block *bk = nullptr;
+        TOV_TRY(valid_block(g, table, row, first + j, &bk));
+        if (bk == nullptr)
+            return 0;
+        num_ys += bk->num_ys;
+        num_arcs += bk->num_arcs;
+    }
+    /* the blocks may have moved while they were made */
+    sk = &cache.blocks[table[super_slot(first)]];
+    if (!reserve(&sk->ys, &sk->alloc_ys, num_ys) || !reserve(&sk->arcs, &sk->alloc_arcs, num_arcs))
+        return 0;
+    sk->num_ys = 0;
+    sk->num_arcs = 0;
+    for (int j = 0; j < SUPER_BLOCKS; j++) {
+        const ray_block *bk = &cache.blocks[table[block_slot(first + j)]];
+        if (bk->num_ys > 0)
+            memcpy(sk->ys + sk->num_ys, bk->ys, (size_t)bk->num_ys * sizeof(double));
+        if (bk->num_arcs > 0)
+            memcpy(sk->arcs + sk->num_arcs, bk->arcs, (size_t)bk->num_arcs * sizeof(arc_end));
+        sk->num_ys += bk->num_ys;
+        sk->num_arcs += bk->num_arcs;
+    }
+    /* (sorted runs, sorted in place: no work space outside the pool) */
+    std::sort(sk->ys, sk->ys + sk->num_ys);
+    std::sort(sk->arcs, sk->arcs + sk->num_arcs, arc_less);
+    sk->valid = 1;
+    *k = sk;
+    return 0;
+}
+
+/* The crossings that block (or super-block) k counts for the ray from
+ * (x, y), as a parity; false when the ray must be cast whole. */
+bool block_parity(const ray_block *k, double x, double y, int *parity)
+{
+    *parity = 0;
+    if (k->num_ys == 0)
+        return true;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    /* heights v with y - v > 1e-6 form a prefix of the ascending list */
+    const double *end = std::partition_point(k->ys, k->ys + k->num_ys, [y](double v) { return y - v > C; });
+    int par = (int)((end - k->ys) & 1);
+    if (k->num_arcs == 0) {
+        *parity = par;
+        return true;
+    }
+    /* arcs with an end level with the ray: the full test replaces the
+     * count of their ends */
+    const arc_end *a =
+        std::partition_point(k->arcs, k->arcs + k->num_arcs, [y](const arc_end &v) { return v.y < y - 4.0 * C; });
+    int done[8], num_done = 0;
+    for (; a < k->arcs + k->num_arcs && a->y <= y + 4.0 * C; a++) {
+        if (!(fabs(a->y - y) <= C))
+            continue;
+        bool seen = false;
+        for (int d = 0; d < num_done; d++)
+            seen = seen || done[d] == a->edge;
+        if (seen)
+            continue;
+        if (num_done == 8)
+            return false; /* a crowd of level ends: the whole ray */
+        done[num_done++] = a->edge;
+        const local_edge *e = mat_cop_edge_at(pool, a->edge);
+        dpt bp;
+        int st = 0;
+        const int t = mat_cop_ray_edge_test(e, x, y, &bp, &st);
+        if (st != 0 || t < 0)
+            return false;
+        const int counted = (y - e->curve.ps.y > C) ^ (y - e->curve.pe.y > C);
+        par ^= (t & 1) ^ counted;
+    }
+    *parity = par;
+    return true;
 }
 
 } // namespace
@@ -236,7 +362,6 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     *ok = 0;
     const int row = row_of(y);
     const int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
-    local_edges_control *pool = &mat_cop_eng()->pool;
     ray_cache &c = cache;
     int *table = need_row_table(c, row);
     if (table == nullptr) {
@@ -244,53 +369,24 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
         return 0;
     }
     int par = 0;
-    for (int block = b0 + 1; block <= last; block++) {
-        int b = table[block + BLOCK_OFFSET];
-        if (b < 0 && (b = new_block(c, table, block)) < 0) {
+    for (int block = b0 + 1; block <= last;) {
+        /* whole super-blocks inside the range, single blocks elsewhere */
+        const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
+        ray_block *k = nullptr;
+        if (whole)
+            TOV_TRY(valid_super(g, table, row, block, &k));
+        else
+            TOV_TRY(valid_block(g, table, row, block, &k));
+        if (k == nullptr) {
             c.broken = true;
             return 0;
         }
-        ray_block *k = &c.blocks[b];
-        if (!k->valid) {
-            bool filled = true;
-            TOV_TRY(fill_block(g, k, row, block, &filled));
-            if (!filled) {
-                c.broken = true;
-                return 0;
-            }
-        }
-        if (k->num_ys == 0)
-            continue;
-        /* heights v with y - v > 1e-6 form a prefix of the ascending list */
-        const double *end = std::partition_point(k->ys, k->ys + k->num_ys, [y](double v) { return y - v > C; });
-        par ^= (int)((end - k->ys) & 1);
-        if (k->num_arcs == 0)
-            continue;
-        /* arcs with an end level with the ray: the full test replaces the
-         * count of their ends */
-        const arc_end *a = std::partition_point(k->arcs, k->arcs + k->num_arcs,
-                                                [y](const arc_end &v) { return v.y < y - 4.0 * C; });
-        int done[8], num_done = 0;
-        for (; a < k->arcs + k->num_arcs && a->y <= y + 4.0 * C; a++) {
-            if (!(fabs(a->y - y) <= C))
-                continue;
-            bool seen = false;
-            for (int d = 0; d < num_done; d++)
-                seen = seen || done[d] == a->edge;
-            if (seen)
-                continue;
-            if (num_done == 8)
-                return 0; /* a crowd of level ends: the whole ray */
-            done[num_done++] = a->edge;
-            const local_edge *e = mat_cop_edge_at(pool, a->edge);
-            dpt bp;
-            int st = 0;
-            const int t = mat_cop_ray_edge_test(e, x, y, &bp, &st);
-            if (st != 0 || t < 0)
-                return 0;
-            const int counted = (y - e->curve.ps.y > C) ^ (y - e->curve.pe.y > C);
-            par ^= (t & 1) ^ counted;
-        }
+        int p = 0;
+        if (!block_parity(k, x, y, &p))
+            return 0;
+        par ^= p;
+        c.supers += whole;
+        block += whole ? SUPER_BLOCKS : 1;
     }
     *parity = par;
     *ok = 1;
@@ -312,9 +408,12 @@ void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
         if (table == nullptr)
             continue;
         for (int block = b0; block <= b1; block++) {
-            const int b = table[block + BLOCK_OFFSET];
+            const int b = table[block_slot(block)];
             if (b >= 0)
                 c.blocks[b].valid = 0;
+            const int sb = table[super_slot(block)];
+            if (sb >= 0)
+                c.blocks[sb].valid = 0;
         }
     }
 }
@@ -338,4 +437,5 @@ int mat_cop_ray_mode(void) { return cache.mode; }
 void mat_cop_set_ray_cache_min(int edges) { cache.min_edges = edges; }
 long long mat_cop_ray_mismatches(void) { return cache.mismatches; }
 long long mat_cop_rays_served(void) { return cache.served; }
+long long mat_cop_rays_supers_used(void) { return cache.supers; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

@@ -16,8 +16,10 @@
  * that block (the column of the box's left side) and meets the row, and the
  * ends of its arcs.  A ray is then the box-index hits of the block it starts
  * in, tested one by one, plus one binary search per block to its right.
+ * Aligned runs of eight blocks also keep their heights merged, so that a
+ * ray crosses a whole run with one binary search.
  * Every change of a cached edge (a new or removed edge, a split, moved or
- * rounded ends, the moved flag) drops the blocks its old and new boxes
+ * rounded ends, the moved flag going) drops the blocks its old and new boxes
  * start in, over the rows they meet; they are rebuilt when a ray needs
  * them.  The cache serves the engine's result graph only, above a size
  * where walking the index is slow, and it is freed when the graph is
@@ -65,12 +67,14 @@ void mat_cop_rays_release(void);
 
 /* Test hooks (per thread): the ray mode, the smallest result graph (edges)
  * served by the cache (default 2048), and the mismatches counted in the
- * checked mode, and the rays whose far part the cache answered. */
+ * checked mode, the rays whose far part the cache answered and the
+ * super-blocks they crossed. */
 void mat_cop_set_ray_mode(int mode);
 int mat_cop_ray_mode(void);
 void mat_cop_set_ray_cache_min(int edges);
 long long mat_cop_ray_mismatches(void);
 long long mat_cop_rays_served(void);
+long long mat_cop_rays_supers_used(void); /* super-blocks crossed by cached rays */
 void mat_cop_count_ray_mismatch(void);
 
 #endif

@@ -235,6 +235,18 @@ static inline local_edge *mat_cop_edge_at(const local_edges_control *pool, int i
 {
     return &(*pool->local_edges)[i];
 }
+/* Asks for the record of hit h + ahead of a hit list early: walks over
+ * the box index's hits meet their records in no useful memory order. */
+static inline void mat_cop_prefetch_hit(const local_edges_control *pool, const ind_list *hits, int h)
+{
+    const int ahead = 8;
+    if (h + ahead < hits->num) {
+        const char *rec = (const char *)mat_cop_edge_at(pool, hits->ind[h + ahead]);
+        for (size_t off = 0; off < sizeof(local_edge); off += 64)
+            __builtin_prefetch(rec + off);
+        __builtin_prefetch(rec + sizeof(local_edge) - 1);
+    }
+}
 /* Adds one index to a hit list, growing it by its step when full; a
  * refused growth: "((unsigned int)(_new_buf) > 1000)", 21002. */
 int mat_cop_hits_push(ind_list *list, int value);

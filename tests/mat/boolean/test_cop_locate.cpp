@@ -406,9 +406,9 @@ TEST(CopLocate, EmptyGraphAndMovedEdges)
 /* A random layer of pads, round-cap strokes and rectangles spread over
  * many rows and column blocks of the box index, on a coarse lattice so
  * that ends and vertices often lie level with each other.  Ops 1 and 3. */
-std::vector<cont_op> spread_layer(std::mt19937_64 &rng, int n)
+std::vector<cont_op> spread_layer(std::mt19937_64 &rng, int n, int cells = 320 /* 16e6 units: ten blocks of columns */)
 {
-    const int step = 50000, cells = 320; /* 16e6 units: ten blocks of columns */
+    const int step = 50000;
     std::uniform_int_distribution<int> at(0, cells - 1), size(2, 18), pick(0, 9);
     std::vector<cont_op> ops;
     for (int k = 0; k < n; k++) {
@@ -460,8 +460,11 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     const int lists = cop_test_count(8, 2), n = cop_test_count(160, 60);
     mat_cop_set_ray_cache_min(0);
     const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
-    for (int k = 0; k < lists; k++) {
-        const std::vector<cont_op> layer = spread_layer(rng, n);
+    const long long supers = mat_cop_rays_supers_used();
+    /* the last two lists are wide enough (37 blocks of columns) for rays to
+     * cross whole super-blocks */
+    for (int k = 0; k < lists + 2; k++) {
+        const std::vector<cont_op> layer = spread_layer(rng, n, k < lists ? 320 : 1200);
         int st_whole = -1, st_checked = -1, st_cached = -1;
         mat_cop_set_ray_mode(MAT_COP_RAYS_WHOLE);
         const std::vector<unsigned char> whole = operation_bytes(layer, &st_whole);
@@ -478,6 +481,7 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
     }
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
+    EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     mat_cop_set_ray_cache_min(2048);
     reset_engine_graphs();
 }
