@@ -16,6 +16,7 @@
 #include <limits.h>
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "tov/tov_api.h"
 
@@ -262,6 +263,22 @@ static inline int mat_trunc(double v)
     if (v <= -(double)INT_MAX)
         return -INT_MAX;
     return (int)v;
+}
+
+/* The shape of one edge record (a segment or a curve), for the shape
+ * queries: an arc record gives a curve, any other a segment. */
+static inline shape mat_edge_shape(const mat_cont_struc *rec)
+{
+    shape edge;
+    memset(&edge, 0, sizeof edge);
+    if (MAT_REC_TYPE(rec) == MAT_CONT_TYPE_CURVE) {
+        edge.type = MAT_SHAPE_CURVE;
+        edge.s.curve = rec->e.curve;
+    } else {
+        edge.type = MAT_SHAPE_SEG;
+        edge.s.seg = rec->e.seg;
+    }
+    return edge;
 }
 
 TOV_END_DECLS

@@ -453,13 +453,17 @@ static inline bool within_1016(const dpt *a, const dpt *b)
 }
 
 /* Shared ends of two edges (an end of e1 equal to an end of e2 within
- * 1e-6), at most 2, in order. */
+ * 1e-6), at most 2, in order.  A full circle starts and ends at one
+ * point, which is one shared end, not two: counted twice, an arc meeting
+ * the circle there would be taken for one closing a lens with it and its
+ * other crossing with the circle would be lost. */
 static int shared_ends(const local_edge *e1, const local_edge *e2, dpt shared[2])
 {
     int s = 0;
     const dpt *ends1[2] = {&e1->curve.ps, &e1->curve.pe};
     const dpt *ends2[2] = {&e2->curve.ps, &e2->curve.pe};
-    for (int i = 0; i < 2 && s < 2; i++)
+    const int num_ends1 = mat_cop_near(ends1[0], ends1[1]) ? 1 : 2;
+    for (int i = 0; i < num_ends1 && s < 2; i++)
         for (int j = 0; j < 2; j++)
             if (mat_cop_near(ends1[i], ends2[j])) {
                 shared[s++] = *ends1[i];

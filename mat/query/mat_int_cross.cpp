@@ -285,16 +285,10 @@ int mat_int_side_of_edge(const mat_cont_struc *edge, const point *p, const point
 /* Whether the probe touches the edge (mat__dist, intersect only). */
 static int probe_touches(const mat_seg *probe, const mat_cont_struc *edge, int *hit)
 {
-    shape a, b;
+    shape a;
     a.type = MAT_SHAPE_SEG;
     a.s.seg = *probe;
-    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
-        b.type = MAT_SHAPE_SEG;
-        b.s.seg = edge->e.seg;
-    } else {
-        b.type = MAT_SHAPE_CURVE;
-        b.s.curve = edge->e.curve;
-    }
+    const shape b = mat_edge_shape(edge);
     mat_dist d = {};
     TOV_TRY(mat__dist(&a, &b, &d, DIST_MODE_INT_ONLY));
     *hit = d.intersect != 0;

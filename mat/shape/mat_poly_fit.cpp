@@ -186,15 +186,7 @@ static double seg_point_dist(dpt a, dpt b, double x, double y)
 /* Whether the distance dispatcher finds polygon edge rec inside `outer`. */
 static int edge_inside(const shape *outer, const mat_cont_struc *rec, int *in)
 {
-    shape edge;
-    memset(&edge, 0, sizeof edge);
-    if (MAT_REC_TYPE(rec) == MAT_CONT_TYPE_CURVE) {
-        edge.type = MAT_SHAPE_CURVE;
-        edge.s.curve = rec->e.curve;
-    } else {
-        edge.type = MAT_SHAPE_SEG;
-        edge.s.seg = rec->e.seg;
-    }
+    const shape edge = mat_edge_shape(rec);
     mat_dist d;
     TOV_TRY(mat__dist(outer, &edge, &d, DIST_MODE_FULL));
     *in = d.inclusion == MAT_DIST_INC_2_IN_1;

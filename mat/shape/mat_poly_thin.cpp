@@ -26,15 +26,7 @@ int thin_along(const mat_cont_struc *poly, const shape *stroke, bool *thin)
         const int t = MAT_REC_TYPE(e);
         TOV_CHECK(t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE,
                   "edge->flags.type == 3 || edge->flags.type == 4", ERR_ARG);
-        shape edge;
-        memset(&edge, 0, sizeof edge);
-        if (t == MAT_CONT_TYPE_SEG) {
-            edge.type = MAT_SHAPE_SEG;
-            edge.s.seg = e->e.seg;
-        } else {
-            edge.type = MAT_SHAPE_CURVE;
-            edge.s.curve = e->e.curve;
-        }
+        const shape edge = mat_edge_shape(e);
         mat_dist d;
         TOV_TRY(mat__dist(stroke, &edge, &d, DIST_MODE_FULL));
         if (d.inclusion != MAT_DIST_INC_2_IN_1) {

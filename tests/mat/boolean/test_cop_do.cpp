@@ -675,6 +675,90 @@ TEST_F(CopDo, CirclePairsAgainstLensAreas)
     }
 }
 
+/* Area common to two circles, closed form in long double. */
+long double lens_area(long double ax, long double ay, long double ra, long double bx, long double by, long double rb)
+{
+    const long double d = hypotl(bx - ax, by - ay);
+    if (d >= ra + rb)
+        return 0;
+    const long double rmin = ra < rb ? ra : rb;
+    if (d <= fabsl(ra - rb))
+        return (long double)M_PI * rmin * rmin;
+    const long double a1 = ra * ra * acosl((d * d + ra * ra - rb * rb) / (2 * d * ra));
+    const long double a2 = rb * rb * acosl((d * d + rb * rb - ra * ra) / (2 * d * rb));
+    const long double a3 = 0.5L * sqrtl((-d + ra + rb) * (d + ra - rb) * (d - ra + rb) * (d + ra + rb));
+    return a1 + a2 - a3;
+}
+
+/* A circle's outline starts and ends at its leftmost point.  Crossings
+ * there, through either operand, given as a circle or as a contour, must
+ * split the other outline like any other crossing. */
+TEST_F(CopDo, CirclesCrossingAtTheOutlineStart)
+{
+    struct circ {
+        int x, y, r;
+    };
+    const struct {
+        circ a, b;
+    } pairs[] = {
+        {{0, 0, 1000}, {-400, 800, 1000}},     /* through a's start */
+        {{0, 0, 1000}, {-400, -800, 1000}},    /* the same, mirrored */
+        {{0, 0, 1000}, {400, 800, 1000}},      /* a through b's start */
+        {{0, 0, 1000}, {-1000, -1000, 1000}},  /* through a's start, square */
+        {{1000, 1000, 1000}, {0, 0, 1000}},    /* a's start on b */
+        {{0, 0, 1000}, {-1000, 700, 700}},     /* unequal radii */
+        {{0, 0, 100000}, {-40000, 80000, 100000}},
+        {{0, 0, 1000}, {300, 500, 1000}},      /* control: no start on the other */
+        {{0, 0, 1000}, {1000, 1000, 1000}},    /* control */
+    };
+    for (const auto &pr : pairs) {
+        const long double lens = lens_area(pr.a.x, pr.a.y, pr.a.r, pr.b.x, pr.b.y, pr.b.r);
+        const long double pa = (long double)M_PI * pr.a.r * pr.a.r, pb = (long double)M_PI * pr.b.r * pr.b.r;
+        const double tol = 0.75 * 2 * M_PI * (pr.a.r + pr.b.r);
+        for (int swap = 0; swap < 2; swap++) {
+            const circ &first = swap ? pr.b : pr.a, &second = swap ? pr.a : pr.b;
+            const long double p_first = swap ? pb : pa;
+            for (int as_contour = 0; as_contour < 4; as_contour++) {
+                const struct {
+                    int op;
+                    long double area;
+                } rows[] = {{1, pa + pb - lens}, {2, lens}, {3, p_first - lens}};
+                for (const auto &row : rows) {
+                    std::vector<cont_op> ops;
+                    mat_cont_struc *conts[2] = {nullptr, nullptr};
+                    const circ *cs[2] = {&first, &second};
+                    for (int i = 0; i < 2; i++) {
+                        const int op = i == 0 ? 1 : row.op;
+                        if (as_contour & (1 << i)) {
+                            shape sh;
+                            memset(&sh, 0, sizeof sh);
+                            sh.type = MAT_SHAPE_CIRCLE;
+                            sh.s.circle.pc = {cs[i]->x, cs[i]->y};
+                            sh.s.circle.r = cs[i]->r;
+                            ASSERT_EQ(mat__cont_shape(&sh, &conts[i]), 0);
+                            ops.push_back(cont_shape_op(conts[i], op));
+                        } else {
+                            ops.push_back(circle_op(cs[i]->x, cs[i]->y, cs[i]->r, op));
+                        }
+                    }
+                    const result res = run(ops);
+                    for (mat_cont_struc *c : conts)
+                        mat__cont_free(c);
+                    const std::string what = "circle (" + std::to_string(first.x) + "," + std::to_string(first.y) +
+                                             "," + std::to_string(first.r) + ") op " + std::to_string(row.op) +
+                                             " circle (" + std::to_string(second.x) + "," +
+                                             std::to_string(second.y) + "," + std::to_string(second.r) +
+                                             ") contours " + std::to_string(as_contour);
+                    EXPECT_EQ(res.status, 0) << what;
+                    EXPECT_EQ(res.islands, 1) << what;
+                    EXPECT_EQ(res.holes, 0) << what;
+                    EXPECT_NEAR(res.area, (double)row.area, tol) << what;
+                }
+            }
+        }
+    }
+}
+
 /* ---- loose edges ---- */
 
 mat_cont_struc seg(int x0, int y0, int x1, int y1)
