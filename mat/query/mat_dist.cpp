@@ -198,6 +198,15 @@ int mat_dist_pt2hseg(const point *point, const mat_seg *hseg, struct point *p_on
     return 0;
 }
 
+/* num / den (den > 0) rounded half away from zero, as mat_round() rounds;
+ * the caller knows the quotient lies in the int range. */
+static int round_ratio(__int128 num, __int128 den)
+{
+    if (num >= 0)
+        return (int)((2 * num + den) / (2 * den));
+    return (int)-((-2 * num + den) / (2 * den));
+}
+
 int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on_seg, int *dist)
 {
     TOV_CHECK(TOV_PTR_OK(point) && TOV_PTR_OK(dseg) && TOV_PTR_OK(p_on_seg) && TOV_PTR_OK(dist),
@@ -205,21 +214,22 @@ int mat_dist_pt2dseg(const point *point, const mat_seg *dseg, struct point *p_on
               MAT_DIST_ERR_ARG);
     TOV_CHECK(dseg->ps.x != dseg->pe.x && dseg->ps.y != dseg->pe.y,
               "dseg->ps.x != dseg->pe.x && dseg->ps.y != dseg->pe.y", MAT_DIST_ERR_DATA);
+    /* Measured from the chord's start in exact integers: the foot's
+     * parameter is dot / len2 along the chord, and each coordinate of the
+     * foot is rounded from its exact value.  A slope formula in doubles
+     * cancels the chord's offset from the origin and loses whole units on
+     * long chords far out that lie close to an axis. */
     const struct point *ps = &dseg->ps, *pe = &dseg->pe;
-    /* The perpendicular through the point: y = f x + g. */
-    double f = -((double)ps->x - pe->x) / ((double)ps->y - pe->y);
-    double g = (double)point->y - f * point->x;
-    double hs = (double)ps->y - f * ps->x - g;
-    double he = (double)pe->y - f * pe->x - g;
-    if ((hs <= 0.0 && he <= 0.0) || (hs >= 0.0 && he >= 0.0)) {
-        *p_on_seg = fabs(hs) < fabs(he) ? *ps : *pe;
+    const __int128 dx = (__int128)pe->x - ps->x, dy = (__int128)pe->y - ps->y;
+    const __int128 vx = (__int128)point->x - ps->x, vy = (__int128)point->y - ps->y;
+    const __int128 dot = vx * dx + vy * dy, len2 = dx * dx + dy * dy;
+    if (dot <= 0) {
+        *p_on_seg = *ps;
+    } else if (dot >= len2) {
+        *p_on_seg = *pe;
     } else {
-        double m = -1.0 / f;
-        TOV_CHECK(f != m, "a != av", MAT_DIST_ERR_ARG);
-        double x = ((double)ps->y - m * ps->x - g) / (f - m);
-        double y = g + f * x;
-        p_on_seg->x = mat_round(x);
-        p_on_seg->y = mat_round(y);
+        p_on_seg->x = round_ratio((__int128)ps->x * len2 + dx * dot, len2);
+        p_on_seg->y = round_ratio((__int128)ps->y * len2 + dy * dot, len2);
     }
     *dist = mat_dist_pt_dist(point, p_on_seg);
     return 0;

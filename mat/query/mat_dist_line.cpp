@@ -147,8 +147,10 @@ int mat_dist_pt2line(const point *point, const mat_line *line, int dist_mode, ma
 /* ------------------------------------------------------------------ */
 
 /* A segment leaving a stroke that holds its start: the crossing, found as
- * the crossings of the stroke with the segment thickened a little. */
-static int leaving_point(const mat_seg *seg, const mat_line *line, int d1, int d2, point *at)
+ * the crossings of the stroke with the segment thickened a little.  *found
+ * is 0 when neither thickness meets the stroke (the ends' verdicts and the
+ * crossing test can disagree by a unit on long strokes far out). */
+static int leaving_point(const mat_seg *seg, const mat_line *line, int d1, int d2, int *found, point *at)
 {
     ip *list = nullptr;
     TOV_TRY(work_ip(&list));
@@ -162,14 +164,43 @@ static int leaving_point(const mat_seg *seg, const mat_line *line, int d1, int d
         TOV_CHECK(m < 2, "min_d < 2", ERR_ARG);
         thick.w = MAT_W_MAKE(3, MAT_CAP_ROUND);
         TOV_TRY(mat__int_line2line(&thick, line, list, 0));
-        TOV_CHECK(list->num != 0, "ip.num != 0", ERR_ARG);
     }
-    if (list->num == 1) {
+    *found = list->num != 0;
+    if (list->num == 0) {
+        return 0;
+    } else if (list->num == 1) {
         *at = list->pt[0];
     } else {
         at->x = (int)(((long long)list->pt[0].x + list->pt[1].x) / 2);
         at->y = (int)(((long long)list->pt[0].y + list->pt[1].y) / 2);
     }
+    return 0;
+}
+
+/* A segment against a round stroke measured from the stroke's axis alone:
+ * the gap between the segment and the axis (0 where they cross, else the
+ * least of the four end-to-segment distances) less the pen radius.  A gap
+ * within the radius is a touch at the segment's point nearest the axis. */
+static int seg_off_axis(const mat_seg *seg, const mat_line *line, point *p_on_seg, point *p_on_line, int *dist,
+                        int *intersect, int *inclusion)
+{
+    const int r = MAT_W_GET_R(line->w);
+    point q_seg, q_axis;
+    int gap = 0, cross = 0;
+    TOV_TRY(mat_dist_seg2seg(seg, &line->seg, DIST_MODE_FULL, &q_seg, &q_axis, &gap, &cross));
+    *inclusion = MAT_DIST_INC_NONE;
+    *p_on_seg = q_seg;
+    if (cross || gap <= r) {
+        *p_on_line = q_seg;
+        *dist = 0;
+        *intersect = 1;
+        return 0;
+    }
+    const double k = (double)r / gap;
+    p_on_line->x = mat_round(q_axis.x + k * ((double)q_seg.x - q_axis.x));
+    p_on_line->y = mat_round(q_axis.y + k * ((double)q_seg.y - q_axis.y));
+    *dist = gap - r;
+    *intersect = 0;
     return 0;
 }
 
@@ -251,7 +282,12 @@ static int seg2round_line(const mat_seg *seg, const mat_line *line, int mode, po
     } else if (at_e.inclusion == MAT_DIST_INC_NONE && d2 != 0) {
         /* the segment leaves the stroke */
         point at;
-        TOV_TRY(leaving_point(seg, line, d1, d2, &at));
+        int found = 0;
+        TOV_TRY(leaving_point(seg, line, d1, d2, &found, &at));
+        if (!found) {
+            TOV_TRY(seg_off_axis(seg, line, p_on_seg, p_on_line, dist, intersect, inclusion));
+            return 0;
+        }
         *p_on_seg = *p_on_line = at;
         *dist = 0;
         *intersect = 1;

@@ -3,6 +3,8 @@
  * when memory runs out part way. */
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +194,61 @@ TEST_F(DistLine, PenPolygonsAreGivenBackWhenMemoryRunsOut)
         EXPECT_EQ(c.run(), 0) << c.name;
         EXPECT_EQ(live, base) << c.name;
     }
+}
+
+/* Distance of a point to a segment in long double from exact integer
+ * products: a reference for the far-out cases below. */
+long double pt_seg_ref(point p, const mat_seg &s)
+{
+    const __int128 dx = (long long)s.pe.x - s.ps.x, dy = (long long)s.pe.y - s.ps.y;
+    const __int128 vx = (long long)p.x - s.ps.x, vy = (long long)p.y - s.ps.y;
+    const __int128 dot = vx * dx + vy * dy, len2 = dx * dx + dy * dy;
+    if (dot <= 0)
+        return hypotl((long double)vx, (long double)vy);
+    if (dot >= len2)
+        return hypotl((long double)(p.x - (long long)s.pe.x), (long double)(p.y - (long long)s.pe.y));
+    return fabsl((long double)(vx * dy - vy * dx)) / sqrtl((long double)len2);
+}
+
+/* Round strokes hundreds of millions of units long, far out and a few units
+ * off an axis, against short segments near their edge.  None of the
+ * segments crosses the axis, so the gap is the least of the four
+ * end-to-segment distances; a segment with both ends within the radius lies
+ * inside.  These stopped on a failed internal check when the ends' verdicts
+ * and the crossing search disagreed about the stroke's edge. */
+TEST_F(DistLine, FarOutNearAxisStrokesAgainstShortSegments)
+{
+    struct {
+        mat_seg axis;
+        int r;
+        mat_seg seg;
+    } cases[] = {
+        {{{-1937401458, -750715981}, {-1472130102, -750715977}}, 2851, {{-1484301135, -750713140}, {-1484301148, -750713133}}},
+        {{{1817597950, 846931324}, {1987485241, 846931330}}, 3702, {{1859199270, 846935008}, {1859199241, 846935023}}},
+        {{{-1106715884, 204169252}, {-915212270, 204169253}}, 3238, {{-1102251169, 204172488}, {-1102250855, 204171958}}},
+        {{{828326848, 227956076}, {1153436508, 227956078}}, 732, {{1150840182, 227955061}, {1150843192, 227955338}}},
+    };
+    for (const auto &c : cases) {
+        const mat_line line = {c.axis, MAT_W_MAKE(c.r, MAT_CAP_ROUND)};
+        const long double ds = pt_seg_ref(c.seg.ps, c.axis), de = pt_seg_ref(c.seg.pe, c.axis);
+        const long double gap = fminl(fminl(ds, de), fminl(pt_seg_ref(c.axis.ps, c.seg), pt_seg_ref(c.axis.pe, c.seg)));
+        for (int mode : {DIST_MODE_FULL, DIST_MODE_NON_INT}) {
+            Res res;
+            res.status = mat_dist_seg2line(&c.seg, &line, mode, &res.p1, &res.p2, &res.dist, &res.intersect,
+                                           &res.inclusion);
+            ASSERT_EQ(res.status, 0) << "r " << c.r << " mode " << mode;
+            if (ds < c.r && de < c.r) {
+                EXPECT_NE(res.inclusion, MAT_DIST_INC_NONE) << "r " << c.r;
+                EXPECT_LE(fabsl(res.dist - (fmaxl(ds, de) - c.r)), 1.0L) << "r " << c.r << " got " << res.dist;
+            } else {
+                ASSERT_GT(gap, (long double)c.r);
+                EXPECT_EQ(res.inclusion, MAT_DIST_INC_NONE) << "r " << c.r;
+                EXPECT_EQ(res.intersect, 0) << "r " << c.r;
+                EXPECT_LE(fabsl(res.dist - (gap - c.r)), 1.0L) << "r " << c.r << " got " << res.dist;
+            }
+        }
+    }
+    EXPECT_TRUE(log_records().empty());
 }
 
 } // namespace

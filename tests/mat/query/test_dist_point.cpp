@@ -1,6 +1,7 @@
 /* Point-to-segment and point-to-arc distances; edge normals. */
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
 
 #include <random>
@@ -151,6 +152,66 @@ TEST_F(DistPoint, PointAtCentreOfCircleWithMostNegativeRadius)
     EXPECT_EQ(dist, -12);
     EXPECT_EQ(on.x, 12);
     EXPECT_EQ(inc, 1);
+}
+
+/* Long chords a hair off an axis, far from the origin and out to the limits
+ * of the coordinate range: the foot and the distance against a reference
+ * built from exact integer dot and cross products (long double only for the
+ * final quotients, good to far below a unit). */
+TEST_F(DistPoint, FarOutNearAxisChordsAreExactToTheUnit)
+{
+    std::mt19937_64 rng(7);
+    const long long lim = INT_MAX;
+    auto pick = [&](long long lo, long long hi) { return lo + (long long)(rng() % (unsigned long long)(hi - lo + 1)); };
+    auto clamp = [&](long long v) { return (int)(v > lim ? lim : (v < -lim ? -lim : v)); };
+    for (int t = 0; t < 20000; t++) {
+        /* the start: anywhere, or within a few thousand units of an edge */
+        long long sx = t % 3 == 0 ? (rng() & 1 ? lim - pick(0, 3000) : -lim + pick(0, 3000)) : pick(-lim, lim);
+        long long sy = t % 5 == 0 ? (rng() & 1 ? lim - pick(0, 3000) : -lim + pick(0, 3000)) : pick(-lim, lim);
+        long long along = pick(1000000, 2 * lim), across = pick(1, 3000) * (rng() & 1 ? 1 : -1);
+        long long ex, ey;
+        if (t & 1) {
+            ex = sx + along <= lim ? sx + along : sx - along;
+            ey = sy + across;
+        } else {
+            ey = sy + along <= lim ? sy + along : sy - along;
+            ex = sx + across;
+        }
+        if (ex < -lim || ex > lim || ey < -lim || ey > lim || ex == sx || ey == sy)
+            continue;
+        const mat_seg s = {{(int)sx, (int)sy}, {(int)ex, (int)ey}};
+        /* the point: beside the chord or a little beyond an end */
+        const long double u = (long double)pick(-100000, 1100000) / 1e6L;
+        const long double len = sqrtl((long double)(ex - sx) * (ex - sx) + (long double)(ey - sy) * (ey - sy));
+        const long double off = (long double)pick(-1000000, 1000000);
+        const long double nx = -(long double)(ey - sy) / len, ny = (long double)(ex - sx) / len;
+        const point p = {clamp(llroundl(sx + u * (ex - sx) + off * nx)), clamp(llroundl(sy + u * (ey - sy) + off * ny))};
+
+        const __int128 dx = ex - sx, dy = ey - sy, vx = (long long)p.x - sx, vy = (long long)p.y - sy;
+        const __int128 dot = vx * dx + vy * dy, len2 = dx * dx + dy * dy;
+        long double fx, fy, want;
+        if (dot <= 0 || dot >= len2) {
+            const long long qx = dot <= 0 ? sx : ex, qy = dot <= 0 ? sy : ey;
+            fx = (long double)qx;
+            fy = (long double)qy;
+            want = hypotl((long double)(p.x - qx), (long double)(p.y - qy));
+        } else {
+            const long double k = (long double)dot / (long double)len2;
+            fx = sx + (long double)dx * k;
+            fy = sy + (long double)dy * k;
+            const __int128 cross = vx * dy - vy * dx;
+            want = fabsl((long double)cross) / sqrtl((long double)len2);
+        }
+        point f = {0, 0};
+        int d = -1;
+        ASSERT_EQ(mat__dist_pt2seg(&p, &s, &f, &d), 0);
+        ASSERT_LE(fabsl(f.x - fx), 0.5L + 1e-6L) << "case " << t;
+        ASSERT_LE(fabsl(f.y - fy), 0.5L + 1e-6L) << "case " << t;
+        /* a foot rounded to whole units moves the distance by at most
+         * about half a unit, and the distance is rounded once more */
+        ASSERT_LE(fabsl(d - want), 1.25L) << "case " << t << " want " << (double)want << " got " << d;
+    }
+    EXPECT_TRUE(log_recorder::checks().empty());
 }
 
 } // namespace
