@@ -15,6 +15,7 @@
 #include "mat/boolean/mat_blaze.h"
 #include "mat/contour/cont_geos.h"
 #include "mat/contour/cont_test_util.h"
+#include "mat/contour/mat_cont_build.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_sip.h"
 #include "mat/mat_test_fixtures.h"
@@ -572,14 +573,7 @@ TEST_F(Sip, RefusedAllocationsLeaveTheContour)
 
 TEST_F(Sip, SegmentBoxesMeetWithinTheirWidening)
 {
-    auto seg = [](int x0, int y0, int x1, int y1) {
-        mat_cont_struc r;
-        memset(&r, 0, sizeof r);
-        MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_SEG);
-        r.e.seg.ps = {x0, y0};
-        r.e.seg.pe = {x1, y1};
-        return r;
-    };
+    auto seg = [](int x0, int y0, int x1, int y1) { return mat_cont_seg_rec({x0, y0}, {x1, y1}); };
     struct {
         mat_cont_struc a, b;
         char want;
