@@ -938,6 +938,9 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
     return 0;
 }
 
+static limits edge_box(const mat_cont_struc *e);
+static bool boxes_meet(const limits &a, const limits &b, int grow);
+
 /* Closes a cut loop on its last crossing. */
 static int close_loop(sa *loop)
 {
@@ -951,7 +954,13 @@ static int close_loop(sa *loop)
     mat_cont_struc *lastr = &loop->s[loop->num - 1];
     int cut = -1;
     point P = e_ps(&loop->s[0]);
+    /* As in the line's search, a record whose box keeps 2 units clear of
+     * the last record's cannot cross it: only the plain mode tests it. */
+    const bool plain = mat_vec_plain_search_on() != 0;
+    const limits lb = edge_box(lastr);
     for (int i = 0; i < loop->num - 1; i++) {
+        if (!plain && !boxes_meet(edge_box(&loop->s[i]), lb, 2))
+            continue;
         point q;
         bool found = false;
         TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));
