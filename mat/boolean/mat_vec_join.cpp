@@ -147,6 +147,29 @@ static void pair_add(pair_pts *r, point p, int kind)
     }
 }
 
+/* Whether two segments with one shared end meet only there, as the
+ * segment intersection reports it: both sloped, and not parallel by its
+ * own test (|cross| 10^6 > |dx1 dx2|).  Their lines then cross exactly at
+ * the shared end, which the intersection finds (exact rational, rounded)
+ * and nothing else; the pair's result is that end alone.  The plain mode
+ * always asks the intersection. */
+static bool shared_end_only(const mat_cont_struc *e1, const mat_cont_struc *e2)
+{
+    if (!is_seg(e1) || !is_seg(e2) || mat_vec_plain_search_on())
+        return false;
+    const mat_seg &a = e1->e.seg, &b = e2->e.seg;
+    const long long dx1 = (long long)a.pe.x - a.ps.x, dy1 = (long long)a.pe.y - a.ps.y;
+    const long long dx2 = (long long)b.pe.x - b.ps.x, dy2 = (long long)b.pe.y - b.ps.y;
+    if (dx1 == 0 || dy1 == 0 || dx2 == 0 || dy2 == 0)
+        return false;
+    __int128 cross = cross128(dx1, dy1, dx2, dy2), dxx = (__int128)dx1 * dx2;
+    if (cross < 0)
+        cross = -cross;
+    if (dxx < 0)
+        dxx = -dxx;
+    return cross * 1000000 > dxx;
+}
+
 static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pair_pts *res)
 {
     res->n = 0;
@@ -156,6 +179,8 @@ static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pai
             if (pt_eq(a[i], b[j]) && !(res->n == 1 && pt_eq(res->p[0], a[i])))
                 pair_add(res, a[i], 2);
     if (res->n == 2)
+        return 0;
+    if (res->n == 1 && shared_end_only(e1, e2))
         return 0;
     TOV_TRY(scratch_ip(&mat_vec_ip_pair));
     TOV_TRY(mat__int_edge2edge_round(e1, e2, &mat_vec_ip_pair, 0, 1));
