@@ -225,6 +225,7 @@ struct measure_index {
     std::vector<unsigned long long> slot_key;
     std::vector<int> slot_first, slot_count; /* per hash slot: run in members */
     std::vector<unsigned> stamp;
+    std::vector<int> span;          /* build scratch: per edge its cells x0, x1, y0, y1 */
     unsigned cur = 0;
 };
 
@@ -348,15 +349,16 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     /* One hash slot per occupied cell holding a run of members: the cells
      * are counted first, the runs laid out, then filled in edge order, so
      * that each cell lists its edges by rising index. */
-    std::vector<long long> span((size_t)n * 4); /* per edge: its cells x0, x1, y0, y1 */
+    /* Cell numbers stay below the grid's 2049 cells a side. */
+    ix.span.resize((size_t)n * 4);
     size_t total = 0;
     for (int i = 0; i < n; i++) {
         const limits &eb = ix.edges[(size_t)i].box;
-        long long *c = &span[(size_t)i * 4];
-        c[0] = cell_x(ix, eb.x_min);
-        c[1] = cell_x(ix, eb.x_max);
-        c[2] = cell_y(ix, eb.y_min);
-        c[3] = cell_y(ix, eb.y_max);
+        int *c = &ix.span[(size_t)i * 4];
+        c[0] = (int)cell_x(ix, eb.x_min);
+        c[1] = (int)cell_x(ix, eb.x_max);
+        c[2] = (int)cell_y(ix, eb.y_min);
+        c[3] = (int)cell_y(ix, eb.y_max);
         total += (size_t)(c[1] - c[0] + 1) * (size_t)(c[3] - c[2] + 1);
     }
     size_t slots = 16;
@@ -375,7 +377,7 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
             ix.members.resize(total);
         }
         for (int i = 0; i < n; i++) {
-            const long long *c = &span[(size_t)i * 4];
+            const int *c = &ix.span[(size_t)i * 4];
             for (long long cy = c[2]; cy <= c[3]; cy++)
                 for (long long cx = c[0]; cx <= c[1]; cx++) {
                     const unsigned long long key = cell_key(cx, cy);
@@ -410,6 +412,7 @@ void mat_vec_measure_index_end(void)
     ix.slot_first.clear();
     ix.slot_count.clear();
     ix.stamp.clear();
+    ix.span.clear();
 }
 
 /* The inclusion of a polygon that does not cross the input held in the
