@@ -290,6 +290,30 @@ static bool rational_side(double o, double bound, double shift, double d_from, d
     return strict ? v > 0 : v >= 0;
 }
 
+/* True when p and q lie on one side of the line through a and b, both
+ * more than 2e-6 from it, decided in doubles with a bound of their
+ * error.  Then the lines cross beyond the end of pq by more than 2e-6
+ * along pq, so outside pq's box widened by 1e-6 (a coordinate moves by at
+ * least 1/sqrt(2) of the distance): two segments whose directions differ
+ * cannot cross there. */
+static bool ends_clear_of_line(const dpt &a, const dpt &b, const dpt &p, const dpt &q)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double tp1 = dx * (p.y - a.y), tp2 = dy * (p.x - a.x);
+    const double tq1 = dx * (q.y - a.y), tq2 = dy * (q.x - a.x);
+    const double op = tp1 - tp2, oq = tq1 - tq2;
+    /* every difference and product above is within a few units of
+     * roundoff of its exact value; 1e-15 of the terms covers them all */
+    const double ep = 1e-15 * (fabs(tp1) + fabs(tp2)), eq = 1e-15 * (fabs(tq1) + fabs(tq2));
+    /* distance > 2C  <=  |orientation| > 2C (|dx| + |dy|) >= 2C |ab| */
+    const double need = 2.0 * C * (fabs(dx) + fabs(dy)) * (1.0 + 1e-12);
+    if (op > 0.0 && oq > 0.0)
+        return op - ep > need && oq - eq > need;
+    if (op < 0.0 && oq < 0.0)
+        return -op - ep > need && -oq - eq > need;
+    return false;
+}
+
 /* Two sloped segments. */
 static int sloped_sloped(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
@@ -356,6 +380,8 @@ static int sloped_sloped(const local_edge *e1, const local_edge *e2, dpt points[
         return 0;
     }
     if (shared_end(e1, e2))
+        return 0;
+    if (ends_clear_of_line(a1, b1, a2, b2) || ends_clear_of_line(a2, b2, a1, b1))
         return 0;
     /* p = a1 + (num / den) d1, num = cross(a2 - a1, d2), den = cross(d1, d2) */
     auto num = [&](auto z) {

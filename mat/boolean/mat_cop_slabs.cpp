@@ -139,8 +139,10 @@ bool mat_cop_slabs_fresh(mat_cop_slabs *t, const g_cont *g, const local_edges_co
 {
     if (t->g != g)
         return false;
+    /* appended edges are walked by every user: a rebuild (linear in the
+     * edges) soon pays */
     const int appended = g->num - t->n;
-    if (t->stale || appended < 0 || appended > (t->n / 2 > 32 ? t->n / 2 : 32))
+    if (t->stale || appended < 0 || appended > 8 + t->n / 16)
         mat_cop_slabs_build(t, g, pool);
     return t->g == g;
 }
