@@ -381,7 +381,7 @@ static int sloped_sloped(const local_edge *e1, const local_edge *e2, dpt points[
     }
     if (shared_end(e1, e2))
         return 0;
-    if (ends_clear_of_line(a1, b1, a2, b2) || ends_clear_of_line(a2, b2, a1, b1))
+    if (mat_cop_slab_mode() == 0 && (ends_clear_of_line(a1, b1, a2, b2) || ends_clear_of_line(a2, b2, a1, b1)))
         return 0;
     /* p = a1 + (num / den) d1, num = cross(a2 - a1, d2), den = cross(d1, d2) */
     auto num = [&](auto z) {

@@ -160,6 +160,10 @@ void mat_cop_set_slab_mode(int literal)
 {
     literal_mode = literal;
 }
+int mat_cop_slab_mode(void)
+{
+    return literal_mode;
+}
 long long mat_cop_slab_rays(void)
 {
     return rays_served;

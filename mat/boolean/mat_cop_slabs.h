@@ -98,9 +98,12 @@ static inline int mat_cop_slab_of(const mat_cop_slabs *t, double y)
  * holds the head. */
 void mat_cop_slabs_split(const g_cont *g, const dlimits *old, const dlimits *head);
 
-/* Test hooks (per thread): 1 walks the chains as before (the reference),
- * 0 uses the tables (default); the rays and edge pairs the tables served. */
+/* Test hooks (per thread): 1 walks the chains as before and runs every
+ * exact test of two sloped segments without the double filter in front
+ * of them (the reference), 0 uses the tables and the filter (default);
+ * the rays and edge pairs the tables served. */
 void mat_cop_set_slab_mode(int literal);
+int mat_cop_slab_mode(void);
 long long mat_cop_slab_rays(void);
 long long mat_cop_slab_pairs(void);
 void mat_cop_count_slab_ray(void);
