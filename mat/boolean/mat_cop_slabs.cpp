@@ -48,36 +48,33 @@ void mat_cop_slabs_build(mat_cop_slabs *t, const g_cont *g, const local_edges_co
     if (literal_mode || g->num < MAT_COP_SLABS_MIN || g->first == -1)
         return;
     const int alloc_local_edges = *pool->num_alloc;
-    /* the chain: segments only, as long as the graph says */
-    int n = 0;
-    double y_lo = 0.0, y_hi = 0.0;
-    for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
-        if (i < 0 || i >= alloc_local_edges || n >= g->num)
-            return;
-        const local_edge *e = mat_cop_edge_at(pool, i);
-        if (e->type != MAT_CONT_TYPE_SEG)
-            return;
-        const double lo = widen_lo(e->limits.y_min), hi = widen_hi(e->limits.y_max);
-        if (!(lo <= hi) || !isfinite(lo) || !isfinite(hi))
-            return;
-        y_lo = n == 0 ? lo : fmin(y_lo, lo);
-        y_hi = n == 0 ? hi : fmax(y_hi, hi);
-        n++;
-    }
-    if (n != g->num)
+    /* slabs over the graph's box (any box keeps the answers: an edge's
+     * slabs and a height's slab come from one monotone map) */
+    const double y_lo = widen_lo(g->limits.y_min), y_hi = widen_hi(g->limits.y_max);
+    if (!isfinite(y_lo) || !isfinite(y_hi))
         return;
-    t->n = n;
+    const int n = g->num;
     t->k = n / 2 < 1 ? 1 : (n / 2 > 4096 ? 4096 : n / 2);
     t->y0 = y_lo;
     t->inv_h = y_hi > y_lo ? (double)t->k / (y_hi - y_lo) : 0.0;
     if (!isfinite(t->inv_h))
         t->inv_h = 0.0;
-    /* entries: every edge in each slab its widened range meets */
+    /* the chain: segments only, as long as the graph says; entries: every
+     * edge in each slab its widened range meets */
+    int count = 0;
     long long entries = 0;
     for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
+        if (i < 0 || i >= alloc_local_edges || count >= n)
+            return;
         const local_edge *e = mat_cop_edge_at(pool, i);
+        if (e->type != MAT_CONT_TYPE_SEG || !(e->limits.y_min <= e->limits.y_max))
+            return;
         entries += mat_cop_slab_of(t, widen_hi(e->limits.y_max)) - mat_cop_slab_of(t, widen_lo(e->limits.y_min)) + 1;
+        count++;
     }
+    if (count != n)
+        return;
+    t->n = n;
     const int words = (n + 63) / 64;
     const long long bytes = (long long)n * 2 * (long long)sizeof(int) + (long long)(t->k + 1) * (long long)sizeof(int) +
                             entries * (long long)sizeof(int) + (long long)words * (long long)sizeof(uint64_t) + 8;

@@ -88,7 +88,8 @@ struct mat_cop_slabs_scope {
 /* The slab holding height y. */
 static inline int mat_cop_slab_of(const mat_cop_slabs *t, double y)
 {
-    const double s = floor((y - t->y0) * t->inv_h);
+    /* truncation is the floor here, and monotone like it */
+    const double s = (y - t->y0) * t->inv_h;
     if (!(s >= 0.0))
         return 0;
     return s >= (double)(t->k - 1) ? t->k - 1 : (int)s;
