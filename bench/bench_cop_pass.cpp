@@ -299,8 +299,8 @@ void print_hash(const char *what, int n, const mat_cont_struc *res)
             break;
     }
     const mat_cop_stats &st = mat_cop_eng()->stats;
-    fprintf(stderr, "hash %s/%d %016llx rays %lld located %lld %lld splits %lld\n", what, n, h, st.rays,
-            st.located[1], st.located[2], st.splits);
+    fprintf(stderr, "hash %s/%d %016llx rays %lld located %lld %lld splits %lld far parts cached %lld\n", what, n, h,
+            st.rays, st.located[1], st.located[2], st.splits, mat_cop_rays_served());
 }
 
 /* ---- engine ---- */

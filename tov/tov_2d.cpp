@@ -341,7 +341,10 @@ int ix_report(indx *indx, int ind, ind_list *list)
     return 0;
 }
 
-int tov__2d_find(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, int sort, ind_list *list)
+/* The finds: the hits in the documented order (ordered) or in any order
+ * (the same set). */
+static int ix_find(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, int sort, bool ordered,
+                   ind_list *list)
 {
     indx *indx = nullptr;
     TOV_TRY(ix_get_in_range(id, &indx));
@@ -366,7 +369,7 @@ int tov__2d_find(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, int
             int omin = along_x ? ymin : xmin, omax = along_x ? ymax : xmax;
             TOV_TRY(ix_sorted_find(indx, along_x, qmin, qmax, omin, omax, list));
         } else {
-            TOV_TRY(ix_cells_find(indx, along_x, xmin, ymin, xmax, ymax, list));
+            TOV_TRY(ix_cells_find(indx, along_x, xmin, ymin, xmax, ymax, ordered, list));
         }
     }
     for (int q = 0; q < indx->num_b_unsort; q++) {
@@ -378,6 +381,16 @@ int tov__2d_find(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, int
     if (sort && list->num > 1)
         std::sort(list->ind, list->ind + list->num);
     return 0;
+}
+
+int tov__2d_find(int id, int xmin, int ymin, int xmax, int ymax, int sort, ind_list *list)
+{
+    return ix_find(id, xmin, ymin, xmax, ymax, sort, true, list);
+}
+
+int tov_2d_find_unordered(int id, int xmin, int ymin, int xmax, int ymax, ind_list *list)
+{
+    return ix_find(id, xmin, ymin, xmax, ymax, 0, false, list);
 }
 
 int tov__2d_sort(int id, int flag)

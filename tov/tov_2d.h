@@ -110,6 +110,10 @@ static inline int tov_2d_cell_hi(int v) { return tov_2d_cell_clamp(((long long)v
  * entries in the documented sorted copies instead of the cell store, as
  * the reference the cell store's answers are held against. */
 void tov_2d_set_reference(int on);
+/* Internal: tov__2d_find without the sort flag, the hits in no stated
+ * order (the same objects, each once), for callers whose use of the hits
+ * does not depend on their order: the cost of ordering them is saved. */
+int tov_2d_find_unordered(int id, int xmin, int ymin, int xmax, int ymax, ind_list *list);
 /* Internal: entries per storage block of the reference's sorted copies;
  * 0 makes each size class one contiguous block. */
 void tov_2d_set_block_size(int entries);

@@ -968,7 +968,7 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     hits_insertion(h, num);
 }
 
-int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, ind_list *list)
+int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, bool ordered, ind_list *list)
 {
     ix_cells *cells = indx->cells;
     if (cells == nullptr)
@@ -1016,7 +1016,8 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
                         int lane = __builtin_ctz(meets);
                         meets &= meets - 1;
                         const cell_info *info = &m->e[lane];
-                        uint64_t key = along_x ? ((uint64_t)info->rank_x << 48) |
+                        uint64_t key = !ordered ? 0
+                                       : along_x ? ((uint64_t)info->rank_x << 48) |
                                                      ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
                                                      (uint64_t)(0xFFFFFFFFu - info->seq_x)
                                                : ((uint64_t)info->rank_y << 48) |
@@ -1031,7 +1032,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
             }
         }
     }
-    if (status == 0)
+    if (status == 0 && ordered)
         hits_sort(cells, &hits);
     if (!indx->mixed && status == 0) {
         /* Every entry stands for a present object alone: each hit is

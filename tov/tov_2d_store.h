@@ -124,7 +124,9 @@ void ix_sorted_release(indx *indx);
 /* ---- the cell store (tov_2d_cells.cpp) ---- */
 
 int ix_cells_fold(indx *indx);
-int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, ind_list *list);
+/* Reports the entries meeting the query; in the documented order when
+ * ordered, else in the order of the cells (the same objects, each once). */
+int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, bool ordered, ind_list *list);
 void ix_cells_empty(indx *indx);
 void ix_cells_release(indx *indx);
 

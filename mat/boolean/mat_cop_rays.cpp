@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "mat/boolean/mat_cop_rays.h"
 #include "tov/tov_2d.h"
@@ -65,6 +66,10 @@ struct ray_cache {
     int num_rows = 0, alloc_rows = 0;
     ind_list hits;
     bool hits_ready = false;
+    double *work_ys = nullptr; /* work space of the super-blocks' merges */
+    int alloc_work_ys = 0;
+    arc_end *work_arcs = nullptr;
+    int alloc_work_arcs = 0;
 
     ~ray_cache() { release(); }
 
@@ -82,6 +87,13 @@ struct ray_cache {
             TOV_FREE(row_tables);
         if (blocks != nullptr)
             TOV_FREE(blocks);
+        if (work_ys != nullptr)
+            TOV_FREE(work_ys);
+        if (work_arcs != nullptr)
+            TOV_FREE(work_arcs);
+        work_ys = nullptr;
+        work_arcs = nullptr;
+        alloc_work_ys = alloc_work_arcs = 0;
         if (row_dir != nullptr)
             TOV_FREE(row_dir);
         blocks = nullptr;
@@ -194,8 +206,9 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     }
     const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT, c1 = c0 + (1 << MAT_COP_RAY_BLOCK_SHIFT) - 1;
     /* An edge that a ray in this row can cross has a stored box meeting the
-     * row (the index widens boxes by a unit before taking cells). */
-    const int st = tov__2d_find(g->index_id, c0, row, c1, row, 0, &cache.hits);
+     * row (the index widens boxes by a unit before taking cells).  The
+     * block's lists are sorted below, so the hits' order does not matter. */
+    const int st = tov_2d_find_unordered(g->index_id, c0, row, c1, row, &cache.hits);
     if (st != 0) { /* the whole ray meets the same failure, or reports it */
         *ok = false;
         return 0;
@@ -209,6 +222,7 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     for (int h = 0; h < cache.hits.num; h++) {
         const int i = cache.hits.ind[h];
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", MAT_COP_ERR_ARG);
+        mat_cop_prefetch_hit(pool, &cache.hits, h);
         const local_edge *e = mat_cop_edge_at(pool, i);
         if (mat_cop_moved(e) || home_block(e) != block)
             continue;
@@ -262,6 +276,30 @@ int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
     return 0;
 }
 
+/* Merges the sorted runs v[run[0]..run[1]), v[run[1]..run[2]), ... (n
+ * runs) into one sorted list in v, through the work space w of the same
+ * size; less is a strict order under which equal items are equal bytes, so
+ * the result is that of sorting v. */
+template <typename T, typename Less> void merge_runs(T *v, T *w, int *run, int n, Less less)
+{
+    T *from = v, *to = w;
+    for (; n > 1; n = (n + 1) / 2) {
+        int m = 0;
+        for (int r = 0; r < n; r += 2, m++) {
+            const int end = r + 1 < n ? run[r + 2] : run[r + 1];
+            if (r + 1 < n)
+                std::merge(from + run[r], from + run[r + 1], from + run[r + 1], from + end, to + run[r], less);
+            else if (end > run[r])
+                memcpy(to + run[r], from + run[r], (size_t)(end - run[r]) * sizeof(T));
+            run[m] = run[r];
+        }
+        run[m] = run[n];
+        std::swap(from, to);
+    }
+    if (from != v && run[1] > 0)
+        memcpy(v, from, (size_t)run[1] * sizeof(T));
+}
+
 /* The super-block whose first block is `first`, merged from its blocks
  * when invalid; *k null when the cache cannot serve. */
 int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
@@ -287,6 +325,8 @@ int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
         return 0;
     sk->num_ys = 0;
     sk->num_arcs = 0;
+    int ys_runs[SUPER_BLOCKS + 1], arc_runs[SUPER_BLOCKS + 1];
+    ys_runs[0] = arc_runs[0] = 0;
     for (int j = 0; j < SUPER_BLOCKS; j++) {
         const ray_block *bk = &cache.blocks[table[block_slot(first + j)]];
         if (bk->num_ys > 0)
@@ -295,10 +335,19 @@ int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
             memcpy(sk->arcs + sk->num_arcs, bk->arcs, (size_t)bk->num_arcs * sizeof(arc_end));
         sk->num_ys += bk->num_ys;
         sk->num_arcs += bk->num_arcs;
+        ys_runs[j + 1] = sk->num_ys;
+        arc_runs[j + 1] = sk->num_arcs;
     }
-    /* (sorted runs, sorted in place: no work space outside the pool) */
-    std::sort(sk->ys, sk->ys + sk->num_ys);
-    std::sort(sk->arcs, sk->arcs + sk->num_arcs, arc_less);
+    /* The blocks' lists are sorted: merged pairwise through the work space,
+     * or sorted in place when it cannot grow. */
+    if (reserve(&cache.work_ys, &cache.alloc_work_ys, sk->num_ys))
+        merge_runs(sk->ys, cache.work_ys, ys_runs, SUPER_BLOCKS, std::less<double>());
+    else
+        std::sort(sk->ys, sk->ys + sk->num_ys);
+    if (reserve(&cache.work_arcs, &cache.alloc_work_arcs, sk->num_arcs))
+        merge_runs(sk->arcs, cache.work_arcs, arc_runs, SUPER_BLOCKS, arc_less);
+    else
+        std::sort(sk->arcs, sk->arcs + sk->num_arcs, arc_less);
     sk->valid = 1;
     *k = sk;
     return 0;

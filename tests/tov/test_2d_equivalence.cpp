@@ -2,7 +2,7 @@
  * The 2-D index's cell store against its reference, the documented sorted
  * copies: two indexes fed the same operations give the same statuses, the
  * same hit lists in the same order, and the same get_info and
- * get_alloc_info figures.  Workloads: board boxes with a million small
+ * get_alloc_info figures; the unordered find gives the same objects.  Workloads: board boxes with a million small
  * finds and whole-board finds, the boolean engine's interleaved updates and
  * finds, and a random stress of every operation (updates that grow, move
  * and shrink boxes, removals, finds with and without the sort flag, find
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ constexpr int kScale = 1;
 
 struct Pair {
     int cells = 0, ref = 0;
-    ind_list hc, hr;
+    ind_list hc, hr, hu;
     long long finds = 0, hits = 0;
 
     Pair(const int *bounds, int num_bounds, const int *quanta)
@@ -41,6 +42,7 @@ struct Pair {
         tov_2d_set_reference(0);
         tov__sort_ind_list_construct(&hc, 0, 64);
         tov__sort_ind_list_construct(&hr, 0, 64);
+        tov__sort_ind_list_construct(&hu, 0, 64);
     }
     ~Pair()
     {
@@ -48,6 +50,7 @@ struct Pair {
         EXPECT_EQ(tov__2d_delete(ref), 0);
         tov__sort_ind_list_destruct(&hc);
         tov__sort_ind_list_destruct(&hr);
+        tov__sort_ind_list_destruct(&hu);
     }
 
     void update(int x0, int y0, int x1, int y1, int ind)
@@ -73,6 +76,22 @@ struct Pair {
             << " after " << finds << " finds";
         finds++;
         hits += hc.num;
+        if (sort_flag == 0)
+            find_unordered(x0, y0, x1, y1);
+    }
+    /* The unordered find reports the same objects, each once, in both
+     * stores. */
+    void find_unordered(int x0, int y0, int x1, int y1)
+    {
+        std::vector<int> want(hc.ind, hc.ind + hc.num);
+        std::sort(want.begin(), want.end());
+        for (int id : {cells, ref}) {
+            ASSERT_EQ(tov_2d_find_unordered(id, x0, y0, x1, y1, &hu), 0);
+            std::vector<int> got(hu.ind, hu.ind + hu.num);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, want) << "unordered find (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << ") after "
+                                 << finds << " finds" << (id == ref ? " (reference)" : "");
+        }
     }
     void figures()
     {
