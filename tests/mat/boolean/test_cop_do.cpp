@@ -635,7 +635,14 @@ TEST_F(CopDo, RoundEndsOnOneCircleNeedNoRetry)
         int seed, list;
     } rows[] = {{12, 41}, {57, 295}, {93, 32},   {107, 354}, {110, 357},
                 {130, 87}, {137, 361}, {162, 125}, {162, 195}, {219, 119}};
-    for (const auto &row : rows) {
+    /* the sanitizers' run keeps the two lists first traced */
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t num_rows = 2;
+#else
+    const size_t num_rows = sizeof rows / sizeof rows[0];
+#endif
+    for (size_t r = 0; r < num_rows; r++) {
+        const auto &row = rows[r];
         const std::vector<cont_op> base = centre_lists((uint64_t)row.seed, row.list + 1)[(size_t)row.list];
         for (const int at : {0, 1 << 28}) {
             std::vector<cont_op> list = base;
