@@ -453,16 +453,16 @@ static bool near_border(const dpt *p, const dlimits *l)
 }
 
 /* Whether graph a has an arc ending exactly at p on one circle with arc
- * `with`.  The walk over a's chain runs only for the rare points that lie
- * on such an arc of the other graph (the location walk may hold the hit
- * list). */
+ * `with` (any arc when `with` is null).  The walk over a's chain runs only
+ * for the rare points that lie on such an arc of the other graph, or over
+ * a graph without a box index (the location walk may hold the hit list). */
 static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
 {
     const local_edges_control *pool = &mat_cop_eng()->pool;
     for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
         const local_edge *e = mat_cop_edge_at(pool, i);
         if (e->type == MAT_CONT_TYPE_CURVE && (mat_cop_same(&e->curve.ps, p) || mat_cop_same(&e->curve.pe, p)) &&
-            mat_cop_one_circle(e, with))
+            (with == nullptr || mat_cop_one_circle(e, with)))
             return true;
     }
     return false;
@@ -521,6 +521,10 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
     };
     bool done = false;
     if (b->index_id >= 0) {
+        /* a small graph without an index (an operand) is walked first:
+         * most of its vertices end no arc, and they need no search of b */
+        if (a->index_id < 0 && a->num <= 64 && !arc_end_of(p, a, nullptr))
+            return 0;
         /* the location walk holds the hit list only while b has no index */
         ind_list *hits = &eng->hits;
         TOV_TRY(tov__2d_find(b->index_id, mat_cop_cell_lo(p->x - 1.0), mat_cop_cell_lo(p->y - 1.0),
