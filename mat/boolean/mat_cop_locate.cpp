@@ -538,6 +538,23 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
     return 0;
 }
 
+/* Whether the one-circle rule can apply in the running location pass: not
+ * when either graph lacks arcs (set by mat_cop_locate_vertices). */
+static thread_local bool one_circle_pass = true;
+
+/* Whether graph g may hold an arc: a graph without a box index (an
+ * operand) is walked once per pass; a graph with one is taken to. */
+static bool may_hold_arcs(const g_cont *g)
+{
+    if (g->index_id >= 0)
+        return true;
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next)
+        if (mat_cop_edge_at(pool, i)->type == MAT_CONT_TYPE_CURVE)
+            return true;
+    return false;
+}
+
 /* Value of vertex p of graph a against graph b; a vertex on b's boundary
  * is moved onto the boundary point (when move) and b's edge split there.
  * *bp gets the boundary point. */
@@ -549,7 +566,8 @@ static int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool insi
     const dpt at = *p;
     *bp = at;
     bool one = false;
-    TOV_TRY(one_circle_end(&at, a, b, move, &one, bp));
+    if (one_circle_pass)
+        TOV_TRY(one_circle_end(&at, a, b, move, &one, bp));
     if (one) {
         *bv = MAT_COP_BV_BOUNDARY;
         if (move && !mat_cop_same(bp, &at))
@@ -610,6 +628,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         return 0;
     const int alloc_local_edges = *pool->num_alloc;
     int prev = -1;
+    one_circle_pass = may_hold_arcs(a) && may_hold_arcs(b);
     /* The walk uses the engine's hit list only while b, located against,
      * does not need it. */
     if (a->index_id >= 0 && b->index_id < 0) {
