@@ -499,6 +499,109 @@ static bool near_border(const dpt *p, const dlimits *l)
            fabs(p->y - l->y_max) <= C;
 }
 
+/* Whether graph a has an arc ending exactly at p on one circle with arc
+ * `with` (any arc when `with` is null).  The walk over a's chain runs only
+ * for the rare points that lie on such an arc of the other graph, or over
+ * a graph without a box index (the location walk may hold the hit list). */
+static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
+{
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (e->type == MAT_CONT_TYPE_CURVE && (mat_cop_same(&e->curve.ps, p) || mat_cop_same(&e->curve.pe, p)) &&
+            (with == nullptr || mat_cop_one_circle(e, with)))
+            return true;
+    }
+    return false;
+}
+
+/* An end p of an arc of graph a against the arcs of b on one circle with
+ * that arc (mat_cop_one_circle): p lies on the boundary of b when it lies
+ * within such an arc's sweep.  Every edge of a ending at p gets the same
+ * answer, because the test looks for the arc in a rather than at the edge
+ * being walked.  When p is within the one-circle tolerance of that arc's
+ * end, the end is the boundary point (only where the vertex may move);
+ * otherwise p itself is, and the arc is split there.  Points within 1e-6
+ * of the arc's ends are left to the ray, which finds them. */
+static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *found, dpt *bp)
+{
+    *found = false;
+    mat_cop_state *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    const double near_end = 4.0 * MAT_COP_ONE_CIRCLE;
+    auto test = [&](int i, bool *done) -> int {
+        *done = false;
+        TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+        local_edge *e = mat_cop_edge_at(pool, i);
+        if (e->type != MAT_CONT_TYPE_CURVE || mat_cop_moved(e))
+            return 0;
+        const dlimits *l = &e->limits;
+        if (l->x_min - p->x > near_end || p->x - l->x_max > near_end || l->y_min - p->y > near_end ||
+            p->y - l->y_max > near_end)
+            return 0;
+        const double d = hypot(p->x - e->curve.pc.x, p->y - e->curve.pc.y) - e->cons.curve.r;
+        if (fabs(d) > near_end || fabs(d) <= C)
+            return 0; /* off the circle, or on it for the ray */
+        if (mat_cop_near(p, &e->curve.ps) || mat_cop_near(p, &e->curve.pe))
+            return 0;
+        int code = 0;
+        TOV_TRY(mat__query_dpt_on_dcurve(p, &e->curve, near_end, &code));
+        if (code == 0 || !arc_end_of(p, a, e))
+            return 0;
+        *done = true;
+        const dpt *ends[2] = {&e->curve.ps, &e->curve.pe};
+        for (const dpt *q : ends) {
+            if (fabs(q->x - p->x) <= near_end && fabs(q->y - p->y) <= near_end) {
+                if (move) {
+                    *bp = *q;
+                    *found = true;
+                }
+                return 0;
+            }
+        }
+        *bp = *p;
+        dpt at = *p;
+        TOV_TRY(mat_cop_split_edge(i, &at, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, b));
+        *found = true;
+        return 0;
+    };
+    bool done = false;
+    if (b->index_id >= 0) {
+        /* a small graph without an index (an operand) is walked first:
+         * most of its vertices end no arc, and they need no search of b */
+        if (a->index_id < 0 && a->num <= 64 && !arc_end_of(p, a, nullptr))
+            return 0;
+        /* the location walk holds the hit list only while b has no index */
+        ind_list *hits = &eng->hits;
+        TOV_TRY(tov__2d_find(b->index_id, mat_cop_cell_lo(p->x - 1.0), mat_cop_cell_lo(p->y - 1.0),
+                             mat_cop_cell_hi(p->x + 1.0), mat_cop_cell_hi(p->y + 1.0), 0, hits));
+        for (int h = 0; h < hits->num && !done; h++)
+            TOV_TRY(test(hits->ind[h], &done));
+        return 0;
+    }
+    for (int i = b->first; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next)
+        TOV_TRY(test(i, &done));
+    return 0;
+}
+
+/* Whether the one-circle rule can apply in the running location pass: not
+ * when either graph lacks arcs (set by mat_cop_locate_vertices). */
+static thread_local bool one_circle_pass = true;
+
+/* Whether graph g may hold an arc: a graph without a box index (an
+ * operand) is walked once per pass; a graph with one is taken to. */
+static bool may_hold_arcs(const g_cont *g)
+{
+    if (g->index_id >= 0)
+        return true;
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next)
+        if (mat_cop_edge_at(pool, i)->type == MAT_CONT_TYPE_CURVE)
+            return true;
+    return false;
+}
+
 /* Value of vertex p of graph a against graph b; a vertex on b's boundary
  * is moved onto the boundary point (when move) and b's edge split there.
  * *bp gets the boundary point. */
@@ -509,6 +612,15 @@ static int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool insi
         return 0;
     const dpt at = *p;
     *bp = at;
+    bool one = false;
+    if (one_circle_pass)
+        TOV_TRY(one_circle_end(&at, a, b, move, &one, bp));
+    if (one) {
+        *bv = MAT_COP_BV_BOUNDARY;
+        if (move && !mat_cop_same(bp, &at))
+            TOV_TRY(mat_cop_move_vertex(&at, bp, a, (char)(a->index_id >= 0)));
+        return 0;
+    }
     TOV_TRY(mat_cop_locate_point(&at, b, bv, bp));
     if (*bv == MAT_COP_BV_IN && inside_fix && near_border(&at, &b->limits))
         *bv = MAT_COP_BV_OUT;
@@ -563,6 +675,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         return 0;
     const int alloc_local_edges = *pool->num_alloc;
     int prev = -1;
+    one_circle_pass = may_hold_arcs(a) && may_hold_arcs(b);
     /* rays against an index-less b test the edges near their height */
     mat_cop_slabs_scope slabs;
     if (b->index_id < 0)

@@ -561,7 +561,7 @@ static int ccw_offset_cmp(const dpt *o, const dpt *s, const dpt *p, const dpt *q
     return t > 0 ? -1 : (t < 0 ? 1 : 0);
 }
 
-/* Two arcs on one circle (centres and radii within 1e-6). */
+/* Two arcs on one circle (mat_cop_one_circle). */
 static int concentric(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
     const int cw1 = mat_cop_cw(e1), cw2 = mat_cop_cw(e2);
@@ -662,8 +662,8 @@ static int near_circles(const local_edge *e1, const local_edge *e2, bool *near)
     *near = false;
     if (fabs(a->pc.x - b->pc.x) >= band || fabs(a->pc.y - b->pc.y) >= band || fabs(r1 - r2) >= band)
         return 0;
-    if (fabs(r1 - r2) <= C && mat_cop_near(&a->pc, &b->pc))
-        return 0; /* one circle at the engine's tolerance: the query module's own overlap */
+    if (mat_cop_one_circle(e1, e2))
+        return 0; /* one circle: the concentric overlap */
     *near = true;
     ip *list = &mat_cop_eng()->ip;
     const dcircle c1 = {a->pc, r1}, c2 = {b->pc, r2};
@@ -686,7 +686,7 @@ static int near_circles(const local_edge *e1, const local_edge *e2, bool *near)
 
 static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
-    if (mat_cop_near(&e1->curve.pc, &e2->curve.pc) && fabs(e1->cons.curve.r - e2->cons.curve.r) <= C)
+    if (mat_cop_one_circle(e1, e2))
         return concentric(e1, e2, points, code, npoints);
     ip *list = &mat_cop_eng()->ip;
     bool near = false;

@@ -96,7 +96,7 @@ static int twin_kind_of(const local_edge *e, const local_edge *c)
         const dpt m = midpoint(c);
         return on_circle(&m, e) ? (same ? 1 : 2) : 0;
     }
-    if (!mat_cop_near(&e->curve.pc, &c->curve.pc))
+    if (!mat_cop_one_circle(e, c))
         return 0;
     if (same && mat_cop_cw(e) == mat_cop_cw(c))
         return 1;

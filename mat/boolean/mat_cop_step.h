@@ -226,6 +226,26 @@ static inline int mat_cop_near(const dpt *a, const dpt *b)
 {
     return fabs(a->x - b->x) <= MAT_COP_EPS && fabs(a->y - b->y) <= MAT_COP_EPS;
 }
+/* Two arcs lie on one circle when their centres agree within
+ * MAT_COP_ONE_CIRCLE per coordinate and their radii within it.  Such pairs
+ * arise where several round ends of one width meet about one centre and
+ * the snapping re-centres one of them (rounding the ends of a cut cap
+ * moves its centre by some 1e-5 unit): their circles cross, if at all, at
+ * angles near 1e-9 radian, where no crossing point is meaningful, and the
+ * ends of one lie off the other by more than the 1e-6 of the point tests.
+ * The pairing (their concentric overlap), the twin test and the location
+ * of an arc's end against the other graph take this one decision, so that
+ * the ends of one arc become vertices of the other and the coincident
+ * pieces pair up as twins.  The value stays far below the half unit of the
+ * snapping, and above the re-centring of a piece split at a point that
+ * lies so far off its circle. */
+#define MAT_COP_ONE_CIRCLE 3e-4
+static inline int mat_cop_one_circle(const local_edge *a, const local_edge *b)
+{
+    return fabs(a->curve.pc.x - b->curve.pc.x) <= MAT_COP_ONE_CIRCLE &&
+           fabs(a->curve.pc.y - b->curve.pc.y) <= MAT_COP_ONE_CIRCLE &&
+           fabs(a->cons.curve.r - b->cons.curve.r) <= MAT_COP_ONE_CIRCLE;
+}
 static inline int mat_cop_same(const dpt *a, const dpt *b)
 {
     return a->x == b->x && a->y == b->y;

@@ -537,19 +537,12 @@ TEST_F(CopDo, NearlyEqualCapsNeedNoRetry)
  * centres, some pads.  Every list succeeds on the first pass, with GEOS's
  * island and hole counts; in ultra-high precision the symmetric difference
  * stays within the perimeter times one unit. */
-TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
+/* Lists of the pad-centre arrangement from one seed. */
+std::vector<std::vector<cont_op>> centre_lists(uint64_t seed, int count)
 {
-    Geos g;
-    std::mt19937_64 rng(4);
+    std::mt19937_64 rng(seed);
     const int grid = 50800;
     auto pick = [&](int n) { return (int)(rng() % (uint64_t)n); };
-    /* the sanitizers' run keeps the first lists (the third one failed its
-     * first pass before shallow crossings of arcs were found) */
-#if defined(__SANITIZE_ADDRESS__)
-    const int count = 6;
-#else
-    const int count = 40;
-#endif
     std::vector<std::vector<cont_op>> lists;
     for (int k = 0; k < count; k++) {
         std::vector<cont_op> ops;
@@ -578,6 +571,20 @@ TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
             std::swap(ops[i], ops[pick(i + 1)]);
         lists.push_back(ops);
     }
+    return lists;
+}
+
+TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
+{
+    Geos g;
+    /* the sanitizers' run keeps the first lists (the third one failed its
+     * first pass before shallow crossings of arcs were found) */
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 6;
+#else
+    const int count = 40;
+#endif
+    const std::vector<std::vector<cont_op>> lists = centre_lists(4, count);
     long long retried[2] = {0, 0};
     for (size_t k = 0; k < lists.size(); k++) {
         GEOSGeometry *want = geos_strokes(g.h, lists[k]);
@@ -610,6 +617,76 @@ TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
     }
     EXPECT_EQ(retried[0], 0);
     EXPECT_EQ(retried[1], 0);
+}
+
+/* Lists of that arrangement on which the first pass failed: round ends of
+ * one width about one centre whose circles end up 1e-5 to 1e-4 apart after
+ * the snapping re-centres one of them (for instance five ends about one
+ * centre, three of them 45-degree traces whose cap ends round off their
+ * circle), beside sides tangent to those caps.  Pairing, twins and the
+ * location of the arcs' ends now take them for one circle alike: every
+ * list succeeds on the first pass with GEOS's island and hole counts, in
+ * ultra-high precision within the perimeter times one unit of GEOS's
+ * union, also translated by (2^28, -2^28). */
+TEST_F(CopDo, RoundEndsOnOneCircleNeedNoRetry)
+{
+    Geos g;
+    const struct {
+        int seed, list;
+    } rows[] = {{12, 41}, {57, 295}, {93, 32},   {107, 354}, {110, 357},
+                {130, 87}, {137, 361}, {162, 125}, {162, 195}, {219, 119}};
+    /* the sanitizers' run keeps the two lists first traced */
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t num_rows = 2;
+#else
+    const size_t num_rows = sizeof rows / sizeof rows[0];
+#endif
+    for (size_t r = 0; r < num_rows; r++) {
+        const auto &row = rows[r];
+        const std::vector<cont_op> base = centre_lists((uint64_t)row.seed, row.list + 1)[(size_t)row.list];
+        for (const int at : {0, 1 << 28}) {
+            std::vector<cont_op> list = base;
+            for (cont_op &o : list) {
+                if (o.shape.type == MAT_SHAPE_LINE) {
+                    o.shape.s.line.seg.ps.x += at;
+                    o.shape.s.line.seg.ps.y -= at;
+                    o.shape.s.line.seg.pe.x += at;
+                    o.shape.s.line.seg.pe.y -= at;
+                } else {
+                    o.shape.s.circle.pc.x += at;
+                    o.shape.s.circle.pc.y -= at;
+                }
+            }
+            GEOSGeometry *want = geos_strokes(g.h, list);
+            const counts cg = count_geos(g.h, want);
+            for (int prec = 0; prec < 2; prec++) {
+                mat__cop_set_accuracy(prec);
+                const long long tries0 = mat_cop_tries()->tries;
+                mat_cont_struc *res = nullptr;
+                std::vector<cont_op> ops = list;
+                ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+                ASSERT_NE(res, nullptr);
+                EXPECT_EQ(mat_cop_tries()->tries - tries0, 0)
+                    << "seed " << row.seed << " list " << row.list << " at " << at << " prec " << prec;
+                const std::vector<ring> rs = rings_of(res, 1.0);
+                const counts co = count_loops(rs);
+                EXPECT_EQ(co.islands, cg.islands) << "seed " << row.seed << " list " << row.list;
+                EXPECT_EQ(co.holes, cg.holes) << "seed " << row.seed << " list " << row.list;
+                if (prec == 1) {
+                    GEOSGeometry *got = region(g.h, rs);
+                    GEOSGeometry *x = GEOSSymDifference_r(g.h, want, got);
+                    double xa = 0, perimeter = 0;
+                    GEOSArea_r(g.h, x, &xa);
+                    GEOSLength_r(g.h, want, &perimeter);
+                    EXPECT_LE(xa, perimeter) << "seed " << row.seed << " list " << row.list;
+                    GEOSGeom_destroy_r(g.h, got);
+                    GEOSGeom_destroy_r(g.h, x);
+                }
+                mat__cont_free(res);
+            }
+            GEOSGeom_destroy_r(g.h, want);
+        }
+    }
 }
 
 /* A hole that meets the outline at one point, where the hole's side and
