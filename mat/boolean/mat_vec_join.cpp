@@ -1787,6 +1787,20 @@ static bool within_box(const limits &in, const limits &box, long long grow)
            in.y_max <= box.y_max + grow;
 }
 
+/* Reverses every polygon of a contour (islands become holes and holes
+ * islands). */
+static int turn_polys(mat_cont_struc *cont)
+{
+    int index = 0;
+    mat_cont_struc *p = NULL;
+    for (;;) {
+        TOV_TRY(mat__cont_get_next_poly(cont, &index, &p));
+        if (!p)
+            return 0;
+        TOV_TRY(mat__poly_change_dir(p));
+    }
+}
+
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
 {
     *out = NULL;
@@ -1814,13 +1828,22 @@ int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
     mat_cont_struc *cont = NULL;
     TOV_TRY(mat__cont_create(100, &cont));
     int islands = 0;
-    bool mark = false;
+    bool mark = false, swallowtail = false;
+    const bool shrinks = (eng->is_island != 0) != (eng->positive != 0);
     for (int i = 0; i < loops->num; i++) {
         mat_cont_struc *p = NULL;
         if (loops->loops[i].num == 0 || mat_vec_loop_to_poly(&loops->loops[i], &p) != 0 || !p)
             continue;
         const bool isl = MAT_POLY_GET_ISLAND(p) != 0;
         bool add = isl != (eng->is_island != 0) || within_box(MAT_POLY_LIM(p)->e.lim.limits, eng->box, tol);
+        /* What is left of a polygon that shrinks has no piece of the
+         * other orientation: its outside only grows and stays in one
+         * piece.  Such a loop is a swallowtail of the line, stored by the
+         * closing corner or a forced keep; where it overlaps the pieces
+         * it cuts a notch out of them, elsewhere it lies outside them
+         * (and can lie outside the input).  The clean-up settles both. */
+        if (add && isl != (eng->is_island != 0) && shrinks)
+            swallowtail = true;
         if (add && isl && eng->is_island && islands > 0) {
             int dist = 0, inter = 0, inc = 0;
             const int st = mat_vec_measure(cont, p, DIST_MODE_FULL, 0, &dist, &inter, &inc);
@@ -1845,10 +1868,18 @@ int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
             return TOV_TRACED(st);
         }
     }
-    if (mark) {
-        const int st = mat_vec_cop_clean(&cont, 1, eng->no_pre);
+    if (mark || swallowtail) {
+        /* The clean-up unites islands and takes holes away; a hole's
+         * pieces are holes, so they go through it turned round. */
+        const bool turn = !eng->is_island;
+        int st = turn ? turn_polys(cont) : 0;
+        if (st == 0)
+            st = mat_vec_cop_clean(&cont, 1, eng->no_pre);
+        if (st == 0 && turn && cont)
+            st = turn_polys(cont);
         if (st != 0) {
-            mat__cont_free(cont);
+            if (cont)
+                mat__cont_free(cont);
             return TOV_TRACED(st);
         }
     }

@@ -175,6 +175,13 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
             }
         }
         ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) == 0, hole);
+        /* What is left of a shrinking polygon has its orientation only;
+         * region arithmetic below would hide a stray piece. */
+        if (out && (hole ? d > 0 : d < 0)) {
+            for (const mat_cont_struc *q : polys_of(out)) {
+                EXPECT_EQ(MAT_POLY_GET_ISLAND(q) == 0, hole) << "case " << t << " d " << d;
+            }
+        }
         GEOSGeometry *in = geos.area(poly, 1, hole);
         GEOSGeometry *want = geos.mitre_buffer(in, hole ? -d : d);
         GEOSGeometry *got = geos.area(out, 1, hole);
@@ -321,6 +328,85 @@ TEST_F(VecOffset, MitresMeetingInOnePoint)
     GEOSGeom_destroy_r(geos.h, in);
     GEOSGeom_destroy_r(geos.h, want);
     GEOSGeom_destroy_r(geos.h, got);
+}
+
+/* Shrinks whose offset line closes on a swallowtail: the start corner's
+ * mitre reaches back over the pieces already cut off, so the line that is
+ * left is a loop of the other orientation, partly outside the input.
+ * Nothing of it may stay: where it overlaps a piece it cuts the notch that
+ * GEOS's buffer has there, elsewhere it goes away. */
+TEST_F(VecOffset, ShrinkLeavesNoSwallowtail)
+{
+    struct {
+        std::vector<point> pts;
+        double d;
+        bool hole;
+    } cases[] = {
+        /* A hole shrunk past its sharp top: the swallowtail was an island
+         * reaching 27,000 units out of the hole. */
+        {{{35838, 234294}, {4155, 163543}, {-189733, -47526}, {95729, -215970}, {101158, -78883}, {266065, -43320}},
+         55976,
+         true},
+        /* An island whose swallowtail (a hole) also carried the notch of a
+         * long mitre wedge. */
+        {{{189214, -52534},
+          {29644, -95935},
+          {-74551, -83270},
+          {-167690, -113374},
+          {-138454, 22335},
+          {-133650, 175407},
+          {-49135, 120177},
+          {3684, 103069},
+          {33274, 213496},
+          {49031, 86920},
+          {95551, 157258},
+          {93496, 147608},
+          {55483, 51328},
+          {78600, 6003}},
+         -47424,
+         false},
+        /* A hole that shrinks away entirely: the swallowtail was all that
+         * was left. */
+        {{{108586, 27975}, {-80727, 62239}, {-360657, 51916}, {85057, -130645}}, 77983, true},
+    };
+    OffGeos geos;
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(k++);
+        mat_cont_struc *poly = off_poly_pts(c.pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) == 0, c.hole);
+        for (int drive = 0; drive < 2; drive++) {
+            mat_cont_struc *out = nullptr;
+            if (drive)
+                ASSERT_EQ(mat__vec_offset_poly(poly, c.d, 0, &out), 0);
+            else
+                ASSERT_EQ(mat_vec_offset_core(poly, c.d, -1, 0, 0, &out, 1), 0);
+            Freer g{out};
+            if (out) {
+                for (const mat_cont_struc *q : polys_of(out)) {
+                    EXPECT_EQ(MAT_POLY_GET_ISLAND(q) == 0, c.hole) << drive;
+                }
+            }
+            GEOSGeometry *in = geos.area(poly, 1, c.hole);
+            GEOSGeometry *want = geos.mitre_buffer(in, c.hole ? -c.d : c.d);
+            GEOSGeometry *got = geos.area(out, 1, c.hole);
+            /* Inside the input; the same pieces as GEOS's buffer. */
+            GEOSGeometry *outside = GEOSDifference_r(geos.h, got, in);
+            EXPECT_LT(geos.area_of(outside), 1.0) << drive;
+            EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << drive;
+            if (geos.area_of(want) > 0) {
+                EXPECT_LE(geos.hausdorff(got, want), 2.0) << drive;
+            } else {
+                EXPECT_EQ(out, nullptr) << drive;
+            }
+            GEOSGeom_destroy_r(geos.h, outside);
+            GEOSGeom_destroy_r(geos.h, in);
+            GEOSGeom_destroy_r(geos.h, want);
+            GEOSGeom_destroy_r(geos.h, got);
+        }
+    }
 }
 
 /* A slit one unit wide, as a union leaves between shapes that touch along
