@@ -368,6 +368,23 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
     return 0;
 }
 
+/* A fold or spike cut replaces mid and next by one edge from mid's start
+ * to next's end, which adds or removes the sliver between them.  The
+ * offset moves every edge to the side it is given (left for a positive
+ * distance): a sliver on that side closes up in the offset anyway, but one
+ * on the other side is a spike (or a slit) whose margin the offset must
+ * keep, up to the sliver's width.  Only slivers on the offset side are
+ * cut before offsetting. */
+static bool fold_on_offset_side(const mat_cont_struc *mid, const mat_cont_struc *next, double distance)
+{
+    const point a = e_ps(mid), b = e_pe(mid);
+    dpt t3;
+    if (!edge_dir(next, 1, &t3))
+        return true;
+    const double cr = ((double)b.x - a.x) * t3.y - ((double)b.y - a.y) * t3.x;
+    return cr * distance > 0;
+}
+
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
@@ -413,7 +430,8 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
             }
         }
         char fold = 0, cut = 0;
-        TOV_TRY(mat_vec_spike_cut(prev, next, distance, fold_size, 0, &fold, &cut, mid));
+        if (fold_on_offset_side(mid, next, distance))
+            TOV_TRY(mat_vec_spike_cut(prev, next, distance, fold_size, 0, &fold, &cut, mid));
         if (cut) {
             live--;
             continue;

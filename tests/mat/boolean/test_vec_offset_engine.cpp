@@ -409,6 +409,95 @@ TEST_F(VecOffset, ShrinkLeavesNoSwallowtail)
     }
 }
 
+/* Zig-zags narrower than a fifth of the distance, offset toward the side
+ * where their sliver is material to keep: a spike of a growing island, a
+ * notch of a shrinking one.  Cut before offsetting, the sliver's margin
+ * went with it (8,575, 4,707 and 9,042 units into the margin). */
+TEST_F(VecOffset, FoldsKeepTheirMargin)
+{
+    struct {
+        std::vector<point> pts;
+        double d;
+    } cases[] = {
+        {{{85429, -161163},
+          {39090, -155338},
+          {-27125, -150207},
+          {-23334, -124298},
+          {-128464, -101845},
+          {-215213, -64592},
+          {-221552, 105095},
+          {-28725, 148875},
+          {72616, 140205},
+          {140474, 139109},
+          {125334, 86225},
+          {174531, 61360},
+          {104055, 26335},
+          {113739, 25107}},
+         43351},
+        {{{125226, -69964},
+          {97272, -63907},
+          {99324, -69168},
+          {29852, -44674},
+          {59282, -115958},
+          {-16874, -50377},
+          {-123114, -113397},
+          {-62826, 11389},
+          {-14018, 91396},
+          {49962, 79414}},
+         27861},
+        {{{118653, -296979},
+          {-30021, -635100},
+          {-99807, -658027},
+          {-123528, -499853},
+          {-295798, -208844},
+          {-528625, 485073},
+          {-107225, 252452},
+          {44091, 718193},
+          {46797, 708574},
+          {331010, 878264},
+          {446245, 364001},
+          {395613, 53315}},
+         -54450},
+    };
+    for (const auto &c : cases) {
+        mat_cont_struc *poly = off_poly_pts(c.pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        ASSERT_TRUE(MAT_POLY_GET_ISLAND(poly));
+        expect_like_geos(poly, c.d, 2.0);
+    }
+    /* A spike 400 units wide out of a square's top: cut before a shrink,
+     * which takes it away anyway; kept for a growth, which must cover it. */
+    mat_cont_struc *spiked = off_poly_pts(
+        {{0, 0}, {0, 100000}, {50000, 100000}, {50200, 130000}, {50400, 100000}, {100000, 100000}, {100000, 0}});
+    ASSERT_TRUE(spiked);
+    Freer f{spiked};
+    for (double d : {-10000.0, 10000.0}) {
+        mat_cont_struc *copy = nullptr;
+        ASSERT_EQ(mat__cont_dup(spiked, &copy), 0);
+        Freer g{copy};
+        ASSERT_EQ(mat_vec_fold_pass(copy, 2000, d), 0);
+        EXPECT_EQ(copy->e.poly.nedge, d < 0 ? 6 : 7) << d;
+        if (d < 0) {
+            expect_like_geos(spiked, d, 2.0);
+            continue;
+        }
+        /* The grown spike covers its margin: the round buffer 2 units
+         * short of d lies inside the result. */
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(spiked, d, 0, &out), 0);
+        Freer h{out};
+        OffGeos geos;
+        GEOSGeometry *in = geos.area(spiked, 1);
+        GEOSGeometry *margin = GEOSBuffer_r(geos.h, in, d - 2, 16);
+        GEOSGeometry *got = geos.area(out, 1);
+        GEOSGeometry *bare = GEOSDifference_r(geos.h, margin, got);
+        EXPECT_LT(geos.area_of(bare), 1.0);
+        for (GEOSGeometry *g : {in, margin, got, bare})
+            GEOSGeom_destroy_r(geos.h, g);
+    }
+}
+
 /* A slit one unit wide, as a union leaves between shapes that touch along
  * a diagonal, grown as an island and as a hole.  The engine reduces it to
  * two antiparallel segments and gives nothing; the drivers give the strip
