@@ -175,13 +175,6 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
             }
         }
         ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) == 0, hole);
-        /* What is left of a shrinking polygon has its orientation only;
-         * region arithmetic below would hide a stray piece. */
-        if (out && (hole ? d > 0 : d < 0)) {
-            for (const mat_cont_struc *q : polys_of(out)) {
-                EXPECT_EQ(MAT_POLY_GET_ISLAND(q) == 0, hole) << "case " << t << " d " << d;
-            }
-        }
         GEOSGeometry *in = geos.area(poly, 1, hole);
         GEOSGeometry *want = geos.mitre_buffer(in, hole ? -d : d);
         GEOSGeometry *got = geos.area(out, 1, hole);
@@ -229,6 +222,13 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
             EXPECT_LE(geos.hausdorff(got, clip), 2.0) << "Clipper, case " << t;
             GEOSGeom_destroy_r(geos.h, clip);
             compared++;
+        }
+        /* What is left of a shrinking polygon has its orientation only;
+         * the region arithmetic above would hide a stray piece. */
+        if (out && (hole ? d > 0 : d < 0)) {
+            for (const mat_cont_struc *q : polys_of(out)) {
+                EXPECT_EQ(MAT_POLY_GET_ISLAND(q) == 0, hole) << "case " << t << " d " << d;
+            }
         }
         GEOSGeom_destroy_r(geos.h, in);
         GEOSGeom_destroy_r(geos.h, want);
