@@ -8,10 +8,14 @@
  * GEOSBufferWithStyle_r and Clipper 1's ClipperOffset with mitre joins
  * (limit 10) on the same outline flattened to a sagitta of 20 units.  The
  * input is converted outside the clock.  Counters: edges, out_vertices
- * and, for ours, engine_calls (tries of the retry ladder per offset).
+ * and, for ours, engine_calls (tries of the retry ladder per offset) and
+ * result_hash (FNV-1a of the result's records, 32 bits, to compare builds);
+ * for ours and GEOS, minor_faults (page faults per offset, which cost
+ * CPU time that instruction counts do not show).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
+#include <sys/resource.h>
 
 #include <vector>
 
@@ -88,6 +92,27 @@ mat_cont_struc *to_poly(Outline &o)
     return p;
 }
 
+/* FNV-1a over the result's records, folded to 32 bits so that the counter
+ * (a double) holds it exactly. */
+double result_hash(const mat_cont_struc *c)
+{
+    int nrec = 0;
+    if (mat__cont_get_nrec(c, &nrec) != 0)
+        return -1;
+    unsigned long long h = 1469598103934665603ull;
+    const unsigned char *b = (const unsigned char *)c;
+    for (size_t k = 0; k < (size_t)nrec * sizeof(mat_cont_struc); k++)
+        h = (h ^ b[k]) * 1099511628211ull;
+    return (double)(unsigned)(h ^ (h >> 32));
+}
+
+long minor_faults()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 double distance_of(const benchmark::State &state)
 {
     return state.range(1) ? 1000.0 : -600.0;
@@ -98,7 +123,9 @@ void BM_OffsetOurs(benchmark::State &state)
     Outline o = make_outline((int)state.range(0));
     mat_cont_struc *p = to_poly(o);
     long long out_vertices = 0;
+    double hash = 0;
     const int calls0 = mat_vec_test_engine_calls();
+    const long faults0 = minor_faults();
     for (auto _ : state) {
         mat_cont_struc *out = nullptr;
         if (mat__vec_offset_poly(p, distance_of(state), 0, &out) != 0 || !out) {
@@ -108,12 +135,15 @@ void BM_OffsetOurs(benchmark::State &state)
         int edges = 0;
         mat__cont_holes_isls(out, nullptr, nullptr, &edges);
         out_vertices = edges;
+        hash = result_hash(out);
         mat__cont_free(out);
     }
     mat__cont_free(p);
     state.counters["engine_calls"] = (double)(mat_vec_test_engine_calls() - calls0) / (double)state.iterations();
     state.counters["edges"] = (double)state.range(0);
     state.counters["out_vertices"] = (double)out_vertices;
+    state.counters["result_hash"] = hash;
+    state.counters["minor_faults"] = (double)(minor_faults() - faults0) / (double)state.iterations();
 }
 
 void quiet(const char *, ...) {}
@@ -129,11 +159,13 @@ void BM_OffsetGeos(benchmark::State &state)
         GEOSCoordSeq_setXY_r(h, s, i, o.flat[i % o.flat.size()].x, o.flat[i % o.flat.size()].y);
     GEOSGeometry *g = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
     long long out_vertices = 0;
+    const long faults0 = minor_faults();
     for (auto _ : state) {
         GEOSGeometry *b = GEOSBufferWithStyle_r(h, g, distance_of(state), 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 10);
         out_vertices = GEOSGetNumCoordinates_r(h, b);
         GEOSGeom_destroy_r(h, b);
     }
+    state.counters["minor_faults"] = (double)(minor_faults() - faults0) / (double)state.iterations();
     GEOSGeom_destroy_r(h, g);
     GEOS_finish_r(h);
     state.counters["edges"] = (double)state.range(0);

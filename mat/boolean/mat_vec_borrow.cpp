@@ -225,6 +225,7 @@ struct measure_index {
     std::vector<unsigned long long> slot_key;
     std::vector<int> slot_first, slot_count; /* per hash slot: run in members */
     std::vector<unsigned> stamp;
+    std::vector<int> span;          /* build scratch: per edge its cells x0, x1, y0, y1 */
     unsigned cur = 0;
 };
 
@@ -319,15 +320,18 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
 {
     measure_index &ix = mat_vec_index;
     mat_vec_measure_index_end();
-    edge_ref *v = NULL;
-    int n = 0;
-    TOV_TRY(edges_of(cont, &v, &n));
-    if (n < 64) {
-        TOV_FREE(v);
-        return 0; /* small inputs are measured directly */
+    int nrec = 0;
+    TOV_TRY(mat__cont_get_nrec(cont, &nrec));
+    /* The edges as edges_of lists them, straight into the index. */
+    ix.edges.clear();
+    for (int i = 0; i < nrec; i++) {
+        const int t = MAT_REC_TYPE(&cont[i]);
+        if (t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE)
+            ix.edges.push_back({&cont[i], box_of(&cont[i])});
     }
-    ix.edges.assign(v, v + n);
-    TOV_FREE(v);
+    const int n = (int)ix.edges.size();
+    if (n < 64)
+        return 0; /* small inputs are measured directly */
     limits b = MAT_LIMITS_EMPTY_INIT;
     double sum = 0;
     for (const edge_ref &e : ix.edges) {
@@ -342,32 +346,53 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     ix.cs = fmax(fmax(fmax(2 * sum / n, 0.5 * reach), fmax(w, h) / 2048), 1.0);
     ix.gx = (long long)ceil(w / ix.cs);
     ix.gy = (long long)ceil(h / ix.cs);
-    /* (cell, edge) entries sorted by cell, then one hash slot per cell. */
-    std::vector<std::pair<unsigned long long, int>> entries;
-    entries.reserve((size_t)n * 2);
+    /* One hash slot per occupied cell holding a run of members: the cells
+     * are counted first, the runs laid out, then filled in edge order, so
+     * that each cell lists its edges by rising index. */
+    /* Cell numbers stay below the grid's 2049 cells a side. */
+    ix.span.resize((size_t)n * 4);
+    size_t total = 0;
     for (int i = 0; i < n; i++) {
         const limits &eb = ix.edges[(size_t)i].box;
-        for (long long cy = cell_y(ix, eb.y_min); cy <= cell_y(ix, eb.y_max); cy++)
-            for (long long cx = cell_x(ix, eb.x_min); cx <= cell_x(ix, eb.x_max); cx++)
-                entries.push_back({cell_key(cx, cy), i});
+        int *c = &ix.span[(size_t)i * 4];
+        c[0] = (int)cell_x(ix, eb.x_min);
+        c[1] = (int)cell_x(ix, eb.x_max);
+        c[2] = (int)cell_y(ix, eb.y_min);
+        c[3] = (int)cell_y(ix, eb.y_max);
+        total += (size_t)(c[1] - c[0] + 1) * (size_t)(c[3] - c[2] + 1);
     }
-    std::sort(entries.begin(), entries.end());
     size_t slots = 16;
-    while (slots < entries.size() * 2)
+    while (slots < total * 2)
         slots *= 2;
     ix.slot_key.assign(slots, 0ull);
     ix.slot_first.assign(slots, 0);
     ix.slot_count.assign(slots, 0);
-    ix.members.resize(entries.size());
-    for (size_t k = 0; k < entries.size(); k++) {
-        ix.members[k] = entries[k].second;
-        const size_t hs = cell_slot(ix, entries[k].first);
-        if (ix.slot_count[hs] == 0) {
-            ix.slot_key[hs] = entries[k].first;
-            ix.slot_first[hs] = (int)k;
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1) {
+            int at = 0;
+            for (size_t h = 0; h < slots; h++) {
+                ix.slot_first[h] = at;
+                at += ix.slot_count[h];
+            }
+            ix.members.resize(total);
         }
-        ix.slot_count[hs]++;
+        for (int i = 0; i < n; i++) {
+            const int *c = &ix.span[(size_t)i * 4];
+            for (long long cy = c[2]; cy <= c[3]; cy++)
+                for (long long cx = c[0]; cx <= c[1]; cx++) {
+                    const unsigned long long key = cell_key(cx, cy);
+                    const size_t hs = cell_slot(ix, key);
+                    if (pass == 0) {
+                        ix.slot_key[hs] = key;
+                        ix.slot_count[hs]++;
+                    } else
+                        ix.members[(size_t)ix.slot_first[hs]++] = i;
+                }
+        }
     }
+    /* The fill moved each run's start to its end. */
+    for (size_t h = 0; h < slots; h++)
+        ix.slot_first[h] -= ix.slot_count[h];
     ix.stamp.assign((size_t)n, 0u);
     ix.cur = 0;
     ix.cont = cont;
@@ -378,12 +403,16 @@ void mat_vec_measure_index_end(void)
 {
     measure_index &ix = mat_vec_index;
     ix.cont = NULL;
-    std::vector<edge_ref>().swap(ix.edges);
-    std::vector<int>().swap(ix.members);
-    std::vector<unsigned long long>().swap(ix.slot_key);
-    std::vector<int>().swap(ix.slot_first);
-    std::vector<int>().swap(ix.slot_count);
-    std::vector<unsigned>().swap(ix.stamp);
+    /* The arrays keep their room for the thread's next offset call, as the
+     * line's grid does: fresh blocks of this size cost a page fault per
+     * page each time they are first written. */
+    ix.edges.clear();
+    ix.members.clear();
+    ix.slot_key.clear();
+    ix.slot_first.clear();
+    ix.slot_count.clear();
+    ix.stamp.clear();
+    ix.span.clear();
 }
 
 /* The inclusion of a polygon that does not cross the input held in the

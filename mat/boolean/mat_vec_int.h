@@ -168,7 +168,8 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
 int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p);
 /* Holds cont (the input of one offset call) in a grid that mat_vec_measure
  * then uses for it, with cells suited to queries reaching about `reach`
- * (the offset distance); _end releases the grid. */
+ * (the offset distance); _end retires the grid (its arrays keep their room,
+ * per thread, for the next call). */
 int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach);
 void mat_vec_measure_index_end(void);
 /* How the closed polygon of the n records (each ending where the next

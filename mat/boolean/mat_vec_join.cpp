@@ -147,6 +147,29 @@ static void pair_add(pair_pts *r, point p, int kind)
     }
 }
 
+/* Whether two segments with one shared end meet only there, as the
+ * segment intersection reports it: both sloped, and not parallel by its
+ * own test (|cross| 10^6 > |dx1 dx2|).  Their lines then cross exactly at
+ * the shared end, which the intersection finds (exact rational, rounded)
+ * and nothing else; the pair's result is that end alone.  The plain mode
+ * always asks the intersection. */
+static bool shared_end_only(const mat_cont_struc *e1, const mat_cont_struc *e2)
+{
+    if (!is_seg(e1) || !is_seg(e2) || mat_vec_plain_search_on())
+        return false;
+    const mat_seg &a = e1->e.seg, &b = e2->e.seg;
+    const long long dx1 = (long long)a.pe.x - a.ps.x, dy1 = (long long)a.pe.y - a.ps.y;
+    const long long dx2 = (long long)b.pe.x - b.ps.x, dy2 = (long long)b.pe.y - b.ps.y;
+    if (dx1 == 0 || dy1 == 0 || dx2 == 0 || dy2 == 0)
+        return false;
+    __int128 cross = cross128(dx1, dy1, dx2, dy2), dxx = (__int128)dx1 * dx2;
+    if (cross < 0)
+        cross = -cross;
+    if (dxx < 0)
+        dxx = -dxx;
+    return cross * 1000000 > dxx;
+}
+
 static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pair_pts *res)
 {
     res->n = 0;
@@ -156,6 +179,8 @@ static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pai
             if (pt_eq(a[i], b[j]) && !(res->n == 1 && pt_eq(res->p[0], a[i])))
                 pair_add(res, a[i], 2);
     if (res->n == 2)
+        return 0;
+    if (res->n == 1 && shared_end_only(e1, e2))
         return 0;
     TOV_TRY(scratch_ip(&mat_vec_ip_pair));
     TOV_TRY(mat__int_edge2edge_round(e1, e2, &mat_vec_ip_pair, 0, 1));
@@ -956,6 +981,9 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
     return 0;
 }
 
+static limits edge_box(const mat_cont_struc *e);
+static bool boxes_meet(const limits &a, const limits &b, int grow);
+
 /* Closes a cut loop on its last crossing. */
 static int close_loop(sa *loop)
 {
@@ -969,7 +997,13 @@ static int close_loop(sa *loop)
     mat_cont_struc *lastr = &loop->s[loop->num - 1];
     int cut = -1;
     point P = e_ps(&loop->s[0]);
+    /* As in the line's search, a record whose box keeps 2 units clear of
+     * the last record's cannot cross it: only the plain mode tests it. */
+    const bool plain = mat_vec_plain_search_on() != 0;
+    const limits lb = edge_box(lastr);
     for (int i = 0; i < loop->num - 1; i++) {
+        if (!plain && !boxes_meet(edge_box(&loop->s[i]), lb, 2))
+            continue;
         point q;
         bool found = false;
         TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));

@@ -871,4 +871,62 @@ TEST_F(VecOffset, LoopScreeningMatchesFullMeasure)
     }
 }
 
+/* The pair tests skip the intersection where its answer is known (two
+ * sloped segments that share one end and are not parallel meet only
+ * there; records whose boxes keep clear of the closing record): on
+ * outlines whose edges are split into collinear and nearly collinear
+ * pieces, with sloped, upright and level runs, every result, status and
+ * record equals that of the plain scan. */
+TEST_F(VecOffset, PairShortcutsMatchPlainScan)
+{
+    std::mt19937 rng(20261218);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 8;
+#else
+    const int count = 40;
+#endif
+    for (int t = 0; t < count; t++) {
+        std::vector<point> corners;
+        if (t % 2 == 0) {
+            corners = random_star(rng, 5 + (int)(rng() % 20), 20000, 200000, 20);
+        } else {
+            /* A staircase ring: upright and level edges only. */
+            const int steps = 3 + (int)(rng() % 6), s = 5000 + (int)(rng() % 20000);
+            corners.push_back({0, 0});
+            for (int k = 0; k < steps; k++) {
+                corners.push_back({k * s, (k + 1) * s});
+                corners.push_back({(k + 1) * s, (k + 1) * s});
+            }
+            corners.push_back({steps * s, 0});
+            std::reverse(corners.begin(), corners.end());
+        }
+        /* Each edge cut into 1-4 pieces, the cut points on the edge or a
+         * unit or two off it. */
+        std::vector<point> pts;
+        const size_t n = corners.size();
+        for (size_t i = 0; i < n; i++) {
+            const point a = corners[i], b = corners[(i + 1) % n];
+            pts.push_back(a);
+            const int pieces = 1 + (int)(rng() % 4);
+            for (int k = 1; k < pieces; k++) {
+                const int jx = rng() % 3 == 0 ? (int)(rng() % 5) - 2 : 0, jy = rng() % 3 == 0 ? (int)(rng() % 5) - 2 : 0;
+                pts.push_back({(int)(a.x + ((long long)b.x - a.x) * k / pieces) + jx,
+                               (int)(a.y + ((long long)b.y - a.y) * k / pieces) + jy});
+            }
+        }
+        if (t % 4 == 3)
+            std::reverse(pts.begin(), pts.end());
+        mat_cont_struc *poly = off_poly_pts(pts);
+        ASSERT_TRUE(poly) << t;
+        Freer f{poly};
+        const double ds[] = {300, 1000, 2500, 6000};
+        const double d = ds[rng() % 4] * ((rng() & 1) ? 1 : -1);
+        const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
+        EXPECT_EQ(fast.status, plain.status) << t;
+        EXPECT_EQ(fast.checks, plain.checks) << t;
+        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << t << " d " << d;
+        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << t;
+    }
+}
+
 } // namespace
