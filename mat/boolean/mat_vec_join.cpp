@@ -393,6 +393,23 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
     return 0;
 }
 
+/* A fold or spike cut replaces mid and next by one edge from mid's start
+ * to next's end, which adds or removes the sliver between them.  The
+ * offset moves every edge to the side it is given (left for a positive
+ * distance): a sliver on that side closes up in the offset anyway, but one
+ * on the other side is a spike (or a slit) whose margin the offset must
+ * keep, up to the sliver's width.  Only slivers on the offset side are
+ * cut before offsetting. */
+static bool fold_on_offset_side(const mat_cont_struc *mid, const mat_cont_struc *next, double distance)
+{
+    const point a = e_ps(mid), b = e_pe(mid);
+    dpt t3;
+    if (!edge_dir(next, 1, &t3))
+        return true;
+    const double cr = ((double)b.x - a.x) * t3.y - ((double)b.y - a.y) * t3.x;
+    return cr * distance > 0;
+}
+
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
@@ -438,7 +455,8 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
             }
         }
         char fold = 0, cut = 0;
-        TOV_TRY(mat_vec_spike_cut(prev, next, distance, fold_size, 0, &fold, &cut, mid));
+        if (fold_on_offset_side(mid, next, distance))
+            TOV_TRY(mat_vec_spike_cut(prev, next, distance, fold_size, 0, &fold, &cut, mid));
         if (cut) {
             live--;
             continue;
@@ -1821,6 +1839,20 @@ static bool within_box(const limits &in, const limits &box, long long grow)
            in.y_max <= box.y_max + grow;
 }
 
+/* Reverses every polygon of a contour (islands become holes and holes
+ * islands). */
+static int turn_polys(mat_cont_struc *cont)
+{
+    int index = 0;
+    mat_cont_struc *p = NULL;
+    for (;;) {
+        TOV_TRY(mat__cont_get_next_poly(cont, &index, &p));
+        if (!p)
+            return 0;
+        TOV_TRY(mat__poly_change_dir(p));
+    }
+}
+
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
 {
     *out = NULL;
@@ -1848,13 +1880,22 @@ int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
     mat_cont_struc *cont = NULL;
     TOV_TRY(mat__cont_create(100, &cont));
     int islands = 0;
-    bool mark = false;
+    bool mark = false, swallowtail = false;
+    const bool shrinks = (eng->is_island != 0) != (eng->positive != 0);
     for (int i = 0; i < loops->num; i++) {
         mat_cont_struc *p = NULL;
         if (loops->loops[i].num == 0 || mat_vec_loop_to_poly(&loops->loops[i], &p) != 0 || !p)
             continue;
         const bool isl = MAT_POLY_GET_ISLAND(p) != 0;
         bool add = isl != (eng->is_island != 0) || within_box(MAT_POLY_LIM(p)->e.lim.limits, eng->box, tol);
+        /* What is left of a polygon that shrinks has no piece of the
+         * other orientation: its outside only grows and stays in one
+         * piece.  Such a loop is a swallowtail of the line, stored by the
+         * closing corner or a forced keep; where it overlaps the pieces
+         * it cuts a notch out of them, elsewhere it lies outside them
+         * (and can lie outside the input).  The clean-up settles both. */
+        if (add && isl != (eng->is_island != 0) && shrinks)
+            swallowtail = true;
         if (add && isl && eng->is_island && islands > 0) {
             int dist = 0, inter = 0, inc = 0;
             const int st = mat_vec_measure(cont, p, DIST_MODE_FULL, 0, &dist, &inter, &inc);
@@ -1879,10 +1920,18 @@ int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
             return TOV_TRACED(st);
         }
     }
-    if (mark) {
-        const int st = mat_vec_cop_clean(&cont, 1, eng->no_pre);
+    if (mark || swallowtail) {
+        /* The clean-up unites islands and takes holes away; a hole's
+         * pieces are holes, so they go through it turned round. */
+        const bool turn = !eng->is_island;
+        int st = turn ? turn_polys(cont) : 0;
+        if (st == 0)
+            st = mat_vec_cop_clean(&cont, 1, eng->no_pre);
+        if (st == 0 && turn && cont)
+            st = turn_polys(cont);
         if (st != 0) {
-            mat__cont_free(cont);
+            if (cont)
+                mat__cont_free(cont);
             return TOV_TRACED(st);
         }
     }

@@ -223,6 +223,13 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
             GEOSGeom_destroy_r(geos.h, clip);
             compared++;
         }
+        /* What is left of a shrinking polygon has its orientation only;
+         * the region arithmetic above would hide a stray piece. */
+        if (out && (hole ? d > 0 : d < 0)) {
+            for (const mat_cont_struc *q : polys_of(out)) {
+                EXPECT_EQ(MAT_POLY_GET_ISLAND(q) == 0, hole) << "case " << t << " d " << d;
+            }
+        }
         GEOSGeom_destroy_r(geos.h, in);
         GEOSGeom_destroy_r(geos.h, want);
         GEOSGeom_destroy_r(geos.h, got);
@@ -321,6 +328,174 @@ TEST_F(VecOffset, MitresMeetingInOnePoint)
     GEOSGeom_destroy_r(geos.h, in);
     GEOSGeom_destroy_r(geos.h, want);
     GEOSGeom_destroy_r(geos.h, got);
+}
+
+/* Shrinks whose offset line closes on a swallowtail: the start corner's
+ * mitre reaches back over the pieces already cut off, so the line that is
+ * left is a loop of the other orientation, partly outside the input.
+ * Nothing of it may stay: where it overlaps a piece it cuts the notch that
+ * GEOS's buffer has there, elsewhere it goes away. */
+TEST_F(VecOffset, ShrinkLeavesNoSwallowtail)
+{
+    struct {
+        std::vector<point> pts;
+        double d;
+        bool hole;
+    } cases[] = {
+        /* A hole shrunk past its sharp top: the swallowtail was an island
+         * reaching 27,000 units out of the hole. */
+        {{{35838, 234294}, {4155, 163543}, {-189733, -47526}, {95729, -215970}, {101158, -78883}, {266065, -43320}},
+         55976,
+         true},
+        /* An island whose swallowtail (a hole) also carried the notch of a
+         * long mitre wedge. */
+        {{{189214, -52534},
+          {29644, -95935},
+          {-74551, -83270},
+          {-167690, -113374},
+          {-138454, 22335},
+          {-133650, 175407},
+          {-49135, 120177},
+          {3684, 103069},
+          {33274, 213496},
+          {49031, 86920},
+          {95551, 157258},
+          {93496, 147608},
+          {55483, 51328},
+          {78600, 6003}},
+         -47424,
+         false},
+        /* A hole that shrinks away entirely: the swallowtail was all that
+         * was left. */
+        {{{108586, 27975}, {-80727, 62239}, {-360657, 51916}, {85057, -130645}}, 77983, true},
+    };
+    OffGeos geos;
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(k++);
+        mat_cont_struc *poly = off_poly_pts(c.pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) == 0, c.hole);
+        for (int drive = 0; drive < 2; drive++) {
+            mat_cont_struc *out = nullptr;
+            if (drive)
+                ASSERT_EQ(mat__vec_offset_poly(poly, c.d, 0, &out), 0);
+            else
+                ASSERT_EQ(mat_vec_offset_core(poly, c.d, -1, 0, 0, &out, 1), 0);
+            Freer g{out};
+            if (out) {
+                for (const mat_cont_struc *q : polys_of(out)) {
+                    EXPECT_EQ(MAT_POLY_GET_ISLAND(q) == 0, c.hole) << drive;
+                }
+            }
+            GEOSGeometry *in = geos.area(poly, 1, c.hole);
+            GEOSGeometry *want = geos.mitre_buffer(in, c.hole ? -c.d : c.d);
+            GEOSGeometry *got = geos.area(out, 1, c.hole);
+            /* Inside the input; the same pieces as GEOS's buffer. */
+            GEOSGeometry *outside = GEOSDifference_r(geos.h, got, in);
+            EXPECT_LT(geos.area_of(outside), 1.0) << drive;
+            EXPECT_EQ(GEOSGetNumGeometries_r(geos.h, got), GEOSGetNumGeometries_r(geos.h, want)) << drive;
+            if (geos.area_of(want) > 0) {
+                EXPECT_LE(geos.hausdorff(got, want), 2.0) << drive;
+            } else {
+                EXPECT_EQ(out, nullptr) << drive;
+            }
+            GEOSGeom_destroy_r(geos.h, outside);
+            GEOSGeom_destroy_r(geos.h, in);
+            GEOSGeom_destroy_r(geos.h, want);
+            GEOSGeom_destroy_r(geos.h, got);
+        }
+    }
+}
+
+/* Zig-zags narrower than a fifth of the distance, offset toward the side
+ * where their sliver is material to keep: a spike of a growing island, a
+ * notch of a shrinking one.  Cut before offsetting, the sliver's margin
+ * went with it (8,575, 4,707 and 9,042 units into the margin). */
+TEST_F(VecOffset, FoldsKeepTheirMargin)
+{
+    struct {
+        std::vector<point> pts;
+        double d;
+    } cases[] = {
+        {{{85429, -161163},
+          {39090, -155338},
+          {-27125, -150207},
+          {-23334, -124298},
+          {-128464, -101845},
+          {-215213, -64592},
+          {-221552, 105095},
+          {-28725, 148875},
+          {72616, 140205},
+          {140474, 139109},
+          {125334, 86225},
+          {174531, 61360},
+          {104055, 26335},
+          {113739, 25107}},
+         43351},
+        {{{125226, -69964},
+          {97272, -63907},
+          {99324, -69168},
+          {29852, -44674},
+          {59282, -115958},
+          {-16874, -50377},
+          {-123114, -113397},
+          {-62826, 11389},
+          {-14018, 91396},
+          {49962, 79414}},
+         27861},
+        {{{118653, -296979},
+          {-30021, -635100},
+          {-99807, -658027},
+          {-123528, -499853},
+          {-295798, -208844},
+          {-528625, 485073},
+          {-107225, 252452},
+          {44091, 718193},
+          {46797, 708574},
+          {331010, 878264},
+          {446245, 364001},
+          {395613, 53315}},
+         -54450},
+    };
+    for (const auto &c : cases) {
+        mat_cont_struc *poly = off_poly_pts(c.pts);
+        ASSERT_TRUE(poly);
+        Freer f{poly};
+        ASSERT_TRUE(MAT_POLY_GET_ISLAND(poly));
+        expect_like_geos(poly, c.d, 2.0);
+    }
+    /* A spike 400 units wide out of a square's top: cut before a shrink,
+     * which takes it away anyway; kept for a growth, which must cover it. */
+    mat_cont_struc *spiked = off_poly_pts(
+        {{0, 0}, {0, 100000}, {50000, 100000}, {50200, 130000}, {50400, 100000}, {100000, 100000}, {100000, 0}});
+    ASSERT_TRUE(spiked);
+    Freer f{spiked};
+    for (double d : {-10000.0, 10000.0}) {
+        mat_cont_struc *copy = nullptr;
+        ASSERT_EQ(mat__cont_dup(spiked, &copy), 0);
+        Freer g{copy};
+        ASSERT_EQ(mat_vec_fold_pass(copy, 2000, d), 0);
+        EXPECT_EQ(copy->e.poly.nedge, d < 0 ? 6 : 7) << d;
+        if (d < 0) {
+            expect_like_geos(spiked, d, 2.0);
+            continue;
+        }
+        /* The grown spike covers its margin: the round buffer 2 units
+         * short of d lies inside the result. */
+        mat_cont_struc *out = nullptr;
+        ASSERT_EQ(mat__vec_offset_poly(spiked, d, 0, &out), 0);
+        Freer h{out};
+        OffGeos geos;
+        GEOSGeometry *in = geos.area(spiked, 1);
+        GEOSGeometry *margin = GEOSBuffer_r(geos.h, in, d - 2, 16);
+        GEOSGeometry *got = geos.area(out, 1);
+        GEOSGeometry *bare = GEOSDifference_r(geos.h, margin, got);
+        EXPECT_LT(geos.area_of(bare), 1.0);
+        for (GEOSGeometry *g : {in, margin, got, bare})
+            GEOSGeom_destroy_r(geos.h, g);
+    }
 }
 
 /* A slit one unit wide, as a union leaves between shapes that touch along
