@@ -960,6 +960,10 @@ static int close_loop(sa *loop)
             P = q;
         }
     }
+    /* The crossing of two segments sits on their true offset lines, as
+     * where the line itself is cut. */
+    if (cut >= 0 && is_seg(&loop->s[cut]) && is_seg(lastr))
+        exact_corner(&loop->s[cut].e.seg, &lastr->e.seg, 8, &P);
     if (cut > 0)
         TOV_TRY(mat_vec_sa_delete(loop, 0, cut - 1));
     TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
