@@ -1780,7 +1780,11 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(store_copy(eng->loops, line));
         return 0;
     }
-    /* The line closed by itself. */
+    /* The line closed by itself.  What is left of it may be no loop at all
+     * (two segments back and forth, when the line started on a short
+     * mitre piece that the last cut left behind): it holds no area. */
+    if (!loop_is_proper(line))
+        return 0;
     bool in = false, built = false;
     int orient = 0;
     limits pb;
