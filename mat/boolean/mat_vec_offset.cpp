@@ -275,18 +275,6 @@ static int split_two(mat_cont_struc **poly_p)
  * direction both have the arc's sign: negative for clockwise) and the arc
  * rises at most the tolerance over its chord, so that the segment stays
  * within the tolerance of the arc.
- *
- * Then each edge longer than the tolerance whose offset reaches down to the
- * box's top and is at least the tolerance wide or high is joined to the
- * previous offset edge, so that a start its neighbour cuts back is measured
- * where the corner leaves it.  The previous offset is the one the last join
- * left (its start already cut by its own corner), or the raw offset when it
- * was not joined; one within the tolerance is not joined.  The pieces of
- * the join count with an arc's top above both its ends, a segment's start
- * above its end inside the box's x range, never above the box's top; only
- * a strictly higher piece moves the answer, so that the previous edge's
- * piece, measured again at the next corner, keeps its own edge.  A shrink
- * passes over every corner that needs a mitre piece between two segments.
  */
 static int choose_start(mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p)
 {
@@ -324,13 +312,6 @@ static int choose_start(mat_cont_struc *poly, double distance, const limits *box
     }
     long long best = -2147483647LL;
     int answer = 0;
-    /* The previous offset edge, at first that of the last edge. */
-    mat_cont_struc prev;
-    bool have_prev = mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(poly, n - 1), &prev) == 0;
-    /* A shrink (an island inwards, a hole outwards) cuts its mitres off
-     * wherever a part vanishes: they are not measured. */
-    const bool shrinks = MAT_POLY_GET_ISLAND(poly) ? distance < 0 : distance > 0;
-    mat_vec_exact_reset();
     for (int h = 0; h < n; h++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly, h);
         if (is_seg(e) && pt_dist(e->e.seg.ps, e->e.seg.pe) + 0.5 <= tol)
@@ -340,54 +321,23 @@ static int choose_start(mat_cont_struc *poly, double distance, const limits *box
             continue;
         limits ob;
         TOV_TRY(edge_box(&off, &ob));
-        /* The previous offset for the next edge: this one as its corner
-         * with its predecessor left it. */
-        mat_cont_struc next_prev = off;
-        const bool wide = (long long)ob.x_max - ob.x_min >= tol || (long long)ob.y_max - ob.y_min >= tol;
-        if (ob.y_min <= box->y_max && wide) {
-            /* The offset as its corner with the previous one leaves it. */
-            mat_cont_struc pieces[3];
-            int np = 0;
-            bool measure = true;
-            limits pb;
-            if (have_prev && edge_box(&prev, &pb) == 0 &&
-                ((long long)pb.x_max - pb.x_min >= tol || (long long)pb.y_max - pb.y_min >= tol)) {
-                sa one = {SA_MAGIC, 1, 1, &prev};
-                mat_vec_join_res j;
-                TOV_TRY(mat_vec_join(&one, &off, 1, distance, &j));
-                if (shrinks && j.tri_connect && is_seg(&prev) && is_seg(&off))
-                    measure = false;
-                if (j.connected) {
-                    next_prev = j.tri_connect ? j.third : j.second;
-                    pieces[np++] = j.first;
-                    pieces[np++] = j.second;
-                    if (j.tri_connect)
-                        pieces[np++] = j.third;
-                } else
-                    pieces[np++] = off;
-            } else
-                pieces[np++] = off;
-            for (int k = 0; measure && k < np; k++) {
-                const mat_cont_struc *pc = &pieces[k];
-                limits qb;
-                if (edge_box(pc, &qb) != 0)
-                    continue;
-                long long height = LLONG_MIN;
-                if (is_arc(pc) && qb.y_max > pc->e.curve.ps.y && qb.y_max > pc->e.curve.pe.y)
-                    height = qb.y_max;
-                else if (pc->e.seg.ps.y > pc->e.seg.pe.y && pc->e.seg.ps.x >= box->x_min &&
-                         pc->e.seg.ps.x <= box->x_max)
-                    height = pc->e.seg.ps.y;
-                if (height == LLONG_MIN || height > box->y_max)
-                    continue;
-                if (height > best) {
-                    best = height;
-                    answer = h;
-                }
-            }
+        if (ob.y_min > box->y_max || ((long long)ob.x_max - ob.x_min < tol && (long long)ob.y_max - ob.y_min < tol))
+            continue;
+        long long height = LLONG_MIN;
+        bool top_piece = false;
+        if (is_arc(&off) && ob.y_max > off.e.curve.ps.y && ob.y_max > off.e.curve.pe.y) {
+            height = ob.y_max;
+            top_piece = true;
+        } else if (off.e.seg.ps.y > off.e.seg.pe.y && off.e.seg.ps.x >= box->x_min && off.e.seg.ps.x <= box->x_max) {
+            height = off.e.seg.ps.y;
+            top_piece = true;
         }
-        prev = next_prev;
-        have_prev = true;
+        if (height == LLONG_MIN || height > box->y_max)
+            continue;
+        if (height > best || (top_piece && height == best && false)) {
+            best = height;
+            answer = h;
+        }
     }
     *edge_id_p = answer;
     return 0;
