@@ -262,6 +262,16 @@ template <mat_cont_struc *(*make)(int)> void smooth_bench(benchmark::State &stat
 mat_cont_struc *staircase_1e5(int n) { return staircase(n, 100); }
 
 void BM_SmoothStaircase(benchmark::State &state) { smooth_bench<staircase_1e5>(state, 100000); }
+/* The same staircase at several lengths, to show how the time grows, and
+ * the same with the merges of segments scanning every edge of their run at
+ * every step (the reference the run's hull replaces). */
+void BM_SmoothStaircaseSteps(benchmark::State &state) { smooth_bench<staircase_1e5>(state, (int)state.range(1)); }
+void BM_SmoothStaircaseStepsScanning(benchmark::State &state)
+{
+    mat_poly_merge_set_exhaustive(1);
+    smooth_bench<staircase_1e5>(state, (int)state.range(1));
+    mat_poly_merge_set_exhaustive(0);
+}
 void BM_SmoothChordCircle(benchmark::State &state) { smooth_bench<chord_circle>(state, 10000); }
 /* Long nearly straight runs: each step of a run tests the whole run
  * against the new chord, in the vertex reduction and, above tol 500, in the
@@ -275,6 +285,12 @@ void BM_SmoothArcFitRoundedRect(benchmark::State &state) { smooth_bench<chorded_
 BENCHMARK(BM_SmoothArcFitCutCircle)->Arg(2540)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothArcFitRoundedRect)->Arg(2540)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothStaircase)->Arg(254)->Arg(2540)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothStaircaseSteps)
+    ->Args({2540, 5000})
+    ->Args({2540, 10000})
+    ->Args({2540, 20000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothStaircaseStepsScanning)->Args({2540, 5000})->Args({2540, 10000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothChordCircle)->Arg(254)->Arg(2540)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothJitteredRect)
     ->Args({254, 10000})

@@ -19,6 +19,7 @@
 
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_rays.h"
+#include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/boolean/mat_cop_xp.h"
 #include "mat/query/mat_query.h"
@@ -223,6 +224,49 @@ struct ray_answer {
     dpt bp;
 };
 
+/* One edge of a slab ray: false when the chain walk must answer (a
+ * failed test, a bad index); *stop at a boundary edge. */
+static bool slab_ray_edge(const local_edges_control *pool, int i, double x, double y, ray_answer *ans, int *crossings,
+                          bool *stop)
+{
+    if (i < 0 || i >= *pool->num_alloc)
+        return false;
+    int st = 0;
+    const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &ans->bp, &st);
+    if (st != 0)
+        return false;
+    if (t == ON_BOUNDARY) {
+        ans->hit = i;
+        *stop = true;
+        return true;
+    }
+    *crossings += t;
+    return true;
+}
+
+/* The chain walk's answer from the edges of the slab holding y and those
+ * appended since the table was built, in chain order: every other edge
+ * misses the ray's height, so it neither crosses nor stops the ray and
+ * its test has no failure.  False when the chain walk must answer. */
+static bool slab_ray(const g_cont *g, const mat_cop_slabs *t, double x, double y, ray_answer *ans)
+{
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    int crossings = 0;
+    bool stop = false;
+    ans->hit = -1;
+    const int s = mat_cop_slab_of(t, y);
+    for (int j = t->start[s]; j < t->start[s + 1] && !stop; j++)
+        if (!slab_ray_edge(pool, t->edge[t->rank[j]], x, y, ans, &crossings, &stop))
+            return false;
+    for (int i = mat_cop_edge_at(pool, t->last)->next; i != -1 && !stop; i = mat_cop_edge_at(pool, i)->next)
+        if (!slab_ray_edge(pool, i, x, y, ans, &crossings, &stop))
+            return false;
+    (void)g;
+    ans->bv = ans->hit >= 0 ? MAT_COP_BV_BOUNDARY : ((crossings & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT);
+    mat_cop_count_slab_ray();
+    return true;
+}
+
 /* The ray through every box-index hit up to the border (or every edge of
  * a graph without an index), stopping at the first boundary edge. */
 static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
@@ -248,6 +292,9 @@ static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
             crossings += t;
         }
     } else {
+        mat_cop_slabs *t = mat_cop_slabs_for(g);
+        if (t != nullptr && mat_cop_slabs_fresh(t, g, pool) && slab_ray(g, t, x, y, ans))
+            return 0;
         for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
             const int t = edge_test(mat_cop_edge_at(pool, i), x, y, &ans->bp, &st);
@@ -516,6 +563,10 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         return 0;
     const int alloc_local_edges = *pool->num_alloc;
     int prev = -1;
+    /* rays against an index-less b test the edges near their height */
+    mat_cop_slabs_scope slabs;
+    if (b->index_id < 0)
+        mat_cop_slabs_build(&slabs.t, b, pool);
     /* The walk uses the engine's hit list only while b, located against,
      * does not need it. */
     if (a->index_id >= 0 && b->index_id < 0) {

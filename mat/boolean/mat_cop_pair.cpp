@@ -19,6 +19,7 @@
 #include <math.h>
 
 #include "mat/boolean/mat_cop_exact.h"
+#include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/boolean/mat_cop_xp.h"
 #include "mat/query/mat_int.h"
@@ -289,6 +290,30 @@ static bool rational_side(double o, double bound, double shift, double d_from, d
     return strict ? v > 0 : v >= 0;
 }
 
+/* True when p and q lie on one side of the line through a and b, both
+ * more than 2e-6 from it, decided in doubles with a bound of their
+ * error.  Then the lines cross beyond the end of pq by more than 2e-6
+ * along pq, so outside pq's box widened by 1e-6 (a coordinate moves by at
+ * least 1/sqrt(2) of the distance): two segments whose directions differ
+ * cannot cross there. */
+static bool ends_clear_of_line(const dpt &a, const dpt &b, const dpt &p, const dpt &q)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double tp1 = dx * (p.y - a.y), tp2 = dy * (p.x - a.x);
+    const double tq1 = dx * (q.y - a.y), tq2 = dy * (q.x - a.x);
+    const double op = tp1 - tp2, oq = tq1 - tq2;
+    /* every difference and product above is within a few units of
+     * roundoff of its exact value; 1e-15 of the terms covers them all */
+    const double ep = 1e-15 * (fabs(tp1) + fabs(tp2)), eq = 1e-15 * (fabs(tq1) + fabs(tq2));
+    /* distance > 2C  <=  |orientation| > 2C (|dx| + |dy|) >= 2C |ab| */
+    const double need = 2.0 * C * (fabs(dx) + fabs(dy)) * (1.0 + 1e-12);
+    if (op > 0.0 && oq > 0.0)
+        return op - ep > need && oq - eq > need;
+    if (op < 0.0 && oq < 0.0)
+        return -op - ep > need && -oq - eq > need;
+    return false;
+}
+
 /* Two sloped segments. */
 static int sloped_sloped(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
@@ -355,6 +380,8 @@ static int sloped_sloped(const local_edge *e1, const local_edge *e2, dpt points[
         return 0;
     }
     if (shared_end(e1, e2))
+        return 0;
+    if (mat_cop_slab_mode() == 0 && (ends_clear_of_line(a1, b1, a2, b2) || ends_clear_of_line(a2, b2, a1, b1)))
         return 0;
     /* p = a1 + (num / den) d1, num = cross(a2 - a1, d2), den = cross(d1, d2) */
     auto num = [&](auto z) {
@@ -780,6 +807,113 @@ int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *cro
     return 0;
 }
 
+/* The pairs of edge e1 with the edges of g_c2, in g_c2's chain order from
+ * e2 on, as the chain walk tests them. */
+struct pair_walk {
+    g_cont *g_c1, *g_c2;
+    local_edges_control *pool;
+    ind_list *hits;
+    bool indexed;
+    long long limit;
+    char *crossed;
+};
+
+/* One pair: tested when the boxes meet, both edges split at their
+ * crossings, e1's new pieces queued for their own pairs. */
+static int pair_one(const pair_walk *w, int e1, int e2)
+{
+    local_edges_control *pool = w->pool;
+    if (!mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &mat_cop_edge_at(pool, e2)->limits))
+        return 0;
+    int new_edges[10];
+    int num_new = 0;
+    char split = 0;
+    TOV_TRY(mat_cop_intersect_pair(w->g_c1, e1, w->g_c2, e2, &split, new_edges, &num_new));
+    if (split) {
+        *w->crossed = 1;
+        const long long num_e_limit1 = w->limit, num_e_limit2 = w->limit;
+        if (!(w->g_c1->num < num_e_limit1 && w->g_c2->num < num_e_limit2)) {
+            mat_cop_quiet_record("g_c1->num < num_e_limit1 && g_c2->num < num_e_limit2", __FILE__, __LINE__);
+            return ERR_ARG;
+        }
+        if (w->indexed)
+            for (int i = 0; i < num_new; i++)
+                TOV_TRY(mat_cop_hits_push(w->hits, new_edges[i]));
+    }
+    return 0;
+}
+
+/* The rest of g_c2's chain from e2 on. */
+static int pair_chain(const pair_walk *w, int e1, int e2)
+{
+    while (e2 != -1) {
+        TOV_TRY(pair_one(w, e1, e2));
+        e2 = mat_cop_edge_at(w->pool, e2)->next;
+    }
+    return 0;
+}
+
+/* The same pairs from the slab table of g_c2: the listed edges of the
+ * slabs e1's height meets, in chain order, then the edges appended since
+ * the build.  An edge of no such slab has a box at other heights than
+ * e1's; boxes only shrink under splits, and a split that would let one
+ * grow (g_c2's table goes stale, or e1's box passes its heights at the
+ * start) hands the rest of the chain to the chain walk. */
+static int pair_slabs(const pair_walk *w, mat_cop_slabs *t, int e1)
+{
+    local_edges_control *pool = w->pool;
+    const double ya = mat_cop_edge_at(pool, e1)->limits.y_min, yb = mat_cop_edge_at(pool, e1)->limits.y_max;
+    const int s0 = mat_cop_slab_of(t, ya), s1 = mat_cop_slab_of(t, yb);
+    /* the slabs stop answering when g_c2's table goes stale or e1's own
+     * box grows past its heights at the start */
+    auto must_walk = [&]() {
+        const dlimits *l = &mat_cop_edge_at(pool, e1)->limits;
+        return t->stale || l->y_min < ya || l->y_max > yb;
+    };
+    long long tested = 0;
+    if (s0 == s1) {
+        for (int j = t->start[s0]; j < t->start[s0 + 1]; j++) {
+            const int e2 = t->edge[t->rank[j]];
+            TOV_TRY(pair_one(w, e1, e2));
+            tested++;
+            if (must_walk()) {
+                mat_cop_count_slab_pairs(tested);
+                return TOV_TRACED(pair_chain(w, e1, mat_cop_edge_at(pool, e2)->next));
+            }
+        }
+    } else {
+        /* the union of the slabs in chain order: a bit per rank */
+        int lo_word = t->n, hi_word = -1;
+        for (int s = s0; s <= s1; s++)
+            for (int j = t->start[s]; j < t->start[s + 1]; j++) {
+                const int r = t->rank[j];
+                t->bits[r >> 6] |= 1ULL << (r & 63);
+                lo_word = (r >> 6) < lo_word ? (r >> 6) : lo_word;
+                hi_word = (r >> 6) > hi_word ? (r >> 6) : hi_word;
+            }
+        for (int wd = lo_word; wd <= hi_word; wd++) {
+            while (t->bits[wd] != 0) {
+                const int r = (wd << 6) + __builtin_ctzll(t->bits[wd]);
+                t->bits[wd] &= t->bits[wd] - 1;
+                const int e2 = t->edge[r];
+                int st = pair_one(w, e1, e2);
+                tested++;
+                const bool walk = st == 0 && must_walk();
+                if (walk)
+                    st = pair_chain(w, e1, mat_cop_edge_at(pool, e2)->next);
+                if (st != 0 || walk) {
+                    for (int v = wd; v <= hi_word; v++)
+                        t->bits[v] = 0;
+                    mat_cop_count_slab_pairs(tested);
+                    return TOV_TRACED(st);
+                }
+            }
+        }
+    }
+    mat_cop_count_slab_pairs(tested);
+    return TOV_TRACED(pair_chain(w, e1, mat_cop_edge_at(pool, t->last)->next));
+}
+
 int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
 {
     TOV_CHECK(TOV_PTR_OK(g_c1) && TOV_PTR_OK(g_c2) && TOV_PTR_OK(crossed),
@@ -793,7 +927,6 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         return 0;
     const int larger = g_c1->num > g_c2->num ? g_c1->num : g_c2->num;
     const long long limit = 20LL * larger;
-    const long long num_e_limit1 = limit, num_e_limit2 = limit;
 
     const bool indexed = g_c1->index_id >= 0;
     ind_list *hits = &eng->hits;
@@ -802,33 +935,20 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         TOV_TRY(tov__2d_find(g_c1->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
                              mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
     }
+    const pair_walk w = {g_c1, g_c2, pool, hits, indexed, limit, crossed};
+    /* g_c2's edges near each e1's height */
+    mat_cop_slabs_scope slabs;
+    mat_cop_slabs_build(&slabs.t, g_c2, pool);
     int h = 0;
     int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
     while (e1 != -1) {
         if (indexed)
             mat_cop_prefetch_hit(pool, hits, h);
         if (mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &g_c2->limits)) {
-            int e2 = g_c2->first;
-            while (e2 != -1) {
-                int new_edges[10];
-                int num_new = 0;
-                if (mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &mat_cop_edge_at(pool, e2)->limits)) {
-                    char split = 0;
-                    TOV_TRY(mat_cop_intersect_pair(g_c1, e1, g_c2, e2, &split, new_edges, &num_new));
-                    if (split) {
-                        *crossed = 1;
-                        if (!(g_c1->num < num_e_limit1 && g_c2->num < num_e_limit2)) {
-                            mat_cop_quiet_record("g_c1->num < num_e_limit1 && g_c2->num < num_e_limit2", __FILE__,
-                                                 __LINE__);
-                            return ERR_ARG;
-                        }
-                        if (indexed)
-                            for (int i = 0; i < num_new; i++)
-                                TOV_TRY(mat_cop_hits_push(hits, new_edges[i]));
-                    }
-                }
-                e2 = mat_cop_edge_at(pool, e2)->next;
-            }
+            if (mat_cop_slabs_fresh(&slabs.t, g_c2, pool))
+                TOV_TRY(pair_slabs(&w, &slabs.t, e1));
+            else
+                TOV_TRY(pair_chain(&w, e1, g_c2->first));
         }
         if (indexed) {
             h++;

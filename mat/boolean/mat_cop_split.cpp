@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "mat/boolean/mat_cop_exact.h"
+#include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "mat/shape/mat_trans.h"
@@ -255,7 +256,9 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
     local_edge *n = mat_cop_edge_at(pool, ni);
     const int32_t e_next = e->next, e_prev = e->prev, e_next_touched = e->next_touched;
     const uint16_t keep_flags = (uint16_t)(e->f & (MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
+    const dlimits old_box = e->limits;
     *e = head;
+    mat_cop_slabs_split(g, &old_box, &e->limits);
     e->next = e_next;
     e->prev = e_prev;
     e->next_touched = e_next_touched;

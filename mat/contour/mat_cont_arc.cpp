@@ -169,7 +169,18 @@ static int ring(const arc_frame *f, mat_cont_struc **out)
 }
 
 /* Round caps over a stroke that covers its arc's centre: the outer arc and
- * the two caps meeting at the crossing of the end circles nearer pc. */
+ * the two caps meeting where the end circles cross.
+ *
+ * Of the two crossings, the one on the arc's side of the chord lies inside
+ * the disc about the arc's midpoint (strictly, once the stroke is wider
+ * than the radius), and the other lies no nearer than r to any point of
+ * the arc (the arc's ends are its nearest points), so it is where the
+ * caps meet: the crossing farther from the arc's midpoint.  Choosing it
+ * from the caps' own intersection is fragile: the caps end at the rounded
+ * crossing, and their integer circles cross a unit or two away from it,
+ * which read as a second crossing sent the caps on round to the inner
+ * crossing -- a boundary through the middle of the stroke, where every
+ * distance query then found crossings that are not there. */
 static int mat_cont_arc_covered_poly(const arc_frame *f, ip *list, mat_cont_struc **out)
 {
     const mat_curve *c = &f->c;
@@ -189,11 +200,10 @@ static int mat_cont_arc_covered_poly(const arc_frame *f, ip *list, mat_cont_stru
 
     point meet = x;
     if (two) {
-        mat_cont_struc end_cap = mat_cont_curve_rec(outer.pe, x, c->pe, 1);
-        mat_cont_struc start_cap = mat_cont_curve_rec(x, outer.ps, c->ps, 1);
-        TOV_TRY(mat__int_curve2curve(&end_cap.e.curve, &start_cap.e.curve, list, 0));
-        if (list->num > 1 ||
-            (list->num == 1 && (llabs((long long)list->pt[0].x - x.x) > 1 || llabs((long long)list->pt[0].y - x.y) > 1)))
+        const double mid = f->a + f->s / 2.0;
+        const double mx = (double)c->pc.x + f->d / 2.0 * cos(mid), my = (double)c->pc.y + f->d / 2.0 * sin(mid);
+        const double dx2 = hypot((double)x.x - mx, (double)x.y - my), dy2 = hypot((double)y.x - mx, (double)y.y - my);
+        if (dy2 > dx2)
             meet = y;
     }
     mat_cont_struc edges[3] = {mat_cont_curve_rec(outer.ps, outer.pe, c->pc, 1)};

@@ -302,9 +302,10 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
  * while the result stays within tol of the polygon. */
 int mat_poly_merge_neighbours(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, int n, int tol,
                               int *num_ignored);
-/* on != 0: the merging of segments scans every polygon edge of a run at
- * every step instead of first testing the run's hull (the reference for
- * tests; the results are the same). */
+/* on != 0: the merging of segments (and the joint repair's merging of short
+ * segments) scans every polygon edge of a run at every step instead of
+ * first testing the run's hull (the reference for tests; the results are
+ * the same). */
 void mat_poly_merge_set_exhaustive(int on);
 /* Counts the consecutive polygon edges from `start` (below `end`) that lie
  * in the band of the arc: farther than radius - tol from its centre, inside

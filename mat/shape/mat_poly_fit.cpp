@@ -831,6 +831,14 @@ static void take_arc(mat_poly_smooth_edge *p, mat_poly_smooth_edge *c, const mat
     (*num_ignored)++;
 }
 
+/* The hull shortcut of the segment merges (pass 3 below) serves the short
+ * merges of the joint repair too: there also the left member stays while
+ * the right one moves on, so the set of polygon edges to hold only grows. */
+static void band_reset(void);
+static int band_decide(const mat_cont_struc *poly, int pi, int ci, const point *ps, const point *pe, int tol);
+/* A test switch for the process, not work state: the full scans only. */
+static int s_merge_exhaustive = 0;
+
 int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edges, int n, int tol,
                            char skip_parallel, int *num_ignored)
 {
@@ -841,6 +849,7 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
     TOV_ASSERT(n >= 0 && n <= poly->e.poly.nedge, MAT_POLY_ERR_ARG);
     const long long limit = skip_parallel ? tol / 2 : 100;
 
+    band_reset(); /* the ends kept belong to the last table's polygon */
     int pi = next_valid(edges, n, -1);
     int ci = pi < n ? next_valid(edges, n, pi) : n;
     while (pi < n && ci < n) {
@@ -886,9 +895,13 @@ int mat_poly_repair_joints(const mat_cont_struc *poly, mat_poly_smooth_edge *edg
              * would walk the side away from the polygon without bound. */
             int joined = 0;
             if (p->is_short || c->is_short) {
-                int count = 0, stop = 0, end = next_valid(edges, n, ci);
-                TOV_TRY(mat_poly_line_band(tol, pi, poly, end, &p->ps, &c->pe, &count, &stop));
-                joined = stop == end;
+                const int end = next_valid(edges, n, ci);
+                joined = s_merge_exhaustive ? -1 : band_decide(poly, pi, end - 1, &p->ps, &c->pe, tol);
+                if (joined < 0) {
+                    int count = 0, stop = 0;
+                    TOV_TRY(mat_poly_line_band(tol, pi, poly, end, &p->ps, &c->pe, &count, &stop));
+                    joined = stop == end;
+                }
             }
             if (!joined) {
                 /* both stay */
@@ -985,8 +998,6 @@ static thread_local int s_band_pending = 0; /* added ends not yet in the hull, a
 static thread_local int s_band_start = -1;  /* polygon edge the run starts at, -1: none */
 static thread_local int s_band_next = 0;    /* first polygon edge whose ends are not added */
 static thread_local int s_band_full = 0;    /* arc edge in the run or buffers outgrown */
-/* A test switch for the process, not work state. */
-static int s_merge_exhaustive = 0;
 
 void mat_poly_merge_set_exhaustive(int on)
 {

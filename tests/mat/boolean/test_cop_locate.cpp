@@ -17,9 +17,11 @@
 #include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_rays.h"
+#include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/query/mat_query.h"
+#include "mat/shape/mat_poly.h"
 #include "tov/tov_2d.h"
 
 namespace {
@@ -483,6 +485,108 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     mat_cop_set_ray_cache_min(2048);
+    reset_engine_graphs();
+}
+
+/* A clockwise polygon operand of the ring's vertices (given counter-
+ * clockwise), each vertex rounded to the unit. */
+cont_op ring_op(const std::vector<dpt> &ring, int op)
+{
+    mat_cont_struc *poly = nullptr;
+    EXPECT_EQ(mat__poly_create((int)ring.size() + 4, &poly), 0);
+    for (size_t i = ring.size(); i-- > 0;) {
+        mat_cont_struc e;
+        memset(&e, 0, sizeof e);
+        MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
+        e.e.seg.ps = {(int)llround(ring[i].x), (int)llround(ring[i].y)};
+        e.e.seg.pe = e.e.seg.ps;
+        mat__poly_add_edges(&poly, &e, 1);
+    }
+    mat__poly_close(poly);
+    return cont_shape_op(poly, op);
+}
+
+/* A flattened layer: many-sided pads, stadiums and rectangles with
+ * subdivided sides (level vertices, collinear runs), on a coarse lattice
+ * so that vertices meet vertices and edges overlap; some operands
+ * repeated (boundary on every vertex), ops 1, 2 and 3. */
+std::vector<cont_op> flat_layer(std::mt19937_64 &rng, int n, double base)
+{
+    const int step = 20000;
+    std::uniform_int_distribution<int> at(0, 40), size(2, 12), sides(24, 96), pick(0, 9);
+    std::vector<cont_op> ops;
+    for (int k = 0; k < n; k++) {
+        const double x = base + at(rng) * step, y = base + at(rng) * step, r = size(rng) * step / 2.0;
+        const int op = k == 0 ? 1 : (pick(rng) < 7 ? 1 : (pick(rng) < 5 ? 2 : 3));
+        std::vector<dpt> ring;
+        switch (pick(rng) % 3) {
+        case 0: { /* a pad of many sides */
+            const int m = sides(rng);
+            const double turn = pick(rng) * 0.1;
+            for (int i = 0; i < m; i++)
+                ring.push_back({x + r * cos(turn + 2 * M_PI * i / m), y + r * sin(turn + 2 * M_PI * i / m)});
+            break;
+        }
+        case 1: { /* a stadium from (x, y) along a lattice direction */
+            const int dir = pick(rng) % 4, m = sides(rng) / 2;
+            const double len = size(rng) * step, w = step / 2.0;
+            const double ux = dir == 1 ? 0 : (dir == 3 ? 0.6 : 1), uy = dir == 0 ? 0 : (dir == 3 ? -0.8 : 1);
+            const double l = hypot(ux, uy), dx = ux / l, dy = uy / l;
+            const double a0 = atan2(dy, dx);
+            for (int i = 0; i <= m; i++) /* the far cap */
+                ring.push_back({x + len * dx + w * cos(a0 - M_PI / 2 + M_PI * i / m),
+                                y + len * dy + w * sin(a0 - M_PI / 2 + M_PI * i / m)});
+            for (int i = 0; i <= m; i++) /* the near cap */
+                ring.push_back({x + w * cos(a0 + M_PI / 2 + M_PI * i / m), y + w * sin(a0 + M_PI / 2 + M_PI * i / m)});
+            break;
+        }
+        default: { /* a rectangle with every side cut in m pieces */
+            const int m = size(rng) * 2;
+            const double w = size(rng) * step, h = size(rng) * step;
+            for (int i = 0; i < m; i++)
+                ring.push_back({x + w * i / m, y});
+            for (int i = 0; i < m; i++)
+                ring.push_back({x + w, y + h * i / m});
+            for (int i = 0; i < m; i++)
+                ring.push_back({x + w - w * i / m, y + h});
+            for (int i = 0; i < m; i++)
+                ring.push_back({x, y + h - h * i / m});
+        }
+        }
+        ops.push_back(ring_op(ring, op));
+        if (pick(rng) == 0)
+            ops.push_back(ring_op(ring, 1));
+    }
+    return ops;
+}
+
+/* Rays against the operand graph and its edge pairs taken from the slab
+ * tables give the same bytes as the walks along its whole chain. */
+TEST(CopLocate, SlabTablesGiveTheChainWalksAnswers)
+{
+    std::mt19937_64 rng(2424);
+    const int lists = cop_test_count(12, 3), n = cop_test_count(90, 40);
+    const long long rays = mat_cop_slab_rays(), pairs = mat_cop_slab_pairs();
+    for (int k = 0; k < lists; k++) {
+        /* each run gets its own copy: a retry may rewrite the operands */
+        std::vector<unsigned char> bytes[2];
+        int status[2] = {-1, -1};
+        const std::mt19937_64 at_list = rng;
+        for (int literal = 1; literal >= 0; literal--) {
+            rng = at_list;
+            const std::vector<cont_op> layer = flat_layer(rng, n, k % 3 == 2 ? 268435456.0 : 0.0);
+            mat_cop_set_slab_mode(literal);
+            bytes[literal] = operation_bytes(layer, &status[literal]);
+            for (const cont_op &c : layer)
+                mat__cont_free(c.shape.s.cont);
+        }
+        EXPECT_EQ(status[1], 0) << "list " << k;
+        EXPECT_EQ(status[0], status[1]) << "list " << k;
+        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
+        EXPECT_EQ(bytes[0], bytes[1]) << "list " << k;
+    }
+    EXPECT_GT(mat_cop_slab_rays(), rays + 100 * lists);
+    EXPECT_GT(mat_cop_slab_pairs(), pairs + 100 * lists);
     reset_engine_graphs();
 }
 

@@ -9,11 +9,13 @@
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "mat/boolean/cop_step_util.h"
 #include "mat/boolean/mat_cop_kit.h"
+#include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/query/mat_int.h"
 #include "support/log_recorder.h"
@@ -375,6 +377,56 @@ TEST(CopPair, KitSegmentIntersection)
     EXPECT_EQ(log_recorder::count_check("ip->magic == 161054"), 1);
     EXPECT_EQ(mat__cop_edge_intersect(nullptr, &b, &list, 1), 16001);
     mat__int_destruct(&list);
+}
+
+/* Random sloped pairs with the second's ends placed at chosen distances
+ * from the first's line (around the 2e-6 of the double filter, on one
+ * side and on both, beyond the first's ends, near its direction), at the
+ * origin and near 2^28: the filter never changes a code or a point. */
+TEST(CopPair, SlopedPairsFilterKeepsTheExactAnswers)
+{
+    std::mt19937_64 rng(77);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), along(-0.6, 1.6);
+    const double gaps[] = {0.0, 1e-7, 1e-6, 1.9e-6, 2e-6, 2.1e-6, 2.5e-6, 4e-6, 1e-5, 1e-3, 0.5, 3.0, 700.0};
+    int crossing = 0, none = 0;
+    for (int k = 0; k < 20000; k++) {
+        const double base = (k % 3 == 0) ? 268435456.0 : 0.0;
+        const double len = (k % 5 == 0) ? 3.0 : 2000.0;
+        const dpt a1 = {base + floor(u(rng) * 1000), base + floor(u(rng) * 1000)};
+        const dpt b1 = {a1.x + floor(u(rng) * len) + 0.25, a1.y + floor(u(rng) * len) + 0.5};
+        const double dx = b1.x - a1.x, dy = b1.y - a1.y, l = hypot(dx, dy);
+        auto near_line = [&]() {
+            const double t = along(rng), g = gaps[rng() % (sizeof gaps / sizeof gaps[0])];
+            const double side = (rng() & 1) ? 1.0 : -1.0;
+            return dpt{a1.x + t * dx - side * g * dy / l, a1.y + t * dy + side * g * dx / l};
+        };
+        local_edge e1 = seg_edge(a1.x, a1.y, b1.x, b1.y);
+        dpt a2 = near_line(), b2 = near_line();
+        if ((k & 3) == 0) /* one end well away: a steep crossing or none */
+            b2 = {a2.x + u(rng) * 500, a2.y + u(rng) * 500};
+        local_edge e2 = seg_edge(a2.x, a2.y, b2.x, b2.y);
+        if (mat_cop_ornt(&e1) != MAT_COP_ORNT_SLOPED || mat_cop_ornt(&e2) != MAT_COP_ORNT_SLOPED)
+            continue;
+        for (int order = 0; order < 2; order++) {
+            const local_edge *p = order ? &e2 : &e1, *q = order ? &e1 : &e2;
+            dpt pts[2][4] = {};
+            int code[2] = {-1, -1}, np[2] = {-1, -1};
+            for (int literal = 0; literal < 2; literal++) {
+                mat_cop_set_slab_mode(literal);
+                ASSERT_EQ(mat_cop_seg_pair(p, q, pts[literal], &code[literal], &np[literal]), 0);
+            }
+            mat_cop_set_slab_mode(0);
+            ASSERT_EQ(code[0], code[1]) << "pair " << k;
+            ASSERT_EQ(np[0], np[1]) << "pair " << k;
+            for (int i = 0; i < np[0]; i++) {
+                EXPECT_EQ(pts[0][i].x, pts[1][i].x) << "pair " << k;
+                EXPECT_EQ(pts[0][i].y, pts[1][i].y) << "pair " << k;
+            }
+            (code[1] == MAT_COP_INT_NONE ? none : crossing)++;
+        }
+    }
+    EXPECT_GT(crossing, 1000);
+    EXPECT_GT(none, 1000);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "mat/query/mat_dist.h"
 #include "mat/query/shape_test_util.h"
@@ -27,6 +28,10 @@ static const double k_oracle_sagitta = 0.1;
  * buffer of their axis with round or square ends, instead of from their
  * definition. */
 inline bool g_lines_by_buffer = false;
+/* Stroked arcs likewise: the buffer (round ends) of their axis cut into
+ * chords, which needs no assumption about the stroke's inner side (a
+ * stroke wider than its radius covers the centre). */
+inline bool g_arcs_by_buffer = false;
 
 struct Geos {
     GEOSContextHandle_t h;
@@ -58,6 +63,10 @@ struct GeoShape {
             buffer_line(sh.s.line);
             return;
         }
+        if (sh.type == MAT_SHAPE_ARC && g_arcs_by_buffer && MAT_W_GET_R(sh.s.arc.w) > 0) {
+            buffer_arc(sh.s.arc);
+            return;
+        }
         const std::vector<Chain> chains = boundary_chains(sh, k_oracle_sagitta);
         const Chain &c = chains[0];
         any = c[0];
@@ -85,11 +94,66 @@ struct GeoShape {
             axis = GEOSGeom_createLineString_r(g->h, g->seq(c));
         }
         const int cap = MAT_W_GET_CAP(l.w) == MAT_CAP_SQUARE ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_ROUND;
-        area = GEOSBufferWithStyle_r(g->h, axis, MAT_W_GET_R(l.w), 64, cap, GEOSBUF_JOIN_MITRE, 5.0);
+        buffer_axis(axis, MAT_W_GET_R(l.w), cap);
+    }
+    /* The stroked arc as the round-ended buffer of its axis (chords of at
+     * most the oracle's sagitta; 32 segments to a quarter circle, within
+     * 3e-4 r of the true arcs). */
+    void buffer_arc(const mat_arc &ar)
+    {
+        const mat_curve c = {ar.ps, ar.pe, ar.pc, ar.flags};
+        const double R = hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+        const double a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+        Chain ch;
+        arc_chain(ch, c.pc.x, c.pc.y, R, a0, curve_sweep(c), k_oracle_sagitta);
+        const double r = MAT_W_GET_R(ar.w);
+        buffer_axis(GEOSGeom_createLineString_r(g->h, g->seq(ch)), r, GEOSBUF_CAP_ROUND, 32);
+        /* a stroke at least as wide as its radius covers its centre and
+         * holds no hole at all */
+        if (r >= R)
+            drop_specks(INFINITY);
+    }
+    /* Takes the axis geometry. */
+    void buffer_axis(GEOSGeometry *axis, double r, int cap, int quadsegs = 64)
+    {
+        area = GEOSBufferWithStyle_r(g->h, axis, r, quadsegs, cap, GEOSBUF_JOIN_MITRE, 5.0);
         GEOSGeom_destroy_r(g->h, axis);
+        drop_specks();
         boundary = GEOSBoundary_r(g->h, area);
         const GEOSCoordSequence *cs = GEOSGeom_getCoordSeq_r(g->h, GEOSGetExteriorRing_r(g->h, area));
         GEOSCoordSeq_getXY_r(g->h, cs, 0, &any.x, &any.y);
+    }
+
+    /* The buffer of an axis curling round within its own distance can
+     * hold holes where its offset curves fold (from hundredths of a square
+     * unit to dozens); no stroke has them.  Drops the holes below
+     * min_area. */
+    void drop_specks(double min_area = 1.0)
+    {
+        if (GEOSGeomTypeId_r(g->h, area) != GEOS_POLYGON)
+            return;
+        const int holes = GEOSGetNumInteriorRings_r(g->h, area);
+        std::vector<GEOSGeometry *> kept;
+        for (int i = 0; i < holes; i++) {
+            GEOSGeometry *ring = GEOSGeom_clone_r(g->h, GEOSGetInteriorRingN_r(g->h, area, i));
+            GEOSGeometry *alone = GEOSGeom_createPolygon_r(g->h, GEOSGeom_clone_r(g->h, ring), nullptr, 0);
+            double a = 0;
+            GEOSArea_r(g->h, alone, &a);
+            GEOSGeom_destroy_r(g->h, alone);
+            if (a >= min_area)
+                kept.push_back(ring);
+            else
+                GEOSGeom_destroy_r(g->h, ring);
+        }
+        if ((int)kept.size() == holes)
+            return;
+        GEOSGeometry *shell = GEOSGeom_clone_r(g->h, GEOSGetExteriorRing_r(g->h, area));
+        GEOSGeom_destroy_r(g->h, area);
+        area = GEOSGeom_createPolygon_r(g->h, shell, kept.data(), (unsigned)kept.size());
+        if (boundary) {
+            GEOSGeom_destroy_r(g->h, boundary);
+            boundary = GEOSBoundary_r(g->h, area);
+        }
     }
 
     ~GeoShape()

@@ -4,6 +4,7 @@
  * arcs that nearly meet. */
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "mat/mat_test_log.h"
@@ -103,6 +104,96 @@ TEST_F(ArcOracle, ArcToCircle)
     run(r);
 }
 
+/* Strokes wider than their arc's radius cover the arc's centre and have no
+ * inner side.  Points, segments and zero-width arcs against such strokes
+ * through the dispatcher, the stroke drawn by GEOS as the buffer of its
+ * axis: the verdict (crossing, inside, apart), the gap when apart, and
+ * inside a depth no greater than the true one (the depth is measured from
+ * the nearest point of the axis: r less that distance, which a stroke
+ * covering its centre may exceed).  The ends lie at least 500 units apart:
+ * nearer ends make the stroke one disc about their midpoint. */
+TEST_F(ArcOracle, StrokesWiderThanTheirRadius)
+{
+    g_arcs_by_buffer = true;
+    auto wide_arc = [&] {
+        for (;;) {
+            const bool barely = rng.coin();
+            const double R = rng.real(300.0, barely ? 6000.0 : 3000.0);
+            const double a = rng.real(-M_PI, M_PI);
+            /* half of them barely wider than the radius, over about half a
+             * turn: the end circles then cross at a shallow angle, where
+             * rounding moves their crossings */
+            const double s = (barely ? rng.real(0.6 * M_PI, 1.4 * M_PI) : rng.real(0.2, 1.9 * M_PI)) *
+                             (rng.coin() ? 1 : -1);
+            const mat_curve c = make_curve(rnd_pt(rng, -800, 800), R, a, s);
+            if (llabs((long long)c.ps.x - c.pe.x) < 500 && llabs((long long)c.ps.y - c.pe.y) < 500)
+                continue;
+            const int r = barely ? (int)(R * (1.0 + rng.real(0.001, 0.08))) + 2
+                                 : (int)rng.range((long long)R + 2, (long long)(R * 3) + 3);
+            shape sh;
+            sh.type = MAT_SHAPE_ARC;
+            sh.s.arc = mat_arc{c.ps, c.pe, c.pc, c.flags, MAT_W_MAKE(r, MAT_CAP_ROUND)};
+            return sh;
+        }
+    };
+    ShapeGen near{rng, 2500, true, 1.0};
+    const int kinds[] = {MAT_SHAPE_POINT, MAT_SHAPE_SEG, MAT_SHAPE_CURVE};
+    const int pairs = test_count(400, 60);
+    for (int kind : kinds) {
+        int meet = 0, inside = 0, apart = 0, fragile_pairs = 0, faults = 0;
+        shape b = wide_arc();
+        std::unique_ptr<GeoShape> gb;
+        for (int n = 0; n < pairs && faults < 5; n++) {
+            /* each stroke against four shapes: GEOS's buffers cost the most */
+            if (n % 4 == 0 || !gb) {
+                b = wide_arc();
+                gb = std::make_unique<GeoShape>(geos, b);
+            }
+            shape a;
+            if (kind == MAT_SHAPE_POINT) {
+                a.type = MAT_SHAPE_POINT;
+                a.s.point = near.pt();
+            } else {
+                a = near.make(kind);
+            }
+            mat_dist d = {{0, 0}, {0, 0}, 0, 0, 0};
+            ASSERT_EQ(mat__dist(&a, &b, &d, DIST_MODE_FULL), 0) << shape_text(a) << " " << shape_text(b);
+            GeoShape ga(geos, a);
+            const Truth t = oracle(ga, *gb);
+            /* integer ends and radii, and GEOS's chords of the stroke's
+             * round sides (within 3e-4 r); a depth measured between
+             * outlines of integer pieces may overshoot by a hair more */
+            const double slack = 3.0 + 4e-4 * MAT_W_GET_R(b.s.arc.w);
+            bool ok;
+            if (t.meet)
+                ok = d.dist == 0 && d.intersect == 1;
+            else if (t.inclusion != 0)
+                ok = d.intersect == 0 && d.inclusion == t.inclusion && d.dist < 0 && -d.dist <= t.gap * 1.02 + slack;
+            else
+                ok = d.intersect == 0 && d.inclusion == 0 && fabs(d.dist - t.gap) <= slack;
+            if (!t.meet && t.gap < 3.0 && d.dist == 0)
+                ok = true; /* a graze within the rounding of the stroke's ends */
+            if (!ok && fragile(geos, a, b, t)) {
+                fragile_pairs++;
+                continue;
+            }
+            if (!ok) {
+                faults++;
+                ADD_FAILURE() << "kind " << kind << " pair " << n << ": oracle gap " << t.gap << " meet " << t.meet
+                              << " inclusion " << t.inclusion << "; ours dist " << d.dist << " int " << d.intersect
+                              << " inc " << d.inclusion << " " << shape_text(a) << " " << shape_text(b);
+            }
+            (t.meet ? meet : t.inclusion ? inside : apart)++;
+        }
+        EXPECT_GT(meet, kind == MAT_SHAPE_POINT ? -1 : pairs / 20) << kind;
+        EXPECT_GT(inside, pairs / 20) << kind;
+        EXPECT_GT(apart, pairs / 20) << kind;
+        EXPECT_LT(fragile_pairs, pairs / 20) << kind;
+    }
+    EXPECT_TRUE(log_recorder::checks().empty());
+    g_arcs_by_buffer = false;
+}
+
 /* ---- worked cases ---- */
 
 mat_arc ring(point c, int radius, int r)
@@ -192,6 +283,45 @@ TEST_F(ArcOracle, LongArcsThatNearlyMeet)
         EXPECT_EQ(d.dist, 0);
         EXPECT_EQ(d.intersect, 1);
     }
+}
+
+/* A stroke a little wider than its arc's radius, over 140 degrees: its end
+ * circles cross at a shallow angle, and the caps meet at the crossing away
+ * from the arc.  A zero-width arc lying inside it (the smoothing's band
+ * test of an arc edge) is inside, with no crossing; so is a segment across
+ * the covered centre, and a point there measures r less its distance from
+ * the nearer end. */
+TEST_F(ArcOracle, StrokeBarelyWiderThanItsRadius)
+{
+    shape stroke, edge, seg, pt;
+    stroke.type = MAT_SHAPE_ARC;
+    stroke.s.arc = mat_arc{{-12446, 9430}, {-12655, -309}, {-14351, 4599}, MAT_CURVE_CW_BIT,
+                           MAT_W_MAKE(5338, MAT_CAP_ROUND)};
+    edge.type = MAT_SHAPE_CURVE;
+    edge.s.curve = mat_curve{{-14706, 8625}, {-13033, 785}, {-16222, 4203}, MAT_CURVE_CW_BIT};
+    seg.type = MAT_SHAPE_SEG;
+    seg.s.seg = mat_seg{{-14500, 4600}, {-9000, 4500}};
+    pt.type = MAT_SHAPE_POINT;
+    pt.s.point = point{-14351, 4599};
+    g_arcs_by_buffer = true;
+    GeoShape gs(geos, stroke);
+    for (const shape *in : {&edge, &seg, &pt}) {
+        mat_dist d = {{0, 0}, {0, 0}, 0, 0, 0};
+        ASSERT_EQ(mat__dist(in, &stroke, &d, DIST_MODE_FULL), 0);
+        GeoShape gi(geos, *in);
+        const Truth t = oracle(gi, gs);
+        ASSERT_EQ(t.inclusion, 1) << in->type;
+        EXPECT_EQ(d.intersect, 0) << in->type;
+        EXPECT_EQ(d.inclusion, MAT_DIST_INC_1_IN_2) << in->type;
+        EXPECT_LT(d.dist, 0) << in->type;
+        EXPECT_LE(-d.dist, t.gap + 3.0) << in->type;
+    }
+    g_arcs_by_buffer = false;
+    /* the centre: 5338 less its distance 5193 from the nearer end */
+    mat_dist d = {{0, 0}, {0, 0}, 0, 0, 0};
+    ASSERT_EQ(mat__dist(&pt, &stroke, &d, DIST_MODE_FULL), 0);
+    EXPECT_NEAR(d.dist, -(5338 - 5193), 2);
+    EXPECT_TRUE(log_recorder::checks().empty());
 }
 
 } // namespace

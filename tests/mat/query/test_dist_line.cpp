@@ -138,6 +138,40 @@ TEST_F(DistLine, SlantedSquareCapsAgainstSquares)
 
 /* ---- the pen polygons on every path ---- */
 
+/* Without the crossing test a segment that starts inside a round stroke and
+ * leaves it is a touch at the crossing; the same segment the other way
+ * round (entering the stroke) breaks the mode's promise that the shapes do
+ * not cross and is refused after the INTERNAL record of the end's check. */
+TEST_F(DistLine, SegmentLeavingOrEnteringARoundStrokeWithoutTheCrossingTest)
+{
+    const mat_line line = stroke(0, 0, 1000, 0, 100, MAT_CAP_ROUND);
+    const mat_seg leaving = {{300, 20}, {600, 400}};
+    Res r;
+    r.status = mat_dist_seg2line(&leaving, &line, DIST_MODE_NON_INT, &r.p1, &r.p2, &r.dist, &r.intersect, &r.inclusion);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.dist, 0);
+    EXPECT_EQ(r.intersect, 1);
+    EXPECT_EQ(r.inclusion, 0);
+    /* the crossing with y = 100 lies at x = 300 + 300 * 80 / 380 */
+    EXPECT_NEAR(r.p1.x, 363, 3);
+    EXPECT_NEAR(r.p1.y, 100, 3);
+    EXPECT_EQ(r.p1.x, r.p2.x);
+    EXPECT_EQ(r.p1.y, r.p2.y);
+    EXPECT_TRUE(log_records().empty());
+
+    const mat_seg entering = {leaving.pe, leaving.ps};
+    r.status = mat_dist_seg2line(&entering, &line, DIST_MODE_NON_INT, &r.p1, &r.p2, &r.dist, &r.intersect, &r.inclusion);
+    EXPECT_EQ(r.status, 15001);
+    EXPECT_EQ(log_internal_count("*dist == 0"), 1);
+    /* with the crossing test both are plain crossings */
+    for (const mat_seg &s : {leaving, entering}) {
+        r.status = mat_dist_seg2line(&s, &line, DIST_MODE_FULL, &r.p1, &r.p2, &r.dist, &r.intersect, &r.inclusion);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.dist, 0);
+        EXPECT_EQ(r.intersect, 1);
+    }
+}
+
 /* Each call once with nothing refused, then with the k-th allocation
  * refused for k = 0, 1, ... until one succeeds: the live-block count is
  * back at its baseline after every call. */

@@ -559,13 +559,8 @@ TEST_F(Fit, BandsAgreeWithSampling)
             ASSERT_EQ(mat_poly_arc_band(radius, tol, p, 0, 1, &arc, &count, &stop), 0);
             if (margins) {
                 bool in = near_c > radius - tol && far_c < radius + tol && off_arc < tol;
-                /* a stroke wider than its arc's radius covers the centre; there
-                 * the distance dispatcher can report a crossing of an edge lying
-                 * inside, so only the refusals are compared */
-                if (!in || radius > tol) {
-                    EXPECT_EQ(count, in ? 1 : 0) << "arc case " << t << " near " << near_c << " far " << far_c << " off "
-                                                 << off_arc << " radius " << radius << " tol " << tol;
-                }
+                EXPECT_EQ(count, in ? 1 : 0) << "arc case " << t << " near " << near_c << " far " << far_c << " off "
+                                             << off_arc << " radius " << radius << " tol " << tol;
                 (in ? agreed_in : agreed_out)++;
                 arc_in += in;
             }

@@ -1,6 +1,8 @@
-/* Segment merging through the run's convex hull against the reference that
- * scans every polygon edge of a run at every step: the same tables and the
- * same smoothed polygons, byte for byte, on jittered rectangles,
+/* Segment merging (and the joint repair's merging of short segments)
+ * through the run's convex hull against the reference that scans every
+ * polygon edge of a run at every step: the same tables and the same
+ * smoothed polygons, byte for byte, on jittered rectangles, staircases of
+ * short steps,
  * staircases, chorded rounded rectangles (some with true arc corners),
  * noisy circles and far-out zigzags whose runs end within a hair of the
  * tolerance, tolerances 501 .. 5000, near the origin and far out. */
@@ -157,6 +159,33 @@ std::vector<PEdge> far_zigzag(std::mt19937 &rng, int tol)
     return v;
 }
 
+/* A staircase of steps shorter than the tolerance, turned and with some
+ * jitter, closed by two long sides: the joint repair takes its short
+ * segments into long runs one by one. */
+std::vector<PEdge> short_steps(std::mt19937 &rng, point origin, int tol)
+{
+    const int steps = 20 + pick(rng, 0, 300), run = 20 + pick(rng, 0, tol / 2), rise = 20 + pick(rng, 0, tol / 2);
+    const int jitter = rng() % 2 ? 0 : pick(rng, 0, tol / 3);
+    const double turn = rng() % 3 == 0 ? 0.0 : 0.001 * pick(rng, 0, 6283), cs = cos(turn), sn = sin(turn);
+    std::vector<PEdge> v;
+    double x = 0, y = 0;
+    for (int i = 0; i < steps; i++) {
+        PEdge e;
+        e.p = place(origin, x, y + pick(rng, -jitter, jitter), cs, sn);
+        v.push_back(e);
+        if (i & 1)
+            y += rise;
+        else
+            x += run;
+    }
+    PEdge c, d;
+    c.p = place(origin, x + 3.0 * tol, y, cs, sn);
+    d.p = place(origin, x + 3.0 * tol, -3.0 * tol, cs, sn);
+    v.push_back(c);
+    v.push_back(d);
+    return v;
+}
+
 std::vector<PEdge> random_outline(std::mt19937 &rng, int tol, int kind)
 {
     static const int reach[] = {0, 0, 1000000, 100000000, 900000000, 1500000000};
@@ -268,6 +297,86 @@ TEST_F(MergeBand, SameTablesAsScanningEveryEdge)
     EXPECT_GT(merged, cases / 4);
     RecordProperty("refused_by_the_distance_dispatcher", refused);
     printf("merges refused by the distance dispatcher: %d\n", refused);
+}
+
+/* The table after the joint repair alone, entry by entry, from the same
+ * table after fitting: its short segments go into their neighbours through
+ * the hull as through the full scan. */
+TEST_F(MergeBand, SameRepairedTablesAsScanningEveryEdge)
+{
+    std::mt19937 rng(91);
+#if defined(__SANITIZE_ADDRESS__)
+    const int cases = 100;
+#else
+    const int cases = 600;
+#endif
+    std::vector<mat_poly_smooth_edge> ref_table;
+    int absorbed = 0;
+    for (int t = 0; t < cases; t++) {
+        const int tol = pick(rng, 501, 5000);
+        static const int reach[] = {0, 0, 1000000, 900000000};
+        const int far = reach[rng() % 4];
+        const point origin = {pick(rng, -1000, 1000) + (rng() & 1 ? far / 3 : -far / 2),
+                              pick(rng, -1000, 1000) + (rng() & 1 ? far / 3 : -far / 2)};
+        mat_cont_struc *src =
+            build_poly(t % 2 ? short_steps(rng, origin, tol) : random_outline(rng, tol, (t / 2) % 5));
+        if (src == nullptr)
+            continue;
+        mat_poly_smooth_edge *table = nullptr;
+        int n = 0, cap = 0, ignored = 0;
+        ASSERT_EQ(mat_poly_smooth_edges(src, &table, &n, &cap), 0);
+        ASSERT_EQ(mat_poly_reduce_vertices(table, n, tol, &ignored), 0);
+        ASSERT_EQ(mat_poly_fit_arcs(src, table, n, tol, tol, 2147483647, tol / 4, 1, &ignored), 0);
+        std::vector<mat_poly_smooth_edge> before(table, table + n);
+        int ignored_ref = ignored, ignored_got = ignored;
+        mat_poly_merge_set_exhaustive(1);
+        const int st_ref = mat_poly_repair_joints(src, table, n, tol, 1, &ignored_ref);
+        mat_poly_merge_set_exhaustive(0);
+        ref_table.assign(table, table + n);
+        memcpy(table, before.data(), (size_t)n * sizeof(mat_poly_smooth_edge));
+        EXPECT_EQ(mat_poly_repair_joints(src, table, n, tol, 1, &ignored_got), st_ref) << "case " << t;
+        EXPECT_EQ(ignored_got, ignored_ref) << "case " << t;
+        EXPECT_EQ(memcmp(table, ref_table.data(), (size_t)n * sizeof(mat_poly_smooth_edge)), 0) << "case " << t;
+        absorbed += ignored_ref > ignored;
+        tov__mem_free(table, 0, __FILE__, __LINE__);
+        mat__poly_free(src);
+    }
+    EXPECT_GT(absorbed, cases / 4);
+}
+
+/* A long staircase of steps far shorter than the tolerance (the reference
+ * scan is quadratic in its length) smooths to a few sides, the same both
+ * ways. */
+TEST_F(MergeBand, LongStaircaseOfShortSteps)
+{
+    std::vector<PEdge> v;
+    int x = 0, y = 0;
+    for (int i = 0; i < 1500; i++) {
+        PEdge e;
+        e.p = {x, y};
+        v.push_back(e);
+        (i & 1 ? y : x) += 100;
+    }
+    PEdge c, d;
+    c.p = {x, y};
+    d.p = {x, 0};
+    v.push_back(c);
+    v.push_back(d);
+    mat_cont_struc *src = build_poly(v);
+    ASSERT_NE(src, nullptr);
+    int st_ref = -1, st_got = -2;
+    mat_cont_struc *ref = smoothed(src, 2540, true, &st_ref);
+    mat_cont_struc *got = smoothed(src, 2540, false, &st_got);
+    ASSERT_NE(ref, nullptr);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(st_ref, 0);
+    EXPECT_EQ(st_got, 0);
+    ASSERT_EQ(got->e.poly.nedge, ref->e.poly.nedge);
+    EXPECT_EQ(memcmp(got, ref, (size_t)(ref->e.poly.nedge + 2) * sizeof(mat_cont_struc)), 0);
+    EXPECT_LT(got->e.poly.nedge, 10);
+    mat__poly_free(ref);
+    mat__poly_free(got);
+    mat__poly_free(src);
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+/*
+ * mat_cop_slabs.h -- horizontal slabs of an operand graph's edges, so that
+ * a location ray or an intersection against a graph without a box index
+ * tests only the edges near its height instead of walking the whole chain.
+ * Internal to the engine.
+ *
+ * The table splits the graph's height into slabs and lists, per slab and
+ * in chain order, the edges whose y range (widened by one unit) meets it;
+ * every edge is known by its rank, its position in the chain when the
+ * table was built.  Only segments are listed: a graph holding an arc is
+ * walked as before.  Two facts keep the answers those of the chain walk:
+ *
+ *   - an edge whose y range misses a height gives no ray crossing there
+ *     and a box that meets no box at another height, so only the listed
+ *     edges can matter, and they are visited in chain order;
+ *   - while a table is in use its graph changes only by splits
+ *     (mat_cop_split_edge): the split edge keeps the head, whose box lies
+ *     inside the old one, and the tail is appended at the chain's end.
+ *     Edges appended after the build are walked after the listed ones,
+ *     as the chain walk meets them.  A split whose head reaches outside
+ *     the old y range marks the table stale; it is rebuilt before its
+ *     next use (mat_cop_slabs_fresh).
+ *
+ * A table is owned by the caller's frame (its arrays inside it for graphs
+ * of a few hundred edges); mat_cop_slabs_free gives a larger block back.  Without memory a table is simply not built and the caller
+ * walks the chain.
+ */
+#ifndef MAT_COP_SLABS_H
+#define MAT_COP_SLABS_H
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "mat/boolean/mat_cop_step.h"
+
+struct mat_cop_slabs {
+    const g_cont *g; /* the graph listed; null when the table is not built */
+    int n;           /* edges listed (ranks 0 .. n - 1) */
+    int last;        /* the chain's last edge at the build */
+    int k;           /* slabs */
+    char stale;      /* a split reached outside an edge's listed range */
+    double y0;       /* slab of y: floor((y - y0) * inv_h), clamped */
+    double inv_h;
+    int *edge;       /* [n] edge by rank */
+    int *start;      /* [k + 1] first entry of every slab */
+    int *rank;       /* entries: ranks, ascending within a slab */
+    uint64_t *bits;  /* [(n + 63) / 64] scratch for unions of slabs */
+    void *block;     /* the arrays: inline below, or a tracked block */
+    int block_bytes;
+    char heap;       /* block is a tracked block */
+    alignas(8) char inline_block[6144]; /* small graphs need no allocation */
+};
+
+/* Smallest graph (edges) given a table; smaller ones are walked. */
+#define MAT_COP_SLABS_MIN 24
+
+/* Builds (or rebuilds) t for g, the chain of pool.  t left unbuilt
+ * (t->g null) for a graph under MAT_COP_SLABS_MIN edges, one with an arc,
+ * without memory, or in the chain-walk mode.  Never fails. */
+void mat_cop_slabs_build(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool);
+
+/* t usable for g: rebuilt first when it is stale or many edges were
+ * appended since the build.  False when t is not built for g. */
+bool mat_cop_slabs_fresh(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool);
+
+/* Frees t's block and leaves it unbuilt. */
+void mat_cop_slabs_free(mat_cop_slabs *t);
+
+/* The table built last on this thread, when it lists g; else null. */
+mat_cop_slabs *mat_cop_slabs_for(const g_cont *g);
+
+/* A table that lives as long as the caller's frame. */
+struct mat_cop_slabs_scope {
+    mat_cop_slabs t;
+    mat_cop_slabs_scope()
+    {
+        t.g = nullptr;
+        t.block = nullptr;
+        t.block_bytes = 0;
+        t.heap = 0;
+    }
+    ~mat_cop_slabs_scope() { mat_cop_slabs_free(&t); }
+    mat_cop_slabs_scope(const mat_cop_slabs_scope &) = delete;
+    mat_cop_slabs_scope &operator=(const mat_cop_slabs_scope &) = delete;
+};
+
+/* The slab holding height y. */
+static inline int mat_cop_slab_of(const mat_cop_slabs *t, double y)
+{
+    /* truncation is the floor here, and monotone like it */
+    const double s = (y - t->y0) * t->inv_h;
+    if (!(s >= 0.0))
+        return 0;
+    return s >= (double)(t->k - 1) ? t->k - 1 : (int)s;
+}
+
+/* Split hook (mat_cop_split_edge): edge of g, whose box was old, now
+ * holds the head. */
+void mat_cop_slabs_split(const g_cont *g, const dlimits *old, const dlimits *head);
+
+/* Test hooks (per thread): 1 walks the chains as before and runs every
+ * exact test of two sloped segments without the double filter in front
+ * of them (the reference), 0 uses the tables and the filter (default);
+ * the rays and edge pairs the tables served. */
+void mat_cop_set_slab_mode(int literal);
+int mat_cop_slab_mode(void);
+long long mat_cop_slab_rays(void);
+long long mat_cop_slab_pairs(void);
+void mat_cop_count_slab_ray(void);
+void mat_cop_count_slab_pairs(long long pairs);
+
+#endif
