@@ -1012,6 +1012,10 @@ static int close_loop(sa *loop)
             P = q;
         }
     }
+    /* The crossing of two segments sits on their true offset lines, as
+     * where the line itself is cut. */
+    if (cut >= 0 && is_seg(&loop->s[cut]) && is_seg(lastr))
+        exact_corner(&loop->s[cut].e.seg, &lastr->e.seg, 8, &P);
     if (cut > 0)
         TOV_TRY(mat_vec_sa_delete(loop, 0, cut - 1));
     TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
@@ -1720,6 +1724,15 @@ static int line_poly_contains(const sa *line, point v, bool *in, int *orient, li
     return 0;
 }
 
+/* The closing joins a corner again when the line's ends lie this far
+ * apart on the axis where they differ most. */
+static bool far_apart(point a, point b, int tol)
+{
+    const long long gx = (long long)b.x - a.x, gy = (long long)b.y - a.y;
+    const long long gap = llabs(gx) > llabs(gy) ? gx : gy;
+    return llabs(gap) >= 2LL * tol - 1;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -1732,7 +1745,15 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
     while (line->num > 2 && is_seg(&line->s[0]) && seg_len(&line->s[0]) < 10) {
         const point s0 = e_ps(&line->s[0]);
         TOV_TRY(mat_vec_sa_delete(line, 0, 0));
-        TOV_TRY(set_end(&line->s[0], s0, 1, &line->s[0]));
+        /* Where the line's ends lie apart, the corner between two segments
+         * is joined again below: the next segment keeps its own start,
+         * which lies on its true offset line (a short clipped mitre left
+         * by the start step would tilt it, and a sharp corner found by
+         * prolonging it would move by several units). */
+        const mat_cont_struc *f1 = &line->s[0], *ln = &line->s[line->num - 1];
+        if (!(is_seg(f1) && is_seg(ln) && far_apart(e_pe(ln), s0, mat_vec_tol) &&
+              far_apart(e_pe(ln), e_ps(f1), mat_vec_tol)))
+            TOV_TRY(set_end(&line->s[0], s0, 1, &line->s[0]));
     }
     const bool grow_side = eng->is_island == eng->positive; /* island out or hole in */
     mat_cont_struc *f = &line->s[0];
@@ -1811,7 +1832,11 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(store_copy(eng->loops, line));
         return 0;
     }
-    /* The line closed by itself. */
+    /* The line closed by itself.  What is left of it may be no loop at all
+     * (two segments back and forth, when the line started on a short
+     * mitre piece that the last cut left behind): it holds no area. */
+    if (!loop_is_proper(line))
+        return 0;
     bool in = false, built = false;
     int orient = 0;
     limits pb;

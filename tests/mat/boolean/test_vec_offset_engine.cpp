@@ -175,6 +175,16 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
             }
         }
         ASSERT_EQ(MAT_POLY_GET_ISLAND(poly) == 0, hole);
+        /* Every result ring is simple: a self-crossing ring is no area. */
+        bool simple = true;
+        for (const mat_cont_struc *q : out ? polys_of(out) : std::vector<const mat_cont_struc *>()) {
+            GEOSGeometry *r = GEOSGeom_createPolygon_r(geos.h, geos.ring(densify_sagitta(q, 1)), nullptr, 0);
+            simple = simple && GEOSisValid_r(geos.h, r) == 1;
+            GEOSGeom_destroy_r(geos.h, r);
+        }
+        EXPECT_TRUE(simple) << "self-crossing result, case " << t << " d " << d << where;
+        if (!simple)
+            continue;
         GEOSGeometry *in = geos.area(poly, 1, hole);
         GEOSGeometry *want = geos.mitre_buffer(in, hole ? -d : d);
         GEOSGeometry *got = geos.area(out, 1, hole);
@@ -261,6 +271,23 @@ void expect_like_geos(mat_cont_struc *poly, double d, double tol, int round = 0)
     GEOSGeom_destroy_r(geos.h, in);
     GEOSGeom_destroy_r(geos.h, want);
     GEOSGeom_destroy_r(geos.h, got);
+}
+
+/* A shrink whose highest offset starts on a short edge that its
+ * neighbour's offset cuts back: the line must start where the corner
+ * leaves that edge, or the outline cuts 2,678 units into the margin.
+ * Known fault: the start edge is chosen by the offsets' raw starts. */
+TEST_F(VecOffset, DISABLED_StartEdgeCutBackByNeighbour)
+{
+    mat_cont_struc *poly = off_poly_pts({{212154, -49200}, {223737, -124592}, {161199, -203240}, {177000, -333181},
+                                         {-70634, -257406}, {-329594, -38334}, {-110297, 33456}, {-91123, 364498},
+                                         {40867, 384305}, {51147, 197123}, {201742, 252914}, {291684, 224717},
+                                         {285585, 162388}});
+    ASSERT_TRUE(poly);
+    Freer f{poly};
+    ASSERT_TRUE(MAT_POLY_GET_ISLAND(poly));
+    expect_like_geos(poly, -76913.044028660937, 2.0);
+    EXPECT_TRUE(log_recorder::checks().empty());
 }
 
 TEST_F(VecOffset, NarrowNotchDisappearsOnShrink)
