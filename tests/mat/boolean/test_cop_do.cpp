@@ -574,6 +574,28 @@ std::vector<std::vector<cont_op>> centre_lists(uint64_t seed, int count)
     return lists;
 }
 
+/* A union result against GEOS's union of the same strokes: the same
+ * island and hole counts and, where `area_too`, a symmetric difference no
+ * larger than the perimeter times one unit. */
+static void expect_geos_union(const Geos &g, const mat_cont_struc *res, const GEOSGeometry *want,
+                              const counts &cg, bool area_too)
+{
+    const std::vector<ring> rs = rings_of(res, 1.0);
+    const counts co = count_loops(rs);
+    EXPECT_EQ(co.islands, cg.islands);
+    EXPECT_EQ(co.holes, cg.holes);
+    if (!area_too)
+        return;
+    GEOSGeometry *got = region(g.h, rs);
+    GEOSGeometry *x = GEOSSymDifference_r(g.h, want, got);
+    double xa = 0, perimeter = 0;
+    GEOSArea_r(g.h, x, &xa);
+    GEOSLength_r(g.h, want, &perimeter);
+    EXPECT_LE(xa, perimeter);
+    GEOSGeom_destroy_r(g.h, got);
+    GEOSGeom_destroy_r(g.h, x);
+}
+
 TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
 {
     Geos g;
@@ -597,20 +619,8 @@ TEST_F(CopDo, TracesMeetingAtCentresNeedNoRetry)
             ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0) << k;
             ASSERT_NE(res, nullptr);
             retried[prec] += mat_cop_tries()->tries > tries0;
-            const std::vector<ring> rs = rings_of(res, 1.0);
-            const counts co = count_loops(rs);
-            EXPECT_EQ(co.islands, cg.islands) << "list " << k << " prec " << prec;
-            EXPECT_EQ(co.holes, cg.holes) << "list " << k << " prec " << prec;
-            if (prec == 1) {
-                GEOSGeometry *got = region(g.h, rs);
-                GEOSGeometry *x = GEOSSymDifference_r(g.h, want, got);
-                double xa = 0, perimeter = 0;
-                GEOSArea_r(g.h, x, &xa);
-                GEOSLength_r(g.h, want, &perimeter);
-                EXPECT_LE(xa, perimeter) << "list " << k;
-                GEOSGeom_destroy_r(g.h, got);
-                GEOSGeom_destroy_r(g.h, x);
-            }
+            SCOPED_TRACE("list " + std::to_string(k) + " prec " + std::to_string(prec));
+            expect_geos_union(g, res, want, cg, prec == 1);
             mat__cont_free(res);
         }
         GEOSGeom_destroy_r(g.h, want);
@@ -668,20 +678,8 @@ TEST_F(CopDo, RoundEndsOnOneCircleNeedNoRetry)
                 ASSERT_NE(res, nullptr);
                 EXPECT_EQ(mat_cop_tries()->tries - tries0, 0)
                     << "seed " << row.seed << " list " << row.list << " at " << at << " prec " << prec;
-                const std::vector<ring> rs = rings_of(res, 1.0);
-                const counts co = count_loops(rs);
-                EXPECT_EQ(co.islands, cg.islands) << "seed " << row.seed << " list " << row.list;
-                EXPECT_EQ(co.holes, cg.holes) << "seed " << row.seed << " list " << row.list;
-                if (prec == 1) {
-                    GEOSGeometry *got = region(g.h, rs);
-                    GEOSGeometry *x = GEOSSymDifference_r(g.h, want, got);
-                    double xa = 0, perimeter = 0;
-                    GEOSArea_r(g.h, x, &xa);
-                    GEOSLength_r(g.h, want, &perimeter);
-                    EXPECT_LE(xa, perimeter) << "seed " << row.seed << " list " << row.list;
-                    GEOSGeom_destroy_r(g.h, got);
-                    GEOSGeom_destroy_r(g.h, x);
-                }
+                SCOPED_TRACE("seed " + std::to_string(row.seed) + " list " + std::to_string(row.list));
+                expect_geos_union(g, res, want, cg, prec == 1);
                 mat__cont_free(res);
             }
             GEOSGeom_destroy_r(g.h, want);
