@@ -802,6 +802,17 @@ OffsetRun offset_run(const mat_cont_struc *poly, double d, bool plain)
     return r;
 }
 
+/* The offset of poly by d with the fast search equals the plain scan's:
+ * status, check records and every result record byte for byte. */
+void expect_fast_equals_plain(const mat_cont_struc *poly, double d)
+{
+    const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
+    EXPECT_EQ(fast.status, plain.status);
+    EXPECT_EQ(fast.checks, plain.checks);
+    ASSERT_EQ(fast.recs.size(), plain.recs.size());
+    EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0);
+}
+
 /* The box hierarchy over the offset line only passes over records that
  * cannot cross the new edge: every result, status and record equals that
  * of the plain backward scan. */
@@ -827,11 +838,8 @@ TEST_F(VecOffset, BoxedCrossingSearchMatchesPlainScan)
         Freer f{poly};
         const double ds[] = {300, 600, 1000, 2500, 6000};
         const double d = ds[rng() % 5] * ((rng() & 1) ? 1 : -1);
-        const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
-        EXPECT_EQ(fast.status, plain.status) << t;
-        EXPECT_EQ(fast.checks, plain.checks) << t;
-        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << t << " d " << d;
-        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << t;
+        SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
+        expect_fast_equals_plain(poly, d);
     }
 }
 
@@ -890,11 +898,8 @@ TEST_F(VecOffset, LoopScreeningMatchesFullMeasure)
         Freer f{poly};
         const double ds[] = {300, 1000, 2500, 6000};
         const double d = ds[rng() % 4] * ((rng() & 1) ? 1 : -1);
-        const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
-        EXPECT_EQ(fast.status, plain.status) << t;
-        EXPECT_EQ(fast.checks, plain.checks) << t;
-        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << t << " d " << d;
-        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << t;
+        SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
+        expect_fast_equals_plain(poly, d);
     }
 }
 
@@ -948,11 +953,8 @@ TEST_F(VecOffset, PairShortcutsMatchPlainScan)
         Freer f{poly};
         const double ds[] = {300, 1000, 2500, 6000};
         const double d = ds[rng() % 4] * ((rng() & 1) ? 1 : -1);
-        const OffsetRun fast = offset_run(poly, d, false), plain = offset_run(poly, d, true);
-        EXPECT_EQ(fast.status, plain.status) << t;
-        EXPECT_EQ(fast.checks, plain.checks) << t;
-        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << t << " d " << d;
-        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << t;
+        SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
+        expect_fast_equals_plain(poly, d);
     }
 }
 
