@@ -248,7 +248,7 @@ static bool slab_ray_edge(const local_edges_control *pool, int i, double x, doub
  * appended since the table was built, in chain order: every other edge
  * misses the ray's height, so it neither crosses nor stops the ray and
  * its test has no failure.  False when the chain walk must answer. */
-static bool slab_ray(const g_cont *g, const mat_cop_slabs *t, double x, double y, ray_answer *ans)
+static bool slab_ray(const mat_cop_slabs *t, double x, double y, ray_answer *ans)
 {
     const local_edges_control *pool = &mat_cop_eng()->pool;
     int crossings = 0;
@@ -261,7 +261,6 @@ static bool slab_ray(const g_cont *g, const mat_cop_slabs *t, double x, double y
     for (int i = mat_cop_edge_at(pool, t->last)->next; i != -1 && !stop; i = mat_cop_edge_at(pool, i)->next)
         if (!slab_ray_edge(pool, i, x, y, ans, &crossings, &stop))
             return false;
-    (void)g;
     ans->bv = ans->hit >= 0 ? MAT_COP_BV_BOUNDARY : ((crossings & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT);
     mat_cop_count_slab_ray();
     return true;
@@ -293,7 +292,7 @@ static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
         }
     } else {
         mat_cop_slabs *t = mat_cop_slabs_for(g);
-        if (t != nullptr && mat_cop_slabs_fresh(t, g, pool) && slab_ray(g, t, x, y, ans))
+        if (t != nullptr && mat_cop_slabs_fresh(t, g, pool) && slab_ray(t, x, y, ans))
             return 0;
         for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
