@@ -94,7 +94,7 @@ static void arc_piece_to_segment(local_edge *e)
 static bool piece_is_segment(const local_edge *e, double whole_sweep)
 {
     const double ex = fabs(e->curve.pe.x - e->curve.ps.x), ey = fabs(e->curve.pe.y - e->curve.ps.y);
-    if (ex > 10.0 || ey > 10.0)
+    if (ex > MAT_COP_CHORD_PIECE || ey > MAT_COP_CHORD_PIECE)
         return false;
     const double s = fabs(e->cons.curve.sweep);
     if (s < 1.0 / TWO_PI && ((ex < 1.0 && ey < 1.0) || (1.0 - cos(s / 2.0)) * e->cons.curve.r < 0.01))

@@ -240,6 +240,9 @@ static inline int mat_cop_near(const dpt *a, const dpt *b)
  * snapping, and above the re-centring of a piece split at a point that
  * lies so far off its circle. */
 #define MAT_COP_ONE_CIRCLE 3e-4
+/* An arc piece that a split leaves within this many units of its other
+ * end in x and y may become a segment (a chord of its circle). */
+#define MAT_COP_CHORD_PIECE 10.0
 static inline int mat_cop_one_circle(const local_edge *a, const local_edge *b)
 {
     return fabs(a->curve.pc.x - b->curve.pc.x) <= MAT_COP_ONE_CIRCLE &&

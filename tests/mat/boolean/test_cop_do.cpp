@@ -687,6 +687,42 @@ TEST_F(CopDo, RoundEndsOnOneCircleNeedNoRetry)
     }
 }
 
+/* Two traces of one width meeting at a corner above a wider trace whose
+ * side cuts their shared round end a few units below the tangent points of
+ * the corner's outer sides.  The cut leaves pieces of the end a few units
+ * long, which become chords; the corner's other end must still find them
+ * on its circle, or a tangent side ends inside the result by 1e-4 and
+ * crosses it 4 units further on.  Taken from a board layer, at its place
+ * and moved to the origin; both precisions, GEOS's counts and area. */
+TEST_F(CopDo, CapCutIntoChordsNeedsNoRetry)
+{
+    Geos g;
+    const int cx = 125406000, cy = 229006400;
+    for (const auto &at : std::vector<std::pair<int, int>>{{cx, cy}, {0, 0}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x - 34677200, y - 152400, x + 70000, y - 152400, 93000, 0, 1),
+            line_op(x - 3403600, y + 3403600, x, y, 84000, 0, 1),
+            line_op(x, y, x + 2946400, y + 2946400, 84000, 0, 1),
+        };
+        GEOSGeometry *want = geos_strokes(g.h, list);
+        const counts cg = count_geos(g.h, want);
+        for (int prec = 0; prec < 2; prec++) {
+            mat__cop_set_accuracy(prec);
+            const long long tries0 = mat_cop_tries()->tries;
+            mat_cont_struc *res = nullptr;
+            std::vector<cont_op> ops = list;
+            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+            ASSERT_NE(res, nullptr);
+            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << x << " prec " << prec;
+            SCOPED_TRACE("at " + std::to_string(x) + " prec " + std::to_string(prec));
+            expect_geos_union(g, res, want, cg, prec == 1);
+            mat__cont_free(res);
+        }
+        GEOSGeom_destroy_r(g.h, want);
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
