@@ -309,8 +309,12 @@ static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
     return 0;
 }
 
-/* The same answer from the hits of the block the ray starts in and the far
- * crossings of the cache (mat_cop_rays.h).  The first boundary edge of the
+/* The same answer from the edges of the block the ray starts in and the
+ * far crossings of the cache (mat_cop_rays.h).  The block's edges are its
+ * kept start list, or the box index's hits in the find-start mode or when
+ * the list cannot be made; edges starting in a later block are counted by
+ * the cache.  Neither the list nor the hits come in the whole ray's order,
+ * and the answer does not depend on it: the first boundary edge of the
  * whole ray is known only when the block holds one boundary edge (none
  * lies further right): with more, and whenever the cache cannot answer,
  * *ok is 0.  A point that only needs in, out or boundary (need_edge false)
@@ -322,16 +326,24 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
     local_edges_control *pool = &eng->pool;
     const int alloc_local_edges = *pool->num_alloc;
     const int b0 = mat_cop_cell_hi(x) >> MAT_COP_RAY_BLOCK_SHIFT;
-    const int last_col = ((b0 + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+    const mat_cop_ray_start *starts = nullptr;
+    int num_starts = 0, listed = 0;
+    if (mat_cop_ray_mode() != MAT_COP_RAYS_FIND_START)
+        TOV_TRY(mat_cop_rays_start_edges(g, y, b0, &starts, &num_starts, &listed));
     ind_list *hits = &eng->hits;
-    const int find = tov__2d_find(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), last_col, mat_cop_cell_hi(y),
-                                  0, hits);
-    if (find != 0)
-        return 0;
+    if (!listed) {
+        const int last_col = ((b0 + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+        if (tov_2d_find_unordered(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), last_col, mat_cop_cell_hi(y),
+                                  hits) != 0)
+            return 0;
+    }
+    const int num = listed ? num_starts : hits->num;
     int crossings = 0, boundaries = 0, st = 0;
     ans->hit = -1;
-    for (int h = 0; h < hits->num; h++) {
-        const int i = hits->ind[h];
+    for (int h = 0; h < num; h++) {
+        if (listed && x - starts[h].x_max > C)
+            break; /* this edge and the rest end left of the ray */
+        const int i = listed ? starts[h].edge : hits->ind[h];
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         const local_edge *e = mat_cop_edge_at(pool, i);
         if ((mat_cop_cell_lo(e->limits.x_min) >> MAT_COP_RAY_BLOCK_SHIFT) > b0)
