@@ -329,7 +329,7 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
     const mat_cop_ray_start *starts = nullptr;
     int num_starts = 0, listed = 0;
     if (mat_cop_ray_mode() != MAT_COP_RAYS_FIND_START)
-        TOV_TRY(mat_cop_rays_start_edges(g, y, b0, &starts, &num_starts, &listed));
+        TOV_TRY(mat_cop_rays_start_edges(g, x, y, b0, &starts, &num_starts, &listed));
     ind_list *hits = &eng->hits;
     if (!listed) {
         const int last_col = ((b0 + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;

@@ -62,6 +62,7 @@ struct ray_cache {
     long long mismatches = 0;
     long long served = 0; /* rays whose far part the cache answered */
     long long supers = 0; /* super-blocks those rays crossed */
+    long long listed = 0; /* rays whose start block came from its list */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -258,6 +259,11 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     return 0;
 }
 
+/* Rays this close to the sides of their row or to the left side of their
+ * block find the block in the index (there the cell of a box's stored side
+ * may lie beyond the row or the block). */
+const double START_INSET = 2.0;
+
 /* Starts by x_max descending, then edge. */
 bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
 {
@@ -267,13 +273,13 @@ bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
 /* Fills the start list of block k (row, block) from the index of g.  *ok
  * false when the find failed or memory ran out.
  *
- * A ray served by the block starts at (x, y) with row_of(y) == row, so
- * row * 65536 - 1 < y < (row + 1) * 65536, and cell_hi(x) in the block, so
- * x > c0 * 65536 - 2.  An edge it can meet (or count, or stop at) has
+ * The list serves rays from (x, y) at least START_INSET units inside the
+ * row and right of the block's left side (others find the block in the
+ * index).  An edge such a ray can meet (or count, or stop at) has
  * y_min - 1e-6 <= y <= y_max + 1e-6 and x_max >= x - 1e-6: within the
  * bounds below, which lie inside the touch margin, so a change of such an
  * edge drops the list.  Its stored box, widened by a unit, meets the cells
- * [c0 - 1, c1] x [row - 1, row + 1]. */
+ * [c0, c1] x [row, row], the query of the block's heights. */
 int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
 {
     *ok = false;
@@ -283,13 +289,11 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
         cache.hits_ready = true;
     }
     const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT, c1 = c0 + (1 << MAT_COP_RAY_BLOCK_SHIFT) - 1;
-    /* at the ends of the cell range the clamped cells hold more: found */
-    if (row - 1 < -32768 || row + 1 > 32767 || c0 - 1 < -32768 || c1 > 32767)
+    if (tov_2d_find_unordered(g->index_id, c0, row, c1, row, &cache.hits) != 0)
         return 0;
-    if (tov_2d_find_unordered(g->index_id, c0 - 1, row - 1, c1, row + 1, &cache.hits) != 0)
-        return 0;
-    const double y_lo = (double)row * 65536.0 - 2.0, y_hi = (double)(row + 1) * 65536.0 + 1.0;
-    const double x_lo = (double)c0 * 65536.0 - 3.0;
+    const double inset = START_INSET - 1.0;
+    const double y_lo = (double)row * 65536.0 + inset, y_hi = (double)(row + 1) * 65536.0 - inset;
+    const double x_lo = (double)c0 * 65536.0 + inset;
     local_edges_control *pool = &mat_cop_eng()->pool;
     const int alloc_local_edges = *pool->num_alloc;
     k->num_starts = 0;
@@ -504,13 +508,21 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     return 0;
 }
 
-int mat_cop_rays_start_edges(g_cont *g, double y, int b0, const mat_cop_ray_start **edges, int *num, int *ok)
+int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_cop_ray_start **edges, int *num,
+                             int *ok)
 {
     *edges = nullptr;
     *num = 0;
     *ok = 0;
     ray_cache &c = cache;
     const int row = row_of(y);
+    /* inside the row and right of the block's left side (the clamped end
+     * cells hold more than their range) */
+    if (row <= -32768 || row >= 32767 || b0 <= -(ROW_BLOCKS / 2) || b0 >= ROW_BLOCKS / 2 - 1)
+        return 0;
+    if (!(y >= (double)row * 65536.0 + START_INSET && y <= (double)(row + 1) * 65536.0 - START_INSET &&
+          x >= (double)(b0 << MAT_COP_RAY_BLOCK_SHIFT) * 65536.0 + START_INSET))
+        return 0;
     int *table = need_row_table(c, row);
     if (table == nullptr)
         return 0;
@@ -526,6 +538,7 @@ int mat_cop_rays_start_edges(g_cont *g, double y, int b0, const mat_cop_ray_star
     *edges = k->starts;
     *num = k->num_starts;
     *ok = 1;
+    c.listed++;
     return 0;
 }
 
@@ -580,4 +593,5 @@ void mat_cop_set_ray_cache_min(int edges) { cache.min_edges = edges; }
 long long mat_cop_ray_mismatches(void) { return cache.mismatches; }
 long long mat_cop_rays_served(void) { return cache.served; }
 long long mat_cop_rays_supers_used(void) { return cache.supers; }
+long long mat_cop_rays_start_lists_used(void) { return cache.listed; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

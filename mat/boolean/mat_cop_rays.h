@@ -70,15 +70,17 @@ typedef struct mat_cop_ray_start {
     int edge;
 } mat_cop_ray_start;
 
-/* The edges of g that a ray from height y starting in block b0 may meet
+/* The edges of g that the ray from (x, y), starting in block b0, may meet
  * and the far parity does not count: those whose box meets the ray's row,
  * reaches block b0 and starts in it or a block before it; moved edges
- * left out (a ray meets none).  By x_max descending, so that a ray from x
+ * left out (a ray meets none).  By x_max descending, so that the ray
  * stops at the first edge with x - x_max > 1e-6.  The list lives until
- * the next change of the graph.  *ok 0 when the cache cannot make it (the
- * caller finds the block's edges in the index).  Status: none (a failed
- * index find gives *ok 0). */
-int mat_cop_rays_start_edges(g_cont *g, double y, int b0, const mat_cop_ray_start **edges, int *num, int *ok);
+ * the next change of the graph.  *ok 0 when the cache cannot make it (a
+ * ray within 2 units of its row's sides or of its block's left side,
+ * exhausted memory; the caller finds the block's edges in the index).
+ * Status: none (a failed index find gives *ok 0). */
+int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_cop_ray_start **edges, int *num,
+                             int *ok);
 
 /* Edge boxes of g changed: the cached blocks they start in are dropped. */
 void mat_cop_rays_touch(const g_cont *g, const dlimits *box);
@@ -90,14 +92,15 @@ void mat_cop_rays_release(void);
 
 /* Test hooks (per thread): the ray mode, the smallest result graph (edges)
  * served by the cache (default 2048), and the mismatches counted in the
- * checked mode, the rays whose far part the cache answered and the
- * super-blocks they crossed. */
+ * checked mode, the rays whose far part the cache answered, the
+ * super-blocks they crossed and the rays that took a start list. */
 void mat_cop_set_ray_mode(int mode);
 int mat_cop_ray_mode(void);
 void mat_cop_set_ray_cache_min(int edges);
 long long mat_cop_ray_mismatches(void);
 long long mat_cop_rays_served(void);
 long long mat_cop_rays_supers_used(void); /* super-blocks crossed by cached rays */
+long long mat_cop_rays_start_lists_used(void); /* rays whose start block came from its list */
 void mat_cop_count_ray_mismatch(void);
 
 #endif
