@@ -393,6 +393,17 @@ int tov_2d_find_unordered(int id, int xmin, int ymin, int xmax, int ymax, ind_li
     return ix_find(id, xmin, ymin, xmax, ymax, 0, false, list);
 }
 
+int tov_2d_enter_find_mode(int id)
+{
+    indx *indx = nullptr;
+    TOV_TRY(ix_get_in_range(id, &indx));
+    if (!indx->find_mode) {
+        indx->find_mode = 1;
+        TOV_TRY(ix_threshold(indx));
+    }
+    return 0;
+}
+
 int tov__2d_sort(int id, int flag)
 {
     indx *indx = nullptr;

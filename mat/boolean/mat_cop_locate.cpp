@@ -331,7 +331,12 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
     if (mat_cop_ray_mode() != MAT_COP_RAYS_FIND_START)
         TOV_TRY(mat_cop_rays_start_edges(g, x, y, b0, &starts, &num_starts, &listed));
     ind_list *hits = &eng->hits;
-    if (!listed) {
+    if (listed) {
+        /* the index as the find would leave it: the folds, and so the
+         * order of later finds, must not depend on the ray mode */
+        if (tov_2d_enter_find_mode(g->index_id) != 0)
+            return 0;
+    } else {
         const int last_col = ((b0 + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
         if (tov_2d_find_unordered(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), last_col, mat_cop_cell_hi(y),
                                   hits) != 0)
