@@ -314,11 +314,12 @@ static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
  * kept start list, or the box index's hits in the find-start mode or when
  * the list cannot be made; edges starting in a later block are counted by
  * the cache.  Neither the list nor the hits come in the whole ray's order,
- * and the answer does not depend on it: the first boundary edge of the
- * whole ray is known only when the block holds one boundary edge (none
- * lies further right): with more, and whenever the cache cannot answer,
- * *ok is 0.  A point that only needs in, out or boundary (need_edge false)
- * takes any boundary edge. */
+ * and the answer does not depend on it: every boundary edge lies in the
+ * block (none further right), and when it holds more than one the index
+ * tells which of them the whole ray's find reports first (up to 8 of them;
+ * with more, and whenever the cache cannot answer, *ok is 0).  A point
+ * that only needs in, out or boundary (need_edge false) takes any boundary
+ * edge. */
 static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer *ans, int *ok)
 {
     *ok = 0;
@@ -344,6 +345,11 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
     }
     const int num = listed ? num_starts : hits->num;
     int crossings = 0, boundaries = 0, st = 0;
+    /* the boundary edges, when the caller needs the one the whole ray
+     * meets first */
+    const int MAX_CANDIDATES = 8;
+    int candidate[MAX_CANDIDATES];
+    dpt candidate_bp[MAX_CANDIDATES];
     ans->hit = -1;
     for (int h = 0; h < num; h++) {
         if (listed && x - starts[h].x_max > C)
@@ -358,8 +364,13 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
         if (st != 0)
             return 0;
         if (t == ON_BOUNDARY) {
-            if (++boundaries > 1 && need_edge)
+            if (boundaries == MAX_CANDIDATES && need_edge)
                 return 0;
+            if (boundaries < MAX_CANDIDATES) {
+                candidate[boundaries] = i;
+                candidate_bp[boundaries] = bp;
+            }
+            boundaries++;
             if (ans->hit < 0) {
                 ans->hit = i;
                 ans->bp = bp;
@@ -367,6 +378,29 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
             continue;
         }
         crossings += t;
+    }
+    if (ans->hit >= 0 && boundaries > 1 && need_edge) {
+        /* The whole ray stops at the boundary edge its find reports first:
+         * every edge it meets before that one has been tested here without
+         * a failure, the block's edges above and the far ones (only arcs
+         * with an end level with the ray can fail) by the far parity. */
+        int far = 0, far_ok = 0;
+        TOV_TRY(mat_cop_rays_far_parity(g, x, y, b0, &far, &far_ok));
+        if (!far_ok)
+            return 0;
+        int first = -1;
+        if (tov_2d_find_first_of(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), 32767, mat_cop_cell_hi(y),
+                                 candidate, boundaries, hits, &first) != 0)
+            return 0;
+        ans->hit = -1;
+        for (int c = 0; c < boundaries; c++)
+            if (candidate[c] == first) {
+                ans->hit = first;
+                ans->bp = candidate_bp[c];
+            }
+        if (ans->hit < 0)
+            return 0;
+        mat_cop_count_ray_ordered();
     }
     if (ans->hit >= 0) {
         ans->bv = MAT_COP_BV_BOUNDARY;

@@ -63,6 +63,7 @@ struct ray_cache {
     long long served = 0; /* rays whose far part the cache answered */
     long long supers = 0; /* super-blocks those rays crossed */
     long long listed = 0; /* rays whose start block came from its list */
+    long long ordered = 0; /* rays on several boundary edges answered without the whole ray */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -594,4 +595,6 @@ long long mat_cop_ray_mismatches(void) { return cache.mismatches; }
 long long mat_cop_rays_served(void) { return cache.served; }
 long long mat_cop_rays_supers_used(void) { return cache.supers; }
 long long mat_cop_rays_start_lists_used(void) { return cache.listed; }
+void mat_cop_count_ray_ordered(void) { cache.ordered++; }
+long long mat_cop_rays_ordered(void) { return cache.ordered; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

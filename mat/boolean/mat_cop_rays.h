@@ -101,6 +101,10 @@ long long mat_cop_ray_mismatches(void);
 long long mat_cop_rays_served(void);
 long long mat_cop_rays_supers_used(void); /* super-blocks crossed by cached rays */
 long long mat_cop_rays_start_lists_used(void); /* rays whose start block came from its list */
+/* rays on several boundary edges whose first edge came from the index's
+ * order instead of the whole ray */
+long long mat_cop_rays_ordered(void);
+void mat_cop_count_ray_ordered(void);
 void mat_cop_count_ray_mismatch(void);
 
 #endif

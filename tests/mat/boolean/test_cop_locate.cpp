@@ -464,6 +464,7 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     mat_cop_set_ray_cache_min(0);
     const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
     const long long supers = mat_cop_rays_supers_used(), listed = mat_cop_rays_start_lists_used();
+    const long long ordered = mat_cop_rays_ordered();
     /* the last two lists are wide enough (37 blocks of columns) for rays to
      * cross whole super-blocks */
     for (int k = 0; k < lists + 2; k++) {
@@ -492,6 +493,9 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);
+    /* rays on a vertex of the graph took the first of its edges from the
+     * index's order */
+    EXPECT_GT(mat_cop_rays_ordered(), ordered + lists);
     mat_cop_set_ray_cache_min(2048);
     reset_engine_graphs();
 }
