@@ -393,6 +393,66 @@ int tov_2d_find_unordered(int id, int xmin, int ymin, int xmax, int ymax, ind_li
     return ix_find(id, xmin, ymin, xmax, ymax, 0, false, list);
 }
 
+int tov_2d_find_first_of(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, const int *objs, int num,
+                         ind_list *scratch, int *first)
+{
+    *first = -1;
+    indx *indx = nullptr;
+    TOV_TRY(ix_get_in_range(id, &indx));
+    if (indx->reference) {
+        /* the sorted copies: the find itself */
+        TOV_TRY(ix_find(id, xmin_in, ymin_in, xmax_in, ymax_in, 0, true, scratch));
+        for (int h = 0; h < scratch->num && *first < 0; h++)
+            for (int j = 0; j < num; j++)
+                if (scratch->ind[h] == objs[j])
+                    *first = objs[j];
+        return 0;
+    }
+    int xmin = ix_coord(xmin_in), ymin = ix_coord(ymin_in);
+    int xmax = ix_coord(xmax_in), ymax = ix_coord(ymax_in);
+    if (!indx->find_mode) {
+        indx->find_mode = 1;
+        TOV_TRY(ix_threshold(indx));
+    }
+    /* only present objects are reported */
+    int present[16], num_present = 0;
+    for (int j = 0; j < num; j++) {
+        TOV_ASSERT(objs[j] >= 0 && objs[j] < indx->alloc_b && num <= 16, TOV_2D_ERR);
+        if (indx->b_array[objs[j]].flags & IX_PRESENT)
+            present[num_present++] = objs[j];
+    }
+    if (num_present == 0)
+        return 0;
+    if (indx->num_index > 0) {
+        bool along_x = (xmax - xmin) < (ymax - ymin);
+        TOV_TRY(ix_cells_first_of(indx, along_x, xmin, ymin, xmax, ymax, present, num_present, first));
+        if (*first >= 0)
+            return 0;
+    }
+    /* then the queue, in arrival order */
+    for (int q = 0; q < indx->num_b_unsort; q++) {
+        int ind = indx->b_unsort_array[q];
+        TOV_ASSERT(ind >= 0 && ind < indx->alloc_b, TOV_2D_ERR);
+        for (int j = 0; j < num_present; j++)
+            if (present[j] == ind && ix_box_meets(&indx->b_array[ind], xmin, ymin, xmax, ymax)) {
+                *first = ind;
+                return 0;
+            }
+    }
+    return 0;
+}
+
+int tov_2d_enter_find_mode(int id)
+{
+    indx *indx = nullptr;
+    TOV_TRY(ix_get_in_range(id, &indx));
+    if (!indx->find_mode) {
+        indx->find_mode = 1;
+        TOV_TRY(ix_threshold(indx));
+    }
+    return 0;
+}
+
 int tov__2d_sort(int id, int flag)
 {
     indx *indx = nullptr;

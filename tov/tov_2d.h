@@ -114,6 +114,17 @@ void tov_2d_set_reference(int on);
  * order (the same objects, each once), for callers whose use of the hits
  * does not depend on their order: the cost of ordering them is saved. */
 int tov_2d_find_unordered(int id, int xmin, int ymin, int xmax, int ymax, ind_list *list);
+/* Internal: of the objects objs (num <= 16), the one tov__2d_find of the
+ * same box (without the sort flag) would report first, or -1 when it would
+ * report none of them; scratch may be used as the find's list.  Searches
+ * the index as the find does but orders nothing: for a caller that knows
+ * which hits matter and needs only their order. */
+int tov_2d_find_first_of(int id, int xmin, int ymin, int xmax, int ymax, const int *objs, int num, ind_list *scratch,
+                         int *first);
+/* Internal: what a find does to the index before it searches (find mode
+ * on, the queue folded when due), for callers that answer a find from a
+ * copy of their own and must leave the index as the find would have. */
+int tov_2d_enter_find_mode(int id);
 /* Internal: entries per storage block of the reference's sorted copies;
  * 0 makes each size class one contiguous block. */
 void tov_2d_set_block_size(int entries);

@@ -968,6 +968,65 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     hits_insertion(h, num);
 }
 
+int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs,
+                      int num, int *first)
+{
+    *first = -1;
+    const ix_cells *cells = indx->cells;
+    if (cells == nullptr)
+        return 0;
+    uint64_t best = UINT64_MAX;
+    for (int u = 0; u < cells->num_used; u++) {
+        const cell_level *level = cells->levels[cells->used[u]];
+        if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
+            continue;
+        int c0 = cell_col(level, xmin - level->reach_x), c1 = cell_col(level, xmax);
+        int r0 = cell_row(level, ymin - level->reach_y), r1 = cell_row(level, ymax);
+        if (c0 > c1 || r0 > r1)
+            continue;
+        const cell_chunks *ch = &level->chunks;
+        for (int r = r0; r <= r1; r++) {
+            const int *first_chunk = level->first + (long long)r * level->ncols;
+            int k = first_chunk[c0], end = first_chunk[c1 + 1], cell = c0 - 1;
+            for (;;) {
+                if (k == end || k < 0) {
+                    do
+                        cell++;
+                    while (cell <= c1 && level->added[(long long)r * level->ncols + cell] < 0);
+                    if (cell > c1)
+                        break;
+                    k = level->added[(long long)r * level->ncols + cell];
+                    end = -1;
+                }
+                unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
+                while (meets != 0) {
+                    int lane = __builtin_ctz(meets);
+                    meets &= meets - 1;
+                    const cell_info *info = &ch->more[k].e[lane];
+                    bool wanted = false;
+                    for (int j = 0; j < num && !wanted; j++)
+                        wanted = objs[j] == info->ind;
+                    if (!wanted)
+                        continue;
+                    const cell_boxes *b = &ch->box[k];
+                    uint64_t key = along_x ? ((uint64_t)info->rank_x << 48) |
+                                                 ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
+                                                 (uint64_t)(0xFFFFFFFFu - info->seq_x)
+                                           : ((uint64_t)info->rank_y << 48) |
+                                                 ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
+                                                 (uint64_t)(0xFFFFFFFFu - info->seq_y);
+                    if (key < best) {
+                        best = key;
+                        *first = info->ind;
+                    }
+                }
+                k = end >= 0 ? k + 1 : ch->next[k];
+            }
+        }
+    }
+    return 0;
+}
+
 int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, bool ordered, ind_list *list)
 {
     ix_cells *cells = indx->cells;

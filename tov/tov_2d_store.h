@@ -127,6 +127,12 @@ int ix_cells_fold(indx *indx);
 /* Reports the entries meeting the query; in the documented order when
  * ordered, else in the order of the cells (the same objects, each once). */
 int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, bool ordered, ind_list *list);
+/* Of the present objects objs (num of them), the one whose entry meeting
+ * the query comes first in the find's order (the entry's key), or -1 when
+ * no entry of theirs meets it.  The caller skips objects that are not
+ * present. */
+int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs,
+                      int num, int *first);
 void ix_cells_empty(indx *indx);
 void ix_cells_release(indx *indx);
 

@@ -309,12 +309,17 @@ static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
     return 0;
 }
 
-/* The same answer from the hits of the block the ray starts in and the far
- * crossings of the cache (mat_cop_rays.h).  The first boundary edge of the
- * whole ray is known only when the block holds one boundary edge (none
- * lies further right): with more, and whenever the cache cannot answer,
- * *ok is 0.  A point that only needs in, out or boundary (need_edge false)
- * takes any boundary edge. */
+/* The same answer from the edges of the block the ray starts in and the
+ * far crossings of the cache (mat_cop_rays.h).  The block's edges are its
+ * kept start list, or the box index's hits in the find-start mode or when
+ * the list cannot be made; edges starting in a later block are counted by
+ * the cache.  Neither the list nor the hits come in the whole ray's order,
+ * and the answer does not depend on it: every boundary edge lies in the
+ * block (none further right), and when it holds more than one the index
+ * tells which of them the whole ray's find reports first (up to 8 of them;
+ * with more, and whenever the cache cannot answer, *ok is 0).  A point
+ * that only needs in, out or boundary (need_edge false) takes any boundary
+ * edge. */
 static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer *ans, int *ok)
 {
     *ok = 0;
@@ -322,16 +327,34 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
     local_edges_control *pool = &eng->pool;
     const int alloc_local_edges = *pool->num_alloc;
     const int b0 = mat_cop_cell_hi(x) >> MAT_COP_RAY_BLOCK_SHIFT;
-    const int last_col = ((b0 + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+    const mat_cop_ray_start *starts = nullptr;
+    int num_starts = 0, listed = 0;
+    if (mat_cop_ray_mode() != MAT_COP_RAYS_FIND_START)
+        TOV_TRY(mat_cop_rays_start_edges(g, x, y, b0, &starts, &num_starts, &listed));
     ind_list *hits = &eng->hits;
-    const int find = tov__2d_find(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), last_col, mat_cop_cell_hi(y),
-                                  0, hits);
-    if (find != 0)
-        return 0;
+    if (listed) {
+        /* the index as the find would leave it: the folds, and so the
+         * order of later finds, must not depend on the ray mode */
+        if (tov_2d_enter_find_mode(g->index_id) != 0)
+            return 0;
+    } else {
+        const int last_col = ((b0 + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+        if (tov_2d_find_unordered(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), last_col, mat_cop_cell_hi(y),
+                                  hits) != 0)
+            return 0;
+    }
+    const int num = listed ? num_starts : hits->num;
     int crossings = 0, boundaries = 0, st = 0;
+    /* the boundary edges, when the caller needs the one the whole ray
+     * meets first */
+    const int MAX_CANDIDATES = 8;
+    int candidate[MAX_CANDIDATES];
+    dpt candidate_bp[MAX_CANDIDATES];
     ans->hit = -1;
-    for (int h = 0; h < hits->num; h++) {
-        const int i = hits->ind[h];
+    for (int h = 0; h < num; h++) {
+        if (listed && x - starts[h].x_max > C)
+            break; /* this edge and the rest end left of the ray */
+        const int i = listed ? starts[h].edge : hits->ind[h];
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         const local_edge *e = mat_cop_edge_at(pool, i);
         if ((mat_cop_cell_lo(e->limits.x_min) >> MAT_COP_RAY_BLOCK_SHIFT) > b0)
@@ -341,8 +364,13 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
         if (st != 0)
             return 0;
         if (t == ON_BOUNDARY) {
-            if (++boundaries > 1 && need_edge)
+            if (boundaries == MAX_CANDIDATES && need_edge)
                 return 0;
+            if (boundaries < MAX_CANDIDATES) {
+                candidate[boundaries] = i;
+                candidate_bp[boundaries] = bp;
+            }
+            boundaries++;
             if (ans->hit < 0) {
                 ans->hit = i;
                 ans->bp = bp;
@@ -350,6 +378,29 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
             continue;
         }
         crossings += t;
+    }
+    if (ans->hit >= 0 && boundaries > 1 && need_edge) {
+        /* The whole ray stops at the boundary edge its find reports first:
+         * every edge it meets before that one has been tested here without
+         * a failure, the block's edges above and the far ones (only arcs
+         * with an end level with the ray can fail) by the far parity. */
+        int far = 0, far_ok = 0;
+        TOV_TRY(mat_cop_rays_far_parity(g, x, y, b0, &far, &far_ok));
+        if (!far_ok)
+            return 0;
+        int first = -1;
+        if (tov_2d_find_first_of(g->index_id, mat_cop_cell_lo(x), mat_cop_cell_lo(y), 32767, mat_cop_cell_hi(y),
+                                 candidate, boundaries, hits, &first) != 0)
+            return 0;
+        ans->hit = -1;
+        for (int c = 0; c < boundaries; c++)
+            if (candidate[c] == first) {
+                ans->hit = first;
+                ans->bp = candidate_bp[c];
+            }
+        if (ans->hit < 0)
+            return 0;
+        mat_cop_count_ray_ordered();
     }
     if (ans->hit >= 0) {
         ans->bv = MAT_COP_BV_BOUNDARY;

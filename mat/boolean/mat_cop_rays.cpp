@@ -38,6 +38,10 @@ struct ray_block {
     double *ys; /* end heights, ascending */
     int num_arcs, alloc_arcs;
     arc_end *arcs; /* arc ends, by height */
+    /* blocks only: the edges a ray starting in the block may meet */
+    int starts_valid;
+    int num_starts, alloc_starts;
+    mat_cop_ray_start *starts; /* by x_max descending, then edge */
 };
 
 /* Blocks per row: every block of the 16-bit cell range. */
@@ -58,6 +62,8 @@ struct ray_cache {
     long long mismatches = 0;
     long long served = 0; /* rays whose far part the cache answered */
     long long supers = 0; /* super-blocks those rays crossed */
+    long long listed = 0; /* rays whose start block came from its list */
+    long long ordered = 0; /* rays on several boundary edges answered without the whole ray */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -80,6 +86,8 @@ struct ray_cache {
                 TOV_FREE(blocks[i].ys);
             if (blocks[i].arcs != nullptr)
                 TOV_FREE(blocks[i].arcs);
+            if (blocks[i].starts != nullptr)
+                TOV_FREE(blocks[i].starts);
         }
         for (int i = 0; i < num_rows; i++)
             TOV_FREE(row_tables[i]);
@@ -249,6 +257,64 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     std::sort(k->ys, k->ys + k->num_ys);
     std::sort(k->arcs, k->arcs + k->num_arcs, arc_less);
     k->valid = 1;
+    return 0;
+}
+
+/* Rays this close to the sides of their row or to the left side of their
+ * block find the block in the index (there the cell of a box's stored side
+ * may lie beyond the row or the block). */
+const double START_INSET = 2.0;
+
+/* Starts by x_max descending, then edge. */
+bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
+{
+    return a.x_max > b.x_max || (a.x_max == b.x_max && a.edge < b.edge);
+}
+
+/* Fills the start list of block k (row, block) from the index of g.  *ok
+ * false when the find failed or memory ran out.
+ *
+ * The list serves rays from (x, y) at least START_INSET units inside the
+ * row and right of the block's left side (others find the block in the
+ * index).  An edge such a ray can meet (or count, or stop at) has
+ * y_min - 1e-6 <= y <= y_max + 1e-6 and x_max >= x - 1e-6: within the
+ * bounds below, which lie inside the touch margin, so a change of such an
+ * edge drops the list.  Its stored box, widened by a unit, meets the cells
+ * [c0, c1] x [row, row], the query of the block's heights. */
+int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
+{
+    *ok = false;
+    if (!cache.hits_ready) {
+        if (tov__sort_ind_list_construct(&cache.hits, 256, 1024) != 0)
+            return 0;
+        cache.hits_ready = true;
+    }
+    const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT, c1 = c0 + (1 << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+    if (tov_2d_find_unordered(g->index_id, c0, row, c1, row, &cache.hits) != 0)
+        return 0;
+    const double inset = START_INSET - 1.0;
+    const double y_lo = (double)row * 65536.0 + inset, y_hi = (double)(row + 1) * 65536.0 - inset;
+    const double x_lo = (double)c0 * 65536.0 + inset;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    k->num_starts = 0;
+    for (int h = 0; h < cache.hits.num; h++) {
+        const int i = cache.hits.ind[h];
+        if (i < 0 || i >= alloc_local_edges)
+            return 0; /* the find's caller reports it */
+        mat_cop_prefetch_hit(pool, &cache.hits, h);
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (mat_cop_moved(e) || home_block(e) > block)
+            continue;
+        if (e->limits.y_max < y_lo || e->limits.y_min > y_hi || e->limits.x_max < x_lo)
+            continue;
+        if (!reserve(&k->starts, &k->alloc_starts, k->num_starts + 1))
+            return 0;
+        k->starts[k->num_starts++] = {e->limits.x_max, i};
+    }
+    std::sort(k->starts, k->starts + k->num_starts, start_before);
+    k->starts_valid = 1;
+    *ok = true;
     return 0;
 }
 
@@ -443,6 +509,40 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     return 0;
 }
 
+int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_cop_ray_start **edges, int *num,
+                             int *ok)
+{
+    *edges = nullptr;
+    *num = 0;
+    *ok = 0;
+    ray_cache &c = cache;
+    const int row = row_of(y);
+    /* inside the row and right of the block's left side (the clamped end
+     * cells hold more than their range) */
+    if (row <= -32768 || row >= 32767 || b0 <= -(ROW_BLOCKS / 2) || b0 >= ROW_BLOCKS / 2 - 1)
+        return 0;
+    if (!(y >= (double)row * 65536.0 + START_INSET && y <= (double)(row + 1) * 65536.0 - START_INSET &&
+          x >= (double)(b0 << MAT_COP_RAY_BLOCK_SHIFT) * 65536.0 + START_INSET))
+        return 0;
+    int *table = need_row_table(c, row);
+    if (table == nullptr)
+        return 0;
+    ray_block *k = slot_block(c, table, block_slot(b0));
+    if (k == nullptr)
+        return 0;
+    if (!k->starts_valid) {
+        bool filled = false;
+        TOV_TRY(fill_starts(g, k, row, b0, &filled));
+        if (!filled)
+            return 0;
+    }
+    *edges = k->starts;
+    *num = k->num_starts;
+    *ok = 1;
+    c.listed++;
+    return 0;
+}
+
 void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
 {
     ray_cache &c = cache;
@@ -452,14 +552,21 @@ void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
     const int r0 = row_of(box->y_min - MARGIN), r1 = row_of(box->y_max + MARGIN);
     const int b0 = block_of_col(mat_cop_cell_lo(box->x_min - MARGIN));
     const int b1 = block_of_col(mat_cop_cell_lo(box->x_min + MARGIN));
+    /* and the start lists of every block the box reaches */
+    const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
     for (int row = r0; row <= r1; row++) {
         const int *table = row_table(c, row);
         if (table == nullptr)
             continue;
-        for (int block = b0; block <= b1; block++) {
+        for (int block = b0; block <= s1; block++) {
             const int b = table[block_slot(block)];
-            if (b >= 0)
-                c.blocks[b].valid = 0;
+            if (b >= 0) {
+                c.blocks[b].starts_valid = 0;
+                if (block <= b1)
+                    c.blocks[b].valid = 0;
+            }
+            if (block > b1)
+                continue;
             const int sb = table[super_slot(block)];
             if (sb >= 0)
                 c.blocks[sb].valid = 0;
@@ -487,4 +594,7 @@ void mat_cop_set_ray_cache_min(int edges) { cache.min_edges = edges; }
 long long mat_cop_ray_mismatches(void) { return cache.mismatches; }
 long long mat_cop_rays_served(void) { return cache.served; }
 long long mat_cop_rays_supers_used(void) { return cache.supers; }
+long long mat_cop_rays_start_lists_used(void) { return cache.listed; }
+void mat_cop_count_ray_ordered(void) { cache.ordered++; }
+long long mat_cop_rays_ordered(void) { return cache.ordered; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

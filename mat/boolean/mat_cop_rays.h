@@ -18,10 +18,13 @@
  * in, tested one by one, plus one binary search per block to its right.
  * Aligned runs of eight blocks also keep their heights merged, so that a
  * ray crosses a whole run with one binary search.
+ * The block a ray starts in keeps the list of edges such a ray may meet
+ * (those starting in it or before it and reaching into it), so that the
+ * near part of a ray needs no search of the index either.
  * Every change of a cached edge (a new or removed edge, a split, moved or
  * rounded ends, the moved flag going) drops the blocks its old and new boxes
- * start in, over the rows they meet; they are rebuilt when a ray needs
- * them.  The cache serves the engine's result graph only, above a size
+ * start in, and the lists of the blocks they cover, over the rows they
+ * meet; they are rebuilt when a ray needs them.  The cache serves the engine's result graph only, above a size
  * where walking the index is slow, and it is freed when the graph is
  * cleared and when a pass ends.
  *
@@ -43,6 +46,9 @@
 #define MAT_COP_RAYS_CACHED 0
 #define MAT_COP_RAYS_WHOLE 1
 #define MAT_COP_RAYS_CHECKED 2
+/* The cache, with the block a ray starts in found in the box index instead
+ * of its kept list of edges (the answers are the same; for comparisons). */
+#define MAT_COP_RAYS_FIND_START 3
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
@@ -57,6 +63,25 @@ bool mat_cop_rays_usable(const g_cont *g);
  * find. */
 int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, int *ok);
 
+/* An edge that a ray starting in a block may meet: its box's right side
+ * when the list was made, and its number. */
+typedef struct mat_cop_ray_start {
+    double x_max;
+    int edge;
+} mat_cop_ray_start;
+
+/* The edges of g that the ray from (x, y), starting in block b0, may meet
+ * and the far parity does not count: those whose box meets the ray's row,
+ * reaches block b0 and starts in it or a block before it; moved edges
+ * left out (a ray meets none).  By x_max descending, so that the ray
+ * stops at the first edge with x - x_max > 1e-6.  The list lives until
+ * the next change of the graph.  *ok 0 when the cache cannot make it (a
+ * ray within 2 units of its row's sides or of its block's left side,
+ * exhausted memory; the caller finds the block's edges in the index).
+ * Status: none (a failed index find gives *ok 0). */
+int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_cop_ray_start **edges, int *num,
+                             int *ok);
+
 /* Edge boxes of g changed: the cached blocks they start in are dropped. */
 void mat_cop_rays_touch(const g_cont *g, const dlimits *box);
 void mat_cop_rays_touch_point(const g_cont *g, const dpt *p);
@@ -67,14 +92,19 @@ void mat_cop_rays_release(void);
 
 /* Test hooks (per thread): the ray mode, the smallest result graph (edges)
  * served by the cache (default 2048), and the mismatches counted in the
- * checked mode, the rays whose far part the cache answered and the
- * super-blocks they crossed. */
+ * checked mode, the rays whose far part the cache answered, the
+ * super-blocks they crossed and the rays that took a start list. */
 void mat_cop_set_ray_mode(int mode);
 int mat_cop_ray_mode(void);
 void mat_cop_set_ray_cache_min(int edges);
 long long mat_cop_ray_mismatches(void);
 long long mat_cop_rays_served(void);
 long long mat_cop_rays_supers_used(void); /* super-blocks crossed by cached rays */
+long long mat_cop_rays_start_lists_used(void); /* rays whose start block came from its list */
+/* rays on several boundary edges whose first edge came from the index's
+ * order instead of the whole ray */
+long long mat_cop_rays_ordered(void);
+void mat_cop_count_ray_ordered(void);
 void mat_cop_count_ray_mismatch(void);
 
 #endif

@@ -2,7 +2,8 @@
  * The 2-D index's cell store against its reference, the documented sorted
  * copies: two indexes fed the same operations give the same statuses, the
  * same hit lists in the same order, and the same get_info and
- * get_alloc_info figures; the unordered find gives the same objects.  Workloads: board boxes with a million small
+ * get_alloc_info figures; the unordered find gives the same objects, and
+ * the first of a few hit objects is the one the find reports first.  Workloads: board boxes with a million small
  * finds and whole-board finds, the boolean engine's interleaved updates and
  * finds, and a random stress of every operation (updates that grow, move
  * and shrink boxes, removals, finds with and without the sort flag, find
@@ -78,6 +79,24 @@ struct Pair {
         hits += hc.num;
         if (sort_flag == 0)
             find_unordered(x0, y0, x1, y1);
+        if (sort_flag == 0 && finds % 7 == 0)
+            first_of(x0, y0, x1, y1);
+    }
+    /* Of three hit objects, the one the find reported first, in both
+     * stores (the find's list in hc). */
+    void first_of(int x0, int y0, int x1, int y1)
+    {
+        const int n = hc.num;
+        if (n == 0)
+            return;
+        const int objs[3] = {hc.ind[n - 1], hc.ind[(2 * n) / 3], hc.ind[n / 2]};
+        const int want = hc.ind[n / 2];
+        for (int id : {cells, ref}) {
+            int first = -2;
+            ASSERT_EQ(tov_2d_find_first_of(id, x0, y0, x1, y1, objs, 3, &hu, &first), 0);
+            ASSERT_EQ(first, want) << "first of three hits of (" << x0 << "," << y0 << ")-(" << x1 << "," << y1
+                                   << ") after " << finds << " finds" << (id == ref ? " (reference)" : "");
+        }
     }
     /* The unordered find reports the same objects, each once, in both
      * stores. */

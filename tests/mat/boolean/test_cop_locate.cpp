@@ -455,14 +455,16 @@ std::vector<unsigned char> operation_bytes(const std::vector<cont_op> &layer, in
 
 /* The cache of far crossings answers every ray as the ray through the
  * whole index does (checked ray by ray), and whole operations give the
- * same bytes with and without it. */
+ * same bytes with and without it, with the start block's edges from its
+ * kept list or from the index. */
 TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
 {
     std::mt19937_64 rng(4242);
     const int lists = cop_test_count(8, 2), n = cop_test_count(160, 60);
     mat_cop_set_ray_cache_min(0);
     const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
-    const long long supers = mat_cop_rays_supers_used();
+    const long long supers = mat_cop_rays_supers_used(), listed = mat_cop_rays_start_lists_used();
+    const long long ordered = mat_cop_rays_ordered();
     /* the last two lists are wide enough (37 blocks of columns) for rays to
      * cross whole super-blocks */
     for (int k = 0; k < lists + 2; k++) {
@@ -474,16 +476,26 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         const std::vector<unsigned char> checked = operation_bytes(layer, &st_checked);
         mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
         const std::vector<unsigned char> cached = operation_bytes(layer, &st_cached);
+        int st_found = -1; /* the start block found in the index, not listed */
+        mat_cop_set_ray_mode(MAT_COP_RAYS_FIND_START);
+        const std::vector<unsigned char> found = operation_bytes(layer, &st_found);
+        mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
         ASSERT_EQ(st_whole, 0) << "list " << k;
         EXPECT_FALSE(whole.empty()) << "list " << k;
         EXPECT_EQ(st_checked, 0) << "list " << k;
         EXPECT_EQ(st_cached, 0) << "list " << k;
+        EXPECT_EQ(st_found, 0) << "list " << k;
         EXPECT_EQ(checked, whole) << "list " << k;
         EXPECT_EQ(cached, whole) << "list " << k;
+        EXPECT_EQ(found, whole) << "list " << k;
         EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
     }
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
+    EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);
+    /* rays on a vertex of the graph took the first of its edges from the
+     * index's order */
+    EXPECT_GT(mat_cop_rays_ordered(), ordered + lists);
     mat_cop_set_ray_cache_min(2048);
     reset_engine_graphs();
 }
