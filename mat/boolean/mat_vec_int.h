@@ -148,7 +148,9 @@ void mat_vec_line_touched(const sa *line, int from);
  * crossing with a new edge tests every record, as written, instead of
  * passing over the records whose boxes miss the edge, and the loops are
  * measured against the whole input by the shape distance instead of the
- * input's grid.  Both give the same results; tests compare them. */
+ * input's grid; the segment-arc intersections take their literal path
+ * (mat_int_test_literal_arcs).  Both give the same results; tests compare
+ * them. */
 void mat_vec_test_plain_search(int on);
 int mat_vec_plain_search_on(void);
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge);

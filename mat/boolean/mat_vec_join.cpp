@@ -1215,6 +1215,7 @@ static thread_local int mat_vec_plain_search = 0;
 void mat_vec_test_plain_search(int on)
 {
     mat_vec_plain_search = on;
+    mat_int_test_literal_arcs(on);
 }
 
 int mat_vec_plain_search_on(void)
@@ -1415,6 +1416,34 @@ static void line_meeting(line_cache &lc, int num, const limits &eb)
     std::sort(lc.found.begin(), lc.found.end(), [](int a, int b) { return a > b; });
 }
 
+/* Whether the line's start s0 lies too far from the new edge (box eb) for
+ * its projection to land on the edge within 2 units of it, in a case where
+ * the projection cannot fail either: outside the box grown by 3 units and,
+ * for an arc, by the difference of its end radii (the projection uses the
+ * start's radius).  The search then passes over the projection; the plain
+ * mode always projects. */
+static bool start_far_from_edge(point s0, const mat_cont_struc *edge, const limits &eb)
+{
+    if (mat_vec_plain_search_on())
+        return false;
+    const point a = e_ps(edge), c = e_pe(edge);
+    long long grow = 3;
+    if (is_seg(edge)) {
+        if (pt_eq(a, c) || llabs((long long)s0.x - a.x) >= (1ll << 30) || llabs((long long)s0.y - a.y) >= (1ll << 30))
+            return false;
+    } else {
+        const point pc = edge->e.curve.pc;
+        if (llabs((long long)s0.x - pc.x) <= 1 && llabs((long long)s0.y - pc.y) <= 1)
+            return false;
+        const double rs = pt_dist(a, pc), re = pt_dist(c, pc), r = fmax(rs, re) + 2;
+        if (!(fabs((double)pc.x) + r < 2147483000.0 && fabs((double)pc.y) + r < 2147483000.0))
+            return false;
+        grow += (long long)ceil(fabs(rs - re));
+    }
+    const limits p = {s0.x, s0.y, s0.x, s0.y};
+    return !boxes_meet(eb, p, (int)grow);
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
@@ -1450,7 +1479,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
                 break;
             }
         }
-        if (hit < 0 && !(is_seg(&line->s[0]) && is_seg(&edge))) {
+        if (hit < 0 && !(is_seg(&line->s[0]) && is_seg(&edge)) && !start_far_from_edge(e_ps(&line->s[0]), &edge, eb)) {
             /* The line's start counts when it lies on the edge. */
             const point s0 = e_ps(&line->s[0]);
             point foot;

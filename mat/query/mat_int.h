@@ -155,6 +155,12 @@ TOV_API int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *
 /* Module-internal pair routines (the shape dispatch and the contour edges). */
 int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, int append);
 int mat_int_curve2curve_round(const mat_curve *curve1, const mat_curve *curve2, ip *ip, int append);
+/* Test hook: with `on`, mat_int_seg2curve_round re-centres the arc at every
+ * call and always runs the full intersection (the literal path).  Off (the
+ * default), it keeps the re-centring of the last few arcs and passes over
+ * segments that keep 2 units clear of the arc's circles; the points, their
+ * order, the statuses and the tangent flag are the same. */
+void mat_int_test_literal_arcs(int on);
 int mat_int_rect2rect(const mat_rect *rect1, const mat_rect *rect2, ip *ip, int append);
 int mat_int_square2square(const mat_square *square1, const mat_square *square2, ip *ip, int append);
 int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, int append);

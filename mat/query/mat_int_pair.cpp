@@ -1000,6 +1000,74 @@ int mat__int_seg2curve(const mat_seg *seg, const mat_curve *curve, ip *ip, int a
     return 0;
 }
 
+/* Re-centred arcs of the rounded segment-arc intersection, kept for the
+ * last arcs met (callers test one arc against many segments in turn, and
+ * the re-centring is the dearer half of a test), keyed by the whole arc.
+ * Only successful re-centrings are kept. */
+#define ROUND_ARC_SLOTS 8
+
+typedef struct round_arc {
+    mat_curve key;
+    dcurve rounded;
+    double lo, hi; /* the radii of its ends about the new centre */
+    int used;
+} round_arc;
+
+static thread_local round_arc s_round_arcs[ROUND_ARC_SLOTS];
+static thread_local int s_literal_arcs = 0;
+
+void mat_int_test_literal_arcs(int on)
+{
+    s_literal_arcs = on != 0;
+}
+
+static round_arc *round_arc_slot(const mat_curve *c)
+{
+    const unsigned h = (unsigned)c->ps.x * 73856093u ^ (unsigned)c->ps.y * 19349663u ^
+                       (unsigned)c->pe.x * 83492791u ^ (unsigned)c->pe.y;
+    return &s_round_arcs[(h ^ (h >> 16)) % ROUND_ARC_SLOTS];
+}
+
+static int same_curve(const mat_curve *a, const mat_curve *b)
+{
+    return a->ps.x == b->ps.x && a->ps.y == b->ps.y && a->pe.x == b->pe.x && a->pe.y == b->pe.y &&
+           a->pc.x == b->pc.x && a->pc.y == b->pc.y && a->flags == b->flags;
+}
+
+/* Whether the segment keeps clear of every circle about `pc` with a radius
+ * between lo and hi by more than `margin` units, so that the intersection
+ * finds no point and leaves the tangent flag alone: the segment lies wholly
+ * inside the smaller circle, or its line passes outside the larger one, or
+ * the segment lies outside the larger circle while its line cuts deep into
+ * the smaller one.  Points of the line on a circle then lie beyond the
+ * segment's ends by more than half the margin along one axis (the
+ * intersection keeps points within 1e-6 of the segment's box), and no
+ * circle is touched (no tangent).  The size bound keeps the rounding of
+ * these doubles, and of the intersection's own, far below the margin. */
+static int seg_clears_circles(const dseg *seg, const dpt *pc, double lo, double hi, double margin)
+{
+    const double lim = 67108864.0; /* 2^26 */
+    const double ax = seg->ps.x - pc->x, ay = seg->ps.y - pc->y;
+    const double bx = seg->pe.x - pc->x, by = seg->pe.y - pc->y;
+    if (!(hi < lim) || !(fabs(ax) < 4 * lim && fabs(ay) < 4 * lim && fabs(bx) < 4 * lim && fabs(by) < 4 * lim))
+        return 0;
+    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+    const double in = lo - margin, out = hi + margin;
+    if (in > margin && a2 < in * in && b2 < in * in)
+        return 1; /* both ends, hence the whole segment, inside */
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    if (!(len2 >= 1))
+        return 0;
+    const double cross = ax * dy - ay * dx, line2 = cross * cross / len2;
+    if (line2 > out * out)
+        return 1; /* the line passes outside */
+    double near2 = a2 < b2 ? a2 : b2;
+    const double t = -(ax * dx + ay * dy) / len2;
+    if (t > 0 && t < 1)
+        near2 = line2;
+    return near2 > out * out && in > margin && line2 < in * in;
+}
+
 int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, int append)
 {
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
@@ -1009,10 +1077,31 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
     if (seg_misses_arc_box(seg, curve))
         return 0;
     dseg ds = to_dseg(seg);
-    dcurve dc = to_dcurve(curve);
-    double r = 0.0;
-    TOV_TRY(mat__trans_dcurve_round(&dc, &r));
-    TOV_TRY(mat__int_dseg2dcurve(&ds, &dc, ip, 1));
+    round_arc *kept = s_literal_arcs ? NULL : round_arc_slot(curve);
+    dcurve dc;
+    const dcurve *use = &dc;
+    if (!kept || !kept->used || !same_curve(&kept->key, curve)) {
+        dc = to_dcurve(curve);
+        double r = 0.0;
+        TOV_TRY(mat__trans_dcurve_round(&dc, &r));
+        if (kept) {
+            /* The intersection tries the circles through either end (radii
+             * within 1e-5 after the re-centring). */
+            const double rs = hypot(dc.ps.x - dc.pc.x, dc.ps.y - dc.pc.y);
+            const double re = hypot(dc.pe.x - dc.pc.x, dc.pe.y - dc.pc.y);
+            kept->key = *curve;
+            kept->rounded = dc;
+            kept->lo = fmin(rs, re);
+            kept->hi = fmax(rs, re);
+            kept->used = 1;
+        }
+    }
+    if (kept) {
+        use = &kept->rounded;
+        if (seg_clears_circles(&ds, &use->pc, kept->lo, kept->hi, 2.0))
+            return 0;
+    }
+    TOV_TRY(mat__int_dseg2dcurve(&ds, use, ip, 1));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -617,4 +618,141 @@ TEST(IntPair, DoutlinePieces)
     EXPECT_EQ(log_internal_count("0"), 1);
     EXPECT_EQ(mat_int_doutline2doutline(&L.l, nullptr, &o2), 16001);
     EXPECT_EQ(log_internal_count("outline1 != ((void *)0) && outline2 != ((void *)0)"), 1);
+}
+
+namespace {
+
+/* One rounded segment-arc intersection: status, points (rounded and
+ * double, bit for bit), the tangent flag and the number of log records. */
+struct ArcHit {
+    int st = 0, tangent = 0;
+    size_t logs = 0;
+    std::vector<long long> bits;
+    bool operator==(const ArcHit &o) const
+    {
+        return st == o.st && tangent == o.tangent && logs == o.logs && bits == o.bits;
+    }
+};
+
+ArcHit seg_arc_round(const mat_seg &s, const mat_curve &c, ip *list)
+{
+    ArcHit h;
+    const size_t before = log_records().size();
+    list->tangent = 0;
+    h.st = mat_int_seg2curve_round(&s, &c, list, 0);
+    h.tangent = list->tangent;
+    h.logs = log_records().size() - before;
+    for (int i = 0; h.st == 0 && i < list->num; i++) {
+        long long bx, by;
+        memcpy(&bx, &list->dpt[i].x, sizeof bx);
+        memcpy(&by, &list->dpt[i].y, sizeof by);
+        h.bits.insert(h.bits.end(), {list->pt[i].x, list->pt[i].y, bx, by});
+    }
+    return h;
+}
+
+} // namespace
+
+/* The kept re-centring and the clearance test before the full intersection
+ * give what the literal path gives: random arcs (ends off their circle by
+ * up to 3 units, radii up to 10^8, beyond the clearance test's range) met
+ * by segments that cross, touch, end on the arc, lie inside, outside or
+ * graze the circle, each arc tested against many segments in turn (as
+ * the offset's crossing search does) and several arcs interleaved. */
+TEST(IntPair, KeptArcsMatchLiteralPath)
+{
+    log_clear();
+    List L;
+    std::mt19937 rng(20261215);
+#ifdef __SANITIZE_ADDRESS__
+    const int n_arcs = 150;
+#else
+    const int n_arcs = 1500;
+#endif
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto pt_at = [](double x, double y) { return point{(int)lround(x), (int)lround(y)}; };
+    int skipped_kinds[2] = {0, 0};
+    for (int k = 0; k < n_arcs; k++) {
+        const double scale = k % 10 == 9 ? 1e8 : k % 4 == 1 ? uni(1, 12) : pow(10, uni(0, 6.5));
+        const double cx = uni(-1e6, 1e6), cy = uni(-1e6, 1e6), r = fmax(1, scale);
+        const double a0 = uni(0, 2 * M_PI), sw = uni(0.05, 2 * M_PI - 0.05);
+        mat_curve arcs[3];
+        for (int j = 0; j < 3; j++) {
+            const double b0 = a0 + j * 0.7, off = k % 3 == 0 ? uni(-3, 3) : 0;
+            arcs[j] = mat_curve{pt_at(cx + r * cos(b0), cy + r * sin(b0)),
+                                pt_at(cx + (r + off) * cos(b0 + sw), cy + (r + off) * sin(b0 + sw)),
+                                pt_at(cx, cy), (int)(rng() & 1)};
+        }
+        for (int t = 0; t < 24; t++) {
+            const mat_curve &c = arcs[t % 3];
+            const double rr = hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+            point p, q;
+            const double th = uni(0, 2 * M_PI), ph = uni(0, 2 * M_PI), len = rr * uni(0.01, 3);
+            switch (t % 6) {
+            case 0: /* from an end of the arc */
+                p = t % 12 ? c.ps : c.pe;
+                q = pt_at(p.x + len * cos(th), p.y + len * sin(th));
+                break;
+            case 1: { /* on a line at about the radius from the centre,
+                       * across its touching point or away from it */
+                const double d = rr + (t % 12 == 7 ? uni(-0.3, 0.3) : uni(-4, 4));
+                const double fx = c.pc.x + d * cos(th), fy = c.pc.y + d * sin(th);
+                double from = t % 12 == 1 ? -uni(0, 1) : uni(0.2, 2), to = from + uni(0.1, 1.5);
+                if (t % 12 == 7) { /* a few units past a grazing point */
+                    from = uni(1, 6) / len;
+                    to = from + uni(1, 8) / len;
+                }
+                p = pt_at(fx - len * sin(th) * from, fy + len * cos(th) * from);
+                q = pt_at(fx - len * sin(th) * to, fy + len * cos(th) * to);
+                break;
+            }
+            case 2: /* inside */
+                p = pt_at(c.pc.x + rr * uni(0, 1) * cos(th), c.pc.y + rr * uni(0, 1) * sin(th));
+                q = pt_at(c.pc.x + rr * uni(0, 1) * cos(ph), c.pc.y + rr * uni(0, 1) * sin(ph));
+                break;
+            case 3: /* outside, pointing anywhere */
+                p = pt_at(c.pc.x + rr * uni(1, 2) * cos(th), c.pc.y + rr * uni(1, 2) * sin(th));
+                q = pt_at(p.x + len * cos(ph), p.y + len * sin(ph));
+                break;
+            case 4: /* a few units around the circle */
+                p = pt_at(c.pc.x + (rr + uni(-5, 5)) * cos(th), c.pc.y + (rr + uni(-5, 5)) * sin(th));
+                q = pt_at(c.pc.x + (rr + uni(-5, 5)) * cos(ph), c.pc.y + (rr + uni(-5, 5)) * sin(ph));
+                break;
+            default: /* short, near an end, or a point */
+                p = pt_at(c.pe.x + uni(-6, 6), c.pe.y + uni(-6, 6));
+                q = t % 12 == 5 ? p : pt_at(p.x + uni(-20, 20), p.y + uni(-20, 20));
+                break;
+            }
+            const mat_seg s = {p, q};
+            mat_int_test_literal_arcs(1);
+            const ArcHit want = seg_arc_round(s, c, &L.l);
+            mat_int_test_literal_arcs(0);
+            const ArcHit got = seg_arc_round(s, c, &L.l);
+            ASSERT_TRUE(got == want) << "arc " << k << " segment " << t << ": (" << p.x << "," << p.y << ")-(" << q.x
+                                     << "," << q.y << ") arc (" << c.ps.x << "," << c.ps.y << ")-(" << c.pe.x << ","
+                                     << c.pe.y << ") centre (" << c.pc.x << "," << c.pc.y << ")";
+            skipped_kinds[want.bits.empty()]++;
+        }
+    }
+    /* Segments on exact tangents (integer Pythagorean points), a few
+     * units or more past the touching point: the intersection reports a
+     * tangency without a point, which the clearance test must not hide. */
+    int grazes = 0;
+    for (int k = 1; k <= 40; k++)
+        for (int m = -5; m <= 5; m++) {
+            const mat_curve c = {{29 * k, 0}, {0, 29 * k}, {0, 0}, k % 2};
+            const point T = {20 * k, 21 * k};
+            const mat_seg s = {{T.x - 21 * m, T.y + 20 * m}, {T.x - 21 * (m + 1), T.y + 20 * (m + 1)}};
+            mat_int_test_literal_arcs(1);
+            const ArcHit want = seg_arc_round(s, c, &L.l);
+            mat_int_test_literal_arcs(0);
+            const ArcHit got = seg_arc_round(s, c, &L.l);
+            ASSERT_TRUE(got == want) << "tangent k " << k << " m " << m;
+            grazes += want.tangent && want.bits.empty();
+        }
+    EXPECT_GT(grazes, 20);
+    /* Both outcomes are well represented. */
+    EXPECT_GT(skipped_kinds[0], n_arcs * 3);
+    EXPECT_GT(skipped_kinds[1], n_arcs * 3);
+    mat_int_test_literal_arcs(0);
 }
