@@ -50,13 +50,14 @@ limits box_of(const mat_cont_struc *e)
  * within it (the gaps are whole numbers, so both bounds are exact). */
 bool box_gap_exceeds(const limits &a, const limits &b, int best)
 {
-    const double dx = fmax(0.0, fmax((double)a.x_min - b.x_max, (double)b.x_min - a.x_max));
-    const double dy = fmax(0.0, fmax((double)a.y_min - b.y_max, (double)b.y_min - a.y_max));
-    if (dx > best || dy > best)
+    /* In 64 bits: the gaps are exact, as they were in doubles. */
+    const long long gx = std::max({0LL, (long long)a.x_min - b.x_max, (long long)b.x_min - a.x_max});
+    const long long gy = std::max({0LL, (long long)a.y_min - b.y_max, (long long)b.y_min - a.y_max});
+    if (gx > best || gy > best)
         return true;
-    if (dx + dy <= best)
+    if (gx + gy <= best)
         return false;
-    return hypot(dx, dy) > best;
+    return hypot((double)gx, (double)gy) > best;
 }
 
 int edges_of(const mat_cont_struc *cont, edge_ref **out, int *n)
@@ -179,8 +180,53 @@ double arc_side_gap(point a, point b, const mat_curve &c)
     return low;
 }
 
+/* The distance between a segment and an arc, taken as the arc of radius
+ * |ps - pc| over its sweep and lessened by the spread of its end radii and
+ * one unit for rounding, or 0 when the segment may cross it.  Without a
+ * crossing the nearest pair has an arc end, a segment end lying in the
+ * sweep, or the foot of the centre on the segment: each candidate is the
+ * distance of a true pair, so their least is the distance itself.  A
+ * crossing placed wrongly next to a sweep end lies within the spread of
+ * that end, which the candidates already hold. */
+double seg_arc_gap(const mat_seg &g, const mat_curve &c)
+{
+    const double dx = (double)g.pe.x - g.ps.x, dy = (double)g.pe.y - g.ps.y, len = pt_len(dx, dy);
+    const circle_of cr(c);
+    if (!(len > 0) || !(cr.r_lo > 0))
+        return 0;
+    const double r = pt_len((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+    const double ux = dx / len, uy = dy / len;
+    const double wx = cr.cx - g.ps.x, wy = cr.cy - g.ps.y;
+    const double tq = wx * ux + wy * uy;         /* the centre's foot along the segment */
+    const double dq = fabs(wx * uy - wy * ux);   /* the centre's distance to the line */
+    const double h2 = r * r - dq * dq;
+    if (h2 >= 0) {
+        const double h = sqrt(h2);
+        for (int sgn = -1; sgn <= 1; sgn += 2) {
+            const double t = tq + sgn * h;
+            if (t < -1 || t > len + 1)
+                continue;
+            if (arc_sweeps(c, g.ps.x + t * ux - cr.cx, g.ps.y + t * uy - cr.cy))
+                return 0;
+        }
+    }
+    double best = fmin(pt_seg(c.ps.x, c.ps.y, g.ps, g.pe), pt_seg(c.pe.x, c.pe.y, g.ps, g.pe));
+    for (const point q : {g.ps, g.pe}) {
+        const double vx = q.x - cr.cx, vy = q.y - cr.cy;
+        if (arc_sweeps(c, vx, vy))
+            best = fmin(best, fabs(pt_len(vx, vy) - r));
+    }
+    if (tq > 0 && tq < len) {
+        const double vx = g.ps.x + tq * ux - cr.cx, vy = g.ps.y + tq * uy - cr.cy;
+        if (dq == 0 || arc_sweeps(c, vx, vy))
+            best = fmin(best, fabs(dq - r));
+    }
+    return best - (cr.r_hi - cr.r_lo) - 1;
+}
+
 /* A distance that the two edges' true distance is at least: from the sides
- * of each segment's line, and for arcs from their whole circles. */
+ * of each segment's line, and for arcs from their whole circles; a segment
+ * and an arc also by their distance above. */
 double pair_lower_bound(const mat_cont_struc *a, const mat_cont_struc *b)
 {
     const bool sa_ = MAT_REC_TYPE(a) == MAT_CONT_TYPE_SEG, sb = MAT_REC_TYPE(b) == MAT_CONT_TYPE_SEG;
@@ -192,7 +238,8 @@ double pair_lower_bound(const mat_cont_struc *a, const mat_cont_struc *b)
         const circle_of c(sa_ ? b->e.curve : a->e.curve);
         const double near = pt_seg(c.cx, c.cy, g.ps, g.pe);
         const double far = fmax(pt_len(g.ps.x - c.cx, g.ps.y - c.cy), pt_len(g.pe.x - c.cx, g.pe.y - c.cy));
-        return fmax(fmax(near - c.r_hi, c.r_lo - far), arc_side_gap(g.ps, g.pe, sa_ ? b->e.curve : a->e.curve));
+        const mat_curve &arc = sa_ ? b->e.curve : a->e.curve;
+        return fmax(fmax(fmax(near - c.r_hi, c.r_lo - far), arc_side_gap(g.ps, g.pe, arc)), seg_arc_gap(g, arc));
     }
     const circle_of c1(a->e.curve), c2(b->e.curve);
     const double cc = pt_len(c1.cx - c2.cx, c1.cy - c2.cy);

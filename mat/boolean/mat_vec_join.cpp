@@ -587,12 +587,21 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
     if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
         return;
     const point Q = {mat_round(q.x), mat_round(q.y)};
-    const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
-    if (len_a < 1 || len_b < 1)
+    /* The true crossing rounds to the corner already found: nothing moves. */
+    if (pt_eq(Q, *P))
         return;
-    const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
-    if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
+    /* Lengths below 1 are those of segments with equal ends. */
+    if (pt_eq(a->ps, a->pe) || pt_eq(b->ps, b->pe))
         return;
+    /* A move of at most sqrt(63) units stays within max_move (at least 8)
+     * whatever the tilt: the distances are taken only for longer moves. */
+    const long long mx = (long long)Q.x - P->x, my = (long long)Q.y - P->y;
+    if (!(max_move >= 8 && mx * mx + my * my <= 63)) {
+        const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
+        const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
+        if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
+            return;
+    }
     const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
     const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
     if (ia > 1 && ib > 1)
