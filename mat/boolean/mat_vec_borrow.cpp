@@ -112,14 +112,18 @@ double pt_seg(double px, double py, point a, point b)
  * else 0. */
 double side_gap(point a, point b, point p, point q)
 {
-    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, l = pt_len(ux, uy);
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y;
+    /* The signs are those of the sides scaled by the line's length, and
+     * the division keeps the order of the nearer end: the length is taken
+     * only when the ends lie on one side. */
+    const double c1 = ux * ((double)p.y - a.y) - uy * ((double)p.x - a.x);
+    const double c2 = ux * ((double)q.y - a.y) - uy * ((double)q.x - a.x);
+    if ((c1 > 0) != (c2 > 0) || c1 == 0 || c2 == 0)
+        return 0;
+    const double l = pt_len(ux, uy);
     if (l <= 0)
         return 0;
-    const double s1 = (ux * ((double)p.y - a.y) - uy * ((double)p.x - a.x)) / l;
-    const double s2 = (ux * ((double)q.y - a.y) - uy * ((double)q.x - a.x)) / l;
-    if ((s1 > 0) != (s2 > 0) || s1 == 0 || s2 == 0)
-        return 0;
-    return fmin(fabs(s1), fabs(s2));
+    return fmin(fabs(c1), fabs(c2)) / l;
 }
 
 struct circle_of {
@@ -224,26 +228,29 @@ double seg_arc_gap(const mat_seg &g, const mat_curve &c)
     return best - (cr.r_hi - cr.r_lo) - 1;
 }
 
-/* A distance that the two edges' true distance is at least: from the sides
- * of each segment's line, and for arcs from their whole circles; a segment
- * and an arc also by their distance above. */
-double pair_lower_bound(const mat_cont_struc *a, const mat_cont_struc *b)
+/* Whether the two edges' true distance is at least thr by one of these
+ * lower bounds: the sides of each segment's line; for arcs their whole
+ * circles; for a segment and an arc also their distance above.  The bounds
+ * are tried in turn, the first that reaches thr decides. */
+bool pair_clears(const mat_cont_struc *a, const mat_cont_struc *b, double thr)
 {
     const bool sa_ = MAT_REC_TYPE(a) == MAT_CONT_TYPE_SEG, sb = MAT_REC_TYPE(b) == MAT_CONT_TYPE_SEG;
     if (sa_ && sb)
-        return fmax(side_gap(a->e.seg.ps, a->e.seg.pe, b->e.seg.ps, b->e.seg.pe),
-                    side_gap(b->e.seg.ps, b->e.seg.pe, a->e.seg.ps, a->e.seg.pe));
+        return side_gap(a->e.seg.ps, a->e.seg.pe, b->e.seg.ps, b->e.seg.pe) >= thr ||
+               side_gap(b->e.seg.ps, b->e.seg.pe, a->e.seg.ps, a->e.seg.pe) >= thr;
     if (sa_ || sb) {
         const mat_seg &g = sa_ ? a->e.seg : b->e.seg;
-        const circle_of c(sa_ ? b->e.curve : a->e.curve);
-        const double near = pt_seg(c.cx, c.cy, g.ps, g.pe);
-        const double far = fmax(pt_len(g.ps.x - c.cx, g.ps.y - c.cy), pt_len(g.pe.x - c.cx, g.pe.y - c.cy));
         const mat_curve &arc = sa_ ? b->e.curve : a->e.curve;
-        return fmax(fmax(fmax(near - c.r_hi, c.r_lo - far), arc_side_gap(g.ps, g.pe, arc)), seg_arc_gap(g, arc));
+        const circle_of c(arc);
+        if (pt_seg(c.cx, c.cy, g.ps, g.pe) - c.r_hi >= thr)
+            return true;
+        if (c.r_lo - fmax(pt_len(g.ps.x - c.cx, g.ps.y - c.cy), pt_len(g.pe.x - c.cx, g.pe.y - c.cy)) >= thr)
+            return true;
+        return arc_side_gap(g.ps, g.pe, arc) >= thr || seg_arc_gap(g, arc) >= thr;
     }
     const circle_of c1(a->e.curve), c2(b->e.curve);
     const double cc = pt_len(c1.cx - c2.cx, c1.cy - c2.cy);
-    return fmax(cc - c1.r_hi - c2.r_hi, fmax(c1.r_lo - c2.r_hi - cc, c2.r_lo - c1.r_hi - cc));
+    return cc - c1.r_hi - c2.r_hi >= thr || c1.r_lo - c2.r_hi - cc >= thr || c2.r_lo - c1.r_hi - cc >= thr;
 }
 
 /* The pair measures take their distances between points rounded to the
@@ -273,6 +280,12 @@ struct measure_index {
     std::vector<int> slot_first, slot_count; /* per hash slot: run in members */
     std::vector<unsigned> stamp;
     std::vector<int> span;          /* build scratch: per edge its cells x0, x1, y0, y1 */
+    /* The occupied cells of each grid row (their hash slots), built when a
+     * row is first walked: a walk along a row then passes the empty cells
+     * without looking them up. */
+    bool rows_built = false;
+    std::vector<int> row_first;     /* gy + 1 entries: run of row_slot per row */
+    std::vector<int> row_slot;
     unsigned cur = 0;
 };
 
@@ -325,6 +338,53 @@ template <class F> void for_edges_in(measure_index &ix, double x0, double y0, do
                 }
             }
         }
+}
+
+/* Lists the occupied cells of each row: counted, laid out, filled. */
+void build_rows(measure_index &ix)
+{
+    ix.row_first.assign((size_t)ix.gy + 1, 0);
+    const size_t slots = ix.slot_key.size();
+    for (size_t h = 0; h < slots; h++)
+        if (ix.slot_count[h] != 0)
+            ix.row_first[(size_t)(ix.slot_key[h] >> 32) + 1]++;
+    for (long long r = 0; r < ix.gy; r++)
+        ix.row_first[(size_t)r + 1] += ix.row_first[(size_t)r];
+    ix.row_slot.resize((size_t)ix.row_first[(size_t)ix.gy]);
+    std::vector<int> &at = ix.span; /* build scratch, free after the build */
+    at.assign(ix.row_first.begin(), ix.row_first.end() - 1);
+    for (size_t h = 0; h < slots; h++)
+        if (ix.slot_count[h] != 0)
+            ix.row_slot[(size_t)at[(size_t)(ix.slot_key[h] >> 32)]++] = (int)h;
+    ix.rows_built = true;
+}
+
+/* As for_edges_in over the cells of one row from x0 to x1: the same edges,
+ * each once, found through the row's occupied cells. */
+template <class F> void for_row_edges(measure_index &ix, double x0, double x1, double y, F f)
+{
+    if (!ix.rows_built)
+        build_rows(ix);
+    if (++ix.cur == 0) {
+        std::fill(ix.stamp.begin(), ix.stamp.end(), 0u);
+        ix.cur = 1;
+    }
+    const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy = cell_y(ix, y);
+    const int end = ix.row_first[(size_t)cy + 1];
+    for (int k = ix.row_first[(size_t)cy]; k < end; k++) {
+        const size_t h = (size_t)ix.row_slot[(size_t)k];
+        const long long cx = (long long)(ix.slot_key[h] & 0xffffffffull);
+        if (cx < cx0 || cx > cx1)
+            continue;
+        const int first = ix.slot_first[h], count = ix.slot_count[h];
+        for (int m = first; m < first + count; m++) {
+            const int e = ix.members[(size_t)m];
+            if (ix.stamp[(size_t)e] != ix.cur) {
+                ix.stamp[(size_t)e] = ix.cur;
+                f(e);
+            }
+        }
+    }
 }
 
 /* Crossings of the ray from p toward +x with one edge (half-open in y). */
@@ -442,6 +502,7 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
         ix.slot_first[h] -= ix.slot_count[h];
     ix.stamp.assign((size_t)n, 0u);
     ix.cur = 0;
+    ix.rows_built = false;
     ix.cont = cont;
     return 0;
 }
@@ -460,6 +521,9 @@ void mat_vec_measure_index_end(void)
     ix.slot_count.clear();
     ix.stamp.clear();
     ix.span.clear();
+    ix.rows_built = false;
+    ix.row_first.clear();
+    ix.row_slot.clear();
 }
 
 /* The inclusion of a polygon that does not cross the input held in the
@@ -477,8 +541,8 @@ static int inclusion_indexed(const mat_cont_struc *poly, point pb, int *inclusio
         inc = 1;
     else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
         int count = 0;
-        for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
-                     [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
+        for_row_edges(ix, pb.x, ix.box.x_max, pb.y,
+                      [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
         if (count & 1)
             inc = -1;
     }
@@ -557,7 +621,7 @@ int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs,
                      (double)bj.y_max + limit, [&](int i) {
                          if (near || st != 0 || box_gap_exceeds(ix.edges[(size_t)i].box, bj, limit))
                              return;
-                         if (pair_lower_bound(ix.edges[(size_t)i].e, &e) >= limit + MEASURE_SLACK)
+                         if (pair_clears(ix.edges[(size_t)i].e, &e, limit + MEASURE_SLACK))
                              return;
                          int d = 0, x = 0;
                          st = pair_dist(ix.edges[(size_t)i].e, &e, &d, &x);
