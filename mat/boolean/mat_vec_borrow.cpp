@@ -670,10 +670,36 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
     return 0;
 }
 
+/* Whether a vertex of the polygon lies so far from each diagonal of its box
+ * that no stroke of half width tol along a diagonal holds its edges. */
+static bool clearly_wide(const mat_cont_struc *poly, int tol)
+{
+    if (MAT_REC_TYPE(&poly[0]) != MAT_CONT_TYPE_POLY || MAT_REC_TYPE(&poly[1]) != MAT_CONT_TYPE_LIM)
+        return false;
+    const limits &l = poly[1].e.lim.limits;
+    const point a = {l.x_min, l.y_min}, b = {l.x_max, l.y_max}, c = {l.x_max, l.y_min}, d = {l.x_min, l.y_max};
+    /* Well beyond the rounding of the distance measures. */
+    const double beyond = (double)tol + 8;
+    bool off_ab = false, off_cd = false;
+    for (int i = 0; i < poly->e.poly.nedge && !(off_ab && off_cd); i++) {
+        const point v = MAT_POLY_EDGE(poly, i)->e.seg.ps;
+        off_ab = off_ab || pt_seg(v.x, v.y, a, b) > beyond;
+        off_cd = off_cd || pt_seg(v.x, v.y, c, d) > beyond;
+    }
+    return off_ab && off_cd;
+}
+
 int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(ok_p, MAT_VEC_ERR_ARG);
+    /* A vertex outside both strokes leaves an edge outside them: the
+     * invisibility test would measure every edge only to say no.  The
+     * plain reference mode keeps the test itself. */
+    if (!mat_vec_plain_search_on() && tol > 0 && tol <= 1073741823 && clearly_wide(poly, tol)) {
+        *ok_p = 0;
+        return 0;
+    }
     unsigned char ok = 0;
     TOV_TRY(mat__poly_invisible(poly, tol, &ok));
     *ok_p = (char)ok;
