@@ -276,8 +276,11 @@ struct measure_index {
     double cs = 1;            /* cell size */
     std::vector<edge_ref> edges;
     std::vector<int> members;       /* edge indexes, grouped by cell */
+    /* Per hash slot: the cell and its run in members.  Only slot_count is
+     * cleared for a build: key and first are read where a count is set. */
     std::vector<unsigned long long> slot_key;
-    std::vector<int> slot_first, slot_count; /* per hash slot: run in members */
+    std::vector<int> slot_first, slot_count;
+    size_t slots = 0;
     std::vector<unsigned> stamp;
     std::vector<int> span;          /* build scratch: per edge its cells x0, x1, y0, y1 */
     /* The occupied cells of each grid row (their hash slots), built when a
@@ -310,7 +313,7 @@ unsigned long long cell_key(long long cx, long long cy)
 
 size_t cell_slot(const measure_index &ix, unsigned long long key)
 {
-    const size_t mask = ix.slot_key.size() - 1;
+    const size_t mask = ix.slots - 1;
     size_t h = (size_t)(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (ix.slot_count[h] != 0 && ix.slot_key[h] != key)
         h = (h + 1) & mask;
@@ -344,7 +347,7 @@ template <class F> void for_edges_in(measure_index &ix, double x0, double y0, do
 void build_rows(measure_index &ix)
 {
     ix.row_first.assign((size_t)ix.gy + 1, 0);
-    const size_t slots = ix.slot_key.size();
+    const size_t slots = ix.slots;
     for (size_t h = 0; h < slots; h++)
         if (ix.slot_count[h] != 0)
             ix.row_first[(size_t)(ix.slot_key[h] >> 32) + 1]++;
@@ -471,9 +474,12 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     size_t slots = 16;
     while (slots < total * 2)
         slots *= 2;
-    ix.slot_key.assign(slots, 0ull);
-    ix.slot_first.assign(slots, 0);
+    if (ix.slot_key.size() < slots) {
+        ix.slot_key.resize(slots);
+        ix.slot_first.resize(slots);
+    }
     ix.slot_count.assign(slots, 0);
+    ix.slots = slots;
     for (int pass = 0; pass < 2; pass++) {
         if (pass == 1) {
             int at = 0;
@@ -481,7 +487,8 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
                 ix.slot_first[h] = at;
                 at += ix.slot_count[h];
             }
-            ix.members.resize(total);
+            if (ix.members.size() < total)
+                ix.members.resize(total); /* read only within the runs */
         }
         for (int i = 0; i < n; i++) {
             const int *c = &ix.span[(size_t)i * 4];
@@ -513,12 +520,11 @@ void mat_vec_measure_index_end(void)
     ix.cont = NULL;
     /* The arrays keep their room for the thread's next offset call, as the
      * line's grid does: fresh blocks of this size cost a page fault per
-     * page each time they are first written. */
+     * page each time they are first written.  The slots' keys and runs
+     * and the members keep their size too: a build writes what it reads. */
     ix.edges.clear();
-    ix.members.clear();
-    ix.slot_key.clear();
-    ix.slot_first.clear();
     ix.slot_count.clear();
+    ix.slots = 0;
     ix.stamp.clear();
     ix.span.clear();
     ix.rows_built = false;

@@ -47,6 +47,17 @@ static int pt_dist_i(point a, point b)
     return mat_trunc(pt_dist(a, b) + 0.5);
 }
 
+/* pt_dist_i(a, b) > 9 without the root: the rounded distance exceeds 9
+ * exactly when the squared distance, a whole number, is at least 91
+ * (sqrt(90) = 9.487 rounds to 9, sqrt(91) = 9.539 to 10). */
+static bool dist_i_above_9(point a, point b)
+{
+    const long long dx = llabs((long long)a.x - b.x), dy = llabs((long long)a.y - b.y);
+    if (dx >= 10 || dy >= 10)
+        return true;
+    return dx * dx + dy * dy >= 91;
+}
+
 static __int128 cross128(long long ax, long long ay, long long bx, long long by)
 {
     return (__int128)ax * by - (__int128)ay * bx;
@@ -553,7 +564,13 @@ static const exact_line *exact_find(const mat_seg *s)
     auto try_line = [&](const exact_line &l) {
         if (!l.used || dx * l.u.x + dy * l.u.y <= 0)
             return;
-        const double o = fmax(exact_off(l, s->ps), exact_off(l, s->pe));
+        /* The larger of the two offsets, the second taken only when the
+         * first is within best_off. */
+        const double o1 = exact_off(l, s->ps);
+        if (!(o1 <= best_off))
+            return;
+        const double o2 = exact_off(l, s->pe);
+        const double o = o2 > o1 ? o2 : o1;
         if (o <= best_off) {
             best_off = o;
             best = &l;
@@ -614,10 +631,6 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     TOV_CHECK(MAT_VEC_SA_OK(offset_line), MAT_VEC_SA_TEXT("offset_line"), MAT_VEC_ERR_ARG);
     const double L = mat_vec_corner_len;
     mat_cont_struc nw = *new_edge;
-    const double nlen = seg_len(&nw);
-    const dpt u = nlen > 0 ? dpt{((double)nw.e.seg.pe.x - nw.e.seg.ps.x) / nlen,
-                                 ((double)nw.e.seg.pe.y - nw.e.seg.ps.y) / nlen}
-                           : dpt{0, 0};
     res->tri_connect = 0;
     res->drop_last = 0;
     point P = {0, 0};
@@ -639,9 +652,14 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     const bool closing = pt_within(nw.e.seg.ps, e_ps(f0), 10) && pt_within(nw.e.seg.pe, e_pe(f0), 10);
     if (have_p && !(offset_line->num == 2 && closing && pt_within(P, e_pe(f0), 10))) {
         res->second = mat_cont_seg_rec(P, nw.e.seg.pe);
-        if (pt_dist_i(nw.e.seg.pe, P) > 9) {
+        if (dist_i_above_9(nw.e.seg.pe, P)) {
             res->first = mat_cont_seg_rec(last->e.seg.ps, P);
         } else {
+            /* The new edge's length and direction as it came in. */
+            const double nlen = seg_len(new_edge);
+            const dpt u = nlen > 0 ? dpt{((double)new_edge->e.seg.pe.x - new_edge->e.seg.ps.x) / nlen,
+                                         ((double)new_edge->e.seg.pe.y - new_edge->e.seg.ps.y) / nlen}
+                                   : dpt{0, 0};
             TOV_CHECK(nlen >= 10 || !mat_vec_side_skip, "dist >= 10 || !allow_side_skip", MAT_VEC_ERR_ARG);
             const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
             const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
