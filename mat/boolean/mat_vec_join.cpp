@@ -455,8 +455,11 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
         if (ip_ == i || in_ == i || ip_ == in_)
             break;
         mat_cont_struc *prev = &e[ip_], *next = &e[in_];
-        const double lm = seg_len(mid), lp = seg_len(prev), ln = seg_len(next);
-        if (is_seg(mid) && lm < 0.01 * fabs(distance) && lm < 0.1 * fmin(lp, ln)) {
+        /* The neighbours' lengths are needed only for a short middle. */
+        const double lm = seg_len(mid);
+        const bool short_mid = is_seg(mid) && lm < 0.01 * fabs(distance);
+        const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
+        if (short_mid && lm < 0.1 * fmin(lp, ln)) {
             const bool both_segs = is_seg(prev) && is_seg(next);
             if (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln)) {
                 TOV_TRY(set_end(prev, e_ps(next), 0, prev));
