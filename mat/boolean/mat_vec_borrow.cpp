@@ -283,6 +283,7 @@ struct measure_index {
     size_t slots = 0;
     std::vector<unsigned> stamp;
     std::vector<int> span;          /* build scratch: per edge its cells x0, x1, y0, y1 */
+    std::vector<unsigned> entry_slot; /* build scratch: per (edge, cell) its hash slot */
     /* The occupied cells of each grid row (their hash slots), built when a
      * row is first walked: a walk along a row then passes the empty cells
      * without looking them up. */
@@ -449,7 +450,8 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
         b.y_min = e.box.y_min < b.y_min ? e.box.y_min : b.y_min;
         b.x_max = e.box.x_max > b.x_max ? e.box.x_max : b.x_max;
         b.y_max = e.box.y_max > b.y_max ? e.box.y_max : b.y_max;
-        sum += fmax((double)e.box.x_max - e.box.x_min, (double)e.box.y_max - e.box.y_min);
+        const double ex = (double)e.box.x_max - e.box.x_min, ey = (double)e.box.y_max - e.box.y_min;
+        sum += ex > ey ? ex : ey;
     }
     ix.box = b;
     const double w = (double)b.x_max - b.x_min + 1, h = (double)b.y_max - b.y_min + 1;
@@ -480,29 +482,35 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     }
     ix.slot_count.assign(slots, 0);
     ix.slots = slots;
-    for (int pass = 0; pass < 2; pass++) {
-        if (pass == 1) {
-            int at = 0;
-            for (size_t h = 0; h < slots; h++) {
-                ix.slot_first[h] = at;
-                at += ix.slot_count[h];
+    /* Each (edge, cell) entry's slot is found once, while counting, and
+     * kept for the fill. */
+    if (ix.entry_slot.size() < total)
+        ix.entry_slot.resize(total);
+    size_t k = 0;
+    for (int i = 0; i < n; i++) {
+        const int *c = &ix.span[(size_t)i * 4];
+        for (long long cy = c[2]; cy <= c[3]; cy++)
+            for (long long cx = c[0]; cx <= c[1]; cx++) {
+                const unsigned long long key = cell_key(cx, cy);
+                const size_t hs = cell_slot(ix, key);
+                ix.slot_key[hs] = key;
+                ix.slot_count[hs]++;
+                ix.entry_slot[k++] = (unsigned)hs;
             }
-            if (ix.members.size() < total)
-                ix.members.resize(total); /* read only within the runs */
-        }
-        for (int i = 0; i < n; i++) {
-            const int *c = &ix.span[(size_t)i * 4];
-            for (long long cy = c[2]; cy <= c[3]; cy++)
-                for (long long cx = c[0]; cx <= c[1]; cx++) {
-                    const unsigned long long key = cell_key(cx, cy);
-                    const size_t hs = cell_slot(ix, key);
-                    if (pass == 0) {
-                        ix.slot_key[hs] = key;
-                        ix.slot_count[hs]++;
-                    } else
-                        ix.members[(size_t)ix.slot_first[hs]++] = i;
-                }
-        }
+    }
+    int at = 0;
+    for (size_t h = 0; h < slots; h++) {
+        ix.slot_first[h] = at;
+        at += ix.slot_count[h];
+    }
+    if (ix.members.size() < total)
+        ix.members.resize(total); /* read only within the runs */
+    k = 0;
+    for (int i = 0; i < n; i++) {
+        const int *c = &ix.span[(size_t)i * 4];
+        const size_t cells = (size_t)(c[1] - c[0] + 1) * (size_t)(c[3] - c[2] + 1);
+        for (size_t m = 0; m < cells; m++)
+            ix.members[(size_t)ix.slot_first[ix.entry_slot[k++]]++] = i;
     }
     /* The fill moved each run's start to its end. */
     for (size_t h = 0; h < slots; h++)
