@@ -810,8 +810,9 @@ void expect_fast_equals_plain(const mat_cont_struc *poly, double d)
     EXPECT_EQ(fast.status, plain.status);
     EXPECT_EQ(fast.checks, plain.checks);
     ASSERT_EQ(fast.recs.size(), plain.recs.size());
-    if (!fast.recs.empty()) /* both null results: nothing to compare */
+    if (!fast.recs.empty()) { /* both null results: nothing to compare */
         EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0);
+    }
 }
 
 /* The box hierarchy over the offset line only passes over records that
