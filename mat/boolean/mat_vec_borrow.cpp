@@ -50,13 +50,14 @@ limits box_of(const mat_cont_struc *e)
  * within it (the gaps are whole numbers, so both bounds are exact). */
 bool box_gap_exceeds(const limits &a, const limits &b, int best)
 {
-    const double dx = fmax(0.0, fmax((double)a.x_min - b.x_max, (double)b.x_min - a.x_max));
-    const double dy = fmax(0.0, fmax((double)a.y_min - b.y_max, (double)b.y_min - a.y_max));
-    if (dx > best || dy > best)
+    /* In 64 bits: the gaps are exact, as they were in doubles. */
+    const long long gx = std::max({0LL, (long long)a.x_min - b.x_max, (long long)b.x_min - a.x_max});
+    const long long gy = std::max({0LL, (long long)a.y_min - b.y_max, (long long)b.y_min - a.y_max});
+    if (gx > best || gy > best)
         return true;
-    if (dx + dy <= best)
+    if (gx + gy <= best)
         return false;
-    return hypot(dx, dy) > best;
+    return hypot((double)gx, (double)gy) > best;
 }
 
 int edges_of(const mat_cont_struc *cont, edge_ref **out, int *n)
@@ -111,14 +112,18 @@ double pt_seg(double px, double py, point a, point b)
  * else 0. */
 double side_gap(point a, point b, point p, point q)
 {
-    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, l = pt_len(ux, uy);
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y;
+    /* The signs are those of the sides scaled by the line's length, and
+     * the division keeps the order of the nearer end: the length is taken
+     * only when the ends lie on one side. */
+    const double c1 = ux * ((double)p.y - a.y) - uy * ((double)p.x - a.x);
+    const double c2 = ux * ((double)q.y - a.y) - uy * ((double)q.x - a.x);
+    if ((c1 > 0) != (c2 > 0) || c1 == 0 || c2 == 0)
+        return 0;
+    const double l = pt_len(ux, uy);
     if (l <= 0)
         return 0;
-    const double s1 = (ux * ((double)p.y - a.y) - uy * ((double)p.x - a.x)) / l;
-    const double s2 = (ux * ((double)q.y - a.y) - uy * ((double)q.x - a.x)) / l;
-    if ((s1 > 0) != (s2 > 0) || s1 == 0 || s2 == 0)
-        return 0;
-    return fmin(fabs(s1), fabs(s2));
+    return fmin(fabs(c1), fabs(c2)) / l;
 }
 
 struct circle_of {
@@ -179,24 +184,73 @@ double arc_side_gap(point a, point b, const mat_curve &c)
     return low;
 }
 
-/* A distance that the two edges' true distance is at least: from the sides
- * of each segment's line, and for arcs from their whole circles. */
-double pair_lower_bound(const mat_cont_struc *a, const mat_cont_struc *b)
+/* The distance between a segment and an arc, taken as the arc of radius
+ * |ps - pc| over its sweep and lessened by the spread of its end radii and
+ * one unit for rounding, or 0 when the segment may cross it.  Without a
+ * crossing the nearest pair has an arc end, a segment end lying in the
+ * sweep, or the foot of the centre on the segment: each candidate is the
+ * distance of a true pair, so their least is the distance itself.  A
+ * crossing placed wrongly next to a sweep end lies within the spread of
+ * that end, which the candidates already hold. */
+double seg_arc_gap(const mat_seg &g, const mat_curve &c)
+{
+    const double dx = (double)g.pe.x - g.ps.x, dy = (double)g.pe.y - g.ps.y, len = pt_len(dx, dy);
+    const circle_of cr(c);
+    if (!(len > 0) || !(cr.r_lo > 0))
+        return 0;
+    const double r = pt_len((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+    const double ux = dx / len, uy = dy / len;
+    const double wx = cr.cx - g.ps.x, wy = cr.cy - g.ps.y;
+    const double tq = wx * ux + wy * uy;         /* the centre's foot along the segment */
+    const double dq = fabs(wx * uy - wy * ux);   /* the centre's distance to the line */
+    const double h2 = r * r - dq * dq;
+    if (h2 >= 0) {
+        const double h = sqrt(h2);
+        for (int sgn = -1; sgn <= 1; sgn += 2) {
+            const double t = tq + sgn * h;
+            if (t < -1 || t > len + 1)
+                continue;
+            if (arc_sweeps(c, g.ps.x + t * ux - cr.cx, g.ps.y + t * uy - cr.cy))
+                return 0;
+        }
+    }
+    double best = fmin(pt_seg(c.ps.x, c.ps.y, g.ps, g.pe), pt_seg(c.pe.x, c.pe.y, g.ps, g.pe));
+    for (const point q : {g.ps, g.pe}) {
+        const double vx = q.x - cr.cx, vy = q.y - cr.cy;
+        if (arc_sweeps(c, vx, vy))
+            best = fmin(best, fabs(pt_len(vx, vy) - r));
+    }
+    if (tq > 0 && tq < len) {
+        const double vx = g.ps.x + tq * ux - cr.cx, vy = g.ps.y + tq * uy - cr.cy;
+        if (dq == 0 || arc_sweeps(c, vx, vy))
+            best = fmin(best, fabs(dq - r));
+    }
+    return best - (cr.r_hi - cr.r_lo) - 1;
+}
+
+/* Whether the two edges' true distance is at least thr by one of these
+ * lower bounds: the sides of each segment's line; for arcs their whole
+ * circles; for a segment and an arc also their distance above.  The bounds
+ * are tried in turn, the first that reaches thr decides. */
+bool pair_clears(const mat_cont_struc *a, const mat_cont_struc *b, double thr)
 {
     const bool sa_ = MAT_REC_TYPE(a) == MAT_CONT_TYPE_SEG, sb = MAT_REC_TYPE(b) == MAT_CONT_TYPE_SEG;
     if (sa_ && sb)
-        return fmax(side_gap(a->e.seg.ps, a->e.seg.pe, b->e.seg.ps, b->e.seg.pe),
-                    side_gap(b->e.seg.ps, b->e.seg.pe, a->e.seg.ps, a->e.seg.pe));
+        return side_gap(a->e.seg.ps, a->e.seg.pe, b->e.seg.ps, b->e.seg.pe) >= thr ||
+               side_gap(b->e.seg.ps, b->e.seg.pe, a->e.seg.ps, a->e.seg.pe) >= thr;
     if (sa_ || sb) {
         const mat_seg &g = sa_ ? a->e.seg : b->e.seg;
-        const circle_of c(sa_ ? b->e.curve : a->e.curve);
-        const double near = pt_seg(c.cx, c.cy, g.ps, g.pe);
-        const double far = fmax(pt_len(g.ps.x - c.cx, g.ps.y - c.cy), pt_len(g.pe.x - c.cx, g.pe.y - c.cy));
-        return fmax(fmax(near - c.r_hi, c.r_lo - far), arc_side_gap(g.ps, g.pe, sa_ ? b->e.curve : a->e.curve));
+        const mat_curve &arc = sa_ ? b->e.curve : a->e.curve;
+        const circle_of c(arc);
+        if (pt_seg(c.cx, c.cy, g.ps, g.pe) - c.r_hi >= thr)
+            return true;
+        if (c.r_lo - fmax(pt_len(g.ps.x - c.cx, g.ps.y - c.cy), pt_len(g.pe.x - c.cx, g.pe.y - c.cy)) >= thr)
+            return true;
+        return arc_side_gap(g.ps, g.pe, arc) >= thr || seg_arc_gap(g, arc) >= thr;
     }
     const circle_of c1(a->e.curve), c2(b->e.curve);
     const double cc = pt_len(c1.cx - c2.cx, c1.cy - c2.cy);
-    return fmax(cc - c1.r_hi - c2.r_hi, fmax(c1.r_lo - c2.r_hi - cc, c2.r_lo - c1.r_hi - cc));
+    return cc - c1.r_hi - c2.r_hi >= thr || c1.r_lo - c2.r_hi - cc >= thr || c2.r_lo - c1.r_hi - cc >= thr;
 }
 
 /* The pair measures take their distances between points rounded to the
@@ -222,10 +276,20 @@ struct measure_index {
     double cs = 1;            /* cell size */
     std::vector<edge_ref> edges;
     std::vector<int> members;       /* edge indexes, grouped by cell */
+    /* Per hash slot: the cell and its run in members.  Only slot_count is
+     * cleared for a build: key and first are read where a count is set. */
     std::vector<unsigned long long> slot_key;
-    std::vector<int> slot_first, slot_count; /* per hash slot: run in members */
+    std::vector<int> slot_first, slot_count;
+    size_t slots = 0;
     std::vector<unsigned> stamp;
     std::vector<int> span;          /* build scratch: per edge its cells x0, x1, y0, y1 */
+    std::vector<unsigned> entry_slot; /* build scratch: per (edge, cell) its hash slot */
+    /* The occupied cells of each grid row (their hash slots), built when a
+     * row is first walked: a walk along a row then passes the empty cells
+     * without looking them up. */
+    bool rows_built = false;
+    std::vector<int> row_first;     /* gy + 1 entries: run of row_slot per row */
+    std::vector<int> row_slot;
     unsigned cur = 0;
 };
 
@@ -250,7 +314,7 @@ unsigned long long cell_key(long long cx, long long cy)
 
 size_t cell_slot(const measure_index &ix, unsigned long long key)
 {
-    const size_t mask = ix.slot_key.size() - 1;
+    const size_t mask = ix.slots - 1;
     size_t h = (size_t)(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (ix.slot_count[h] != 0 && ix.slot_key[h] != key)
         h = (h + 1) & mask;
@@ -278,6 +342,53 @@ template <class F> void for_edges_in(measure_index &ix, double x0, double y0, do
                 }
             }
         }
+}
+
+/* Lists the occupied cells of each row: counted, laid out, filled. */
+void build_rows(measure_index &ix)
+{
+    ix.row_first.assign((size_t)ix.gy + 1, 0);
+    const size_t slots = ix.slots;
+    for (size_t h = 0; h < slots; h++)
+        if (ix.slot_count[h] != 0)
+            ix.row_first[(size_t)(ix.slot_key[h] >> 32) + 1]++;
+    for (long long r = 0; r < ix.gy; r++)
+        ix.row_first[(size_t)r + 1] += ix.row_first[(size_t)r];
+    ix.row_slot.resize((size_t)ix.row_first[(size_t)ix.gy]);
+    std::vector<int> &at = ix.span; /* build scratch, free after the build */
+    at.assign(ix.row_first.begin(), ix.row_first.end() - 1);
+    for (size_t h = 0; h < slots; h++)
+        if (ix.slot_count[h] != 0)
+            ix.row_slot[(size_t)at[(size_t)(ix.slot_key[h] >> 32)]++] = (int)h;
+    ix.rows_built = true;
+}
+
+/* As for_edges_in over the cells of one row from x0 to x1: the same edges,
+ * each once, found through the row's occupied cells. */
+template <class F> void for_row_edges(measure_index &ix, double x0, double x1, double y, F f)
+{
+    if (!ix.rows_built)
+        build_rows(ix);
+    if (++ix.cur == 0) {
+        std::fill(ix.stamp.begin(), ix.stamp.end(), 0u);
+        ix.cur = 1;
+    }
+    const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy = cell_y(ix, y);
+    const int end = ix.row_first[(size_t)cy + 1];
+    for (int k = ix.row_first[(size_t)cy]; k < end; k++) {
+        const size_t h = (size_t)ix.row_slot[(size_t)k];
+        const long long cx = (long long)(ix.slot_key[h] & 0xffffffffull);
+        if (cx < cx0 || cx > cx1)
+            continue;
+        const int first = ix.slot_first[h], count = ix.slot_count[h];
+        for (int m = first; m < first + count; m++) {
+            const int e = ix.members[(size_t)m];
+            if (ix.stamp[(size_t)e] != ix.cur) {
+                ix.stamp[(size_t)e] = ix.cur;
+                f(e);
+            }
+        }
+    }
 }
 
 /* Crossings of the ray from p toward +x with one edge (half-open in y). */
@@ -339,7 +450,8 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
         b.y_min = e.box.y_min < b.y_min ? e.box.y_min : b.y_min;
         b.x_max = e.box.x_max > b.x_max ? e.box.x_max : b.x_max;
         b.y_max = e.box.y_max > b.y_max ? e.box.y_max : b.y_max;
-        sum += fmax((double)e.box.x_max - e.box.x_min, (double)e.box.y_max - e.box.y_min);
+        const double ex = (double)e.box.x_max - e.box.x_min, ey = (double)e.box.y_max - e.box.y_min;
+        sum += ex > ey ? ex : ey;
     }
     ix.box = b;
     const double w = (double)b.x_max - b.x_min + 1, h = (double)b.y_max - b.y_min + 1;
@@ -364,37 +476,48 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     size_t slots = 16;
     while (slots < total * 2)
         slots *= 2;
-    ix.slot_key.assign(slots, 0ull);
-    ix.slot_first.assign(slots, 0);
+    if (ix.slot_key.size() < slots) {
+        ix.slot_key.resize(slots);
+        ix.slot_first.resize(slots);
+    }
     ix.slot_count.assign(slots, 0);
-    for (int pass = 0; pass < 2; pass++) {
-        if (pass == 1) {
-            int at = 0;
-            for (size_t h = 0; h < slots; h++) {
-                ix.slot_first[h] = at;
-                at += ix.slot_count[h];
+    ix.slots = slots;
+    /* Each (edge, cell) entry's slot is found once, while counting, and
+     * kept for the fill. */
+    if (ix.entry_slot.size() < total)
+        ix.entry_slot.resize(total);
+    size_t k = 0;
+    for (int i = 0; i < n; i++) {
+        const int *c = &ix.span[(size_t)i * 4];
+        for (long long cy = c[2]; cy <= c[3]; cy++)
+            for (long long cx = c[0]; cx <= c[1]; cx++) {
+                const unsigned long long key = cell_key(cx, cy);
+                const size_t hs = cell_slot(ix, key);
+                ix.slot_key[hs] = key;
+                ix.slot_count[hs]++;
+                ix.entry_slot[k++] = (unsigned)hs;
             }
-            ix.members.resize(total);
-        }
-        for (int i = 0; i < n; i++) {
-            const int *c = &ix.span[(size_t)i * 4];
-            for (long long cy = c[2]; cy <= c[3]; cy++)
-                for (long long cx = c[0]; cx <= c[1]; cx++) {
-                    const unsigned long long key = cell_key(cx, cy);
-                    const size_t hs = cell_slot(ix, key);
-                    if (pass == 0) {
-                        ix.slot_key[hs] = key;
-                        ix.slot_count[hs]++;
-                    } else
-                        ix.members[(size_t)ix.slot_first[hs]++] = i;
-                }
-        }
+    }
+    int at = 0;
+    for (size_t h = 0; h < slots; h++) {
+        ix.slot_first[h] = at;
+        at += ix.slot_count[h];
+    }
+    if (ix.members.size() < total)
+        ix.members.resize(total); /* read only within the runs */
+    k = 0;
+    for (int i = 0; i < n; i++) {
+        const int *c = &ix.span[(size_t)i * 4];
+        const size_t cells = (size_t)(c[1] - c[0] + 1) * (size_t)(c[3] - c[2] + 1);
+        for (size_t m = 0; m < cells; m++)
+            ix.members[(size_t)ix.slot_first[ix.entry_slot[k++]]++] = i;
     }
     /* The fill moved each run's start to its end. */
     for (size_t h = 0; h < slots; h++)
         ix.slot_first[h] -= ix.slot_count[h];
     ix.stamp.assign((size_t)n, 0u);
     ix.cur = 0;
+    ix.rows_built = false;
     ix.cont = cont;
     return 0;
 }
@@ -405,14 +528,16 @@ void mat_vec_measure_index_end(void)
     ix.cont = NULL;
     /* The arrays keep their room for the thread's next offset call, as the
      * line's grid does: fresh blocks of this size cost a page fault per
-     * page each time they are first written. */
+     * page each time they are first written.  The slots' keys and runs
+     * and the members keep their size too: a build writes what it reads. */
     ix.edges.clear();
-    ix.members.clear();
-    ix.slot_key.clear();
-    ix.slot_first.clear();
     ix.slot_count.clear();
+    ix.slots = 0;
     ix.stamp.clear();
     ix.span.clear();
+    ix.rows_built = false;
+    ix.row_first.clear();
+    ix.row_slot.clear();
 }
 
 /* The inclusion of a polygon that does not cross the input held in the
@@ -430,8 +555,8 @@ static int inclusion_indexed(const mat_cont_struc *poly, point pb, int *inclusio
         inc = 1;
     else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
         int count = 0;
-        for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
-                     [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
+        for_row_edges(ix, pb.x, ix.box.x_max, pb.y,
+                      [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
         if (count & 1)
             inc = -1;
     }
@@ -510,7 +635,7 @@ int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs,
                      (double)bj.y_max + limit, [&](int i) {
                          if (near || st != 0 || box_gap_exceeds(ix.edges[(size_t)i].box, bj, limit))
                              return;
-                         if (pair_lower_bound(ix.edges[(size_t)i].e, &e) >= limit + MEASURE_SLACK)
+                         if (pair_clears(ix.edges[(size_t)i].e, &e, limit + MEASURE_SLACK))
                              return;
                          int d = 0, x = 0;
                          st = pair_dist(ix.edges[(size_t)i].e, &e, &d, &x);
@@ -600,10 +725,36 @@ int mat_vec_measure(const mat_cont_struc *cont, const mat_cont_struc *poly, int 
     return 0;
 }
 
+/* Whether a vertex of the polygon lies so far from each diagonal of its box
+ * that no stroke of half width tol along a diagonal holds its edges. */
+static bool clearly_wide(const mat_cont_struc *poly, int tol)
+{
+    if (MAT_REC_TYPE(&poly[0]) != MAT_CONT_TYPE_POLY || MAT_REC_TYPE(&poly[1]) != MAT_CONT_TYPE_LIM)
+        return false;
+    const limits &l = poly[1].e.lim.limits;
+    const point a = {l.x_min, l.y_min}, b = {l.x_max, l.y_max}, c = {l.x_max, l.y_min}, d = {l.x_min, l.y_max};
+    /* Well beyond the rounding of the distance measures. */
+    const double beyond = (double)tol + 8;
+    bool off_ab = false, off_cd = false;
+    for (int i = 0; i < poly->e.poly.nedge && !(off_ab && off_cd); i++) {
+        const point v = MAT_POLY_EDGE(poly, i)->e.seg.ps;
+        off_ab = off_ab || pt_seg(v.x, v.y, a, b) > beyond;
+        off_cd = off_cd || pt_seg(v.x, v.y, c, d) > beyond;
+    }
+    return off_ab && off_cd;
+}
+
 int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(ok_p, MAT_VEC_ERR_ARG);
+    /* A vertex outside both strokes leaves an edge outside them: the
+     * invisibility test would measure every edge only to say no.  The
+     * plain reference mode keeps the test itself. */
+    if (!mat_vec_plain_search_on() && tol > 0 && tol <= 1073741823 && clearly_wide(poly, tol)) {
+        *ok_p = 0;
+        return 0;
+    }
     unsigned char ok = 0;
     TOV_TRY(mat__poly_invisible(poly, tol, &ok));
     *ok_p = (char)ok;

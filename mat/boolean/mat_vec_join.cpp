@@ -47,6 +47,17 @@ static int pt_dist_i(point a, point b)
     return mat_trunc(pt_dist(a, b) + 0.5);
 }
 
+/* pt_dist_i(a, b) > 9 without the root: the rounded distance exceeds 9
+ * exactly when the squared distance, a whole number, is at least 91
+ * (sqrt(90) = 9.487 rounds to 9, sqrt(91) = 9.539 to 10). */
+static bool dist_i_above_9(point a, point b)
+{
+    const long long dx = llabs((long long)a.x - b.x), dy = llabs((long long)a.y - b.y);
+    if (dx >= 10 || dy >= 10)
+        return true;
+    return dx * dx + dy * dy >= 91;
+}
+
 static __int128 cross128(long long ax, long long ay, long long bx, long long by)
 {
     return (__int128)ax * by - (__int128)ay * bx;
@@ -444,8 +455,11 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
         if (ip_ == i || in_ == i || ip_ == in_)
             break;
         mat_cont_struc *prev = &e[ip_], *next = &e[in_];
-        const double lm = seg_len(mid), lp = seg_len(prev), ln = seg_len(next);
-        if (is_seg(mid) && lm < 0.01 * fabs(distance) && lm < 0.1 * fmin(lp, ln)) {
+        /* The neighbours' lengths are needed only for a short middle. */
+        const double lm = seg_len(mid);
+        const bool short_mid = is_seg(mid) && lm < 0.01 * fabs(distance);
+        const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
+        if (short_mid && lm < 0.1 * fmin(lp, ln)) {
             const bool both_segs = is_seg(prev) && is_seg(next);
             if (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln)) {
                 TOV_TRY(set_end(prev, e_ps(next), 0, prev));
@@ -553,7 +567,13 @@ static const exact_line *exact_find(const mat_seg *s)
     auto try_line = [&](const exact_line &l) {
         if (!l.used || dx * l.u.x + dy * l.u.y <= 0)
             return;
-        const double o = fmax(exact_off(l, s->ps), exact_off(l, s->pe));
+        /* The larger of the two offsets, the second taken only when the
+         * first is within best_off. */
+        const double o1 = exact_off(l, s->ps);
+        if (!(o1 <= best_off))
+            return;
+        const double o2 = exact_off(l, s->pe);
+        const double o = o2 > o1 ? o2 : o1;
         if (o <= best_off) {
             best_off = o;
             best = &l;
@@ -587,12 +607,21 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
     if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
         return;
     const point Q = {mat_round(q.x), mat_round(q.y)};
-    const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
-    if (len_a < 1 || len_b < 1)
+    /* The true crossing rounds to the corner already found: nothing moves. */
+    if (pt_eq(Q, *P))
         return;
-    const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
-    if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
+    /* Lengths below 1 are those of segments with equal ends. */
+    if (pt_eq(a->ps, a->pe) || pt_eq(b->ps, b->pe))
         return;
+    /* A move of at most sqrt(63) units stays within max_move (at least 8)
+     * whatever the tilt: the distances are taken only for longer moves. */
+    const long long mx = (long long)Q.x - P->x, my = (long long)Q.y - P->y;
+    if (!(max_move >= 8 && mx * mx + my * my <= 63)) {
+        const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
+        const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
+        if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
+            return;
+    }
     const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
     const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
     if (ia > 1 && ib > 1)
@@ -605,10 +634,6 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     TOV_CHECK(MAT_VEC_SA_OK(offset_line), MAT_VEC_SA_TEXT("offset_line"), MAT_VEC_ERR_ARG);
     const double L = mat_vec_corner_len;
     mat_cont_struc nw = *new_edge;
-    const double nlen = seg_len(&nw);
-    const dpt u = nlen > 0 ? dpt{((double)nw.e.seg.pe.x - nw.e.seg.ps.x) / nlen,
-                                 ((double)nw.e.seg.pe.y - nw.e.seg.ps.y) / nlen}
-                           : dpt{0, 0};
     res->tri_connect = 0;
     res->drop_last = 0;
     point P = {0, 0};
@@ -630,9 +655,14 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     const bool closing = pt_within(nw.e.seg.ps, e_ps(f0), 10) && pt_within(nw.e.seg.pe, e_pe(f0), 10);
     if (have_p && !(offset_line->num == 2 && closing && pt_within(P, e_pe(f0), 10))) {
         res->second = mat_cont_seg_rec(P, nw.e.seg.pe);
-        if (pt_dist_i(nw.e.seg.pe, P) > 9) {
+        if (dist_i_above_9(nw.e.seg.pe, P)) {
             res->first = mat_cont_seg_rec(last->e.seg.ps, P);
         } else {
+            /* The new edge's length and direction as it came in. */
+            const double nlen = seg_len(new_edge);
+            const dpt u = nlen > 0 ? dpt{((double)new_edge->e.seg.pe.x - new_edge->e.seg.ps.x) / nlen,
+                                         ((double)new_edge->e.seg.pe.y - new_edge->e.seg.ps.y) / nlen}
+                                   : dpt{0, 0};
             TOV_CHECK(nlen >= 10 || !mat_vec_side_skip, "dist >= 10 || !allow_side_skip", MAT_VEC_ERR_ARG);
             const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
             const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
@@ -894,19 +924,34 @@ static bool loop_is_proper(const sa *loop)
     return !same;
 }
 
+/* The records handed to the polygon's append, which closes each edge on
+ * the next one's start: a copy, so that the loop keeps its own.  Kept per
+ * thread with its room, since a fresh block for a long loop costs a page
+ * fault per page each time it is first written. */
+static thread_local std::vector<mat_cont_struc> mat_vec_poly_edges;
+
 int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
 {
     *poly_p = NULL;
     mat_cont_struc *poly = NULL;
     TOV_TRY(mat__poly_create(loop->num + 2, &poly));
-    mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)loop->num * sizeof(mat_cont_struc));
-    if (!TOV_PTR_OK(edges)) {
-        mat__poly_free(poly);
-        TOV_CHECK(0, "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    int st = 0;
+    if (loop->num > 0) {
+        std::vector<mat_cont_struc> &edges = mat_vec_poly_edges;
+        if (edges.size() < (size_t)loop->num)
+            edges.resize((size_t)loop->num);
+        memcpy(edges.data(), loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+        st = mat__poly_add_edges(&poly, edges.data(), loop->num);
+    } else {
+        /* An empty loop: refused as the allocation or the append refuses it. */
+        mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)loop->num * sizeof(mat_cont_struc));
+        if (!TOV_PTR_OK(edges)) {
+            mat__poly_free(poly);
+            TOV_CHECK(0, "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+        }
+        st = mat__poly_add_edges(&poly, edges, loop->num);
+        TOV_FREE(edges);
     }
-    memcpy(edges, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
-    int st = mat__poly_add_edges(&poly, edges, loop->num);
-    TOV_FREE(edges);
     if (st == 0)
         st = mat__poly_close(poly);
     if (st != 0) {

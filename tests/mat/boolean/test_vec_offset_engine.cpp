@@ -810,7 +810,9 @@ void expect_fast_equals_plain(const mat_cont_struc *poly, double d)
     EXPECT_EQ(fast.status, plain.status);
     EXPECT_EQ(fast.checks, plain.checks);
     ASSERT_EQ(fast.recs.size(), plain.recs.size());
-    EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0);
+    if (!fast.recs.empty()) { /* both null results: nothing to compare */
+        EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0);
+    }
 }
 
 /* The box hierarchy over the offset line only passes over records that
@@ -953,6 +955,33 @@ TEST_F(VecOffset, PairShortcutsMatchPlainScan)
         Freer f{poly};
         const double ds[] = {300, 1000, 2500, 6000};
         const double d = ds[rng() % 4] * ((rng() & 1) ? 1 : -1);
+        SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
+        expect_fast_equals_plain(poly, d);
+    }
+}
+
+/* The loop screening passes over segment-arc pairs by their distance
+ * taken in doubles, lowers the thinness test to a vertex test, and finds a
+ * loop's inclusion along the occupied cells of its grid row: on crenellated
+ * rings with arcs bulging both ways, offset by distances from a tenth to
+ * one and a half notch depths, both signs, every result, status and record
+ * equals that of the full measure of every loop.  (Checked by mutation: a
+ * segment-arc distance 300 units too large, a vertex test at a quarter of
+ * the stroke's half width, and a row walk that skips its first or last
+ * cell each fail here.) */
+TEST_F(VecOffset, ArcLoopScreeningMatchesFullMeasure)
+{
+    std::mt19937 rng(77);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 30;
+#else
+    const int count = 120;
+#endif
+    for (int t = 0; t < count; t++) {
+        mat_cont_struc *poly = crenellated(rng, 64 + (int)(rng() % 100), 300 + (int)(rng() % 5000));
+        ASSERT_TRUE(poly) << t;
+        Freer f{poly};
+        const double d = (200 + (double)(rng() % 3000)) * ((rng() & 1) ? 1 : -1);
         SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
         expect_fast_equals_plain(poly, d);
     }
