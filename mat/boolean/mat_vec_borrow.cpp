@@ -523,6 +523,47 @@ int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs,
     return 0;
 }
 
+/* Distance from (px, py) to a SEG or CURVE record. */
+static double pt_edge(const mat_cont_struc *e, double px, double py)
+{
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG)
+        return pt_seg(px, py, e->e.seg.ps, e->e.seg.pe);
+    const mat_curve &c = e->e.curve;
+    const double vx = px - c.pc.x, vy = py - c.pc.y;
+    const double ends = fmin(pt_len(px - c.ps.x, py - c.ps.y), pt_len(px - c.pe.x, py - c.pe.y));
+    if ((vx == 0 && vy == 0) || !arc_sweeps(c, vx, vy))
+        return ends;
+    const double r = pt_len((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+    return fmin(ends, fabs(pt_len(vx, vy) - r));
+}
+
+int mat_vec_measure_point_clear(const mat_cont_struc *cont, double px, double py, double limit, int *clear_p)
+{
+    TOV_CHECK_PTR(cont, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(clear_p, MAT_VEC_ERR_ARG);
+    *clear_p = 1;
+    measure_index &ix = mat_vec_index;
+    if (cont == ix.cont && !mat_vec_plain_search_on()) {
+        bool clear = true;
+        for_edges_in(ix, px - limit, py - limit, px + limit, py + limit, [&](int i) {
+            if (clear && pt_edge(ix.edges[(size_t)i].e, px, py) < limit)
+                clear = false;
+        });
+        *clear_p = clear;
+        return 0;
+    }
+    int nrec = 0;
+    TOV_TRY(mat__cont_get_nrec(cont, &nrec));
+    for (int i = 0; i < nrec; i++) {
+        const int t = MAT_REC_TYPE(&cont[i]);
+        if ((t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE) && pt_edge(&cont[i], px, py) < limit) {
+            *clear_p = 0;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 int mat_vec_measure_inclusion(const mat_cont_struc *cont, const mat_cont_struc *poly, int *inclusion)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);

@@ -181,6 +181,10 @@ void mat_vec_measure_index_end(void);
  * report no crossing and |dist| >= limit); -1, deciding nothing, when cont
  * is not held in the grid or the plain search is on. */
 int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs, int n, int limit, int *near_p);
+/* *clear_p 1 when the point (px, py) lies at least `limit` from every edge
+ * of cont, else 0; through the grid when cont is held in it (and the plain
+ * search is off), else edge by edge. */
+int mat_vec_measure_point_clear(const mat_cont_struc *cont, double px, double py, double limit, int *clear_p);
 /* The inclusion that mat_vec_measure reports for a polygon that does not
  * cross cont, found through the grid; only after mat_vec_measure_near
  * answered 0 for the polygon's records. */

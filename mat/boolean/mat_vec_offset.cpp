@@ -16,6 +16,7 @@
 
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/query/mat_dist.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_poly_edit.h"
 #include "mat/shape/mat_trans.h"
@@ -52,9 +53,6 @@ int edge_box(const mat_cont_struc *e, limits *box)
 /* The working records of one call, freed together. */
 struct work {
     mat_cont_struc *copy = NULL;
-    mat_cont_struc *s = NULL;
-    sa line = {0, 0, 0, NULL};
-    mat_vec_loops loops = {0, 0, NULL};
     bool indexed = false;
     ~work()
     {
@@ -62,11 +60,6 @@ struct work {
             mat_vec_measure_index_end();
         if (copy)
             mat__cont_free(copy);
-        if (s)
-            mat__cont_free(s);
-        if (line.magic == SA_MAGIC)
-            mat_vec_sa_free(&line);
-        mat_vec_loops_free(&loops);
     }
 };
 
@@ -266,17 +259,16 @@ static int split_two(mat_cont_struc **poly_p)
 /* ---- start edge ---- */
 
 /*
- * Chooses the edge whose offset reaches highest inside the result box.
- * First, arcs whose offset would vanish are turned into segments when they
- * are tiny (radius or chord within the tolerance) or when their chord lies
- * on the arc's inner side: the polygon turns at both ends of the chord the
- * way the arc itself turns (the cross products of the previous edge's end
+ * Arcs whose offset would vanish are turned into segments when they are
+ * tiny (radius or chord within the tolerance) or when their chord lies on
+ * the arc's inner side: the polygon turns at both ends of the chord the way
+ * the arc itself turns (the cross products of the previous edge's end
  * direction with the chord and of the chord with the next edge's start
  * direction both have the arc's sign: negative for clockwise) and the arc
  * rises at most the tolerance over its chord, so that the segment stays
  * within the tolerance of the arc.
  */
-static int choose_start(mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p)
+static int vanishing_arcs_to_chords(mat_cont_struc *poly, double distance)
 {
     const int n = poly->e.poly.nedge;
     TOV_ASSERT(MAT_POLY_GET_CHECKED(poly) && n > 1, MAT_VEC_ERR_ARG);
@@ -310,36 +302,168 @@ static int choose_start(mat_cont_struc *poly, double distance, const limits *box
             e->e.seg.pe = pe;
         }
     }
+    return 0;
+}
+
+/* Edge h's offset as a start candidate: *height the height it reaches at
+ * the point where the line would start (an arc whose top lies inside it by
+ * that top, any other offset by its start when that lies above its end and
+ * within the box's x range); false when it is no candidate. */
+static int start_height(const mat_cont_struc *poly, int h, double distance, const limits *box, mat_cont_struc *off,
+                        long long *height, bool *ok)
+{
+    *ok = false;
+    const int tol = mat_vec_tol;
+    const mat_cont_struc *e = MAT_POLY_EDGE(poly, h);
+    if (is_seg(e) && pt_dist(e->e.seg.ps, e->e.seg.pe) + 0.5 <= tol)
+        return 0;
+    if (mat_vec_offset_edge_tol(distance, e, off) != 0)
+        return 0;
+    limits ob;
+    TOV_TRY(edge_box(off, &ob));
+    if (ob.y_min > box->y_max || ((long long)ob.x_max - ob.x_min < tol && (long long)ob.y_max - ob.y_min < tol))
+        return 0;
+    if (is_arc(off) && ob.y_max > off->e.curve.ps.y && ob.y_max > off->e.curve.pe.y)
+        *height = ob.y_max;
+    else if (off->e.seg.ps.y > off->e.seg.pe.y && off->e.seg.ps.x >= box->x_min && off->e.seg.ps.x <= box->x_max)
+        *height = off->e.seg.ps.y;
+    else
+        return 0;
+    *ok = *height <= box->y_max;
+    return 0;
+}
+
+/* The edge before h whose offset seeds the line when the line starts at h
+ * (as the start step picks it); -1 when there is none. */
+static int seed_before(const mat_cont_struc *poly, int h, double distance, mat_cont_struc *off)
+{
+    const int n = poly->e.poly.nedge;
+    for (int k = 1; k < n; k++) {
+        const int g = (h + n - k) % n;
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, g);
+        limits b, ob;
+        if (edge_box(e, &b) != 0 || ((long long)b.x_max - b.x_min <= 1 && (long long)b.y_max - b.y_min <= 1))
+            continue;
+        if (mat_vec_offset_edge_tol(distance, e, off) != 0 || edge_box(off, &ob) != 0)
+            continue;
+        if ((long long)ob.x_max - ob.x_min > mat_vec_tol || (long long)ob.y_max - ob.y_min > mat_vec_tol)
+            return g;
+    }
+    return -1;
+}
+
+/*
+ * Where the offset line starts when it starts at edge h (offset off): an
+ * arc whose top lies inside it at that top; otherwise at the offset's
+ * start, moved forward to the crossing with the seeding offset when that
+ * cuts the start back (both segments).  *alive false when the seeding
+ * offset cuts the whole of it away.
+ */
+static void start_point(const mat_cont_struc *poly, int h, double distance, const mat_cont_struc *off, dpt *p,
+                        bool *alive)
+{
+    *alive = true;
+    limits ob;
+    if (is_arc(off) && edge_box(off, &ob) == 0 && ob.y_max > off->e.curve.ps.y && ob.y_max > off->e.curve.pe.y) {
+        *p = {(double)off->e.curve.pc.x, (double)ob.y_max};
+        return;
+    }
+    *p = {(double)off->e.seg.ps.x, (double)off->e.seg.ps.y};
+    mat_cont_struc prev;
+    if (!is_seg(off) || seed_before(poly, h, distance, &prev) < 0 || !is_seg(&prev))
+        return;
+    const double ux = (double)off->e.seg.pe.x - off->e.seg.ps.x, uy = (double)off->e.seg.pe.y - off->e.seg.ps.y;
+    const double vx = (double)prev.e.seg.pe.x - prev.e.seg.ps.x, vy = (double)prev.e.seg.pe.y - prev.e.seg.ps.y;
+    const double den = ux * vy - uy * vx;
+    if (fabs(den) <= 1e-9 * (fabs(ux) + fabs(uy)) * (fabs(vx) + fabs(vy)))
+        return;
+    const double wx = (double)prev.e.seg.ps.x - off->e.seg.ps.x, wy = (double)prev.e.seg.ps.y - off->e.seg.ps.y;
+    const double t = (wx * vy - wy * vx) / den;
+    if (t <= 0)
+        return;
+    if (t >= 1) {
+        *alive = false;
+        return;
+    }
+    *p = {off->e.seg.ps.x + t * ux, off->e.seg.ps.y + t * uy};
+}
+
+/* Whether the line started at edge h would start on the offset outline:
+ * its start point lies at least |distance| (less the tolerance) from every
+ * input edge.  A start that a neighbour's offset cuts back, or that lies in
+ * a part of the polygon that vanishes, is nearer. */
+static int start_clear(const mat_cont_struc *poly, int h, double distance, const mat_cont_struc *off, bool *clear)
+{
+    *clear = false;
+    dpt p;
+    bool alive = true;
+    start_point(poly, h, distance, off, &p, &alive);
+    if (!alive)
+        return 0;
+    int c = 0;
+    TOV_TRY(mat_vec_measure_point_clear(poly, p.x, p.y, fabs(distance) - mat_vec_tol, &c));
+    *clear = c != 0;
+    return 0;
+}
+
+/* Chooses the edge whose offset reaches highest inside the result box;
+ * *clear tells whether the line started there starts on the offset outline
+ * (start_clear).  The polygon's arcs are to have passed through
+ * vanishing_arcs_to_chords. */
+static int choose_start(const mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p, bool *clear)
+{
+    const int n = poly->e.poly.nedge;
+    TOV_ASSERT(MAT_POLY_GET_CHECKED(poly) && n > 1, MAT_VEC_ERR_ARG);
     long long best = -2147483647LL;
     int answer = 0;
+    mat_cont_struc answer_off;
+    bool found = false;
     for (int h = 0; h < n; h++) {
-        const mat_cont_struc *e = MAT_POLY_EDGE(poly, h);
-        if (is_seg(e) && pt_dist(e->e.seg.ps, e->e.seg.pe) + 0.5 <= tol)
-            continue;
         mat_cont_struc off;
-        if (mat_vec_offset_edge_tol(distance, e, &off) != 0)
-            continue;
-        limits ob;
-        TOV_TRY(edge_box(&off, &ob));
-        if (ob.y_min > box->y_max || ((long long)ob.x_max - ob.x_min < tol && (long long)ob.y_max - ob.y_min < tol))
-            continue;
-        long long height = LLONG_MIN;
-        bool top_piece = false;
-        if (is_arc(&off) && ob.y_max > off.e.curve.ps.y && ob.y_max > off.e.curve.pe.y) {
-            height = ob.y_max;
-            top_piece = true;
-        } else if (off.e.seg.ps.y > off.e.seg.pe.y && off.e.seg.ps.x >= box->x_min && off.e.seg.ps.x <= box->x_max) {
-            height = off.e.seg.ps.y;
-            top_piece = true;
-        }
-        if (height == LLONG_MIN || height > box->y_max)
-            continue;
-        if (height > best || (top_piece && height == best && false)) {
+        long long height = 0;
+        bool ok = false;
+        TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
+        if (ok && height > best) {
             best = height;
             answer = h;
+            answer_off = off;
+            found = true;
         }
     }
     *edge_id_p = answer;
+    *clear = true;
+    if (found)
+        TOV_TRY(start_clear(poly, answer, distance, &answer_off, clear));
+    return 0;
+}
+
+/* The edge whose line would start highest on the offset outline, measured
+ * where the line starts; -1 when no edge's does. */
+static int choose_clear_start(const mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p)
+{
+    const int n = poly->e.poly.nedge;
+    long long best = -2147483647LL;
+    *edge_id_p = -1;
+    for (int h = 0; h < n; h++) {
+        mat_cont_struc off;
+        long long height = 0;
+        bool ok = false;
+        TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
+        if (!ok)
+            continue;
+        dpt p;
+        bool alive = true;
+        start_point(poly, h, distance, &off, &p, &alive);
+        const long long at = mat_trunc(p.y);
+        if (!alive || at <= best)
+            continue;
+        bool clear = false;
+        TOV_TRY(start_clear(poly, h, distance, &off, &clear));
+        if (clear) {
+            best = at;
+            *edge_id_p = h;
+        }
+    }
     return 0;
 }
 
@@ -468,6 +592,127 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     TOV_CHECK(0, "top_connected", MAT_VEC_ERR_ARG);
 }
 
+/* The working records of one pass of the line around the polygon. */
+struct line_pass {
+    mat_cont_struc *s = NULL;
+    sa line = {0, 0, 0, NULL};
+    mat_vec_loops loops = {0, 0, NULL};
+    ~line_pass()
+    {
+        if (s)
+            mat__cont_free(s);
+        if (line.magic == SA_MAGIC)
+            mat_vec_sa_free(&line);
+        mat_vec_loops_free(&loops);
+    }
+};
+
+/* Offsets the prepared copy with the line started at edge `start`: joins,
+ * loops, closing, assembly and the box check of an enlarged island.
+ * *result_p: the result or null. */
+static int offset_pass(const mat_cont_struc *copy, int start, double distance, char no_pre, char round,
+                       const limits *box, mat_cont_struc **result_p)
+{
+    *result_p = NULL;
+    line_pass ps;
+    /* The line holds about one record per input edge (loops cut out):
+     * reserved once, it is seldom copied while it grows. */
+    TOV_TRY(mat_vec_sa_init(&ps.line, copy->e.poly.nedge < INT_MAX - 100 ? copy->e.poly.nedge + 100 : 100));
+    int first_ne = 1;
+    TOV_TRY(top_connect(copy, start, distance, &ps.line, &ps.s, &first_ne));
+    if (!ps.s)
+        return 0;
+    ps.loops.loops = (sa *)TOV_CALLOC(100, sizeof(sa));
+    TOV_CHECK(TOV_PTR_OK(ps.loops.loops), "((unsigned int)(loop.loops) > 1000)", MAT_VEC_ERR_ARG);
+    ps.loops.n_alloc = 100;
+
+    mat_vec_eng eng;
+    eng.in_poly = copy;
+    eng.poly = ps.s;
+    eng.line = &ps.line;
+    eng.loops = &ps.loops;
+    eng.distance = distance;
+    eng.positive = distance > 0;
+    eng.no_pre = no_pre;
+    eng.is_island = MAT_POLY_GET_ISLAND(copy) != 0;
+    eng.round = round;
+    eng.box = *box;
+
+    mat_vec_line_touched(&ps.line, 0);
+    const int m = ps.s->e.poly.nedge;
+    for (int ne = first_ne; ne < m; ne++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(ps.s, ne);
+        if (is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+            llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1)
+            continue;
+        mat_cont_struc off;
+        TOV_TRY(mat_vec_offset_edge_tol(distance, e, &off));
+        TOV_TRY(mat_vec_add_offset_edge(&eng, e, ne == m - 1, &off));
+    }
+    const double saved_len = mat_vec_corner_len;
+    if (!no_pre && ps.line.num > 1) {
+        const mat_cont_struc *le = MAT_POLY_EDGE(ps.s, m - 1), *lo = &ps.line.s[ps.line.num - 1];
+        auto len_of = [](const mat_cont_struc *e) {
+            return is_arc(e) ? pt_dist(e->e.curve.pe, e->e.curve.pc) : pt_dist(e->e.seg.ps, e->e.seg.pe);
+        };
+        double G = fmin(len_of(le) + 0.5, len_of(lo) + 0.5);
+        if (G < 10)
+            G = 10;
+        mat_vec_corner_len *= G < 2.0 * mat_vec_tol ? 1 + 3 / G : 1 + 1 / G;
+    }
+    const int st = mat_vec_close_line(&eng, MAT_POLY_EDGE(ps.s, m - 1));
+    mat_vec_corner_len = saved_len;
+    TOV_TRY(st);
+    TOV_TRY(mat_vec_loops_to_cont(&eng, result_p));
+    mat_cont_struc *&result = *result_p;
+    if (result && eng.is_island && distance > 0) {
+        limits rb, cb = MAT_POLY_LIM(copy)->e.lim.limits;
+        const int st_lim = mat__cont_get_cont_limits(result, &rb);
+        if (st_lim != 0) {
+            mat__cont_free(result);
+            result = NULL;
+            return TOV_TRACED(st_lim);
+        }
+        if (rb.x_min > cb.x_min || rb.y_min > cb.y_min || rb.x_max < cb.x_max || rb.y_max < cb.y_max) {
+            mat__cont_free(result);
+            result = NULL;
+        }
+    }
+    return 0;
+}
+
+/* *keeps false when an edge of the result crosses the input or comes
+ * nearer to it than |distance| less tol (an offset outline keeps
+ * the distance everywhere, within its rounding). */
+static int result_keeps_distance(const mat_cont_struc *copy, const mat_cont_struc *result, double distance, int tol,
+                                 bool *keeps)
+{
+    *keeps = true;
+    const int limit = mat_trunc(fabs(distance)) - tol;
+    if (limit < 1)
+        return 0;
+    int index = 0;
+    mat_cont_struc *q = NULL;
+    for (;;) {
+        TOV_TRY(mat__cont_get_next_poly((mat_cont_struc *)result, &index, &q));
+        if (!q)
+            return 0;
+        if (q->e.poly.nedge < 1)
+            continue;
+        int near = -1;
+        TOV_TRY(mat_vec_measure_near(copy, MAT_POLY_EDGE(q, 0), q->e.poly.nedge, limit, &near));
+        if (near < 0) {
+            int dist = 0, inter = 0, inc = 0;
+            TOV_TRY(mat_vec_measure(copy, q, DIST_MODE_FULL_BOUND, limit, &dist, &inter, &inc));
+            near = inter || abs(dist) < limit;
+        }
+        if (near) {
+            *keeps = false;
+            return 0;
+        }
+    }
+}
+
 /* ---- the engine ---- */
 
 int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double pre_dist, char round,
@@ -539,71 +784,65 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
             return 0;
         TOV_TRY(split_two(&w.copy));
     }
-    /* The line holds about one record per input edge (loops cut out):
-     * reserved once, it is seldom copied while it grows. */
-    TOV_TRY(mat_vec_sa_init(&w.line, w.copy->e.poly.nedge < INT_MAX - 100 ? w.copy->e.poly.nedge + 100 : 100));
     int start = w.copy->e.poly.ntop;
     if (top_start)
-        TOV_TRY(choose_start(w.copy, distance, &box, &start));
-    if (start < 0 || start >= w.copy->e.poly.nedge)
-        start = 0;
-    int first_ne = 1;
-    TOV_TRY(top_connect(w.copy, start, distance, &w.line, &w.s, &first_ne));
-    if (!w.s)
-        return 0;
-    w.loops.loops = (sa *)TOV_CALLOC(100, sizeof(sa));
-    TOV_CHECK(TOV_PTR_OK(w.loops.loops), "((unsigned int)(loop.loops) > 1000)", MAT_VEC_ERR_ARG);
-    w.loops.n_alloc = 100;
-
-    mat_vec_eng eng;
-    eng.in_poly = w.copy;
-    eng.poly = w.s;
-    eng.line = &w.line;
-    eng.loops = &w.loops;
-    eng.distance = distance;
-    eng.positive = distance > 0;
-    eng.no_pre = no_pre;
-    eng.is_island = MAT_POLY_GET_ISLAND(w.copy) != 0;
-    eng.round = round;
-    eng.box = box;
-
-    mat_vec_line_touched(&w.line, 0);
+        TOV_TRY(vanishing_arcs_to_chords(w.copy, distance));
+    /* The input is final from here on: held in a grid, it serves the start
+     * choice, the loop measures and the check of the result. */
     TOV_TRY(mat_vec_measure_index_begin(w.copy, mat_trunc(fabs(distance))));
     w.indexed = true;
-    const int m = w.s->e.poly.nedge;
-    for (int ne = first_ne; ne < m; ne++) {
-        const mat_cont_struc *e = MAT_POLY_EDGE(w.s, ne);
-        if (is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
-            llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1)
-            continue;
-        mat_cont_struc off;
-        TOV_TRY(mat_vec_offset_edge_tol(distance, e, &off));
-        TOV_TRY(mat_vec_add_offset_edge(&eng, e, ne == m - 1, &off));
-    }
-    const double saved_len = mat_vec_corner_len;
-    if (!no_pre && w.line.num > 1) {
-        const mat_cont_struc *le = MAT_POLY_EDGE(w.s, m - 1), *lo = &w.line.s[w.line.num - 1];
-        auto len_of = [](const mat_cont_struc *e) {
-            return is_arc(e) ? pt_dist(e->e.curve.pe, e->e.curve.pc) : pt_dist(e->e.seg.ps, e->e.seg.pe);
-        };
-        double G = fmin(len_of(le) + 0.5, len_of(lo) + 0.5);
-        if (G < 10)
-            G = 10;
-        mat_vec_corner_len *= G < 2.0 * mat_vec_tol ? 1 + 3 / G : 1 + 1 / G;
-    }
-    const int st = mat_vec_close_line(&eng, MAT_POLY_EDGE(w.s, m - 1));
-    mat_vec_corner_len = saved_len;
-    TOV_TRY(st);
+    bool clear = true;
+    if (top_start)
+        TOV_TRY(choose_start(w.copy, distance, &box, &start, &clear));
+    if (start < 0 || start >= w.copy->e.poly.nedge)
+        start = 0;
+    const int tol = mat_vec_tol;
+    const char side_skip = mat_vec_side_skip;
     mat_cont_struc *result = NULL;
-    TOV_TRY(mat_vec_loops_to_cont(&eng, &result));
-    if (result && eng.is_island && distance > 0) {
-        limits rb, cb = MAT_POLY_LIM(w.copy)->e.lim.limits;
-        TOV_TRY(mat__cont_get_cont_limits(result, &rb));
-        if (rb.x_min > cb.x_min || rb.y_min > cb.y_min || rb.x_max < cb.x_max || rb.y_max < cb.y_max) {
+    TOV_TRY(offset_pass(w.copy, start, distance, no_pre, round, &box, &result));
+    if (clear || !result)
+        goto done;
+    {
+        /* The highest edge's line does not start on the outline (its
+         * neighbour's offset cuts its start back, or it lies in a part that
+         * vanishes).  Its result usually holds all the same; when an edge of
+         * it comes nearer the input than the distance, the line is started
+         * again at the highest edge whose start does lie on the outline,
+         * and that result is taken when it keeps its distance. */
+        bool keeps = false;
+        int other = -1;
+        int st = result_keeps_distance(w.copy, result, distance, tol, &keeps);
+        if (st == 0 && !keeps)
+            st = choose_clear_start(w.copy, distance, &box, &other);
+        if (st != 0) {
             mat__cont_free(result);
-            result = NULL;
+            return TOV_TRACED(st);
         }
+        if (keeps || other < 0 || other == start)
+            goto done;
+        const int tol1 = mat_vec_tol;
+        const char side_skip1 = mat_vec_side_skip;
+        mat_vec_tol = tol;
+        mat_vec_side_skip = side_skip;
+        mat_cont_struc *again = NULL;
+        st = offset_pass(w.copy, other, distance, no_pre, round, &box, &again);
+        if (st == 0 && again)
+            st = result_keeps_distance(w.copy, again, distance, tol, &keeps);
+        if (st != 0 || !again || !keeps) {
+            if (again)
+                mat__cont_free(again);
+            if (st != 0) {
+                mat__cont_free(result);
+                return TOV_TRACED(st);
+            }
+            mat_vec_tol = tol1;
+            mat_vec_side_skip = side_skip1;
+            goto done;
+        }
+        mat__cont_free(result);
+        result = again;
     }
+done:
     *off_cont_p = result;
     return 0;
 }

@@ -274,10 +274,10 @@ void expect_like_geos(mat_cont_struc *poly, double d, double tol, int round = 0)
 }
 
 /* A shrink whose highest offset starts on a short edge that its
- * neighbour's offset cuts back: the line must start where the corner
- * leaves that edge, or the outline cuts 2,678 units into the margin.
- * Known fault: the start edge is chosen by the offsets' raw starts. */
-TEST_F(VecOffset, DISABLED_StartEdgeCutBackByNeighbour)
+ * neighbours' offsets cut away: a line started there kept a piece 2,678
+ * units into the margin.  The engine starts again at the highest edge
+ * whose start lies on the outline. */
+TEST_F(VecOffset, StartEdgeCutBackByNeighbour)
 {
     mat_cont_struc *poly = off_poly_pts({{212154, -49200}, {223737, -124592}, {161199, -203240}, {177000, -333181},
                                          {-70634, -257406}, {-329594, -38334}, {-110297, 33456}, {-91123, 364498},

@@ -65,14 +65,22 @@ TEST_F(VecNoMem, DriversRecoverOrReport)
                                           {100000, 100000},
                                           {100000, 0}});
     mat_cont_struc *circle = off_circle({0, 0}, 50000, true);
-    ASSERT_TRUE(notch && circle);
+    /* Its highest start edge is cut away by its neighbours: the engine
+     * runs the line a second time from another start. */
+    mat_cont_struc *cut_back = off_poly_pts({{212154, -49200}, {223737, -124592}, {161199, -203240}, {177000, -333181},
+                                             {-70634, -257406}, {-329594, -38334}, {-110297, 33456}, {-91123, 364498},
+                                             {40867, 384305}, {51147, 197123}, {201742, 252914}, {291684, 224717},
+                                             {285585, 162388}});
+    ASSERT_TRUE(notch && circle && cut_back);
     every_refusal([&](mat_cont_struc **out) { return mat__vec_offset_poly(notch, -1500, 0, out); });
     every_refusal([&](mat_cont_struc **out) { return mat__vec_offset_poly(notch, 3000, 1, out); });
     every_refusal([&](mat_cont_struc **out) { return mat__vec_offset_island(notch, 2000, out); });
     every_refusal([&](mat_cont_struc **out) { return mat__vec_offset_island_2_no_simplify(notch, -2000, 1.0, out); });
     every_refusal([&](mat_cont_struc **out) { return mat__vec_offset_poly(circle, -20000, 0, out); });
+    every_refusal([&](mat_cont_struc **out) { return mat__vec_offset_poly(cut_back, -76913.044028660937, 0, out); });
     mat__cont_free(notch);
     mat__cont_free(circle);
+    mat__cont_free(cut_back);
 }
 
 } // namespace
