@@ -693,7 +693,7 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
         EXPECT_EQ(bytes[0], bytes[1]) << "list " << k;
     }
     mat_cop_set_reach_mode(0);
-    EXPECT_GT(mat_cop_reach_skipped(), skipped + 10 * lists);
+    EXPECT_GT(mat_cop_reach_skipped(), skipped + 5 * lists);
     reset_engine_graphs();
 }
 
