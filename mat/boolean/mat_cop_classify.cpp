@@ -166,6 +166,12 @@ static int ends_near(g_cont *g, const dpt *ref, const dpt *target, bool move)
     return 0;
 }
 
+int mat_cop_ends_to_boundary(g_cont *g, const dpt *p)
+{
+    const dpt at = *p;
+    return TOV_TRACED(ends_near(g, &at, &at, false));
+}
+
 /* Splits edge `edge` of g at q; exactly one new edge must result. */
 static int split_once(int edge, g_cont *g, const dpt *q)
 {

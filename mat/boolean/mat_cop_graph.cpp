@@ -411,6 +411,8 @@ struct engine_holder {
             TOV_FREE(eng.cp_array);
         if (eng.ce_array != nullptr)
             TOV_FREE(eng.ce_array);
+        if (eng.end_splits != nullptr)
+            TOV_FREE(eng.end_splits);
         mat_cop_pool_release(&eng.pool);
     }
 };

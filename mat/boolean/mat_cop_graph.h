@@ -114,6 +114,13 @@ typedef struct mat_cop_stats {
     long long conflict_fails;  /* repairs that failed */
 } mat_cop_stats;
 
+/* A vertex of graph `graph` (1 the result, 2 the operand) at which the
+ * intersection pass split an edge at one of its own ends. */
+typedef struct mat_cop_end_split {
+    dpt p;
+    int graph;
+} mat_cop_end_split;
+
 typedef struct mat_cop_state {
     g_cont g_c1;              /* the result graph */
     g_cont g_c2;              /* the operand graph */
@@ -135,6 +142,12 @@ typedef struct mat_cop_state {
     /* The classification's own hit list, made at its first use. */
     ind_list cls_hits;
     int cls_ready;
+    /* Vertices where the intersection pass found the other graph while
+     * their location had put them off it (collected while end_split_on). */
+    mat_cop_end_split *end_splits;
+    int num_end_splits;
+    int alloc_end_splits;
+    int end_split_on;
     mat_cop_stats stats;
 } mat_cop_state;
 

@@ -499,10 +499,32 @@ static bool near_border(const dpt *p, const dlimits *l)
            fabs(p->y - l->y_max) <= C;
 }
 
+/* Whether edge e of the other graph is a short chord that ends at p and
+ * lies on the circle of arc `with` (any short chord when `with` is null):
+ * an arc piece that a split left nearly straight becomes a segment, and
+ * its end stays an end on that circle for the one-circle rule below. */
+static bool chord_end_on(const local_edge *e, const dpt *p, const local_edge *with)
+{
+    const double near_end = 4.0 * MAT_COP_ONE_CIRCLE;
+    if (e->type != MAT_CONT_TYPE_SEG || fabs(e->curve.pe.x - e->curve.ps.x) > MAT_COP_CHORD_PIECE ||
+        fabs(e->curve.pe.y - e->curve.ps.y) > MAT_COP_CHORD_PIECE)
+        return false;
+    const dpt *other = mat_cop_same(&e->curve.ps, p) ? &e->curve.pe
+                                                     : (mat_cop_same(&e->curve.pe, p) ? &e->curve.ps : nullptr);
+    if (other == nullptr)
+        return false;
+    if (with == nullptr)
+        return true;
+    const double r = with->cons.curve.r;
+    return fabs(hypot(p->x - with->curve.pc.x, p->y - with->curve.pc.y) - r) <= near_end &&
+           fabs(hypot(other->x - with->curve.pc.x, other->y - with->curve.pc.y) - r) <= near_end;
+}
+
 /* Whether graph a has an arc ending exactly at p on one circle with arc
- * `with` (any arc when `with` is null).  The walk over a's chain runs only
- * for the rare points that lie on such an arc of the other graph, or over
- * a graph without a box index (the location walk may hold the hit list). */
+ * `with` (any arc when `with` is null), or a short chord of that circle
+ * (chord_end_on).  The walk over a's chain runs only for the rare points
+ * that lie on such an arc of the other graph, or over a graph without a
+ * box index (the location walk may hold the hit list). */
 static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
 {
     const local_edges_control *pool = &mat_cop_eng()->pool;
@@ -510,6 +532,8 @@ static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
         const local_edge *e = mat_cop_edge_at(pool, i);
         if (e->type == MAT_CONT_TYPE_CURVE && (mat_cop_same(&e->curve.ps, p) || mat_cop_same(&e->curve.pe, p)) &&
             (with == nullptr || mat_cop_one_circle(e, with)))
+            return true;
+        if (chord_end_on(e, p, with))
             return true;
     }
     return false;

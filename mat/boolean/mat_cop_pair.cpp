@@ -936,6 +936,20 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         TOV_TRY(tov__2d_find(g_c1->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
                              mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
     }
+    /* A crossing found at a vertex that the location had put a hair
+     * inside or outside the other graph makes that vertex B for the edge
+     * split there only; the vertex's other edges get B once the walk is
+     * done (the walk holds the hit list), so that both graphs meet there
+     * and coincident pieces from it pair up as twins. */
+    struct end_split_scope {
+        mat_cop_state *eng;
+        explicit end_split_scope(mat_cop_state *e) : eng(e)
+        {
+            eng->num_end_splits = 0;
+            eng->end_split_on = 1;
+        }
+        ~end_split_scope() { eng->end_split_on = 0; }
+    } end_splits(eng);
     const pair_walk w = {g_c1, g_c2, pool, hits, indexed, limit, crossed};
     /* g_c2's edges near each e1's height */
     mat_cop_slabs_scope slabs;
@@ -965,6 +979,11 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         } else {
             e1 = mat_cop_edge_at(pool, e1)->next;
         }
+    }
+    eng->end_split_on = 0;
+    for (int k = 0; k < eng->num_end_splits; k++) {
+        const mat_cop_end_split s = eng->end_splits[k];
+        TOV_TRY(mat_cop_ends_to_boundary(s.graph == 1 ? g_c1 : g_c2, &s.p));
     }
     return 0;
 }

@@ -94,7 +94,7 @@ static void arc_piece_to_segment(local_edge *e)
 static bool piece_is_segment(const local_edge *e, double whole_sweep)
 {
     const double ex = fabs(e->curve.pe.x - e->curve.ps.x), ey = fabs(e->curve.pe.y - e->curve.ps.y);
-    if (ex > 10.0 || ey > 10.0)
+    if (ex > MAT_COP_CHORD_PIECE || ey > MAT_COP_CHORD_PIECE)
         return false;
     const double s = fabs(e->cons.curve.sweep);
     if (s < 1.0 / TWO_PI && ((ex < 1.0 && ey < 1.0) || (1.0 - cos(s / 2.0)) * e->cons.curve.r < 0.01))
@@ -201,6 +201,30 @@ static int split_arc_pieces(const local_edge *e, const dpt *q, double angle, loc
 /* splitting                                                            */
 /* ------------------------------------------------------------------ */
 
+/* Notes vertex p of g, an end of an edge that a crossing of the other
+ * graph has just reached although the location had put p inside or
+ * outside that graph: the other edges of g that end at p still hold the
+ * location's value (see mat_cop_intersect_graphs).  Nothing is noted
+ * outside the intersection pass. */
+static int note_end_split(const g_cont *g, const dpt *p)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    if (!eng->end_split_on)
+        return 0;
+    if (eng->num_end_splits >= eng->alloc_end_splits) {
+        const int grown = eng->alloc_end_splits + 64;
+        mat_cop_end_split *_new_buf =
+            (mat_cop_end_split *)TOV_REALLOC(eng->end_splits, (long long)grown * (long long)sizeof(mat_cop_end_split));
+        TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+        eng->end_splits = _new_buf;
+        eng->alloc_end_splits = grown;
+    }
+    mat_cop_end_split *n = &eng->end_splits[eng->num_end_splits++];
+    n->p = *p;
+    n->graph = g == &eng->g_c1 ? 1 : 2;
+    return 0;
+}
+
 int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_control *pool, int *new_edges,
                        int *num_new_edges_p, g_cont *g)
 {
@@ -216,13 +240,19 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
     const dpt q = *point;
     local_edge *e = mat_cop_edge_at(pool, edge);
     if (mat_cop_near(&q, &e->curve.ps)) {
+        const int was = mat_cop_bv1(e);
         mat_cop_set_bv1(e, MAT_COP_BV_BOUNDARY);
         mat_cop_touch_edge(g, pool, edge);
+        if (was == MAT_COP_BV_IN || was == MAT_COP_BV_OUT)
+            TOV_TRY(note_end_split(g, &mat_cop_edge_at(pool, edge)->curve.ps));
         return 0;
     }
     if (mat_cop_near(&q, &e->curve.pe)) {
+        const int was = mat_cop_bv2(e);
         mat_cop_set_bv2(e, MAT_COP_BV_BOUNDARY);
         mat_cop_touch_edge(g, pool, edge);
+        if (was == MAT_COP_BV_IN || was == MAT_COP_BV_OUT)
+            TOV_TRY(note_end_split(g, &mat_cop_edge_at(pool, edge)->curve.pe));
         return 0;
     }
     TOV_CHECK(e->type == MAT_CONT_TYPE_SEG || e->type == MAT_CONT_TYPE_CURVE, "edge->type != edge->type", ERR_ARG);

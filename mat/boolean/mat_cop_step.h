@@ -119,6 +119,10 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed);
 int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_control *pool, int *new_edges,
                        int *num_new_edges_p, g_cont *g);
 
+/* Gives B to every end of an edge of g within 1e-6 of p and puts those
+ * edges on the touched list (nothing moves). */
+int mat_cop_ends_to_boundary(g_cont *g, const dpt *p);
+
 /* Splits an edge at two points: at the farther one (along the edge) first,
  * then at the nearer one, so the edge ends at the nearer point and the
  * middle piece runs between them; equal points (within 1e-6) split once. */
@@ -240,6 +244,9 @@ static inline int mat_cop_near(const dpt *a, const dpt *b)
  * snapping, and above the re-centring of a piece split at a point that
  * lies so far off its circle. */
 #define MAT_COP_ONE_CIRCLE 3e-4
+/* An arc piece that a split leaves within this many units of its other
+ * end in x and y may become a segment (a chord of its circle). */
+#define MAT_COP_CHORD_PIECE 10.0
 static inline int mat_cop_one_circle(const local_edge *a, const local_edge *b)
 {
     return fabs(a->curve.pc.x - b->curve.pc.x) <= MAT_COP_ONE_CIRCLE &&

@@ -644,7 +644,8 @@ TEST_F(CopDo, RoundEndsOnOneCircleNeedNoRetry)
     const struct {
         int seed, list;
     } rows[] = {{12, 41}, {57, 295}, {93, 32},   {107, 354}, {110, 357},
-                {130, 87}, {137, 361}, {162, 125}, {162, 195}, {219, 119}};
+                {130, 87}, {137, 361}, {162, 125}, {162, 195}, {219, 119},
+                {139, 3}};
     /* the sanitizers' run keeps the two lists first traced */
 #if defined(__SANITIZE_ADDRESS__)
     const size_t num_rows = 2;
@@ -684,6 +685,78 @@ TEST_F(CopDo, RoundEndsOnOneCircleNeedNoRetry)
             }
             GEOSGeom_destroy_r(g.h, want);
         }
+    }
+}
+
+/* Two traces of one width meeting at a corner above a wider trace whose
+ * side cuts their shared round end a few units below the tangent points of
+ * the corner's outer sides.  The cut leaves pieces of the end a few units
+ * long, which become chords; the corner's other end must still find them
+ * on its circle, or a tangent side ends inside the result by 1e-4 and
+ * crosses it 4 units further on.  Taken from a board layer, at its place
+ * and moved to the origin; both precisions, GEOS's counts and area. */
+TEST_F(CopDo, CapCutIntoChordsNeedsNoRetry)
+{
+    Geos g;
+    const int cx = 125406000, cy = 229006400;
+    for (const auto &at : std::vector<std::pair<int, int>>{{cx, cy}, {0, 0}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x - 34677200, y - 152400, x + 70000, y - 152400, 93000, 0, 1),
+            line_op(x - 3403600, y + 3403600, x, y, 84000, 0, 1),
+            line_op(x, y, x + 2946400, y + 2946400, 84000, 0, 1),
+        };
+        GEOSGeometry *want = geos_strokes(g.h, list);
+        const counts cg = count_geos(g.h, want);
+        for (int prec = 0; prec < 2; prec++) {
+            mat__cop_set_accuracy(prec);
+            const long long tries0 = mat_cop_tries()->tries;
+            mat_cont_struc *res = nullptr;
+            std::vector<cont_op> ops = list;
+            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+            ASSERT_NE(res, nullptr);
+            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << x << " prec " << prec;
+            SCOPED_TRACE("at " + std::to_string(x) + " prec " + std::to_string(prec));
+            expect_geos_union(g, res, want, cg, prec == 1);
+            mat__cont_free(res);
+        }
+        GEOSGeom_destroy_r(g.h, want);
+    }
+}
+
+/* A round end cut near its top by a diagonal trace: the snapping
+ * re-centres the rest of the cap half a unit off, and a second trace of
+ * the same width leaves the same centre with its side tangent at the top.
+ * That side's start lies 1e-6 outside the re-centred circle, so the
+ * location puts it inside while the intersection finds the shifted cap
+ * through it (the cap's tip there becomes a segment along the side).  The
+ * vertex is on both outlines for all its edges: the side's first piece
+ * pairs up as the twin of the cap's tip, and the first pass succeeds with
+ * GEOS's union. */
+TEST_F(CopDo, CapBesideATangentSideNeedsNoRetry)
+{
+    Geos g;
+    for (const int at : {0, 1 << 28}) {
+        const std::vector<cont_op> list = {
+            line_op(at + 2133600, at + 254000, at + 965200, at + 1422400, 110000, 0, 1),
+            line_op(at + 2067483, at + 2702483, at - 949883, at - 314883, 47940, 0, 1),
+            line_op(at + 965200, at + 1422400, at + 3454400, at + 1422400, 110000, 0, 1),
+        };
+        GEOSGeometry *want = geos_strokes(g.h, list);
+        const counts cg = count_geos(g.h, want);
+        for (int prec = 0; prec < 2; prec++) {
+            mat__cop_set_accuracy(prec);
+            const long long tries0 = mat_cop_tries()->tries;
+            mat_cont_struc *res = nullptr;
+            std::vector<cont_op> ops = list;
+            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+            ASSERT_NE(res, nullptr);
+            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << at << " prec " << prec;
+            SCOPED_TRACE("at " + std::to_string(at) + " prec " + std::to_string(prec));
+            expect_geos_union(g, res, want, cg, prec == 1);
+            mat__cont_free(res);
+        }
+        GEOSGeom_destroy_r(g.h, want);
     }
 }
 
