@@ -19,6 +19,7 @@
 
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_rays.h"
+#include "mat/boolean/mat_cop_reach.h"
 #include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/boolean/mat_cop_xp.h"
@@ -662,6 +663,9 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
 /* Whether the one-circle rule can apply in the running location pass: not
  * when either graph lacks arcs (set by mat_cop_locate_vertices). */
 static thread_local bool one_circle_pass = true;
+/* The reach of the graph located against in the running pass, when it has
+ * no box index (an operand); null otherwise. */
+static thread_local const mat_cop_reach *pass_reach = nullptr;
 
 /* Whether graph g may hold an arc: a graph without a box index (an
  * operand) is walked once per pass; a graph with one is taken to. */
@@ -684,6 +688,11 @@ static int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool insi
     *bv = MAT_COP_BV_OUT;
     if (!in_widened(p, &b->limits))
         return 0;
+    /* far from every edge of b and outside it: what the tests below say */
+    if (pass_reach != nullptr && mat_cop_reach_far_point(pass_reach, p)) {
+        mat_cop_count_reach_skip();
+        return 0;
+    }
     const dpt at = *p;
     *bp = at;
     bool one = false;
@@ -754,6 +763,15 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     mat_cop_slabs_scope slabs;
     if (b->index_id < 0)
         mat_cop_slabs_build(&slabs.t, b, pool);
+    /* vertices of a far from an index-less b are outside it */
+    mat_cop_reach reach;
+    reach.k = 0;
+    if (b->index_id < 0 && (long long)b->num <= 8LL * a->num)
+        mat_cop_reach_build(&reach, b, pool);
+    struct reach_scope {
+        reach_scope(const mat_cop_reach *r) { pass_reach = r->k > 0 ? r : nullptr; }
+        ~reach_scope() { pass_reach = nullptr; }
+    } reach_in_use(&reach);
     /* The walk uses the engine's hit list only while b, located against,
      * does not need it. */
     if (a->index_id >= 0 && b->index_id < 0) {

@@ -19,6 +19,7 @@
 #include <math.h>
 
 #include "mat/boolean/mat_cop_exact.h"
+#include "mat/boolean/mat_cop_reach.h"
 #include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/boolean/mat_cop_xp.h"
@@ -953,12 +954,20 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
     /* g_c2's edges near each e1's height */
     mat_cop_slabs_scope slabs;
     mat_cop_slabs_build(&slabs.t, g_c2, pool);
+    /* an e1 far from every edge of g_c2 meets none of them */
+    mat_cop_reach reach;
+    reach.k = 0;
+    if ((long long)g_c2->num <= 8LL * g_c1->num)
+        mat_cop_reach_build(&reach, g_c2, pool);
     int h = 0;
     int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
     while (e1 != -1) {
         if (indexed)
             mat_cop_prefetch_hit(pool, hits, h);
-        if (mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &g_c2->limits)) {
+        const dlimits *l1 = &mat_cop_edge_at(pool, e1)->limits;
+        if (mat_cop_dlimits_meet(l1, &g_c2->limits) && reach.k > 0 && mat_cop_reach_far_box(&reach, l1)) {
+            mat_cop_count_reach_skip();
+        } else if (mat_cop_dlimits_meet(l1, &g_c2->limits)) {
             if (mat_cop_slabs_fresh(&slabs.t, g_c2, pool))
                 TOV_TRY(pair_slabs(&w, &slabs.t, e1));
             else

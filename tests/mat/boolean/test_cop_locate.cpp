@@ -17,6 +17,7 @@
 #include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_rays.h"
+#include "mat/boolean/mat_cop_reach.h"
 #include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/contour/mat_cont.h"
@@ -599,6 +600,112 @@ TEST(CopLocate, SlabTablesGiveTheChainWalksAnswers)
     }
     EXPECT_GT(mat_cop_slab_rays(), rays + 100 * lists);
     EXPECT_GT(mat_cop_slab_pairs(), pairs + 100 * lists);
+    reset_engine_graphs();
+}
+
+/* The strips of an operand's reach: a point they call far lies outside
+ * the polygon (exact parity) and farther than the reach from every edge;
+ * a box they call far holds no point of an edge.  Polygons of segments
+ * and arcs, thin slanted ones among them, at the origin and near 2^28. */
+TEST(CopLocate, ReachStripsKeepAwayFromTheEdges)
+{
+    std::mt19937_64 rng(7171);
+    const int polygons = 16, points = cop_test_count(600, 100);
+    long long far_points = 0, far_boxes = 0;
+    for (int k = 0; k < polygons; k++) {
+        const double base = (k % 2) ? 268435456.0 : 0.0, scale = k < 8 ? 3e5 : 3e6;
+        std::vector<dpt> ring = star(rng, base, base, 0.3 * scale, scale, 6 + k);
+        if (k % 4 == 3) /* a thin slanted stroke: most of its box is far */
+            ring = {{base, base}, {base + scale, base + scale}, {base + scale, base + scale + 4e4}, {base, base + 4e4}};
+        std::reverse(ring.begin(), ring.end());
+        std::vector<local_edge> edges;
+        std::uniform_real_distribution<double> coin(0.0, 1.0);
+        for (size_t i = 0; i < ring.size(); i++) {
+            const dpt a = ring[i], b = ring[(i + 1) % ring.size()];
+            const double L = hypot(b.x - a.x, b.y - a.y);
+            if (coin(rng) < 0.5 || L < 50) {
+                edges.push_back(seg_edge(a.x, a.y, b.x, b.y));
+                continue;
+            }
+            const double R = 0.5 * L * 1.5, d = sqrt(R * R - 0.25 * L * L);
+            const double nx = -(b.y - a.y) / L, ny = (b.x - a.x) / L, side = coin(rng) < 0.5 ? 1.0 : -1.0;
+            const dpt c = {round((a.x + b.x) / 2 + side * nx * d), round((a.y + b.y) / 2 + side * ny * d)};
+            const double cross = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
+            edges.push_back(rounded_arc(a, b, c, cross < 0));
+        }
+        g_cont *g = fresh_graph(false);
+        for (const auto &e : edges)
+            graph_add(g, e);
+        mat_cop_reach reach;
+        mat_cop_reach_build(&reach, g, &mat_cop_eng()->pool);
+        ASSERT_GT(reach.k, 0) << "polygon " << k;
+        EXPECT_TRUE(reach.closed) << "polygon " << k;
+        std::uniform_real_distribution<double> u(-1.2 * scale, 1.2 * scale), side(0.0, 0.1 * scale);
+        for (int n = 0; n < points; n++) {
+            const dpt p = {base + u(rng), base + u(rng)};
+            if (mat_cop_reach_far_point(&reach, &p)) {
+                far_points++;
+                for (const auto &e : edges)
+                    ASSERT_GT(edge_dist(p, e), MAT_COP_REACH) << "polygon " << k;
+                ASSERT_FALSE(exact_inside(edges, p)) << "polygon " << k;
+            }
+            const dlimits box = {p.x, p.y, p.x + side(rng), p.y + side(rng)};
+            if (mat_cop_reach_far_box(&reach, &box)) {
+                far_boxes++;
+                for (const auto &e : edges) {
+                    /* points along the edge, none in the box */
+                    for (int t = 0; t <= 256; t++) {
+                        dpt q;
+                        if (e.type != MAT_CONT_TYPE_CURVE) {
+                            q = {e.curve.ps.x + (e.curve.pe.x - e.curve.ps.x) * t / 256.0,
+                                 e.curve.ps.y + (e.curve.pe.y - e.curve.ps.y) * t / 256.0};
+                        } else {
+                            const double a = e.cons.curve.ang + e.cons.curve.sweep * t / 256.0;
+                            q = {e.curve.pc.x + e.cons.curve.r * cos(a), e.curve.pc.y + e.cons.curve.r * sin(a)};
+                        }
+                        ASSERT_FALSE(q.x >= box.x_min && q.x <= box.x_max && q.y >= box.y_min && q.y <= box.y_max)
+                            << "polygon " << k;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(far_points, polygons * points / 10);
+    EXPECT_GT(far_boxes, polygons * points / 10);
+    reset_engine_graphs();
+}
+
+/* Whole operations give the same bytes whether the walks over the result
+ * edges in an operand's box skip the edges far from it or visit them all:
+ * long strokes at every slope (native operands) and flattened layers with
+ * ops 1, 2 and 3. */
+TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
+{
+    std::mt19937_64 rng(2525);
+    const int lists = cop_test_count(8, 3), n = cop_test_count(120, 50);
+    const long long skipped = mat_cop_reach_skipped();
+    for (int k = 0; k < lists; k++) {
+        std::vector<unsigned char> bytes[2];
+        int status[2] = {-1, -1};
+        const std::mt19937_64 at_list = rng;
+        for (int literal = 1; literal >= 0; literal--) {
+            rng = at_list;
+            const bool flat = k % 2 == 1;
+            const std::vector<cont_op> layer = flat ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0)
+                                                    : spread_layer(rng, n, 120);
+            mat_cop_set_reach_mode(literal);
+            bytes[literal] = operation_bytes(layer, &status[literal]);
+            for (const cont_op &c : layer)
+                if (c.shape.type == MAT_SHAPE_CONT)
+                    mat__cont_free(c.shape.s.cont);
+        }
+        EXPECT_EQ(status[1], 0) << "list " << k;
+        EXPECT_EQ(status[0], status[1]) << "list " << k;
+        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
+        EXPECT_EQ(bytes[0], bytes[1]) << "list " << k;
+    }
+    mat_cop_set_reach_mode(0);
+    EXPECT_GT(mat_cop_reach_skipped(), skipped + 5 * lists);
     reset_engine_graphs();
 }
 
