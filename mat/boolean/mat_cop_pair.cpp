@@ -480,6 +480,23 @@ static inline bool within_1016(const dpt *a, const dpt *b)
     return fabs(a->x - b->x) <= 1016.0 && fabs(a->y - b->y) <= 1016.0;
 }
 
+/* A crossing of an arc with another edge found within a few one-circle
+ * tolerances of an end of either edge is that end.  Splits and snapping
+ * re-centre arcs by up to that much, so a crossing computed from the
+ * moved circle lands a little beside the vertex it belongs to; split
+ * there, it leaves a sliver piece and a chord that has no twin in the
+ * other graph.  The ends are looked through in a fixed order (e1's start
+ * and end, then e2's) and the first close enough wins. */
+static dpt snap_to_end(const dpt *p, const local_edge *e1, const local_edge *e2)
+{
+    const double near_end = 4.0 * MAT_COP_ONE_CIRCLE;
+    const dpt *ends[4] = {&e1->curve.ps, &e1->curve.pe, &e2->curve.ps, &e2->curve.pe};
+    for (const dpt *end : ends)
+        if (fabs(p->x - end->x) <= near_end && fabs(p->y - end->y) <= near_end)
+            return *end;
+    return *p;
+}
+
 /* Shared ends of two edges (an end of e1 equal to an end of e2 within
  * 1e-6), at most 2, in order.  A full circle starts and ends at one
  * point, which is one shared end, not two: counted twice, an arc meeting
@@ -515,7 +532,7 @@ static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], 
         int in = 0;
         TOV_TRY(mat__query_dpt_in_dcurve(&list->dpt[i], &arc->curve, &in));
         if (in != 0)
-            kept[k++] = list->dpt[i];
+            kept[k++] = snap_to_end(&list->dpt[i], seg, arc);
     }
     dpt shared[2];
     const int s = shared_ends(seg, arc, shared);
@@ -700,7 +717,7 @@ static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], in
         return concentric(e1, e2, points, code, npoints);
     dpt kept[2];
     for (int i = 0; i < k; i++)
-        kept[i] = list->dpt[i];
+        kept[i] = snap_to_end(&list->dpt[i], e1, e2);
     dpt shared[2];
     const int s = shared_ends(e1, e2, shared);
     int np = 0;

@@ -724,6 +724,44 @@ TEST_F(CopDo, CapCutIntoChordsNeedsNoRetry)
     }
 }
 
+/* The corner above with a thinner diagonal trace first, which cuts the
+ * first corner trace's round end at a point off the grid: the rounded
+ * end lies half a unit off the circle, so the rest of that cap is
+ * re-centred by half a unit and is no longer one circle with the second
+ * trace's round end about the same centre.  The two circles cross a
+ * fraction of a unit-thousandth beside the second trace's tangent point,
+ * which must be taken as that point: split beside it, the sliver and the
+ * chord left there have no twins and the groups come out odd. */
+TEST_F(CopDo, ReCentredCapCrossingBesideATangentPointNeedsNoRetry)
+{
+    Geos g;
+    const int cx = 125406000, cy = 229006400;
+    for (const auto &at : std::vector<std::pair<int, int>>{{cx, cy}, {0, 0}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x + 5861200, y + 5842000, x - 2216000, y - 2235200, 36500, 0, 1),
+            line_op(x - 34677200, y - 152400, x + 70000, y - 152400, 93000, 0, 1),
+            line_op(x - 3403600, y + 3403600, x, y, 84000, 0, 1),
+            line_op(x, y, x + 2946400, y + 2946400, 84000, 0, 1),
+        };
+        GEOSGeometry *want = geos_strokes(g.h, list);
+        const counts cg = count_geos(g.h, want);
+        for (int prec = 0; prec < 2; prec++) {
+            mat__cop_set_accuracy(prec);
+            const long long tries0 = mat_cop_tries()->tries;
+            mat_cont_struc *res = nullptr;
+            std::vector<cont_op> ops = list;
+            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+            ASSERT_NE(res, nullptr);
+            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << x << " prec " << prec;
+            SCOPED_TRACE("at " + std::to_string(x) + " prec " + std::to_string(prec));
+            expect_geos_union(g, res, want, cg, prec == 1);
+            mat__cont_free(res);
+        }
+        GEOSGeom_destroy_r(g.h, want);
+    }
+}
+
 /* A round end cut near its top by a diagonal trace: the snapping
  * re-centres the rest of the cap half a unit off, and a second trace of
  * the same width leaves the same centre with its side tangent at the top.
