@@ -688,6 +688,30 @@ TEST_F(CopDo, RoundEndsOnOneCircleNeedNoRetry)
     }
 }
 
+/* The union of the strokes in both precisions: the first pass succeeds
+ * (no retry) and gives GEOS's counts and area. */
+static void expect_first_pass_union(const Geos &g, const std::vector<cont_op> &list, int at)
+{
+    GEOSGeometry *want = geos_strokes(g.h, list);
+    const counts cg = count_geos(g.h, want);
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        const long long tries0 = mat_cop_tries()->tries;
+        mat_cont_struc *res = nullptr;
+        std::vector<cont_op> ops = list;
+        EXPECT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
+        if (res == nullptr) {
+            ADD_FAILURE() << "no result at " << at << " prec " << prec;
+            continue;
+        }
+        EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << at << " prec " << prec;
+        SCOPED_TRACE("at " + std::to_string(at) + " prec " + std::to_string(prec));
+        expect_geos_union(g, res, want, cg, prec == 1);
+        mat__cont_free(res);
+    }
+    GEOSGeom_destroy_r(g.h, want);
+}
+
 /* Two traces of one width meeting at a corner above a wider trace whose
  * side cuts their shared round end a few units below the tangent points of
  * the corner's outer sides.  The cut leaves pieces of the end a few units
@@ -706,21 +730,7 @@ TEST_F(CopDo, CapCutIntoChordsNeedsNoRetry)
             line_op(x - 3403600, y + 3403600, x, y, 84000, 0, 1),
             line_op(x, y, x + 2946400, y + 2946400, 84000, 0, 1),
         };
-        GEOSGeometry *want = geos_strokes(g.h, list);
-        const counts cg = count_geos(g.h, want);
-        for (int prec = 0; prec < 2; prec++) {
-            mat__cop_set_accuracy(prec);
-            const long long tries0 = mat_cop_tries()->tries;
-            mat_cont_struc *res = nullptr;
-            std::vector<cont_op> ops = list;
-            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
-            ASSERT_NE(res, nullptr);
-            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << x << " prec " << prec;
-            SCOPED_TRACE("at " + std::to_string(x) + " prec " + std::to_string(prec));
-            expect_geos_union(g, res, want, cg, prec == 1);
-            mat__cont_free(res);
-        }
-        GEOSGeom_destroy_r(g.h, want);
+        expect_first_pass_union(g, list, x);
     }
 }
 
@@ -744,21 +754,7 @@ TEST_F(CopDo, ReCentredCapCrossingBesideATangentPointNeedsNoRetry)
             line_op(x - 3403600, y + 3403600, x, y, 84000, 0, 1),
             line_op(x, y, x + 2946400, y + 2946400, 84000, 0, 1),
         };
-        GEOSGeometry *want = geos_strokes(g.h, list);
-        const counts cg = count_geos(g.h, want);
-        for (int prec = 0; prec < 2; prec++) {
-            mat__cop_set_accuracy(prec);
-            const long long tries0 = mat_cop_tries()->tries;
-            mat_cont_struc *res = nullptr;
-            std::vector<cont_op> ops = list;
-            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
-            ASSERT_NE(res, nullptr);
-            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << x << " prec " << prec;
-            SCOPED_TRACE("at " + std::to_string(x) + " prec " + std::to_string(prec));
-            expect_geos_union(g, res, want, cg, prec == 1);
-            mat__cont_free(res);
-        }
-        GEOSGeom_destroy_r(g.h, want);
+        expect_first_pass_union(g, list, x);
     }
 }
 
@@ -780,21 +776,7 @@ TEST_F(CopDo, CapBesideATangentSideNeedsNoRetry)
             line_op(at + 2067483, at + 2702483, at - 949883, at - 314883, 47940, 0, 1),
             line_op(at + 965200, at + 1422400, at + 3454400, at + 1422400, 110000, 0, 1),
         };
-        GEOSGeometry *want = geos_strokes(g.h, list);
-        const counts cg = count_geos(g.h, want);
-        for (int prec = 0; prec < 2; prec++) {
-            mat__cop_set_accuracy(prec);
-            const long long tries0 = mat_cop_tries()->tries;
-            mat_cont_struc *res = nullptr;
-            std::vector<cont_op> ops = list;
-            ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr), 0);
-            ASSERT_NE(res, nullptr);
-            EXPECT_EQ(mat_cop_tries()->tries - tries0, 0) << "at " << at << " prec " << prec;
-            SCOPED_TRACE("at " + std::to_string(at) + " prec " + std::to_string(prec));
-            expect_geos_union(g, res, want, cg, prec == 1);
-            mat__cont_free(res);
-        }
-        GEOSGeom_destroy_r(g.h, want);
+        expect_first_pass_union(g, list, at);
     }
 }
 
