@@ -968,6 +968,18 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     hits_insertion(h, num);
 }
 
+/* The order key of an entry met by a find: its rank along the axis, then
+ * its box's low side (higher first), then its insertion (later first);
+ * a find reports its hits by ascending key. */
+static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int lane, int along_x)
+{
+    if (along_x)
+        return ((uint64_t)info->rank_x << 48) | ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
+               (uint64_t)(0xFFFFFFFFu - info->seq_x);
+    return ((uint64_t)info->rank_y << 48) | ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
+           (uint64_t)(0xFFFFFFFFu - info->seq_y);
+}
+
 int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs,
                       int num, int *first)
 {
@@ -1009,12 +1021,7 @@ int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xma
                     if (!wanted)
                         continue;
                     const cell_boxes *b = &ch->box[k];
-                    uint64_t key = along_x ? ((uint64_t)info->rank_x << 48) |
-                                                 ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
-                                                 (uint64_t)(0xFFFFFFFFu - info->seq_x)
-                                           : ((uint64_t)info->rank_y << 48) |
-                                                 ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
-                                                 (uint64_t)(0xFFFFFFFFu - info->seq_y);
+                    uint64_t key = hit_key(info, b, lane, along_x);
                     if (key < best) {
                         best = key;
                         *first = info->ind;
@@ -1075,13 +1082,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
                         int lane = __builtin_ctz(meets);
                         meets &= meets - 1;
                         const cell_info *info = &m->e[lane];
-                        uint64_t key = !ordered ? 0
-                                       : along_x ? ((uint64_t)info->rank_x << 48) |
-                                                     ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
-                                                     (uint64_t)(0xFFFFFFFFu - info->seq_x)
-                                               : ((uint64_t)info->rank_y << 48) |
-                                                     ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
-                                                     (uint64_t)(0xFFFFFFFFu - info->seq_y);
+                        uint64_t key = ordered ? hit_key(info, b, lane, along_x) : 0;
                         hits.hit[hits.num].key = key;
                         hits.hit[hits.num].ind = info->ind;
                         hits.num++;
