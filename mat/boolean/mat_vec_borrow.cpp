@@ -321,26 +321,39 @@ size_t cell_slot(const measure_index &ix, unsigned long long key)
     return h;
 }
 
-/* Calls f(edge index) once for every edge registered in the cells of the
- * box. */
-template <class F> void for_edges_in(measure_index &ix, double x0, double y0, double x1, double y1, F f)
+/* Starts a walk in which each edge is visited at most once. */
+void begin_visit(measure_index &ix)
 {
     if (++ix.cur == 0) {
         std::fill(ix.stamp.begin(), ix.stamp.end(), 0u);
         ix.cur = 1;
     }
+}
+
+/* Calls f(edge index) for each edge of the cell in slot h not yet visited
+ * in this walk. */
+template <class F> inline void visit_slot(measure_index &ix, size_t h, F &f)
+{
+    const int first = ix.slot_first[h], count = ix.slot_count[h];
+    for (int k = first; k < first + count; k++) {
+        const int e = ix.members[(size_t)k];
+        if (ix.stamp[(size_t)e] != ix.cur) {
+            ix.stamp[(size_t)e] = ix.cur;
+            f(e);
+        }
+    }
+}
+
+/* Calls f(edge index) once for every edge registered in the cells of the
+ * box. */
+template <class F> void for_edges_in(measure_index &ix, double x0, double y0, double x1, double y1, F f)
+{
+    begin_visit(ix);
     const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
     for (long long cy = cy0; cy <= cy1; cy++)
         for (long long cx = cx0; cx <= cx1; cx++) {
             const size_t h = cell_slot(ix, cell_key(cx, cy));
-            const int first = ix.slot_first[h], count = ix.slot_count[h];
-            for (int k = first; k < first + count; k++) {
-                const int e = ix.members[(size_t)k];
-                if (ix.stamp[(size_t)e] != ix.cur) {
-                    ix.stamp[(size_t)e] = ix.cur;
-                    f(e);
-                }
-            }
+            visit_slot(ix, h, f);
         }
 }
 
@@ -369,10 +382,7 @@ template <class F> void for_row_edges(measure_index &ix, double x0, double x1, d
 {
     if (!ix.rows_built)
         build_rows(ix);
-    if (++ix.cur == 0) {
-        std::fill(ix.stamp.begin(), ix.stamp.end(), 0u);
-        ix.cur = 1;
-    }
+    begin_visit(ix);
     const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy = cell_y(ix, y);
     const int end = ix.row_first[(size_t)cy + 1];
     for (int k = ix.row_first[(size_t)cy]; k < end; k++) {
@@ -380,14 +390,7 @@ template <class F> void for_row_edges(measure_index &ix, double x0, double x1, d
         const long long cx = (long long)(ix.slot_key[h] & 0xffffffffull);
         if (cx < cx0 || cx > cx1)
             continue;
-        const int first = ix.slot_first[h], count = ix.slot_count[h];
-        for (int m = first; m < first + count; m++) {
-            const int e = ix.members[(size_t)m];
-            if (ix.stamp[(size_t)e] != ix.cur) {
-                ix.stamp[(size_t)e] = ix.cur;
-                f(e);
-            }
-        }
+        visit_slot(ix, h, f);
     }
 }
 
