@@ -571,23 +571,96 @@ static bool chord_end_on(const local_edge *e, const dpt *p, const local_edge *wi
            fabs(hypot(other->x - with->curve.pc.x, other->y - with->curve.pc.y) - r) <= near_end;
 }
 
-/* Whether graph a has an arc ending exactly at p on one circle with arc
+/* Whether edge e is an arc ending exactly at p on one circle with arc
  * `with` (any arc when `with` is null), or a short chord of that circle
- * (chord_end_on).  The walk over a's chain runs only for the rare points
- * that lie on such an arc of the other graph, or over a graph without a
- * box index (the location walk may hold the hit list). */
-static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
+ * ending at p (chord_end_on). */
+static bool ends_arc_at(const local_edge *e, const dpt *p, const local_edge *with)
 {
-    const local_edges_control *pool = &mat_cop_eng()->pool;
-    for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
-        const local_edge *e = mat_cop_edge_at(pool, i);
-        if (e->type == MAT_CONT_TYPE_CURVE && (mat_cop_same(&e->curve.ps, p) || mat_cop_same(&e->curve.pe, p)) &&
-            (with == nullptr || mat_cop_one_circle(e, with)))
+    if (e->type == MAT_CONT_TYPE_CURVE && (mat_cop_same(&e->curve.ps, p) || mat_cop_same(&e->curve.pe, p)) &&
+        (with == nullptr || mat_cop_one_circle(e, with)))
+        return true;
+    return chord_end_on(e, p, with);
+}
+
+/* Box-index margin of arc_end_of's find: an edge's stored cells cover its
+ * box when it was filed, and the ends moved since (onto a boundary point,
+ * by far less than a unit) stay well within this. */
+static const double ARC_END_MARGIN = 64.0;
+
+static thread_local long long arc_ends_indexed = 0, arc_end_mismatches = 0;
+long long mat_cop_arc_ends_indexed(void)
+{
+    return arc_ends_indexed;
+}
+long long mat_cop_arc_end_mismatches(void)
+{
+    return arc_end_mismatches;
+}
+
+/* The same answer from the box index of a: every edge ending at p has a
+ * stored box meeting p's cells.  False in *answered when the find cannot
+ * run (the chain walk answers).  The classification's hit list serves as
+ * scratch: it is not in use while vertices are located. */
+static bool indexed_arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, bool *answered)
+{
+    *answered = false;
+    mat_cop_state *eng = mat_cop_eng();
+    if (!eng->cls_ready) {
+        if (tov__sort_ind_list_construct(&eng->cls_hits, 1000, 1000) != 0)
+            return false;
+        eng->cls_ready = 1;
+    }
+    ind_list *hits = &eng->cls_hits;
+    if (tov_2d_find_unordered(a->index_id, mat_cop_cell_lo(p->x - ARC_END_MARGIN),
+                              mat_cop_cell_lo(p->y - ARC_END_MARGIN), mat_cop_cell_hi(p->x + ARC_END_MARGIN),
+                              mat_cop_cell_hi(p->y + ARC_END_MARGIN), hits) != 0)
+        return false;
+    const local_edges_control *pool = &eng->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    *answered = true;
+    for (int h = 0; h < hits->num; h++) {
+        const int i = hits->ind[h];
+        if (i < 0 || i >= alloc_local_edges) {
+            *answered = false;
+            return false;
+        }
+        if (ends_arc_at(mat_cop_edge_at(pool, i), p, with)) {
+            arc_ends_indexed++;
             return true;
-        if (chord_end_on(e, p, with))
-            return true;
+        }
     }
     return false;
+}
+
+/* The answer of arc_end_of from a walk over a's whole chain. */
+static bool walked_arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
+{
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next)
+        if (ends_arc_at(mat_cop_edge_at(pool, i), p, with))
+            return true;
+    return false;
+}
+
+/* Whether graph a has an arc ending exactly at p on one circle with arc
+ * `with` (any arc when `with` is null), or a short chord of that circle
+ * (chord_end_on).  A graph with a box index (the result) is asked through
+ * it; the walk over a's chain (the reference mode of the reach, a failed
+ * find, and a graph without an index) runs only for the rare points that
+ * lie on such an arc of the other graph. */
+static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
+{
+    const int mode = mat_cop_reach_literal();
+    if (a->index_id >= 0 && mode != 1) {
+        bool answered = false;
+        const bool found = indexed_arc_end_of(p, a, with, &answered);
+        if (answered) {
+            if (mode == 2 && found != walked_arc_end_of(p, a, with))
+                arc_end_mismatches++;
+            return found;
+        }
+    }
+    return walked_arc_end_of(p, a, with);
 }
 
 /* An end p of an arc of graph a against the arcs of b on one circle with

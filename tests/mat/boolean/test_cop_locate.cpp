@@ -675,25 +675,53 @@ TEST(CopLocate, ReachStripsKeepAwayFromTheEdges)
     reset_engine_graphs();
 }
 
+/* Strokes of one width from a few shared centres, and pads of their
+ * round ends' radius on those centres: the ends of the result's arcs lie
+ * on the round ends of later operands, on one circle with them. */
+std::vector<cont_op> star_layer(std::mt19937_64 &rng, int n)
+{
+    const int step = 50000, r = 20000;
+    std::uniform_int_distribution<int> at(0, 60), centre(0, 5), pick(0, 9);
+    int cx[6], cy[6];
+    for (int c = 0; c < 6; c++) {
+        cx[c] = at(rng) * step;
+        cy[c] = at(rng) * step;
+    }
+    std::vector<cont_op> ops;
+    for (int k = 0; k < n; k++) {
+        const int c = centre(rng);
+        const int op = k == 0 || pick(rng) < 8 ? 1 : 3;
+        if (pick(rng) < 2)
+            ops.push_back(circle_op(cx[c], cy[c], r, op));
+        else
+            ops.push_back(line_op(cx[c], cy[c], at(rng) * step, at(rng) * step, r, MAT_CAP_ROUND, op));
+    }
+    return ops;
+}
+
 /* Whole operations give the same bytes whether the walks over the result
- * edges in an operand's box skip the edges far from it or visit them all:
- * long strokes at every slope (native operands) and flattened layers with
- * ops 1, 2 and 3. */
+ * edges in an operand's box skip the edges far from it or visit them all,
+ * and whether the result's arc ends are searched in its box index or along
+ * its whole chain: long strokes at every slope and strokes from shared
+ * centres (native operands), and flattened layers with ops 1, 2 and 3. */
 TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
 {
     std::mt19937_64 rng(2525);
     const int lists = cop_test_count(8, 3), n = cop_test_count(120, 50);
-    const long long skipped = mat_cop_reach_skipped();
-    for (int k = 0; k < lists; k++) {
+    const long long skipped = mat_cop_reach_skipped(), arc_ends = mat_cop_arc_ends_indexed();
+    const long long arc_end_mismatches = mat_cop_arc_end_mismatches();
+    for (int k = 0; k < lists + 2; k++) {
         std::vector<unsigned char> bytes[2];
         int status[2] = {-1, -1};
         const std::mt19937_64 at_list = rng;
         for (int literal = 1; literal >= 0; literal--) {
             rng = at_list;
-            const bool flat = k % 2 == 1;
-            const std::vector<cont_op> layer = flat ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0)
-                                                    : spread_layer(rng, n, 120);
-            mat_cop_set_reach_mode(literal);
+            const bool flat = k % 2 == 1, star = k >= lists;
+            const std::vector<cont_op> layer = star   ? star_layer(rng, n)
+                                               : flat ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0)
+                                                      : spread_layer(rng, n, 120);
+            /* the fast run checks each indexed arc-end search by the walk */
+            mat_cop_set_reach_mode(literal == 1 ? 1 : 2);
             bytes[literal] = operation_bytes(layer, &status[literal]);
             for (const cont_op &c : layer)
                 if (c.shape.type == MAT_SHAPE_CONT)
@@ -706,6 +734,8 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
     }
     mat_cop_set_reach_mode(0);
     EXPECT_GT(mat_cop_reach_skipped(), skipped + 5 * lists);
+    EXPECT_GT(mat_cop_arc_ends_indexed(), arc_ends);
+    EXPECT_EQ(mat_cop_arc_end_mismatches(), arc_end_mismatches);
     reset_engine_graphs();
 }
 
