@@ -131,8 +131,10 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
     const int last = g_cont->last;
     TOV_CHECK(last >= 0 && last < *local_edges_control->num_alloc,
               "last >= 0 && last < *(local_edges_control->num_alloc)", ERR_ARG);
-    if (g_cont->index_id >= 0)
+    if (g_cont->index_id >= 0) {
+        mat_cop_eng()->index_changes++;
         TOV_TRY(tov__2d_clear(g_cont->index_id));
+    }
     local_edge *edges = *pool->local_edges;
     edges[last].next = *pool->free_local_edges;
     *pool->free_local_edges = g_cont->first;
@@ -148,6 +150,7 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
 int mat_cop_grid_edge(g_cont *g_cont, const local_edge *edge, int index, int op)
 {
     TOV_CHECK(g_cont->index_id >= 0, "cont->index_id >= 0", ERR_ARG);
+    mat_cop_eng()->index_changes++;
     /* A moved edge is counted by no cached block (the blocks skip it), so
      * filing or dropping it leaves them right; the snap and the value
      * reset drop its blocks when the flag goes. */
@@ -407,6 +410,10 @@ struct engine_holder {
         }
         if (eng.cls_ready)
             tov__sort_ind_list_destruct(&eng.cls_hits);
+        if (eng.box_ready)
+            tov__sort_ind_list_destruct(&eng.box_hits);
+        if (eng.box_far != nullptr)
+            TOV_FREE(eng.box_far);
         if (eng.cp_array != nullptr)
             TOV_FREE(eng.cp_array);
         if (eng.ce_array != nullptr)

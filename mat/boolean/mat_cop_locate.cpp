@@ -17,6 +17,7 @@
  */
 #include <math.h>
 
+#include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "mat/boolean/mat_cop_reach.h"
@@ -848,17 +849,24 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     /* The walk uses the engine's hit list only while b, located against,
      * does not need it. */
     if (a->index_id >= 0 && b->index_id < 0) {
-        ind_list *hits = &eng->hits;
+        /* the hits are kept for the intersection pass of this step, with
+         * the edges left beside b's reach (mat_cop_box_walk.h) */
         const dlimits *l = &b->limits;
-        TOV_TRY(tov__2d_find(a->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
-                             mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
+        const int cells[4] = {mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min), mat_cop_cell_hi(l->x_max),
+                              mat_cop_cell_hi(l->y_max)};
+        ind_list *hits = mat_cop_box_walk_list();
+        TOV_TRY(tov__2d_find(a->index_id, cells[0], cells[1], cells[2], cells[3], 0, hits));
+        mat_cop_box_walk_found(a, cells);
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
             mat_cop_prefetch_hit(pool, hits, h);
             TOV_TRY(visit(a, b, pool, i, prev, which));
+            const dlimits *le = &mat_cop_edge_at(pool, i)->limits;
+            mat_cop_box_walk_far(h, reach.k > 0 && mat_cop_dlimits_meet(le, l) && mat_cop_reach_far_box(&reach, le));
             prev = i;
         }
+        mat_cop_box_walk_done();
     } else {
         for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);

@@ -114,8 +114,10 @@ static int enter_records(const mat_cont_struc *cont, g_cont *g, char reverse, in
     TOV_TRY(mat__cont_get_nrec(cont, &nrec));
     if (nrec <= 2)
         return 0;
-    if (g->index_id >= 0)
+    if (g->index_id >= 0) {
+        mat_cop_eng()->index_changes++;
         TOV_TRY(tov__2d_set_find_mode(g->index_id, 0));
+    }
     for (int k = 0; k < nrec; k++) {
         const mat_cont_struc *rec = &cont[reverse ? nrec - 1 - k : k];
         const int type = MAT_REC_TYPE(rec);

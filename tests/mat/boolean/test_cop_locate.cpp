@@ -16,6 +16,7 @@
 #include "mat/boolean/cop_step_util.h"
 #include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "mat/boolean/mat_cop_reach.h"
 #include "mat/boolean/mat_cop_slabs.h"
@@ -710,6 +711,7 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
     const int lists = cop_test_count(8, 3), n = cop_test_count(120, 50);
     const long long skipped = mat_cop_reach_skipped(), arc_ends = mat_cop_arc_ends_indexed();
     const long long arc_end_mismatches = mat_cop_arc_end_mismatches();
+    const long long box_mismatches = mat_cop_box_walk_mismatches(), box_used = mat_cop_box_walk_used();
     for (int k = 0; k < lists + 2; k++) {
         std::vector<unsigned char> bytes[2];
         int status[2] = {-1, -1};
@@ -736,6 +738,10 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
     EXPECT_GT(mat_cop_reach_skipped(), skipped + 5 * lists);
     EXPECT_GT(mat_cop_arc_ends_indexed(), arc_ends);
     EXPECT_EQ(mat_cop_arc_end_mismatches(), arc_end_mismatches);
+    /* the intersection pass took the location pass's hits, each time the
+     * same as its own find */
+    EXPECT_EQ(mat_cop_box_walk_mismatches(), box_mismatches);
+    EXPECT_GT(mat_cop_box_walk_used(), box_used + 10 * lists);
     reset_engine_graphs();
 }
 

@@ -1,0 +1,114 @@
+/*
+ * mat_cop_box_walk.cpp -- the result edges in an operand's box, found once
+ * per step (mat_cop_box_walk.h).
+ */
+#include <string.h>
+
+#include <utility>
+
+#include "mat/boolean/mat_cop_box_walk.h"
+#include "mat/boolean/mat_cop_reach.h"
+#include "tov/tov_2d.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_mem.h"
+
+namespace {
+
+thread_local bool filling = false; /* the location pass fills the kept list */
+thread_local int kept_num = 0;     /* hits of the kept find */
+thread_local long long mismatches = 0, used = 0;
+
+} // namespace
+
+ind_list *mat_cop_box_walk_list(void)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    eng->box_valid = 0;
+    filling = false;
+    if (mat_cop_reach_literal() == 1)
+        return &eng->hits;
+    if (!eng->box_ready) {
+        if (tov__sort_ind_list_construct(&eng->box_hits, 1000, 1000) != 0)
+            return &eng->hits;
+        eng->box_ready = 1;
+    }
+    filling = true;
+    return &eng->box_hits;
+}
+
+void mat_cop_box_walk_found(const g_cont *a, const int cells[4])
+{
+    if (!filling)
+        return;
+    mat_cop_state *eng = mat_cop_eng();
+    const int num = eng->box_hits.num;
+    if (num > eng->box_far_alloc) {
+        const int want = num + num / 2 + 64;
+        unsigned char *grown = (unsigned char *)TOV_REALLOC(eng->box_far, (long long)want);
+        if (!TOV_PTR_OK(grown)) {
+            filling = false; /* the walk goes on; nothing is kept */
+            return;
+        }
+        eng->box_far = grown;
+        eng->box_far_alloc = want;
+    }
+    eng->box_index_id = a->index_id;
+    for (int k = 0; k < 4; k++)
+        eng->box_cells[k] = cells[k];
+    eng->box_changes = eng->index_changes;
+    kept_num = num;
+}
+
+void mat_cop_box_walk_far(int h, bool far)
+{
+    if (filling && h >= 0 && h < kept_num)
+        mat_cop_eng()->box_far[h] = far ? 1 : 0;
+}
+
+void mat_cop_box_walk_done(void)
+{
+    if (filling)
+        mat_cop_eng()->box_valid = 1;
+    filling = false;
+}
+
+int mat_cop_box_walk_take(const g_cont *g, const int cells[4], const unsigned char **far, int *num_far)
+{
+    *far = nullptr;
+    *num_far = 0;
+    mat_cop_state *eng = mat_cop_eng();
+    const int mode = mat_cop_reach_literal();
+    const bool kept = eng->box_valid && mode != 1 && eng->box_index_id == g->index_id &&
+                      eng->box_changes == eng->index_changes && eng->box_hits.num == kept_num &&
+                      memcmp(eng->box_cells, cells, sizeof eng->box_cells) == 0;
+    eng->box_valid = 0;
+    if (kept && mode == 0) {
+        std::swap(eng->hits, eng->box_hits);
+        *far = eng->box_far;
+        *num_far = kept_num;
+        used++;
+        return 0;
+    }
+    TOV_TRY(tov__2d_find(g->index_id, cells[0], cells[1], cells[2], cells[3], 0, &eng->hits));
+    if (kept) {
+        if (eng->hits.num != kept_num ||
+            (kept_num > 0 && memcmp(eng->hits.ind, eng->box_hits.ind, (size_t)kept_num * sizeof(int)) != 0)) {
+            mismatches++;
+            return 0;
+        }
+        *far = eng->box_far;
+        *num_far = kept_num;
+        used++;
+    }
+    return 0;
+}
+
+long long mat_cop_box_walk_mismatches(void)
+{
+    return mismatches;
+}
+
+long long mat_cop_box_walk_used(void)
+{
+    return used;
+}
