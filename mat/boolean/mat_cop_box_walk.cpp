@@ -17,6 +17,7 @@ namespace {
 thread_local bool filling = false; /* the location pass fills the kept list */
 thread_local int kept_num = 0;     /* hits of the kept find */
 thread_local long long mismatches = 0, used = 0;
+thread_local mat_cop_reach kept_reach; /* the location pass's reach (k 0: none) */
 
 } // namespace
 
@@ -36,10 +37,14 @@ ind_list *mat_cop_box_walk_list(void)
     return &eng->box_hits;
 }
 
-void mat_cop_box_walk_found(const g_cont *a, const int cells[4])
+void mat_cop_box_walk_found(const g_cont *a, const int cells[4], const mat_cop_reach *reach)
 {
     if (!filling)
         return;
+    if (reach != nullptr && reach->k > 0)
+        kept_reach = *reach;
+    else
+        kept_reach.k = 0;
     mat_cop_state *eng = mat_cop_eng();
     const int num = eng->box_hits.num;
     if (num > eng->box_far_alloc) {
@@ -72,16 +77,20 @@ void mat_cop_box_walk_done(void)
     filling = false;
 }
 
-int mat_cop_box_walk_take(const g_cont *g, const int cells[4], const unsigned char **far, int *num_far)
+int mat_cop_box_walk_take(const g_cont *g, const int cells[4], const unsigned char **far, int *num_far,
+                          mat_cop_reach *reach)
 {
     *far = nullptr;
     *num_far = 0;
+    reach->k = 0;
     mat_cop_state *eng = mat_cop_eng();
     const int mode = mat_cop_reach_literal();
-    const bool kept = eng->box_valid && mode != 1 && eng->box_index_id == g->index_id &&
-                      eng->box_changes == eng->index_changes && eng->box_hits.num == kept_num &&
+    const bool step = eng->box_valid && mode != 1 && eng->box_index_id == g->index_id &&
                       memcmp(eng->box_cells, cells, sizeof eng->box_cells) == 0;
+    const bool kept = step && eng->box_changes == eng->index_changes && eng->box_hits.num == kept_num;
     eng->box_valid = 0;
+    if (step && kept_reach.k > 0)
+        *reach = kept_reach;
     if (kept && mode == 0) {
         std::swap(eng->hits, eng->box_hits);
         *far = eng->box_far;

@@ -856,7 +856,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
                               mat_cop_cell_hi(l->y_max)};
         ind_list *hits = mat_cop_box_walk_list();
         TOV_TRY(tov__2d_find(a->index_id, cells[0], cells[1], cells[2], cells[3], 0, hits));
-        mat_cop_box_walk_found(a, cells);
+        mat_cop_box_walk_found(a, cells, &reach);
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);

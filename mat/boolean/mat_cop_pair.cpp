@@ -953,11 +953,13 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
      * beside the reach (mat_cop_box_walk.h) */
     const unsigned char *far = nullptr;
     int num_far = 0;
+    mat_cop_reach kept_reach;
+    kept_reach.k = 0;
     if (indexed) {
         const dlimits *l = &g_c2->limits;
         const int cells[4] = {mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min), mat_cop_cell_hi(l->x_max),
                               mat_cop_cell_hi(l->y_max)};
-        TOV_TRY(mat_cop_box_walk_take(g_c1, cells, &far, &num_far));
+        TOV_TRY(mat_cop_box_walk_take(g_c1, cells, &far, &num_far, &kept_reach));
     }
     /* A crossing found at a vertex that the location had put a hair
      * inside or outside the other graph makes that vertex B for the edge
@@ -980,8 +982,12 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
     /* an e1 far from every edge of g_c2 meets none of them */
     mat_cop_reach reach;
     reach.k = 0;
-    if ((long long)g_c2->num <= 8LL * g_c1->num)
-        mat_cop_reach_build(&reach, g_c2, pool);
+    if ((long long)g_c2->num <= 8LL * g_c1->num) {
+        if (kept_reach.k > 0)
+            reach = kept_reach; /* built by the location pass of this step */
+        else
+            mat_cop_reach_build(&reach, g_c2, pool);
+    }
     int h = 0;
     int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
     while (e1 != -1) {
