@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mat/boolean/mat_cop_box_walk.h"
+#include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_reach.h"
 #include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
@@ -21,47 +22,48 @@ thread_local mat_cop_reach kept_reach; /* the location pass's reach (k 0: none) 
 
 } // namespace
 
-ind_list *mat_cop_box_walk_list(void)
+int mat_cop_box_walk_list(ind_list **list)
 {
     mat_cop_state *eng = mat_cop_eng();
     eng->box_valid = 0;
     filling = false;
+    *list = &eng->hits;
     if (mat_cop_reach_literal() == 1)
-        return &eng->hits;
+        return 0;
     if (!eng->box_ready) {
-        if (tov__sort_ind_list_construct(&eng->box_hits, 1000, 1000) != 0)
-            return &eng->hits;
+        TOV_TRY(tov__sort_ind_list_construct(&eng->box_hits, 1000, 1000));
         eng->box_ready = 1;
     }
     filling = true;
-    return &eng->box_hits;
+    *list = &eng->box_hits;
+    return 0;
 }
 
-void mat_cop_box_walk_found(const g_cont *a, const int cells[4], const mat_cop_reach *reach)
+int mat_cop_box_walk_found(const g_cont *a, const int cells[4], const mat_cop_reach *reach)
 {
     if (!filling)
-        return;
-    if (reach != nullptr && reach->k > 0)
-        kept_reach = *reach;
-    else
-        kept_reach.k = 0;
+        return 0;
     mat_cop_state *eng = mat_cop_eng();
     const int num = eng->box_hits.num;
     if (num > eng->box_far_alloc) {
         const int want = num + num / 2 + 64;
-        unsigned char *grown = (unsigned char *)TOV_REALLOC(eng->box_far, (long long)want);
-        if (!TOV_PTR_OK(grown)) {
-            filling = false; /* the walk goes on; nothing is kept */
-            return;
-        }
-        eng->box_far = grown;
+        unsigned char *_new_buf = (unsigned char *)TOV_REALLOC(eng->box_far, (long long)want);
+        if (!TOV_PTR_OK(_new_buf))
+            filling = false; /* nothing is kept */
+        TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", MAT_COP_ERR_MEM);
+        eng->box_far = _new_buf;
         eng->box_far_alloc = want;
     }
+    if (reach != nullptr && reach->k > 0)
+        kept_reach = *reach;
+    else
+        kept_reach.k = 0;
     eng->box_index_id = a->index_id;
     for (int k = 0; k < 4; k++)
         eng->box_cells[k] = cells[k];
     eng->box_changes = eng->index_changes;
     kept_num = num;
+    return 0;
 }
 
 void mat_cop_box_walk_far(int h, bool far)

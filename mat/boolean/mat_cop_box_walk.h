@@ -26,13 +26,14 @@
 #include "mat/boolean/mat_cop_reach.h"
 
 /* The list the location pass fills with the find of graph a over the
- * cells {xmin, ymin, xmax, ymax}: the kept list, or the engine's hit list
- * when nothing can be kept.  Drops what was kept before. */
-ind_list *mat_cop_box_walk_list(void);
-/* After the find into that list: records the index state, the reach the
- * walk uses (null: none) and makes room for the per-hit flags (when there
- * is none, nothing is kept). */
-void mat_cop_box_walk_found(const g_cont *a, const int cells[4], const struct mat_cop_reach *reach);
+ * cells {xmin, ymin, xmax, ymax}, in *list: the kept list, or the
+ * engine's hit list in mode 1.  Drops what was kept before.  Statuses:
+ * the list's construction (its first use). */
+int mat_cop_box_walk_list(ind_list **list);
+/* After the find into that list: records the index state and the reach
+ * the walk uses (null: none), and makes room for the per-hit flags.  A
+ * refused growth: "((unsigned int)(_new_buf) > 1000)", 21002. */
+int mat_cop_box_walk_found(const g_cont *a, const int cells[4], const struct mat_cop_reach *reach);
 /* Hit h's edge lay beside the reach after its vertices were located. */
 void mat_cop_box_walk_far(int h, bool far);
 /* The walk ended without a failure: the list is kept for the step. */

@@ -599,38 +599,33 @@ long long mat_cop_arc_end_mismatches(void)
 }
 
 /* The same answer from the box index of a: every edge ending at p has a
- * stored box meeting p's cells.  False in *answered when the find cannot
- * run (the chain walk answers).  The classification's hit list serves as
- * scratch: it is not in use while vertices are located. */
-static bool indexed_arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, bool *answered)
+ * stored box meeting p's cells.  The classification's hit list serves as
+ * scratch: it is not in use while vertices are located.  Statuses: the
+ * list's construction and the find's. */
+static int indexed_arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, bool *found)
 {
-    *answered = false;
+    *found = false;
     mat_cop_state *eng = mat_cop_eng();
     if (!eng->cls_ready) {
-        if (tov__sort_ind_list_construct(&eng->cls_hits, 1000, 1000) != 0)
-            return false;
+        TOV_TRY(tov__sort_ind_list_construct(&eng->cls_hits, 1000, 1000));
         eng->cls_ready = 1;
     }
     ind_list *hits = &eng->cls_hits;
-    if (tov_2d_find_unordered(a->index_id, mat_cop_cell_lo(p->x - ARC_END_MARGIN),
-                              mat_cop_cell_lo(p->y - ARC_END_MARGIN), mat_cop_cell_hi(p->x + ARC_END_MARGIN),
-                              mat_cop_cell_hi(p->y + ARC_END_MARGIN), hits) != 0)
-        return false;
+    TOV_TRY(tov_2d_find_unordered(a->index_id, mat_cop_cell_lo(p->x - ARC_END_MARGIN),
+                                  mat_cop_cell_lo(p->y - ARC_END_MARGIN), mat_cop_cell_hi(p->x + ARC_END_MARGIN),
+                                  mat_cop_cell_hi(p->y + ARC_END_MARGIN), hits));
     const local_edges_control *pool = &eng->pool;
     const int alloc_local_edges = *pool->num_alloc;
-    *answered = true;
     for (int h = 0; h < hits->num; h++) {
         const int i = hits->ind[h];
-        if (i < 0 || i >= alloc_local_edges) {
-            *answered = false;
-            return false;
-        }
+        TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         if (ends_arc_at(mat_cop_edge_at(pool, i), p, with)) {
             arc_ends_indexed++;
-            return true;
+            *found = true;
+            return 0;
         }
     }
-    return false;
+    return 0;
 }
 
 /* The answer of arc_end_of from a walk over a's whole chain. */
@@ -645,23 +640,21 @@ static bool walked_arc_end_of(const dpt *p, const g_cont *a, const local_edge *w
 
 /* Whether graph a has an arc ending exactly at p on one circle with arc
  * `with` (any arc when `with` is null), or a short chord of that circle
- * (chord_end_on).  A graph with a box index (the result) is asked through
- * it; the walk over a's chain (the reference mode of the reach, a failed
- * find, and a graph without an index) runs only for the rare points that
- * lie on such an arc of the other graph. */
-static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
+ * (chord_end_on), in *found.  A graph with a box index (the result) is
+ * asked through it; the walk over a's chain (the reference mode of the
+ * reach, and a graph without an index) runs only for the rare points that
+ * lie on such an arc of the other graph.  Statuses: indexed_arc_end_of's. */
+static int arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, bool *found)
 {
     const int mode = mat_cop_reach_literal();
     if (a->index_id >= 0 && mode != 1) {
-        bool answered = false;
-        const bool found = indexed_arc_end_of(p, a, with, &answered);
-        if (answered) {
-            if (mode == 2 && found != walked_arc_end_of(p, a, with))
-                arc_end_mismatches++;
-            return found;
-        }
+        TOV_TRY(indexed_arc_end_of(p, a, with, found));
+        if (mode == 2 && *found != walked_arc_end_of(p, a, with))
+            arc_end_mismatches++;
+        return 0;
     }
-    return walked_arc_end_of(p, a, with);
+    *found = walked_arc_end_of(p, a, with);
+    return 0;
 }
 
 /* An end p of an arc of graph a against the arcs of b on one circle with
@@ -696,7 +689,11 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
             return 0;
         int code = 0;
         TOV_TRY(mat__query_dpt_on_dcurve(p, &e->curve, near_end, &code));
-        if (code == 0 || !arc_end_of(p, a, e))
+        if (code == 0)
+            return 0;
+        bool arc_end = false;
+        TOV_TRY(arc_end_of(p, a, e, &arc_end));
+        if (!arc_end)
             return 0;
         *done = true;
         const dpt *ends[2] = {&e->curve.ps, &e->curve.pe};
@@ -719,7 +716,10 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
     if (b->index_id >= 0) {
         /* a small graph without an index (an operand) is walked first:
          * most of its vertices end no arc, and they need no search of b */
-        if (a->index_id < 0 && a->num <= 64 && !arc_end_of(p, a, nullptr))
+        bool arc_end = true;
+        if (a->index_id < 0 && a->num <= 64)
+            TOV_TRY(arc_end_of(p, a, nullptr, &arc_end));
+        if (!arc_end)
             return 0;
         /* the location walk holds the hit list only while b has no index */
         ind_list *hits = &eng->hits;
@@ -854,9 +854,10 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         const dlimits *l = &b->limits;
         const int cells[4] = {mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min), mat_cop_cell_hi(l->x_max),
                               mat_cop_cell_hi(l->y_max)};
-        ind_list *hits = mat_cop_box_walk_list();
+        ind_list *hits = nullptr;
+        TOV_TRY(mat_cop_box_walk_list(&hits));
         TOV_TRY(tov__2d_find(a->index_id, cells[0], cells[1], cells[2], cells[3], 0, hits));
-        mat_cop_box_walk_found(a, cells, &reach);
+        TOV_TRY(mat_cop_box_walk_found(a, cells, &reach));
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
