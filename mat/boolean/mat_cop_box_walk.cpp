@@ -30,10 +30,7 @@ int mat_cop_box_walk_list(ind_list **list)
     *list = &eng->hits;
     if (mat_cop_reach_literal() == 1)
         return 0;
-    if (!eng->box_ready) {
-        TOV_TRY(tov__sort_ind_list_construct(&eng->box_hits, 1000, 1000));
-        eng->box_ready = 1;
-    }
+    TOV_TRY(mat_cop_engine_init()); /* makes the kept list */
     filling = true;
     *list = &eng->box_hits;
     return 0;

@@ -28,7 +28,7 @@
 /* The list the location pass fills with the find of graph a over the
  * cells {xmin, ymin, xmax, ymax}, in *list: the kept list, or the
  * engine's hit list in mode 1.  Drops what was kept before.  Statuses:
- * the list's construction (its first use). */
+ * mat_cop_engine_init's (which makes the list). */
 int mat_cop_box_walk_list(ind_list **list);
 /* After the find into that list: records the index state and the reach
  * the walk uses (null: none), and makes room for the per-hit flags.  A

@@ -439,10 +439,31 @@ int mat_cop_engine_init(void)
     if (eng->ready)
         return 0;
     TOV_TRY(mat__int_construct(&eng->ip, 2));
-    const int st = tov__sort_ind_list_construct(&eng->hits, 1000, 1000);
+    int st = tov__sort_ind_list_construct(&eng->hits, 1000, 1000);
     if (st != 0) {
         mat__int_destruct(&eng->ip);
         return TOV_TRACED(st);
+    }
+    /* the location pass's kept hits and their flags (mat_cop_box_walk.h):
+     * made with the engine, so that later calls add no blocks */
+    if (!eng->box_ready) {
+        st = tov__sort_ind_list_construct(&eng->box_hits, 1000, 1000);
+        if (st == 0) {
+            eng->box_far = (unsigned char *)TOV_MALLOC(1000);
+            if (!TOV_PTR_OK(eng->box_far)) {
+                eng->box_far = nullptr;
+                tov__sort_ind_list_destruct(&eng->box_hits);
+                tov__log_assert("((unsigned int)(_new_buf) > 1000)", __FILE__, __LINE__);
+                st = ERR_MEM;
+            }
+        }
+        if (st != 0) {
+            tov__sort_ind_list_destruct(&eng->hits);
+            mat__int_destruct(&eng->ip);
+            return TOV_TRACED(st);
+        }
+        eng->box_far_alloc = 1000;
+        eng->box_ready = 1;
     }
     const int index_id = eng->g_c1.index_id;
     mat_cop_graph_init(&eng->g_c1);
