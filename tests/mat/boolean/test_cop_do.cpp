@@ -780,6 +780,29 @@ TEST_F(CopDo, CapBesideATangentSideNeedsNoRetry)
     }
 }
 
+/* Three traces of one width ending at one centre, two of them at 45
+ * degrees: their round ends have integer ends a third of a unit off the
+ * circle, and the union of the first two re-centres the shared cap by
+ * 2e-4.  The third trace's cap end lies on that arc, which is split there;
+ * the piece must end exactly at that vertex (re-centring an arc moves its
+ * centre, never its ends), or the graphs hold the vertex a few ulps apart
+ * and the location of the last end fails.  At its place (where an end
+ * shifted by that centre and back came out 7e-12 off), at the origin and
+ * at (2^28, -2^28); both precisions, GEOS's counts and area. */
+TEST_F(CopDo, ThreeEndsAboutOneCentreNeedNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{50800, 1727200}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x, y + 1524000, x, y, 110000, 0, 1),
+            line_op(x + 1422400, y + 1422400, x, y, 110000, 0, 1),
+            line_op(x - 1981200, y + 1981200, x, y, 110000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
