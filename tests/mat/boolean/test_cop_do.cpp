@@ -803,6 +803,28 @@ TEST_F(CopDo, ThreeEndsAboutOneCentreNeedNoRetry)
     }
 }
 
+/* A trace whose side is tangent at the top of another trace's round end
+ * about the same centre, after a diagonal trace has cut that end two units
+ * left of its top: the snapping re-centres the rest of the cap by 2e-5
+ * sideways, so the top, on the circle to 1e-15, lies 2e-5 beside the
+ * point where a level ray touches it.  The location must still find the
+ * side's end on the arc, as the one-circle rule takes it, or it is inside
+ * and the side's first piece has no twin.  At its place, at the origin
+ * and at (2^28, -2^28); both precisions, GEOS's counts and area. */
+TEST_F(CopDo, TangentSideAtTheTopOfARecentredCapNeedsNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{254000, 1168400}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x, y, x, y - 2184400, 110000, 0, 1),
+            line_op(x + 1206435, y + 1384235, x - 1308035, y - 1130235, 47940, 0, 1),
+            line_op(x - 2082800, y, x, y, 110000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
