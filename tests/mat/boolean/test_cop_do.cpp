@@ -825,6 +825,32 @@ TEST_F(CopDo, TangentSideAtTheTopOfARecentredCapNeedsNoRetry)
     }
 }
 
+/* Two traces of one width along one line ending at one centre, the
+ * shorter one first, with a thin diagonal trace cutting their shared round
+ * end: the cut's integer vertices lie 1.4e-3 inside the circle, so the
+ * pieces of the first end are re-centred by up to 3e-3 and the second
+ * end's pieces, split at the same vertices, take the same centres.  The
+ * pairing then finds the first end's piece over the second one's (an
+ * overlap), which splits only the other graph: the piece's end, put
+ * inside by the location, must become a boundary vertex for every edge
+ * there, or the diagonal's side leaves the end inside without a crossing.
+ * At its place, at the origin and at (2^28, -2^28); both precisions,
+ * GEOS's counts and area. */
+TEST_F(CopDo, OverlappingRecentredEndsNeedNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{152400, 101600}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x + 1719851, y - 1719851, x - 1872251, y + 1872251, 30160, 0, 1),
+            line_op(x - 2895600, y + 254000, x + 203200, y + 254000, 60000, 0, 1),
+            line_op(x - 2692400, y, x, y, 90000, 0, 1),
+            line_op(x - 2895600, y, x, y, 90000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
