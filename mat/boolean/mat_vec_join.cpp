@@ -1250,6 +1250,11 @@ struct line_cache {
     std::vector<unsigned> ent_ver;
     std::vector<int> large;  /* records with large boxes (any version) */
     std::vector<int> found;  /* scratch: records met by one search */
+    /* The cell table before its last doubling, spread from here over the
+     * doubled one.  The two swap their storage, so that both keep their
+     * room for the next line of this thread. */
+    std::vector<unsigned long long> old_key;
+    std::vector<int> old_head;
 };
 
 static thread_local line_cache mat_vec_line_cache;
@@ -1309,8 +1314,8 @@ static void cells_reset(line_cache &lc, size_t slots)
 static size_t cell_take(line_cache &lc, unsigned long long key)
 {
     if (2 * (lc.slots_used + 1) > lc.slot_key.size()) {
-        std::vector<unsigned long long> keys;
-        std::vector<int> heads;
+        std::vector<unsigned long long> &keys = lc.old_key;
+        std::vector<int> &heads = lc.old_head;
         keys.swap(lc.slot_key);
         heads.swap(lc.slot_head);
         cells_reset(lc, keys.size() * 2);
@@ -1378,7 +1383,19 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
     if (lc.valid > line->num)
         lc.valid = line->num;
     if (lc.valid == 0) {
-        /* A new line (or one cut back to its start): a fresh grid. */
+        /* A new line (or one cut back to its start): a fresh grid.  The
+         * arrays take their room for the whole line at once (the line is
+         * reserved for about one record per input edge; a record lies in
+         * a few cells and is registered again after cuts), so that a long
+         * line does not copy them once per doubling. */
+        const size_t room = (size_t)(line->n_alloc > 0 ? line->n_alloc : 0);
+        lc.box.reserve(room);
+        lc.ver.reserve(room);
+        lc.big.reserve(room);
+        lc.stamp.reserve(room);
+        lc.ent_rec.reserve(12 * room);
+        lc.ent_ver.reserve(12 * room);
+        lc.ent_next.reserve(12 * room);
         lc.cs = cell_size(eng);
         cells_reset(lc, 1024);
         lc.ent_rec.clear();

@@ -27,9 +27,10 @@ int mat_vec_sa_realloc(sa *sa, int n_alloc)
     TOV_ASSERT(n_alloc>0, MAT_VEC_ERR_ARG);
     void *p = TOV_REALLOC(sa->s, (size_t)n_alloc * sizeof(mat_cont_struc));
     TOV_CHECK(TOV_PTR_OK(p), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    /* The added records are left as they come: records past num are never
+     * read before an append writes them, and clearing a long array would
+     * touch each of its pages once more. */
     sa->s = (mat_cont_struc *)p;
-    if (n_alloc > sa->n_alloc)
-        memset(sa->s + sa->n_alloc, 0, (size_t)(n_alloc - sa->n_alloc) * sizeof(mat_cont_struc));
     sa->n_alloc = n_alloc;
     if (sa->num > n_alloc)
         sa->num = n_alloc;
