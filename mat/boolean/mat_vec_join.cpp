@@ -924,12 +924,6 @@ static bool loop_is_proper(const sa *loop)
     return !same;
 }
 
-/* The records handed to the polygon's append, which closes each edge on
- * the next one's start: a copy, so that the loop keeps its own.  Kept per
- * thread with its room, since a fresh block for a long loop costs a page
- * fault per page each time it is first written. */
-static thread_local std::vector<mat_cont_struc> mat_vec_poly_edges;
-
 int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
 {
     *poly_p = NULL;
@@ -937,11 +931,16 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     TOV_TRY(mat__poly_create(loop->num + 2, &poly));
     int st = 0;
     if (loop->num > 0) {
-        std::vector<mat_cont_struc> &edges = mat_vec_poly_edges;
-        if (edges.size() < (size_t)loop->num)
-            edges.resize((size_t)loop->num);
-        memcpy(edges.data(), loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
-        st = mat__poly_add_edges(&poly, edges.data(), loop->num);
+        /* The records handed to the polygon's append, which closes each
+         * edge on the next one's start: a copy, so that the loop keeps its
+         * own, in the thread's kept work array. */
+        mat_cont_struc *edges = mat_vec_edge_scratch(loop->num);
+        if (!TOV_PTR_OK(edges)) {
+            mat__poly_free(poly);
+            TOV_CHECK(0, "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+        }
+        memcpy(edges, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+        st = mat__poly_add_edges(&poly, edges, loop->num);
     } else {
         /* An empty loop: refused as the allocation or the append refuses it. */
         mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)loop->num * sizeof(mat_cont_struc));

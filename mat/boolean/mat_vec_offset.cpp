@@ -475,7 +475,7 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
 {
     *out = NULL;
     const int n = poly->e.poly.nedge;
-    mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)(n + 1) * sizeof(mat_cont_struc));
+    mat_cont_struc *edges = mat_vec_edge_scratch(n + 1);
     TOV_CHECK(TOV_PTR_OK(edges), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
     int k = 0;
     const mat_cont_struc *se = MAT_POLY_EDGE(poly, start);
@@ -501,7 +501,6 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     mat_cont_struc *s = NULL;
     if (st == 0)
         st = poly_from_edges(edges, k, 100, &s);
-    TOV_FREE(edges);
     TOV_TRY(st);
     MAT_POLY_SET_ISLAND(s, MAT_POLY_GET_ISLAND(poly));
     const int m = s->e.poly.nedge;
