@@ -1236,6 +1236,10 @@ static bool boxes_meet(const limits &a, const limits &b, int grow)
 struct line_cache {
     const sa *line = NULL;
     int valid = 0;
+    /* Records below `regd` have their entries (of their version, in the
+     * cells of their box, or on the large list) all in place: no search
+     * has met them while they were gone from the line. */
+    int regd = 0;
     double cs = 0;                    /* cell size, 0 until the grid is set up */
     std::vector<limits> box;          /* per record */
     std::vector<unsigned> ver;        /* per record: version of its entries */
@@ -1372,9 +1376,20 @@ static void line_register(line_cache &lc, int i)
         }
 }
 
+/* Whether boxes a and b lie in the same cells. */
+static bool same_cells(const line_cache &lc, const limits &a, const limits &b)
+{
+    return cell_of(a.x_min, lc.cs) == cell_of(b.x_min, lc.cs) && cell_of(a.x_max, lc.cs) == cell_of(b.x_max, lc.cs) &&
+           cell_of(a.y_min, lc.cs) == cell_of(b.y_min, lc.cs) && cell_of(a.y_max, lc.cs) == cell_of(b.y_max, lc.cs);
+}
+
 static void line_cache_update(const mat_vec_eng *eng, const sa *line)
 {
     line_cache &lc = mat_vec_line_cache;
+    /* Records gone from the line may lose their entries to the next
+     * search: they are registered in full when they come back. */
+    if (lc.regd > line->num)
+        lc.regd = line->num;
     if (lc.line != line) {
         lc.line = line;
         lc.valid = 0;
@@ -1405,6 +1420,7 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
         lc.big.assign((size_t)line->num, 0);
         lc.stamp.assign((size_t)line->num, 0u);
         lc.cur = 0;
+        lc.regd = 0;
     }
     if (lc.ver.size() < (size_t)line->num) {
         lc.ver.resize((size_t)line->num, 0u);
@@ -1413,10 +1429,17 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
     }
     lc.box.resize((size_t)line->num);
     for (int i = lc.valid; i < line->num; i++) {
-        lc.box[(size_t)i] = edge_box(&line->s[i]);
-        line_register(lc, i);
+        /* A record that changed within the cells of its entries (the last
+         * one, whose end each join moves, mostly does) keeps them: a search
+         * meets the same records through them. */
+        const limits nb = edge_box(&line->s[i]);
+        const bool keep = i < lc.regd && same_cells(lc, lc.box[(size_t)i], nb);
+        lc.box[(size_t)i] = nb;
+        if (!keep)
+            line_register(lc, i);
     }
     lc.valid = line->num;
+    lc.regd = line->num;
 }
 
 /* The records below `num` whose boxes meet eb (grown by 2), highest index
