@@ -42,6 +42,10 @@ struct ray_block {
     int starts_valid;
     int num_starts, alloc_starts;
     mat_cop_ray_start *starts; /* by x_max descending, then edge */
+    /* edges changed since the start list was made (it is mended from them
+     * before its next use) */
+    int num_pending, alloc_pending;
+    int *pending;
 };
 
 /* Blocks per row: every block of the 16-bit cell range. */
@@ -64,6 +68,7 @@ struct ray_cache {
     long long supers = 0; /* super-blocks those rays crossed */
     long long listed = 0; /* rays whose start block came from its list */
     long long ordered = 0; /* rays on several boundary edges answered without the whole ray */
+    long long mended = 0; /* start lists mended from their changed edges */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -76,6 +81,14 @@ struct ray_cache {
     int alloc_work_ys = 0;
     arc_end *work_arcs = nullptr;
     int alloc_work_arcs = 0;
+    mat_cop_ray_start *work_starts = nullptr; /* work space of the start lists' mends */
+    int alloc_work_starts = 0;
+    /* Per pool edge: 1 while it is filed in the result graph's index.  Kept
+     * from the clearing of that graph on (members_ok); a start list is
+     * mended only then, and dropped otherwise. */
+    unsigned char *member = nullptr;
+    int alloc_member = 0;
+    bool members_ok = false;
 
     ~ray_cache() { release(); }
 
@@ -88,6 +101,8 @@ struct ray_cache {
                 TOV_FREE(blocks[i].arcs);
             if (blocks[i].starts != nullptr)
                 TOV_FREE(blocks[i].starts);
+            if (blocks[i].pending != nullptr)
+                TOV_FREE(blocks[i].pending);
         }
         for (int i = 0; i < num_rows; i++)
             TOV_FREE(row_tables[i]);
@@ -99,9 +114,16 @@ struct ray_cache {
             TOV_FREE(work_ys);
         if (work_arcs != nullptr)
             TOV_FREE(work_arcs);
+        if (work_starts != nullptr)
+            TOV_FREE(work_starts);
+        if (member != nullptr)
+            TOV_FREE(member);
         work_ys = nullptr;
         work_arcs = nullptr;
-        alloc_work_ys = alloc_work_arcs = 0;
+        work_starts = nullptr;
+        member = nullptr;
+        alloc_work_ys = alloc_work_arcs = alloc_work_starts = alloc_member = 0;
+        members_ok = false;
         if (row_dir != nullptr)
             TOV_FREE(row_dir);
         blocks = nullptr;
@@ -271,6 +293,28 @@ bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
     return a.x_max > b.x_max || (a.x_max == b.x_max && a.edge < b.edge);
 }
 
+/* The bounds of the start list of block (row, block): the edges a ray
+ * served by it can meet (see fill_starts). */
+struct start_bounds {
+    int block;
+    double y_lo, y_hi, x_lo;
+};
+
+start_bounds bounds_of(int row, int block)
+{
+    const double inset = START_INSET - 1.0;
+    const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT;
+    return {block, (double)row * 65536.0 + inset, (double)(row + 1) * 65536.0 - inset, (double)c0 * 65536.0 + inset};
+}
+
+/* True when edge e belongs in the start list of those bounds. */
+inline bool start_keeps(const local_edge *e, const start_bounds &b)
+{
+    if (mat_cop_moved(e) || home_block(e) > b.block)
+        return false;
+    return !(e->limits.y_max < b.y_lo || e->limits.y_min > b.y_hi || e->limits.x_max < b.x_lo);
+}
+
 /* Fills the start list of block k (row, block) from the index of g.  *ok
  * false when the find failed or memory ran out.
  *
@@ -279,8 +323,9 @@ bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
  * index).  An edge such a ray can meet (or count, or stop at) has
  * y_min - 1e-6 <= y <= y_max + 1e-6 and x_max >= x - 1e-6: within the
  * bounds below, which lie inside the touch margin, so a change of such an
- * edge drops the list.  Its stored box, widened by a unit, meets the cells
- * [c0, c1] x [row, row], the query of the block's heights. */
+ * edge drops the list or records the edge for its mend.  Its stored box,
+ * widened by a unit, meets the cells [c0, c1] x [row, row], the query of
+ * the block's heights. */
 int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
 {
     *ok = false;
@@ -292,21 +337,18 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
     const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT, c1 = c0 + (1 << MAT_COP_RAY_BLOCK_SHIFT) - 1;
     if (tov_2d_find_unordered(g->index_id, c0, row, c1, row, &cache.hits) != 0)
         return 0;
-    const double inset = START_INSET - 1.0;
-    const double y_lo = (double)row * 65536.0 + inset, y_hi = (double)(row + 1) * 65536.0 - inset;
-    const double x_lo = (double)c0 * 65536.0 + inset;
+    const start_bounds b = bounds_of(row, block);
     local_edges_control *pool = &mat_cop_eng()->pool;
     const int alloc_local_edges = *pool->num_alloc;
     k->num_starts = 0;
+    k->num_pending = 0;
     for (int h = 0; h < cache.hits.num; h++) {
         const int i = cache.hits.ind[h];
         if (i < 0 || i >= alloc_local_edges)
             return 0; /* the find's caller reports it */
         mat_cop_prefetch_hit(pool, &cache.hits, h);
         const local_edge *e = mat_cop_edge_at(pool, i);
-        if (mat_cop_moved(e) || home_block(e) > block)
-            continue;
-        if (e->limits.y_max < y_lo || e->limits.y_min > y_hi || e->limits.x_max < x_lo)
+        if (!start_keeps(e, b))
             continue;
         if (!reserve(&k->starts, &k->alloc_starts, k->num_starts + 1))
             return 0;
@@ -316,6 +358,96 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
     k->starts_valid = 1;
     *ok = true;
     return 0;
+}
+
+/* Mends the valid start list of block k (row, block) from its pending
+ * edges: their old entries go, and those that now belong in it (filed in
+ * the result graph's index, within the bounds) come back with their
+ * present right sides.  Every other entry's edge is unchanged since the
+ * list was made (a change of it would have been recorded here), and the
+ * fill takes exactly the filed edges within the bounds (their stored
+ * boxes meet the block's query), so the mended list holds the fill's
+ * entries; by a strict order, in the fill's order.  *ok false when memory
+ * ran out (the list is then invalid). */
+void mend_starts(ray_block *k, int row, int block, bool *ok)
+{
+    *ok = false;
+    ray_cache &c = cache;
+    int *pend = k->pending;
+    std::sort(pend, pend + k->num_pending);
+    const int num_pend = (int)(std::unique(pend, pend + k->num_pending) - pend);
+    k->num_pending = 0;
+    k->starts_valid = 0;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    /* the entries of unchanged edges, in their order */
+    int kept = 0;
+    for (int j = 0; j < k->num_starts; j++)
+        if (!std::binary_search(pend, pend + num_pend, k->starts[j].edge))
+            k->starts[kept++] = k->starts[j];
+    /* the changed edges that belong in the list, sorted after them */
+    if (!reserve(&k->starts, &k->alloc_starts, kept + num_pend))
+        return;
+    const start_bounds b = bounds_of(row, block);
+    int num = kept;
+    for (int j = 0; j < num_pend; j++) {
+        const int i = pend[j];
+        if (i < 0 || i >= alloc_local_edges || i >= c.alloc_member || !c.member[i])
+            continue;
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (start_keeps(e, b))
+            k->starts[num++] = {e->limits.x_max, i};
+    }
+    if (num > kept) {
+        std::sort(k->starts + kept, k->starts + num, start_before);
+        if (!reserve(&c.work_starts, &c.alloc_work_starts, num))
+            return;
+        std::merge(k->starts, k->starts + kept, k->starts + kept, k->starts + num, c.work_starts, start_before);
+        memcpy(k->starts, c.work_starts, (size_t)num * sizeof(mat_cop_ray_start));
+    }
+    k->num_starts = num;
+    k->starts_valid = 1;
+    c.mended++;
+    *ok = true;
+}
+
+/* In the checked-lists mode: the mended list of block k against a fill
+ * from the index (the fill is kept); a difference is counted as a
+ * mismatch.  *ok as for fill_starts. */
+int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
+{
+    ray_cache &c = cache;
+    const int num = k->num_starts;
+    if (!reserve(&c.work_starts, &c.alloc_work_starts, num)) {
+        *ok = false;
+        return 0;
+    }
+    if (num > 0)
+        memcpy(c.work_starts, k->starts, (size_t)num * sizeof(mat_cop_ray_start));
+    TOV_TRY(fill_starts(g, k, row, block, ok));
+    if (!*ok)
+        return 0;
+    bool same = k->num_starts == num;
+    for (int j = 0; same && j < num; j++)
+        same = k->starts[j].edge == c.work_starts[j].edge && k->starts[j].x_max == c.work_starts[j].x_max;
+    if (!same)
+        c.mismatches++;
+    return 0;
+}
+
+/* Records a change of edge i for the valid start list of block k; the
+ * list is dropped when too many are waiting or memory ran out. */
+void note_pending(ray_block *k, int i)
+{
+    const int MAX_PENDING = 64;
+    if (k->num_pending > 0 && k->pending[k->num_pending - 1] == i)
+        return;
+    if (k->num_pending >= MAX_PENDING || !reserve(&k->pending, &k->alloc_pending, k->num_pending + 1)) {
+        k->starts_valid = 0;
+        k->num_pending = 0;
+        return;
+    }
+    k->pending[k->num_pending++] = i;
 }
 
 /* The block or super-block of table slot `slot`, made when missing;
@@ -530,6 +662,14 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     ray_block *k = slot_block(c, table, block_slot(b0));
     if (k == nullptr)
         return 0;
+    if (k->starts_valid && k->num_pending > 0) {
+        bool mended = false;
+        mend_starts(k, row, b0, &mended);
+        if (mended && c.mode == MAT_COP_RAYS_CHECKED_LISTS)
+            TOV_TRY(check_mended(g, k, row, b0, &mended));
+        if (!mended)
+            k->starts_valid = 0;
+    }
     if (!k->starts_valid) {
         bool filled = false;
         TOV_TRY(fill_starts(g, k, row, b0, &filled));
@@ -543,11 +683,16 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     return 0;
 }
 
-void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
+/* Drops the cached blocks where a box like `box` starts, and the start
+ * lists of the blocks it reaches; with edge >= 0 (the edge whose box it
+ * is, or was) the valid start lists record the edge for their mend
+ * instead, while the graph's filed edges are known. */
+static void touch(const g_cont *g, const dlimits *box, int edge)
 {
     ray_cache &c = cache;
     if (c.num_blocks == 0 || !is_result_graph(g))
         return;
+    const bool mend = edge >= 0 && c.members_ok && c.mode != MAT_COP_RAYS_DROP_LISTS;
     /* Only the blocks where such a box starts hold its edge. */
     const int r0 = row_of(box->y_min - MARGIN), r1 = row_of(box->y_max + MARGIN);
     const int b0 = block_of_col(mat_cop_cell_lo(box->x_min - MARGIN));
@@ -561,9 +706,13 @@ void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
         for (int block = b0; block <= s1; block++) {
             const int b = table[block_slot(block)];
             if (b >= 0) {
-                c.blocks[b].starts_valid = 0;
+                ray_block *k = &c.blocks[b];
+                if (!mend)
+                    k->starts_valid = 0;
+                else if (k->starts_valid)
+                    note_pending(k, edge);
                 if (block <= b1)
-                    c.blocks[b].valid = 0;
+                    k->valid = 0;
             }
             if (block > b1)
                 continue;
@@ -574,6 +723,43 @@ void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
     }
 }
 
+void mat_cop_rays_touch(const g_cont *g, const dlimits *box) { touch(g, box, -1); }
+
+void mat_cop_rays_touch_edge(const g_cont *g, int edge, const dlimits *box) { touch(g, box, edge); }
+
+void mat_cop_rays_touch_edge_point(const g_cont *g, int edge, const dpt *p)
+{
+    const dlimits box = {p->x, p->y, p->x, p->y};
+    touch(g, &box, edge);
+}
+
+void mat_cop_rays_filed(const g_cont *g, int edge, int filed)
+{
+    ray_cache &c = cache;
+    if (!c.members_ok || !is_result_graph(g))
+        return;
+    if (edge < 0) {
+        c.members_ok = false;
+        return;
+    }
+    if (edge >= c.alloc_member) {
+        if (!filed)
+            return;
+        int n = c.alloc_member == 0 ? 1024 : c.alloc_member;
+        while (n <= edge)
+            n *= 2;
+        void *p = c.member == nullptr ? TOV_MALLOC((size_t)n) : TOV_REALLOC(c.member, (size_t)n);
+        if (p == nullptr) {
+            c.members_ok = false; /* start lists are dropped from now on */
+            return;
+        }
+        c.member = (unsigned char *)p;
+        memset(c.member + c.alloc_member, 0, (size_t)(n - c.alloc_member));
+        c.alloc_member = n;
+    }
+    c.member[edge] = (unsigned char)(filed != 0);
+}
+
 void mat_cop_rays_touch_point(const g_cont *g, const dpt *p)
 {
     const dlimits box = {p->x, p->y, p->x, p->y};
@@ -582,8 +768,15 @@ void mat_cop_rays_touch_point(const g_cont *g, const dpt *p)
 
 void mat_cop_rays_cleared(const g_cont *g)
 {
-    if (is_result_graph(g))
-        cache.release();
+    if (!is_result_graph(g))
+        return;
+    cache.release();
+}
+
+void mat_cop_rays_emptied(const g_cont *g)
+{
+    if (is_result_graph(g) && cache.num_blocks == 0)
+        cache.members_ok = true;
 }
 
 void mat_cop_rays_release(void) { cache.release(); }
@@ -596,5 +789,6 @@ long long mat_cop_rays_served(void) { return cache.served; }
 long long mat_cop_rays_supers_used(void) { return cache.supers; }
 long long mat_cop_rays_start_lists_used(void) { return cache.listed; }
 void mat_cop_count_ray_ordered(void) { cache.ordered++; }
+long long mat_cop_rays_lists_mended(void) { return cache.mended; }
 long long mat_cop_rays_ordered(void) { return cache.ordered; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }
