@@ -36,6 +36,12 @@ struct ray_block {
     int valid;
     int num_ys, alloc_ys;
     double *ys; /* end heights, ascending */
+    /* blocks only: the edge of each height (heights by height, then edge),
+     * and the edges changed since the heights were made */
+    int alloc_y_edges;
+    int *y_edges;
+    int num_hpending, alloc_hpending;
+    int *hpending;
     int num_arcs, alloc_arcs;
     arc_end *arcs; /* arc ends, by height */
     /* blocks only: the edges a ray starting in the block may meet */
@@ -69,6 +75,7 @@ struct ray_cache {
     long long listed = 0; /* rays whose start block came from its list */
     long long ordered = 0; /* rays on several boundary edges answered without the whole ray */
     long long mended = 0; /* start lists mended from their changed edges */
+    long long mended_heights = 0; /* blocks' heights mended from their changed edges */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -83,6 +90,10 @@ struct ray_cache {
     int alloc_work_arcs = 0;
     mat_cop_ray_start *work_starts = nullptr; /* work space of the start lists' mends */
     int alloc_work_starts = 0;
+    arc_end *work_hs = nullptr; /* heights with their edges, while a block is made */
+    int alloc_work_hs = 0;
+    arc_end *work_merge = nullptr; /* work space of the blocks' mends */
+    int alloc_work_merge = 0;
     /* Per pool edge: 1 while it is filed in the result graph's index.  Kept
      * from the clearing of that graph on (members_ok); a start list is
      * mended only then, and dropped otherwise. */
@@ -103,6 +114,10 @@ struct ray_cache {
                 TOV_FREE(blocks[i].starts);
             if (blocks[i].pending != nullptr)
                 TOV_FREE(blocks[i].pending);
+            if (blocks[i].y_edges != nullptr)
+                TOV_FREE(blocks[i].y_edges);
+            if (blocks[i].hpending != nullptr)
+                TOV_FREE(blocks[i].hpending);
         }
         for (int i = 0; i < num_rows; i++)
             TOV_FREE(row_tables[i]);
@@ -116,6 +131,12 @@ struct ray_cache {
             TOV_FREE(work_arcs);
         if (work_starts != nullptr)
             TOV_FREE(work_starts);
+        if (work_hs != nullptr)
+            TOV_FREE(work_hs);
+        if (work_merge != nullptr)
+            TOV_FREE(work_merge);
+        work_hs = work_merge = nullptr;
+        alloc_work_hs = alloc_work_merge = 0;
         if (member != nullptr)
             TOV_FREE(member);
         work_ys = nullptr;
@@ -222,6 +243,51 @@ template <typename T> bool reserve(T **arr, int *alloc, int need)
     return true;
 }
 
+/* True when edge e's heights belong in block (row, block): it starts in
+ * the block and its box, widened by a unit as the index widens it, meets
+ * the row.  An edge beyond that lies wholly more than a unit above or
+ * below every ray of the row (row_of truncates toward zero, so rays of
+ * row 0 reach a unit below it): both its ends count, or neither, and no
+ * end is level with a ray, so it adds nothing to any ray's parity. */
+inline bool heights_keep(const local_edge *e, int row, int block)
+{
+    return !mat_cop_moved(e) && home_block(e) == block && mat_cop_cell_lo(e->limits.y_min) <= row &&
+           mat_cop_cell_hi(e->limits.y_max) >= row;
+}
+
+/* Appends the heights of edge i (and its arc ends) to hs and as. */
+bool add_heights(const local_edge *e, int i, arc_end **hs, int *num_hs, int *alloc_hs, arc_end **as, int *num_as,
+                 int *alloc_as)
+{
+    if (!reserve(hs, alloc_hs, *num_hs + 2))
+        return false;
+    if (e->type != MAT_CONT_TYPE_CURVE) {
+        (*hs)[(*num_hs)++] = {e->limits.y_min, i};
+        (*hs)[(*num_hs)++] = {e->limits.y_max, i};
+        return true;
+    }
+    (*hs)[(*num_hs)++] = {e->curve.ps.y, i};
+    (*hs)[(*num_hs)++] = {e->curve.pe.y, i};
+    if (!reserve(as, alloc_as, *num_as + 2))
+        return false;
+    (*as)[(*num_as)++] = {e->curve.ps.y, i};
+    (*as)[(*num_as)++] = {e->curve.pe.y, i};
+    return true;
+}
+
+/* Stores the heights hs (sorted, num of them) as block k's heights. */
+bool store_heights(ray_block *k, const arc_end *hs, int num)
+{
+    if (!reserve(&k->ys, &k->alloc_ys, num) || !reserve(&k->y_edges, &k->alloc_y_edges, num))
+        return false;
+    for (int j = 0; j < num; j++) {
+        k->ys[j] = hs[j].y;
+        k->y_edges[j] = hs[j].edge;
+    }
+    k->num_ys = num;
+    return true;
+}
+
 /* Fills block k (row, block) from the index of g.  *ok false when memory
  * ran out. */
 int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
@@ -243,42 +309,133 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
         *ok = false;
         return 0;
     }
-    /* the row's heights, widened as the rays' rows are */
-    const double lo = (double)row * 65536.0 - 1.0 - MARGIN, hi = (double)(row + 1) * 65536.0 + 1.0 + MARGIN;
     local_edges_control *pool = &mat_cop_eng()->pool;
     const int alloc_local_edges = *pool->num_alloc;
+    ray_cache &c = cache;
+    int num_hs = 0;
     k->num_ys = 0;
     k->num_arcs = 0;
+    k->num_hpending = 0;
     for (int h = 0; h < cache.hits.num; h++) {
         const int i = cache.hits.ind[h];
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", MAT_COP_ERR_ARG);
         mat_cop_prefetch_hit(pool, &cache.hits, h);
         const local_edge *e = mat_cop_edge_at(pool, i);
-        if (mat_cop_moved(e) || home_block(e) != block)
+        if (!heights_keep(e, row, block))
             continue;
-        if (e->limits.y_max < lo || e->limits.y_min > hi)
-            continue;
-        if (!reserve(&k->ys, &k->alloc_ys, k->num_ys + 2)) {
+        if (!add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &k->arcs, &k->num_arcs, &k->alloc_arcs)) {
             *ok = false;
             return 0;
         }
-        if (e->type != MAT_CONT_TYPE_CURVE) {
-            k->ys[k->num_ys++] = e->limits.y_min;
-            k->ys[k->num_ys++] = e->limits.y_max;
-            continue;
-        }
-        k->ys[k->num_ys++] = e->curve.ps.y;
-        k->ys[k->num_ys++] = e->curve.pe.y;
-        if (!reserve(&k->arcs, &k->alloc_arcs, k->num_arcs + 2)) {
-            *ok = false;
-            return 0;
-        }
-        k->arcs[k->num_arcs++] = {e->curve.ps.y, i};
-        k->arcs[k->num_arcs++] = {e->curve.pe.y, i};
     }
-    std::sort(k->ys, k->ys + k->num_ys);
+    std::sort(c.work_hs, c.work_hs + num_hs, arc_less);
     std::sort(k->arcs, k->arcs + k->num_arcs, arc_less);
+    if (!store_heights(k, c.work_hs, num_hs)) {
+        *ok = false;
+        return 0;
+    }
     k->valid = 1;
+    return 0;
+}
+
+/* Drops the entries of the sorted edges pend (num_pend) from v (*num). */
+void drop_pending(arc_end *v, int *num, const int *pend, int num_pend)
+{
+    int kept = 0;
+    for (int j = 0; j < *num; j++)
+        if (!std::binary_search(pend, pend + num_pend, v[j].edge))
+            v[kept++] = v[j];
+    *num = kept;
+}
+
+/* Merges the sorted runs v[0..kept) and v[kept..num) through w. */
+bool merge_tail(arc_end *v, int kept, int num, arc_end **w, int *alloc_w)
+{
+    if (num == kept)
+        return true;
+    std::sort(v + kept, v + num, arc_less);
+    if (!reserve(w, alloc_w, num))
+        return false;
+    std::merge(v, v + kept, v + kept, v + num, *w, arc_less);
+    memcpy(v, *w, (size_t)num * sizeof(arc_end));
+    return true;
+}
+
+/* Sorts and dedups the pending edges p[0..*num). */
+void settle_pending(int *p, int *num)
+{
+    std::sort(p, p + *num);
+    *num = (int)(std::unique(p, p + *num) - p);
+}
+
+/* Mends the valid heights of block k (row, block) from its pending edges,
+ * as mend_starts mends a start list: the fill takes the filed edges that
+ * heights_keep takes (their stored boxes meet the block's query), and
+ * sorts by a strict order, so the mended lists are the fill's.  *ok false
+ * when memory ran out (the block is then invalid). */
+void mend_block(ray_block *k, int row, int block, bool *ok)
+{
+    *ok = false;
+    ray_cache &c = cache;
+    int num_pend = k->num_hpending;
+    settle_pending(k->hpending, &num_pend);
+    const int *pend = k->hpending;
+    k->num_hpending = 0;
+    k->valid = 0;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    /* the heights with their edges, less the changed edges' */
+    if (!reserve(&c.work_hs, &c.alloc_work_hs, k->num_ys))
+        return;
+    for (int j = 0; j < k->num_ys; j++)
+        c.work_hs[j] = {k->ys[j], k->y_edges[j]};
+    int num_hs = k->num_ys;
+    drop_pending(c.work_hs, &num_hs, pend, num_pend);
+    drop_pending(k->arcs, &k->num_arcs, pend, num_pend);
+    const int kept_hs = num_hs, kept_arcs = k->num_arcs;
+    for (int j = 0; j < num_pend; j++) {
+        const int i = pend[j];
+        if (i < 0 || i >= alloc_local_edges || i >= c.alloc_member || !c.member[i])
+            continue;
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (heights_keep(e, row, block) &&
+            !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &k->arcs, &k->num_arcs, &k->alloc_arcs))
+            return;
+    }
+    if (!merge_tail(c.work_hs, kept_hs, num_hs, &c.work_merge, &c.alloc_work_merge) ||
+        !merge_tail(k->arcs, kept_arcs, k->num_arcs, &c.work_merge, &c.alloc_work_merge) ||
+        !store_heights(k, c.work_hs, num_hs))
+        return;
+    k->valid = 1;
+    c.mended_heights++;
+    *ok = true;
+}
+
+/* In the checked-lists mode: the mended heights of block k against a
+ * fill from the index (the fill is kept); a difference is counted as a
+ * mismatch. */
+int check_mended_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
+{
+    ray_cache &c = cache;
+    const int num_hs = k->num_ys, num_as = k->num_arcs;
+    if (!reserve(&c.work_merge, &c.alloc_work_merge, num_hs + num_as)) {
+        *ok = false;
+        return 0;
+    }
+    for (int j = 0; j < num_hs; j++)
+        c.work_merge[j] = {k->ys[j], k->y_edges[j]};
+    if (num_as > 0)
+        memcpy(c.work_merge + num_hs, k->arcs, (size_t)num_as * sizeof(arc_end));
+    TOV_TRY(fill_block(g, k, row, block, ok));
+    if (!*ok)
+        return 0;
+    bool same = k->num_ys == num_hs && k->num_arcs == num_as;
+    for (int j = 0; same && j < num_hs; j++)
+        same = k->ys[j] == c.work_merge[j].y && k->y_edges[j] == c.work_merge[j].edge;
+    for (int j = 0; same && j < num_as; j++)
+        same = k->arcs[j].y == c.work_merge[num_hs + j].y && k->arcs[j].edge == c.work_merge[num_hs + j].edge;
+    if (!same)
+        c.mismatches++;
     return 0;
 }
 
@@ -374,8 +531,8 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     *ok = false;
     ray_cache &c = cache;
     int *pend = k->pending;
-    std::sort(pend, pend + k->num_pending);
-    const int num_pend = (int)(std::unique(pend, pend + k->num_pending) - pend);
+    int num_pend = k->num_pending;
+    settle_pending(pend, &num_pend);
     k->num_pending = 0;
     k->starts_valid = 0;
     local_edges_control *pool = &mat_cop_eng()->pool;
@@ -435,19 +592,18 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
     return 0;
 }
 
-/* Records a change of edge i for the valid start list of block k; the
- * list is dropped when too many are waiting or memory ran out. */
-void note_pending(ray_block *k, int i)
+/* Records a change of edge i in the pending edges p of a valid list;
+ * false when too many are waiting or memory ran out (the caller drops the
+ * list). */
+bool note_pending(int **p, int *num, int *alloc, int i)
 {
     const int MAX_PENDING = 64;
-    if (k->num_pending > 0 && k->pending[k->num_pending - 1] == i)
-        return;
-    if (k->num_pending >= MAX_PENDING || !reserve(&k->pending, &k->alloc_pending, k->num_pending + 1)) {
-        k->starts_valid = 0;
-        k->num_pending = 0;
-        return;
-    }
-    k->pending[k->num_pending++] = i;
+    if (*num > 0 && (*p)[*num - 1] == i)
+        return true;
+    if (*num >= MAX_PENDING || !reserve(p, alloc, *num + 1))
+        return false;
+    (*p)[(*num)++] = i;
+    return true;
 }
 
 /* The block or super-block of table slot `slot`, made when missing;
@@ -465,7 +621,17 @@ ray_block *slot_block(ray_cache &c, int *table, int slot)
 int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
 {
     *k = slot_block(cache, table, block_slot(block));
-    if (*k == nullptr || (*k)->valid)
+    if (*k == nullptr)
+        return 0;
+    if ((*k)->valid && (*k)->num_hpending > 0) {
+        bool mended = false;
+        mend_block(*k, row, block, &mended);
+        if (mended && cache.mode == MAT_COP_RAYS_CHECKED_LISTS)
+            TOV_TRY(check_mended_block(g, *k, row, block, &mended));
+        if (!mended)
+            (*k)->valid = 0;
+    }
+    if ((*k)->valid)
         return 0;
     bool filled = true;
     TOV_TRY(fill_block(g, *k, row, block, &filled));
@@ -707,12 +873,16 @@ static void touch(const g_cont *g, const dlimits *box, int edge)
             const int b = table[block_slot(block)];
             if (b >= 0) {
                 ray_block *k = &c.blocks[b];
-                if (!mend)
+                if (k->starts_valid &&
+                    (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending, edge))) {
                     k->starts_valid = 0;
-                else if (k->starts_valid)
-                    note_pending(k, edge);
-                if (block <= b1)
+                    k->num_pending = 0;
+                }
+                if (block <= b1 && k->valid &&
+                    (!mend || !note_pending(&k->hpending, &k->num_hpending, &k->alloc_hpending, edge))) {
                     k->valid = 0;
+                    k->num_hpending = 0;
+                }
             }
             if (block > b1)
                 continue;
@@ -790,5 +960,6 @@ long long mat_cop_rays_supers_used(void) { return cache.supers; }
 long long mat_cop_rays_start_lists_used(void) { return cache.listed; }
 void mat_cop_count_ray_ordered(void) { cache.ordered++; }
 long long mat_cop_rays_lists_mended(void) { return cache.mended; }
+long long mat_cop_rays_blocks_mended(void) { return cache.mended_heights; }
 long long mat_cop_rays_ordered(void) { return cache.ordered; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

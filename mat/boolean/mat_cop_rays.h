@@ -126,6 +126,7 @@ long long mat_cop_rays_served(void);
 long long mat_cop_rays_supers_used(void); /* super-blocks crossed by cached rays */
 long long mat_cop_rays_start_lists_used(void); /* rays whose start block came from its list */
 long long mat_cop_rays_lists_mended(void); /* start lists mended from their changed edges */
+long long mat_cop_rays_blocks_mended(void); /* blocks' heights mended from their changed edges */
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);

@@ -467,6 +467,7 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
     const long long supers = mat_cop_rays_supers_used(), listed = mat_cop_rays_start_lists_used();
     const long long ordered = mat_cop_rays_ordered(), mended = mat_cop_rays_lists_mended();
+    const long long mended_blocks = mat_cop_rays_blocks_mended();
     /* the last two lists are wide enough (37 blocks of columns) for rays to
      * cross whole super-blocks */
     for (int k = 0; k < lists + 2; k++) {
@@ -503,8 +504,10 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         EXPECT_EQ(lists_checked, whole) << "list " << k;
         EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
     }
-    /* start lists were mended from their changed edges, not made again */
+    /* start lists and blocks' heights were mended from their changed
+     * edges, not made again */
     EXPECT_GT(mat_cop_rays_lists_mended(), mended + 20 * lists);
+    EXPECT_GT(mat_cop_rays_blocks_mended(), mended_blocks + 20 * lists);
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);
