@@ -99,6 +99,10 @@ struct ray_cache {
      * mended only then, and dropped otherwise. */
     unsigned char *member = nullptr;
     int alloc_member = 0;
+    /* per pool edge (as member): the mend that last settled it, so that a
+     * mend tells its changed edges in one look-up */
+    unsigned *mark = nullptr;
+    unsigned mark_epoch = 0;
     bool members_ok = false;
 
     ~ray_cache() { release(); }
@@ -139,6 +143,10 @@ struct ray_cache {
         alloc_work_hs = alloc_work_merge = 0;
         if (member != nullptr)
             TOV_FREE(member);
+        if (mark != nullptr)
+            TOV_FREE(mark);
+        mark = nullptr;
+        mark_epoch = 0;
         work_ys = nullptr;
         work_arcs = nullptr;
         work_starts = nullptr;
@@ -338,12 +346,18 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     return 0;
 }
 
-/* Drops the entries of the sorted edges pend (num_pend) from v (*num). */
-void drop_pending(arc_end *v, int *num, const int *pend, int num_pend)
+/* True when edge i is one of the pending edges of the last settle. */
+inline bool is_pending(int i)
+{
+    return i >= 0 && i < cache.alloc_member && cache.mark[i] == cache.mark_epoch;
+}
+
+/* Drops the entries of the pending edges of the last settle from v (*num). */
+void drop_pending(arc_end *v, int *num)
 {
     int kept = 0;
     for (int j = 0; j < *num; j++)
-        if (!std::binary_search(pend, pend + num_pend, v[j].edge))
+        if (!is_pending(v[j].edge))
             v[kept++] = v[j];
     *num = kept;
 }
@@ -361,11 +375,25 @@ bool merge_tail(arc_end *v, int kept, int num, arc_end **w, int *alloc_w)
     return true;
 }
 
-/* Sorts and dedups the pending edges p[0..*num). */
+/* Marks the pending edges p[0..*num) and keeps each once, in the order
+ * met; an edge never filed (beyond the marks) is in no list and none
+ * takes it, so it goes. */
 void settle_pending(int *p, int *num)
 {
-    std::sort(p, p + *num);
-    *num = (int)(std::unique(p, p + *num) - p);
+    ray_cache &c = cache;
+    if (++c.mark_epoch == 0) { /* the epochs wrapped */
+        memset(c.mark, 0, (size_t)c.alloc_member * sizeof(unsigned));
+        c.mark_epoch = 1;
+    }
+    int kept = 0;
+    for (int j = 0; j < *num; j++) {
+        const int i = p[j];
+        if (i < 0 || i >= c.alloc_member || c.mark[i] == c.mark_epoch)
+            continue;
+        c.mark[i] = c.mark_epoch;
+        p[kept++] = i;
+    }
+    *num = kept;
 }
 
 /* Mends the valid heights of block k (row, block) from its pending edges,
@@ -377,6 +405,11 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
 {
     *ok = false;
     ray_cache &c = cache;
+    if (!c.members_ok) { /* the filed edges are no longer known */
+        k->num_hpending = 0;
+        k->valid = 0;
+        return;
+    }
     int num_pend = k->num_hpending;
     settle_pending(k->hpending, &num_pend);
     const int *pend = k->hpending;
@@ -390,8 +423,8 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     for (int j = 0; j < k->num_ys; j++)
         c.work_hs[j] = {k->ys[j], k->y_edges[j]};
     int num_hs = k->num_ys;
-    drop_pending(c.work_hs, &num_hs, pend, num_pend);
-    drop_pending(k->arcs, &k->num_arcs, pend, num_pend);
+    drop_pending(c.work_hs, &num_hs);
+    drop_pending(k->arcs, &k->num_arcs);
     const int kept_hs = num_hs, kept_arcs = k->num_arcs;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
@@ -530,6 +563,11 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
 {
     *ok = false;
     ray_cache &c = cache;
+    if (!c.members_ok) { /* the filed edges are no longer known */
+        k->num_pending = 0;
+        k->starts_valid = 0;
+        return;
+    }
     int *pend = k->pending;
     int num_pend = k->num_pending;
     settle_pending(pend, &num_pend);
@@ -540,7 +578,7 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     /* the entries of unchanged edges, in their order */
     int kept = 0;
     for (int j = 0; j < k->num_starts; j++)
-        if (!std::binary_search(pend, pend + num_pend, k->starts[j].edge))
+        if (!is_pending(k->starts[j].edge))
             k->starts[kept++] = k->starts[j];
     /* the changed edges that belong in the list, sorted after them */
     if (!reserve(&k->starts, &k->alloc_starts, kept + num_pend))
@@ -919,12 +957,18 @@ void mat_cop_rays_filed(const g_cont *g, int edge, int filed)
         while (n <= edge)
             n *= 2;
         void *p = c.member == nullptr ? TOV_MALLOC((size_t)n) : TOV_REALLOC(c.member, (size_t)n);
+        if (p != nullptr) {
+            c.member = (unsigned char *)p;
+            memset(c.member + c.alloc_member, 0, (size_t)(n - c.alloc_member));
+            p = c.mark == nullptr ? TOV_MALLOC((size_t)n * sizeof(unsigned))
+                                  : TOV_REALLOC(c.mark, (size_t)n * sizeof(unsigned));
+        }
         if (p == nullptr) {
             c.members_ok = false; /* start lists are dropped from now on */
             return;
         }
-        c.member = (unsigned char *)p;
-        memset(c.member + c.alloc_member, 0, (size_t)(n - c.alloc_member));
+        c.mark = (unsigned *)p;
+        memset(c.mark + c.alloc_member, 0, (size_t)(n - c.alloc_member) * sizeof(unsigned));
         c.alloc_member = n;
     }
     c.member[edge] = (unsigned char)(filed != 0);
