@@ -362,19 +362,6 @@ void drop_pending(arc_end *v, int *num)
     *num = kept;
 }
 
-/* Merges the sorted runs v[0..kept) and v[kept..num) through w. */
-bool merge_tail(arc_end *v, int kept, int num, arc_end **w, int *alloc_w)
-{
-    if (num == kept)
-        return true;
-    std::sort(v + kept, v + num, arc_less);
-    if (!reserve(w, alloc_w, num))
-        return false;
-    std::merge(v, v + kept, v + kept, v + num, *w, arc_less);
-    memcpy(v, *w, (size_t)num * sizeof(arc_end));
-    return true;
-}
-
 /* Marks the pending edges p[0..*num) and keeps each once, in the order
  * met; an edge never filed (beyond the marks) is in no list and none
  * takes it, so it goes. */
@@ -417,28 +404,55 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     k->valid = 0;
     local_edges_control *pool = &mat_cop_eng()->pool;
     const int alloc_local_edges = *pool->num_alloc;
-    /* the heights with their edges, less the changed edges' */
-    if (!reserve(&c.work_hs, &c.alloc_work_hs, k->num_ys))
-        return;
+    /* the heights and arc ends of the unchanged edges, in their order */
+    int kept_hs = 0;
     for (int j = 0; j < k->num_ys; j++)
-        c.work_hs[j] = {k->ys[j], k->y_edges[j]};
-    int num_hs = k->num_ys;
-    drop_pending(c.work_hs, &num_hs);
+        if (!is_pending(k->y_edges[j])) {
+            k->ys[kept_hs] = k->ys[j];
+            k->y_edges[kept_hs++] = k->y_edges[j];
+        }
+    k->num_ys = kept_hs;
     drop_pending(k->arcs, &k->num_arcs);
-    const int kept_hs = num_hs, kept_arcs = k->num_arcs;
+    /* the changed edges' present ones, sorted and merged in */
+    int num_hs = 0, num_as = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
         if (i < 0 || i >= alloc_local_edges || i >= c.alloc_member || !c.member[i])
             continue;
         const local_edge *e = mat_cop_edge_at(pool, i);
         if (heights_keep(e, row, block) &&
-            !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &k->arcs, &k->num_arcs, &k->alloc_arcs))
+            !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &c.work_merge, &num_as, &c.alloc_work_merge))
             return;
     }
-    if (!merge_tail(c.work_hs, kept_hs, num_hs, &c.work_merge, &c.alloc_work_merge) ||
-        !merge_tail(k->arcs, kept_arcs, k->num_arcs, &c.work_merge, &c.alloc_work_merge) ||
-        !store_heights(k, c.work_hs, num_hs))
-        return;
+    if (num_hs > 0) {
+        std::sort(c.work_hs, c.work_hs + num_hs, arc_less);
+        const int num = kept_hs + num_hs;
+        if (!reserve(&k->ys, &k->alloc_ys, num) || !reserve(&k->y_edges, &k->alloc_y_edges, num))
+            return;
+        /* from the back, so that no entry is overwritten before it moves */
+        int from = kept_hs - 1, add = num_hs - 1;
+        for (int to = num - 1; add >= 0; to--) {
+            if (from >= 0 && arc_less(c.work_hs[add], arc_end{k->ys[from], k->y_edges[from]})) {
+                k->ys[to] = k->ys[from];
+                k->y_edges[to] = k->y_edges[from--];
+            } else {
+                k->ys[to] = c.work_hs[add].y;
+                k->y_edges[to] = c.work_hs[add--].edge;
+            }
+        }
+        k->num_ys = num;
+    }
+    if (num_as > 0) {
+        std::sort(c.work_merge, c.work_merge + num_as, arc_less);
+        const int kept = k->num_arcs, num = kept + num_as;
+        if (!reserve(&k->arcs, &k->alloc_arcs, num))
+            return;
+        int from = kept - 1, add = num_as - 1;
+        for (int to = num - 1; add >= 0; to--)
+            k->arcs[to] = from >= 0 && arc_less(c.work_merge[add], k->arcs[from]) ? k->arcs[from--]
+                                                                                   : c.work_merge[add--];
+        k->num_arcs = num;
+    }
     k->valid = 1;
     c.mended_heights++;
     *ok = true;
