@@ -901,11 +901,12 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     return 0;
 }
 
-/* Drops the cached blocks where a box like `box` starts, and the start
- * lists of the blocks it reaches; with edge >= 0 (the edge whose box it
- * is, or was) the valid start lists record the edge for their mend
- * instead, while the graph's filed edges are known. */
-static void touch(const g_cont *g, const dlimits *box, int edge)
+/* Drops the cached blocks where a box like `box` starts (its left side
+ * from box->x_min to x_min_hi), and the start lists of the blocks it
+ * reaches; with edge >= 0 (the edge whose box it is, or was) the valid
+ * lists and blocks record the edge for their mend instead, while the
+ * graph's filed edges are known. */
+static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int edge)
 {
     ray_cache &c = cache;
     if (c.num_blocks == 0 || !is_result_graph(g))
@@ -914,7 +915,7 @@ static void touch(const g_cont *g, const dlimits *box, int edge)
     /* Only the blocks where such a box starts hold its edge. */
     const int r0 = row_of(box->y_min - MARGIN), r1 = row_of(box->y_max + MARGIN);
     const int b0 = block_of_col(mat_cop_cell_lo(box->x_min - MARGIN));
-    const int b1 = block_of_col(mat_cop_cell_lo(box->x_min + MARGIN));
+    const int b1 = block_of_col(mat_cop_cell_lo(x_min_hi + MARGIN));
     /* and the start lists of every block the box reaches */
     const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
     for (int row = r0; row <= r1; row++) {
@@ -945,9 +946,20 @@ static void touch(const g_cont *g, const dlimits *box, int edge)
     }
 }
 
+static void touch(const g_cont *g, const dlimits *box, int edge) { touch_span(g, box, box->x_min, edge); }
+
 void mat_cop_rays_touch(const g_cont *g, const dlimits *box) { touch(g, box, -1); }
 
 void mat_cop_rays_touch_edge(const g_cont *g, int edge, const dlimits *box) { touch(g, box, edge); }
+
+void mat_cop_rays_touch_edge_move(const g_cont *g, int edge, const dlimits *before, const dlimits *after)
+{
+    /* one pass over the blocks of both boxes: every block either touch
+     * reaches, and some between them (a harmless extra mend or fill) */
+    const dlimits both = {std::min(before->x_min, after->x_min), std::min(before->y_min, after->y_min),
+                          std::max(before->x_max, after->x_max), std::max(before->y_max, after->y_max)};
+    touch_span(g, &both, std::max(before->x_min, after->x_min), edge);
+}
 
 void mat_cop_rays_touch_edge_point(const g_cont *g, int edge, const dpt *p)
 {

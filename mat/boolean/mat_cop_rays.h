@@ -104,6 +104,8 @@ void mat_cop_rays_touch_point(const g_cont *g, const dpt *p);
  * the two above) with its old and its new box. */
 void mat_cop_rays_touch_edge(const g_cont *g, int edge, const dlimits *box);
 void mat_cop_rays_touch_edge_point(const g_cont *g, int edge, const dpt *p);
+/* Both touches of edge `edge` whose box went from `before` to `after`. */
+void mat_cop_rays_touch_edge_move(const g_cont *g, int edge, const dlimits *before, const dlimits *after);
 /* Edge `edge` was filed in (filed 1) or removed from (0) the box index of
  * g; every filing of the result graph's index comes through here. */
 void mat_cop_rays_filed(const g_cont *g, int edge, int filed);
