@@ -649,7 +649,7 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
  * list). */
 bool note_pending(int **p, int *num, int *alloc, int i)
 {
-    const int MAX_PENDING = 64;
+    const int MAX_PENDING = 32;
     if (*num > 0 && (*p)[*num - 1] == i)
         return true;
     if (*num >= MAX_PENDING || !reserve(p, alloc, *num + 1))
