@@ -126,10 +126,8 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
               "((unsigned int)(g_cont) > 1000) && ((unsigned int)(local_edges_control) > 1000)", ERR_ARG);
     g_cont->limits = mat_cop_dlimits_empty();
     mat_cop_rays_cleared(g_cont);
-    if (g_cont->first == -1) {
-        mat_cop_rays_emptied(g_cont);
+    if (g_cont->first == -1)
         return 0;
-    }
     const int last = g_cont->last;
     TOV_CHECK(last >= 0 && last < *local_edges_control->num_alloc,
               "last >= 0 && last < *(local_edges_control->num_alloc)", ERR_ARG);
@@ -144,7 +142,6 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
     g_cont->first_touched = -1;
     g_cont->num = 0;
     g_cont->num_touched = 0;
-    mat_cop_rays_emptied(g_cont);
     return 0;
 }
 

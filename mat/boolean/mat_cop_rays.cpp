@@ -95,7 +95,7 @@ struct ray_cache {
     arc_end *work_merge = nullptr; /* work space of the blocks' mends */
     int alloc_work_merge = 0;
     /* Per pool edge: 1 while it is filed in the result graph's index.  Kept
-     * from the clearing of that graph on (members_ok); a start list is
+     * from the cache's first block on (members_ok); blocks and lists are
      * mended only then, and dropped otherwise. */
     unsigned char *member = nullptr;
     int alloc_member = 0;
@@ -813,6 +813,35 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
     return true;
 }
 
+/* Before the cache's first block: marks the edges filed in the index of
+ * g, the result graph (every edge of its chain, and only those), and
+ * follows the filings from then on.  Without the memory for it, blocks and
+ * lists are dropped and filled again instead of mended. */
+void start_members(const g_cont *g)
+{
+    ray_cache &c = cache;
+    if (c.num_blocks > 0 || c.members_ok)
+        return;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int n = *pool->num_alloc;
+    if (n <= 0)
+        return;
+    c.member = (unsigned char *)TOV_MALLOC((size_t)n);
+    c.mark = c.member == nullptr ? nullptr : (unsigned *)TOV_MALLOC((size_t)n * sizeof(unsigned));
+    if (c.mark == nullptr) {
+        if (c.member != nullptr)
+            TOV_FREE(c.member);
+        c.member = nullptr;
+        return;
+    }
+    memset(c.member, 0, (size_t)n);
+    memset(c.mark, 0, (size_t)n * sizeof(unsigned));
+    c.alloc_member = n;
+    for (int i = g->first; i >= 0 && i < n; i = mat_cop_edge_at(pool, i)->next)
+        c.member[i] = 1;
+    c.members_ok = true;
+}
+
 } // namespace
 
 bool mat_cop_rays_usable(const g_cont *g)
@@ -828,6 +857,7 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     const int row = row_of(y);
     const int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
     ray_cache &c = cache;
+    start_members(g);
     int *table = need_row_table(c, row);
     if (table == nullptr) {
         c.broken = true;
@@ -874,6 +904,7 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     if (!(y >= (double)row * 65536.0 + START_INSET && y <= (double)(row + 1) * 65536.0 - START_INSET &&
           x >= (double)(b0 << MAT_COP_RAY_BLOCK_SHIFT) * 65536.0 + START_INSET))
         return 0;
+    start_members(g);
     int *table = need_row_table(c, row);
     if (table == nullptr)
         return 0;
@@ -1013,11 +1044,7 @@ void mat_cop_rays_cleared(const g_cont *g)
     cache.release();
 }
 
-void mat_cop_rays_emptied(const g_cont *g)
-{
-    if (is_result_graph(g) && cache.num_blocks == 0)
-        cache.members_ok = true;
-}
+
 
 void mat_cop_rays_release(void) { cache.release(); }
 

@@ -29,9 +29,9 @@
  * edges filed in the index within its bounds, so the mend drops the
  * recorded edges' entries and takes back those of them still filed and
  * within the bounds, in the fill's order.  The cache follows which edges
- * are filed from the graph's clearing on; before that, and when too many
- * changes wait, the block or list is dropped and filled again from the
- * index.  Super-blocks are dropped and merged again from their blocks.
+ * are filed from its first block on (when memory for that runs out, and
+ * when too many changes wait, the block or list is dropped and filled
+ * again from the index).  Super-blocks are dropped and merged again from their blocks.
  * The cache serves the engine's result graph only, above a size
  * where walking the index is slow, and it is freed when the graph is
  * cleared and when a pass ends.
@@ -114,8 +114,6 @@ void mat_cop_rays_touch_edge_move(const g_cont *g, int edge, const dlimits *befo
 void mat_cop_rays_filed(const g_cont *g, int edge, int filed);
 /* Graph g is being cleared; for the result graph the cache is freed. */
 void mat_cop_rays_cleared(const g_cont *g);
-/* Graph g was cleared and its index emptied. */
-void mat_cop_rays_emptied(const g_cont *g);
 /* Frees the cache. */
 void mat_cop_rays_release(void);
 

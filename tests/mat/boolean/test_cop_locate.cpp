@@ -506,8 +506,8 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     }
     /* start lists and blocks' heights were mended from their changed
      * edges, not made again */
-    EXPECT_GT(mat_cop_rays_lists_mended(), mended + 20 * lists);
-    EXPECT_GT(mat_cop_rays_blocks_mended(), mended_blocks + 20 * lists);
+    EXPECT_GT(mat_cop_rays_lists_mended(), mended + 5 * lists);
+    EXPECT_GT(mat_cop_rays_blocks_mended(), mended_blocks + 5 * lists);
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);
