@@ -516,12 +516,14 @@ static int move_ends(const g_cont *g, local_edges_control *pool, int i, const dp
     }
     if (!changed)
         return 0;
+    const dlimits old_box = e1->limits;
     if (e1->type == MAT_CONT_TYPE_CURVE)
         TOV_TRY(mat_cop_arc_refresh(e1));
     else
         mat_cop_seg_values(e1);
-    mat_cop_rays_touch(g, &e1->limits);
-    mat_cop_rays_touch_point(g, p);
+    mat_cop_rays_touch_edge(g, i, &old_box);
+    mat_cop_rays_touch_edge(g, i, &e1->limits);
+    mat_cop_rays_touch_edge_point(g, i, p);
     return 0;
 }
 
