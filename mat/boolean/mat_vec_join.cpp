@@ -962,8 +962,11 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     return 0;
 }
 
-/* ok: the loop belongs to the result by its distance to the input. */
-static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
+/* ok: the loop belongs to the result by its distance to the input.
+ * stored: the loop is stored whatever ok says; then only the check of its
+ * closing runs (ok stays 0), since the screening below can change nothing
+ * but ok.  The plain reference mode screens it all the same. */
+static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *ok_p)
 {
     *ok_p = 0;
     if (loop->num < 2 && !(loop->num == 1 && is_arc(&loop->s[0])))
@@ -972,6 +975,8 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
         return 0;
     const double d = pt_dist(e_ps(&loop->s[0]), e_pe(&loop->s[loop->num - 1])) + 0.5;
     TOV_CHECK(d < 2 || loop->num == 1, "d < 2", MAT_VEC_ERR_ARG);
+    if (stored && !mat_vec_plain_search_on())
+        return 0;
     if (!loop_is_proper(loop))
         return 0;
     const bool flip = !eng->is_island;
@@ -1101,7 +1106,7 @@ static int store_loop(mat_vec_eng *eng, char keep, sa *loop)
     if (loop->num == 0)
         return 0;
     char ok = 0;
-    TOV_TRY(loop_keep(eng, loop, &ok));
+    TOV_TRY(loop_keep(eng, loop, keep, &ok));
     if (ok || keep)
         TOV_TRY(store_copy(eng->loops, loop));
     return 0;
