@@ -961,8 +961,11 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     return 0;
 }
 
-/* ok: the loop belongs to the result by its distance to the input. */
-static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
+/* ok: the loop belongs to the result by its distance to the input.
+ * stored: the loop is stored whatever ok says; then only the check of its
+ * closing runs (ok stays 0), since the screening below can change nothing
+ * but ok.  The plain reference mode screens it all the same. */
+static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *ok_p)
 {
     *ok_p = 0;
     if (loop->num < 2 && !(loop->num == 1 && is_arc(&loop->s[0])))
@@ -971,6 +974,8 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
         return 0;
     const double d = pt_dist(e_ps(&loop->s[0]), e_pe(&loop->s[loop->num - 1])) + 0.5;
     TOV_CHECK(d < 2 || loop->num == 1, "d < 2", MAT_VEC_ERR_ARG);
+    if (stored && !mat_vec_plain_search_on())
+        return 0;
     if (!loop_is_proper(loop))
         return 0;
     const bool flip = !eng->is_island;
@@ -1028,8 +1033,24 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
 static limits edge_box(const mat_cont_struc *e);
 static bool boxes_meet(const limits &a, const limits &b, int grow);
 
-/* Closes a cut loop on its last crossing. */
-static int close_loop(sa *loop)
+/* What the line's crossing search learnt about the pairs that closing the
+ * loop it cuts would test again: the loop's records before its closing
+ * edge are line records the search paired with that edge (or passed over
+ * by the same box test), so their crossings are known. */
+struct cut_hint {
+    bool known = false;    /* the search ran on the cut records and edge */
+    int n_line = 0;        /* the line's records when the search ran */
+    bool cross_k = false;  /* the cut record crossed the edge at q_k */
+    point q_k = {0, 0};
+    bool cross_last = false; /* the line's last record crossed it at
+                                q_last, too near the edge's start to count */
+    point q_last = {0, 0};
+};
+
+/* Closes a cut loop on its last crossing.  With a known hint for a loop
+ * made of the cut records and the edge unchanged, the last crossing is
+ * read from the hint instead of testing each record again. */
+static int close_loop(sa *loop, const cut_hint *hint)
 {
     if (loop->num == 1) {
         if (!is_arc(&loop->s[0]) || !pt_eq(e_ps(&loop->s[0]), e_pe(&loop->s[0])))
@@ -1044,16 +1065,26 @@ static int close_loop(sa *loop)
     /* As in the line's search, a record whose box keeps 2 units clear of
      * the last record's cannot cross it: only the plain mode tests it. */
     const bool plain = mat_vec_plain_search_on() != 0;
-    const limits lb = edge_box(lastr);
-    for (int i = 0; i < loop->num - 1; i++) {
-        if (!plain && !boxes_meet(edge_box(&loop->s[i]), lb, 2))
-            continue;
-        point q;
-        bool found = false;
-        TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));
-        if (found) {
-            cut = i;
-            P = q;
+    if (!plain && hint && hint->known) {
+        if (hint->cross_last) {
+            cut = loop->num - 2;
+            P = hint->q_last;
+        } else if (hint->cross_k) {
+            cut = 0;
+            P = hint->q_k;
+        }
+    } else {
+        const limits lb = edge_box(lastr);
+        for (int i = 0; i < loop->num - 1; i++) {
+            if (!plain && !boxes_meet(edge_box(&loop->s[i]), lb, 2))
+                continue;
+            point q;
+            bool found = false;
+            TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));
+            if (found) {
+                cut = i;
+                P = q;
+            }
         }
     }
     /* The crossing of two segments sits on their true offset lines, as
@@ -1092,15 +1123,15 @@ static int store_copy(mat_vec_loops *loops, const sa *loop)
     return 0;
 }
 
-static int store_loop(mat_vec_eng *eng, char keep, sa *loop)
+static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hint)
 {
     if (loop->num == 0)
         return 0;
-    TOV_TRY(close_loop(loop));
+    TOV_TRY(close_loop(loop, hint));
     if (loop->num == 0)
         return 0;
     char ok = 0;
-    TOV_TRY(loop_keep(eng, loop, &ok));
+    TOV_TRY(loop_keep(eng, loop, keep, &ok));
     if (ok || keep)
         TOV_TRY(store_copy(eng->loops, loop));
     return 0;
@@ -1113,16 +1144,22 @@ static int line_step(const sa *line)
     return line->n_alloc < 100 ? 100 : line->n_alloc;
 }
 
-static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last)
+static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last, cut_hint *hint)
 {
     sa *line = eng->line;
     sa *loop;
     TOV_TRY(scratch_loop(&loop));
     const mat_cont_struc rec_k = line->s[k];
     TOV_TRY(mat_vec_sa_cut(line, k, line->num - 1, loop));
+    /* The hint holds only while the loop is the cut records as they were
+     * (none merged as tiny) followed by the edge itself. */
+    bool as_searched = hint->known && hint->n_line == k + loop->num;
     if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4) {
+        const int before = loop->num;
         TOV_TRY(mat_vec_sa_append(edge, loop, 100));
+        as_searched = as_searched && loop->num == before + 1;
     } else if (loop->num > 0) {
+        as_searched = false;
         TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
         TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
     }
@@ -1151,7 +1188,8 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
             }
         }
     }
-    TOV_TRY(store_loop(eng, keep, loop));
+    hint->known = as_searched;
+    TOV_TRY(store_loop(eng, keep, loop, hint));
     return 0;
 }
 
@@ -1547,7 +1585,13 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             line_cache_update(eng, line);
             line_meeting(lc, line->num, eb);
         }
-        /* Backward from the last record: the first crossing found. */
+        /* Backward from the last record: the first crossing found.  In
+         * the fast search every record whose box meets the edge's is
+         * tested down to the one crossing, which the hint records for
+         * closing the loop. */
+        cut_hint hint;
+        hint.known = !plain;
+        hint.n_line = line->num;
         const int n_test = plain ? line->num : (int)lc.found.size();
         for (int t = 0; t < n_test; t++) {
             const int k = plain ? line->num - 1 - t : lc.found[(size_t)t];
@@ -1555,11 +1599,16 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             bool found = false;
             point q;
             TOV_TRY(first_cross(r, &edge, &q, &found));
-            if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10)
+            if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10) {
                 found = false;
+                hint.cross_last = true;
+                hint.q_last = q;
+            }
             if (found) {
                 hit = k;
                 P = q;
+                hint.cross_k = true;
+                hint.q_k = q;
                 break;
             }
         }
@@ -1582,7 +1631,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         mat_vec_line_touched(line, hit);
         if (is_seg(&line->s[hit]) && is_seg(&edge))
             exact_corner(&line->s[hit].e.seg, &edge.e.seg, 8, &P);
-        TOV_TRY(cut_loop(eng, hit, P, &edge, last));
+        TOV_TRY(cut_loop(eng, hit, P, &edge, last, &hint));
     }
     return MAT_VEC_ERR_ARG;
 }
