@@ -1489,6 +1489,23 @@ static bool start_far_from_edge(point s0, const mat_cont_struc *edge, const limi
     return !boxes_meet(eb, p, (int)grow);
 }
 
+/* Whether a segment and an arc that follow each other on the line (the
+ * last record r ends where the new edge starts) can meet only within 7
+ * units of that start, along the segment: every point the exact test can
+ * report then lies within 8.5 units of the start, which the search passes
+ * over for the last record, so the test is not needed.  Judged from the
+ * arc's kept re-centring; the plain mode always tests. */
+static bool neighbour_meets_near_start(const mat_cont_struc *r, const mat_cont_struc *edge)
+{
+    if (mat_vec_plain_search || is_seg(r) == is_seg(edge))
+        return false;
+    const point P = e_ps(edge);
+    if (!pt_eq(e_pe(r), P))
+        return false;
+    const mat_cont_struc *sg = is_seg(r) ? r : edge, *ar = is_seg(r) ? edge : r;
+    return mat_int_seg2curve_round_near(&sg->e.seg, &ar->e.curve, P, 7.0) != 0;
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
@@ -1513,6 +1530,8 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         for (int t = 0; t < n_test; t++) {
             const int k = plain ? line->num - 1 - t : lc.found[(size_t)t];
             const mat_cont_struc *r = &line->s[k];
+            if (k == line->num - 1 && neighbour_meets_near_start(r, &edge))
+                continue;
             bool found = false;
             point q;
             TOV_TRY(first_cross(r, &edge, &q, &found));

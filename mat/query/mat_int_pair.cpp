@@ -1105,6 +1105,48 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
     return 0;
 }
 
+/*
+ * Where the line of `seg` meets the circles of a kept re-centring: the
+ * points of the line at t along u from `at` (an end of the segment, u
+ * pointing into it) on a circle of radius r about c solve
+ * t^2 + 2 b t + k = 0 with w = at - c, b = w.u, k = |w|^2 - r^2.  The
+ * intersection reports the two roots, or the foot t = -b for a tangent or a
+ * near miss, and keeps only points within 1e-6 of the segment's box: a
+ * point more than 2 units beyond an end along the line is out.  With |w|
+ * below 2^24 the doubles here and in the intersection agree far within the
+ * unit of slack taken on every root.
+ */
+int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, point at, double reach)
+{
+    if (s_literal_arcs)
+        return 0;
+    const round_arc *kept = round_arc_slot(curve);
+    if (!kept->used || !same_curve(&kept->key, curve))
+        return 0;
+    const point far = at.x == seg->ps.x && at.y == seg->ps.y ? seg->pe : seg->ps;
+    if (!(at.x == seg->ps.x && at.y == seg->ps.y) && !(at.x == seg->pe.x && at.y == seg->pe.y))
+        return 0;
+    const double ux0 = (double)far.x - at.x, uy0 = (double)far.y - at.y;
+    const double len = sqrt(ux0 * ux0 + uy0 * uy0);
+    if (!(len >= 1.0))
+        return 0;
+    const double ux = ux0 / len, uy = uy0 / len;
+    const double lim = 16777216.0; /* 2^24 */
+    const double wx = at.x - kept->rounded.pc.x, wy = at.y - kept->rounded.pc.y;
+    if (!(fabs(wx) < lim && fabs(wy) < lim && kept->hi < lim))
+        return 0;
+    const double b = wx * ux + wy * uy, w2 = wx * wx + wy * wy;
+    const double radii[2] = {kept->lo, kept->hi};
+    for (double r : radii) {
+        const double disc = b * b - (w2 - r * r), h = disc > 0 ? sqrt(disc) : 0.0;
+        const double roots[3] = {-b, -b - h, -b + h};
+        for (double t : roots)
+            if (t > reach - 1.0 && t < len + 3.0)
+                return 0;
+    }
+    return 1;
+}
+
 /* Value truncated toward zero as a 64-bit integer (huge values clamped). */
 static inline long long trunc_ll(double v)
 {
