@@ -1237,7 +1237,7 @@ static bool boxes_meet(const limits &a, const limits &b, int grow)
 struct line_cache {
     const sa *line = NULL;
     int valid = 0;
-    double cs = 0;                    /* cell size, 0 until the grid is set up */
+    int shift = 0;                    /* cells of 2^shift units */
     std::vector<limits> box;          /* per record */
     std::vector<unsigned> ver;        /* per record: version of its entries */
     std::vector<char> big;            /* per record: on the list of large records */
@@ -1279,9 +1279,10 @@ void mat_vec_line_touched(const sa *line, int from)
         lc.valid = from;
 }
 
-static long long cell_of(double v, double cs)
+/* The cell of a coordinate: floor(v / 2^shift). */
+static long long cell_of(long long v, int shift)
 {
-    return (long long)floor(v / cs);
+    return v >> shift;
 }
 
 static unsigned long long cell_key(long long cx, long long cy)
@@ -1331,28 +1332,29 @@ static size_t cell_take(line_cache &lc, unsigned long long key)
     return h;
 }
 
-/* The grid's cell size, from the input: four times its box's half
- * perimeter per edge (about twice the mean edge of a winding outline), at
- * most 8192 cells across.  The searches ask for the boxes of single
+/* The grid's cell size, from the input: eight times its box's half
+ * perimeter per edge (about four times the mean edge of a winding
+ * outline), at most 4096 cells across, rounded up to a power of two (cells
+ * are then found by shifts).  The searches ask for the boxes of single
  * edges, so the offset distance does not enter. */
-static double cell_size(const mat_vec_eng *eng)
+static int cell_shift(const mat_vec_eng *eng)
 {
     const mat_cont_struc *in = eng->in_poly;
-    double cs = 16;
+    double cs = 32;
     if (TOV_PTR_OK(in) && MAT_REC_TYPE(in) == MAT_CONT_TYPE_POLY && in->e.poly.nedge > 0) {
         const limits &b = MAT_POLY_LIM(in)->e.lim.limits;
         const double span = ((double)b.x_max - b.x_min) + ((double)b.y_max - b.y_min);
-        cs = fmax(cs, fmax(4 * span / in->e.poly.nedge, span / 8192));
+        cs = fmax(cs, fmax(8 * span / in->e.poly.nedge, span / 4096));
     }
-    return cs;
+    return (int)ceil(log2(cs));
 }
 
 static void line_register(line_cache &lc, int i)
 {
     const limits &b = lc.box[(size_t)i];
     const unsigned v = ++lc.ver[(size_t)i];
-    const long long cx0 = cell_of(b.x_min, lc.cs), cx1 = cell_of(b.x_max, lc.cs);
-    const long long cy0 = cell_of(b.y_min, lc.cs), cy1 = cell_of(b.y_max, lc.cs);
+    const long long cx0 = cell_of(b.x_min, lc.shift), cx1 = cell_of(b.x_max, lc.shift);
+    const long long cy0 = cell_of(b.y_min, lc.shift), cy1 = cell_of(b.y_max, lc.shift);
     lc.big[(size_t)i] = cx1 - cx0 >= MAT_VEC_CELL_SPAN || cy1 - cy0 >= MAT_VEC_CELL_SPAN;
     if (lc.big[(size_t)i]) {
         lc.large.push_back(i);
@@ -1379,7 +1381,7 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
         lc.valid = line->num;
     if (lc.valid == 0) {
         /* A new line (or one cut back to its start): a fresh grid. */
-        lc.cs = cell_size(eng);
+        lc.shift = cell_shift(eng);
         cells_reset(lc, 1024);
         lc.ent_rec.clear();
         lc.ent_ver.clear();
@@ -1420,8 +1422,8 @@ static void line_meeting(line_cache &lc, int num, const limits &eb)
                 lc.found.push_back(i);
         }
     };
-    const long long cx0 = cell_of((double)eb.x_min - 2, lc.cs), cx1 = cell_of((double)eb.x_max + 2, lc.cs);
-    const long long cy0 = cell_of((double)eb.y_min - 2, lc.cs), cy1 = cell_of((double)eb.y_max + 2, lc.cs);
+    const long long cx0 = cell_of((long long)eb.x_min - 2, lc.shift), cx1 = cell_of((long long)eb.x_max + 2, lc.shift);
+    const long long cy0 = cell_of((long long)eb.y_min - 2, lc.shift), cy1 = cell_of((long long)eb.y_max + 2, lc.shift);
     if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > MAT_VEC_CELL_SPAN * MAT_VEC_CELL_SPAN) {
         /* A large edge: every record's box. */
         for (int i = 0; i < num; i++)
