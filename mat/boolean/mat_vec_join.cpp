@@ -628,6 +628,22 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
         *P = Q;
 }
 
+/* Whether the directions of two segments differ by more than 0.995 pi
+ * (their angles th1, th2 with |1 - |th1 - th2| / pi| < 0.005).  The angles
+ * are taken only when the cosine of the turn is below -0.999 (a turn over
+ * 0.985 pi) or a segment has equal ends: otherwise the test fails whatever
+ * the rounding.  The plain mode always takes them. */
+static bool nearly_opposite(const mat_seg *a, const mat_seg *b)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double dot = ax * bx + ay * by, a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+    if (!mat_vec_plain_search_on() && a2 > 0 && b2 > 0 && (dot >= 0 || dot * dot < 0.998 * (a2 * b2)))
+        return false;
+    const double th1 = atan2(ay, ax), th2 = atan2(by, bx);
+    return fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -743,9 +759,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     res->first = *last;
     res->second = b;
     res->third = nw;
-    const double th1 = atan2((double)last->e.seg.pe.y - last->e.seg.ps.y, (double)last->e.seg.pe.x - last->e.seg.ps.x);
-    const double th2 = atan2((double)nw.e.seg.pe.y - nw.e.seg.ps.y, (double)nw.e.seg.pe.x - nw.e.seg.ps.x);
-    if (fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005) {
+    if (nearly_opposite(&last->e.seg, &nw.e.seg)) {
         mat_seg bo;
         if (mat__vec_offset_seg(&b.e.seg, distance, 1, &bo) == 0 &&
             pt_dist(bo.ps, last->e.seg.ps) > pt_dist(last->e.seg.pe, last->e.seg.ps)) {
