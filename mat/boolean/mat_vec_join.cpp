@@ -596,8 +596,11 @@ static const exact_line *exact_find(const mat_seg *s)
  * (left by a loop cut) prolonged far to its corner moves it the most. */
 static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
 {
-    const exact_line *la = exact_find(a), *lb = exact_find(b);
-    if (!la || !lb || la == lb)
+    const exact_line *la = exact_find(a);
+    if (!la)
+        return;
+    const exact_line *lb = exact_find(b);
+    if (!lb || la == lb)
         return;
     const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
     if (fabs(den) < 1e-9)
