@@ -1477,7 +1477,20 @@ static void line_meeting(line_cache &lc, int num, const limits &eb)
         }
         lc.large.resize(keep);
     }
-    std::sort(lc.found.begin(), lc.found.end(), [](int a, int b) { return a > b; });
+    /* Highest index first (the indices are distinct).  Most searches meet
+     * a few records: those are sorted in place. */
+    std::vector<int> &f = lc.found;
+    if (f.size() > 16) {
+        std::sort(f.begin(), f.end(), [](int a, int b) { return a > b; });
+        return;
+    }
+    for (size_t a = 1; a < f.size(); a++) {
+        const int v = f[a];
+        size_t b = a;
+        for (; b > 0 && f[b - 1] < v; b--)
+            f[b] = f[b - 1];
+        f[b] = v;
+    }
 }
 
 /* Whether the line's start s0 lies too far from the new edge (box eb) for
