@@ -1351,7 +1351,7 @@ static size_t cell_take(line_cache &lc, unsigned long long key)
 
 /* The grid's cell size, from the input: eight times its box's half
  * perimeter per edge (about four times the mean edge of a winding
- * outline), at most 4096 cells across, rounded up to a power of two (cells
+ * outline), at most 8192 cells across, rounded up to a power of two (cells
  * are then found by shifts).  The searches ask for the boxes of single
  * edges, so the offset distance does not enter. */
 static int cell_shift(const mat_vec_eng *eng)
@@ -1361,7 +1361,7 @@ static int cell_shift(const mat_vec_eng *eng)
     if (TOV_PTR_OK(in) && MAT_REC_TYPE(in) == MAT_CONT_TYPE_POLY && in->e.poly.nedge > 0) {
         const limits &b = MAT_POLY_LIM(in)->e.lim.limits;
         const double span = ((double)b.x_max - b.x_min) + ((double)b.y_max - b.y_min);
-        cs = fmax(cs, fmax(8 * span / in->e.poly.nedge, span / 4096));
+        cs = fmax(cs, fmax(8 * span / in->e.poly.nedge, span / 8192));
     }
     return (int)ceil(log2(cs));
 }
