@@ -152,7 +152,7 @@ int mat_cop_grid_edge(g_cont *g_cont, const local_edge *edge, int index, int op)
      * filing or dropping it leaves them right; the snap and the value
      * reset drop its blocks when the flag goes. */
     if (!mat_cop_moved(edge))
-        mat_cop_rays_touch(g_cont, &edge->limits);
+        mat_cop_rays_touch_edge(g_cont, index, &edge->limits);
     if (op == 0) {
         const dlimits *l = &edge->limits;
         const int xmin = mat_cop_cell_lo(l->x_min), ymin = mat_cop_cell_lo(l->y_min);
@@ -164,10 +164,12 @@ int mat_cop_grid_edge(g_cont *g_cont, const local_edge *edge, int index, int op)
             return ERR_ARG;
         }
         TOV_TRY(tov__2d_update(g_cont->index_id, xmin, ymin, xmax, ymax, index));
+        mat_cop_rays_filed(g_cont, index, 1);
         return 0;
     }
     if (op == 1) {
         TOV_TRY(tov__2d_remove(g_cont->index_id, index));
+        mat_cop_rays_filed(g_cont, index, 0);
         return 0;
     }
     TOV_CHECK(0, "op != op", ERR_ARG);

@@ -147,6 +147,26 @@ static int arc_test(const local_edge *e, double x, double y, dpt *bp, int *statu
     const double dy = y - pc->y;
     const bool level_s = fabs(ps->y - y) <= C, level_e = fabs(pe->y - y) <= C;
     const bool one_point = mat_cop_near(ps, pe); /* a full circle has one end */
+    /* A point within 1e-6 of the circle and within the sweep is on the
+     * arc, as the other tests of the engine take it.  Near the top or
+     * bottom of the circle the ray's crossings move fast with the
+     * radius, and the point may lie far beside them although on it. */
+    if (fabs(hypot(x - pc->x, dy) - r) <= C) {
+        const dpt q = {x, y};
+        int in = 0;
+        *status = mat__query_dpt_in_dcurve(&q, &e->curve, &in);
+        if (*status != 0)
+            return 0;
+        if (in != 0) {
+            if (mat_cop_near(&q, ps))
+                *bp = *ps;
+            else if (mat_cop_near(&q, pe))
+                *bp = *pe;
+            else
+                *bp = q;
+            return ON_BOUNDARY;
+        }
+    }
     double c1, c2;
     if (level_s && level_e && !one_point) {
         c1 = ps->x;
@@ -496,12 +516,14 @@ static int move_ends(const g_cont *g, local_edges_control *pool, int i, const dp
     }
     if (!changed)
         return 0;
+    const dlimits old_box = e1->limits;
     if (e1->type == MAT_CONT_TYPE_CURVE)
         TOV_TRY(mat_cop_arc_refresh(e1));
     else
         mat_cop_seg_values(e1);
-    mat_cop_rays_touch(g, &e1->limits);
-    mat_cop_rays_touch_point(g, p);
+    mat_cop_rays_touch_edge(g, i, &old_box);
+    mat_cop_rays_touch_edge(g, i, &e1->limits);
+    mat_cop_rays_touch_edge_point(g, i, p);
     return 0;
 }
 

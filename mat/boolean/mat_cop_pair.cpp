@@ -765,6 +765,24 @@ int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4],
 /* the pair and the pass                                                */
 /* ------------------------------------------------------------------ */
 
+/* An overlap splits only the edge that holds the other's ends; those ends
+ * lie on that edge's graph, so an end that the location had put inside or
+ * outside it becomes B, and through the split's note so do the other
+ * edges of its graph that end there (as a crossing at an edge's own end
+ * does). */
+static int mark_end_on_other(g_cont *g, int e, const dpt *p, local_edges_control *pool)
+{
+    const local_edge *edge = mat_cop_edge_at(pool, e);
+    int bv = MAT_COP_BV_BOUNDARY;
+    if (mat_cop_near(p, &edge->curve.ps))
+        bv = mat_cop_bv1(edge);
+    else if (mat_cop_near(p, &edge->curve.pe))
+        bv = mat_cop_bv2(edge);
+    if (bv != MAT_COP_BV_IN && bv != MAT_COP_BV_OUT)
+        return 0;
+    return mat_cop_split_edge(e, p, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, g);
+}
+
 int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
                            int *num_new_edges_p)
 {
@@ -796,6 +814,11 @@ int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *cro
         break;
     case MAT_COP_INT_STAGGER:
         TOV_CHECK(npoints == 2 || npoints == 4, "npoints == 2 || npoints == 4", ERR_ARG);
+        /* the ends first: a split may hand an end to the new piece */
+        for (int k = 0; k < npoints / 2; k++) {
+            TOV_TRY(mark_end_on_other(g_c2, e2, &points[k], pool));
+            TOV_TRY(mark_end_on_other(g_c1, e1, &points[npoints / 2 + k], pool));
+        }
         if (npoints == 2) {
             TOV_TRY(mat_cop_split_edge(e1, &points[0], angle, pool, new_edges, num_new_edges_p, g_c1));
             TOV_TRY(mat_cop_split_edge(e2, &points[1], angle, pool, nullptr, nullptr, g_c2));
@@ -806,6 +829,8 @@ int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *cro
         break;
     case MAT_COP_INT_IN_E2:
         TOV_CHECK(npoints == 1 || npoints == 2, "npoints != npoints", ERR_ARG);
+        for (int k = 0; k < npoints; k++)
+            TOV_TRY(mark_end_on_other(g_c1, e1, &points[k], pool));
         if (npoints == 1)
             TOV_TRY(mat_cop_split_edge(e2, &points[0], angle, pool, nullptr, nullptr, g_c2));
         else
@@ -813,6 +838,8 @@ int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *cro
         break;
     case MAT_COP_INT_IN_E1:
         TOV_CHECK(npoints == 1 || npoints == 2, "npoints != npoints", ERR_ARG);
+        for (int k = 0; k < npoints; k++)
+            TOV_TRY(mark_end_on_other(g_c2, e2, &points[k], pool));
         if (npoints == 1)
             TOV_TRY(mat_cop_split_edge(e1, &points[0], angle, pool, new_edges, num_new_edges_p, g_c1));
         else

@@ -149,7 +149,7 @@ int mat_cop_set_values(g_cont *g, int bv)
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         local_edge *e = mat_cop_edge_at(pool, i);
         if (mat_cop_moved(e))
-            mat_cop_rays_touch(g, &e->limits);
+            mat_cop_rays_touch_edge(g, i, &e->limits);
         mat_cop_set_bvs(e, bv);
         mat_cop_set_del(e, 0);
         mat_cop_set_moved(e, 0);

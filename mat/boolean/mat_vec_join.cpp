@@ -941,12 +941,6 @@ static bool loop_is_proper(const sa *loop)
     return !same;
 }
 
-/* The records handed to the polygon's append, which closes each edge on
- * the next one's start: a copy, so that the loop keeps its own.  Kept per
- * thread with its room, since a fresh block for a long loop costs a page
- * fault per page each time it is first written. */
-static thread_local std::vector<mat_cont_struc> mat_vec_poly_edges;
-
 int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
 {
     *poly_p = NULL;
@@ -954,11 +948,16 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     TOV_TRY(mat__poly_create(loop->num + 2, &poly));
     int st = 0;
     if (loop->num > 0) {
-        std::vector<mat_cont_struc> &edges = mat_vec_poly_edges;
-        if (edges.size() < (size_t)loop->num)
-            edges.resize((size_t)loop->num);
-        memcpy(edges.data(), loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
-        st = mat__poly_add_edges(&poly, edges.data(), loop->num);
+        /* The records handed to the polygon's append, which closes each
+         * edge on the next one's start: a copy, so that the loop keeps its
+         * own, in the thread's kept work array. */
+        mat_cont_struc *edges = mat_vec_edge_scratch(loop->num);
+        if (!TOV_PTR_OK(edges)) {
+            mat__poly_free(poly);
+            TOV_CHECK(0, "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+        }
+        memcpy(edges, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+        st = mat__poly_add_edges(&poly, edges, loop->num);
     } else {
         /* An empty loop: refused as the allocation or the append refuses it. */
         mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)loop->num * sizeof(mat_cont_struc));
@@ -1254,6 +1253,10 @@ static bool boxes_meet(const limits &a, const limits &b, int grow)
 struct line_cache {
     const sa *line = NULL;
     int valid = 0;
+    /* Records below `regd` have their entries (of their version, in the
+     * cells of their box, or on the large list) all in place: no search
+     * has met them while they were gone from the line. */
+    int regd = 0;
     int shift = 0;                    /* cells of 2^shift units */
     std::vector<limits> box;          /* per record */
     std::vector<unsigned> ver;        /* per record: version of its entries */
@@ -1267,6 +1270,11 @@ struct line_cache {
     std::vector<unsigned> ent_ver;
     std::vector<int> large;  /* records with large boxes (any version) */
     std::vector<int> found;  /* scratch: records met by one search */
+    /* The cell table before its last doubling, spread from here over the
+     * doubled one.  The two swap their storage, so that both keep their
+     * room for the next line of this thread. */
+    std::vector<unsigned long long> old_key;
+    std::vector<int> old_head;
 };
 
 static thread_local line_cache mat_vec_line_cache;
@@ -1327,8 +1335,8 @@ static void cells_reset(line_cache &lc, size_t slots)
 static size_t cell_take(line_cache &lc, unsigned long long key)
 {
     if (2 * (lc.slots_used + 1) > lc.slot_key.size()) {
-        std::vector<unsigned long long> keys;
-        std::vector<int> heads;
+        std::vector<unsigned long long> &keys = lc.old_key;
+        std::vector<int> &heads = lc.old_head;
         keys.swap(lc.slot_key);
         heads.swap(lc.slot_head);
         cells_reset(lc, keys.size() * 2);
@@ -1387,9 +1395,21 @@ static void line_register(line_cache &lc, int i)
         }
 }
 
+/* Whether boxes a and b lie in the same cells. */
+static bool same_cells(const line_cache &lc, const limits &a, const limits &b)
+{
+    const int s = lc.shift;
+    return cell_of(a.x_min, s) == cell_of(b.x_min, s) && cell_of(a.x_max, s) == cell_of(b.x_max, s) &&
+           cell_of(a.y_min, s) == cell_of(b.y_min, s) && cell_of(a.y_max, s) == cell_of(b.y_max, s);
+}
+
 static void line_cache_update(const mat_vec_eng *eng, const sa *line)
 {
     line_cache &lc = mat_vec_line_cache;
+    /* Records gone from the line may lose their entries to the next
+     * search: they are registered in full when they come back. */
+    if (lc.regd > line->num)
+        lc.regd = line->num;
     if (lc.line != line) {
         lc.line = line;
         lc.valid = 0;
@@ -1397,7 +1417,19 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
     if (lc.valid > line->num)
         lc.valid = line->num;
     if (lc.valid == 0) {
-        /* A new line (or one cut back to its start): a fresh grid. */
+        /* A new line (or one cut back to its start): a fresh grid.  The
+         * arrays take their room for the whole line at once (the line is
+         * reserved for about one record per input edge; a record lies in
+         * a few cells and is registered again after cuts), so that a long
+         * line does not copy them once per doubling. */
+        const size_t room = (size_t)(line->n_alloc > 0 ? line->n_alloc : 0);
+        lc.box.reserve(room);
+        lc.ver.reserve(room);
+        lc.big.reserve(room);
+        lc.stamp.reserve(room);
+        lc.ent_rec.reserve(12 * room);
+        lc.ent_ver.reserve(12 * room);
+        lc.ent_next.reserve(12 * room);
         lc.shift = cell_shift(eng);
         cells_reset(lc, 1024);
         lc.ent_rec.clear();
@@ -1408,6 +1440,7 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
         lc.big.assign((size_t)line->num, 0);
         lc.stamp.assign((size_t)line->num, 0u);
         lc.cur = 0;
+        lc.regd = 0;
     }
     if (lc.ver.size() < (size_t)line->num) {
         lc.ver.resize((size_t)line->num, 0u);
@@ -1416,10 +1449,17 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
     }
     lc.box.resize((size_t)line->num);
     for (int i = lc.valid; i < line->num; i++) {
-        lc.box[(size_t)i] = edge_box(&line->s[i]);
-        line_register(lc, i);
+        /* A record that changed within the cells of its entries (the last
+         * one, whose end each join moves, mostly does) keeps them: a search
+         * meets the same records through them. */
+        const limits nb = edge_box(&line->s[i]);
+        const bool keep = i < lc.regd && same_cells(lc, lc.box[(size_t)i], nb);
+        lc.box[(size_t)i] = nb;
+        if (!keep)
+            line_register(lc, i);
     }
     lc.valid = line->num;
+    lc.regd = line->num;
 }
 
 /* The records below `num` whose boxes meet eb (grown by 2), highest index

@@ -475,7 +475,7 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
 {
     *out = NULL;
     const int n = poly->e.poly.nedge;
-    mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)(n + 1) * sizeof(mat_cont_struc));
+    mat_cont_struc *edges = mat_vec_edge_scratch(n + 1);
     TOV_CHECK(TOV_PTR_OK(edges), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
     int k = 0;
     const mat_cont_struc *se = MAT_POLY_EDGE(poly, start);
@@ -501,7 +501,6 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     mat_cont_struc *s = NULL;
     if (st == 0)
         st = poly_from_edges(edges, k, 100, &s);
-    TOV_FREE(edges);
     TOV_TRY(st);
     MAT_POLY_SET_ISLAND(s, MAT_POLY_GET_ISLAND(poly));
     const int m = s->e.poly.nedge;
@@ -592,20 +591,60 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     TOV_CHECK(0, "top_connected", MAT_VEC_ERR_ARG);
 }
 
+/* The offset line's records, kept per thread with their room between
+ * calls: a fresh array for a long line costs a page fault per page, and
+ * clearing it a pass over all of them, on every call.  `busy` while a pass
+ * holds them; a pass that finds them busy takes an array of its own. */
+struct kept_line {
+    sa line = {0, 0, 0, NULL};
+    bool busy = false;
+    ~kept_line()
+    {
+        if (line.magic == SA_MAGIC)
+            mat_vec_sa_free(&line);
+    }
+};
+
+static thread_local kept_line mat_vec_kept_line;
+
 /* The working records of one pass of the line around the polygon. */
 struct line_pass {
     mat_cont_struc *s = NULL;
-    sa line = {0, 0, 0, NULL};
+    sa own = {0, 0, 0, NULL};
+    sa *line = &own;
+    bool kept = false;
     mat_vec_loops loops = {0, 0, NULL};
     ~line_pass()
     {
         if (s)
             mat__cont_free(s);
-        if (line.magic == SA_MAGIC)
-            mat_vec_sa_free(&line);
+        if (kept) {
+            mat_vec_kept_line.line.num = 0;
+            mat_vec_kept_line.busy = false;
+        }
+        if (own.magic == SA_MAGIC)
+            mat_vec_sa_free(&own);
         mat_vec_loops_free(&loops);
     }
 };
+
+/* An empty line with room for n_alloc records: the thread's kept array
+ * when it is free (grown when it is smaller), else a new one. */
+static int line_take(line_pass *ps, int n_alloc)
+{
+    kept_line &k = mat_vec_kept_line;
+    if (k.busy)
+        return mat_vec_sa_init(&ps->own, n_alloc);
+    if (k.line.magic == SA_MAGIC && k.line.n_alloc < n_alloc)
+        TOV_TRY(mat_vec_sa_free(&k.line));
+    if (k.line.magic != SA_MAGIC)
+        TOV_TRY(mat_vec_sa_init(&k.line, n_alloc));
+    k.line.num = 0;
+    k.busy = true;
+    ps->line = &k.line;
+    ps->kept = true;
+    return 0;
+}
 
 /* Offsets the prepared copy with the line started at edge `start`: joins,
  * loops, closing, assembly and the box check of an enlarged island.
@@ -617,9 +656,9 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
     line_pass ps;
     /* The line holds about one record per input edge (loops cut out):
      * reserved once, it is seldom copied while it grows. */
-    TOV_TRY(mat_vec_sa_init(&ps.line, copy->e.poly.nedge < INT_MAX - 100 ? copy->e.poly.nedge + 100 : 100));
+    TOV_TRY(line_take(&ps, copy->e.poly.nedge < INT_MAX - 100 ? copy->e.poly.nedge + 100 : 100));
     int first_ne = 1;
-    TOV_TRY(top_connect(copy, start, distance, &ps.line, &ps.s, &first_ne));
+    TOV_TRY(top_connect(copy, start, distance, ps.line, &ps.s, &first_ne));
     if (!ps.s)
         return 0;
     ps.loops.loops = (sa *)TOV_CALLOC(100, sizeof(sa));
@@ -629,7 +668,7 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
     mat_vec_eng eng;
     eng.in_poly = copy;
     eng.poly = ps.s;
-    eng.line = &ps.line;
+    eng.line = ps.line;
     eng.loops = &ps.loops;
     eng.distance = distance;
     eng.positive = distance > 0;
@@ -638,7 +677,7 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
     eng.round = round;
     eng.box = *box;
 
-    mat_vec_line_touched(&ps.line, 0);
+    mat_vec_line_touched(ps.line, 0);
     const int m = ps.s->e.poly.nedge;
     for (int ne = first_ne; ne < m; ne++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(ps.s, ne);
@@ -650,8 +689,8 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
         TOV_TRY(mat_vec_add_offset_edge(&eng, e, ne == m - 1, &off));
     }
     const double saved_len = mat_vec_corner_len;
-    if (!no_pre && ps.line.num > 1) {
-        const mat_cont_struc *le = MAT_POLY_EDGE(ps.s, m - 1), *lo = &ps.line.s[ps.line.num - 1];
+    if (!no_pre && ps.line->num > 1) {
+        const mat_cont_struc *le = MAT_POLY_EDGE(ps.s, m - 1), *lo = &ps.line->s[ps.line->num - 1];
         auto len_of = [](const mat_cont_struc *e) {
             return is_arc(e) ? pt_dist(e->e.curve.pe, e->e.curve.pc) : pt_dist(e->e.seg.ps, e->e.seg.pe);
         };

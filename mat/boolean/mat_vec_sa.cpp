@@ -7,6 +7,7 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_scratch.h"
 
 int mat_vec_sa_init(sa *sa, int n_alloc)
 {
@@ -27,9 +28,10 @@ int mat_vec_sa_realloc(sa *sa, int n_alloc)
     TOV_ASSERT(n_alloc>0, MAT_VEC_ERR_ARG);
     void *p = TOV_REALLOC(sa->s, (size_t)n_alloc * sizeof(mat_cont_struc));
     TOV_CHECK(TOV_PTR_OK(p), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    /* The added records are left as they come: records past num are never
+     * read before an append writes them, and clearing a long array would
+     * touch each of its pages once more. */
     sa->s = (mat_cont_struc *)p;
-    if (n_alloc > sa->n_alloc)
-        memset(sa->s + sa->n_alloc, 0, (size_t)(n_alloc - sa->n_alloc) * sizeof(mat_cont_struc));
     sa->n_alloc = n_alloc;
     if (sa->num > n_alloc)
         sa->num = n_alloc;
@@ -143,4 +145,29 @@ int mat_vec_loops_free(mat_vec_loops *loop)
     loop->num = 0;
     loop->n_alloc = 0;
     return status;
+}
+
+/* Kept per thread with its room: a fresh block for a long array costs a
+ * page fault per page each time it is first written. */
+static thread_local tov_scratch_block<mat_cont_struc> mat_vec_edges_kept;
+
+mat_cont_struc *mat_vec_edge_scratch(int n)
+{
+    tov_scratch_block<mat_cont_struc> &b = mat_vec_edges_kept;
+    if (n < 1)
+        n = 1;
+    if (b.p != NULL && b.cap >= n)
+        return b.p;
+    /* The old records need not move: the array is filled anew by each user. */
+    const long long cap = (long long)n + n / 4;
+    if (b.p != NULL)
+        tov__mem_free(b.p, 0, __FILE__, __LINE__);
+    b.p = NULL;
+    b.cap = 0;
+    void *p = tov__mem_malloc(tov_mem_isize(cap * (long long)sizeof(mat_cont_struc)), 0, __FILE__, __LINE__);
+    if (!TOV_PTR_OK(p))
+        return NULL;
+    b.p = (mat_cont_struc *)p;
+    b.cap = (int)cap;
+    return b.p;
 }

@@ -339,7 +339,13 @@ static int mat_trans_round_frame(dcurve *curve, double *r, bool foot_rule)
         *curve = saved;
         return st;
     }
-    mat_trans_dcurve_shift(curve, ox, oy);
+    /* Only the centre moves back: the ends shifted there and back may
+     * come out a few ulps off, and they are vertices shared with other
+     * edges. */
+    curve->pc.x += ox;
+    curve->pc.y += oy;
+    curve->ps = saved.ps;
+    curve->pe = saved.pe;
     *r = (rs + re) / 2.0;
     return 0;
 }

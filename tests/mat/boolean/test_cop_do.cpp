@@ -780,6 +780,77 @@ TEST_F(CopDo, CapBesideATangentSideNeedsNoRetry)
     }
 }
 
+/* Three traces of one width ending at one centre, two of them at 45
+ * degrees: their round ends have integer ends a third of a unit off the
+ * circle, and the union of the first two re-centres the shared cap by
+ * 2e-4.  The third trace's cap end lies on that arc, which is split there;
+ * the piece must end exactly at that vertex (re-centring an arc moves its
+ * centre, never its ends), or the graphs hold the vertex a few ulps apart
+ * and the location of the last end fails.  At its place (where an end
+ * shifted by that centre and back came out 7e-12 off), at the origin and
+ * at (2^28, -2^28); both precisions, GEOS's counts and area. */
+TEST_F(CopDo, ThreeEndsAboutOneCentreNeedNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{50800, 1727200}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x, y + 1524000, x, y, 110000, 0, 1),
+            line_op(x + 1422400, y + 1422400, x, y, 110000, 0, 1),
+            line_op(x - 1981200, y + 1981200, x, y, 110000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
+/* A trace whose side is tangent at the top of another trace's round end
+ * about the same centre, after a diagonal trace has cut that end two units
+ * left of its top: the snapping re-centres the rest of the cap by 2e-5
+ * sideways, so the top, on the circle to 1e-15, lies 2e-5 beside the
+ * point where a level ray touches it.  The location must still find the
+ * side's end on the arc, as the one-circle rule takes it, or it is inside
+ * and the side's first piece has no twin.  At its place, at the origin
+ * and at (2^28, -2^28); both precisions, GEOS's counts and area. */
+TEST_F(CopDo, TangentSideAtTheTopOfARecentredCapNeedsNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{254000, 1168400}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x, y, x, y - 2184400, 110000, 0, 1),
+            line_op(x + 1206435, y + 1384235, x - 1308035, y - 1130235, 47940, 0, 1),
+            line_op(x - 2082800, y, x, y, 110000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
+/* Two traces of one width along one line ending at one centre, the
+ * shorter one first, with a thin diagonal trace cutting their shared round
+ * end: the cut's integer vertices lie 1.4e-3 inside the circle, so the
+ * pieces of the first end are re-centred by up to 3e-3 and the second
+ * end's pieces, split at the same vertices, take the same centres.  The
+ * pairing then finds the first end's piece over the second one's (an
+ * overlap), which splits only the other graph: the piece's end, put
+ * inside by the location, must become a boundary vertex for every edge
+ * there, or the diagonal's side leaves the end inside without a crossing.
+ * At its place, at the origin and at (2^28, -2^28); both precisions,
+ * GEOS's counts and area. */
+TEST_F(CopDo, OverlappingRecentredEndsNeedNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{152400, 101600}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x + 1719851, y - 1719851, x - 1872251, y + 1872251, 30160, 0, 1),
+            line_op(x - 2895600, y + 254000, x + 203200, y + 254000, 60000, 0, 1),
+            line_op(x - 2692400, y, x, y, 90000, 0, 1),
+            line_op(x - 2895600, y, x, y, 90000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through

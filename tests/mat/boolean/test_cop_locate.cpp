@@ -457,7 +457,8 @@ std::vector<unsigned char> operation_bytes(const std::vector<cont_op> &layer, in
 /* The cache of far crossings answers every ray as the ray through the
  * whole index does (checked ray by ray), and whole operations give the
  * same bytes with and without it, with the start block's edges from its
- * kept list or from the index. */
+ * kept list or from the index, and with kept lists mended after changes
+ * or made again (each mended list checked against a list made again). */
 TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
 {
     std::mt19937_64 rng(4242);
@@ -465,7 +466,8 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     mat_cop_set_ray_cache_min(0);
     const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
     const long long supers = mat_cop_rays_supers_used(), listed = mat_cop_rays_start_lists_used();
-    const long long ordered = mat_cop_rays_ordered();
+    const long long ordered = mat_cop_rays_ordered(), mended = mat_cop_rays_lists_mended();
+    const long long mended_blocks = mat_cop_rays_blocks_mended();
     /* the last two lists are wide enough (37 blocks of columns) for rays to
      * cross whole super-blocks */
     for (int k = 0; k < lists + 2; k++) {
@@ -480,6 +482,13 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         int st_found = -1; /* the start block found in the index, not listed */
         mat_cop_set_ray_mode(MAT_COP_RAYS_FIND_START);
         const std::vector<unsigned char> found = operation_bytes(layer, &st_found);
+        /* start lists made again from the index after every change, and
+         * mended lists checked against such a list */
+        int st_dropped = -1, st_lists = -1;
+        mat_cop_set_ray_mode(MAT_COP_RAYS_DROP_LISTS);
+        const std::vector<unsigned char> dropped = operation_bytes(layer, &st_dropped);
+        mat_cop_set_ray_mode(MAT_COP_RAYS_CHECKED_LISTS);
+        const std::vector<unsigned char> lists_checked = operation_bytes(layer, &st_lists);
         mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
         ASSERT_EQ(st_whole, 0) << "list " << k;
         EXPECT_FALSE(whole.empty()) << "list " << k;
@@ -489,8 +498,16 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         EXPECT_EQ(checked, whole) << "list " << k;
         EXPECT_EQ(cached, whole) << "list " << k;
         EXPECT_EQ(found, whole) << "list " << k;
+        EXPECT_EQ(st_dropped, 0) << "list " << k;
+        EXPECT_EQ(st_lists, 0) << "list " << k;
+        EXPECT_EQ(dropped, whole) << "list " << k;
+        EXPECT_EQ(lists_checked, whole) << "list " << k;
         EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
     }
+    /* start lists and blocks' heights were mended from their changed
+     * edges, not made again */
+    EXPECT_GT(mat_cop_rays_lists_mended(), mended + 5 * lists);
+    EXPECT_GT(mat_cop_rays_blocks_mended(), mended_blocks + 5 * lists);
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);

@@ -845,6 +845,46 @@ TEST_F(VecOffset, BoxedCrossingSearchMatchesPlainScan)
     }
 }
 
+/* The line, the crossing search's grid and the edge work array keep their
+ * room per thread from one call to the next: an offset gives the same
+ * status, records and bytes whatever ran before it (longer and shorter
+ * outlines, growing and shrinking, in one order and then the other). */
+TEST_F(VecOffset, KeptWorkArraysLeaveNoTrace)
+{
+    std::mt19937 rng(20261218);
+    struct Case {
+        mat_cont_struc *poly;
+        double d;
+    };
+    std::vector<Case> cases;
+    const int sizes[] = {60, 900, 200, 1500, 40};
+    for (int k = 0; k < 5; k++) {
+        mat_cont_struc *poly = crenellated(rng, sizes[k], 1000 + (int)(rng() % 4000));
+        ASSERT_TRUE(poly) << k;
+        cases.push_back({poly, (k % 2 ? -1.0 : 1.0) * (600 + 700 * k)});
+    }
+    std::vector<point> pts = random_star(rng, 9, 20000, 200000, 20);
+    cases.push_back({off_poly_pts(pts), 2500});
+    std::reverse(pts.begin(), pts.end());
+    cases.push_back({off_poly_pts(pts), -2500});
+    std::vector<OffsetRun> first;
+    for (const Case &c : cases)
+        first.push_back(offset_run(c.poly, c.d, false));
+    for (size_t k = cases.size(); k-- > 0;) {
+        SCOPED_TRACE("case " + std::to_string(k));
+        const OffsetRun again = offset_run(cases[k].poly, cases[k].d, false);
+        EXPECT_EQ(again.status, first[k].status);
+        EXPECT_EQ(again.checks, first[k].checks);
+        ASSERT_EQ(again.recs.size(), first[k].recs.size());
+        EXPECT_FALSE(again.recs.empty());
+        if (!again.recs.empty()) {
+            EXPECT_EQ(memcmp(again.recs.data(), first[k].recs.data(), again.recs.size() * sizeof(mat_cont_struc)), 0);
+        }
+    }
+    for (const Case &c : cases)
+        mat__cont_free(c.poly);
+}
+
 /* Loops are screened by their nearest edge pairs before their polygons are
  * built and measured, and the crossing search meets the line's records
  * through a grid: on outlines long enough for the input's grid (notched

@@ -293,6 +293,40 @@ TEST(TransRound, PerturbedArcsBecomeRound)
     }
 }
 
+/* Re-centring moves the centre only: ends with fractions about a centre
+ * off the integers (as splits and earlier moves leave them) come back
+ * bit for bit, for they are vertices that other edges share. */
+TEST(TransRound, EndsStayBitForBit)
+{
+    test_rng rng(4321);
+    int moved = 0;
+    for (int rule = 0; rule < 2; rule++) {
+        for (int i = 0; i < 10000; i++) {
+            const double radius = (double)rng.range(10, 50000000);
+            const double cx = (double)rng.range(-300000000, 300000000) + rng.unit();
+            const double cy = (double)rng.range(-300000000, 300000000) + rng.unit();
+            const double as = rng.unit() * 2 * M_PI, ae = rng.unit() * 2 * M_PI;
+            const double off = (double)rng.range(-2000, 2000) * 1e-4;
+            dcurve c = make_dcurve(0, 0, 0, 0, cx + off, cy - off, (int)(rng.next() & 1));
+            c.ps = {cx + radius * cos(as), cy + radius * sin(as)};
+            c.pe = {std::round(cx + radius * cos(ae)), std::round(cy + radius * sin(ae))};
+            if (dist(c.ps, c.pe) < 2.0)
+                continue;
+            const dcurve before = c;
+            double r = 0;
+            const int st = rule ? mat__trans_dcurve_recenter_axis(&c, &r) : mat__trans_dcurve_round(&c, &r);
+            ASSERT_EQ(st, 0) << rule << " " << i;
+            moved += c.pc.x != before.pc.x || c.pc.y != before.pc.y;
+            ASSERT_EQ(c.ps.x, before.ps.x) << rule << " " << i;
+            ASSERT_EQ(c.ps.y, before.ps.y) << rule << " " << i;
+            ASSERT_EQ(c.pe.x, before.pe.x) << rule << " " << i;
+            ASSERT_EQ(c.pe.y, before.pe.y) << rule << " " << i;
+            ASSERT_LT(fabs(dist(c.ps, c.pc) - dist(c.pe, c.pc)), 1e-5) << rule << " " << i;
+        }
+    }
+    EXPECT_GT(moved, 10000);
+}
+
 TEST(TransRound, FailureLeavesTheArc)
 {
     /* Ends too far out for the doubles to agree within 1e-5. */
