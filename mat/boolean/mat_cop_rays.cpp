@@ -383,6 +383,17 @@ void settle_pending(int *p, int *num)
     *num = kept;
 }
 
+/* Edge i of the pool when it is still filed in the result graph's index
+ * (a pending edge may have been dropped since its change); else null. */
+const local_edge *filed_edge(int i)
+{
+    ray_cache &c = cache;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    if (i < 0 || i >= *pool->num_alloc || i >= c.alloc_member || !c.member[i])
+        return nullptr;
+    return mat_cop_edge_at(pool, i);
+}
+
 /* Mends the valid heights of block k (row, block) from its pending edges,
  * as mend_starts mends a start list: the fill takes the filed edges that
  * heights_keep takes (their stored boxes meet the block's query), and
@@ -402,8 +413,6 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     const int *pend = k->hpending;
     k->num_hpending = 0;
     k->valid = 0;
-    local_edges_control *pool = &mat_cop_eng()->pool;
-    const int alloc_local_edges = *pool->num_alloc;
     /* the heights and arc ends of the unchanged edges, in their order */
     int kept_hs = 0;
     for (int j = 0; j < k->num_ys; j++)
@@ -417,10 +426,8 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     int num_hs = 0, num_as = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
-        if (i < 0 || i >= alloc_local_edges || i >= c.alloc_member || !c.member[i])
-            continue;
-        const local_edge *e = mat_cop_edge_at(pool, i);
-        if (heights_keep(e, row, block) &&
+        const local_edge *e = filed_edge(i);
+        if (e && heights_keep(e, row, block) &&
             !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &c.work_merge, &num_as, &c.alloc_work_merge))
             return;
     }
@@ -587,8 +594,6 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     settle_pending(pend, &num_pend);
     k->num_pending = 0;
     k->starts_valid = 0;
-    local_edges_control *pool = &mat_cop_eng()->pool;
-    const int alloc_local_edges = *pool->num_alloc;
     /* the entries of unchanged edges, in their order */
     int kept = 0;
     for (int j = 0; j < k->num_starts; j++)
@@ -601,10 +606,8 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     int num = kept;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
-        if (i < 0 || i >= alloc_local_edges || i >= c.alloc_member || !c.member[i])
-            continue;
-        const local_edge *e = mat_cop_edge_at(pool, i);
-        if (start_keeps(e, b))
+        const local_edge *e = filed_edge(i);
+        if (e && start_keeps(e, b))
             k->starts[num++] = {e->limits.x_max, i};
     }
     if (num > kept) {
