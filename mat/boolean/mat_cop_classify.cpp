@@ -143,12 +143,14 @@ static int ends_near(g_cont *g, const dpt *ref, const dpt *target, bool move)
         mat_cop_touch_edge(g, pool, i);
         if (!move)
             return 0;
+        const dlimits old_box = e->limits;
         if (e->type == MAT_CONT_TYPE_CURVE)
             TOV_TRY(mat_cop_arc_refresh(e));
         else
             mat_cop_seg_values(e);
-        mat_cop_rays_touch(g, &e->limits);
-        mat_cop_rays_touch_point(g, &r);
+        mat_cop_rays_touch_edge(g, i, &old_box);
+        mat_cop_rays_touch_edge(g, i, &e->limits);
+        mat_cop_rays_touch_edge_point(g, i, &r);
         if (far_move && g->index_id >= 0)
             TOV_TRY(mat_cop_grid_edge(g, e, i, 0));
         return 0;

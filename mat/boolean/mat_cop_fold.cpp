@@ -23,6 +23,7 @@ int mat_cop_fold_start(const cont_op *first, const cop_setup *setup)
     eng->cp_array_num = 0;
     eng->ce_array_num = 0;
     g_cont *g_c1 = &eng->g_c1;
+    eng->index_changes++;
     if (setup->grid) {
         if (g_c1->index_id < 0) {
             int id = -1;

@@ -131,8 +131,10 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
     const int last = g_cont->last;
     TOV_CHECK(last >= 0 && last < *local_edges_control->num_alloc,
               "last >= 0 && last < *(local_edges_control->num_alloc)", ERR_ARG);
-    if (g_cont->index_id >= 0)
+    if (g_cont->index_id >= 0) {
+        mat_cop_eng()->index_changes++;
         TOV_TRY(tov__2d_clear(g_cont->index_id));
+    }
     local_edge *edges = *pool->local_edges;
     edges[last].next = *pool->free_local_edges;
     *pool->free_local_edges = g_cont->first;
@@ -148,11 +150,12 @@ int mat_cop_clear_graph(g_cont *g_cont, local_edges_control *pool)
 int mat_cop_grid_edge(g_cont *g_cont, const local_edge *edge, int index, int op)
 {
     TOV_CHECK(g_cont->index_id >= 0, "cont->index_id >= 0", ERR_ARG);
+    mat_cop_eng()->index_changes++;
     /* A moved edge is counted by no cached block (the blocks skip it), so
      * filing or dropping it leaves them right; the snap and the value
      * reset drop its blocks when the flag goes. */
     if (!mat_cop_moved(edge))
-        mat_cop_rays_touch(g_cont, &edge->limits);
+        mat_cop_rays_touch_edge(g_cont, index, &edge->limits);
     if (op == 0) {
         const dlimits *l = &edge->limits;
         const int xmin = mat_cop_cell_lo(l->x_min), ymin = mat_cop_cell_lo(l->y_min);
@@ -164,10 +167,12 @@ int mat_cop_grid_edge(g_cont *g_cont, const local_edge *edge, int index, int op)
             return ERR_ARG;
         }
         TOV_TRY(tov__2d_update(g_cont->index_id, xmin, ymin, xmax, ymax, index));
+        mat_cop_rays_filed(g_cont, index, 1);
         return 0;
     }
     if (op == 1) {
         TOV_TRY(tov__2d_remove(g_cont->index_id, index));
+        mat_cop_rays_filed(g_cont, index, 0);
         return 0;
     }
     TOV_CHECK(0, "op != op", ERR_ARG);
@@ -407,6 +412,10 @@ struct engine_holder {
         }
         if (eng.cls_ready)
             tov__sort_ind_list_destruct(&eng.cls_hits);
+        if (eng.box_ready)
+            tov__sort_ind_list_destruct(&eng.box_hits);
+        if (eng.box_far != nullptr)
+            TOV_FREE(eng.box_far);
         if (eng.cp_array != nullptr)
             TOV_FREE(eng.cp_array);
         if (eng.ce_array != nullptr)
@@ -432,10 +441,31 @@ int mat_cop_engine_init(void)
     if (eng->ready)
         return 0;
     TOV_TRY(mat__int_construct(&eng->ip, 2));
-    const int st = tov__sort_ind_list_construct(&eng->hits, 1000, 1000);
+    int st = tov__sort_ind_list_construct(&eng->hits, 1000, 1000);
     if (st != 0) {
         mat__int_destruct(&eng->ip);
         return TOV_TRACED(st);
+    }
+    /* the location pass's kept hits and their flags (mat_cop_box_walk.h):
+     * made with the engine, so that later calls add no blocks */
+    if (!eng->box_ready) {
+        st = tov__sort_ind_list_construct(&eng->box_hits, 1000, 1000);
+        if (st == 0) {
+            eng->box_far = (unsigned char *)TOV_MALLOC(1000);
+            if (!TOV_PTR_OK(eng->box_far)) {
+                eng->box_far = nullptr;
+                tov__sort_ind_list_destruct(&eng->box_hits);
+                tov__log_assert("((unsigned int)(_new_buf) > 1000)", __FILE__, __LINE__);
+                st = ERR_MEM;
+            }
+        }
+        if (st != 0) {
+            tov__sort_ind_list_destruct(&eng->hits);
+            mat__int_destruct(&eng->ip);
+            return TOV_TRACED(st);
+        }
+        eng->box_far_alloc = 1000;
+        eng->box_ready = 1;
     }
     const int index_id = eng->g_c1.index_id;
     mat_cop_graph_init(&eng->g_c1);

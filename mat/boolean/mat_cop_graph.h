@@ -149,6 +149,20 @@ typedef struct mat_cop_state {
     int alloc_end_splits;
     int end_split_on;
     mat_cop_stats stats;
+    /* Changes made to box indexes through the engine (edges filed or
+     * dropped, indexes cleared): a find repeated while the count stands
+     * gives the same hits in the same order. */
+    long long index_changes;
+    /* The result edges the location pass found in an operand's box, kept
+     * for the intersection pass of the same step (mat_cop_box_walk.h). */
+    ind_list box_hits;
+    int box_ready;
+    unsigned char *box_far; /* per hit: the edge lies beside the operand's reach */
+    int box_far_alloc;
+    int box_valid;          /* kept hits waiting for the intersection pass */
+    int box_index_id;
+    int box_cells[4];
+    long long box_changes;
 } mat_cop_state;
 
 /* This thread's engine state. */

@@ -17,6 +17,7 @@
  */
 #include <math.h>
 
+#include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "mat/boolean/mat_cop_reach.h"
@@ -516,12 +517,14 @@ static int move_ends(const g_cont *g, local_edges_control *pool, int i, const dp
     }
     if (!changed)
         return 0;
+    const dlimits old_box = e1->limits;
     if (e1->type == MAT_CONT_TYPE_CURVE)
         TOV_TRY(mat_cop_arc_refresh(e1));
     else
         mat_cop_seg_values(e1);
-    mat_cop_rays_touch(g, &e1->limits);
-    mat_cop_rays_touch_point(g, p);
+    mat_cop_rays_touch_edge(g, i, &old_box);
+    mat_cop_rays_touch_edge(g, i, &e1->limits);
+    mat_cop_rays_touch_edge_point(g, i, p);
     return 0;
 }
 
@@ -591,23 +594,89 @@ static bool chord_end_on(const local_edge *e, const dpt *p, const local_edge *wi
            fabs(hypot(other->x - with->curve.pc.x, other->y - with->curve.pc.y) - r) <= near_end;
 }
 
-/* Whether graph a has an arc ending exactly at p on one circle with arc
+/* Whether edge e is an arc ending exactly at p on one circle with arc
  * `with` (any arc when `with` is null), or a short chord of that circle
- * (chord_end_on).  The walk over a's chain runs only for the rare points
- * that lie on such an arc of the other graph, or over a graph without a
- * box index (the location walk may hold the hit list). */
-static bool arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
+ * ending at p (chord_end_on). */
+static bool ends_arc_at(const local_edge *e, const dpt *p, const local_edge *with)
+{
+    if (e->type == MAT_CONT_TYPE_CURVE && (mat_cop_same(&e->curve.ps, p) || mat_cop_same(&e->curve.pe, p)) &&
+        (with == nullptr || mat_cop_one_circle(e, with)))
+        return true;
+    return chord_end_on(e, p, with);
+}
+
+/* Box-index margin of arc_end_of's find: an edge's stored cells cover its
+ * box when it was filed, and the ends moved since (onto a boundary point,
+ * by far less than a unit) stay well within this. */
+static const double ARC_END_MARGIN = 64.0;
+
+static thread_local long long arc_ends_indexed = 0, arc_end_mismatches = 0;
+long long mat_cop_arc_ends_indexed(void)
+{
+    return arc_ends_indexed;
+}
+long long mat_cop_arc_end_mismatches(void)
+{
+    return arc_end_mismatches;
+}
+
+/* The same answer from the box index of a: every edge ending at p has a
+ * stored box meeting p's cells.  The classification's hit list serves as
+ * scratch: it is not in use while vertices are located.  Statuses: the
+ * list's construction and the find's. */
+static int indexed_arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, bool *found)
+{
+    *found = false;
+    mat_cop_state *eng = mat_cop_eng();
+    if (!eng->cls_ready) {
+        TOV_TRY(tov__sort_ind_list_construct(&eng->cls_hits, 1000, 1000));
+        eng->cls_ready = 1;
+    }
+    ind_list *hits = &eng->cls_hits;
+    TOV_TRY(tov_2d_find_unordered(a->index_id, mat_cop_cell_lo(p->x - ARC_END_MARGIN),
+                                  mat_cop_cell_lo(p->y - ARC_END_MARGIN), mat_cop_cell_hi(p->x + ARC_END_MARGIN),
+                                  mat_cop_cell_hi(p->y + ARC_END_MARGIN), hits));
+    const local_edges_control *pool = &eng->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    for (int h = 0; h < hits->num; h++) {
+        const int i = hits->ind[h];
+        TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+        if (ends_arc_at(mat_cop_edge_at(pool, i), p, with)) {
+            arc_ends_indexed++;
+            *found = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+/* The answer of arc_end_of from a walk over a's whole chain. */
+static bool walked_arc_end_of(const dpt *p, const g_cont *a, const local_edge *with)
 {
     const local_edges_control *pool = &mat_cop_eng()->pool;
-    for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
-        const local_edge *e = mat_cop_edge_at(pool, i);
-        if (e->type == MAT_CONT_TYPE_CURVE && (mat_cop_same(&e->curve.ps, p) || mat_cop_same(&e->curve.pe, p)) &&
-            (with == nullptr || mat_cop_one_circle(e, with)))
+    for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next)
+        if (ends_arc_at(mat_cop_edge_at(pool, i), p, with))
             return true;
-        if (chord_end_on(e, p, with))
-            return true;
-    }
     return false;
+}
+
+/* Whether graph a has an arc ending exactly at p on one circle with arc
+ * `with` (any arc when `with` is null), or a short chord of that circle
+ * (chord_end_on), in *found.  A graph with a box index (the result) is
+ * asked through it; the walk over a's chain (the reference mode of the
+ * reach, and a graph without an index) runs only for the rare points that
+ * lie on such an arc of the other graph.  Statuses: indexed_arc_end_of's. */
+static int arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, bool *found)
+{
+    const int mode = mat_cop_reach_literal();
+    if (a->index_id >= 0 && mode != 1) {
+        TOV_TRY(indexed_arc_end_of(p, a, with, found));
+        if (mode == 2 && *found != walked_arc_end_of(p, a, with))
+            arc_end_mismatches++;
+        return 0;
+    }
+    *found = walked_arc_end_of(p, a, with);
+    return 0;
 }
 
 /* An end p of an arc of graph a against the arcs of b on one circle with
@@ -642,7 +711,11 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
             return 0;
         int code = 0;
         TOV_TRY(mat__query_dpt_on_dcurve(p, &e->curve, near_end, &code));
-        if (code == 0 || !arc_end_of(p, a, e))
+        if (code == 0)
+            return 0;
+        bool arc_end = false;
+        TOV_TRY(arc_end_of(p, a, e, &arc_end));
+        if (!arc_end)
             return 0;
         *done = true;
         const dpt *ends[2] = {&e->curve.ps, &e->curve.pe};
@@ -665,7 +738,10 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
     if (b->index_id >= 0) {
         /* a small graph without an index (an operand) is walked first:
          * most of its vertices end no arc, and they need no search of b */
-        if (a->index_id < 0 && a->num <= 64 && !arc_end_of(p, a, nullptr))
+        bool arc_end = true;
+        if (a->index_id < 0 && a->num <= 64)
+            TOV_TRY(arc_end_of(p, a, nullptr, &arc_end));
+        if (!arc_end)
             return 0;
         /* the location walk holds the hit list only while b has no index */
         ind_list *hits = &eng->hits;
@@ -795,17 +871,25 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     /* The walk uses the engine's hit list only while b, located against,
      * does not need it. */
     if (a->index_id >= 0 && b->index_id < 0) {
-        ind_list *hits = &eng->hits;
+        /* the hits are kept for the intersection pass of this step, with
+         * the edges left beside b's reach (mat_cop_box_walk.h) */
         const dlimits *l = &b->limits;
-        TOV_TRY(tov__2d_find(a->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
-                             mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
+        const int cells[4] = {mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min), mat_cop_cell_hi(l->x_max),
+                              mat_cop_cell_hi(l->y_max)};
+        ind_list *hits = nullptr;
+        TOV_TRY(mat_cop_box_walk_list(&hits));
+        TOV_TRY(tov__2d_find(a->index_id, cells[0], cells[1], cells[2], cells[3], 0, hits));
+        TOV_TRY(mat_cop_box_walk_found(a, cells, &reach));
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
             mat_cop_prefetch_hit(pool, hits, h);
             TOV_TRY(visit(a, b, pool, i, prev, which));
+            const dlimits *le = &mat_cop_edge_at(pool, i)->limits;
+            mat_cop_box_walk_far(h, reach.k > 0 && mat_cop_dlimits_meet(le, l) && mat_cop_reach_far_box(&reach, le));
             prev = i;
         }
+        mat_cop_box_walk_done();
     } else {
         for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);

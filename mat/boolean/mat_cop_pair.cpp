@@ -18,6 +18,7 @@
  */
 #include <math.h>
 
+#include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_reach.h"
 #include "mat/boolean/mat_cop_slabs.h"
@@ -975,10 +976,17 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
 
     const bool indexed = g_c1->index_id >= 0;
     ind_list *hits = &eng->hits;
+    /* the location pass's hits when still valid, with its edges left
+     * beside the reach (mat_cop_box_walk.h) */
+    const unsigned char *far = nullptr;
+    int num_far = 0;
+    mat_cop_reach kept_reach;
+    kept_reach.k = 0;
     if (indexed) {
         const dlimits *l = &g_c2->limits;
-        TOV_TRY(tov__2d_find(g_c1->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
-                             mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
+        const int cells[4] = {mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min), mat_cop_cell_hi(l->x_max),
+                              mat_cop_cell_hi(l->y_max)};
+        TOV_TRY(mat_cop_box_walk_take(g_c1, cells, &far, &num_far, &kept_reach));
     }
     /* A crossing found at a vertex that the location had put a hair
      * inside or outside the other graph makes that vertex B for the edge
@@ -1001,11 +1009,22 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
     /* an e1 far from every edge of g_c2 meets none of them */
     mat_cop_reach reach;
     reach.k = 0;
-    if ((long long)g_c2->num <= 8LL * g_c1->num)
-        mat_cop_reach_build(&reach, g_c2, pool);
+    if ((long long)g_c2->num <= 8LL * g_c1->num) {
+        if (kept_reach.k > 0)
+            reach = kept_reach; /* built by the location pass of this step */
+        else
+            mat_cop_reach_build(&reach, g_c2, pool);
+    }
     int h = 0;
     int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
     while (e1 != -1) {
+        if (indexed && h < num_far && reach.k > 0 && far[h]) {
+            /* beside the reach when located, and not changed since */
+            mat_cop_count_reach_skip();
+            h++;
+            e1 = h < hits->num ? hits->ind[h] : -1;
+            continue;
+        }
         if (indexed)
             mat_cop_prefetch_hit(pool, hits, h);
         const dlimits *l1 = &mat_cop_edge_at(pool, e1)->limits;

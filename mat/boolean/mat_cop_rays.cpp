@@ -36,12 +36,22 @@ struct ray_block {
     int valid;
     int num_ys, alloc_ys;
     double *ys; /* end heights, ascending */
+    /* blocks only: the edge of each height (heights by height, then edge),
+     * and the edges changed since the heights were made */
+    int alloc_y_edges;
+    int *y_edges;
+    int num_hpending, alloc_hpending;
+    int *hpending;
     int num_arcs, alloc_arcs;
     arc_end *arcs; /* arc ends, by height */
     /* blocks only: the edges a ray starting in the block may meet */
     int starts_valid;
     int num_starts, alloc_starts;
     mat_cop_ray_start *starts; /* by x_max descending, then edge */
+    /* edges changed since the start list was made (it is mended from them
+     * before its next use) */
+    int num_pending, alloc_pending;
+    int *pending;
 };
 
 /* Blocks per row: every block of the 16-bit cell range. */
@@ -64,6 +74,8 @@ struct ray_cache {
     long long supers = 0; /* super-blocks those rays crossed */
     long long listed = 0; /* rays whose start block came from its list */
     long long ordered = 0; /* rays on several boundary edges answered without the whole ray */
+    long long mended = 0; /* start lists mended from their changed edges */
+    long long mended_heights = 0; /* blocks' heights mended from their changed edges */
     bool broken = false; /* memory ran out: whole rays until freed */
     ray_block *blocks = nullptr;
     int num_blocks = 0, alloc_blocks = 0;
@@ -76,6 +88,22 @@ struct ray_cache {
     int alloc_work_ys = 0;
     arc_end *work_arcs = nullptr;
     int alloc_work_arcs = 0;
+    mat_cop_ray_start *work_starts = nullptr; /* work space of the start lists' mends */
+    int alloc_work_starts = 0;
+    arc_end *work_hs = nullptr; /* heights with their edges, while a block is made */
+    int alloc_work_hs = 0;
+    arc_end *work_merge = nullptr; /* work space of the blocks' mends */
+    int alloc_work_merge = 0;
+    /* Per pool edge: 1 while it is filed in the result graph's index.  Kept
+     * from the cache's first block on (members_ok); blocks and lists are
+     * mended only then, and dropped otherwise. */
+    unsigned char *member = nullptr;
+    int alloc_member = 0;
+    /* per pool edge (as member): the mend that last settled it, so that a
+     * mend tells its changed edges in one look-up */
+    unsigned *mark = nullptr;
+    unsigned mark_epoch = 0;
+    bool members_ok = false;
 
     ~ray_cache() { release(); }
 
@@ -88,6 +116,12 @@ struct ray_cache {
                 TOV_FREE(blocks[i].arcs);
             if (blocks[i].starts != nullptr)
                 TOV_FREE(blocks[i].starts);
+            if (blocks[i].pending != nullptr)
+                TOV_FREE(blocks[i].pending);
+            if (blocks[i].y_edges != nullptr)
+                TOV_FREE(blocks[i].y_edges);
+            if (blocks[i].hpending != nullptr)
+                TOV_FREE(blocks[i].hpending);
         }
         for (int i = 0; i < num_rows; i++)
             TOV_FREE(row_tables[i]);
@@ -99,9 +133,26 @@ struct ray_cache {
             TOV_FREE(work_ys);
         if (work_arcs != nullptr)
             TOV_FREE(work_arcs);
+        if (work_starts != nullptr)
+            TOV_FREE(work_starts);
+        if (work_hs != nullptr)
+            TOV_FREE(work_hs);
+        if (work_merge != nullptr)
+            TOV_FREE(work_merge);
+        work_hs = work_merge = nullptr;
+        alloc_work_hs = alloc_work_merge = 0;
+        if (member != nullptr)
+            TOV_FREE(member);
+        if (mark != nullptr)
+            TOV_FREE(mark);
+        mark = nullptr;
+        mark_epoch = 0;
         work_ys = nullptr;
         work_arcs = nullptr;
-        alloc_work_ys = alloc_work_arcs = 0;
+        work_starts = nullptr;
+        member = nullptr;
+        alloc_work_ys = alloc_work_arcs = alloc_work_starts = alloc_member = 0;
+        members_ok = false;
         if (row_dir != nullptr)
             TOV_FREE(row_dir);
         blocks = nullptr;
@@ -200,6 +251,51 @@ template <typename T> bool reserve(T **arr, int *alloc, int need)
     return true;
 }
 
+/* True when edge e's heights belong in block (row, block): it starts in
+ * the block and its box, widened by a unit as the index widens it, meets
+ * the row.  An edge beyond that lies wholly more than a unit above or
+ * below every ray of the row (row_of truncates toward zero, so rays of
+ * row 0 reach a unit below it): both its ends count, or neither, and no
+ * end is level with a ray, so it adds nothing to any ray's parity. */
+inline bool heights_keep(const local_edge *e, int row, int block)
+{
+    return !mat_cop_moved(e) && home_block(e) == block && mat_cop_cell_lo(e->limits.y_min) <= row &&
+           mat_cop_cell_hi(e->limits.y_max) >= row;
+}
+
+/* Appends the heights of edge i (and its arc ends) to hs and as. */
+bool add_heights(const local_edge *e, int i, arc_end **hs, int *num_hs, int *alloc_hs, arc_end **as, int *num_as,
+                 int *alloc_as)
+{
+    if (!reserve(hs, alloc_hs, *num_hs + 2))
+        return false;
+    if (e->type != MAT_CONT_TYPE_CURVE) {
+        (*hs)[(*num_hs)++] = {e->limits.y_min, i};
+        (*hs)[(*num_hs)++] = {e->limits.y_max, i};
+        return true;
+    }
+    (*hs)[(*num_hs)++] = {e->curve.ps.y, i};
+    (*hs)[(*num_hs)++] = {e->curve.pe.y, i};
+    if (!reserve(as, alloc_as, *num_as + 2))
+        return false;
+    (*as)[(*num_as)++] = {e->curve.ps.y, i};
+    (*as)[(*num_as)++] = {e->curve.pe.y, i};
+    return true;
+}
+
+/* Stores the heights hs (sorted, num of them) as block k's heights. */
+bool store_heights(ray_block *k, const arc_end *hs, int num)
+{
+    if (!reserve(&k->ys, &k->alloc_ys, num) || !reserve(&k->y_edges, &k->alloc_y_edges, num))
+        return false;
+    for (int j = 0; j < num; j++) {
+        k->ys[j] = hs[j].y;
+        k->y_edges[j] = hs[j].edge;
+    }
+    k->num_ys = num;
+    return true;
+}
+
 /* Fills block k (row, block) from the index of g.  *ok false when memory
  * ran out. */
 int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
@@ -221,42 +317,172 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
         *ok = false;
         return 0;
     }
-    /* the row's heights, widened as the rays' rows are */
-    const double lo = (double)row * 65536.0 - 1.0 - MARGIN, hi = (double)(row + 1) * 65536.0 + 1.0 + MARGIN;
     local_edges_control *pool = &mat_cop_eng()->pool;
     const int alloc_local_edges = *pool->num_alloc;
+    ray_cache &c = cache;
+    int num_hs = 0;
     k->num_ys = 0;
     k->num_arcs = 0;
+    k->num_hpending = 0;
     for (int h = 0; h < cache.hits.num; h++) {
         const int i = cache.hits.ind[h];
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", MAT_COP_ERR_ARG);
         mat_cop_prefetch_hit(pool, &cache.hits, h);
         const local_edge *e = mat_cop_edge_at(pool, i);
-        if (mat_cop_moved(e) || home_block(e) != block)
+        if (!heights_keep(e, row, block))
             continue;
-        if (e->limits.y_max < lo || e->limits.y_min > hi)
-            continue;
-        if (!reserve(&k->ys, &k->alloc_ys, k->num_ys + 2)) {
+        if (!add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &k->arcs, &k->num_arcs, &k->alloc_arcs)) {
             *ok = false;
             return 0;
         }
-        if (e->type != MAT_CONT_TYPE_CURVE) {
-            k->ys[k->num_ys++] = e->limits.y_min;
-            k->ys[k->num_ys++] = e->limits.y_max;
-            continue;
-        }
-        k->ys[k->num_ys++] = e->curve.ps.y;
-        k->ys[k->num_ys++] = e->curve.pe.y;
-        if (!reserve(&k->arcs, &k->alloc_arcs, k->num_arcs + 2)) {
-            *ok = false;
-            return 0;
-        }
-        k->arcs[k->num_arcs++] = {e->curve.ps.y, i};
-        k->arcs[k->num_arcs++] = {e->curve.pe.y, i};
     }
-    std::sort(k->ys, k->ys + k->num_ys);
+    std::sort(c.work_hs, c.work_hs + num_hs, arc_less);
     std::sort(k->arcs, k->arcs + k->num_arcs, arc_less);
+    if (!store_heights(k, c.work_hs, num_hs)) {
+        *ok = false;
+        return 0;
+    }
     k->valid = 1;
+    return 0;
+}
+
+/* True when edge i is one of the pending edges of the last settle. */
+inline bool is_pending(int i)
+{
+    return i >= 0 && i < cache.alloc_member && cache.mark[i] == cache.mark_epoch;
+}
+
+/* Drops the entries of the pending edges of the last settle from v (*num). */
+void drop_pending(arc_end *v, int *num)
+{
+    int kept = 0;
+    for (int j = 0; j < *num; j++)
+        if (!is_pending(v[j].edge))
+            v[kept++] = v[j];
+    *num = kept;
+}
+
+/* Marks the pending edges p[0..*num) and keeps each once, in the order
+ * met; an edge never filed (beyond the marks) is in no list and none
+ * takes it, so it goes. */
+void settle_pending(int *p, int *num)
+{
+    ray_cache &c = cache;
+    if (++c.mark_epoch == 0) { /* the epochs wrapped */
+        memset(c.mark, 0, (size_t)c.alloc_member * sizeof(unsigned));
+        c.mark_epoch = 1;
+    }
+    int kept = 0;
+    for (int j = 0; j < *num; j++) {
+        const int i = p[j];
+        if (i < 0 || i >= c.alloc_member || c.mark[i] == c.mark_epoch)
+            continue;
+        c.mark[i] = c.mark_epoch;
+        p[kept++] = i;
+    }
+    *num = kept;
+}
+
+/* Mends the valid heights of block k (row, block) from its pending edges,
+ * as mend_starts mends a start list: the fill takes the filed edges that
+ * heights_keep takes (their stored boxes meet the block's query), and
+ * sorts by a strict order, so the mended lists are the fill's.  *ok false
+ * when memory ran out (the block is then invalid). */
+void mend_block(ray_block *k, int row, int block, bool *ok)
+{
+    *ok = false;
+    ray_cache &c = cache;
+    if (!c.members_ok) { /* the filed edges are no longer known */
+        k->num_hpending = 0;
+        k->valid = 0;
+        return;
+    }
+    int num_pend = k->num_hpending;
+    settle_pending(k->hpending, &num_pend);
+    const int *pend = k->hpending;
+    k->num_hpending = 0;
+    k->valid = 0;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    /* the heights and arc ends of the unchanged edges, in their order */
+    int kept_hs = 0;
+    for (int j = 0; j < k->num_ys; j++)
+        if (!is_pending(k->y_edges[j])) {
+            k->ys[kept_hs] = k->ys[j];
+            k->y_edges[kept_hs++] = k->y_edges[j];
+        }
+    k->num_ys = kept_hs;
+    drop_pending(k->arcs, &k->num_arcs);
+    /* the changed edges' present ones, sorted and merged in */
+    int num_hs = 0, num_as = 0;
+    for (int j = 0; j < num_pend; j++) {
+        const int i = pend[j];
+        if (i < 0 || i >= alloc_local_edges || i >= c.alloc_member || !c.member[i])
+            continue;
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (heights_keep(e, row, block) &&
+            !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &c.work_merge, &num_as, &c.alloc_work_merge))
+            return;
+    }
+    if (num_hs > 0) {
+        std::sort(c.work_hs, c.work_hs + num_hs, arc_less);
+        const int num = kept_hs + num_hs;
+        if (!reserve(&k->ys, &k->alloc_ys, num) || !reserve(&k->y_edges, &k->alloc_y_edges, num))
+            return;
+        /* from the back, so that no entry is overwritten before it moves */
+        int from = kept_hs - 1, add = num_hs - 1;
+        for (int to = num - 1; add >= 0; to--) {
+            if (from >= 0 && arc_less(c.work_hs[add], arc_end{k->ys[from], k->y_edges[from]})) {
+                k->ys[to] = k->ys[from];
+                k->y_edges[to] = k->y_edges[from--];
+            } else {
+                k->ys[to] = c.work_hs[add].y;
+                k->y_edges[to] = c.work_hs[add--].edge;
+            }
+        }
+        k->num_ys = num;
+    }
+    if (num_as > 0) {
+        std::sort(c.work_merge, c.work_merge + num_as, arc_less);
+        const int kept = k->num_arcs, num = kept + num_as;
+        if (!reserve(&k->arcs, &k->alloc_arcs, num))
+            return;
+        int from = kept - 1, add = num_as - 1;
+        for (int to = num - 1; add >= 0; to--)
+            k->arcs[to] = from >= 0 && arc_less(c.work_merge[add], k->arcs[from]) ? k->arcs[from--]
+                                                                                   : c.work_merge[add--];
+        k->num_arcs = num;
+    }
+    k->valid = 1;
+    c.mended_heights++;
+    *ok = true;
+}
+
+/* In the checked-lists mode: the mended heights of block k against a
+ * fill from the index (the fill is kept); a difference is counted as a
+ * mismatch. */
+int check_mended_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
+{
+    ray_cache &c = cache;
+    const int num_hs = k->num_ys, num_as = k->num_arcs;
+    if (!reserve(&c.work_merge, &c.alloc_work_merge, num_hs + num_as)) {
+        *ok = false;
+        return 0;
+    }
+    for (int j = 0; j < num_hs; j++)
+        c.work_merge[j] = {k->ys[j], k->y_edges[j]};
+    if (num_as > 0)
+        memcpy(c.work_merge + num_hs, k->arcs, (size_t)num_as * sizeof(arc_end));
+    TOV_TRY(fill_block(g, k, row, block, ok));
+    if (!*ok)
+        return 0;
+    bool same = k->num_ys == num_hs && k->num_arcs == num_as;
+    for (int j = 0; same && j < num_hs; j++)
+        same = k->ys[j] == c.work_merge[j].y && k->y_edges[j] == c.work_merge[j].edge;
+    for (int j = 0; same && j < num_as; j++)
+        same = k->arcs[j].y == c.work_merge[num_hs + j].y && k->arcs[j].edge == c.work_merge[num_hs + j].edge;
+    if (!same)
+        c.mismatches++;
     return 0;
 }
 
@@ -271,6 +497,28 @@ bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
     return a.x_max > b.x_max || (a.x_max == b.x_max && a.edge < b.edge);
 }
 
+/* The bounds of the start list of block (row, block): the edges a ray
+ * served by it can meet (see fill_starts). */
+struct start_bounds {
+    int block;
+    double y_lo, y_hi, x_lo;
+};
+
+start_bounds bounds_of(int row, int block)
+{
+    const double inset = START_INSET - 1.0;
+    const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT;
+    return {block, (double)row * 65536.0 + inset, (double)(row + 1) * 65536.0 - inset, (double)c0 * 65536.0 + inset};
+}
+
+/* True when edge e belongs in the start list of those bounds. */
+inline bool start_keeps(const local_edge *e, const start_bounds &b)
+{
+    if (mat_cop_moved(e) || home_block(e) > b.block)
+        return false;
+    return !(e->limits.y_max < b.y_lo || e->limits.y_min > b.y_hi || e->limits.x_max < b.x_lo);
+}
+
 /* Fills the start list of block k (row, block) from the index of g.  *ok
  * false when the find failed or memory ran out.
  *
@@ -279,8 +527,9 @@ bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
  * index).  An edge such a ray can meet (or count, or stop at) has
  * y_min - 1e-6 <= y <= y_max + 1e-6 and x_max >= x - 1e-6: within the
  * bounds below, which lie inside the touch margin, so a change of such an
- * edge drops the list.  Its stored box, widened by a unit, meets the cells
- * [c0, c1] x [row, row], the query of the block's heights. */
+ * edge drops the list or records the edge for its mend.  Its stored box,
+ * widened by a unit, meets the cells [c0, c1] x [row, row], the query of
+ * the block's heights. */
 int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
 {
     *ok = false;
@@ -292,21 +541,18 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
     const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT, c1 = c0 + (1 << MAT_COP_RAY_BLOCK_SHIFT) - 1;
     if (tov_2d_find_unordered(g->index_id, c0, row, c1, row, &cache.hits) != 0)
         return 0;
-    const double inset = START_INSET - 1.0;
-    const double y_lo = (double)row * 65536.0 + inset, y_hi = (double)(row + 1) * 65536.0 - inset;
-    const double x_lo = (double)c0 * 65536.0 + inset;
+    const start_bounds b = bounds_of(row, block);
     local_edges_control *pool = &mat_cop_eng()->pool;
     const int alloc_local_edges = *pool->num_alloc;
     k->num_starts = 0;
+    k->num_pending = 0;
     for (int h = 0; h < cache.hits.num; h++) {
         const int i = cache.hits.ind[h];
         if (i < 0 || i >= alloc_local_edges)
             return 0; /* the find's caller reports it */
         mat_cop_prefetch_hit(pool, &cache.hits, h);
         const local_edge *e = mat_cop_edge_at(pool, i);
-        if (mat_cop_moved(e) || home_block(e) > block)
-            continue;
-        if (e->limits.y_max < y_lo || e->limits.y_min > y_hi || e->limits.x_max < x_lo)
+        if (!start_keeps(e, b))
             continue;
         if (!reserve(&k->starts, &k->alloc_starts, k->num_starts + 1))
             return 0;
@@ -316,6 +562,100 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
     k->starts_valid = 1;
     *ok = true;
     return 0;
+}
+
+/* Mends the valid start list of block k (row, block) from its pending
+ * edges: their old entries go, and those that now belong in it (filed in
+ * the result graph's index, within the bounds) come back with their
+ * present right sides.  Every other entry's edge is unchanged since the
+ * list was made (a change of it would have been recorded here), and the
+ * fill takes exactly the filed edges within the bounds (their stored
+ * boxes meet the block's query), so the mended list holds the fill's
+ * entries; by a strict order, in the fill's order.  *ok false when memory
+ * ran out (the list is then invalid). */
+void mend_starts(ray_block *k, int row, int block, bool *ok)
+{
+    *ok = false;
+    ray_cache &c = cache;
+    if (!c.members_ok) { /* the filed edges are no longer known */
+        k->num_pending = 0;
+        k->starts_valid = 0;
+        return;
+    }
+    int *pend = k->pending;
+    int num_pend = k->num_pending;
+    settle_pending(pend, &num_pend);
+    k->num_pending = 0;
+    k->starts_valid = 0;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    /* the entries of unchanged edges, in their order */
+    int kept = 0;
+    for (int j = 0; j < k->num_starts; j++)
+        if (!is_pending(k->starts[j].edge))
+            k->starts[kept++] = k->starts[j];
+    /* the changed edges that belong in the list, sorted after them */
+    if (!reserve(&k->starts, &k->alloc_starts, kept + num_pend))
+        return;
+    const start_bounds b = bounds_of(row, block);
+    int num = kept;
+    for (int j = 0; j < num_pend; j++) {
+        const int i = pend[j];
+        if (i < 0 || i >= alloc_local_edges || i >= c.alloc_member || !c.member[i])
+            continue;
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        if (start_keeps(e, b))
+            k->starts[num++] = {e->limits.x_max, i};
+    }
+    if (num > kept) {
+        std::sort(k->starts + kept, k->starts + num, start_before);
+        if (!reserve(&c.work_starts, &c.alloc_work_starts, num))
+            return;
+        std::merge(k->starts, k->starts + kept, k->starts + kept, k->starts + num, c.work_starts, start_before);
+        memcpy(k->starts, c.work_starts, (size_t)num * sizeof(mat_cop_ray_start));
+    }
+    k->num_starts = num;
+    k->starts_valid = 1;
+    c.mended++;
+    *ok = true;
+}
+
+/* In the checked-lists mode: the mended list of block k against a fill
+ * from the index (the fill is kept); a difference is counted as a
+ * mismatch.  *ok as for fill_starts. */
+int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
+{
+    ray_cache &c = cache;
+    const int num = k->num_starts;
+    if (!reserve(&c.work_starts, &c.alloc_work_starts, num)) {
+        *ok = false;
+        return 0;
+    }
+    if (num > 0)
+        memcpy(c.work_starts, k->starts, (size_t)num * sizeof(mat_cop_ray_start));
+    TOV_TRY(fill_starts(g, k, row, block, ok));
+    if (!*ok)
+        return 0;
+    bool same = k->num_starts == num;
+    for (int j = 0; same && j < num; j++)
+        same = k->starts[j].edge == c.work_starts[j].edge && k->starts[j].x_max == c.work_starts[j].x_max;
+    if (!same)
+        c.mismatches++;
+    return 0;
+}
+
+/* Records a change of edge i in the pending edges p of a valid list;
+ * false when too many are waiting or memory ran out (the caller drops the
+ * list). */
+bool note_pending(int **p, int *num, int *alloc, int i)
+{
+    const int MAX_PENDING = 32;
+    if (*num > 0 && (*p)[*num - 1] == i)
+        return true;
+    if (*num >= MAX_PENDING || !reserve(p, alloc, *num + 1))
+        return false;
+    (*p)[(*num)++] = i;
+    return true;
 }
 
 /* The block or super-block of table slot `slot`, made when missing;
@@ -333,7 +673,17 @@ ray_block *slot_block(ray_cache &c, int *table, int slot)
 int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
 {
     *k = slot_block(cache, table, block_slot(block));
-    if (*k == nullptr || (*k)->valid)
+    if (*k == nullptr)
+        return 0;
+    if ((*k)->valid && (*k)->num_hpending > 0) {
+        bool mended = false;
+        mend_block(*k, row, block, &mended);
+        if (mended && cache.mode == MAT_COP_RAYS_CHECKED_LISTS)
+            TOV_TRY(check_mended_block(g, *k, row, block, &mended));
+        if (!mended)
+            (*k)->valid = 0;
+    }
+    if ((*k)->valid)
         return 0;
     bool filled = true;
     TOV_TRY(fill_block(g, *k, row, block, &filled));
@@ -463,6 +813,35 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
     return true;
 }
 
+/* Before the cache's first block: marks the edges filed in the index of
+ * g, the result graph (every edge of its chain, and only those), and
+ * follows the filings from then on.  Without the memory for it, blocks and
+ * lists are dropped and filled again instead of mended. */
+void start_members(const g_cont *g)
+{
+    ray_cache &c = cache;
+    if (c.num_blocks > 0 || c.members_ok)
+        return;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int n = *pool->num_alloc;
+    if (n <= 0)
+        return;
+    c.member = (unsigned char *)TOV_MALLOC((size_t)n);
+    c.mark = c.member == nullptr ? nullptr : (unsigned *)TOV_MALLOC((size_t)n * sizeof(unsigned));
+    if (c.mark == nullptr) {
+        if (c.member != nullptr)
+            TOV_FREE(c.member);
+        c.member = nullptr;
+        return;
+    }
+    memset(c.member, 0, (size_t)n);
+    memset(c.mark, 0, (size_t)n * sizeof(unsigned));
+    c.alloc_member = n;
+    for (int i = g->first; i >= 0 && i < n; i = mat_cop_edge_at(pool, i)->next)
+        c.member[i] = 1;
+    c.members_ok = true;
+}
+
 } // namespace
 
 bool mat_cop_rays_usable(const g_cont *g)
@@ -478,6 +857,7 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     const int row = row_of(y);
     const int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
     ray_cache &c = cache;
+    start_members(g);
     int *table = need_row_table(c, row);
     if (table == nullptr) {
         c.broken = true;
@@ -524,12 +904,21 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     if (!(y >= (double)row * 65536.0 + START_INSET && y <= (double)(row + 1) * 65536.0 - START_INSET &&
           x >= (double)(b0 << MAT_COP_RAY_BLOCK_SHIFT) * 65536.0 + START_INSET))
         return 0;
+    start_members(g);
     int *table = need_row_table(c, row);
     if (table == nullptr)
         return 0;
     ray_block *k = slot_block(c, table, block_slot(b0));
     if (k == nullptr)
         return 0;
+    if (k->starts_valid && k->num_pending > 0) {
+        bool mended = false;
+        mend_starts(k, row, b0, &mended);
+        if (mended && c.mode == MAT_COP_RAYS_CHECKED_LISTS)
+            TOV_TRY(check_mended(g, k, row, b0, &mended));
+        if (!mended)
+            k->starts_valid = 0;
+    }
     if (!k->starts_valid) {
         bool filled = false;
         TOV_TRY(fill_starts(g, k, row, b0, &filled));
@@ -543,15 +932,21 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     return 0;
 }
 
-void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
+/* Drops the cached blocks where a box like `box` starts (its left side
+ * from box->x_min to x_min_hi), and the start lists of the blocks it
+ * reaches; with edge >= 0 (the edge whose box it is, or was) the valid
+ * lists and blocks record the edge for their mend instead, while the
+ * graph's filed edges are known. */
+static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int edge)
 {
     ray_cache &c = cache;
     if (c.num_blocks == 0 || !is_result_graph(g))
         return;
+    const bool mend = edge >= 0 && c.members_ok && c.mode != MAT_COP_RAYS_DROP_LISTS;
     /* Only the blocks where such a box starts hold its edge. */
     const int r0 = row_of(box->y_min - MARGIN), r1 = row_of(box->y_max + MARGIN);
     const int b0 = block_of_col(mat_cop_cell_lo(box->x_min - MARGIN));
-    const int b1 = block_of_col(mat_cop_cell_lo(box->x_min + MARGIN));
+    const int b1 = block_of_col(mat_cop_cell_lo(x_min_hi + MARGIN));
     /* and the start lists of every block the box reaches */
     const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
     for (int row = r0; row <= r1; row++) {
@@ -561,9 +956,17 @@ void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
         for (int block = b0; block <= s1; block++) {
             const int b = table[block_slot(block)];
             if (b >= 0) {
-                c.blocks[b].starts_valid = 0;
-                if (block <= b1)
-                    c.blocks[b].valid = 0;
+                ray_block *k = &c.blocks[b];
+                if (k->starts_valid &&
+                    (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending, edge))) {
+                    k->starts_valid = 0;
+                    k->num_pending = 0;
+                }
+                if (block <= b1 && k->valid &&
+                    (!mend || !note_pending(&k->hpending, &k->num_hpending, &k->alloc_hpending, edge))) {
+                    k->valid = 0;
+                    k->num_hpending = 0;
+                }
             }
             if (block > b1)
                 continue;
@@ -574,6 +977,60 @@ void mat_cop_rays_touch(const g_cont *g, const dlimits *box)
     }
 }
 
+static void touch(const g_cont *g, const dlimits *box, int edge) { touch_span(g, box, box->x_min, edge); }
+
+void mat_cop_rays_touch(const g_cont *g, const dlimits *box) { touch(g, box, -1); }
+
+void mat_cop_rays_touch_edge(const g_cont *g, int edge, const dlimits *box) { touch(g, box, edge); }
+
+void mat_cop_rays_touch_edge_move(const g_cont *g, int edge, const dlimits *before, const dlimits *after)
+{
+    /* one pass over the blocks of both boxes: every block either touch
+     * reaches, and some between them (a harmless extra mend or fill) */
+    const dlimits both = {std::min(before->x_min, after->x_min), std::min(before->y_min, after->y_min),
+                          std::max(before->x_max, after->x_max), std::max(before->y_max, after->y_max)};
+    touch_span(g, &both, std::max(before->x_min, after->x_min), edge);
+}
+
+void mat_cop_rays_touch_edge_point(const g_cont *g, int edge, const dpt *p)
+{
+    const dlimits box = {p->x, p->y, p->x, p->y};
+    touch(g, &box, edge);
+}
+
+void mat_cop_rays_filed(const g_cont *g, int edge, int filed)
+{
+    ray_cache &c = cache;
+    if (!c.members_ok || !is_result_graph(g))
+        return;
+    if (edge < 0) {
+        c.members_ok = false;
+        return;
+    }
+    if (edge >= c.alloc_member) {
+        if (!filed)
+            return;
+        int n = c.alloc_member == 0 ? 1024 : c.alloc_member;
+        while (n <= edge)
+            n *= 2;
+        void *p = c.member == nullptr ? TOV_MALLOC((size_t)n) : TOV_REALLOC(c.member, (size_t)n);
+        if (p != nullptr) {
+            c.member = (unsigned char *)p;
+            memset(c.member + c.alloc_member, 0, (size_t)(n - c.alloc_member));
+            p = c.mark == nullptr ? TOV_MALLOC((size_t)n * sizeof(unsigned))
+                                  : TOV_REALLOC(c.mark, (size_t)n * sizeof(unsigned));
+        }
+        if (p == nullptr) {
+            c.members_ok = false; /* start lists are dropped from now on */
+            return;
+        }
+        c.mark = (unsigned *)p;
+        memset(c.mark + c.alloc_member, 0, (size_t)(n - c.alloc_member) * sizeof(unsigned));
+        c.alloc_member = n;
+    }
+    c.member[edge] = (unsigned char)(filed != 0);
+}
+
 void mat_cop_rays_touch_point(const g_cont *g, const dpt *p)
 {
     const dlimits box = {p->x, p->y, p->x, p->y};
@@ -582,9 +1039,12 @@ void mat_cop_rays_touch_point(const g_cont *g, const dpt *p)
 
 void mat_cop_rays_cleared(const g_cont *g)
 {
-    if (is_result_graph(g))
-        cache.release();
+    if (!is_result_graph(g))
+        return;
+    cache.release();
 }
+
+
 
 void mat_cop_rays_release(void) { cache.release(); }
 
@@ -596,5 +1056,7 @@ long long mat_cop_rays_served(void) { return cache.served; }
 long long mat_cop_rays_supers_used(void) { return cache.supers; }
 long long mat_cop_rays_start_lists_used(void) { return cache.listed; }
 void mat_cop_count_ray_ordered(void) { cache.ordered++; }
+long long mat_cop_rays_lists_mended(void) { return cache.mended; }
+long long mat_cop_rays_blocks_mended(void) { return cache.mended_heights; }
 long long mat_cop_rays_ordered(void) { return cache.ordered; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

@@ -22,9 +22,17 @@
  * (those starting in it or before it and reaching into it), so that the
  * near part of a ray needs no search of the index either.
  * Every change of a cached edge (a new or removed edge, a split, moved or
- * rounded ends, the moved flag going) drops the blocks its old and new boxes
- * start in, and the lists of the blocks they cover, over the rows they
- * meet; they are rebuilt when a ray needs them.  The cache serves the engine's result graph only, above a size
+ * rounded ends, the moved flag going) reaches the blocks its old and new
+ * boxes start in, and the start lists of the blocks they cover, over the
+ * rows they meet.  Those blocks and lists record the changed edge and are
+ * mended from the recorded edges when a ray needs them: a fill takes the
+ * edges filed in the index within its bounds, so the mend drops the
+ * recorded edges' entries and takes back those of them still filed and
+ * within the bounds, in the fill's order.  The cache follows which edges
+ * are filed from its first block on (when memory for that runs out, and
+ * when too many changes wait, the block or list is dropped and filled
+ * again from the index).  Super-blocks are dropped and merged again from their blocks.
+ * The cache serves the engine's result graph only, above a size
  * where walking the index is slow, and it is freed when the graph is
  * cleared and when a pass ends.
  *
@@ -49,6 +57,14 @@
 /* The cache, with the block a ray starts in found in the box index instead
  * of its kept list of edges (the answers are the same; for comparisons). */
 #define MAT_COP_RAYS_FIND_START 3
+/* The cache, with blocks and start lists dropped by every change of an
+ * edge they may hold and made again from the index, instead of mended
+ * from the changed edges (the answers are the same; for comparisons). */
+#define MAT_COP_RAYS_DROP_LISTS 4
+/* The cache, with every mended block and start list checked against one
+ * made from the index (that one is used; differences are counted as
+ * mismatches). */
+#define MAT_COP_RAYS_CHECKED_LISTS 5
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
@@ -85,7 +101,18 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
 /* Edge boxes of g changed: the cached blocks they start in are dropped. */
 void mat_cop_rays_touch(const g_cont *g, const dlimits *box);
 void mat_cop_rays_touch_point(const g_cont *g, const dpt *p);
-/* Graph g was cleared; for the result graph the cache is freed. */
+/* The same for edge `edge`, whose box is or was `box` (or held p): the
+ * blocks and start lists it reaches record the edge for their mend.  Every change of
+ * an edge that a start list may hold must come through one of these (or
+ * the two above) with its old and its new box. */
+void mat_cop_rays_touch_edge(const g_cont *g, int edge, const dlimits *box);
+void mat_cop_rays_touch_edge_point(const g_cont *g, int edge, const dpt *p);
+/* Both touches of edge `edge` whose box went from `before` to `after`. */
+void mat_cop_rays_touch_edge_move(const g_cont *g, int edge, const dlimits *before, const dlimits *after);
+/* Edge `edge` was filed in (filed 1) or removed from (0) the box index of
+ * g; every filing of the result graph's index comes through here. */
+void mat_cop_rays_filed(const g_cont *g, int edge, int filed);
+/* Graph g is being cleared; for the result graph the cache is freed. */
 void mat_cop_rays_cleared(const g_cont *g);
 /* Frees the cache. */
 void mat_cop_rays_release(void);
@@ -101,6 +128,8 @@ long long mat_cop_ray_mismatches(void);
 long long mat_cop_rays_served(void);
 long long mat_cop_rays_supers_used(void); /* super-blocks crossed by cached rays */
 long long mat_cop_rays_start_lists_used(void); /* rays whose start block came from its list */
+long long mat_cop_rays_lists_mended(void); /* start lists mended from their changed edges */
+long long mat_cop_rays_blocks_mended(void); /* blocks' heights mended from their changed edges */
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);

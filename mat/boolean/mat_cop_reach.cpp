@@ -69,7 +69,7 @@ void mat_cop_reach_build(mat_cop_reach *r, const g_cont *g, const local_edges_co
 {
     r->k = 0;
     r->closed = false;
-    if (literal_mode || g->first == -1)
+    if (literal_mode == 1 || g->first == -1)
         return;
     const dlimits *box = &g->limits;
     const double height = box->y_max - box->y_min;
@@ -130,6 +130,10 @@ bool mat_cop_reach_far_box(const mat_cop_reach *r, const dlimits *l)
 void mat_cop_set_reach_mode(int literal)
 {
     literal_mode = literal;
+}
+int mat_cop_reach_literal(void)
+{
+    return literal_mode;
 }
 long long mat_cop_reach_skipped(void)
 {

@@ -60,9 +60,19 @@ static inline bool mat_cop_reach_far_point(const mat_cop_reach *r, const dpt *p)
 bool mat_cop_reach_far_box(const mat_cop_reach *r, const dlimits *l);
 
 /* Reference mode (test hook): 1 builds no strips, so every walk visits
- * the whole box as the literal algorithm does; 0 (the default) uses
- * them.  Per thread. */
+ * the whole box as the literal algorithm does, and the search of a result
+ * graph for an arc end walks its whole chain instead of asking its box
+ * index; 2 is the default with each indexed search checked against the
+ * chain walk (mat_cop_arc_end_mismatches); 0 (the default) uses strips
+ * and index.  Per thread. */
 void mat_cop_set_reach_mode(int literal);
+/* The reference mode in use. */
+int mat_cop_reach_literal(void);
+/* Arc ends found through the result's box index, and indexed searches
+ * whose answer differed from the chain walk's in mode 2, on this thread
+ * (test hooks). */
+long long mat_cop_arc_ends_indexed(void);
+long long mat_cop_arc_end_mismatches(void);
 /* Result edges skipped by the strips on this thread (test hook). */
 long long mat_cop_reach_skipped(void);
 void mat_cop_count_reach_skip(void);

@@ -149,7 +149,7 @@ int mat_cop_set_values(g_cont *g, int bv)
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         local_edge *e = mat_cop_edge_at(pool, i);
         if (mat_cop_moved(e))
-            mat_cop_rays_touch(g, &e->limits);
+            mat_cop_rays_touch_edge(g, i, &e->limits);
         mat_cop_set_bvs(e, bv);
         mat_cop_set_del(e, 0);
         mat_cop_set_moved(e, 0);
@@ -203,8 +203,10 @@ int mat_cop_move_graph(int keep, int bv)
     g_cont *g_c1 = &eng->g_c1, *g_c2 = &eng->g_c2;
     if (!keep)
         TOV_TRY(mat_cop_clear_graph(g_c1, pool));
-    if (g_c1->index_id >= 0)
+    if (g_c1->index_id >= 0) {
+        eng->index_changes++;
         TOV_TRY(tov__2d_set_find_mode(g_c1->index_id, 0));
+    }
     const int alloc_local_edges = *pool->num_alloc;
     int i = g_c2->first;
     while (i != -1) {

@@ -114,8 +114,10 @@ static int enter_records(const mat_cont_struc *cont, g_cont *g, char reverse, in
     TOV_TRY(mat__cont_get_nrec(cont, &nrec));
     if (nrec <= 2)
         return 0;
-    if (g->index_id >= 0)
+    if (g->index_id >= 0) {
+        mat_cop_eng()->index_changes++;
         TOV_TRY(tov__2d_set_find_mode(g->index_id, 0));
+    }
     for (int k = 0; k < nrec; k++) {
         const mat_cont_struc *rec = &cont[reverse ? nrec - 1 - k : k];
         const int type = MAT_REC_TYPE(rec);
@@ -219,7 +221,7 @@ int mat_cop_snap_edges(g_cont *g, local_edges_control *pool, int op)
         const int next = touched_only ? e->next_touched : e->next;
         if (box_is_point(&e->limits))
             mat_cop_set_del(e, 1);
-        mat_cop_rays_touch(g, &e->limits); /* before and after the rounding */
+        const dlimits before = e->limits; /* touched with the box after the rounding */
         if (!mat_cop_del(e)) {
             if (e->type == MAT_CONT_TYPE_CURVE) {
                 bool collapsed = false;
@@ -235,9 +237,10 @@ int mat_cop_snap_edges(g_cont *g, local_edges_control *pool, int op)
         if (mat_cop_del(e)) {
             if (touched_only && on_graph_border(&e->limits, &g->limits))
                 rebuild = true;
+            mat_cop_rays_touch_edge(g, i, &before);
             TOV_TRY(mat_cop_unlink_edge(g, i, 0, pool));
         } else {
-            mat_cop_rays_touch(g, &e->limits);
+            mat_cop_rays_touch_edge_move(g, i, &before, &e->limits);
             mat_cop_set_bvs(e, MAT_COP_BV_OUT);
             mat_cop_set_moved(e, 0);
             mat_cop_set_touched(e, 0);

@@ -258,7 +258,7 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
     TOV_CHECK(e->type == MAT_CONT_TYPE_SEG || e->type == MAT_CONT_TYPE_CURVE, "edge->type != edge->type", ERR_ARG);
     if (new_edges != nullptr && num_new_edges_p != nullptr)
         TOV_CHECK(*num_new_edges_p < 10, "*num_new_edges_p < 10", ERR_ARG);
-    mat_cop_rays_touch(g, &e->limits);
+    mat_cop_rays_touch_edge(g, edge, &e->limits);
 
     /* Both pieces in local copies. */
     local_edge head, tail;

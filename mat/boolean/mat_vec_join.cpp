@@ -596,8 +596,11 @@ static const exact_line *exact_find(const mat_seg *s)
  * (left by a loop cut) prolonged far to its corner moves it the most. */
 static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
 {
-    const exact_line *la = exact_find(a), *lb = exact_find(b);
-    if (!la || !lb || la == lb)
+    const exact_line *la = exact_find(a);
+    if (!la)
+        return;
+    const exact_line *lb = exact_find(b);
+    if (!lb || la == lb)
         return;
     const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
     if (fabs(den) < 1e-9)
@@ -626,6 +629,22 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
     const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
     if (ia > 1 && ib > 1)
         *P = Q;
+}
+
+/* Whether the directions of two segments differ by more than 0.995 pi
+ * (their angles th1, th2 with |1 - |th1 - th2| / pi| < 0.005).  The angles
+ * are taken only when the cosine of the turn is below -0.999 (a turn over
+ * 0.985 pi) or a segment has equal ends: otherwise the test fails whatever
+ * the rounding.  The plain mode always takes them. */
+static bool nearly_opposite(const mat_seg *a, const mat_seg *b)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double dot = ax * bx + ay * by, a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+    if (!mat_vec_plain_search_on() && a2 > 0 && b2 > 0 && (dot >= 0 || dot * dot < 0.998 * (a2 * b2)))
+        return false;
+    const double th1 = atan2(ay, ax), th2 = atan2(by, bx);
+    return fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005;
 }
 
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
@@ -743,9 +762,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     res->first = *last;
     res->second = b;
     res->third = nw;
-    const double th1 = atan2((double)last->e.seg.pe.y - last->e.seg.ps.y, (double)last->e.seg.pe.x - last->e.seg.ps.x);
-    const double th2 = atan2((double)nw.e.seg.pe.y - nw.e.seg.ps.y, (double)nw.e.seg.pe.x - nw.e.seg.ps.x);
-    if (fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005) {
+    if (nearly_opposite(&last->e.seg, &nw.e.seg)) {
         mat_seg bo;
         if (mat__vec_offset_seg(&b.e.seg, distance, 1, &bo) == 0 &&
             pt_dist(bo.ps, last->e.seg.ps) > pt_dist(last->e.seg.pe, last->e.seg.ps)) {
@@ -961,8 +978,11 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     return 0;
 }
 
-/* ok: the loop belongs to the result by its distance to the input. */
-static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
+/* ok: the loop belongs to the result by its distance to the input.
+ * stored: the loop is stored whatever ok says; then only the check of its
+ * closing runs (ok stays 0), since the screening below can change nothing
+ * but ok.  The plain reference mode screens it all the same. */
+static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *ok_p)
 {
     *ok_p = 0;
     if (loop->num < 2 && !(loop->num == 1 && is_arc(&loop->s[0])))
@@ -971,6 +991,8 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
         return 0;
     const double d = pt_dist(e_ps(&loop->s[0]), e_pe(&loop->s[loop->num - 1])) + 0.5;
     TOV_CHECK(d < 2 || loop->num == 1, "d < 2", MAT_VEC_ERR_ARG);
+    if (stored && !mat_vec_plain_search_on())
+        return 0;
     if (!loop_is_proper(loop))
         return 0;
     const bool flip = !eng->is_island;
@@ -1028,8 +1050,24 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char *ok_p)
 static limits edge_box(const mat_cont_struc *e);
 static bool boxes_meet(const limits &a, const limits &b, int grow);
 
-/* Closes a cut loop on its last crossing. */
-static int close_loop(sa *loop)
+/* What the line's crossing search learnt about the pairs that closing the
+ * loop it cuts would test again: the loop's records before its closing
+ * edge are line records the search paired with that edge (or passed over
+ * by the same box test), so their crossings are known. */
+struct cut_hint {
+    bool known = false;    /* the search ran on the cut records and edge */
+    int n_line = 0;        /* the line's records when the search ran */
+    bool cross_k = false;  /* the cut record crossed the edge at q_k */
+    point q_k = {0, 0};
+    bool cross_last = false; /* the line's last record crossed it at
+                                q_last, too near the edge's start to count */
+    point q_last = {0, 0};
+};
+
+/* Closes a cut loop on its last crossing.  With a known hint for a loop
+ * made of the cut records and the edge unchanged, the last crossing is
+ * read from the hint instead of testing each record again. */
+static int close_loop(sa *loop, const cut_hint *hint)
 {
     if (loop->num == 1) {
         if (!is_arc(&loop->s[0]) || !pt_eq(e_ps(&loop->s[0]), e_pe(&loop->s[0])))
@@ -1044,16 +1082,26 @@ static int close_loop(sa *loop)
     /* As in the line's search, a record whose box keeps 2 units clear of
      * the last record's cannot cross it: only the plain mode tests it. */
     const bool plain = mat_vec_plain_search_on() != 0;
-    const limits lb = edge_box(lastr);
-    for (int i = 0; i < loop->num - 1; i++) {
-        if (!plain && !boxes_meet(edge_box(&loop->s[i]), lb, 2))
-            continue;
-        point q;
-        bool found = false;
-        TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));
-        if (found) {
-            cut = i;
-            P = q;
+    if (!plain && hint && hint->known) {
+        if (hint->cross_last) {
+            cut = loop->num - 2;
+            P = hint->q_last;
+        } else if (hint->cross_k) {
+            cut = 0;
+            P = hint->q_k;
+        }
+    } else {
+        const limits lb = edge_box(lastr);
+        for (int i = 0; i < loop->num - 1; i++) {
+            if (!plain && !boxes_meet(edge_box(&loop->s[i]), lb, 2))
+                continue;
+            point q;
+            bool found = false;
+            TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));
+            if (found) {
+                cut = i;
+                P = q;
+            }
         }
     }
     /* The crossing of two segments sits on their true offset lines, as
@@ -1092,15 +1140,15 @@ static int store_copy(mat_vec_loops *loops, const sa *loop)
     return 0;
 }
 
-static int store_loop(mat_vec_eng *eng, char keep, sa *loop)
+static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hint)
 {
     if (loop->num == 0)
         return 0;
-    TOV_TRY(close_loop(loop));
+    TOV_TRY(close_loop(loop, hint));
     if (loop->num == 0)
         return 0;
     char ok = 0;
-    TOV_TRY(loop_keep(eng, loop, &ok));
+    TOV_TRY(loop_keep(eng, loop, keep, &ok));
     if (ok || keep)
         TOV_TRY(store_copy(eng->loops, loop));
     return 0;
@@ -1113,16 +1161,22 @@ static int line_step(const sa *line)
     return line->n_alloc < 100 ? 100 : line->n_alloc;
 }
 
-static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last)
+static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last, cut_hint *hint)
 {
     sa *line = eng->line;
     sa *loop;
     TOV_TRY(scratch_loop(&loop));
     const mat_cont_struc rec_k = line->s[k];
     TOV_TRY(mat_vec_sa_cut(line, k, line->num - 1, loop));
+    /* The hint holds only while the loop is the cut records as they were
+     * (none merged as tiny) followed by the edge itself. */
+    bool as_searched = hint->known && hint->n_line == k + loop->num;
     if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4) {
+        const int before = loop->num;
         TOV_TRY(mat_vec_sa_append(edge, loop, 100));
+        as_searched = as_searched && loop->num == before + 1;
     } else if (loop->num > 0) {
+        as_searched = false;
         TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
         TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
     }
@@ -1151,7 +1205,8 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
             }
         }
     }
-    TOV_TRY(store_loop(eng, keep, loop));
+    hint->known = as_searched;
+    TOV_TRY(store_loop(eng, keep, loop, hint));
     return 0;
 }
 
@@ -1240,7 +1295,7 @@ struct line_cache {
      * cells of their box, or on the large list) all in place: no search
      * has met them while they were gone from the line. */
     int regd = 0;
-    double cs = 0;                    /* cell size, 0 until the grid is set up */
+    int shift = 0;                    /* cells of 2^shift units */
     std::vector<limits> box;          /* per record */
     std::vector<unsigned> ver;        /* per record: version of its entries */
     std::vector<char> big;            /* per record: on the list of large records */
@@ -1287,9 +1342,10 @@ void mat_vec_line_touched(const sa *line, int from)
         lc.valid = from;
 }
 
-static long long cell_of(double v, double cs)
+/* The cell of a coordinate: floor(v / 2^shift). */
+static long long cell_of(long long v, int shift)
 {
-    return (long long)floor(v / cs);
+    return v >> shift;
 }
 
 static unsigned long long cell_key(long long cx, long long cy)
@@ -1339,28 +1395,29 @@ static size_t cell_take(line_cache &lc, unsigned long long key)
     return h;
 }
 
-/* The grid's cell size, from the input: four times its box's half
- * perimeter per edge (about twice the mean edge of a winding outline), at
- * most 8192 cells across.  The searches ask for the boxes of single
+/* The grid's cell size, from the input: eight times its box's half
+ * perimeter per edge (about four times the mean edge of a winding
+ * outline), at most 8192 cells across, rounded up to a power of two (cells
+ * are then found by shifts).  The searches ask for the boxes of single
  * edges, so the offset distance does not enter. */
-static double cell_size(const mat_vec_eng *eng)
+static int cell_shift(const mat_vec_eng *eng)
 {
     const mat_cont_struc *in = eng->in_poly;
-    double cs = 16;
+    double cs = 32;
     if (TOV_PTR_OK(in) && MAT_REC_TYPE(in) == MAT_CONT_TYPE_POLY && in->e.poly.nedge > 0) {
         const limits &b = MAT_POLY_LIM(in)->e.lim.limits;
         const double span = ((double)b.x_max - b.x_min) + ((double)b.y_max - b.y_min);
-        cs = fmax(cs, fmax(4 * span / in->e.poly.nedge, span / 8192));
+        cs = fmax(cs, fmax(8 * span / in->e.poly.nedge, span / 8192));
     }
-    return cs;
+    return (int)ceil(log2(cs));
 }
 
 static void line_register(line_cache &lc, int i)
 {
     const limits &b = lc.box[(size_t)i];
     const unsigned v = ++lc.ver[(size_t)i];
-    const long long cx0 = cell_of(b.x_min, lc.cs), cx1 = cell_of(b.x_max, lc.cs);
-    const long long cy0 = cell_of(b.y_min, lc.cs), cy1 = cell_of(b.y_max, lc.cs);
+    const long long cx0 = cell_of(b.x_min, lc.shift), cx1 = cell_of(b.x_max, lc.shift);
+    const long long cy0 = cell_of(b.y_min, lc.shift), cy1 = cell_of(b.y_max, lc.shift);
     lc.big[(size_t)i] = cx1 - cx0 >= MAT_VEC_CELL_SPAN || cy1 - cy0 >= MAT_VEC_CELL_SPAN;
     if (lc.big[(size_t)i]) {
         lc.large.push_back(i);
@@ -1379,8 +1436,9 @@ static void line_register(line_cache &lc, int i)
 /* Whether boxes a and b lie in the same cells. */
 static bool same_cells(const line_cache &lc, const limits &a, const limits &b)
 {
-    return cell_of(a.x_min, lc.cs) == cell_of(b.x_min, lc.cs) && cell_of(a.x_max, lc.cs) == cell_of(b.x_max, lc.cs) &&
-           cell_of(a.y_min, lc.cs) == cell_of(b.y_min, lc.cs) && cell_of(a.y_max, lc.cs) == cell_of(b.y_max, lc.cs);
+    const int s = lc.shift;
+    return cell_of(a.x_min, s) == cell_of(b.x_min, s) && cell_of(a.x_max, s) == cell_of(b.x_max, s) &&
+           cell_of(a.y_min, s) == cell_of(b.y_min, s) && cell_of(a.y_max, s) == cell_of(b.y_max, s);
 }
 
 static void line_cache_update(const mat_vec_eng *eng, const sa *line)
@@ -1410,7 +1468,7 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
         lc.ent_rec.reserve(12 * room);
         lc.ent_ver.reserve(12 * room);
         lc.ent_next.reserve(12 * room);
-        lc.cs = cell_size(eng);
+        lc.shift = cell_shift(eng);
         cells_reset(lc, 1024);
         lc.ent_rec.clear();
         lc.ent_ver.clear();
@@ -1459,8 +1517,8 @@ static void line_meeting(line_cache &lc, int num, const limits &eb)
                 lc.found.push_back(i);
         }
     };
-    const long long cx0 = cell_of((double)eb.x_min - 2, lc.cs), cx1 = cell_of((double)eb.x_max + 2, lc.cs);
-    const long long cy0 = cell_of((double)eb.y_min - 2, lc.cs), cy1 = cell_of((double)eb.y_max + 2, lc.cs);
+    const long long cx0 = cell_of((long long)eb.x_min - 2, lc.shift), cx1 = cell_of((long long)eb.x_max + 2, lc.shift);
+    const long long cy0 = cell_of((long long)eb.y_min - 2, lc.shift), cy1 = cell_of((long long)eb.y_max + 2, lc.shift);
     if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > MAT_VEC_CELL_SPAN * MAT_VEC_CELL_SPAN) {
         /* A large edge: every record's box. */
         for (int i = 0; i < num; i++)
@@ -1497,7 +1555,20 @@ static void line_meeting(line_cache &lc, int num, const limits &eb)
         }
         lc.large.resize(keep);
     }
-    std::sort(lc.found.begin(), lc.found.end(), [](int a, int b) { return a > b; });
+    /* Highest index first (the indices are distinct).  Most searches meet
+     * a few records: those are sorted in place. */
+    std::vector<int> &f = lc.found;
+    if (f.size() > 16) {
+        std::sort(f.begin(), f.end(), [](int a, int b) { return a > b; });
+        return;
+    }
+    for (size_t a = 1; a < f.size(); a++) {
+        const int v = f[a];
+        size_t b = a;
+        for (; b > 0 && f[b - 1] < v; b--)
+            f[b] = f[b - 1];
+        f[b] = v;
+    }
 }
 
 /* Whether the line's start s0 lies too far from the new edge (box eb) for
@@ -1528,6 +1599,23 @@ static bool start_far_from_edge(point s0, const mat_cont_struc *edge, const limi
     return !boxes_meet(eb, p, (int)grow);
 }
 
+/* Whether a segment and an arc that follow each other on the line (the
+ * last record r ends where the new edge starts) can meet only within 7
+ * units of that start, along the segment: every point the exact test can
+ * report then lies within 8.5 units of the start, which the search passes
+ * over for the last record, so the test is not needed.  Judged from the
+ * arc's kept re-centring; the plain mode always tests. */
+static bool neighbour_meets_near_start(const mat_cont_struc *r, const mat_cont_struc *edge)
+{
+    if (mat_vec_plain_search || is_seg(r) == is_seg(edge))
+        return false;
+    const point P = e_ps(edge);
+    if (!pt_eq(e_pe(r), P))
+        return false;
+    const mat_cont_struc *sg = is_seg(r) ? r : edge, *ar = is_seg(r) ? edge : r;
+    return mat_int_seg2curve_round_near(&sg->e.seg, &ar->e.curve, P, 7.0) != 0;
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
@@ -1547,19 +1635,32 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             line_cache_update(eng, line);
             line_meeting(lc, line->num, eb);
         }
-        /* Backward from the last record: the first crossing found. */
+        /* Backward from the last record: the first crossing found.  In
+         * the fast search every record whose box meets the edge's is
+         * tested down to the one crossing, which the hint records for
+         * closing the loop. */
+        cut_hint hint;
+        hint.known = !plain;
+        hint.n_line = line->num;
         const int n_test = plain ? line->num : (int)lc.found.size();
         for (int t = 0; t < n_test; t++) {
             const int k = plain ? line->num - 1 - t : lc.found[(size_t)t];
             const mat_cont_struc *r = &line->s[k];
+            if (k == line->num - 1 && neighbour_meets_near_start(r, &edge))
+                continue;
             bool found = false;
             point q;
             TOV_TRY(first_cross(r, &edge, &q, &found));
-            if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10)
+            if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10) {
                 found = false;
+                hint.cross_last = true;
+                hint.q_last = q;
+            }
             if (found) {
                 hit = k;
                 P = q;
+                hint.cross_k = true;
+                hint.q_k = q;
                 break;
             }
         }
@@ -1582,7 +1683,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         mat_vec_line_touched(line, hit);
         if (is_seg(&line->s[hit]) && is_seg(&edge))
             exact_corner(&line->s[hit].e.seg, &edge.e.seg, 8, &P);
-        TOV_TRY(cut_loop(eng, hit, P, &edge, last));
+        TOV_TRY(cut_loop(eng, hit, P, &edge, last, &hint));
     }
     return MAT_VEC_ERR_ARG;
 }

@@ -161,6 +161,12 @@ int mat_int_curve2curve_round(const mat_curve *curve1, const mat_curve *curve2, 
  * segments that keep 2 units clear of the arc's circles; the points, their
  * order, the statuses and the tangent flag are the same. */
 void mat_int_test_literal_arcs(int on);
+/* Whether every point mat_int_seg2curve_round can report for the pair lies
+ * within `reach` units (along the segment's line) of `at`, an end of the
+ * segment: 1 when shown from the arc's kept re-centring, 0 when not shown,
+ * when the arc is not kept (nothing is computed here, so nothing can fail
+ * or log) or in the literal mode. */
+int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, point at, double reach);
 int mat_int_rect2rect(const mat_rect *rect1, const mat_rect *rect2, ip *ip, int append);
 int mat_int_square2square(const mat_square *square1, const mat_square *square2, ip *ip, int append);
 int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, int append);

@@ -903,10 +903,10 @@ static void remove_point(ip *list, int i)
 }
 
 /* Keeps the points appended from position `first` on that lie in the arc's
- * sector or within one unit of an end (the sector alone near the centre). */
-static int filter_seg_arc(ip *list, int first, const dcurve *dcurve)
+ * sector or within one unit of an end (the sector alone near the centre);
+ * rs is the radius of the arc's start. */
+static int filter_seg_arc(ip *list, int first, const dcurve *dcurve, double rs)
 {
-    double rs = hypot(dcurve->ps.x - dcurve->pc.x, dcurve->ps.y - dcurve->pc.y);
     for (int i = list->num - 1; i >= first; i--) {
         dpt dp1 = list->dpt[i];
         int keep;
@@ -929,16 +929,15 @@ static int filter_seg_arc(ip *list, int first, const dcurve *dcurve)
     return 0;
 }
 
-int mat__int_dseg2dcurve(const dseg *dseg, const dcurve *dcurve, ip *ip, int append)
+/* The segment against the arc whose ends lie at radii rs and re from its
+ * centre (as hypot gives them). */
+static int dseg2dcurve_radii(const dseg *dseg, const dcurve *dcurve, double rs, double re, ip *ip, int append)
 {
-    TOV_CHECK(TOV_PTR_OK(dseg) && TOV_PTR_OK(dcurve) && TOV_PTR_OK(ip),
-              "((unsigned int)(dseg) > 1000) && ((unsigned int)(dcurve) > 1000) && ((unsigned int)(ip) > 1000)",
-              ERR_ARG);
     FRAME_START(ip, append);
     int first = ip->num;
 
-    dcircle cs = {dcurve->pc, hypot(dcurve->ps.x - dcurve->pc.x, dcurve->ps.y - dcurve->pc.y)};
-    dcircle ce = {dcurve->pc, hypot(dcurve->pe.x - dcurve->pc.x, dcurve->pe.y - dcurve->pc.y)};
+    dcircle cs = {dcurve->pc, rs};
+    dcircle ce = {dcurve->pc, re};
     TOV_TRY(mat__int_dseg2dcircle(dseg, &cs, ip, 1));
     int tried_end = 0;
     if (ip->num == first) {
@@ -947,12 +946,23 @@ int mat__int_dseg2dcurve(const dseg *dseg, const dcurve *dcurve, ip *ip, int app
         if (ip->num == first)
             return 0;
     }
-    TOV_TRY(filter_seg_arc(ip, first, dcurve));
+    TOV_TRY(filter_seg_arc(ip, first, dcurve, rs));
     if (ip->num == first && !tried_end) {
         TOV_TRY(mat__int_dseg2dcircle(dseg, &ce, ip, 1));
-        TOV_TRY(filter_seg_arc(ip, first, dcurve));
+        TOV_TRY(filter_seg_arc(ip, first, dcurve, rs));
     }
     return 0;
+}
+
+int mat__int_dseg2dcurve(const dseg *dseg, const dcurve *dcurve, ip *ip, int append)
+{
+    TOV_CHECK(TOV_PTR_OK(dseg) && TOV_PTR_OK(dcurve) && TOV_PTR_OK(ip),
+              "((unsigned int)(dseg) > 1000) && ((unsigned int)(dcurve) > 1000) && ((unsigned int)(ip) > 1000)",
+              ERR_ARG);
+    const double rs = hypot(dcurve->ps.x - dcurve->pc.x, dcurve->ps.y - dcurve->pc.y);
+    const double re = hypot(dcurve->pe.x - dcurve->pc.x, dcurve->pe.y - dcurve->pc.y);
+    /* A failure is traced inside, where it happens. */
+    return dseg2dcurve_radii(dseg, dcurve, rs, re, ip, append);
 }
 
 static inline dcurve to_dcurve(const mat_curve *c)
@@ -1009,7 +1019,8 @@ int mat__int_seg2curve(const mat_seg *seg, const mat_curve *curve, ip *ip, int a
 typedef struct round_arc {
     mat_curve key;
     dcurve rounded;
-    double lo, hi; /* the radii of its ends about the new centre */
+    double rs, re; /* the radii of its ends about the new centre */
+    double lo, hi; /* the smaller and the larger of them */
     int used;
 } round_arc;
 
@@ -1091,6 +1102,8 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
             const double re = hypot(dc.pe.x - dc.pc.x, dc.pe.y - dc.pc.y);
             kept->key = *curve;
             kept->rounded = dc;
+            kept->rs = rs;
+            kept->re = re;
             kept->lo = fmin(rs, re);
             kept->hi = fmax(rs, re);
             kept->used = 1;
@@ -1100,9 +1113,53 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
         use = &kept->rounded;
         if (seg_clears_circles(&ds, &use->pc, kept->lo, kept->hi, 2.0))
             return 0;
+        TOV_TRY(dseg2dcurve_radii(&ds, use, kept->rs, kept->re, ip, 1));
+        return 0;
     }
     TOV_TRY(mat__int_dseg2dcurve(&ds, use, ip, 1));
     return 0;
+}
+
+/*
+ * Where the line of `seg` meets the circles of a kept re-centring: the
+ * points of the line at t along u from `at` (an end of the segment, u
+ * pointing into it) on a circle of radius r about c solve
+ * t^2 + 2 b t + k = 0 with w = at - c, b = w.u, k = |w|^2 - r^2.  The
+ * intersection reports the two roots, or the foot t = -b for a tangent or a
+ * near miss, and keeps only points within 1e-6 of the segment's box: a
+ * point more than 2 units beyond an end along the line is out.  With |w|
+ * below 2^24 the doubles here and in the intersection agree far within the
+ * unit of slack taken on every root.
+ */
+int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, point at, double reach)
+{
+    if (s_literal_arcs)
+        return 0;
+    const round_arc *kept = round_arc_slot(curve);
+    if (!kept->used || !same_curve(&kept->key, curve))
+        return 0;
+    const point far = at.x == seg->ps.x && at.y == seg->ps.y ? seg->pe : seg->ps;
+    if (!(at.x == seg->ps.x && at.y == seg->ps.y) && !(at.x == seg->pe.x && at.y == seg->pe.y))
+        return 0;
+    const double ux0 = (double)far.x - at.x, uy0 = (double)far.y - at.y;
+    const double len = sqrt(ux0 * ux0 + uy0 * uy0);
+    if (!(len >= 1.0))
+        return 0;
+    const double ux = ux0 / len, uy = uy0 / len;
+    const double lim = 16777216.0; /* 2^24 */
+    const double wx = at.x - kept->rounded.pc.x, wy = at.y - kept->rounded.pc.y;
+    if (!(fabs(wx) < lim && fabs(wy) < lim && kept->hi < lim))
+        return 0;
+    const double b = wx * ux + wy * uy, w2 = wx * wx + wy * wy;
+    const double radii[2] = {kept->lo, kept->hi};
+    for (double r : radii) {
+        const double disc = b * b - (w2 - r * r), h = disc > 0 ? sqrt(disc) : 0.0;
+        const double roots[3] = {-b, -b - h, -b + h};
+        for (double t : roots)
+            if (t > reach - 1.0 && t < len + 3.0)
+                return 0;
+    }
+    return 1;
 }
 
 /* Value truncated toward zero as a 64-bit integer (huge values clamped). */

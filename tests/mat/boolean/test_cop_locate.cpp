@@ -16,6 +16,7 @@
 #include "mat/boolean/cop_step_util.h"
 #include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "mat/boolean/mat_cop_reach.h"
 #include "mat/boolean/mat_cop_slabs.h"
@@ -457,7 +458,8 @@ std::vector<unsigned char> operation_bytes(const std::vector<cont_op> &layer, in
 /* The cache of far crossings answers every ray as the ray through the
  * whole index does (checked ray by ray), and whole operations give the
  * same bytes with and without it, with the start block's edges from its
- * kept list or from the index. */
+ * kept list or from the index, and with kept lists mended after changes
+ * or made again (each mended list checked against a list made again). */
 TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
 {
     std::mt19937_64 rng(4242);
@@ -465,7 +467,8 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     mat_cop_set_ray_cache_min(0);
     const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
     const long long supers = mat_cop_rays_supers_used(), listed = mat_cop_rays_start_lists_used();
-    const long long ordered = mat_cop_rays_ordered();
+    const long long ordered = mat_cop_rays_ordered(), mended = mat_cop_rays_lists_mended();
+    const long long mended_blocks = mat_cop_rays_blocks_mended();
     /* the last two lists are wide enough (37 blocks of columns) for rays to
      * cross whole super-blocks */
     for (int k = 0; k < lists + 2; k++) {
@@ -480,6 +483,13 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         int st_found = -1; /* the start block found in the index, not listed */
         mat_cop_set_ray_mode(MAT_COP_RAYS_FIND_START);
         const std::vector<unsigned char> found = operation_bytes(layer, &st_found);
+        /* start lists made again from the index after every change, and
+         * mended lists checked against such a list */
+        int st_dropped = -1, st_lists = -1;
+        mat_cop_set_ray_mode(MAT_COP_RAYS_DROP_LISTS);
+        const std::vector<unsigned char> dropped = operation_bytes(layer, &st_dropped);
+        mat_cop_set_ray_mode(MAT_COP_RAYS_CHECKED_LISTS);
+        const std::vector<unsigned char> lists_checked = operation_bytes(layer, &st_lists);
         mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
         ASSERT_EQ(st_whole, 0) << "list " << k;
         EXPECT_FALSE(whole.empty()) << "list " << k;
@@ -489,8 +499,16 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         EXPECT_EQ(checked, whole) << "list " << k;
         EXPECT_EQ(cached, whole) << "list " << k;
         EXPECT_EQ(found, whole) << "list " << k;
+        EXPECT_EQ(st_dropped, 0) << "list " << k;
+        EXPECT_EQ(st_lists, 0) << "list " << k;
+        EXPECT_EQ(dropped, whole) << "list " << k;
+        EXPECT_EQ(lists_checked, whole) << "list " << k;
         EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
     }
+    /* start lists and blocks' heights were mended from their changed
+     * edges, not made again */
+    EXPECT_GT(mat_cop_rays_lists_mended(), mended + 5 * lists);
+    EXPECT_GT(mat_cop_rays_blocks_mended(), mended_blocks + 5 * lists);
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);
@@ -675,25 +693,54 @@ TEST(CopLocate, ReachStripsKeepAwayFromTheEdges)
     reset_engine_graphs();
 }
 
+/* Strokes of one width from a few shared centres, and pads of their
+ * round ends' radius on those centres: the ends of the result's arcs lie
+ * on the round ends of later operands, on one circle with them. */
+std::vector<cont_op> star_layer(std::mt19937_64 &rng, int n)
+{
+    const int step = 50000, r = 20000;
+    std::uniform_int_distribution<int> at(0, 60), centre(0, 5), pick(0, 9);
+    int cx[6], cy[6];
+    for (int c = 0; c < 6; c++) {
+        cx[c] = at(rng) * step;
+        cy[c] = at(rng) * step;
+    }
+    std::vector<cont_op> ops;
+    for (int k = 0; k < n; k++) {
+        const int c = centre(rng);
+        const int op = k == 0 || pick(rng) < 8 ? 1 : 3;
+        if (pick(rng) < 2)
+            ops.push_back(circle_op(cx[c], cy[c], r, op));
+        else
+            ops.push_back(line_op(cx[c], cy[c], at(rng) * step, at(rng) * step, r, MAT_CAP_ROUND, op));
+    }
+    return ops;
+}
+
 /* Whole operations give the same bytes whether the walks over the result
- * edges in an operand's box skip the edges far from it or visit them all:
- * long strokes at every slope (native operands) and flattened layers with
- * ops 1, 2 and 3. */
+ * edges in an operand's box skip the edges far from it or visit them all,
+ * and whether the result's arc ends are searched in its box index or along
+ * its whole chain: long strokes at every slope and strokes from shared
+ * centres (native operands), and flattened layers with ops 1, 2 and 3. */
 TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
 {
     std::mt19937_64 rng(2525);
     const int lists = cop_test_count(8, 3), n = cop_test_count(120, 50);
-    const long long skipped = mat_cop_reach_skipped();
-    for (int k = 0; k < lists; k++) {
+    const long long skipped = mat_cop_reach_skipped(), arc_ends = mat_cop_arc_ends_indexed();
+    const long long arc_end_mismatches = mat_cop_arc_end_mismatches();
+    const long long box_mismatches = mat_cop_box_walk_mismatches(), box_used = mat_cop_box_walk_used();
+    for (int k = 0; k < lists + 2; k++) {
         std::vector<unsigned char> bytes[2];
         int status[2] = {-1, -1};
         const std::mt19937_64 at_list = rng;
         for (int literal = 1; literal >= 0; literal--) {
             rng = at_list;
-            const bool flat = k % 2 == 1;
-            const std::vector<cont_op> layer = flat ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0)
-                                                    : spread_layer(rng, n, 120);
-            mat_cop_set_reach_mode(literal);
+            const bool flat = k % 2 == 1, star = k >= lists;
+            const std::vector<cont_op> layer = star   ? star_layer(rng, n)
+                                               : flat ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0)
+                                                      : spread_layer(rng, n, 120);
+            /* the fast run checks each indexed arc-end search by the walk */
+            mat_cop_set_reach_mode(literal == 1 ? 1 : 2);
             bytes[literal] = operation_bytes(layer, &status[literal]);
             for (const cont_op &c : layer)
                 if (c.shape.type == MAT_SHAPE_CONT)
@@ -706,6 +753,12 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
     }
     mat_cop_set_reach_mode(0);
     EXPECT_GT(mat_cop_reach_skipped(), skipped + 5 * lists);
+    EXPECT_GT(mat_cop_arc_ends_indexed(), arc_ends);
+    EXPECT_EQ(mat_cop_arc_end_mismatches(), arc_end_mismatches);
+    /* the intersection pass took the location pass's hits, each time the
+     * same as its own find */
+    EXPECT_EQ(mat_cop_box_walk_mismatches(), box_mismatches);
+    EXPECT_GT(mat_cop_box_walk_used(), box_used + 10 * lists);
     reset_engine_graphs();
 }
 

@@ -8,6 +8,7 @@
 #include "../../support/log_recorder.h"
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/boolean/mat_vec_int.h"
+#include "mat/contour/mat_cont_build.h"
 #include "mat/boolean/vec_offset_util.h"
 
 #include <polyclipping/clipper.hpp>
@@ -1160,6 +1161,117 @@ TEST_F(VecOffset, PairShortcutsMatchPlainScan)
         SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
         expect_fast_equals_plain(poly, d);
     }
+}
+
+/* One line grown by appending the walk's segments to an engine whose input
+ * is a square far off (so that clockwise loops are kept and the others
+ * dropped), with the tolerances of an offset by tol_distance; its records
+ * and kept loops, in the search mode asked for. */
+struct LineRun {
+    int status = 0;
+    std::vector<mat_cont_struc> line;
+    std::vector<std::vector<mat_cont_struc>> loops;
+};
+
+LineRun append_walk(const std::vector<point> &walk, const mat_cont_struc *far_square, double tol_distance, bool plain)
+{
+    LineRun r;
+    mat_vec_set_tolerances(tol_distance);
+    mat_vec_test_plain_search(plain ? 1 : 0);
+    mat_vec_measure_index_end();
+    mat_vec_exact_reset();
+    sa line;
+    mat_vec_loops loops = {0, 0, nullptr};
+    EXPECT_EQ(mat_vec_sa_init(&line, 16), 0);
+    mat_vec_eng eng = {};
+    eng.in_poly = far_square;
+    eng.line = &line;
+    eng.loops = &loops;
+    eng.distance = 1000;
+    eng.positive = 1;
+    eng.is_island = 1;
+    for (size_t i = 0; i + 1 < walk.size() && r.status == 0; i++) {
+        const mat_cont_struc e = mat_cont_seg_rec(walk[i], walk[i + 1]);
+        r.status = mat_vec_append(&eng, &e, i + 2 == walk.size());
+    }
+    mat_vec_test_plain_search(0);
+    mat_vec_reset_tolerances();
+    r.line.assign(line.s, line.s + line.num);
+    for (int k = 0; k < loops.num; k++)
+        r.loops.emplace_back(loops.loops[k].s, loops.loops[k].s + loops.loops[k].num);
+    mat_vec_sa_free(&line);
+    mat_vec_loops_free(&loops);
+    return r;
+}
+
+bool same_recs(const std::vector<mat_cont_struc> &a, const std::vector<mat_cont_struc> &b)
+{
+    return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(mat_cont_struc)) == 0);
+}
+
+/* Loops cut from the line are closed on the last crossing of the closing
+ * edge, which the fast search reads from the pairs it has tested: on
+ * random walks of long, short and tiny steps (tiny records merge into
+ * their neighbours as lines and loops are cut; closing edges start on or
+ * next to records they cross), the line and every kept loop equal those
+ * of the plain scan record for record.  (Checked by mutation: reading the
+ * crossing from the search when a tiny line record merged into the loop,
+ * when the tiny edge itself merged into its last record, or when the edge
+ * was not appended, each fails here.) */
+TEST_F(VecOffset, CutLoopsCloseAsPlainScan)
+{
+    std::mt19937 rng(20261220);
+    mat_cont_struc *square = off_poly_pts({{900000, 900000}, {900000, 901000}, {901000, 901000}, {901000, 900000}});
+    ASSERT_TRUE(square);
+    Freer f{square};
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 60;
+#else
+    const int count = 300;
+#endif
+    size_t kept = 0;
+    for (int t = 0; t < count; t++) {
+        std::vector<point> walk = {{0, 0}};
+        const int n = 20 + (int)(rng() % 200);
+        for (int k = 0; k < n; k++) {
+            const int kind = (int)(rng() % 7);
+            const point p = walk.back();
+            if (kind == 6 && walk.size() > 3) {
+                /* Onto an earlier step or a few units off it, and on
+                 * across it by a tiny step half the time: the next edge
+                 * crosses the line at or near its start. */
+                const size_t j = rng() % (walk.size() - 2);
+                const point a = walk[j], b = walk[j + 1];
+                const double u = (double)(rng() % 1001) / 1000;
+                const int off = rng() % 2 ? 1 : 6;
+                const point q = {(int)lround(a.x + u * (b.x - a.x)), (int)lround(a.y + u * (b.y - a.y))};
+                const point s = {q.x + (int)(rng() % (2 * off + 1)) - off, q.y + (int)(rng() % (2 * off + 1)) - off};
+                walk.push_back(s);
+                if (rng() % 2)
+                    walk.push_back({q.x + (q.x - s.x) + (int)(rng() % 3) - 1, q.y + (q.y - s.y) + (int)(rng() % 3) - 1});
+                continue;
+            }
+            const double len = kind <= 1 ? 2 + rng() % 11 : kind <= 3 ? 20 + rng() % 400 : 1000 + rng() % 8000;
+            double a = 2 * M_PI * (double)(rng() % 3600) / 3600;
+            if (hypot(p.x, p.y) > 20000)
+                a = atan2(-p.y, -p.x) + (a - M_PI) / 4; /* back toward the middle */
+            walk.push_back({p.x + (int)lround(len * cos(a)), p.y + (int)lround(len * sin(a))});
+        }
+        if (t % 3 == 0)
+            walk.push_back(walk[0]); /* closing on the start */
+        SCOPED_TRACE("walk " + std::to_string(t));
+        /* Tolerances 10, 50 and 100: with the smallest, a crossing can lie
+         * far enough from the start of a tiny edge to cut a loop there. */
+        const double tol_d = t % 3 == 0 ? 20 : t % 3 == 1 ? 100 : 1000;
+        const LineRun fast = append_walk(walk, square, tol_d, false), plain = append_walk(walk, square, tol_d, true);
+        EXPECT_EQ(fast.status, plain.status);
+        EXPECT_TRUE(same_recs(fast.line, plain.line));
+        ASSERT_EQ(fast.loops.size(), plain.loops.size());
+        for (size_t k = 0; k < fast.loops.size(); k++)
+            EXPECT_TRUE(same_recs(fast.loops[k], plain.loops[k])) << "loop " << k;
+        kept += fast.loops.size();
+    }
+    EXPECT_GT(kept, (size_t)count);
 }
 
 /* The loop screening passes over segment-arc pairs by their distance

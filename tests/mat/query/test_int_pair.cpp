@@ -756,3 +756,80 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     EXPECT_GT(skipped_kinds[1], n_arcs * 3);
     mat_int_test_literal_arcs(0);
 }
+
+/* The bound used to pass over a segment and an arc that follow each other
+ * (the segment ends where the arc does): whenever it says every point lies
+ * within 7 units of the shared end along the segment, the literal path
+ * reports no point farther than 7 + sqrt(2) from that end.  Arcs of many
+ * sizes (ends off their circle by up to 3 units), segments leaving the end
+ * in any direction, near the tangent, and as chords whose second crossing
+ * lies a few units off, where a looser bound fails. */
+TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
+{
+    log_clear();
+    List L;
+    std::mt19937 rng(20261216);
+#ifdef __SANITIZE_ADDRESS__
+    const int n_arcs = 300;
+#else
+    const int n_arcs = 3000;
+#endif
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto pt_at = [](double x, double y) { return point{(int)lround(x), (int)lround(y)}; };
+    int shown = 0, shown_with_points = 0;
+    double worst = 0;
+    for (int k = 0; k < n_arcs; k++) {
+        const double r = k % 7 == 6 ? uni(2e6, 1.5e7) : pow(10, uni(0.5, 5.5));
+        const double cx = uni(-1e6, 1e6), cy = uni(-1e6, 1e6);
+        const double a0 = uni(0, 2 * M_PI), sw = uni(0.05, 2 * M_PI - 0.05), off = k % 3 == 0 ? uni(-3, 3) : 0;
+        const mat_curve c = {pt_at(cx + r * cos(a0), cy + r * sin(a0)),
+                             pt_at(cx + (r + off) * cos(a0 + sw), cy + (r + off) * sin(a0 + sw)), pt_at(cx, cy),
+                             (int)(rng() & 1)};
+        for (int t = 0; t < 12; t++) {
+            const point P = t % 2 ? c.pe : c.ps;
+            const double rr = hypot((double)P.x - c.pc.x, (double)P.y - c.pc.y);
+            const double ang = atan2((double)P.y - c.pc.y, (double)P.x - c.pc.x);
+            const double len = fmax(2, rr * uni(0.001, 2));
+            double th;
+            switch (t % 6 / 2) {
+            case 0: /* any direction */
+                th = uni(0, 2 * M_PI);
+                break;
+            case 1: /* near a tangent */
+                th = ang + M_PI / 2 * (rng() & 1 ? 1 : -1) + uni(-20, 20) / fmax(rr, 1);
+                break;
+            default: { /* a chord to a point a few units along the circle */
+                const double arc_len = uni(1, 16) * (rng() & 1 ? 1 : -1);
+                const dpt Q = {c.pc.x + rr * cos(ang + arc_len / rr), c.pc.y + rr * sin(ang + arc_len / rr)};
+                th = atan2(Q.y - P.y, Q.x - P.x);
+                break;
+            }
+            }
+            const point far = pt_at(P.x + len * cos(th), P.y + len * sin(th));
+            const mat_seg s = t % 4 < 2 ? mat_seg{P, far} : mat_seg{far, P};
+            /* The bound reads the kept re-centring: a first call keeps it. */
+            ASSERT_EQ(mat_int_seg2curve_round(&s, &c, &L.l, 0), 0);
+            if (!mat_int_seg2curve_round_near(&s, &c, P, 7.0))
+                continue;
+            shown++;
+            mat_int_test_literal_arcs(1);
+            EXPECT_EQ(mat_int_seg2curve_round_near(&s, &c, P, 7.0), 0); /* never in the literal mode */
+            const ArcHit want = seg_arc_round(s, c, &L.l);
+            mat_int_test_literal_arcs(0);
+            ASSERT_EQ(want.st, 0);
+            shown_with_points += !want.bits.empty();
+            for (size_t i = 0; i < want.bits.size(); i += 4) {
+                const double d = hypot((double)want.bits[i] - P.x, (double)want.bits[i + 1] - P.y);
+                worst = fmax(worst, d);
+                ASSERT_LE(d, 7 + M_SQRT2) << "arc " << k << " segment " << t << ": (" << s.ps.x << "," << s.ps.y
+                                          << ")-(" << s.pe.x << "," << s.pe.y << ") arc (" << c.ps.x << ","
+                                          << c.ps.y << ")-(" << c.pe.x << "," << c.pe.y << ") centre (" << c.pc.x
+                                          << "," << c.pc.y << ")";
+            }
+        }
+    }
+    EXPECT_GT(shown, n_arcs);
+    EXPECT_GT(shown_with_points, n_arcs / 2);
+    EXPECT_TRUE(log_records().empty());
+    std::printf("near-end bound: %d shown, %d with points, worst %.2f\n", shown, shown_with_points, worst);
+}
