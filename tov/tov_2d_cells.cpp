@@ -56,16 +56,18 @@ enum {
 };
 
 /* The boxes of sixteen entries, field by field: x1, y1 are the far sides
- * (x + dx, y + dy). */
+ * (x + dx, y + dy); then their objects, on the line after the boxes, so
+ * that a hit's object is read from where its box was just tested. */
 typedef struct cell_boxes {
     int16_t x0[CELL_LANES], y0[CELL_LANES], x1[CELL_LANES], y1[CELL_LANES];
+    int32_t ind[CELL_LANES];
 } cell_boxes;
 
-/* The rest of one entry: the object, its sequence numbers in the order
- * along x and along y, and the ranks of its classes; sixteen to a chunk, an
- * entry's together (an insertion writes, and a hit reads, one line). */
+/* The rest of one entry, read only to order hits: its sequence numbers in
+ * the order along x and along y, and the ranks of its classes; sixteen to
+ * a chunk, an entry's together (an insertion writes, and a hit reads, one
+ * line). */
 typedef struct cell_info {
-    int32_t ind;
     uint32_t seq_x, seq_y;
     uint16_t rank_x, rank_y;
 } cell_info;
@@ -340,8 +342,8 @@ static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *
     c->box[k].y0[lane] = e->y0;
     c->box[k].x1[lane] = e->x1;
     c->box[k].y1[lane] = e->y1;
+    c->box[k].ind[lane] = e->ind;
     cell_info *info = &c->more[k].e[lane];
-    info->ind = e->ind;
     info->seq_x = e->seq_x;
     info->seq_y = e->seq_y;
     info->rank_x = e->rank_x;
@@ -354,8 +356,8 @@ static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *
     e->y0 = c->box[k].y0[lane];
     e->x1 = c->box[k].x1[lane];
     e->y1 = c->box[k].y1[lane];
+    e->ind = c->box[k].ind[lane];
     const cell_info *info = &c->more[k].e[lane];
-    e->ind = info->ind;
     e->seq_x = info->seq_x;
     e->seq_y = info->seq_y;
     e->rank_x = info->rank_x;
@@ -1014,17 +1016,16 @@ int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xma
                 while (meets != 0) {
                     int lane = __builtin_ctz(meets);
                     meets &= meets - 1;
-                    const cell_info *info = &ch->more[k].e[lane];
+                    const cell_boxes *b = &ch->box[k];
                     bool wanted = false;
                     for (int j = 0; j < num && !wanted; j++)
-                        wanted = objs[j] == info->ind;
+                        wanted = objs[j] == b->ind[lane];
                     if (!wanted)
                         continue;
-                    const cell_boxes *b = &ch->box[k];
-                    uint64_t key = hit_key(info, b, lane, along_x);
+                    uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
                     if (key < best) {
                         best = key;
-                        *first = info->ind;
+                        *first = b->ind[lane];
                     }
                 }
                 k = end >= 0 ? k + 1 : ch->next[k];
@@ -1070,23 +1071,34 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
                     k = level->added[(long long)r * level->ncols + cell];
                     end = -1;
                 }
-                if (k + 2 < end)
+                if (k + 2 < end) {
                     __builtin_prefetch(&ch->box[k + 2]);
+                    __builtin_prefetch((const char *)&ch->box[k + 2] + 64);
+                }
                 unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
                 if (meets != 0) {
                     if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(cells, &hits)) != 0)
                         break;
-                    const cell_more *m = &ch->more[k];
                     const cell_boxes *b = &ch->box[k];
-                    do {
-                        int lane = __builtin_ctz(meets);
-                        meets &= meets - 1;
-                        const cell_info *info = &m->e[lane];
-                        uint64_t key = ordered ? hit_key(info, b, lane, along_x) : 0;
-                        hits.hit[hits.num].key = key;
-                        hits.hit[hits.num].ind = info->ind;
-                        hits.num++;
-                    } while (meets != 0);
+                    cell_hit *out = hits.hit + hits.num;
+                    if (ordered) {
+                        const cell_more *m = &ch->more[k];
+                        do {
+                            int lane = __builtin_ctz(meets);
+                            meets &= meets - 1;
+                            out->key = hit_key(&m->e[lane], b, lane, along_x);
+                            out->ind = b->ind[lane];
+                            out++;
+                        } while (meets != 0);
+                    } else {
+                        do {
+                            int lane = __builtin_ctz(meets);
+                            meets &= meets - 1;
+                            out->ind = b->ind[lane];
+                            out++;
+                        } while (meets != 0);
+                    }
+                    hits.num = (int)(out - hits.hit);
                 }
                 k = end >= 0 ? k + 1 : ch->next[k];
             }
