@@ -394,6 +394,22 @@ template <class F> void for_row_edges(measure_index &ix, double x0, double x1, d
     }
 }
 
+/* Whether the arc, near its end e (its start when at_start), lies above
+ * e's row: the direction in which it leaves e, and where that runs along
+ * the row (e at the top or bottom of the circle), the side of its centre. */
+int arc_rises_from_end(const mat_curve *c, point e, bool at_start)
+{
+    const long long rx = (long long)e.x - c->pc.x;
+    /* The tangent's y along the arc's direction: rx counter-clockwise,
+     * -rx clockwise; leaving the end point, the reverse of it. */
+    long long ty = MAT_CURVE_GET_CW(c->flags) ? -rx : rx;
+    if (!at_start)
+        ty = -ty;
+    if (ty != 0)
+        return ty > 0;
+    return c->pc.y > e.y;
+}
+
 /* Crossings of the ray from p toward +x with one edge (half-open in y). */
 int ray_crossings(const mat_cont_struc *e, point p)
 {
@@ -415,11 +431,19 @@ int ray_crossings(const mat_cont_struc *e, point p)
         const double x = c->pc.x + sgn * sqrt(disc);
         if (x <= p.x)
             continue;
-        /* Ends count on their upper side only, as for segments. */
+        /* An end on the ray's row lies below it, as a segment's end does:
+         * the crossing there counts only when the arc leaves that end
+         * upward.  The other end's height does not tell: an arc may turn
+         * back across the row between its ends. */
         const point q = {mat_round(x), p.y};
-        if ((q.x == c->ps.x && q.y == c->ps.y && c->ps.y <= c->pe.y) ||
-            (q.x == c->pe.x && q.y == c->pe.y && c->pe.y <= c->ps.y))
+        if (q.x == c->ps.x && q.y == c->ps.y) {
+            n += arc_rises_from_end(c, c->ps, true);
             continue;
+        }
+        if (q.x == c->pe.x && q.y == c->pe.y) {
+            n += arc_rises_from_end(c, c->pe, false);
+            continue;
+        }
         int in = 0;
         mat_curve cc = *c;
         if (mat__query_pt_in_curve(&q, &cc, &in) == 0 && in)
