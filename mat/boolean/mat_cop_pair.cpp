@@ -784,17 +784,11 @@ static int mark_end_on_other(g_cont *g, int e, const dpt *p, local_edges_control
     return mat_cop_split_edge(e, p, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, g);
 }
 
-int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
-                           int *num_new_edges_p)
+/* One test of the pair and its splits (indexes checked by the caller). */
+static int intersect_pair_once(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
+                               int *num_new_edges_p)
 {
-    mat_cop_state *eng = mat_cop_eng();
-    local_edges_control *pool = &eng->pool;
-    const int alloc_local_edges = *pool->num_alloc;
-    const int num_edge1 = e1, num_edge2 = e2;
-    TOV_CHECK(num_edge1 >= 0 && num_edge1 < alloc_local_edges, "num_edge1 >= 0 && num_edge1 < alloc_local_edges",
-              ERR_ARG);
-    TOV_CHECK(num_edge2 >= 0 && num_edge2 < alloc_local_edges, "num_edge2 >= 0 && num_edge2 < alloc_local_edges",
-              ERR_ARG);
+    local_edges_control *pool = &mat_cop_eng()->pool;
     dpt points[4];
     int code = 0, npoints = 0;
     TOV_TRY(mat_cop_pair_code(mat_cop_edge_at(pool, e1), mat_cop_edge_at(pool, e2), points, &code, &npoints));
@@ -851,6 +845,42 @@ int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *cro
     }
     *crossed = 1;
     return 0;
+}
+
+static bool is_arc(const local_edges_control *pool, int e)
+{
+    return mat_cop_edge_at(pool, e)->type == MAT_CONT_TYPE_CURVE;
+}
+
+/* A split keeps the part of an edge up to the point in the edge's own
+ * record, and a short, nearly straight arc part becomes its chord there.
+ * The chord is no longer what the pair was tested as: where it ended at a
+ * tangent point of the other edge, a segment, it may now lie along that
+ * segment, over an end of it that the location put a hair outside or
+ * inside the arc.  So a pair that had an arc and is two segments after
+ * its splits is tested once more: an overlap found then splits the chord
+ * and makes those ends boundary vertices.  (The new parts are tested by
+ * the pass on their own.) */
+int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
+                           int *num_new_edges_p)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    local_edges_control *pool = &eng->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    const int num_edge1 = e1, num_edge2 = e2;
+    TOV_CHECK(num_edge1 >= 0 && num_edge1 < alloc_local_edges, "num_edge1 >= 0 && num_edge1 < alloc_local_edges",
+              ERR_ARG);
+    TOV_CHECK(num_edge2 >= 0 && num_edge2 < alloc_local_edges, "num_edge2 >= 0 && num_edge2 < alloc_local_edges",
+              ERR_ARG);
+    const bool had_arc = is_arc(pool, e1) || is_arc(pool, e2);
+    char split = 0;
+    TOV_TRY(intersect_pair_once(g_c1, e1, g_c2, e2, &split, new_edges, num_new_edges_p));
+    if (!split)
+        return 0;
+    *crossed = 1;
+    if (!had_arc || is_arc(pool, e1) || is_arc(pool, e2))
+        return 0;
+    return TOV_TRACED(intersect_pair_once(g_c1, e1, g_c2, e2, crossed, new_edges, num_new_edges_p));
 }
 
 /* The pairs of edge e1 with the edges of g_c2, in g_c2's chain order from

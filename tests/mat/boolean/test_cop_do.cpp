@@ -851,6 +851,31 @@ TEST_F(CopDo, OverlappingRecentredEndsNeedNoRetry)
     }
 }
 
+/* A thin diagonal trace whose side passes 2.5 units above the right end
+ * of a 45-degree trace's round end, and a vertical trace of the same
+ * width ending at the same centre.  The snapping re-centres the rest of
+ * the first end half a unit down, so its circle touches the vertical
+ * trace's right side at a tangent point half a unit below that side's
+ * start, which the location put 1e-6 outside it.  The split there leaves
+ * a cap piece 2.5 units long that becomes its chord, along the side and
+ * over its start: the pair must be tested again as two segments, so that
+ * the overlap makes the start a boundary vertex, or the vertical trace's
+ * round end runs from inside to outside.  At its place, at the origin and
+ * at (2^28, -2^28); both precisions, GEOS's counts and area. */
+TEST_F(CopDo, CrossedEndsAboutOneCentreNeedNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{1066800, 1676400}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x - 2017740, y + 2195540, x + 2220940, y - 2043140, 47940, 0, 1),
+            line_op(x - 1473200, y - 1473200, x, y, 110000, 0, 1),
+            line_op(x, y - 2692400, x, y, 110000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through
