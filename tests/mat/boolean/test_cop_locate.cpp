@@ -166,6 +166,32 @@ local_edge rounded_arc(dpt a, dpt b, dpt c, int cw)
     return e;
 }
 
+/* The edges of a ring: each side a segment with odds seg_odds (or when
+ * shorter than 50 units), else an arc through its ends bulging to a random
+ * side, of the radius radius_of(side length) (at least half the side),
+ * its centre rounded.  Draws from rng in the order: segment coin, radius,
+ * side coin. */
+template <class Radius>
+std::vector<local_edge> ring_edges(std::mt19937_64 &rng, const std::vector<dpt> &ring, double seg_odds, Radius radius_of)
+{
+    std::vector<local_edge> edges;
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    for (size_t i = 0; i < ring.size(); i++) {
+        const dpt a = ring[i], b = ring[(i + 1) % ring.size()];
+        const double L = hypot(b.x - a.x, b.y - a.y);
+        if (coin(rng) < seg_odds || L < 50) {
+            edges.push_back(seg_edge(a.x, a.y, b.x, b.y));
+            continue;
+        }
+        const double R = radius_of(L), d = sqrt(R * R - 0.25 * L * L);
+        const double nx = -(b.y - a.y) / L, ny = (b.x - a.x) / L, side = coin(rng) < 0.5 ? 1.0 : -1.0;
+        const dpt c = {round((a.x + b.x) / 2 + side * nx * d), round((a.y + b.y) / 2 + side * ny * d)};
+        const double cross = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
+        edges.push_back(rounded_arc(a, b, c, cross < 0));
+    }
+    return edges;
+}
+
 /* Parity of the region bounded by the edges at p, in 50 digits: inside
  * the chord polygon, XOR inside each arc's circular segment. */
 bool exact_inside(const std::vector<local_edge> &edges, dpt p)
@@ -202,23 +228,9 @@ TEST(CopLocate, ArcPolygonsAgainstExactParity)
         const double scale = k < 4 ? 2e4 : (k < 8 ? 1e6 : 1e7);
         std::vector<dpt> ring = star(rng, base, base, 0.4 * scale, scale, 24);
         std::reverse(ring.begin(), ring.end());
-        std::vector<local_edge> edges;
-        std::uniform_real_distribution<double> logr(2.0, 8.0), coin(0.0, 1.0);
-        for (size_t i = 0; i < ring.size(); i++) {
-            const dpt a = ring[i], b = ring[(i + 1) % ring.size()];
-            const double L = hypot(b.x - a.x, b.y - a.y);
-            if (coin(rng) < 0.4 || L < 50) {
-                edges.push_back(seg_edge(a.x, a.y, b.x, b.y));
-                continue;
-            }
-            const double R = std::max(pow(10.0, logr(rng)), 0.5 * L * 1.02);
-            const double d = sqrt(R * R - 0.25 * L * L);
-            const double nx = -(b.y - a.y) / L, ny = (b.x - a.x) / L;
-            const double side = coin(rng) < 0.5 ? 1.0 : -1.0;
-            const dpt c = {round((a.x + b.x) / 2 + side * nx * d), round((a.y + b.y) / 2 + side * ny * d)};
-            const double cross = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
-            edges.push_back(rounded_arc(a, b, c, cross < 0));
-        }
+        std::uniform_real_distribution<double> logr(2.0, 8.0);
+        const std::vector<local_edge> edges =
+            ring_edges(rng, ring, 0.4, [&](double L) { return std::max(pow(10.0, logr(rng)), 0.5 * L * 1.02); });
         for (int indexed = 0; indexed < 2; indexed++) {
             g_cont *g = fresh_graph(indexed != 0);
             for (const auto &e : edges)
@@ -636,21 +648,7 @@ TEST(CopLocate, ReachStripsKeepAwayFromTheEdges)
         if (k % 4 == 3) /* a thin slanted stroke: most of its box is far */
             ring = {{base, base}, {base + scale, base + scale}, {base + scale, base + scale + 4e4}, {base, base + 4e4}};
         std::reverse(ring.begin(), ring.end());
-        std::vector<local_edge> edges;
-        std::uniform_real_distribution<double> coin(0.0, 1.0);
-        for (size_t i = 0; i < ring.size(); i++) {
-            const dpt a = ring[i], b = ring[(i + 1) % ring.size()];
-            const double L = hypot(b.x - a.x, b.y - a.y);
-            if (coin(rng) < 0.5 || L < 50) {
-                edges.push_back(seg_edge(a.x, a.y, b.x, b.y));
-                continue;
-            }
-            const double R = 0.5 * L * 1.5, d = sqrt(R * R - 0.25 * L * L);
-            const double nx = -(b.y - a.y) / L, ny = (b.x - a.x) / L, side = coin(rng) < 0.5 ? 1.0 : -1.0;
-            const dpt c = {round((a.x + b.x) / 2 + side * nx * d), round((a.y + b.y) / 2 + side * ny * d)};
-            const double cross = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
-            edges.push_back(rounded_arc(a, b, c, cross < 0));
-        }
+        const std::vector<local_edge> edges = ring_edges(rng, ring, 0.5, [](double L) { return 0.5 * L * 1.5; });
         g_cont *g = fresh_graph(false);
         for (const auto &e : edges)
             graph_add(g, e);
