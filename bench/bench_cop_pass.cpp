@@ -54,6 +54,7 @@
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/boolean/mat_cop_rays.h"
+#include "mat/boolean/mat_cop_step.h"
 #include "mat/contour/mat_cont.h"
 #include "peak_manager.h"
 
@@ -299,8 +300,10 @@ void print_hash(const char *what, int n, const mat_cont_struc *res)
             break;
     }
     const mat_cop_stats &st = mat_cop_eng()->stats;
-    fprintf(stderr, "hash %s/%d %016llx rays %lld located %lld %lld splits %lld far parts cached %lld\n", what, n, h,
-            st.rays, st.located[1], st.located[2], st.splits, mat_cop_rays_served());
+    fprintf(stderr,
+            "hash %s/%d %016llx rays %lld located %lld %lld splits %lld far parts cached %lld clean %lld wrong %lld\n",
+            what, n, h, st.rays, st.located[1], st.located[2], st.splits, mat_cop_rays_served(), mat_cop_clean_skips(),
+            mat_cop_clean_mismatches());
 }
 
 /* ---- engine ---- */
@@ -520,6 +523,10 @@ void BM_Union(benchmark::State &state, int peer)
      * index (the cache of far crossings off) */
     if (const char *m = getenv("COP_RAY_MODE"))
         mat_cop_set_ray_mode(atoi(m));
+    /* COP_CLEAN_MODE=1: the conflict repair asks the box index at every
+     * step; 2: it does and counts claims of no conflict found wrong */
+    if (const char *m = getenv("COP_CLEAN_MODE"))
+        mat_cop_set_clean_mode(atoi(m));
     const int n = (int)state.range(0);
     board::cached_layer(n); /* generated in the parent, outside every child's clock */
     for (auto _ : state) {

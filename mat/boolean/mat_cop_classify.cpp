@@ -436,6 +436,32 @@ static bool conflicting(const local_edge *e)
     return (bv1 == I && bv2 == O) || (bv1 == O && bv2 == I);
 }
 
+/* The fold's claim that a graph holds no conflicting edge, for the next
+ * repair (mat_cop_classify_clean). */
+static thread_local const g_cont *clean_claim = nullptr;
+static thread_local int clean_mode = 0;
+static thread_local long long clean_skips = 0, clean_mismatches = 0;
+
+void mat_cop_classify_clean(const g_cont *g)
+{
+    clean_claim = g;
+}
+
+void mat_cop_set_clean_mode(int mode)
+{
+    clean_mode = mode;
+}
+
+long long mat_cop_clean_skips(void)
+{
+    return clean_skips;
+}
+
+long long mat_cop_clean_mismatches(void)
+{
+    return clean_mismatches;
+}
+
 int mat_cop_classify(g_cont *g_c1, g_cont *g_c2, const cop_setup *setup)
 {
     TOV_CHECK(TOV_PTR_OK(g_c1) && TOV_PTR_OK(g_c2), "((unsigned int)(g_c1) > 1000) && ((unsigned int)(g_c2) > 1000)",
@@ -449,11 +475,29 @@ int mat_cop_classify(g_cont *g_c1, g_cont *g_c2, const cop_setup *setup)
         TOV_TRY(tov__sort_ind_list_construct(&eng->cls_hits, 1000, 1000));
         eng->cls_ready = 1;
     }
+    const g_cont *clean = clean_mode == 1 ? nullptr : clean_claim;
+    clean_claim = nullptr;
     bool failed = false;
     for (int which = 0; which < 2; which++) {
         g_cont *g = which ? g_c2 : g_c1, *other = which ? g_c1 : g_c2;
         if (g->first == -1 || other->first == -1)
             continue;
+        if (g == clean && g->index_id >= 0) {
+            /* No edge of g conflicts: the find would give nothing to
+             * repair.  The index is left as the find would leave it. */
+            clean_skips++;
+            if (clean_mode != 2) {
+                TOV_TRY(tov_2d_enter_find_mode(g->index_id));
+                continue;
+            }
+            ind_list *hits = &eng->cls_hits;
+            const dlimits *l = &other->limits;
+            TOV_TRY(tov__2d_find(g->index_id, mat_cop_cell_lo(l->x_min), mat_cop_cell_lo(l->y_min),
+                                 mat_cop_cell_hi(l->x_max), mat_cop_cell_hi(l->y_max), 0, hits));
+            for (int h = 0; h < hits->num; h++)
+                if (conflicting(mat_cop_edge_at(pool, hits->ind[h])))
+                    clean_mismatches++;
+        }
         auto repair = [&](int i) -> int {
             if (!conflicting(mat_cop_edge_at(pool, i)))
                 return 0;

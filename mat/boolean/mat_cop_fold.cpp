@@ -10,6 +10,15 @@
 
 #define ERR_ARG MAT_COP_ERR_ARG
 
+/* Whether the result graph of the running pass holds no conflicting edge
+ * (one end inside, the other outside the operand) other than those its
+ * last location left (mat_cop_located_conflicts_reset): true from the
+ * start, where every edge has one value.  A step whose location left
+ * conflicts that were neither split nor repaired by the next step puts it
+ * down for the rest of the pass.  While it is up and the kept conflicts
+ * are resolved, the repair asks the result's box index for nothing. */
+static thread_local bool result_clean = false;
+
 int mat_cop_fold_start(const cont_op *first, const cop_setup *setup)
 {
     TOV_CHECK_PTR(first, ERR_ARG);
@@ -36,6 +45,8 @@ int mat_cop_fold_start(const cont_op *first, const cop_setup *setup)
         TOV_TRY(tov__2d_delete(g_c1->index_id));
         g_c1->index_id = -1;
     }
+    result_clean = true;
+    mat_cop_located_conflicts_reset(g_c1);
     if (first->shape.type == MAT_SHAPE_CONT && !TOV_PTR_OK(first->shape.s.cont))
         return 0;
     TOV_TRY(mat_cop_shape_to_graph(&first->shape, g_c1, 0, 0, MAT_COP_BV_OUT, pool));
@@ -57,7 +68,11 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
         TOV_TRY(mat_cop_merge_disjoint(op, 0, last));
         return 0;
     }
+    const bool clean_before = result_clean && mat_cop_located_conflicts_resolved();
+    mat_cop_located_conflicts_reset(g_c1);
+    result_clean = false; /* until the location has run */
     TOV_TRY(mat_cop_locate_vertices(g_c1, g_c2, 1));
+    result_clean = clean_before;
     TOV_TRY(mat_cop_locate_vertices(g_c2, g_c1, 2));
     if (setup->print_index && g_c1->index_id >= 0) {
         tov_2d_info info;
@@ -71,6 +86,7 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
         return 0;
     }
     if (!last) {
+        mat_cop_classify_clean(result_clean && mat_cop_located_conflicts_resolved() ? g_c1 : nullptr);
         TOV_TRY(mat_cop_select_edges(g_c1, g_c2, p, op, 0, setup));
         TOV_TRY(mat_cop_snap_edges(g_c1, pool, op));
     }
@@ -81,6 +97,7 @@ int mat_cop_fold_final(int op, const cop_setup *setup)
 {
     TOV_TRY(mat_cop_engine_init());
     mat_cop_state *eng = mat_cop_eng();
+    mat_cop_classify_clean(result_clean && mat_cop_located_conflicts_resolved() ? &eng->g_c1 : nullptr);
     TOV_TRY(mat_cop_select_edges(&eng->g_c1, &eng->g_c2, 0, op, 1, setup));
     return 0;
 }

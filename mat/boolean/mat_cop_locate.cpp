@@ -808,12 +808,52 @@ static int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool insi
     return 0;
 }
 
-/* An edge of a without an outside end goes on a's touched list. */
+/* The edges of one graph that location left with an inside and an outside
+ * end (mat_cop_step.h), kept up to a fixed number: more mark the list as
+ * overflowed. */
+enum { CONFLICTS_KEPT = 256 };
+static thread_local const g_cont *conflicts_of = nullptr;
+static thread_local int conflict_edge[CONFLICTS_KEPT];
+static thread_local int num_conflicts = 0;
+static thread_local bool conflicts_overflow = false;
+
+void mat_cop_located_conflicts_reset(const g_cont *g)
+{
+    conflicts_of = g;
+    num_conflicts = 0;
+    conflicts_overflow = false;
+}
+
+bool mat_cop_located_conflicts_resolved(void)
+{
+    if (conflicts_overflow)
+        return false;
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    for (int k = 0; k < num_conflicts; k++) {
+        const local_edge *e = mat_cop_edge_at(pool, conflict_edge[k]);
+        const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
+        if ((bv1 == MAT_COP_BV_IN && bv2 == MAT_COP_BV_OUT) || (bv1 == MAT_COP_BV_OUT && bv2 == MAT_COP_BV_IN))
+            return false;
+    }
+    return true;
+}
+
+/* Edge i of a has both ends located: without an outside end it goes on
+ * a's touched list; with an inside and an outside end it is kept when a
+ * is the graph whose conflicts are kept. */
 static void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
 {
     const local_edge *e = mat_cop_edge_at(pool, i);
-    if (mat_cop_bv1(e) != MAT_COP_BV_OUT && mat_cop_bv2(e) != MAT_COP_BV_OUT && !mat_cop_touched(e))
-        mat_cop_touch_edge(a, pool, i);
+    const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
+    if (bv1 != MAT_COP_BV_OUT && bv2 != MAT_COP_BV_OUT) {
+        if (!mat_cop_touched(e))
+            mat_cop_touch_edge(a, pool, i);
+    } else if ((bv1 == MAT_COP_BV_IN || bv2 == MAT_COP_BV_IN) && a == conflicts_of) {
+        if (num_conflicts < CONFLICTS_KEPT)
+            conflict_edge[num_conflicts++] = i;
+        else
+            conflicts_overflow = true;
+    }
 }
 
 /* Visits edge i of the walk (prev the previously visited edge). */

@@ -158,6 +158,30 @@ int mat_cop_classify_edges(int e_num, int which);
  * selection. */
 int mat_cop_classify(g_cont *g_c1, g_cont *g_c2, const cop_setup *setup);
 
+/* The edges of g that location passes on this thread leave with one end
+ * inside and the other outside the other graph (conflicts) are kept from
+ * now on, in place of those kept before.  Location is the only step that
+ * gives an edge two such ends: splits, repairs and moves between the
+ * graphs give its ends B or one value. */
+void mat_cop_located_conflicts_reset(const g_cont *g);
+/* Whether none of the kept edges conflicts any longer (split at a
+ * crossing or repaired); false when more were left than could be kept.
+ * The pool records are read by number: a kept edge since dropped is
+ * judged by what its record now holds. */
+bool mat_cop_located_conflicts_resolved(void);
+
+/* The next mat_cop_classify on this thread may take g as holding no
+ * conflicting edge (the fold's claim; null: none): it then repairs nothing
+ * in g and does not ask g's box index for the edges in the other graph's
+ * box, only enters its find mode as that find would.  The claim is used
+ * once.  Mode 1 (reference) ignores claims; mode 2 runs the find as well
+ * and counts the hits that conflict (mat_cop_clean_mismatches). */
+void mat_cop_classify_clean(const g_cont *g);
+void mat_cop_set_clean_mode(int mode);
+/* Claims used, and found wrong in mode 2, on this thread (test hooks). */
+long long mat_cop_clean_skips(void);
+long long mat_cop_clean_mismatches(void);
+
 /* Selection of one step (final 0: kept operand edges move into g_c1,
  * dropped result edges are marked del, g_c2 is emptied) or the final
  * selection (final 1: the kept edges of both graphs become the engine's
