@@ -301,9 +301,9 @@ void print_hash(const char *what, int n, const mat_cont_struc *res)
     }
     const mat_cop_stats &st = mat_cop_eng()->stats;
     fprintf(stderr,
-            "hash %s/%d %016llx rays %lld located %lld %lld splits %lld far parts cached %lld clean %lld wrong %lld\n",
+            "hash %s/%d %016llx rays %lld located %lld %lld splits %lld far parts cached %lld clean %lld wrong %lld repaired %lld\n",
             what, n, h, st.rays, st.located[1], st.located[2], st.splits, mat_cop_rays_served(), mat_cop_clean_skips(),
-            mat_cop_clean_mismatches());
+            mat_cop_clean_mismatches(), st.conflicts);
 }
 
 /* ---- engine ---- */

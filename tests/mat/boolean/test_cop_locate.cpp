@@ -760,4 +760,40 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
     reset_engine_graphs();
 }
 
+TEST(CopLocate, ResolvedConflictsSpareTheRepairsFind)
+{
+    /* The repair takes the fold's word that the result holds no conflicting
+     * edge and asks its box index for nothing: the contours are those of
+     * the repair that always asks, and the checking mode finds no
+     * conflicting edge where the word was given. */
+    std::mt19937_64 rng(2626);
+    const int lists = cop_test_count(6, 2), n = cop_test_count(120, 50);
+    const long long skips = mat_cop_clean_skips(), mismatches = mat_cop_clean_mismatches();
+    for (int k = 0; k < lists; k++) {
+        std::vector<unsigned char> bytes[3];
+        int status[3] = {-1, -1, -1};
+        const std::mt19937_64 at_list = rng;
+        for (int mode = 0; mode < 3; mode++) {
+            rng = at_list;
+            const std::vector<cont_op> layer =
+                k % 2 == 1 ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(rng, n, 120);
+            mat_cop_set_clean_mode(mode);
+            bytes[mode] = operation_bytes(layer, &status[mode]);
+            for (const cont_op &c : layer)
+                if (c.shape.type == MAT_SHAPE_CONT)
+                    mat__cont_free(c.shape.s.cont);
+        }
+        EXPECT_EQ(status[1], 0) << "list " << k;
+        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
+        for (int mode : {0, 2}) {
+            EXPECT_EQ(status[mode], status[1]) << "list " << k << " mode " << mode;
+            EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
+        }
+    }
+    mat_cop_set_clean_mode(0);
+    EXPECT_GT(mat_cop_clean_skips(), skips + 10 * lists);
+    EXPECT_EQ(mat_cop_clean_mismatches(), mismatches);
+    reset_engine_graphs();
+}
+
 } // namespace

@@ -484,6 +484,41 @@ TEST(CopStep, ExplosionGuard)
     EXPECT_EQ(live_blocks(), before);
 }
 
+TEST(CopStep, LocatedConflictsAreKeptUntilSplit)
+{
+    /* The operand covers the result's corner: location leaves the two
+     * sides through it with an inside and an outside end, and they count
+     * as unresolved until the intersection splits them. */
+    reset_engine_graphs();
+    mat_cop_state *eng = mat_cop_eng();
+    g_cont *g1 = &eng->g_c1, *g2 = &eng->g_c2;
+    graph_add_ring(g1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
+    graph_add_ring(g2, {{5000, 5000}, {5000, 15000}, {15000, 15000}, {15000, 5000}});
+    mat_cop_located_conflicts_reset(g1);
+    EXPECT_TRUE(mat_cop_located_conflicts_resolved());
+    /* the operand's own conflicts are not kept */
+    ASSERT_EQ(mat_cop_locate_vertices(g2, g1, 2), 0);
+    EXPECT_TRUE(mat_cop_located_conflicts_resolved());
+    ASSERT_EQ(mat_cop_locate_vertices(g1, g2, 1), 0);
+    EXPECT_FALSE(mat_cop_located_conflicts_resolved());
+    ASSERT_EQ(mat_cop_locate_vertices(g2, g1, 2), 0);
+    char crossed = 0;
+    ASSERT_EQ(mat_cop_intersect_graphs(g1, g2, &crossed), 0);
+    EXPECT_EQ(crossed, 1);
+    EXPECT_TRUE(mat_cop_located_conflicts_resolved());
+    /* a conflict left in place stays unresolved */
+    mat_cop_located_conflicts_reset(g1);
+    reset_engine_graphs();
+    graph_add_ring(g1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
+    graph_add_ring(g2, {{5000, 5000}, {5000, 15000}, {15000, 15000}, {15000, 5000}});
+    mat_cop_located_conflicts_reset(g1);
+    ASSERT_EQ(mat_cop_locate_vertices(g1, g2, 1), 0);
+    EXPECT_FALSE(mat_cop_located_conflicts_resolved());
+    mat_cop_located_conflicts_reset(nullptr);
+    EXPECT_TRUE(mat_cop_located_conflicts_resolved());
+    reset_engine_graphs();
+}
+
 TEST(CopStep, ConflictWithNothingNearFails)
 {
     log_recorder::install();
