@@ -176,7 +176,7 @@ int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id
         /* The object array grows by b_quant records and the first sort makes
          * unsort_quant spare entries: a quantum no single block of the memory
          * service can hold would fail every update, clear and sort. */
-        TOV_CHECK(quanta[2] <= 0x7fffffff / (int)sizeof(ix_obj) && quanta[3] <= 0x7fffffff / (int)sizeof(ix_entry),
+        TOV_CHECK(quanta[2] <= 0x7fffffff / IX_OBJ_BYTES && quanta[3] <= 0x7fffffff / (int)sizeof(ix_entry),
                   "quanta[2] <= INT_MAX / (int)sizeof(ix_obj) && quanta[3] <= INT_MAX / (int)sizeof(ix_entry)",
                   TOV_2D_ERR);
     }
@@ -241,7 +241,7 @@ int tov__2d_set_init_quant(int id, int quant)
     if (rounded < 0)
         rounded = 0;
     /* A clear allocates init_quant records at once. */
-    TOV_CHECK(rounded <= 0x7fffffff / (int)sizeof(ix_obj), "init_quant <= INT_MAX / (int)sizeof(ix_obj)", TOV_2D_ERR);
+    TOV_CHECK(rounded <= 0x7fffffff / IX_OBJ_BYTES, "init_quant <= INT_MAX / (int)sizeof(ix_obj)", TOV_2D_ERR);
     indx->init_quant = (int)rounded;
     if (indx->b_array == nullptr)
         indx->cur_quant = (int)rounded;
@@ -283,17 +283,25 @@ int tov__2d_update(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, i
     TOV_ASSERT(ind >= 0, TOV_2D_ERR);
     if (ind >= indx->alloc_b) {
         long long want = (long long)ind + (indx->cur_quant > 0 ? indx->cur_quant : 1);
-        ix_obj *_new_buf = want * (long long)sizeof(ix_obj) <= 0x7fffffffLL
-                               ? (ix_obj *)TOV_REALLOC(indx->b_array, want * (long long)sizeof(ix_obj))
+        ix_obj *_new_buf = want * IX_OBJ_BYTES <= 0x7fffffffLL
+                               ? (ix_obj *)TOV_REALLOC(indx->b_array, want * IX_OBJ_BYTES)
                                : nullptr;
         TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
-        memset(_new_buf + indx->alloc_b, 0, (size_t)(want - indx->alloc_b) * sizeof(ix_obj));
+        /* The flags words move up behind the grown boxes. */
+        const long long old = indx->alloc_b;
+        uint16_t *flags = (uint16_t *)(_new_buf + want);
+        if (old > 0)
+            memmove(flags, (uint16_t *)(_new_buf + old), (size_t)old * sizeof(uint16_t));
+        memset(_new_buf + old, 0, (size_t)(want - old) * sizeof(ix_obj));
+        memset(flags + old, 0, (size_t)(want - old) * sizeof(uint16_t));
         indx->b_array = _new_buf;
+        indx->b_flags = flags;
         indx->alloc_b = (int)want;
         indx->cur_quant = indx->b_quant;
     }
     ix_obj *o = &indx->b_array[ind];
-    if (o->flags & IX_PRESENT) {
+    uint16_t *flags = &indx->b_flags[ind];
+    if (*flags & IX_PRESENT) {
         int sx = o->x, sy = o->y, ex = o->x + o->dx, ey = o->y + o->dy;
         if (xmin >= sx && xmax <= ex && ymin >= sy && ymax <= ey)
             return 0;
@@ -305,14 +313,14 @@ int tov__2d_update(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, i
         o->y = (int16_t)ny0;
         o->dx = (uint16_t)(nx1 - nx0);
         o->dy = (uint16_t)(ny1 - ny0);
-        o->flags |= IX_QUEUED;
+        *flags |= IX_QUEUED;
         indx->mixed = 1;
     } else {
         o->x = (int16_t)xmin;
         o->y = (int16_t)ymin;
         o->dx = (uint16_t)dx;
         o->dy = (uint16_t)dy;
-        o->flags |= IX_PRESENT | IX_QUEUED;
+        *flags |= IX_PRESENT | IX_QUEUED;
     }
     TOV_TRY(ix_queue(indx, ind));
     TOV_TRY(ix_threshold(indx));
@@ -324,7 +332,7 @@ int tov__2d_remove(int id, int ind)
     indx *indx = nullptr;
     TOV_TRY(ix_get(id, &indx));
     TOV_ASSERT(ind >= 0 && ind < indx->alloc_b, TOV_2D_ERR);
-    indx->b_array[ind].flags &= (uint16_t)~IX_PRESENT;
+    indx->b_flags[ind] &= (uint16_t)~IX_PRESENT;
     indx->mixed = 1;
     return 0;
 }
@@ -333,11 +341,11 @@ int tov__2d_remove(int id, int ind)
 int ix_report(indx *indx, int ind, ind_list *list)
 {
     TOV_ASSERT(ind >= 0 && ind < indx->alloc_b, TOV_2D_ERR);
-    ix_obj *o = &indx->b_array[ind];
-    if (!(o->flags & IX_PRESENT) || ix_stamp(o) == indx->find_stamp)
+    uint16_t *flags = &indx->b_flags[ind];
+    if (!(*flags & IX_PRESENT) || ix_stamp(*flags) == indx->find_stamp)
         return 0;
     TOV_TRY(tov__sort_ind_list_add(list, ind));
-    ix_set_stamp(o, indx->find_stamp);
+    ix_set_stamp(flags, indx->find_stamp);
     return 0;
 }
 
@@ -356,7 +364,7 @@ static int ix_find(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, i
     }
     if (indx->find_stamp + 1 > IX_STAMP_MAX) {
         for (int i = 0; i < indx->alloc_b; i++)
-            indx->b_array[i].flags &= (uint16_t)IX_FLAG_BITS;
+            indx->b_flags[i] &= (uint16_t)IX_FLAG_BITS;
         indx->find_stamp = 1;
     } else {
         indx->find_stamp++;
@@ -418,7 +426,7 @@ int tov_2d_find_first_of(int id, int xmin_in, int ymin_in, int xmax_in, int ymax
     int present[16], num_present = 0;
     for (int j = 0; j < num; j++) {
         TOV_ASSERT(objs[j] >= 0 && objs[j] < indx->alloc_b && num <= 16, TOV_2D_ERR);
-        if (indx->b_array[objs[j]].flags & IX_PRESENT)
+        if (indx->b_flags[objs[j]] & IX_PRESENT)
             present[num_present++] = objs[j];
     }
     if (num_present == 0)
@@ -471,7 +479,7 @@ int tov__2d_clear(int id)
     TOV_TRY(ix_get(id, &indx));
     ix_obj *b_array = nullptr;
     if (indx->init_quant > 0) {
-        long long bytes = (long long)indx->init_quant * (long long)sizeof(ix_obj);
+        long long bytes = (long long)indx->init_quant * IX_OBJ_BYTES;
         ix_obj *_new_buf = (ix_obj *)TOV_REALLOC(indx->b_array, bytes);
         TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
         memset(_new_buf, 0, (size_t)bytes);
@@ -480,6 +488,7 @@ int tov__2d_clear(int id)
         TOV_FREE(indx->b_array);
     }
     indx->b_array = b_array;
+    indx->b_flags = b_array != nullptr ? (uint16_t *)(b_array + indx->init_quant) : nullptr;
     indx->alloc_b = indx->init_quant > 0 ? indx->init_quant : 0;
     indx->cur_quant = indx->b_quant;
     ix_store_empty(indx);

@@ -683,12 +683,13 @@ int ix_cells_fold(indx *indx)
             status = TOV_2D_ERR;
             break;
         }
-        ix_obj *o = &indx->b_array[ind];
-        if ((o->flags & (IX_PRESENT | IX_QUEUED)) != (IX_PRESENT | IX_QUEUED)) {
-            o->flags &= (uint16_t)~IX_QUEUED;
+        const ix_obj *o = &indx->b_array[ind];
+        uint16_t *flags = &indx->b_flags[ind];
+        if ((*flags & (IX_PRESENT | IX_QUEUED)) != (IX_PRESENT | IX_QUEUED)) {
+            *flags &= (uint16_t)~IX_QUEUED;
             continue;
         }
-        o->flags &= (uint16_t)~IX_QUEUED;
+        *flags &= (uint16_t)~IX_QUEUED;
         cell_entry *e = &batch[g++];
         e->x0 = o->x;
         e->y0 = o->y;
@@ -768,7 +769,7 @@ int ix_cells_fold(indx *indx)
     if (status != 0) {
         /* Queue the batch again: nothing of it was placed. */
         for (int i = 0; i < g; i++)
-            indx->b_array[batch[i].ind].flags |= IX_QUEUED;
+            indx->b_flags[batch[i].ind] |= IX_QUEUED;
     }
     if (batch != nullptr) {
         TOV_FREE(batch);
@@ -1132,16 +1133,16 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         if (i + 16 < hits.num) {
             int ahead = hits.hit[i + 16].ind;
             if (ahead >= 0 && ahead < indx->alloc_b)
-                __builtin_prefetch(&indx->b_array[ahead], 1);
+                __builtin_prefetch(&indx->b_flags[ahead], 1);
         }
         int ind = hits.hit[i].ind;
         if (ind >= 0 && ind < indx->alloc_b) {
-            ix_obj *o = &indx->b_array[ind];
-            if (!(o->flags & IX_PRESENT) || ix_stamp(o) == indx->find_stamp)
+            uint16_t *flags = &indx->b_flags[ind];
+            if (!(*flags & IX_PRESENT) || ix_stamp(*flags) == indx->find_stamp)
                 continue;
             if (list->num < list->num_alloc && list->num >= 0) {
                 list->ind[list->num++] = ind;
-                ix_set_stamp(o, indx->find_stamp);
+                ix_set_stamp(flags, indx->find_stamp);
                 continue;
             }
         }

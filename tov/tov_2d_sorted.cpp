@@ -393,12 +393,13 @@ int ix_sorted_fold(indx *indx)
             status = TOV_2D_ERR;
             break;
         }
-        ix_obj *o = &indx->b_array[ind];
-        if ((o->flags & (IX_PRESENT | IX_QUEUED)) != (IX_PRESENT | IX_QUEUED)) {
-            o->flags &= (uint16_t)~IX_QUEUED;
+        const ix_obj *o = &indx->b_array[ind];
+        uint16_t *flags = &indx->b_flags[ind];
+        if ((*flags & (IX_PRESENT | IX_QUEUED)) != (IX_PRESENT | IX_QUEUED)) {
+            *flags &= (uint16_t)~IX_QUEUED;
             continue;
         }
-        o->flags &= (uint16_t)~IX_QUEUED;
+        *flags &= (uint16_t)~IX_QUEUED;
         ix_new *x = &nx[g], *y = &ny[g];
         x->e.start = o->x;
         x->e.extent = o->dx;
@@ -458,7 +459,7 @@ int ix_sorted_fold(indx *indx)
         /* Queue the batch again; entries already placed stay (a find reports
          * each object once whatever its number of entries). */
         for (int i = 0; i < g; i++)
-            indx->b_array[nx[i].e.ind].flags |= IX_QUEUED;
+            indx->b_flags[nx[i].e.ind] |= IX_QUEUED;
     }
     if (nx != nullptr)
         TOV_FREE(nx);

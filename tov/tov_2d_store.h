@@ -24,13 +24,17 @@
 #define IX_QUEUED 2u
 #define IX_FLAG_BITS 3u
 
-/* One object's stored box; flags: bit 0 present, bit 1 queued, bits 2-15
- * the stamp of the last find that reported it. */
+/* One object's stored box. */
 typedef struct ix_obj {
     int16_t x, y;
     uint16_t dx, dy;
-    uint16_t flags;
 } ix_obj;
+
+/* Bytes an object takes in the object array: its box, and its flags word
+ * (bit 0 present, bit 1 queued, bits 2-15 the stamp of the last find that
+ * reported it).  The array's block holds alloc_b boxes and then alloc_b
+ * flags words, so that a find's report loop reads 2 bytes an object. */
+#define IX_OBJ_BYTES ((int)(sizeof(ix_obj) + sizeof(uint16_t)))
 
 /* One box in a sorted copy: its interval on the copy's axis (start, extent)
  * and on the other axis.  The documented layout of an entry: its size bounds
@@ -81,6 +85,7 @@ typedef struct indx {
     int num_index;    /* entries folded in (each copy of the reference holds them all) */
     int alloc_index;  /* capacity of each sorted copy, as the copies would grow */
     ix_obj *b_array;
+    uint16_t *b_flags; /* in b_array's block, after its alloc_b boxes */
     int alloc_b;
     ix_class *d_group_x, *d_group_y;
     int num_d_groups;
@@ -91,14 +96,14 @@ typedef struct indx {
     struct ix_cells *cells; /* the cell store, made at the first fold */
 } indx;
 
-static inline unsigned int ix_stamp(const ix_obj *o)
+static inline unsigned int ix_stamp(uint16_t flags)
 {
-    return (unsigned int)o->flags >> 2;
+    return (unsigned int)flags >> 2;
 }
 
-static inline void ix_set_stamp(ix_obj *o, unsigned int stamp)
+static inline void ix_set_stamp(uint16_t *flags, unsigned int stamp)
 {
-    o->flags = (uint16_t)((o->flags & IX_FLAG_BITS) | (stamp << 2));
+    *flags = (uint16_t)((*flags & IX_FLAG_BITS) | (stamp << 2));
 }
 
 /* Reports object ind once per find (present objects only). */
