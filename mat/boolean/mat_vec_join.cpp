@@ -1263,9 +1263,19 @@ limits mat_vec_edge_box(const mat_cont_struc *e)
     return b;
 }
 
+/* The box of a record; a segment's (the box of its ends) is taken here,
+ * as the crossing search asks for one or two per append. */
 static limits edge_box(const mat_cont_struc *e)
 {
-    return mat_vec_edge_box(e);
+    if (is_arc(e))
+        return mat_vec_edge_box(e);
+    const point a = e->e.seg.ps, c = e->e.seg.pe;
+    limits b;
+    b.x_min = a.x < c.x ? a.x : c.x;
+    b.x_max = a.x > c.x ? a.x : c.x;
+    b.y_min = a.y < c.y ? a.y : c.y;
+    b.y_max = a.y > c.y ? a.y : c.y;
+    return b;
 }
 
 static bool boxes_meet(const limits &a, const limits &b, int grow)
@@ -1297,6 +1307,7 @@ struct line_cache {
     int regd = 0;
     int shift = 0;                    /* cells of 2^shift units */
     std::vector<limits> box;          /* per record */
+    std::vector<mat_cont_struc> rec;  /* per record: as its box was taken */
     std::vector<unsigned> ver;        /* per record: version of its entries */
     std::vector<char> big;            /* per record: on the list of large records */
     std::vector<unsigned> stamp;      /* per record: last search that met it */
@@ -1304,8 +1315,12 @@ struct line_cache {
     std::vector<unsigned long long> slot_key; /* hash table of cells */
     std::vector<int> slot_head;               /* first entry, -1 for none */
     size_t slots_used = 0;
-    std::vector<int> ent_rec, ent_next; /* entries: record and chain */
-    std::vector<unsigned> ent_ver;
+    struct entry {
+        int rec;      /* the record */
+        unsigned ver; /* its version when registered */
+        int next;     /* the next entry of the cell, -1 for none */
+    };
+    std::vector<entry> ent; /* entries of all cells, chained per cell */
     std::vector<int> large;  /* records with large boxes (any version) */
     std::vector<int> found;  /* scratch: records met by one search */
     /* The cell table before its last doubling, spread from here over the
@@ -1426,10 +1441,8 @@ static void line_register(line_cache &lc, int i)
     for (long long cy = cy0; cy <= cy1; cy++)
         for (long long cx = cx0; cx <= cx1; cx++) {
             const size_t h = cell_take(lc, cell_key(cx, cy));
-            lc.ent_rec.push_back(i);
-            lc.ent_ver.push_back(v);
-            lc.ent_next.push_back(lc.slot_head[h]);
-            lc.slot_head[h] = (int)lc.ent_rec.size() - 1;
+            lc.ent.push_back({i, v, lc.slot_head[h]});
+            lc.slot_head[h] = (int)lc.ent.size() - 1;
         }
 }
 
@@ -1462,17 +1475,14 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
          * line does not copy them once per doubling. */
         const size_t room = (size_t)(line->n_alloc > 0 ? line->n_alloc : 0);
         lc.box.reserve(room);
+        lc.rec.reserve(room);
         lc.ver.reserve(room);
         lc.big.reserve(room);
         lc.stamp.reserve(room);
-        lc.ent_rec.reserve(12 * room);
-        lc.ent_ver.reserve(12 * room);
-        lc.ent_next.reserve(12 * room);
+        lc.ent.reserve(12 * room);
         lc.shift = cell_shift(eng);
         cells_reset(lc, 1024);
-        lc.ent_rec.clear();
-        lc.ent_ver.clear();
-        lc.ent_next.clear();
+        lc.ent.clear();
         lc.large.clear();
         lc.ver.assign((size_t)line->num, 0u);
         lc.big.assign((size_t)line->num, 0);
@@ -1480,19 +1490,31 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
         lc.cur = 0;
         lc.regd = 0;
     }
-    if (lc.ver.size() < (size_t)line->num) {
-        lc.ver.resize((size_t)line->num, 0u);
-        lc.big.resize((size_t)line->num, 0);
-        lc.stamp.resize((size_t)line->num, 0u);
+    /* The per-record arrays grow with the line's room, not record by
+     * record; entries past the line's end are unused. */
+    const size_t need = (size_t)line->num;
+    const size_t room = std::max(need, (size_t)(line->n_alloc > 0 ? line->n_alloc : 0));
+    if (lc.ver.size() < need) {
+        lc.ver.resize(room, 0u);
+        lc.big.resize(room, 0);
+        lc.stamp.resize(room, 0u);
     }
-    lc.box.resize((size_t)line->num);
+    if (lc.box.size() < need) {
+        lc.box.resize(room);
+        lc.rec.resize(room);
+    }
     for (int i = lc.valid; i < line->num; i++) {
-        /* A record that changed within the cells of its entries (the last
-         * one, whose end each join moves, mostly does) keeps them: a search
-         * meets the same records through them. */
-        const limits nb = edge_box(&line->s[i]);
+        /* A record unchanged since its box was taken keeps box and
+         * entries; one that changed within the cells of its entries (the
+         * last one, whose end each join moves, mostly does) keeps its
+         * entries: a search meets the same records through them. */
+        const mat_cont_struc *r = &line->s[i];
+        if (i < lc.regd && memcmp(&lc.rec[(size_t)i], r, sizeof *r) == 0)
+            continue;
+        const limits nb = edge_box(r);
         const bool keep = i < lc.regd && same_cells(lc, lc.box[(size_t)i], nb);
         lc.box[(size_t)i] = nb;
+        lc.rec[(size_t)i] = *r;
         if (!keep)
             line_register(lc, i);
     }
@@ -1534,13 +1556,14 @@ static void line_meeting(line_cache &lc, int num, const limits &eb)
                  * gone or registered again since. */
                 int *link = &lc.slot_head[h];
                 while (*link >= 0) {
-                    const int e = *link, i = lc.ent_rec[(size_t)e];
-                    if (i >= num || lc.ent_ver[(size_t)e] != lc.ver[(size_t)i]) {
-                        *link = lc.ent_next[(size_t)e];
+                    line_cache::entry &en = lc.ent[(size_t)*link];
+                    const int i = en.rec;
+                    if (i >= num || en.ver != lc.ver[(size_t)i]) {
+                        *link = en.next;
                         continue;
                     }
                     take(i);
-                    link = &lc.ent_next[(size_t)e];
+                    link = &en.next;
                 }
             }
         /* The large records, dropping those gone, no longer large or
