@@ -1622,6 +1622,14 @@ static bool start_far_from_edge(point s0, const mat_cont_struc *edge, const limi
     return !boxes_meet(eb, p, (int)grow);
 }
 
+/* Whether the last record r and the new edge are segments that follow
+ * each other and meet only at that shared end (the pair test's own first
+ * step): no crossing to find, and the search passes over the pair test. */
+static bool segs_meet_at_shared_end(const mat_cont_struc *r, const mat_cont_struc *edge)
+{
+    return is_seg(r) && is_seg(edge) && pt_eq(e_pe(r), e_ps(edge)) && shared_end_only(r, edge);
+}
+
 /* Whether a segment and an arc that follow each other on the line (the
  * last record r ends where the new edge starts) can meet only within 7
  * units of that start, along the segment: every point the exact test can
@@ -1669,7 +1677,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         for (int t = 0; t < n_test; t++) {
             const int k = plain ? line->num - 1 - t : lc.found[(size_t)t];
             const mat_cont_struc *r = &line->s[k];
-            if (k == line->num - 1 && neighbour_meets_near_start(r, &edge))
+            if (k == line->num - 1 && (segs_meet_at_shared_end(r, &edge) || neighbour_meets_near_start(r, &edge)))
                 continue;
             bool found = false;
             point q;

@@ -1274,6 +1274,63 @@ TEST_F(VecOffset, CutLoopsCloseAsPlainScan)
     EXPECT_GT(kept, (size_t)count);
 }
 
+/* The search passes over the pair of the line's last record and a new
+ * segment that follows it when the two meet only at their shared end.
+ * Walks that turn back along their last step (exactly, or a few units
+ * off), run along the axes and zigzag at sharp angles: the line and every
+ * kept loop equal those of the plain scan record for record.  (Checked by
+ * mutation: passing over every pair of following segments fails here.) */
+TEST_F(VecOffset, FollowingSegmentsTurningBackAsPlainScan)
+{
+    std::mt19937 rng(20261223);
+    mat_cont_struc *square = off_poly_pts({{900000, 900000}, {900000, 901000}, {901000, 901000}, {901000, 900000}});
+    ASSERT_TRUE(square);
+    Freer f{square};
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 40;
+#else
+    const int count = 200;
+#endif
+    size_t kept = 0;
+    for (int t = 0; t < count; t++) {
+        std::vector<point> walk = {{0, 0}};
+        const int n = 10 + (int)(rng() % 80);
+        for (int k = 0; k < n; k++) {
+            const point p = walk.back();
+            const int kind = (int)(rng() % 4);
+            if (kind == 0 && walk.size() > 1) {
+                /* Back along the last step, by a part of it or beyond its
+                 * start, exactly or a few units off. */
+                const point q = walk[walk.size() - 2];
+                const double u = 0.2 + (double)(rng() % 1000) / 800;
+                const int off = (int)(rng() % 3) == 0 ? 0 : (int)(rng() % 7) - 3;
+                walk.push_back({(int)lround(p.x + u * (q.x - p.x)) + off, (int)lround(p.y + u * (q.y - p.y)) - off});
+                continue;
+            }
+            const int len = 50 + (int)(rng() % 6000);
+            if (kind == 1) {
+                const int dir = (int)(rng() % 4);
+                walk.push_back({p.x + (dir == 0 ? len : dir == 1 ? -len : 0), p.y + (dir == 2 ? len : dir == 3 ? -len : 0)});
+                continue;
+            }
+            double a = 2 * M_PI * (double)(rng() % 3600) / 3600;
+            if (hypot(p.x, p.y) > 15000)
+                a = atan2(-p.y, -p.x) + (a - M_PI) / 4;
+            walk.push_back({p.x + (int)lround(len * cos(a)), p.y + (int)lround(len * sin(a))});
+        }
+        SCOPED_TRACE("walk " + std::to_string(t));
+        const double tol_d = t % 2 == 0 ? 100 : 1000;
+        const LineRun fast = append_walk(walk, square, tol_d, false), plain = append_walk(walk, square, tol_d, true);
+        EXPECT_EQ(fast.status, plain.status);
+        EXPECT_TRUE(same_recs(fast.line, plain.line));
+        ASSERT_EQ(fast.loops.size(), plain.loops.size());
+        for (size_t k = 0; k < fast.loops.size(); k++)
+            EXPECT_TRUE(same_recs(fast.loops[k], plain.loops[k])) << "loop " << k;
+        kept += fast.loops.size();
+    }
+    EXPECT_GT(kept, (size_t)count / 4);
+}
+
 /* The loop screening passes over segment-arc pairs by their distance
  * taken in doubles, lowers the thinness test to a vertex test, and finds a
  * loop's inclusion along the occupied cells of its grid row: on crenellated
