@@ -1627,7 +1627,20 @@ static bool start_far_from_edge(point s0, const mat_cont_struc *edge, const limi
  * step): no crossing to find, and the search passes over the pair test. */
 static bool segs_meet_at_shared_end(const mat_cont_struc *r, const mat_cont_struc *edge)
 {
-    return is_seg(r) && is_seg(edge) && pt_eq(e_pe(r), e_ps(edge)) && shared_end_only(r, edge);
+    if (mat_vec_plain_search || !is_seg(r) || !is_seg(edge) || !pt_eq(e_pe(r), e_ps(edge)))
+        return false;
+    /* The pair test's slope rule, in 64 bits when the differences stay
+     * below 2^31 (cross·10^6 > dxx for integers is cross > dxx / 10^6). */
+    const mat_seg &a = r->e.seg, &b = edge->e.seg;
+    const long long dx1 = (long long)a.pe.x - a.ps.x, dy1 = (long long)a.pe.y - a.ps.y;
+    const long long dx2 = (long long)b.pe.x - b.ps.x, dy2 = (long long)b.pe.y - b.ps.y;
+    const long long lim = 1ll << 31;
+    if (llabs(dx1) >= lim || llabs(dy1) >= lim || llabs(dx2) >= lim || llabs(dy2) >= lim)
+        return shared_end_only(r, edge);
+    if (dx1 == 0 || dy1 == 0 || dx2 == 0 || dy2 == 0)
+        return false;
+    const long long cross = llabs(dx1 * dy2 - dy1 * dx2), dxx = llabs(dx1 * dx2);
+    return cross > dxx / 1000000;
 }
 
 /* Whether a segment and an arc that follow each other on the line (the

@@ -12,6 +12,7 @@
 #include "mat/boolean/vec_offset_util.h"
 
 #include <polyclipping/clipper.hpp>
+#include <numeric>
 
 namespace {
 
@@ -1279,7 +1280,8 @@ TEST_F(VecOffset, CutLoopsCloseAsPlainScan)
  * Walks that turn back along their last step (exactly, or a few units
  * off), run along the axes and zigzag at sharp angles: the line and every
  * kept loop equal those of the plain scan record for record.  (Checked by
- * mutation: passing over every pair of following segments fails here.) */
+ * mutation: passing over every pair of following segments, or also over
+ * exactly opposite ones of short steps, fails here.) */
 TEST_F(VecOffset, FollowingSegmentsTurningBackAsPlainScan)
 {
     std::mt19937 rng(20261223);
@@ -1297,14 +1299,30 @@ TEST_F(VecOffset, FollowingSegmentsTurningBackAsPlainScan)
         const int n = 10 + (int)(rng() % 80);
         for (int k = 0; k < n; k++) {
             const point p = walk.back();
-            const int kind = (int)(rng() % 4);
+            const int kind = (int)(rng() % 5);
             if (kind == 0 && walk.size() > 1) {
                 /* Back along the last step, by a part of it or beyond its
-                 * start, exactly or a few units off. */
+                 * start: exactly on its line (whole multiples of its
+                 * reduced direction) or a few units off. */
                 const point q = walk[walk.size() - 2];
+                const int dx = q.x - p.x, dy = q.y - p.y, g = std::gcd(std::abs(dx), std::abs(dy));
+                if (g >= 2 && rng() % 2) {
+                    const int j = 1 + (int)(rng() % (unsigned)(g + g / 2));
+                    walk.push_back({p.x + j * (dx / g), p.y + j * (dy / g)});
+                    continue;
+                }
                 const double u = 0.2 + (double)(rng() % 1000) / 800;
-                const int off = (int)(rng() % 3) == 0 ? 0 : (int)(rng() % 7) - 3;
-                walk.push_back({(int)lround(p.x + u * (q.x - p.x)) + off, (int)lround(p.y + u * (q.y - p.y)) - off});
+                const int off = (int)(rng() % 7) - 3;
+                walk.push_back({(int)lround(p.x + u * dx) + off, (int)lround(p.y + u * dy) - off});
+                continue;
+            }
+            if (kind == 3) {
+                /* A step along a direction of small integers, so that the
+                 * next can turn back exactly on it. */
+                static const int dirs[][2] = {{3, 4}, {5, -12}, {1, 1}, {-2, 1}, {7, 3}, {-4, -9}};
+                const int *d = dirs[rng() % 6];
+                const int m = (20 + (int)(rng() % 280)) * (rng() % 2 ? 1 : -1);
+                walk.push_back({p.x + m * d[0], p.y + m * d[1]});
                 continue;
             }
             const int len = 50 + (int)(rng() % 6000);
