@@ -586,30 +586,52 @@ static const exact_line *exact_find(const mat_seg *s)
     return best;
 }
 
-/* Moves the corner P where the lines of segments a and b cross to the
- * crossing of their true offset lines, when both are known, the move is at
- * most max_move plus what the tilt of the stored segments explains, and
- * the crossing lies after a's start and before b's end.  A stored segment
- * whose ends lie within 0.75 of its true line is tilted by at most 1.5 /
- * its length, which moves a crossing reached by prolonging it over e by
- * up to 1.5 e / length across its line: a short remainder of an edge
- * (left by a loop cut) prolonged far to its corner moves it the most. */
-static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
+/* The kept lines of two stored segments and their crossing, rounded: what
+ * a corner needs of them before it looks at the corner found. */
+struct exact_cross {
+    const exact_line *la, *lb;
+    double den; /* the sine of the turn from a's line to b's */
+    point Q;
+};
+
+/* False when a segment lies on no kept line, both on the same one, the
+ * lines are parallel or their crossing is out of range. */
+static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
 {
     const exact_line *la = exact_find(a);
     if (!la)
-        return;
+        return false;
     const exact_line *lb = exact_find(b);
     if (!lb || la == lb)
-        return;
+        return false;
     const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
     if (fabs(den) < 1e-9)
-        return;
+        return false;
     const double t = ((lb->p.x - la->p.x) * lb->u.y - (lb->p.y - la->p.y) * lb->u.x) / den;
     const dpt q = {la->p.x + t * la->u.x, la->p.y + t * la->u.y};
     if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
-        return;
-    const point Q = {mat_round(q.x), mat_round(q.y)};
+        return false;
+    x->la = la;
+    x->lb = lb;
+    x->den = den;
+    x->Q = {mat_round(q.x), mat_round(q.y)};
+    return true;
+}
+
+/* Whether the crossing Q of the true lines lies more than a unit after a's
+ * start and before b's end. */
+static bool exact_cross_inside(const exact_cross *x, const mat_seg *a, const mat_seg *b)
+{
+    const point Q = x->Q;
+    const double ia = ((double)Q.x - a->ps.x) * x->la->u.x + ((double)Q.y - a->ps.y) * x->la->u.y;
+    const double ib = ((double)b->pe.x - Q.x) * x->lb->u.x + ((double)b->pe.y - Q.y) * x->lb->u.y;
+    return ia > 1 && ib > 1;
+}
+
+/* exact_corner once the true crossing is known. */
+static void exact_corner_move(const exact_cross *x, const mat_seg *a, const mat_seg *b, double max_move, point *P)
+{
+    const point Q = x->Q;
     /* The true crossing rounds to the corner already found: nothing moves. */
     if (pt_eq(Q, *P))
         return;
@@ -622,13 +644,110 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
     if (!(max_move >= 8 && mx * mx + my * my <= 63)) {
         const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
         const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
-        if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
+        if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(x->den), 0.05))
             return;
     }
-    const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
-    const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
-    if (ia > 1 && ib > 1)
+    if (exact_cross_inside(x, a, b))
         *P = Q;
+}
+
+/* Moves the corner P where the lines of segments a and b cross to the
+ * crossing of their true offset lines, when both are known, the move is at
+ * most max_move plus what the tilt of the stored segments explains, and
+ * the crossing lies after a's start and before b's end.  A stored segment
+ * whose ends lie within 0.75 of its true line is tilted by at most 1.5 /
+ * its length, which moves a crossing reached by prolonging it over e by
+ * up to 1.5 e / length across its line: a short remainder of an edge
+ * (left by a loop cut) prolonged far to its corner moves it the most. */
+static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
+{
+    exact_cross x;
+    if (exact_cross_of(a, b, &x))
+        exact_corner_move(&x, a, b, max_move, P);
+}
+
+/* Every end coordinate of both segments in [-2^k, 2^k) (k < 31): the top
+ * bits from k up of c + 2^k, taken in 32 bits, are clear. */
+static bool segs_below(const mat_seg *a, const mat_seg *b, int k)
+{
+    const uint32_t half = 1u << k;
+    const uint32_t any = ((uint32_t)a->ps.x + half) | ((uint32_t)a->ps.y + half) | ((uint32_t)a->pe.x + half) |
+                         ((uint32_t)a->pe.y + half) | ((uint32_t)b->ps.x + half) | ((uint32_t)b->ps.y + half) |
+                         ((uint32_t)b->pe.x + half) | ((uint32_t)b->pe.y + half);
+    return (any >> (k + 1)) == 0;
+}
+
+/* Whether v lies in the range of c1 and c2 with `margin` to spare. */
+static bool well_inside(double v, int c1, int c2, double margin)
+{
+    return v >= (double)(c1 < c2 ? c1 : c2) + margin && v <= (double)(c1 < c2 ? c2 : c1) - margin;
+}
+
+/*
+ * The corner of two segments as the line crossing (prolonged by ext) and
+ * exact_corner give it (max_move 8), found without the exact crossing of
+ * the prolongations when the result does not depend on it: the crossing
+ * X of the prolonged lines is estimated in doubles; when it lies more
+ * than a unit (and the estimate's error) inside both prolongations, the
+ * exact intersection reports it alone, rounded to a point P within half a
+ * unit of X on each axis; when every such P lies within sqrt(63) of the
+ * true crossing Q, and Q lies inside as exact_corner asks, the corner is Q
+ * whether P equals Q or not.  True with *P set then.  Otherwise false;
+ * *x_state then tells what is known of the true crossing (so that the
+ * caller need not look it up again): 1 it is in *x, -1 there is none
+ * (exact_corner leaves the corner), 0 not looked up.
+ */
+static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exact_cross *x, int *x_state, point *P)
+{
+    *x_state = 0;
+    /* Ends below 2^29: the prolongation can fail by its range only, and
+     * the lengths stay far below its limit (no record). */
+    if (!segs_below(s1, s2, 29) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
+        return false;
+    mat_seg a = *s1, b = *s2;
+    if (mat_vec_prolong_end(ext, 1, s1, &a.pe) != 0 || mat_vec_prolong_end(ext, 0, s2, &b.ps) != 0)
+        return false;
+    /* Below 2^30: differences below 2^31, their products and the
+     * difference of two products exact in 64 bits. */
+    if (!segs_below(&a, &b, 30))
+        return false;
+    const int64_t dxa = (int64_t)a.pe.x - a.ps.x, dya = (int64_t)a.pe.y - a.ps.y;
+    const int64_t dxb = (int64_t)b.pe.x - b.ps.x, dyb = (int64_t)b.pe.y - b.ps.y;
+    const int64_t cross = dxa * dyb - dya * dxb;
+    if (cross == 0)
+        return false;
+    if (dxa != 0 && dya != 0 && dxb != 0 && dyb != 0) {
+        /* Both sloped: the intersection's own test for parallel lines. */
+        const int64_t across = cross < 0 ? -cross : cross, dxx = dxa * dxb;
+        if ((__int128)across * 1000000 <= (__int128)(dxx < 0 ? -dxx : dxx))
+            return false;
+    }
+    const int64_t ex = (int64_t)b.ps.x - a.ps.x, ey = (int64_t)b.ps.y - a.ps.y;
+    const int64_t tnum = ex * dyb - ey * dxb;
+    /* t within 3.01 2^-53 relative; each coordinate of X within
+     * 5.01 2^-53 |t d| + 2^-53 |X|: err bounds both with room. */
+    const double t = (double)tnum / (double)cross;
+    const double tx = t * (double)dxa, ty = t * (double)dya;
+    const double Xx = a.ps.x + tx, Xy = a.ps.y + ty;
+    const double err = (fabs(tx) + fabs(ty) + fabs(Xx) + fabs(Xy)) * 0x1p-48 + 0x1p-40;
+    if (!(fabs(Xx) < 0x1p31 && fabs(Xy) < 0x1p31))
+        return false;
+    /* On a vertical or horizontal segment the crossing's coordinate along
+     * the other axis is that segment's own, exactly. */
+    const double m = 1 + err;
+    if ((dxa != 0 && !well_inside(Xx, a.ps.x, a.pe.x, m)) || (dya != 0 && !well_inside(Xy, a.ps.y, a.pe.y, m)) ||
+        (dxb != 0 && !well_inside(Xx, b.ps.x, b.pe.x, m)) || (dyb != 0 && !well_inside(Xy, b.ps.y, b.pe.y, m)))
+        return false;
+    if (!exact_cross_of(s1, s2, x)) {
+        *x_state = -1;
+        return false;
+    }
+    *x_state = 1;
+    const double rx = fabs(x->Q.x - Xx) + 0.5 + err, ry = fabs(x->Q.y - Xy) + 0.5 + err;
+    if (!(rx * rx + ry * ry <= 62.9) || !exact_cross_inside(x, s1, s2))
+        return false;
+    *P = x->Q;
+    return true;
 }
 
 /* Whether the directions of two segments differ by more than 0.995 pi
@@ -663,11 +782,21 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         have_p = true;
     } else {
         TOV_TRY(scratch_ip(&mat_vec_ip_line));
-        TOV_TRY(mat__vec_find_line_inter(&last->e.seg, &nw.e.seg, mat_trunc(L + 2), &mat_vec_ip_line));
-        if (mat_vec_ip_line.num == 1) {
-            P = mat_vec_ip_line.pt[0];
+        exact_cross x;
+        int x_state = 0;
+        if (!mat_vec_plain_search_on() &&
+            quick_seg_corner(&last->e.seg, &nw.e.seg, mat_trunc(L + 2), &x, &x_state, &P)) {
             have_p = true;
-            exact_corner(&last->e.seg, &nw.e.seg, 8, &P);
+        } else {
+            TOV_TRY(mat__vec_find_line_inter(&last->e.seg, &nw.e.seg, mat_trunc(L + 2), &mat_vec_ip_line));
+            if (mat_vec_ip_line.num == 1) {
+                P = mat_vec_ip_line.pt[0];
+                have_p = true;
+                if (x_state > 0)
+                    exact_corner_move(&x, &last->e.seg, &nw.e.seg, 8, &P);
+                else if (x_state == 0)
+                    exact_corner(&last->e.seg, &nw.e.seg, 8, &P);
+            }
         }
     }
     const mat_cont_struc *f0 = &offset_line->s[0];
