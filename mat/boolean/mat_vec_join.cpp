@@ -455,9 +455,15 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
         if (ip_ == i || in_ == i || ip_ == in_)
             break;
         mat_cont_struc *prev = &e[ip_], *next = &e[in_];
-        /* The neighbours' lengths are needed only for a short middle. */
-        const double lm = seg_len(mid);
-        const bool short_mid = is_seg(mid) && lm < 0.01 * fabs(distance);
+        /* The lengths are needed only for a short middle segment.  A
+         * segment is no shorter than its larger coordinate difference (a
+         * whole number, and the root is faithfully rounded): past the
+         * limit, or for an arc, its length is not taken (the plain mode
+         * takes it all the same). */
+        const double limit = 0.01 * fabs(distance);
+        const bool plain = mat_vec_plain_search_on() != 0;
+        const double lm = plain || (is_seg(mid) && edge_size(mid) < limit) ? seg_len(mid) : limit;
+        const bool short_mid = is_seg(mid) && lm < limit;
         const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
         if (short_mid && lm < 0.1 * fmin(lp, ln)) {
             const bool both_segs = is_seg(prev) && is_seg(next);

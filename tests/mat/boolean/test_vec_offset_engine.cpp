@@ -1443,4 +1443,61 @@ TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
     EXPECT_GT(compared, count / 2);
 }
 
+
+/* The fold pass takes the length of a middle segment only when its larger
+ * coordinate difference leaves it possibly short: on rings of long edges
+ * with short steps about the short limit (a hundredth of the distance),
+ * spikes and arcs, the pass leaves the same records as in the plain mode,
+ * which takes every length.  (Checked by mutation: a limit one unit
+ * smaller fails here.) */
+TEST_F(VecOffset, FoldPassMatchesPlainMode)
+{
+    std::mt19937 rng(424242);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 100;
+#else
+    const int count = 1000;
+#endif
+    for (int t = 0; t < count; t++) {
+        const double d = (rng() & 1 ? 1 : -1) * (double)(1000 + rng() % 30000);
+        const double lim = 0.01 * fabs(d);
+        std::vector<point> pts;
+        double a = 0, x = 0, y = 0;
+        const int n = 6 + (int)(rng() % 30);
+        for (int k = 0; k < n; k++) {
+            double step;
+            switch (rng() % 4) {
+            case 0: step = lim + (double)(rng() % 5) - 2; break; /* about the limit */
+            case 1: step = 1 + rng() % 20; break;
+            default: step = 2000 + rng() % 50000; break;
+            }
+            a += (rng() % 3 == 0) ? M_PI - 0.01 * (rng() % 20) : 0.3 * ((double)(rng() % 21) - 10) / 10;
+            x += step * cos(a);
+            y += step * sin(a);
+            pts.push_back({mat_round(x), mat_round(y)});
+        }
+        mat_cont_struc *p1 = off_poly_pts(pts), *p2 = off_poly_pts(pts);
+        if (!p1 || !p2) {
+            if (p1)
+                mat__cont_free(p1);
+            if (p2)
+                mat__cont_free(p2);
+            continue;
+        }
+        Freer f1{p1}, f2{p2};
+        const int fold_size = std::max(50, (int)(fabs(d) / 5));
+        mat_vec_set_tolerances(d);
+        const int st1 = mat_vec_fold_pass(p1, fold_size, d);
+        mat_vec_test_plain_search(1);
+        const int st2 = mat_vec_fold_pass(p2, fold_size, d);
+        mat_vec_test_plain_search(0);
+        mat_vec_reset_tolerances();
+        SCOPED_TRACE("case " + std::to_string(t));
+        ASSERT_EQ(st1, st2);
+        ASSERT_EQ(p1->e.poly.nedge, p2->e.poly.nedge);
+        ASSERT_EQ(memcmp(MAT_POLY_EDGE(p1, 0), MAT_POLY_EDGE(p2, 0), (size_t)p1->e.poly.nedge * sizeof(mat_cont_struc)),
+                  0);
+    }
+}
+
 } // namespace
