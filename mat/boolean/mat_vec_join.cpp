@@ -343,6 +343,39 @@ int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_
 
 /* ---- spikes and folds ---- */
 
+/* Whether the direction tests of mat_vec_spike_cut fail for sure, from the
+ * exact signs of the dot products of the edges' coordinate differences
+ * (whole numbers below 2^26, so their products and sums are exact in
+ * doubles).  Its unit directions are each within 3 ulps, so a dot product
+ * of two of them has the exact one's sign wherever that one exceeds 10^-12
+ * of its terms' sizes.  The spike needs d21 < 0, d32 < 0 and d31 > 0; the
+ * fold of a shrink d32 <= -0.99: a clearly positive d32 rules out both, a
+ * clearly positive d21 or negative d31 the spike.  The plain mode always
+ * runs the tests. */
+static bool spike_cut_cannot(const mat_cont_struc *e1, const mat_cont_struc *e2, const mat_cont_struc *e3,
+                             double distance)
+{
+    if (mat_vec_plain_search_on() || !is_seg(e2) || !is_seg(e3) || (!is_seg(e1) && !is_arc(e1)))
+        return false;
+    const long long lim = 1LL << 26;
+    const long long x2 = (long long)e2->e.seg.pe.x - e2->e.seg.ps.x, y2 = (long long)e2->e.seg.pe.y - e2->e.seg.ps.y;
+    const long long x3 = (long long)e3->e.seg.pe.x - e3->e.seg.ps.x, y3 = (long long)e3->e.seg.pe.y - e3->e.seg.ps.y;
+    if (llabs(x2) >= lim || llabs(y2) >= lim || llabs(x3) >= lim || llabs(y3) >= lim)
+        return false;
+    const double d32 = (double)(x3 * x2) + (double)(y3 * y2);
+    if (d32 > (fabs((double)(x3 * x2)) + fabs((double)(y3 * y2))) * 1e-12)
+        return true;
+    if (distance < 0 || !is_seg(e1))
+        return false;
+    const long long x1 = (long long)e1->e.seg.pe.x - e1->e.seg.ps.x, y1 = (long long)e1->e.seg.pe.y - e1->e.seg.ps.y;
+    if (llabs(x1) >= lim || llabs(y1) >= lim)
+        return false;
+    const double d21 = (double)(x2 * x1) + (double)(y2 * y1);
+    const double d31 = (double)(x3 * x1) + (double)(y3 * y1);
+    return d21 > (fabs((double)(x2 * x1)) + fabs((double)(y2 * y1))) * 1e-12 ||
+           d31 < -(fabs((double)(x3 * x1)) + fabs((double)(y3 * y1))) * 1e-12;
+}
+
 int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
                       char *cut_p, mat_cont_struc *e2)
 {
@@ -351,6 +384,8 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
     TOV_CHECK_PTR(e3, MAT_VEC_ERR_ARG);
     *fold_p = 0;
     *cut_p = 0;
+    if (spike_cut_cannot(e1, e2, e3, distance))
+        return 0;
     const double len2 = seg_len(e2);
     if (is_arc(e2) && pt_within(e_ps(e2), e_pe(e2), 11))
         return 0;

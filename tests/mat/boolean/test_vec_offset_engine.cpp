@@ -1445,11 +1445,13 @@ TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
 
 
 /* The fold pass takes the length of a middle segment only when its larger
- * coordinate difference leaves it possibly short: on rings of long edges
- * with short steps about the short limit (a hundredth of the distance),
- * spikes and arcs, the pass leaves the same records as in the plain mode,
- * which takes every length.  (Checked by mutation: a limit one unit
- * smaller fails here.) */
+ * coordinate difference leaves it possibly short, and the spike test skips
+ * corners whose dot product signs rule it out: on rings of long edges with
+ * short steps about the short limit (a hundredth of the distance), spikes
+ * and nearly straight runs, the pass leaves the same records as in the
+ * plain mode, which takes every length and test.  (Checked by mutation: a
+ * limit one unit smaller, or skipping corners that turn back by less than
+ * 120 degrees, each fails here.) */
 TEST_F(VecOffset, FoldPassMatchesPlainMode)
 {
     std::mt19937 rng(424242);
