@@ -39,6 +39,89 @@ struct row_height {
 /* Arc ends by height, then edge. */
 bool arc_less(const arc_end &a, const arc_end &b) { return a.y < b.y || (a.y == b.y && a.edge < b.edge); }
 
+/* The cache's arrays (heights, lists, changed edges, work space) come
+ * from chunks of its own, in classes of powers of two from 64 bytes, and a
+ * grown array's old space goes back to its class: tens of thousands of
+ * blocks grow their arrays many times, and the memory manager would be
+ * asked each time.  Everything is freed with the cache. */
+struct array_pool {
+    void *free_list[48] = {};
+    char *chunk = nullptr; /* the chunk being cut */
+    size_t left = 0;
+    void **chunks = nullptr; /* every chunk, for the release */
+    int num_chunks = 0, alloc_chunks = 0;
+};
+
+const size_t POOL_CHUNK = 256 * 1024;
+
+/* Class of an array of `bytes` bytes: its size is 2^class. */
+inline int pool_class(size_t bytes)
+{
+    int c = 6;
+    while (((size_t)1 << c) < bytes)
+        c++;
+    return c;
+}
+
+/* A new chunk of `size` bytes, recorded for the release; null when memory
+ * ran out. */
+char *pool_new_chunk(array_pool &p, size_t size)
+{
+    if (p.num_chunks >= p.alloc_chunks) {
+        const int alloc = p.alloc_chunks == 0 ? 64 : 2 * p.alloc_chunks;
+        void *q = p.chunks == nullptr ? TOV_MALLOC((size_t)alloc * sizeof(void *))
+                                      : TOV_REALLOC(p.chunks, (size_t)alloc * sizeof(void *));
+        if (q == nullptr)
+            return nullptr;
+        p.chunks = (void **)q;
+        p.alloc_chunks = alloc;
+    }
+    char *c = (char *)TOV_MALLOC(size);
+    if (c != nullptr)
+        p.chunks[p.num_chunks++] = c;
+    return c;
+}
+
+/* Space of class cls (2^cls bytes); null when memory ran out. */
+void *pool_get(array_pool &p, int cls)
+{
+    if (p.free_list[cls] != nullptr) {
+        void *b = p.free_list[cls];
+        p.free_list[cls] = *(void **)b;
+        return b;
+    }
+    const size_t size = (size_t)1 << cls;
+    if (size > POOL_CHUNK / 4) /* a chunk of its own */
+        return pool_new_chunk(p, size);
+    if (p.left < size) {
+        char *c = pool_new_chunk(p, POOL_CHUNK);
+        if (c == nullptr)
+            return nullptr;
+        p.chunk = c;
+        p.left = POOL_CHUNK;
+    }
+    void *b = p.chunk;
+    p.chunk += size;
+    p.left -= size;
+    return b;
+}
+
+/* Space b of class cls back to its class. */
+inline void pool_put(array_pool &p, void *b, int cls)
+{
+    *(void **)b = p.free_list[cls];
+    p.free_list[cls] = b;
+}
+
+void pool_release(array_pool &p)
+{
+    for (int i = 0; i < p.num_chunks; i++)
+        TOV_FREE(p.chunks[i]);
+    if (p.chunks != nullptr)
+        TOV_FREE(p.chunks);
+    p = array_pool();
+}
+
 /* Bits of the filter of a mend's changed edges. */
 const unsigned PENDING_FILTER_BITS = 1024;
 
@@ -117,6 +200,7 @@ struct ray_cache {
     /* the last settle's edges by number modulo PENDING_FILTER_BITS */
     uint64_t pend_filter[PENDING_FILTER_BITS / 64] = {};
     bool members_ok = false;
+    array_pool pool; /* the arrays of blocks and work space */
     /* work space of the fills of several blocks of a row */
     int *need = nullptr; /* the blocks to fill */
     int alloc_need = 0;
@@ -132,44 +216,13 @@ struct ray_cache {
 
     void release()
     {
-        for (int i = 0; i < num_blocks; i++) {
-            if (blocks[i].ys != nullptr)
-                TOV_FREE(blocks[i].ys);
-            if (blocks[i].arcs != nullptr)
-                TOV_FREE(blocks[i].arcs);
-            if (blocks[i].starts != nullptr)
-                TOV_FREE(blocks[i].starts);
-            if (blocks[i].pending != nullptr)
-                TOV_FREE(blocks[i].pending);
-            if (blocks[i].y_edges != nullptr)
-                TOV_FREE(blocks[i].y_edges);
-            if (blocks[i].hpending != nullptr)
-                TOV_FREE(blocks[i].hpending);
-        }
+        pool_release(pool); /* every block's arrays and the work space */
         for (int i = 0; i < num_rows; i++)
             TOV_FREE(row_tables[i]);
         if (row_tables != nullptr)
             TOV_FREE(row_tables);
         if (blocks != nullptr)
             TOV_FREE(blocks);
-        if (work_ys != nullptr)
-            TOV_FREE(work_ys);
-        if (work_arcs != nullptr)
-            TOV_FREE(work_arcs);
-        if (work_starts != nullptr)
-            TOV_FREE(work_starts);
-        if (work_hs != nullptr)
-            TOV_FREE(work_hs);
-        if (work_merge != nullptr)
-            TOV_FREE(work_merge);
-        if (need != nullptr)
-            TOV_FREE(need);
-        if (need_mark != nullptr)
-            TOV_FREE(need_mark);
-        if (row_hs != nullptr)
-            TOV_FREE(row_hs);
-        if (row_as != nullptr)
-            TOV_FREE(row_as);
         need = nullptr;
         need_mark = nullptr;
         row_hs = row_as = nullptr;
@@ -275,14 +328,17 @@ template <typename T> bool reserve(T **arr, int *alloc, int need)
 {
     if (need <= *alloc)
         return true;
-    int n = *alloc == 0 ? 16 : *alloc;
-    while (n < need)
-        n *= 2;
-    void *p = *arr == nullptr ? TOV_MALLOC((size_t)n * sizeof(T)) : TOV_REALLOC(*arr, (size_t)n * sizeof(T));
+    const int cls = pool_class((size_t)(need < 16 ? 16 : need) * sizeof(T));
+    void *p = pool_get(cache.pool, cls);
     if (p == nullptr)
         return false;
+    if (*arr != nullptr) {
+        const size_t old = (size_t)*alloc * sizeof(T);
+        memcpy(p, *arr, old);
+        pool_put(cache.pool, *arr, pool_class(old));
+    }
     *arr = (T *)p;
-    *alloc = n;
+    *alloc = (int)(((size_t)1 << cls) / sizeof(T));
     return true;
 }
 
