@@ -878,9 +878,12 @@ int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
     return 0;
 }
 
+/* Valid blocks allowed between two blocks filled by one find. */
+const int ROW_FILL_GAP = 1;
+
 /* Before a ray reads the blocks first..last of the row (as far_parity
  * walks them): those it will read are mended, and those still invalid are
- * filled together when there are several. */
+ * filled together when there are several close together. */
 int prepare_row(g_cont *g, int *table, int row, int first, int last)
 {
     ray_cache &c = cache;
@@ -906,8 +909,15 @@ int prepare_row(g_cont *g, int *table, int row, int first, int last)
             c.need[num++] = block;
         }
     }
-    if (num >= 2)
-        TOV_TRY(fill_row_blocks(g, table, row, c.need, num));
+    /* runs of them with at most ROW_FILL_GAP valid blocks between
+     * neighbours, one find each: a valid block inside a run costs the
+     * find its edges for nothing */
+    for (int j0 = 0, j1; j0 < num; j0 = j1) {
+        for (j1 = j0 + 1; j1 < num && c.need[j1] - c.need[j1 - 1] <= ROW_FILL_GAP + 1; j1++)
+            ;
+        if (j1 - j0 >= 2)
+            TOV_TRY(fill_row_blocks(g, table, row, c.need + j0, j1 - j0));
+    }
     return 0;
 }
 
