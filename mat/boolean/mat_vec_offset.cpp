@@ -406,6 +406,25 @@ static int start_clear(const mat_cont_struc *poly, int h, double distance, const
     return 0;
 }
 
+/* A height that a segment's offset, as start_height measures it (its start),
+ * cannot pass: the start moves by at most |distance| and is rounded to the
+ * unit.  False for an arc (its offset is re-centred) and for a segment
+ * whose offset start_height would not take quietly (a point, or an offset
+ * near the int range, which logs its failure). */
+static bool seg_height_bound(const mat_cont_struc *e, double distance, long long *bound)
+{
+    if (!is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
+        return false;
+    const double reach = ceil(fabs(distance)) + 2;
+    const double lim = 2147483000.0 - reach;
+    const point a = e->e.seg.ps, b = e->e.seg.pe;
+    if (!(reach < 1e9 && fabs((double)a.x) < lim && fabs((double)a.y) < lim && fabs((double)b.x) < lim &&
+          fabs((double)b.y) < lim))
+        return false;
+    *bound = (long long)a.y + (long long)reach;
+    return true;
+}
+
 /* Chooses the edge whose offset reaches highest inside the result box;
  * *clear tells whether the line started there starts on the offset outline
  * (start_clear).  The polygon's arcs are to have passed through
@@ -414,14 +433,40 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
 {
     const int n = poly->e.poly.nedge;
     TOV_ASSERT(MAT_POLY_GET_CHECKED(poly) && n > 1, MAT_VEC_ERR_ARG);
+    /* The height of the segment that may reach highest is a floor for the
+     * answer's: a segment that cannot reach it is passed over unmeasured
+     * (the first edge of the greatest height still wins).  The plain mode
+     * measures every edge. */
+    long long floor_h = LLONG_MIN;
+    if (!mat_vec_plain_search_on()) {
+        int top = -1;
+        long long top_bound = LLONG_MIN;
+        for (int h = 0; h < n; h++) {
+            long long b = 0;
+            if (seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &b) && b > top_bound) {
+                top_bound = b;
+                top = h;
+            }
+        }
+        if (top >= 0) {
+            mat_cont_struc off;
+            long long height = 0;
+            bool ok = false;
+            TOV_TRY(start_height(poly, top, distance, box, &off, &height, &ok));
+            if (ok)
+                floor_h = height;
+        }
+    }
     long long best = -2147483647LL;
     int answer = 0;
     mat_cont_struc answer_off;
     bool found = false;
     for (int h = 0; h < n; h++) {
         mat_cont_struc off;
-        long long height = 0;
+        long long height = 0, bound = 0;
         bool ok = false;
+        if (floor_h != LLONG_MIN && seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &bound) && bound < floor_h)
+            continue;
         TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
         if (ok && height > best) {
             best = height;
