@@ -67,6 +67,23 @@ struct work {
 
 /* ---- pre-check ---- */
 
+/* Whether a corner's angle (as the pre-check takes it from atan2, in
+ * [0, 2 pi), mirrored for a negative distance) may lie in [0.175, 3.1102):
+ * false only where the sine and cosine show it plainly outside, by margins
+ * far beyond their rounding (below 0.169 or above 3.121, or not below pi),
+ * so the angle and its tangent are taken for fewer corners. */
+static bool corner_may_count(double ang_sin, double ang_cos, double distance)
+{
+    const double s = distance < 0 ? -ang_sin : ang_sin;
+    if (!(s > 0))
+        return !(s <= 0); /* sin 0 gives 0 or pi, a negative one more than pi; NaN left to atan2 */
+    if (ang_cos > 0 && s < 0.17 * ang_cos)
+        return false; /* tan th < 0.17 */
+    if (ang_cos < 0 && s < -0.02 * ang_cos)
+        return false; /* tan (pi - th) < 0.02 */
+    return true;
+}
+
 static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, double distance, limits *box,
                            bool *vanishes)
 {
@@ -89,6 +106,8 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
                 continue;
             const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
             TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
+            if (!corner_may_count(ang_sin, ang_cos, distance))
+                continue;
             double th = atan2(ang_sin, ang_cos);
             if (th < 0)
                 th += 2 * M_PI;
