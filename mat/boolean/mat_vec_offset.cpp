@@ -867,9 +867,11 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
         if (!one_arc) {
             if (n == 0 || (n <= 2 && is_seg(MAT_POLY_EDGE(w.copy, 0)) && is_seg(MAT_POLY_EDGE(w.copy, n - 1))))
                 return 0;
-            /* The fold pass moved ends: bring the box and top up to date. */
-            TOV_TRY(mat__poly_close_round(w.copy, 0));
-            if (mat__poly_simplify(&w.copy) != 0)
+            /* The fold pass moved ends: bring the box and top up to date.
+             * The orientation stays the input's (set again below): it is
+             * not decided anew from the edges. */
+            TOV_TRY(mat_poly_close_as(w.copy, 0, isl));
+            if (mat_poly_simplify_as(&w.copy, isl) != 0)
                 TOV_TRY(mat__poly_filter_zero_length(w.copy));
         }
         MAT_POLY_SET_ISLAND(w.copy, isl);
