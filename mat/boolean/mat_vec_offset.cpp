@@ -106,8 +106,8 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
                 continue;
             const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
             TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
-            if (!corner_may_count(ang_sin, ang_cos, distance))
-                continue;
+            if (!mat_vec_plain_search_on() && !corner_may_count(ang_sin, ang_cos, distance))
+                continue; /* the plain mode takes every angle */
             double th = atan2(ang_sin, ang_cos);
             if (th < 0)
                 th += 2 * M_PI;
