@@ -456,6 +456,20 @@ static bool fold_on_offset_side(const mat_cont_struc *mid, const mat_cont_struc 
     return cr * distance > 0;
 }
 
+/* Whether the segment `next` plainly runs on in the direction of the
+ * segment `mid` (the cosine of their angle above 0.001 by integer vectors,
+ * far beyond the rounding of the doubles): the spike cut then finds
+ * neither a fold nor a reversal there and changes nothing.  The plain mode
+ * always tries the cut. */
+static bool runs_on(const mat_cont_struc *mid, const mat_cont_struc *next)
+{
+    if (mat_vec_plain_search_on() || !is_seg(mid) || !is_seg(next))
+        return false;
+    const double ax = (double)mid->e.seg.pe.x - mid->e.seg.ps.x, ay = (double)mid->e.seg.pe.y - mid->e.seg.ps.y;
+    const double bx = (double)next->e.seg.pe.x - next->e.seg.ps.x, by = (double)next->e.seg.pe.y - next->e.seg.ps.y;
+    return ax * bx + ay * by > 0.001 * (fabs(ax) + fabs(ay)) * (fabs(bx) + fabs(by));
+}
+
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
@@ -510,7 +524,7 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
             }
         }
         char fold = 0, cut = 0;
-        if (fold_on_offset_side(mid, next, distance))
+        if (!runs_on(mid, next) && fold_on_offset_side(mid, next, distance))
             TOV_TRY(mat_vec_spike_cut(prev, next, distance, fold_size, 0, &fold, &cut, mid));
         if (cut) {
             live--;

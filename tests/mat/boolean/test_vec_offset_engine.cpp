@@ -1578,3 +1578,69 @@ TEST_F(VecOffset, FoldPassMatchesPlainMode)
 }
 
 } // namespace
+
+/* The fold pass passes over corners where the next segment plainly runs
+ * on in the middle one's direction: on outlines with Z-folds of every
+ * angle (the middle edge turning back by 90 to 180 degrees, narrower and
+ * wider than the fold size, on either side), straight splits and square
+ * corners, the pass leaves the same records as the plain one, and the
+ * whole offset equals the plain scan's. */
+TEST_F(VecOffset, FoldPassShortcutMatchesPlainPass)
+{
+    std::mt19937 rng(20261219);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 40;
+#else
+    const int count = 200;
+#endif
+    int cut = 0;
+    for (int t = 0; t < count; t++) {
+        const double d = uni(2000, 20000) * ((rng() & 1) ? 1 : -1);
+        const int fold = (int)(fabs(d) / 5);
+        const double side = 400000;
+        const point corners[4] = {{0, 0}, {(int)side, 0}, {(int)side, (int)side}, {0, (int)side}};
+        std::vector<point> pts;
+        for (int k = 0; k < 4; k++) {
+            const point P = corners[k], Q = corners[(k + 1) % 4];
+            const double ux = (Q.x - P.x) / side, uy = (Q.y - P.y) / side;
+            pts.push_back(P);
+            for (double at = uni(0.05, 0.2); at < 0.9; at += uni(0.1, 0.3)) {
+                const double x = P.x + ux * side * at, y = P.y + uy * side * at;
+                if (rng() % 3 == 0) { /* a straight split */
+                    pts.push_back({(int)lround(x), (int)lround(y)});
+                    continue;
+                }
+                /* back by `back` and sideways by `w`, then on along the edge */
+                const double w = uni(0.2, 2.0) * fold * ((rng() & 1) ? 1 : -1);
+                const double back = fabs(w) * pow(10, uni(-2, 1.5));
+                pts.push_back({(int)lround(x), (int)lround(y)});
+                pts.push_back({(int)lround(x - ux * back - uy * w), (int)lround(y - uy * back + ux * w)});
+            }
+        }
+        if (t % 2)
+            std::reverse(pts.begin(), pts.end());
+        mat_cont_struc *poly = off_poly_pts(pts);
+        if (!poly)
+            continue; /* a fold crossing its neighbour */
+        Freer f{poly};
+        SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
+        std::vector<mat_cont_struc> got[2];
+        for (int plain = 0; plain < 2; plain++) {
+            mat_cont_struc *copy = nullptr;
+            ASSERT_EQ(mat__cont_dup(poly, &copy), 0);
+            Freer g{copy};
+            mat_vec_test_plain_search(plain);
+            const int st = mat_vec_fold_pass(copy, fold, d);
+            mat_vec_test_plain_search(0);
+            ASSERT_EQ(st, 0);
+            got[plain].assign(copy, copy + copy->e.poly.nedge + 2);
+        }
+        ASSERT_EQ(got[0].size(), got[1].size());
+        EXPECT_EQ(memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(mat_cont_struc)), 0);
+        cut += (int)got[0].size() < poly->e.poly.nedge + 2;
+        if (t % 10 == 0)
+            expect_fast_equals_plain(poly, d);
+    }
+    EXPECT_GT(cut, count / 4);
+}
