@@ -2,6 +2,7 @@
  * mat_cop_rays.cpp -- the cache of far crossings for the location rays
  * against the result graph (see mat_cop_rays.h).
  */
+#include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -28,8 +29,101 @@ struct arc_end {
     int edge;
 };
 
+/* One height (or arc end) of a block filled with others of its row. */
+struct row_height {
+    int block;
+    int edge;
+    double y;
+};
+
 /* Arc ends by height, then edge. */
 bool arc_less(const arc_end &a, const arc_end &b) { return a.y < b.y || (a.y == b.y && a.edge < b.edge); }
+
+/* The cache's arrays (heights, lists, changed edges, work space) come
+ * from chunks of its own, in classes of powers of two from 64 bytes, and a
+ * grown array's old space goes back to its class: tens of thousands of
+ * blocks grow their arrays many times, and the memory manager would be
+ * asked each time.  Everything is freed with the cache. */
+struct array_pool {
+    void *free_list[48] = {};
+    char *chunk = nullptr; /* the chunk being cut */
+    size_t left = 0;
+    void **chunks = nullptr; /* every chunk, for the release */
+    int num_chunks = 0, alloc_chunks = 0;
+};
+
+const size_t POOL_CHUNK = 256 * 1024;
+
+/* Class of an array of `bytes` bytes: its size is 2^class. */
+inline int pool_class(size_t bytes)
+{
+    int c = 6;
+    while (((size_t)1 << c) < bytes)
+        c++;
+    return c;
+}
+
+/* A new chunk of `size` bytes, recorded for the release; null when memory
+ * ran out. */
+char *pool_new_chunk(array_pool &p, size_t size)
+{
+    if (p.num_chunks >= p.alloc_chunks) {
+        const int alloc = p.alloc_chunks == 0 ? 64 : 2 * p.alloc_chunks;
+        void *q = p.chunks == nullptr ? TOV_MALLOC((size_t)alloc * sizeof(void *))
+                                      : TOV_REALLOC(p.chunks, (size_t)alloc * sizeof(void *));
+        if (q == nullptr)
+            return nullptr;
+        p.chunks = (void **)q;
+        p.alloc_chunks = alloc;
+    }
+    char *c = (char *)TOV_MALLOC(size);
+    if (c != nullptr)
+        p.chunks[p.num_chunks++] = c;
+    return c;
+}
+
+/* Space of class cls (2^cls bytes); null when memory ran out. */
+void *pool_get(array_pool &p, int cls)
+{
+    if (p.free_list[cls] != nullptr) {
+        void *b = p.free_list[cls];
+        p.free_list[cls] = *(void **)b;
+        return b;
+    }
+    const size_t size = (size_t)1 << cls;
+    if (size > POOL_CHUNK / 4) /* a chunk of its own */
+        return pool_new_chunk(p, size);
+    if (p.left < size) {
+        char *c = pool_new_chunk(p, POOL_CHUNK);
+        if (c == nullptr)
+            return nullptr;
+        p.chunk = c;
+        p.left = POOL_CHUNK;
+    }
+    void *b = p.chunk;
+    p.chunk += size;
+    p.left -= size;
+    return b;
+}
+
+/* Space b of class cls back to its class. */
+inline void pool_put(array_pool &p, void *b, int cls)
+{
+    *(void **)b = p.free_list[cls];
+    p.free_list[cls] = b;
+}
+
+void pool_release(array_pool &p)
+{
+    for (int i = 0; i < p.num_chunks; i++)
+        TOV_FREE(p.chunks[i]);
+    if (p.chunks != nullptr)
+        TOV_FREE(p.chunks);
+    p = array_pool();
+}
+
+/* Bits of the filter of a mend's changed edges. */
+const unsigned PENDING_FILTER_BITS = 1024;
 
 /* One row of one block. */
 struct ray_block {
@@ -103,42 +197,36 @@ struct ray_cache {
      * mend tells its changed edges in one look-up */
     unsigned *mark = nullptr;
     unsigned mark_epoch = 0;
+    /* the last settle's edges by number modulo PENDING_FILTER_BITS */
+    uint64_t pend_filter[PENDING_FILTER_BITS / 64] = {};
     bool members_ok = false;
+    array_pool pool; /* the arrays of blocks and work space */
+    /* work space of the fills of several blocks of a row */
+    int *need = nullptr; /* the blocks to fill */
+    int alloc_need = 0;
+    unsigned char *need_mark = nullptr; /* per block of their span: one of them */
+    int alloc_need_mark = 0;
+    row_height *row_hs = nullptr, *row_as = nullptr; /* their heights and arc ends */
+    int alloc_row_hs = 0, alloc_row_as = 0;
+    int ray_last = INT_MIN; /* the last block of the walk of the ray in hand, until a fill */
+    long long row_fills = 0; /* finds that filled several blocks */
+    long long row_filled = 0; /* blocks they filled */
 
     ~ray_cache() { release(); }
 
     void release()
     {
-        for (int i = 0; i < num_blocks; i++) {
-            if (blocks[i].ys != nullptr)
-                TOV_FREE(blocks[i].ys);
-            if (blocks[i].arcs != nullptr)
-                TOV_FREE(blocks[i].arcs);
-            if (blocks[i].starts != nullptr)
-                TOV_FREE(blocks[i].starts);
-            if (blocks[i].pending != nullptr)
-                TOV_FREE(blocks[i].pending);
-            if (blocks[i].y_edges != nullptr)
-                TOV_FREE(blocks[i].y_edges);
-            if (blocks[i].hpending != nullptr)
-                TOV_FREE(blocks[i].hpending);
-        }
+        pool_release(pool); /* every block's arrays and the work space */
         for (int i = 0; i < num_rows; i++)
             TOV_FREE(row_tables[i]);
         if (row_tables != nullptr)
             TOV_FREE(row_tables);
         if (blocks != nullptr)
             TOV_FREE(blocks);
-        if (work_ys != nullptr)
-            TOV_FREE(work_ys);
-        if (work_arcs != nullptr)
-            TOV_FREE(work_arcs);
-        if (work_starts != nullptr)
-            TOV_FREE(work_starts);
-        if (work_hs != nullptr)
-            TOV_FREE(work_hs);
-        if (work_merge != nullptr)
-            TOV_FREE(work_merge);
+        need = nullptr;
+        need_mark = nullptr;
+        row_hs = row_as = nullptr;
+        alloc_need = alloc_need_mark = alloc_row_hs = alloc_row_as = 0;
         work_hs = work_merge = nullptr;
         alloc_work_hs = alloc_work_merge = 0;
         if (member != nullptr)
@@ -240,14 +328,17 @@ template <typename T> bool reserve(T **arr, int *alloc, int need)
 {
     if (need <= *alloc)
         return true;
-    int n = *alloc == 0 ? 16 : *alloc;
-    while (n < need)
-        n *= 2;
-    void *p = *arr == nullptr ? TOV_MALLOC((size_t)n * sizeof(T)) : TOV_REALLOC(*arr, (size_t)n * sizeof(T));
+    const int cls = pool_class((size_t)(need < 16 ? 16 : need) * sizeof(T));
+    void *p = pool_get(cache.pool, cls);
     if (p == nullptr)
         return false;
+    if (*arr != nullptr) {
+        const size_t old = (size_t)*alloc * sizeof(T);
+        memcpy(p, *arr, old);
+        pool_put(cache.pool, *arr, pool_class(old));
+    }
     *arr = (T *)p;
-    *alloc = n;
+    *alloc = (int)(((size_t)1 << cls) / sizeof(T));
     return true;
 }
 
@@ -346,9 +437,14 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     return 0;
 }
 
-/* True when edge i is one of the pending edges of the last settle. */
+/* True when edge i is one of the pending edges of the last settle.  The
+ * settle's filter of edge numbers answers most edges without a look at
+ * their marks, which lie all over memory. */
 inline bool is_pending(int i)
 {
+    const unsigned bit = (unsigned)i & (PENDING_FILTER_BITS - 1);
+    if (!(cache.pend_filter[bit >> 6] >> (bit & 63) & 1))
+        return false;
     return i >= 0 && i < cache.alloc_member && cache.mark[i] == cache.mark_epoch;
 }
 
@@ -372,12 +468,15 @@ void settle_pending(int *p, int *num)
         memset(c.mark, 0, (size_t)c.alloc_member * sizeof(unsigned));
         c.mark_epoch = 1;
     }
+    memset(c.pend_filter, 0, sizeof c.pend_filter);
     int kept = 0;
     for (int j = 0; j < *num; j++) {
         const int i = p[j];
         if (i < 0 || i >= c.alloc_member || c.mark[i] == c.mark_epoch)
             continue;
         c.mark[i] = c.mark_epoch;
+        const unsigned bit = (unsigned)i & (PENDING_FILTER_BITS - 1);
+        c.pend_filter[bit >> 6] |= (uint64_t)1 << (bit & 63);
         p[kept++] = i;
     }
     *num = kept;
@@ -652,7 +751,7 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
  * list). */
 bool note_pending(int **p, int *num, int *alloc, int i)
 {
-    const int MAX_PENDING = 32;
+    const int MAX_PENDING = 128;
     if (*num > 0 && (*p)[*num - 1] == i)
         return true;
     if (*num >= MAX_PENDING || !reserve(p, alloc, *num + 1))
@@ -671,6 +770,157 @@ ray_block *slot_block(ray_cache &c, int *table, int slot)
     return &c.blocks[b];
 }
 
+/* Block k (row, block) with its recorded changes mended; left invalid
+ * when it cannot be mended. */
+int settle_block(g_cont *g, ray_block *k, int row, int block)
+{
+    if (!k->valid || k->num_hpending == 0)
+        return 0;
+    bool mended = false;
+    mend_block(k, row, block, &mended);
+    if (mended && cache.mode == MAT_COP_RAYS_CHECKED_LISTS)
+        TOV_TRY(check_mended_block(g, k, row, block, &mended));
+    if (!mended)
+        k->valid = 0;
+    return 0;
+}
+
+/* By block, then as arc_less. */
+bool row_height_less(const row_height &a, const row_height &b)
+{
+    return a.block < b.block || (a.block == b.block && (a.y < b.y || (a.y == b.y && a.edge < b.edge)));
+}
+
+/* Fills the blocks need[0..num) of the row (ascending, each invalid) from
+ * one find of the index over their span: each filed edge there goes to the
+ * block it starts in when that block is one of them and heights_keep takes
+ * it, so each block gets the heights a fill of its own would give (the
+ * edges heights_keep takes for a block are those of its own find), in the
+ * same strict order.  Blocks left invalid (a failed find, exhausted
+ * memory) are filled one by one by their reader. */
+int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
+{
+    ray_cache &c = cache;
+    if (!c.hits_ready) {
+        if (tov__sort_ind_list_construct(&c.hits, 256, 1024) != 0)
+            return 0;
+        c.hits_ready = true;
+    }
+    const int lo = need[0], hi = need[num - 1];
+    if (!reserve(&c.need_mark, &c.alloc_need_mark, hi - lo + 1))
+        return 0;
+    memset(c.need_mark, 0, (size_t)(hi - lo + 1));
+    for (int j = 0; j < num; j++)
+        c.need_mark[need[j] - lo] = 1;
+    const int c0 = lo << MAT_COP_RAY_BLOCK_SHIFT, c1 = ((hi + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
+    if (tov_2d_find_unordered(g->index_id, c0, row, c1, row, &c.hits) != 0)
+        return 0;
+    c.row_fills++;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
+    int num_hs = 0, num_as = 0;
+    for (int h = 0; h < c.hits.num; h++) {
+        const int i = c.hits.ind[h];
+        TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", MAT_COP_ERR_ARG);
+        mat_cop_prefetch_hit(pool, &c.hits, h);
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        const int block = home_block(e);
+        if (block < lo || block > hi || !c.need_mark[block - lo] || !heights_keep(e, row, block))
+            continue;
+        if (!reserve(&c.row_hs, &c.alloc_row_hs, num_hs + 2))
+            return 0;
+        const bool arc = e->type == MAT_CONT_TYPE_CURVE;
+        const double y0 = arc ? e->curve.ps.y : e->limits.y_min, y1 = arc ? e->curve.pe.y : e->limits.y_max;
+        c.row_hs[num_hs++] = {block, i, y0};
+        c.row_hs[num_hs++] = {block, i, y1};
+        if (!arc)
+            continue;
+        if (!reserve(&c.row_as, &c.alloc_row_as, num_as + 2))
+            return 0;
+        c.row_as[num_as++] = {block, i, y0};
+        c.row_as[num_as++] = {block, i, y1};
+    }
+    std::sort(c.row_hs, c.row_hs + num_hs, row_height_less);
+    std::sort(c.row_as, c.row_as + num_as, row_height_less);
+    int h = 0, a = 0;
+    for (int j = 0; j < num; j++) {
+        const int block = need[j];
+        int h_end = h, a_end = a;
+        while (h_end < num_hs && c.row_hs[h_end].block == block)
+            h_end++;
+        while (a_end < num_as && c.row_as[a_end].block == block)
+            a_end++;
+        ray_block *k = &c.blocks[table[block_slot(block)]];
+        const int n_hs = h_end - h, n_as = a_end - a;
+        if (reserve(&k->ys, &k->alloc_ys, n_hs) && reserve(&k->y_edges, &k->alloc_y_edges, n_hs) &&
+            reserve(&k->arcs, &k->alloc_arcs, n_as)) {
+            for (int m = 0; m < n_hs; m++) {
+                k->ys[m] = c.row_hs[h + m].y;
+                k->y_edges[m] = c.row_hs[h + m].edge;
+            }
+            for (int m = 0; m < n_as; m++)
+                k->arcs[m] = {c.row_as[a + m].y, c.row_as[a + m].edge};
+            k->num_ys = n_hs;
+            k->num_arcs = n_as;
+            k->num_hpending = 0;
+            k->valid = 1;
+            c.row_filled++;
+            if (c.mode == MAT_COP_RAYS_CHECKED_LISTS) {
+                bool same = true;
+                TOV_TRY(check_mended_block(g, k, row, block, &same));
+                if (!same)
+                    k->valid = 0;
+            }
+        }
+        h = h_end;
+        a = a_end;
+    }
+    return 0;
+}
+
+/* Valid blocks allowed between two blocks filled by one find. */
+const int ROW_FILL_GAP = 1;
+
+/* Before a ray reads the blocks first..last of the row (as far_parity
+ * walks them): those it will read are mended, and those still invalid are
+ * filled together when there are several close together. */
+int prepare_row(g_cont *g, int *table, int row, int first, int last)
+{
+    ray_cache &c = cache;
+    int num = 0;
+    for (int block = first; block <= last;) {
+        const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
+        if (whole) {
+            const int sb = table[super_slot(block)];
+            if (sb >= 0 && c.blocks[sb].valid) {
+                block += SUPER_BLOCKS;
+                continue;
+            }
+        }
+        for (const int end = whole ? block + SUPER_BLOCKS : block + 1; block < end; block++) {
+            ray_block *k = slot_block(c, table, block_slot(block));
+            if (k == nullptr)
+                return 0; /* the reader meets it too */
+            TOV_TRY(settle_block(g, k, row, block));
+            if (k->valid)
+                continue;
+            if (!reserve(&c.need, &c.alloc_need, num + 1))
+                return 0;
+            c.need[num++] = block;
+        }
+    }
+    /* runs of them with at most ROW_FILL_GAP valid blocks between
+     * neighbours, one find each: a valid block inside a run costs the
+     * find its edges for nothing */
+    for (int j0 = 0, j1; j0 < num; j0 = j1) {
+        for (j1 = j0 + 1; j1 < num && c.need[j1] - c.need[j1 - 1] <= ROW_FILL_GAP + 1; j1++)
+            ;
+        if (j1 - j0 >= 2)
+            TOV_TRY(fill_row_blocks(g, table, row, c.need + j0, j1 - j0));
+    }
+    return 0;
+}
+
 /* Block `block` of the row, filled when invalid; *k null when the cache
  * cannot serve (memory ran out). */
 int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
@@ -678,16 +928,19 @@ int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
     *k = slot_block(cache, table, block_slot(block));
     if (*k == nullptr)
         return 0;
-    if ((*k)->valid && (*k)->num_hpending > 0) {
-        bool mended = false;
-        mend_block(*k, row, block, &mended);
-        if (mended && cache.mode == MAT_COP_RAYS_CHECKED_LISTS)
-            TOV_TRY(check_mended_block(g, *k, row, block, &mended));
-        if (!mended)
-            (*k)->valid = 0;
-    }
+    TOV_TRY(settle_block(g, *k, row, block));
     if ((*k)->valid)
         return 0;
+    if (cache.ray_last >= block) {
+        /* the first block of this ray's walk to fill: it and the walk's
+         * later ones are filled together */
+        const int last = cache.ray_last;
+        cache.ray_last = INT_MIN;
+        TOV_TRY(prepare_row(g, table, row, block, last));
+        *k = &cache.blocks[table[block_slot(block)]]; /* the blocks may have moved */
+        if ((*k)->valid)
+            return 0;
+    }
     bool filled = true;
     TOV_TRY(fill_block(g, *k, row, block, &filled));
     if (!filled)
@@ -780,8 +1033,16 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
     if (k->num_ys == 0)
         return true;
     local_edges_control *pool = &mat_cop_eng()->pool;
-    /* heights v with y - v > 1e-6 form a prefix of the ascending list */
-    const double *end = std::partition_point(k->ys, k->ys + k->num_ys, [y](double v) { return y - v > C; });
+    /* heights v with y - v > 1e-6 form a prefix of the ascending list;
+     * its end is found without branches on the heights (their tests are
+     * as good as random to a branch predictor) */
+    const double *base = k->ys;
+    for (int n = k->num_ys; n > 1;) {
+        const int half = n >> 1;
+        base = y - base[half] > C ? base + half : base;
+        n -= half;
+    }
+    const double *end = base + (y - base[0] > C);
     int par = (int)((end - k->ys) & 1);
     if (k->num_arcs == 0) {
         *parity = par;
@@ -866,6 +1127,9 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
         c.broken = true;
         return 0;
     }
+    /* the first block of the walk that needs a fill has the rest filled
+     * with it (see valid_block) */
+    c.ray_last = c.mode != MAT_COP_RAYS_BLOCK_FILLS ? last : INT_MIN;
     int par = 0;
     for (int block = b0 + 1; block <= last;) {
         /* whole super-blocks inside the range, single blocks elsewhere */
@@ -886,6 +1150,7 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
         c.supers += whole;
         block += whole ? SUPER_BLOCKS : 1;
     }
+    c.ray_last = INT_MIN;
     *parity = par;
     *ok = 1;
     c.served++;
@@ -1062,4 +1327,6 @@ void mat_cop_count_ray_ordered(void) { cache.ordered++; }
 long long mat_cop_rays_lists_mended(void) { return cache.mended; }
 long long mat_cop_rays_blocks_mended(void) { return cache.mended_heights; }
 long long mat_cop_rays_ordered(void) { return cache.ordered; }
+long long mat_cop_rays_row_fills(void) { return cache.row_fills; }
+long long mat_cop_rays_row_filled(void) { return cache.row_filled; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

@@ -17,7 +17,9 @@
  * ends of its arcs.  A ray is then the box-index hits of the block it starts
  * in, tested one by one, plus one binary search per block to its right.
  * Aligned runs of eight blocks also keep their heights merged, so that a
- * ray crosses a whole run with one binary search.
+ * ray crosses a whole run with one binary search.  The blocks of its walk
+ * that hold no valid heights are filled together, from one find of the
+ * index over their span of the row.
  * The block a ray starts in keeps the list of edges such a ray may meet
  * (those starting in it or before it and reaching into it), so that the
  * near part of a ray needs no search of the index either.
@@ -65,6 +67,12 @@
  * made from the index (that one is used; differences are counted as
  * mismatches). */
 #define MAT_COP_RAYS_CHECKED_LISTS 5
+/* The cache, with each block's heights filled from a find of its own
+ * instead of the blocks a ray needs filled together from one find of
+ * their row (the answers are the same; for comparisons).  The
+ * checked-lists mode also checks blocks filled together against a fill
+ * of their own. */
+#define MAT_COP_RAYS_BLOCK_FILLS 6
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
@@ -130,6 +138,8 @@ long long mat_cop_rays_supers_used(void); /* super-blocks crossed by cached rays
 long long mat_cop_rays_start_lists_used(void); /* rays whose start block came from its list */
 long long mat_cop_rays_lists_mended(void); /* start lists mended from their changed edges */
 long long mat_cop_rays_blocks_mended(void); /* blocks' heights mended from their changed edges */
+long long mat_cop_rays_row_fills(void); /* finds that filled several blocks of a row together */
+long long mat_cop_rays_row_filled(void); /* blocks those finds filled */
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);

@@ -74,6 +74,20 @@ static bool on_circle(const dpt *p, const local_edge *arc)
     return fabs(d - arc->cons.curve.r) <= C;
 }
 
+/* Two arcs between the same two vertices are one arc when the midpoint of
+ * each lies on the other's circle: three points fix a circle, so the two
+ * run within the point tests' tolerance of each other all along.  Their
+ * centres may still lie far apart: pieces of two round ends about one
+ * centre, split at rounded vertices off that circle, are re-centred by a
+ * few hundredths of a unit in different directions.  The location of such
+ * a piece's midpoint then finds it on the other piece (a boundary value),
+ * so the twin test must take them as twins too, or neither is kept. */
+static bool same_arc(const local_edge *e, const local_edge *c)
+{
+    const dpt me = midpoint(e), mc = midpoint(c);
+    return on_circle(&me, c) && on_circle(&mc, e);
+}
+
 /* 1 same direction, 2 opposite, 0 not a twin. */
 static int twin_kind_of(const local_edge *e, const local_edge *c)
 {
@@ -96,7 +110,7 @@ static int twin_kind_of(const local_edge *e, const local_edge *c)
         const dpt m = midpoint(c);
         return on_circle(&m, e) ? (same ? 1 : 2) : 0;
     }
-    if (!mat_cop_one_circle(e, c))
+    if (!mat_cop_one_circle(e, c) && !same_arc(e, c))
         return 0;
     if (same && mat_cop_cw(e) == mat_cop_cw(c))
         return 1;

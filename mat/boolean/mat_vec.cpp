@@ -439,27 +439,16 @@ int mat_vec_prolong_seg(int length, char at_end, const mat_seg *seg, mat_seg *ou
 {
     TOV_CHECK_PTR(seg, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(out, MAT_VEC_ERR_ARG);
-    const double dx = (double)seg->pe.x - seg->ps.x, dy = (double)seg->pe.y - seg->ps.y;
-    const double len = sqrt(dx * dx + dy * dy) + 0.5;
-    TOV_CHECK(len > 0.000001 && len < 0x7fffffff, "len > 0.000001&&len <0x7fffffff", MAT_VEC_ERR_ARG);
-    const double ux = dx / len, uy = dy / len, reach = len + length;
+    point p;
+    const int st = mat_vec_prolong_end(length, at_end, seg, &p);
+    TOV_CHECK(st != 1, "len > 0.000001&&len <0x7fffffff", MAT_VEC_ERR_ARG);
+    if (st != 0)
+        return st;
     mat_seg res = *seg;
-    double x, y;
-    if (at_end) {
-        x = seg->ps.x + ux * reach;
-        y = seg->ps.y + uy * reach;
-    } else {
-        x = seg->pe.x - ux * reach;
-        y = seg->pe.y - uy * reach;
-    }
-    x = x >= 0 ? floor(x + 0.5) : ceil(x - 0.5);
-    y = y >= 0 ? floor(y + 0.5) : ceil(y - 0.5);
-    if (!mat_vec_in_range(x) || !mat_vec_in_range(y))
-        return MAT_VEC_ERR_RANGE;
     if (at_end)
-        res.pe = {(int)x, (int)y};
+        res.pe = p;
     else
-        res.ps = {(int)x, (int)y};
+        res.ps = p;
     *out = res;
     return 0;
 }

@@ -10,6 +10,8 @@
 #ifndef MAT_VEC_INT_H
 #define MAT_VEC_INT_H
 
+#include <math.h>
+
 #include "mat/boolean/mat_vec.h"
 #include "mat/mat_types.h"
 
@@ -77,6 +79,37 @@ mat_cont_struc *mat_vec_edge_scratch(int n);
 /* Lengthens the segment body beyond its end (at_end) or before its start
  * by `length`; 23003 when the moved point leaves the coordinate range. */
 int mat_vec_prolong_seg(int length, char at_end, const mat_seg *seg, mat_seg *out);
+/* Its arithmetic, inline for the corner joins: the moved end in *p; 0,
+ * 23003 out of range, or 1 when the segment's length is outside
+ * (1e-6, 2^31 - 1) (which mat_vec_prolong_seg refuses with a record). */
+static inline int mat_vec_prolong_end(int length, char at_end, const mat_seg *seg, point *p)
+{
+    const double dx = (double)seg->pe.x - seg->ps.x, dy = (double)seg->pe.y - seg->ps.y;
+    const double len = sqrt(dx * dx + dy * dy) + 0.5;
+    if (!(len > 0.000001 && len < 0x7fffffff))
+        return 1;
+    const double ux = dx / len, uy = dy / len, reach = len + length;
+    double x, y;
+    if (at_end) {
+        x = seg->ps.x + ux * reach;
+        y = seg->ps.y + uy * reach;
+    } else {
+        x = seg->pe.x - ux * reach;
+        y = seg->pe.y - uy * reach;
+    }
+    /* Half away from zero: floor(x + 0.5) for x >= 0 and ceil(x - 0.5)
+     * below, which are the truncations of those sums.  Beyond 2^32 (or
+     * NaN) it is out of range whatever the rounding. */
+    if (!(fabs(x) < 4294967296.0) || !(fabs(y) < 4294967296.0))
+        return MAT_VEC_ERR_RANGE;
+    x = (double)(long long)(x >= 0 ? x + 0.5 : x - 0.5);
+    y = (double)(long long)(y >= 0 ? y + 0.5 : y - 0.5);
+    if (!(fabs(x) < 2147483647.0) || !(fabs(y) < 2147483647.0))
+        return MAT_VEC_ERR_RANGE;
+    p->x = (int)x;
+    p->y = (int)y;
+    return 0;
+}
 /* Moves the arc's centre between its ends and rounds it. */
 int mat_vec_round_centre(mat_curve *curve);
 /* A CURVE whose chord or radius (+ 0.5) is within the tolerance becomes a

@@ -343,6 +343,39 @@ int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_
 
 /* ---- spikes and folds ---- */
 
+/* Whether the direction tests of mat_vec_spike_cut fail for sure, from the
+ * exact signs of the dot products of the edges' coordinate differences
+ * (whole numbers below 2^26, so their products and sums are exact in
+ * doubles).  Its unit directions are each within 3 ulps, so a dot product
+ * of two of them has the exact one's sign wherever that one exceeds 10^-12
+ * of its terms' sizes.  The spike needs d21 < 0, d32 < 0 and d31 > 0; the
+ * fold of a shrink d32 <= -0.99: a clearly positive d32 rules out both, a
+ * clearly positive d21 or negative d31 the spike.  The plain mode always
+ * runs the tests. */
+static bool spike_cut_cannot(const mat_cont_struc *e1, const mat_cont_struc *e2, const mat_cont_struc *e3,
+                             double distance)
+{
+    if (mat_vec_plain_search_on() || !is_seg(e2) || !is_seg(e3) || (!is_seg(e1) && !is_arc(e1)))
+        return false;
+    const long long lim = 1LL << 26;
+    const long long x2 = (long long)e2->e.seg.pe.x - e2->e.seg.ps.x, y2 = (long long)e2->e.seg.pe.y - e2->e.seg.ps.y;
+    const long long x3 = (long long)e3->e.seg.pe.x - e3->e.seg.ps.x, y3 = (long long)e3->e.seg.pe.y - e3->e.seg.ps.y;
+    if (llabs(x2) >= lim || llabs(y2) >= lim || llabs(x3) >= lim || llabs(y3) >= lim)
+        return false;
+    const double d32 = (double)(x3 * x2) + (double)(y3 * y2);
+    if (d32 > (fabs((double)(x3 * x2)) + fabs((double)(y3 * y2))) * 1e-12)
+        return true;
+    if (distance < 0 || !is_seg(e1))
+        return false;
+    const long long x1 = (long long)e1->e.seg.pe.x - e1->e.seg.ps.x, y1 = (long long)e1->e.seg.pe.y - e1->e.seg.ps.y;
+    if (llabs(x1) >= lim || llabs(y1) >= lim)
+        return false;
+    const double d21 = (double)(x2 * x1) + (double)(y2 * y1);
+    const double d31 = (double)(x3 * x1) + (double)(y3 * y1);
+    return d21 > (fabs((double)(x2 * x1)) + fabs((double)(y2 * y1))) * 1e-12 ||
+           d31 < -(fabs((double)(x3 * x1)) + fabs((double)(y3 * y1))) * 1e-12;
+}
+
 int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
                       char *cut_p, mat_cont_struc *e2)
 {
@@ -351,6 +384,8 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
     TOV_CHECK_PTR(e3, MAT_VEC_ERR_ARG);
     *fold_p = 0;
     *cut_p = 0;
+    if (spike_cut_cannot(e1, e2, e3, distance))
+        return 0;
     const double len2 = seg_len(e2);
     if (is_arc(e2) && pt_within(e_ps(e2), e_pe(e2), 11))
         return 0;
@@ -455,9 +490,15 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
         if (ip_ == i || in_ == i || ip_ == in_)
             break;
         mat_cont_struc *prev = &e[ip_], *next = &e[in_];
-        /* The neighbours' lengths are needed only for a short middle. */
-        const double lm = seg_len(mid);
-        const bool short_mid = is_seg(mid) && lm < 0.01 * fabs(distance);
+        /* The lengths are needed only for a short middle segment.  A
+         * segment is no shorter than its larger coordinate difference (a
+         * whole number, and the root is faithfully rounded): past the
+         * limit, or for an arc, its length is not taken (the plain mode
+         * takes it all the same). */
+        const double limit = 0.01 * fabs(distance);
+        const bool plain = mat_vec_plain_search_on() != 0;
+        const double lm = plain || (is_seg(mid) && edge_size(mid) < limit) ? seg_len(mid) : limit;
+        const bool short_mid = is_seg(mid) && lm < limit;
         const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
         if (short_mid && lm < 0.1 * fmin(lp, ln)) {
             const bool both_segs = is_seg(prev) && is_seg(next);
@@ -586,30 +627,52 @@ static const exact_line *exact_find(const mat_seg *s)
     return best;
 }
 
-/* Moves the corner P where the lines of segments a and b cross to the
- * crossing of their true offset lines, when both are known, the move is at
- * most max_move plus what the tilt of the stored segments explains, and
- * the crossing lies after a's start and before b's end.  A stored segment
- * whose ends lie within 0.75 of its true line is tilted by at most 1.5 /
- * its length, which moves a crossing reached by prolonging it over e by
- * up to 1.5 e / length across its line: a short remainder of an edge
- * (left by a loop cut) prolonged far to its corner moves it the most. */
-static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
+/* The kept lines of two stored segments and their crossing, rounded: what
+ * a corner needs of them before it looks at the corner found. */
+struct exact_cross {
+    const exact_line *la, *lb;
+    double den; /* the sine of the turn from a's line to b's */
+    point Q;
+};
+
+/* False when a segment lies on no kept line, both on the same one, the
+ * lines are parallel or their crossing is out of range. */
+static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
 {
     const exact_line *la = exact_find(a);
     if (!la)
-        return;
+        return false;
     const exact_line *lb = exact_find(b);
     if (!lb || la == lb)
-        return;
+        return false;
     const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
     if (fabs(den) < 1e-9)
-        return;
+        return false;
     const double t = ((lb->p.x - la->p.x) * lb->u.y - (lb->p.y - la->p.y) * lb->u.x) / den;
     const dpt q = {la->p.x + t * la->u.x, la->p.y + t * la->u.y};
     if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
-        return;
-    const point Q = {mat_round(q.x), mat_round(q.y)};
+        return false;
+    x->la = la;
+    x->lb = lb;
+    x->den = den;
+    x->Q = {mat_round(q.x), mat_round(q.y)};
+    return true;
+}
+
+/* Whether the crossing Q of the true lines lies more than a unit after a's
+ * start and before b's end. */
+static bool exact_cross_inside(const exact_cross *x, const mat_seg *a, const mat_seg *b)
+{
+    const point Q = x->Q;
+    const double ia = ((double)Q.x - a->ps.x) * x->la->u.x + ((double)Q.y - a->ps.y) * x->la->u.y;
+    const double ib = ((double)b->pe.x - Q.x) * x->lb->u.x + ((double)b->pe.y - Q.y) * x->lb->u.y;
+    return ia > 1 && ib > 1;
+}
+
+/* exact_corner once the true crossing is known. */
+static void exact_corner_move(const exact_cross *x, const mat_seg *a, const mat_seg *b, double max_move, point *P)
+{
+    const point Q = x->Q;
     /* The true crossing rounds to the corner already found: nothing moves. */
     if (pt_eq(Q, *P))
         return;
@@ -622,13 +685,110 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
     if (!(max_move >= 8 && mx * mx + my * my <= 63)) {
         const double len_a = pt_dist(a->ps, a->pe), len_b = pt_dist(b->ps, b->pe);
         const double tilt = 1.5 * (pt_dist(a->pe, *P) / len_a + pt_dist(b->ps, *P) / len_b);
-        if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(den), 0.05))
+        if (pt_dist(Q, *P) > max_move + 2 * tilt / fmax(fabs(x->den), 0.05))
             return;
     }
-    const double ia = ((double)Q.x - a->ps.x) * la->u.x + ((double)Q.y - a->ps.y) * la->u.y;
-    const double ib = ((double)b->pe.x - Q.x) * lb->u.x + ((double)b->pe.y - Q.y) * lb->u.y;
-    if (ia > 1 && ib > 1)
+    if (exact_cross_inside(x, a, b))
         *P = Q;
+}
+
+/* Moves the corner P where the lines of segments a and b cross to the
+ * crossing of their true offset lines, when both are known, the move is at
+ * most max_move plus what the tilt of the stored segments explains, and
+ * the crossing lies after a's start and before b's end.  A stored segment
+ * whose ends lie within 0.75 of its true line is tilted by at most 1.5 /
+ * its length, which moves a crossing reached by prolonging it over e by
+ * up to 1.5 e / length across its line: a short remainder of an edge
+ * (left by a loop cut) prolonged far to its corner moves it the most. */
+static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, point *P)
+{
+    exact_cross x;
+    if (exact_cross_of(a, b, &x))
+        exact_corner_move(&x, a, b, max_move, P);
+}
+
+/* Every end coordinate of both segments in [-2^k, 2^k) (k < 31): the top
+ * bits from k up of c + 2^k, taken in 32 bits, are clear. */
+static bool segs_below(const mat_seg *a, const mat_seg *b, int k)
+{
+    const uint32_t half = 1u << k;
+    const uint32_t any = ((uint32_t)a->ps.x + half) | ((uint32_t)a->ps.y + half) | ((uint32_t)a->pe.x + half) |
+                         ((uint32_t)a->pe.y + half) | ((uint32_t)b->ps.x + half) | ((uint32_t)b->ps.y + half) |
+                         ((uint32_t)b->pe.x + half) | ((uint32_t)b->pe.y + half);
+    return (any >> (k + 1)) == 0;
+}
+
+/* Whether v lies in the range of c1 and c2 with `margin` to spare. */
+static bool well_inside(double v, int c1, int c2, double margin)
+{
+    return v >= (double)(c1 < c2 ? c1 : c2) + margin && v <= (double)(c1 < c2 ? c2 : c1) - margin;
+}
+
+/*
+ * The corner of two segments as the line crossing (prolonged by ext) and
+ * exact_corner give it (max_move 8), found without the exact crossing of
+ * the prolongations when the result does not depend on it: the crossing
+ * X of the prolonged lines is estimated in doubles; when it lies more
+ * than a unit (and the estimate's error) inside both prolongations, the
+ * exact intersection reports it alone, rounded to a point P within half a
+ * unit of X on each axis; when every such P lies within sqrt(63) of the
+ * true crossing Q, and Q lies inside as exact_corner asks, the corner is Q
+ * whether P equals Q or not.  True with *P set then.  Otherwise false;
+ * *x_state then tells what is known of the true crossing (so that the
+ * caller need not look it up again): 1 it is in *x, -1 there is none
+ * (exact_corner leaves the corner), 0 not looked up.
+ */
+static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exact_cross *x, int *x_state, point *P)
+{
+    *x_state = 0;
+    /* Ends below 2^29: the prolongation can fail by its range only, and
+     * the lengths stay far below its limit (no record). */
+    if (!segs_below(s1, s2, 29) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
+        return false;
+    mat_seg a = *s1, b = *s2;
+    if (mat_vec_prolong_end(ext, 1, s1, &a.pe) != 0 || mat_vec_prolong_end(ext, 0, s2, &b.ps) != 0)
+        return false;
+    /* Below 2^30: differences below 2^31, their products and the
+     * difference of two products exact in 64 bits. */
+    if (!segs_below(&a, &b, 30))
+        return false;
+    const int64_t dxa = (int64_t)a.pe.x - a.ps.x, dya = (int64_t)a.pe.y - a.ps.y;
+    const int64_t dxb = (int64_t)b.pe.x - b.ps.x, dyb = (int64_t)b.pe.y - b.ps.y;
+    const int64_t cross = dxa * dyb - dya * dxb;
+    if (cross == 0)
+        return false;
+    if (dxa != 0 && dya != 0 && dxb != 0 && dyb != 0) {
+        /* Both sloped: the intersection's own test for parallel lines. */
+        const int64_t across = cross < 0 ? -cross : cross, dxx = dxa * dxb;
+        if ((__int128)across * 1000000 <= (__int128)(dxx < 0 ? -dxx : dxx))
+            return false;
+    }
+    const int64_t ex = (int64_t)b.ps.x - a.ps.x, ey = (int64_t)b.ps.y - a.ps.y;
+    const int64_t tnum = ex * dyb - ey * dxb;
+    /* t within 3.01 2^-53 relative; each coordinate of X within
+     * 5.01 2^-53 |t d| + 2^-53 |X|: err bounds both with room. */
+    const double t = (double)tnum / (double)cross;
+    const double tx = t * (double)dxa, ty = t * (double)dya;
+    const double Xx = a.ps.x + tx, Xy = a.ps.y + ty;
+    const double err = (fabs(tx) + fabs(ty) + fabs(Xx) + fabs(Xy)) * 0x1p-48 + 0x1p-40;
+    if (!(fabs(Xx) < 0x1p31 && fabs(Xy) < 0x1p31))
+        return false;
+    /* On a vertical or horizontal segment the crossing's coordinate along
+     * the other axis is that segment's own, exactly. */
+    const double m = 1 + err;
+    if ((dxa != 0 && !well_inside(Xx, a.ps.x, a.pe.x, m)) || (dya != 0 && !well_inside(Xy, a.ps.y, a.pe.y, m)) ||
+        (dxb != 0 && !well_inside(Xx, b.ps.x, b.pe.x, m)) || (dyb != 0 && !well_inside(Xy, b.ps.y, b.pe.y, m)))
+        return false;
+    if (!exact_cross_of(s1, s2, x)) {
+        *x_state = -1;
+        return false;
+    }
+    *x_state = 1;
+    const double rx = fabs(x->Q.x - Xx) + 0.5 + err, ry = fabs(x->Q.y - Xy) + 0.5 + err;
+    if (!(rx * rx + ry * ry <= 62.9) || !exact_cross_inside(x, s1, s2))
+        return false;
+    *P = x->Q;
+    return true;
 }
 
 /* Whether the directions of two segments differ by more than 0.995 pi
@@ -663,11 +823,21 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         have_p = true;
     } else {
         TOV_TRY(scratch_ip(&mat_vec_ip_line));
-        TOV_TRY(mat__vec_find_line_inter(&last->e.seg, &nw.e.seg, mat_trunc(L + 2), &mat_vec_ip_line));
-        if (mat_vec_ip_line.num == 1) {
-            P = mat_vec_ip_line.pt[0];
+        exact_cross x;
+        int x_state = 0;
+        if (!mat_vec_plain_search_on() &&
+            quick_seg_corner(&last->e.seg, &nw.e.seg, mat_trunc(L + 2), &x, &x_state, &P)) {
             have_p = true;
-            exact_corner(&last->e.seg, &nw.e.seg, 8, &P);
+        } else {
+            TOV_TRY(mat__vec_find_line_inter(&last->e.seg, &nw.e.seg, mat_trunc(L + 2), &mat_vec_ip_line));
+            if (mat_vec_ip_line.num == 1) {
+                P = mat_vec_ip_line.pt[0];
+                have_p = true;
+                if (x_state > 0)
+                    exact_corner_move(&x, &last->e.seg, &nw.e.seg, 8, &P);
+                else if (x_state == 0)
+                    exact_corner(&last->e.seg, &nw.e.seg, 8, &P);
+            }
         }
     }
     const mat_cont_struc *f0 = &offset_line->s[0];

@@ -901,6 +901,32 @@ TEST_F(CopDo, CornerCapCutOffItsCircleNeedsNoRetry)
     }
 }
 
+/* A pad and three traces of one width about the pad's centre, a wider
+ * trace crossing above it and a thin diagonal trace whose side cuts the
+ * round ends below it.  The cut's rounded vertex lies off the circle, so
+ * the pad's piece and the last trace's cap piece between that vertex and
+ * the next one are re-centred a few hundredths of a unit apart, yet run
+ * within 1e-6 of each other: the location finds each on the other, and the
+ * twin test must pair them, or both are dropped and the outline breaks
+ * there.  At its place, at the origin and at (2^28, -2^28); both
+ * precisions, GEOS's counts and area. */
+TEST_F(CopDo, RecentredPiecesBetweenOneVertexPairAreTwins)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{355600, 711200}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x - 203200, y + 254000, x + 254000, y - 203200, 25080, 0, 1),
+            circle_op(x, y, 120000, 1),
+            line_op(x, y + 355600, x, y, 120000, 0, 1),
+            line_op(x - 355600, y + 25400, x + 355600, y + 25400, 58100, 0, 1),
+            line_op(x, y + 406400, x, y, 120000, 0, 1),
+            line_op(x - 254000, y + 254000, x, y, 120000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
 /* A hole that meets the outline at one point, where the hole's side and
  * the outline's side are collinear: the walk takes the hole into the
  * outline and the simplification merges the two collinear sides through

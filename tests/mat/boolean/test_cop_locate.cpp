@@ -470,8 +470,9 @@ std::vector<unsigned char> operation_bytes(const std::vector<cont_op> &layer, in
 /* The cache of far crossings answers every ray as the ray through the
  * whole index does (checked ray by ray), and whole operations give the
  * same bytes with and without it, with the start block's edges from its
- * kept list or from the index, and with kept lists mended after changes
- * or made again (each mended list checked against a list made again). */
+ * kept list or from the index, with kept lists mended after changes or
+ * made again (each mended list checked against a list made again), and
+ * with blocks filled one by one or a row's together. */
 TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
 {
     std::mt19937_64 rng(4242);
@@ -481,6 +482,7 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     const long long supers = mat_cop_rays_supers_used(), listed = mat_cop_rays_start_lists_used();
     const long long ordered = mat_cop_rays_ordered(), mended = mat_cop_rays_lists_mended();
     const long long mended_blocks = mat_cop_rays_blocks_mended();
+    const long long row_fills = mat_cop_rays_row_fills(), row_filled = mat_cop_rays_row_filled();
     /* the last two lists are wide enough (37 blocks of columns) for rays to
      * cross whole super-blocks */
     for (int k = 0; k < lists + 2; k++) {
@@ -502,8 +504,15 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         const std::vector<unsigned char> dropped = operation_bytes(layer, &st_dropped);
         mat_cop_set_ray_mode(MAT_COP_RAYS_CHECKED_LISTS);
         const std::vector<unsigned char> lists_checked = operation_bytes(layer, &st_lists);
+        /* each block's heights from a find of its own, not filled with
+         * the other blocks of its row that a ray needs */
+        int st_single = -1;
+        mat_cop_set_ray_mode(MAT_COP_RAYS_BLOCK_FILLS);
+        const std::vector<unsigned char> single = operation_bytes(layer, &st_single);
         mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
         ASSERT_EQ(st_whole, 0) << "list " << k;
+        EXPECT_EQ(st_single, 0) << "list " << k;
+        EXPECT_EQ(single, whole) << "list " << k;
         EXPECT_FALSE(whole.empty()) << "list " << k;
         EXPECT_EQ(st_checked, 0) << "list " << k;
         EXPECT_EQ(st_cached, 0) << "list " << k;
@@ -521,6 +530,10 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
      * edges, not made again */
     EXPECT_GT(mat_cop_rays_lists_mended(), mended + 5 * lists);
     EXPECT_GT(mat_cop_rays_blocks_mended(), mended_blocks + 5 * lists);
+    /* blocks of a row were filled together (and, in the checked-lists
+     * mode, each checked against a fill of its own) */
+    EXPECT_GT(mat_cop_rays_row_fills(), row_fills + lists);
+    EXPECT_GT(mat_cop_rays_row_filled(), row_filled + 2 * (mat_cop_rays_row_fills() - row_fills));
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);

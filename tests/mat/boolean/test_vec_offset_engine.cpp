@@ -33,6 +33,11 @@ class VecOffset : public ::testing::Test {
     }
 };
 
+bool pt_eq_test(point a, point b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
 double radius_of(const mat_cont_struc *arc)
 {
     return hypot((double)arc->e.curve.ps.x - arc->e.curve.pc.x, (double)arc->e.curve.ps.y - arc->e.curve.pc.y);
@@ -1298,6 +1303,202 @@ TEST_F(VecOffset, ArcLoopScreeningMatchesFullMeasure)
         const double d = (200 + (double)(rng() % 3000)) * ((rng() & 1) ? 1 : -1);
         SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
         expect_fast_equals_plain(poly, d);
+    }
+}
+
+
+/* One segment corner joined in the search mode asked for: the line holds
+ * `recs` (the last one is joined to nw), the kept true lines those of the
+ * input segments in `noted` (offset by dn; head flags as given), the corner
+ * length L. */
+struct CornerRun {
+    int status = 0;
+    mat_vec_join_res res;
+    size_t records = 0;
+};
+
+CornerRun join_corner(std::vector<mat_cont_struc> recs, const mat_cont_struc &nw,
+                      const std::vector<std::pair<mat_cont_struc, char>> &noted, double d, double dn, double L,
+                      bool plain)
+{
+    CornerRun r;
+    memset(&r.res, 0x5a, sizeof r.res);
+    const double saved_len = mat_vec_corner_len;
+    mat_vec_set_tolerances(d);
+    mat_vec_corner_len = L;
+    mat_vec_exact_reset();
+    for (const auto &n : noted)
+        mat_vec_exact_note(&n.first, dn, n.second);
+    mat_vec_test_plain_search(plain ? 1 : 0);
+    log_recorder::clear();
+    sa line = {SA_MAGIC, (int)recs.size(), (int)recs.size(), recs.data()};
+    r.status = mat_vec_join_segs(&line, &recs.back(), &nw, d, &r.res);
+    r.records = log_recorder::records().size();
+    mat_vec_test_plain_search(0);
+    mat_vec_reset_tolerances();
+    mat_vec_corner_len = saved_len;
+    return r;
+}
+
+/* Segment corners whose true lines' crossing settles the corner skip the
+ * exact crossing of the prolonged segments: on random corners (convex and
+ * concave, nearly straight and nearly reversed turns, tiny edges, short
+ * remainders of long offsets as loop cuts leave them, corner lengths that
+ * end the prolongations just before or after the crossing, coordinates
+ * about 2^29 and 2^30, true lines a little off or missing) status,
+ * records and the joined segments equal those of the literal path bit for
+ * bit.  (Checked by mutation: taking crossings up to 3 units outside the
+ * prolongations, or a move bound of sqrt(80) instead of sqrt(63), each
+ * fails here.) */
+TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
+{
+    std::mt19937 rng(20261215);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 4000;
+#else
+    const int count = 40000;
+#endif
+    auto uni = [&](double lo, double hi) { return lo + (hi - lo) * (double)(rng() % 1000001) / 1000000.0; };
+    int compared = 0;
+    for (int t = 0; t < count; t++) {
+        /* Input corner p0 -> p1 -> p2. */
+        double base = 0;
+        switch (rng() % 8) {
+        case 0: base = uni(-1, 1) * 1073741824.0; break; /* about 2^30 */
+        case 1: base = (rng() & 1 ? 1 : -1) * uni(536860000, 536880000); break; /* about 2^29 */
+        default: base = uni(-1, 1) * 1e6; break;
+        }
+        const double len1 = rng() % 4 == 0 ? uni(1, 40) : uni(40, 200000);
+        const double len2 = rng() % 4 == 0 ? uni(1, 40) : uni(40, 200000);
+        const double a1 = uni(0, 2 * M_PI);
+        double turn;
+        switch (rng() % 6) {
+        case 0: turn = uni(-1, 1) * pow(10, -uni(1, 7)); break;                       /* nearly straight */
+        case 1: turn = (rng() & 1 ? 1 : -1) * (M_PI - pow(10, -uni(0.5, 7))); break; /* nearly reversed */
+        case 2: turn = (rng() & 1 ? 1 : -1) * (rng() & 1 ? uni(0.01, 0.3) : M_PI - uni(0.01, 0.3)); break;
+        default: turn = uni(-M_PI, M_PI); break;
+        }
+        const double a2 = a1 + turn;
+        const point p0 = {mat_round(base + uni(-1e5, 1e5)), mat_round(uni(-1, 1) * (rng() % 3 ? 1e6 : 1073741000.0))};
+        const point p1 = {mat_round(p0.x + len1 * cos(a1)), mat_round(p0.y + len1 * sin(a1))};
+        const point p2 = {mat_round(p1.x + len2 * cos(a2)), mat_round(p1.y + len2 * sin(a2))};
+        const double d = (rng() & 1 ? 1 : -1) * uni(100, 30000);
+        mat_cont_struc in1 = mat_cont_seg_rec(p0, p1), in2 = mat_cont_seg_rec(p1, p2);
+        mat_seg o1, o2;
+        if (pt_eq_test(p0, p1) || pt_eq_test(p1, p2) || mat__vec_offset_seg(&in1.e.seg, d, 1, &o1) != 0 ||
+            mat__vec_offset_seg(&in2.e.seg, d, 1, &o2) != 0)
+            continue;
+        mat_cont_struc last = mat_cont_seg_rec(o1.ps, o1.pe), nw = mat_cont_seg_rec(o2.ps, o2.pe);
+        if (rng() % 3 == 0) {
+            /* A short remainder of the first offset, as a loop cut leaves it. */
+            const double keep = uni(1, 300), l1 = hypot((double)o1.pe.x - o1.ps.x, (double)o1.pe.y - o1.ps.y);
+            if (l1 > keep)
+                last.e.seg.ps = {mat_round(o1.pe.x - (o1.pe.x - (double)o1.ps.x) * keep / l1),
+                                 mat_round(o1.pe.y - (o1.pe.y - (double)o1.ps.y) * keep / l1)};
+        }
+        if (rng() % 8 == 0)
+            nw.e.seg.ps = {nw.e.seg.ps.x + (int)(rng() % 5) - 2, nw.e.seg.ps.y + (int)(rng() % 5) - 2};
+        /* Corner length: the usual factors of |d|, or one that ends the
+         * prolongations within a few units of the crossing. */
+        double L = fabs(d) * (rng() % 2 ? sqrt(8.0) : uni(2.8, 11.5));
+        if (rng() % 3 == 0) {
+            const double l1 = hypot((double)o1.pe.x - o1.ps.x, (double)o1.pe.y - o1.ps.y);
+            const double l2 = hypot((double)o2.pe.x - o2.ps.x, (double)o2.pe.y - o2.ps.y);
+            const double ux = (o1.pe.x - (double)o1.ps.x) / l1, uy = (o1.pe.y - (double)o1.ps.y) / l1;
+            const double vx = (o2.pe.x - (double)o2.ps.x) / l2, vy = (o2.pe.y - (double)o2.ps.y) / l2;
+            const double den = ux * vy - uy * vx;
+            if (fabs(den) > 1e-12) {
+                const double s = ((o2.ps.x - (double)o1.pe.x) * vy - (o2.ps.y - (double)o1.pe.y) * vx) / den;
+                const double u = ((o2.ps.x - (double)o1.pe.x) * uy - (o2.ps.y - (double)o1.pe.y) * ux) / den;
+                L = std::max(fabs(s), fabs(u)) + uni(-6, 4);
+            }
+        } else if (rng() % 50 == 0)
+            L = uni(1e8, 3e9);
+        if (!(L > 0))
+            L = 1;
+        /* True lines a little off the stored segments move their crossing
+         * from the corner found by up to several units at sharp turns. */
+        const double dn = rng() % 2 ? d : d + uni(-0.35, 0.35);
+        std::vector<std::pair<mat_cont_struc, char>> noted;
+        if (rng() % 10)
+            noted.push_back({in1, (char)(rng() % 4 == 0)});
+        if (rng() % 10)
+            noted.push_back({in2, (char)0});
+        if (rng() % 4 == 0)
+            noted.push_back({mat_cont_seg_rec(p1, p0), (char)(rng() & 1)});
+        std::vector<mat_cont_struc> recs;
+        if (rng() % 4 == 0)
+            recs.push_back(mat_cont_seg_rec(nw.e.seg.ps, nw.e.seg.pe)); /* a closing corner */
+        recs.push_back(last);
+        const CornerRun fast = join_corner(recs, nw, noted, d, dn, L, false),
+                        plain = join_corner(recs, nw, noted, d, dn, L, true);
+        SCOPED_TRACE("case " + std::to_string(t));
+        ASSERT_EQ(fast.status, plain.status);
+        ASSERT_EQ(fast.records, plain.records);
+        ASSERT_EQ(memcmp(&fast.res, &plain.res, sizeof fast.res), 0)
+            << "(" << p0.x << "," << p0.y << ") (" << p1.x << "," << p1.y << ") (" << p2.x << "," << p2.y
+            << ") d " << d << " L " << L;
+        compared++;
+    }
+    EXPECT_GT(compared, count / 2);
+}
+
+
+/* The fold pass takes the length of a middle segment only when its larger
+ * coordinate difference leaves it possibly short, and the spike test skips
+ * corners whose dot product signs rule it out: on rings of long edges with
+ * short steps about the short limit (a hundredth of the distance), spikes
+ * and nearly straight runs, the pass leaves the same records as in the
+ * plain mode, which takes every length and test.  (Checked by mutation: a
+ * limit one unit smaller, or skipping corners that turn back by less than
+ * 120 degrees, each fails here.) */
+TEST_F(VecOffset, FoldPassMatchesPlainMode)
+{
+    std::mt19937 rng(424242);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 100;
+#else
+    const int count = 1000;
+#endif
+    for (int t = 0; t < count; t++) {
+        const double d = (rng() & 1 ? 1 : -1) * (double)(1000 + rng() % 30000);
+        const double lim = 0.01 * fabs(d);
+        std::vector<point> pts;
+        double a = 0, x = 0, y = 0;
+        const int n = 6 + (int)(rng() % 30);
+        for (int k = 0; k < n; k++) {
+            double step;
+            switch (rng() % 4) {
+            case 0: step = lim + (double)(rng() % 5) - 2; break; /* about the limit */
+            case 1: step = 1 + rng() % 20; break;
+            default: step = 2000 + rng() % 50000; break;
+            }
+            a += (rng() % 3 == 0) ? M_PI - 0.01 * (rng() % 20) : 0.3 * ((double)(rng() % 21) - 10) / 10;
+            x += step * cos(a);
+            y += step * sin(a);
+            pts.push_back({mat_round(x), mat_round(y)});
+        }
+        mat_cont_struc *p1 = off_poly_pts(pts), *p2 = off_poly_pts(pts);
+        if (!p1 || !p2) {
+            if (p1)
+                mat__cont_free(p1);
+            if (p2)
+                mat__cont_free(p2);
+            continue;
+        }
+        Freer f1{p1}, f2{p2};
+        const int fold_size = std::max(50, (int)(fabs(d) / 5));
+        mat_vec_set_tolerances(d);
+        const int st1 = mat_vec_fold_pass(p1, fold_size, d);
+        mat_vec_test_plain_search(1);
+        const int st2 = mat_vec_fold_pass(p2, fold_size, d);
+        mat_vec_test_plain_search(0);
+        mat_vec_reset_tolerances();
+        SCOPED_TRACE("case " + std::to_string(t));
+        ASSERT_EQ(st1, st2);
+        ASSERT_EQ(p1->e.poly.nedge, p2->e.poly.nedge);
+        ASSERT_EQ(memcmp(MAT_POLY_EDGE(p1, 0), MAT_POLY_EDGE(p2, 0), (size_t)p1->e.poly.nedge * sizeof(mat_cont_struc)),
+                  0);
     }
 }
 
