@@ -265,6 +265,26 @@ const double MEASURE_SLACK = 8;
 
 namespace {
 
+/* An allocator that leaves the elements of a vector's growth unset: the
+ * grid's arrays are written before they are read, and clearing them first
+ * would cost a pass over each (a megabyte at 10^4 edges). */
+template <class T> struct unset_alloc : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = unset_alloc<U>;
+    };
+    unset_alloc() = default;
+    template <class U> unset_alloc(const unset_alloc<U> &) noexcept {}
+    template <class U> void construct(U *p) noexcept
+    {
+        ::new ((void *)p) U;
+    }
+    template <class U, class... A> void construct(U *p, A &&...a)
+    {
+        ::new ((void *)p) U(std::forward<A>(a)...);
+    }
+};
+template <class T> using unset_vector = std::vector<T, unset_alloc<T>>;
+
 /* Cells about twice the input's mean edge size (and at least half the
  * reach of the queries), so that a query near the outline meets few edges
  * however the outline winds through its box; only occupied cells are held,
@@ -275,15 +295,18 @@ struct measure_index {
     long long gx = 1, gy = 1; /* cells along each axis */
     double cs = 1;            /* cell size */
     std::vector<edge_ref> edges;
-    std::vector<int> members;       /* edge indexes, grouped by cell */
+    unset_vector<int> members;       /* edge indexes, grouped by cell */
     /* Per hash slot: the cell and its run in members.  Only slot_count is
      * cleared for a build: key and first are read where a count is set. */
-    std::vector<unsigned long long> slot_key;
-    std::vector<int> slot_first, slot_count;
+    unset_vector<unsigned long long> slot_key;
+    unset_vector<int> slot_first;
+    std::vector<int> slot_count;
     size_t slots = 0;
+    unset_vector<unsigned> occupied; /* the slots holding a cell, in the order first met */
+    size_t n_occupied = 0;
     std::vector<unsigned> stamp;
-    std::vector<int> span;          /* build scratch: per edge its cells x0, x1, y0, y1 */
-    std::vector<unsigned> entry_slot; /* build scratch: per (edge, cell) its hash slot */
+    unset_vector<int> span;           /* build scratch: per edge its cells x0, x1, y0, y1 */
+    unset_vector<unsigned> entry_slot; /* build scratch: per (edge, cell) its hash slot */
     /* The occupied cells of each grid row (their hash slots), built when a
      * row is first walked: a walk along a row then passes the empty cells
      * without looking them up. */
@@ -334,7 +357,10 @@ void begin_visit(measure_index &ix)
  * in this walk. */
 template <class F> inline void visit_slot(measure_index &ix, size_t h, F &f)
 {
-    const int first = ix.slot_first[h], count = ix.slot_count[h];
+    const int count = ix.slot_count[h];
+    if (count == 0)
+        return; /* an empty slot's run start is not set */
+    const int first = ix.slot_first[h];
     for (int k = first; k < first + count; k++) {
         const int e = ix.members[(size_t)k];
         if (ix.stamp[(size_t)e] != ix.cur) {
@@ -361,18 +387,20 @@ template <class F> void for_edges_in(measure_index &ix, double x0, double y0, do
 void build_rows(measure_index &ix)
 {
     ix.row_first.assign((size_t)ix.gy + 1, 0);
-    const size_t slots = ix.slots;
-    for (size_t h = 0; h < slots; h++)
-        if (ix.slot_count[h] != 0)
-            ix.row_first[(size_t)(ix.slot_key[h] >> 32) + 1]++;
+    const size_t n_occ = ix.n_occupied;
+    for (size_t o = 0; o < n_occ; o++)
+        ix.row_first[(size_t)(ix.slot_key[ix.occupied[o]] >> 32) + 1]++;
     for (long long r = 0; r < ix.gy; r++)
         ix.row_first[(size_t)r + 1] += ix.row_first[(size_t)r];
     ix.row_slot.resize((size_t)ix.row_first[(size_t)ix.gy]);
-    std::vector<int> &at = ix.span; /* build scratch, free after the build */
+    unset_vector<int> &at = ix.span; /* build scratch, free after the build */
     at.assign(ix.row_first.begin(), ix.row_first.end() - 1);
-    for (size_t h = 0; h < slots; h++)
-        if (ix.slot_count[h] != 0)
-            ix.row_slot[(size_t)at[(size_t)(ix.slot_key[h] >> 32)]++] = (int)h;
+    /* A row lists its cells in the order they were first met: a walk
+     * along it only sums crossings, whatever the order. */
+    for (size_t o = 0; o < n_occ; o++) {
+        const size_t h = ix.occupied[o];
+        ix.row_slot[(size_t)at[(size_t)(ix.slot_key[h] >> 32)]++] = (int)h;
+    }
     ix.rows_built = true;
 }
 
@@ -462,6 +490,7 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     TOV_TRY(mat__cont_get_nrec(cont, &nrec));
     /* The edges as edges_of lists them, straight into the index. */
     ix.edges.clear();
+    ix.edges.reserve((size_t)(nrec > 0 ? nrec : 0));
     for (int i = 0; i < nrec; i++) {
         const int t = MAT_REC_TYPE(&cont[i]);
         if (t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE)
@@ -513,20 +542,28 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
      * kept for the fill. */
     if (ix.entry_slot.size() < total)
         ix.entry_slot.resize(total);
-    size_t k = 0;
+    if (ix.occupied.size() < total)
+        ix.occupied.resize(total);
+    size_t k = 0, n_occ = 0;
     for (int i = 0; i < n; i++) {
         const int *c = &ix.span[(size_t)i * 4];
         for (long long cy = c[2]; cy <= c[3]; cy++)
             for (long long cx = c[0]; cx <= c[1]; cx++) {
                 const unsigned long long key = cell_key(cx, cy);
                 const size_t hs = cell_slot(ix, key);
-                ix.slot_key[hs] = key;
-                ix.slot_count[hs]++;
+                if (ix.slot_count[hs]++ == 0) {
+                    ix.slot_key[hs] = key;
+                    ix.occupied[n_occ++] = (unsigned)hs;
+                }
                 ix.entry_slot[k++] = (unsigned)hs;
             }
     }
+    ix.n_occupied = n_occ;
+    /* The runs laid out over the occupied slots only: where a run lies
+     * does not matter, only that each lists its cell's edges. */
     int at = 0;
-    for (size_t h = 0; h < slots; h++) {
+    for (size_t o = 0; o < n_occ; o++) {
+        const size_t h = ix.occupied[o];
         ix.slot_first[h] = at;
         at += ix.slot_count[h];
     }
@@ -540,8 +577,10 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
             ix.members[(size_t)ix.slot_first[ix.entry_slot[k++]]++] = i;
     }
     /* The fill moved each run's start to its end. */
-    for (size_t h = 0; h < slots; h++)
+    for (size_t o = 0; o < n_occ; o++) {
+        const size_t h = ix.occupied[o];
         ix.slot_first[h] -= ix.slot_count[h];
+    }
     ix.stamp.assign((size_t)n, 0u);
     ix.cur = 0;
     ix.rows_built = false;
@@ -560,6 +599,7 @@ void mat_vec_measure_index_end(void)
     ix.edges.clear();
     ix.slot_count.clear();
     ix.slots = 0;
+    ix.n_occupied = 0;
     ix.stamp.clear();
     ix.span.clear();
     ix.rows_built = false;

@@ -456,6 +456,20 @@ static bool fold_on_offset_side(const mat_cont_struc *mid, const mat_cont_struc 
     return cr * distance > 0;
 }
 
+/* Whether the segment `next` plainly runs on in the direction of the
+ * segment `mid` (the cosine of their angle above 0.001 by integer vectors,
+ * far beyond the rounding of the doubles): the spike cut then finds
+ * neither a fold nor a reversal there and changes nothing.  The plain mode
+ * always tries the cut. */
+static bool runs_on(const mat_cont_struc *mid, const mat_cont_struc *next)
+{
+    if (mat_vec_plain_search_on() || !is_seg(mid) || !is_seg(next))
+        return false;
+    const double ax = (double)mid->e.seg.pe.x - mid->e.seg.ps.x, ay = (double)mid->e.seg.pe.y - mid->e.seg.ps.y;
+    const double bx = (double)next->e.seg.pe.x - next->e.seg.ps.x, by = (double)next->e.seg.pe.y - next->e.seg.ps.y;
+    return ax * bx + ay * by > 0.001 * (fabs(ax) + fabs(ay)) * (fabs(bx) + fabs(by));
+}
+
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
@@ -510,7 +524,7 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
             }
         }
         char fold = 0, cut = 0;
-        if (fold_on_offset_side(mid, next, distance))
+        if (!runs_on(mid, next) && fold_on_offset_side(mid, next, distance))
             TOV_TRY(mat_vec_spike_cut(prev, next, distance, fold_size, 0, &fold, &cut, mid));
         if (cut) {
             live--;
@@ -1433,9 +1447,19 @@ limits mat_vec_edge_box(const mat_cont_struc *e)
     return b;
 }
 
+/* The box of a record; a segment's (the box of its ends) is taken here,
+ * as the crossing search asks for one or two per append. */
 static limits edge_box(const mat_cont_struc *e)
 {
-    return mat_vec_edge_box(e);
+    if (is_arc(e))
+        return mat_vec_edge_box(e);
+    const point a = e->e.seg.ps, c = e->e.seg.pe;
+    limits b;
+    b.x_min = a.x < c.x ? a.x : c.x;
+    b.x_max = a.x > c.x ? a.x : c.x;
+    b.y_min = a.y < c.y ? a.y : c.y;
+    b.y_max = a.y > c.y ? a.y : c.y;
+    return b;
 }
 
 static bool boxes_meet(const limits &a, const limits &b, int grow)
@@ -1467,6 +1491,7 @@ struct line_cache {
     int regd = 0;
     int shift = 0;                    /* cells of 2^shift units */
     std::vector<limits> box;          /* per record */
+    std::vector<mat_cont_struc> rec;  /* per record: as its box was taken */
     std::vector<unsigned> ver;        /* per record: version of its entries */
     std::vector<char> big;            /* per record: on the list of large records */
     std::vector<unsigned> stamp;      /* per record: last search that met it */
@@ -1474,8 +1499,12 @@ struct line_cache {
     std::vector<unsigned long long> slot_key; /* hash table of cells */
     std::vector<int> slot_head;               /* first entry, -1 for none */
     size_t slots_used = 0;
-    std::vector<int> ent_rec, ent_next; /* entries: record and chain */
-    std::vector<unsigned> ent_ver;
+    struct entry {
+        int rec;      /* the record */
+        unsigned ver; /* its version when registered */
+        int next;     /* the next entry of the cell, -1 for none */
+    };
+    std::vector<entry> ent; /* entries of all cells, chained per cell */
     std::vector<int> large;  /* records with large boxes (any version) */
     std::vector<int> found;  /* scratch: records met by one search */
     /* The cell table before its last doubling, spread from here over the
@@ -1596,10 +1625,8 @@ static void line_register(line_cache &lc, int i)
     for (long long cy = cy0; cy <= cy1; cy++)
         for (long long cx = cx0; cx <= cx1; cx++) {
             const size_t h = cell_take(lc, cell_key(cx, cy));
-            lc.ent_rec.push_back(i);
-            lc.ent_ver.push_back(v);
-            lc.ent_next.push_back(lc.slot_head[h]);
-            lc.slot_head[h] = (int)lc.ent_rec.size() - 1;
+            lc.ent.push_back({i, v, lc.slot_head[h]});
+            lc.slot_head[h] = (int)lc.ent.size() - 1;
         }
 }
 
@@ -1632,17 +1659,14 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
          * line does not copy them once per doubling. */
         const size_t room = (size_t)(line->n_alloc > 0 ? line->n_alloc : 0);
         lc.box.reserve(room);
+        lc.rec.reserve(room);
         lc.ver.reserve(room);
         lc.big.reserve(room);
         lc.stamp.reserve(room);
-        lc.ent_rec.reserve(12 * room);
-        lc.ent_ver.reserve(12 * room);
-        lc.ent_next.reserve(12 * room);
+        lc.ent.reserve(12 * room);
         lc.shift = cell_shift(eng);
         cells_reset(lc, 1024);
-        lc.ent_rec.clear();
-        lc.ent_ver.clear();
-        lc.ent_next.clear();
+        lc.ent.clear();
         lc.large.clear();
         lc.ver.assign((size_t)line->num, 0u);
         lc.big.assign((size_t)line->num, 0);
@@ -1650,19 +1674,31 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
         lc.cur = 0;
         lc.regd = 0;
     }
-    if (lc.ver.size() < (size_t)line->num) {
-        lc.ver.resize((size_t)line->num, 0u);
-        lc.big.resize((size_t)line->num, 0);
-        lc.stamp.resize((size_t)line->num, 0u);
+    /* The per-record arrays grow with the line's room, not record by
+     * record; entries past the line's end are unused. */
+    const size_t need = (size_t)line->num;
+    const size_t room = std::max(need, (size_t)(line->n_alloc > 0 ? line->n_alloc : 0));
+    if (lc.ver.size() < need) {
+        lc.ver.resize(room, 0u);
+        lc.big.resize(room, 0);
+        lc.stamp.resize(room, 0u);
     }
-    lc.box.resize((size_t)line->num);
+    if (lc.box.size() < need) {
+        lc.box.resize(room);
+        lc.rec.resize(room);
+    }
     for (int i = lc.valid; i < line->num; i++) {
-        /* A record that changed within the cells of its entries (the last
-         * one, whose end each join moves, mostly does) keeps them: a search
-         * meets the same records through them. */
-        const limits nb = edge_box(&line->s[i]);
+        /* A record unchanged since its box was taken keeps box and
+         * entries; one that changed within the cells of its entries (the
+         * last one, whose end each join moves, mostly does) keeps its
+         * entries: a search meets the same records through them. */
+        const mat_cont_struc *r = &line->s[i];
+        if (i < lc.regd && memcmp(&lc.rec[(size_t)i], r, sizeof *r) == 0)
+            continue;
+        const limits nb = edge_box(r);
         const bool keep = i < lc.regd && same_cells(lc, lc.box[(size_t)i], nb);
         lc.box[(size_t)i] = nb;
+        lc.rec[(size_t)i] = *r;
         if (!keep)
             line_register(lc, i);
     }
@@ -1704,13 +1740,14 @@ static void line_meeting(line_cache &lc, int num, const limits &eb)
                  * gone or registered again since. */
                 int *link = &lc.slot_head[h];
                 while (*link >= 0) {
-                    const int e = *link, i = lc.ent_rec[(size_t)e];
-                    if (i >= num || lc.ent_ver[(size_t)e] != lc.ver[(size_t)i]) {
-                        *link = lc.ent_next[(size_t)e];
+                    line_cache::entry &en = lc.ent[(size_t)*link];
+                    const int i = en.rec;
+                    if (i >= num || en.ver != lc.ver[(size_t)i]) {
+                        *link = en.next;
                         continue;
                     }
                     take(i);
-                    link = &lc.ent_next[(size_t)e];
+                    link = &en.next;
                 }
             }
         /* The large records, dropping those gone, no longer large or
@@ -1769,6 +1806,27 @@ static bool start_far_from_edge(point s0, const mat_cont_struc *edge, const limi
     return !boxes_meet(eb, p, (int)grow);
 }
 
+/* Whether the last record r and the new edge are segments that follow
+ * each other and meet only at that shared end (the pair test's own first
+ * step): no crossing to find, and the search passes over the pair test. */
+static bool segs_meet_at_shared_end(const mat_cont_struc *r, const mat_cont_struc *edge)
+{
+    if (mat_vec_plain_search || !is_seg(r) || !is_seg(edge) || !pt_eq(e_pe(r), e_ps(edge)))
+        return false;
+    /* The pair test's slope rule, in 64 bits when the differences stay
+     * below 2^31 (cross·10^6 > dxx for integers is cross > dxx / 10^6). */
+    const mat_seg &a = r->e.seg, &b = edge->e.seg;
+    const long long dx1 = (long long)a.pe.x - a.ps.x, dy1 = (long long)a.pe.y - a.ps.y;
+    const long long dx2 = (long long)b.pe.x - b.ps.x, dy2 = (long long)b.pe.y - b.ps.y;
+    const long long lim = 1ll << 31;
+    if (llabs(dx1) >= lim || llabs(dy1) >= lim || llabs(dx2) >= lim || llabs(dy2) >= lim)
+        return shared_end_only(r, edge);
+    if (dx1 == 0 || dy1 == 0 || dx2 == 0 || dy2 == 0)
+        return false;
+    const long long cross = llabs(dx1 * dy2 - dy1 * dx2), dxx = llabs(dx1 * dx2);
+    return cross > dxx / 1000000;
+}
+
 /* Whether a segment and an arc that follow each other on the line (the
  * last record r ends where the new edge starts) can meet only within 7
  * units of that start, along the segment: every point the exact test can
@@ -1816,7 +1874,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         for (int t = 0; t < n_test; t++) {
             const int k = plain ? line->num - 1 - t : lc.found[(size_t)t];
             const mat_cont_struc *r = &line->s[k];
-            if (k == line->num - 1 && neighbour_meets_near_start(r, &edge))
+            if (k == line->num - 1 && (segs_meet_at_shared_end(r, &edge) || neighbour_meets_near_start(r, &edge)))
                 continue;
             bool found = false;
             point q;

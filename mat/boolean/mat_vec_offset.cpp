@@ -67,6 +67,23 @@ struct work {
 
 /* ---- pre-check ---- */
 
+/* Whether a corner's angle (as the pre-check takes it from atan2, in
+ * [0, 2 pi), mirrored for a negative distance) may lie in [0.175, 3.1102):
+ * false only where the sine and cosine show it plainly outside, by margins
+ * far beyond their rounding (below 0.169 or above 3.121, or not below pi),
+ * so the angle and its tangent are taken for fewer corners. */
+static bool corner_may_count(double ang_sin, double ang_cos, double distance)
+{
+    const double s = distance < 0 ? -ang_sin : ang_sin;
+    if (!(s > 0))
+        return !(s <= 0); /* sin 0 gives 0 or pi, a negative one more than pi; NaN left to atan2 */
+    if (ang_cos > 0 && s < 0.17 * ang_cos)
+        return false; /* tan th < 0.17 */
+    if (ang_cos < 0 && s < -0.02 * ang_cos)
+        return false; /* tan (pi - th) < 0.02 */
+    return true;
+}
+
 static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, double distance, limits *box,
                            bool *vanishes)
 {
@@ -89,6 +106,8 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
                 continue;
             const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
             TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
+            if (!mat_vec_plain_search_on() && !corner_may_count(ang_sin, ang_cos, distance))
+                continue; /* the plain mode takes every angle */
             double th = atan2(ang_sin, ang_cos);
             if (th < 0)
                 th += 2 * M_PI;
@@ -406,6 +425,25 @@ static int start_clear(const mat_cont_struc *poly, int h, double distance, const
     return 0;
 }
 
+/* A height that a segment's offset, as start_height measures it (its start),
+ * cannot pass: the start moves by at most |distance| and is rounded to the
+ * unit.  False for an arc (its offset is re-centred) and for a segment
+ * whose offset start_height would not take quietly (a point, or an offset
+ * near the int range, which logs its failure). */
+static bool seg_height_bound(const mat_cont_struc *e, double distance, long long *bound)
+{
+    if (!is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
+        return false;
+    const double reach = ceil(fabs(distance)) + 2;
+    const double lim = 2147483000.0 - reach;
+    const point a = e->e.seg.ps, b = e->e.seg.pe;
+    if (!(reach < 1e9 && fabs((double)a.x) < lim && fabs((double)a.y) < lim && fabs((double)b.x) < lim &&
+          fabs((double)b.y) < lim))
+        return false;
+    *bound = (long long)a.y + (long long)reach;
+    return true;
+}
+
 /* Chooses the edge whose offset reaches highest inside the result box;
  * *clear tells whether the line started there starts on the offset outline
  * (start_clear).  The polygon's arcs are to have passed through
@@ -414,14 +452,40 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
 {
     const int n = poly->e.poly.nedge;
     TOV_ASSERT(MAT_POLY_GET_CHECKED(poly) && n > 1, MAT_VEC_ERR_ARG);
+    /* The height of the segment that may reach highest is a floor for the
+     * answer's: a segment that cannot reach it is passed over unmeasured
+     * (the first edge of the greatest height still wins).  The plain mode
+     * measures every edge. */
+    long long floor_h = LLONG_MIN;
+    if (!mat_vec_plain_search_on()) {
+        int top = -1;
+        long long top_bound = LLONG_MIN;
+        for (int h = 0; h < n; h++) {
+            long long b = 0;
+            if (seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &b) && b > top_bound) {
+                top_bound = b;
+                top = h;
+            }
+        }
+        if (top >= 0) {
+            mat_cont_struc off;
+            long long height = 0;
+            bool ok = false;
+            TOV_TRY(start_height(poly, top, distance, box, &off, &height, &ok));
+            if (ok)
+                floor_h = height;
+        }
+    }
     long long best = -2147483647LL;
     int answer = 0;
     mat_cont_struc answer_off;
     bool found = false;
     for (int h = 0; h < n; h++) {
         mat_cont_struc off;
-        long long height = 0;
+        long long height = 0, bound = 0;
         bool ok = false;
+        if (floor_h != LLONG_MIN && seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &bound) && bound < floor_h)
+            continue;
         TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
         if (ok && height > best) {
             best = height;
@@ -803,9 +867,11 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
         if (!one_arc) {
             if (n == 0 || (n <= 2 && is_seg(MAT_POLY_EDGE(w.copy, 0)) && is_seg(MAT_POLY_EDGE(w.copy, n - 1))))
                 return 0;
-            /* The fold pass moved ends: bring the box and top up to date. */
-            TOV_TRY(mat__poly_close_round(w.copy, 0));
-            if (mat__poly_simplify(&w.copy) != 0)
+            /* The fold pass moved ends: bring the box and top up to date.
+             * The orientation stays the input's (set again below): it is
+             * not decided anew from the edges. */
+            TOV_TRY(mat_poly_close_as(w.copy, 0, isl));
+            if (mat_poly_simplify_as(&w.copy, isl) != 0)
                 TOV_TRY(mat__poly_filter_zero_length(w.copy));
         }
         MAT_POLY_SET_ISLAND(w.copy, isl);

@@ -727,6 +727,18 @@ int mat__poly_close_round(mat_cont_struc *poly, char round)
     return 0;
 }
 
+int mat_poly_close_as(mat_cont_struc *poly, char round, int island)
+{
+    RETURN_IF_REFUSED(close_door(poly));
+    /* One or two edges may decide quickly (or log a bad single edge). */
+    if (poly->e.poly.nedge <= 2)
+        return mat__poly_close_round(poly, round);
+    TOV_TRY(join_ends(poly, round));
+    MAT_POLY_SET_ISLAND(poly, island != 0);
+    MAT_POLY_SET_CHECKED(poly, 1);
+    return 0;
+}
+
 int mat__poly_close(mat_cont_struc *poly)
 {
     RETURN_IF_REFUSED(close_door(poly));

@@ -102,6 +102,11 @@ TOV_API int mat__poly_close(mat_cont_struc *poly);
 /* The join and box steps of closing (re-centring on) without deciding the
  * orientation; the header flags are left alone. */
 int mat__poly_join_ends(mat_cont_struc *poly);
+/* mat__poly_close_round for a caller that knows the orientation: is_island
+ * is set to `island` instead of being decided from the edges (a polygon of
+ * one or two edges is closed by mat__poly_close_round itself).  Same
+ * statuses. */
+int mat_poly_close_as(mat_cont_struc *poly, char round, int island);
 
 /* ---- access and measures ---- */
 
@@ -127,6 +132,9 @@ TOV_API int mat__poly_recalc_limits(mat_cont_struc *poly);
  * success the caller's checked polygon is freed and *poly_p holds the new
  * one; on failure the caller's polygon is unchanged. */
 TOV_API int mat__poly_simplify(mat_cont_struc **poly_p);
+/* mat__poly_simplify for a caller that knows the result's orientation: the
+ * new polygon is closed by mat_poly_close_as with `island`. */
+int mat_poly_simplify_as(mat_cont_struc **poly_p, int island);
 
 /* Replaces a checked polygon by a simpler one within `tol` units of it, with
  * the same orientation: a near-circle becomes one full circle; otherwise

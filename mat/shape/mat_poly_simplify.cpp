@@ -90,7 +90,8 @@ static inline int is_edge(const mat_cont_struc *e)
     return t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE;
 }
 
-static int build_simplified(const mat_cont_struc *poly, mat_cont_struc **out)
+/* island < 0: the result's orientation is decided from its edges. */
+static int build_simplified(const mat_cont_struc *poly, mat_cont_struc **out, int island)
 {
     int n = poly->e.poly.nedge;
     const mat_cont_struc *edge = MAT_POLY_EDGE(poly, 0);
@@ -106,11 +107,26 @@ static int build_simplified(const mat_cont_struc *poly, mat_cont_struc **out)
         start_run(&cur, edge);
     }
     TOV_TRY(write_run(out, &cur));
-    TOV_TRY(mat__poly_close_round(*out, 0));
+    if (island < 0)
+        TOV_TRY(mat__poly_close_round(*out, 0));
+    else
+        TOV_TRY(mat_poly_close_as(*out, 0, island));
     return 0;
 }
 
+static int simplify_as(mat_cont_struc **poly_p, int island);
+
 int mat__poly_simplify(mat_cont_struc **poly_p)
+{
+    return simplify_as(poly_p, -1);
+}
+
+int mat_poly_simplify_as(mat_cont_struc **poly_p, int island)
+{
+    return simplify_as(poly_p, island != 0);
+}
+
+static int simplify_as(mat_cont_struc **poly_p, int island)
 {
     TOV_CHECK(TOV_PTR_OK(poly_p) && TOV_PTR_OK(*poly_p) && MAT_REC_TYPE(*poly_p) == MAT_CONT_TYPE_POLY &&
                   MAT_REC_TYPE(*poly_p + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(*poly_p),
@@ -125,7 +141,7 @@ int mat__poly_simplify(mat_cont_struc **poly_p)
     const int nedge = (*poly_p)->e.poly.nedge;
     mat_cont_struc *simplified = NULL;
     TOV_TRY(mat__poly_create(nedge + 2 > 300 && nedge < INT_MAX - 2 ? nedge + 2 : 300, &simplified));
-    int st = build_simplified(*poly_p, &simplified);
+    int st = build_simplified(*poly_p, &simplified, island);
     if (st != 0) {
         status_check(__FILE__, __LINE__);
         mat__poly_free(simplified);

@@ -12,6 +12,7 @@
 #include "mat/boolean/vec_offset_util.h"
 
 #include <polyclipping/clipper.hpp>
+#include <numeric>
 
 namespace {
 
@@ -1279,6 +1280,80 @@ TEST_F(VecOffset, CutLoopsCloseAsPlainScan)
     EXPECT_GT(kept, (size_t)count);
 }
 
+/* The search passes over the pair of the line's last record and a new
+ * segment that follows it when the two meet only at their shared end.
+ * Walks that turn back along their last step (exactly, or a few units
+ * off), run along the axes and zigzag at sharp angles: the line and every
+ * kept loop equal those of the plain scan record for record.  (Checked by
+ * mutation: passing over every pair of following segments, or also over
+ * exactly opposite ones of short steps, fails here.) */
+TEST_F(VecOffset, FollowingSegmentsTurningBackAsPlainScan)
+{
+    std::mt19937 rng(20261223);
+    mat_cont_struc *square = off_poly_pts({{900000, 900000}, {900000, 901000}, {901000, 901000}, {901000, 900000}});
+    ASSERT_TRUE(square);
+    Freer f{square};
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 40;
+#else
+    const int count = 200;
+#endif
+    size_t kept = 0;
+    for (int t = 0; t < count; t++) {
+        std::vector<point> walk = {{0, 0}};
+        const int n = 10 + (int)(rng() % 80);
+        for (int k = 0; k < n; k++) {
+            const point p = walk.back();
+            const int kind = (int)(rng() % 5);
+            if (kind == 0 && walk.size() > 1) {
+                /* Back along the last step, by a part of it or beyond its
+                 * start: exactly on its line (whole multiples of its
+                 * reduced direction) or a few units off. */
+                const point q = walk[walk.size() - 2];
+                const int dx = q.x - p.x, dy = q.y - p.y, g = std::gcd(std::abs(dx), std::abs(dy));
+                if (g >= 2 && rng() % 2) {
+                    const int j = 1 + (int)(rng() % (unsigned)(g + g / 2));
+                    walk.push_back({p.x + j * (dx / g), p.y + j * (dy / g)});
+                    continue;
+                }
+                const double u = 0.2 + (double)(rng() % 1000) / 800;
+                const int off = (int)(rng() % 7) - 3;
+                walk.push_back({(int)lround(p.x + u * dx) + off, (int)lround(p.y + u * dy) - off});
+                continue;
+            }
+            if (kind == 3) {
+                /* A step along a direction of small integers, so that the
+                 * next can turn back exactly on it. */
+                static const int dirs[][2] = {{3, 4}, {5, -12}, {1, 1}, {-2, 1}, {7, 3}, {-4, -9}};
+                const int *d = dirs[rng() % 6];
+                const int m = (20 + (int)(rng() % 280)) * (rng() % 2 ? 1 : -1);
+                walk.push_back({p.x + m * d[0], p.y + m * d[1]});
+                continue;
+            }
+            const int len = 50 + (int)(rng() % 6000);
+            if (kind == 1) {
+                const int dir = (int)(rng() % 4);
+                walk.push_back({p.x + (dir == 0 ? len : dir == 1 ? -len : 0), p.y + (dir == 2 ? len : dir == 3 ? -len : 0)});
+                continue;
+            }
+            double a = 2 * M_PI * (double)(rng() % 3600) / 3600;
+            if (hypot(p.x, p.y) > 15000)
+                a = atan2(-p.y, -p.x) + (a - M_PI) / 4;
+            walk.push_back({p.x + (int)lround(len * cos(a)), p.y + (int)lround(len * sin(a))});
+        }
+        SCOPED_TRACE("walk " + std::to_string(t));
+        const double tol_d = t % 2 == 0 ? 100 : 1000;
+        const LineRun fast = append_walk(walk, square, tol_d, false), plain = append_walk(walk, square, tol_d, true);
+        EXPECT_EQ(fast.status, plain.status);
+        EXPECT_TRUE(same_recs(fast.line, plain.line));
+        ASSERT_EQ(fast.loops.size(), plain.loops.size());
+        for (size_t k = 0; k < fast.loops.size(); k++)
+            EXPECT_TRUE(same_recs(fast.loops[k], plain.loops[k])) << "loop " << k;
+        kept += fast.loops.size();
+    }
+    EXPECT_GT(kept, (size_t)count / 4);
+}
+
 /* The loop screening passes over segment-arc pairs by their distance
  * taken in doubles, lowers the thinness test to a vertex test, and finds a
  * loop's inclusion along the occupied cells of its grid row: on crenellated
@@ -1503,3 +1578,69 @@ TEST_F(VecOffset, FoldPassMatchesPlainMode)
 }
 
 } // namespace
+
+/* The fold pass passes over corners where the next segment plainly runs
+ * on in the middle one's direction: on outlines with Z-folds of every
+ * angle (the middle edge turning back by 90 to 180 degrees, narrower and
+ * wider than the fold size, on either side), straight splits and square
+ * corners, the pass leaves the same records as the plain one, and the
+ * whole offset equals the plain scan's. */
+TEST_F(VecOffset, FoldPassShortcutMatchesPlainPass)
+{
+    std::mt19937 rng(20261219);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 40;
+#else
+    const int count = 200;
+#endif
+    int cut = 0;
+    for (int t = 0; t < count; t++) {
+        const double d = uni(2000, 20000) * ((rng() & 1) ? 1 : -1);
+        const int fold = (int)(fabs(d) / 5);
+        const double side = 400000;
+        const point corners[4] = {{0, 0}, {(int)side, 0}, {(int)side, (int)side}, {0, (int)side}};
+        std::vector<point> pts;
+        for (int k = 0; k < 4; k++) {
+            const point P = corners[k], Q = corners[(k + 1) % 4];
+            const double ux = (Q.x - P.x) / side, uy = (Q.y - P.y) / side;
+            pts.push_back(P);
+            for (double at = uni(0.05, 0.2); at < 0.9; at += uni(0.1, 0.3)) {
+                const double x = P.x + ux * side * at, y = P.y + uy * side * at;
+                if (rng() % 3 == 0) { /* a straight split */
+                    pts.push_back({(int)lround(x), (int)lround(y)});
+                    continue;
+                }
+                /* back by `back` and sideways by `w`, then on along the edge */
+                const double w = uni(0.2, 2.0) * fold * ((rng() & 1) ? 1 : -1);
+                const double back = fabs(w) * pow(10, uni(-2, 1.5));
+                pts.push_back({(int)lround(x), (int)lround(y)});
+                pts.push_back({(int)lround(x - ux * back - uy * w), (int)lround(y - uy * back + ux * w)});
+            }
+        }
+        if (t % 2)
+            std::reverse(pts.begin(), pts.end());
+        mat_cont_struc *poly = off_poly_pts(pts);
+        if (!poly)
+            continue; /* a fold crossing its neighbour */
+        Freer f{poly};
+        SCOPED_TRACE("case " + std::to_string(t) + " d " + std::to_string(d));
+        std::vector<mat_cont_struc> got[2];
+        for (int plain = 0; plain < 2; plain++) {
+            mat_cont_struc *copy = nullptr;
+            ASSERT_EQ(mat__cont_dup(poly, &copy), 0);
+            Freer g{copy};
+            mat_vec_test_plain_search(plain);
+            const int st = mat_vec_fold_pass(copy, fold, d);
+            mat_vec_test_plain_search(0);
+            ASSERT_EQ(st, 0);
+            got[plain].assign(copy, copy + copy->e.poly.nedge + 2);
+        }
+        ASSERT_EQ(got[0].size(), got[1].size());
+        EXPECT_EQ(memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(mat_cont_struc)), 0);
+        cut += (int)got[0].size() < poly->e.poly.nedge + 2;
+        if (t % 10 == 0)
+            expect_fast_equals_plain(poly, d);
+    }
+    EXPECT_GT(cut, count / 4);
+}

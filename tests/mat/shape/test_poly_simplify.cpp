@@ -238,3 +238,120 @@ TEST_F(Simplify, RefusesOpenPolygonsAndBadEdges)
 }
 
 } // namespace
+
+namespace {
+
+/* The records of a polygon (header, box, edges) as bytes. */
+std::vector<unsigned char> poly_bytes(const mat_cont_struc *p)
+{
+    const size_t n = (size_t)p->e.poly.nedge + 2;
+    std::vector<mat_cont_struc> recs(p, p + n);
+    recs[0].e.poly.nalloc = 0; /* the room held, not the polygon */
+    const unsigned char *b = (const unsigned char *)recs.data();
+    return std::vector<unsigned char>(b, b + n * sizeof(mat_cont_struc));
+}
+
+} // namespace
+
+/* Closing and simplifying with a known orientation give, byte for byte,
+ * what deciding it from the edges gives when the known one is that one:
+ * random staircase islands and holes (many collinear splits), outlines
+ * with arcs of one circle, lenses of two arcs and short polygons, each
+ * with its first vertex moved so that the close has an end to join. */
+TEST_F(Simplify, KnownOrientationMatchesDecidedOne)
+{
+    std::mt19937 rng(29);
+    int holes = 0, merged = 0;
+    for (int t = 0; t < 300; t++) {
+        std::vector<PEdge> edges;
+        const int kind = t % 3;
+        if (kind == 0) { /* staircase, as above */
+            std::vector<point> pts = {{0, 0}};
+            int x = 0, y = 0;
+            const int steps = 2 + (int)(rng() % 6);
+            for (int i = 0; i < steps; i++) {
+                const int parts = 1 + (int)(rng() % 3), dy = 100 * (1 + (int)(rng() % 5));
+                const int dx = 100 * (1 + (int)(rng() % 5));
+                for (int k = 0; k < parts; k++)
+                    pts.push_back({x, y += dy});
+                for (int k = 0; k < parts; k++)
+                    pts.push_back({x += dx, y});
+            }
+            pts.push_back({x, 0});
+            pts.push_back({x / 2, 0});
+            for (const point &q : pts) {
+                PEdge e;
+                e.p = q;
+                edges.push_back(e);
+            }
+        } else if (kind == 1) { /* quarter arcs of one circle, then a square notch */
+            const int r = 1000 * (1 + (int)(rng() % 20));
+            const point at[] = {{-r, 0}, {0, r}, {r, 0}};
+            for (point q : at) {
+                PEdge e;
+                e.p = q;
+                e.arc = true;
+                e.cw = true;
+                edges.push_back(e);
+            }
+            const point sq[] = {{r, -r}, {-r, -r}};
+            for (point q : sq) {
+                PEdge e;
+                e.p = q;
+                edges.push_back(e);
+            }
+        } else { /* a lens of two arcs or a short polygon */
+            const int r = 500 + (int)(rng() % 5000);
+            PEdge a, b;
+            a.p = {-r, 0};
+            b.p = {r, 0};
+            a.arc = true;
+            a.cw = true;
+            b.arc = (rng() & 1) != 0;
+            b.cw = (rng() & 1) != 0;
+            b.c = {0, b.cw ? 0 : -r / 2};
+            edges = {a, b};
+            if (rng() % 3 == 0) {
+                edges[1].arc = false;
+                PEdge c;
+                c.p = {0, -r};
+                edges.push_back(c);
+            }
+        }
+        if (rng() & 1) { /* the same outline run backwards: a hole */
+            std::vector<PEdge> rev;
+            const int n = (int)edges.size();
+            for (int i = n - 1; i >= 0; i--) {
+                PEdge e = edges[(size_t)((i + 1) % n)];
+                e.arc = edges[(size_t)i].arc;
+                e.c = edges[(size_t)i].c;
+                e.cw = !edges[(size_t)i].cw;
+                rev.push_back(e);
+            }
+            edges = rev;
+        }
+        mat_cont_struc *p = build_poly(edges);
+        ASSERT_NE(p, nullptr) << t;
+        holes += !MAT_POLY_GET_ISLAND(p);
+        /* The first vertex moves by a unit or two: the close joins the last
+         * edge to it again. */
+        MAT_POLY_EDGE(p, 0)->e.seg.ps.x += 1 + (int)(rng() % 2);
+        MAT_POLY_SET_CHECKED(p, 0);
+        mat_cont_struc *q = dup_poly(p);
+        ASSERT_NE(q, nullptr);
+        ASSERT_EQ(mat__poly_close_round(p, 0), 0);
+        const int island = MAT_POLY_GET_ISLAND(p);
+        ASSERT_EQ(mat_poly_close_as(q, 0, island), 0);
+        ASSERT_EQ(poly_bytes(p), poly_bytes(q)) << "close, case " << t;
+        const int n0 = p->e.poly.nedge;
+        ASSERT_EQ(mat__poly_simplify(&p), 0);
+        ASSERT_EQ(mat_poly_simplify_as(&q, MAT_POLY_GET_ISLAND(p)), 0);
+        ASSERT_EQ(poly_bytes(p), poly_bytes(q)) << "simplify, case " << t;
+        merged += p->e.poly.nedge < n0;
+        mat__poly_free(p);
+        mat__poly_free(q);
+    }
+    EXPECT_GT(holes, 100);
+    EXPECT_GT(merged, 50);
+    EXPECT_TRUE(log_recorder::records().empty());
+}
