@@ -148,6 +148,7 @@ static int ends_near(g_cont *g, const dpt *ref, const dpt *target, bool move)
             TOV_TRY(mat_cop_arc_refresh(e));
         else
             mat_cop_seg_values(e);
+        mat_cop_dlimits_add(&g->limits, &e->limits); /* a moved edge stays within g's box */
         mat_cop_rays_touch_edge(g, i, &old_box);
         mat_cop_rays_touch_edge(g, i, &e->limits);
         mat_cop_rays_touch_edge_point(g, i, &r);

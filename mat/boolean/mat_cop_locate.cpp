@@ -501,8 +501,9 @@ int mat_cop_arc_refresh(local_edge *e)
     return 0;
 }
 
-/* Moves the ends of edge i that equal p exactly to q. */
-static int move_ends(const g_cont *g, local_edges_control *pool, int i, const dpt *p, const dpt *q)
+/* Moves the ends of edge i that equal p exactly to q; g's box grows to
+ * the edge's new box (a refreshed arc is re-centred). */
+static int move_ends(g_cont *g, local_edges_control *pool, int i, const dpt *p, const dpt *q)
 {
     local_edge *e1 = mat_cop_edge_at(pool, i);
     TOV_CHECK(e1->type == MAT_CONT_TYPE_SEG || e1->type == MAT_CONT_TYPE_CURVE, "e1->type != e1->type", ERR_ARG);
@@ -522,6 +523,7 @@ static int move_ends(const g_cont *g, local_edges_control *pool, int i, const dp
         TOV_TRY(mat_cop_arc_refresh(e1));
     else
         mat_cop_seg_values(e1);
+    mat_cop_dlimits_add(&g->limits, &e1->limits);
     mat_cop_rays_touch_edge(g, i, &old_box);
     mat_cop_rays_touch_edge(g, i, &e1->limits);
     mat_cop_rays_touch_edge_point(g, i, p);

@@ -289,6 +289,10 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
     const dlimits old_box = e->limits;
     *e = head;
     mat_cop_slabs_split(g, &old_box, &e->limits);
+    /* A re-centred arc piece may reach past the old arc's box (its top
+     * rises by the centre's move): the graph's box keeps covering its
+     * edges, as the location's border rule and box tests take it to. */
+    mat_cop_dlimits_add(&g->limits, &e->limits);
     e->next = e_next;
     e->prev = e_prev;
     e->next_touched = e_next_touched;

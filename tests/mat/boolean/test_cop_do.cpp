@@ -876,6 +876,31 @@ TEST_F(CopDo, CrossedEndsAboutOneCentreNeedNoRetry)
     }
 }
 
+/* A corner of two traces of one width ending at one centre, the first
+ * one's round end cut by a thin diagonal trace at integer points off its
+ * circle (one 0.4 unit off: the rest of that end is re-centred by 0.67
+ * unit).  The second trace's round end is split at the other cut point,
+ * 1.3e-4 off its circle, and the piece re-centred there rises 1.3e-4
+ * above its box's top, where the first trace's side is tangent: the
+ * tangent point is inside that piece and must not be taken as outside for
+ * lying on the operand's box (the box grows with the piece), or the side
+ * and the cap piece beside it are kept with the piece over them.  At its
+ * place, at the origin and at (2^28, -2^28); both precisions, GEOS's
+ * counts and area. */
+TEST_F(CopDo, CornerCapCutOffItsCircleNeedsNoRetry)
+{
+    Geos g;
+    for (const auto &at : std::vector<std::pair<int, int>>{{1625600, 812800}, {0, 0}, {1 << 28, -(1 << 28)}}) {
+        const int x = at.first, y = at.second;
+        const std::vector<cont_op> list = {
+            line_op(x + 1025025, y + 999625, x - 771025, y - 796425, 27620, 0, 1),
+            line_op(x, y, x - 3048000, y, 80000, 0, 1),
+            line_op(x, y, x, y - 2590800, 80000, 0, 1),
+        };
+        expect_first_pass_union(g, list, x);
+    }
+}
+
 /* A pad and three traces of one width about the pad's centre, a wider
  * trace crossing above it and a thin diagonal trace whose side cuts the
  * round ends below it.  The cut's rounded vertex lies off the circle, so
