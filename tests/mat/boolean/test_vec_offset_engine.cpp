@@ -1215,6 +1215,21 @@ bool same_recs(const std::vector<mat_cont_struc> &a, const std::vector<mat_cont_
     return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(mat_cont_struc)) == 0);
 }
 
+/* Appends the walk with the fast search and with the plain scan and
+ * expects the same status, line and kept loops record for record; returns
+ * the number of loops the fast search kept. */
+size_t expect_walk_as_plain_scan(const std::vector<point> &walk, const mat_cont_struc *far_square, double tol_distance)
+{
+    const LineRun fast = append_walk(walk, far_square, tol_distance, false);
+    const LineRun plain = append_walk(walk, far_square, tol_distance, true);
+    EXPECT_EQ(fast.status, plain.status);
+    EXPECT_TRUE(same_recs(fast.line, plain.line));
+    EXPECT_EQ(fast.loops.size(), plain.loops.size());
+    for (size_t k = 0; k < fast.loops.size() && k < plain.loops.size(); k++)
+        EXPECT_TRUE(same_recs(fast.loops[k], plain.loops[k])) << "loop " << k;
+    return fast.loops.size();
+}
+
 /* Loops cut from the line are closed on the last crossing of the closing
  * edge, which the fast search reads from the pairs it has tested: on
  * random walks of long, short and tiny steps (tiny records merge into
@@ -1269,13 +1284,7 @@ TEST_F(VecOffset, CutLoopsCloseAsPlainScan)
         /* Tolerances 10, 50 and 100: with the smallest, a crossing can lie
          * far enough from the start of a tiny edge to cut a loop there. */
         const double tol_d = t % 3 == 0 ? 20 : t % 3 == 1 ? 100 : 1000;
-        const LineRun fast = append_walk(walk, square, tol_d, false), plain = append_walk(walk, square, tol_d, true);
-        EXPECT_EQ(fast.status, plain.status);
-        EXPECT_TRUE(same_recs(fast.line, plain.line));
-        ASSERT_EQ(fast.loops.size(), plain.loops.size());
-        for (size_t k = 0; k < fast.loops.size(); k++)
-            EXPECT_TRUE(same_recs(fast.loops[k], plain.loops[k])) << "loop " << k;
-        kept += fast.loops.size();
+        kept += expect_walk_as_plain_scan(walk, square, tol_d);
     }
     EXPECT_GT(kept, (size_t)count);
 }
@@ -1343,13 +1352,7 @@ TEST_F(VecOffset, FollowingSegmentsTurningBackAsPlainScan)
         }
         SCOPED_TRACE("walk " + std::to_string(t));
         const double tol_d = t % 2 == 0 ? 100 : 1000;
-        const LineRun fast = append_walk(walk, square, tol_d, false), plain = append_walk(walk, square, tol_d, true);
-        EXPECT_EQ(fast.status, plain.status);
-        EXPECT_TRUE(same_recs(fast.line, plain.line));
-        ASSERT_EQ(fast.loops.size(), plain.loops.size());
-        for (size_t k = 0; k < fast.loops.size(); k++)
-            EXPECT_TRUE(same_recs(fast.loops[k], plain.loops[k])) << "loop " << k;
-        kept += fast.loops.size();
+        kept += expect_walk_as_plain_scan(walk, square, tol_d);
     }
     EXPECT_GT(kept, (size_t)count / 4);
 }
