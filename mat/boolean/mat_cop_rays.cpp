@@ -63,19 +63,25 @@ inline int pool_class(size_t bytes)
     return c;
 }
 
+/* Doubles the room of the heap array *arr (to `first` slots when it has
+ * none); false, leaving the array as it was, when memory ran out. */
+template <typename T> bool grow_doubling(T **arr, int *alloc, int first)
+{
+    const int room = *alloc == 0 ? first : 2 * *alloc;
+    void *p = *arr == nullptr ? TOV_MALLOC((size_t)room * sizeof(T)) : TOV_REALLOC(*arr, (size_t)room * sizeof(T));
+    if (p == nullptr)
+        return false;
+    *arr = (T *)p;
+    *alloc = room;
+    return true;
+}
+
 /* A new chunk of `size` bytes, recorded for the release; null when memory
  * ran out. */
 char *pool_new_chunk(array_pool &p, size_t size)
 {
-    if (p.num_chunks >= p.alloc_chunks) {
-        const int alloc = p.alloc_chunks == 0 ? 64 : 2 * p.alloc_chunks;
-        void *q = p.chunks == nullptr ? TOV_MALLOC((size_t)alloc * sizeof(void *))
-                                      : TOV_REALLOC(p.chunks, (size_t)alloc * sizeof(void *));
-        if (q == nullptr)
-            return nullptr;
-        p.chunks = (void **)q;
-        p.alloc_chunks = alloc;
-    }
+    if (p.num_chunks >= p.alloc_chunks && !grow_doubling(&p.chunks, &p.alloc_chunks, 64))
+        return nullptr;
     char *c = (char *)TOV_MALLOC(size);
     if (c != nullptr)
         p.chunks[p.num_chunks++] = c;
@@ -287,15 +293,8 @@ int *need_row_table(ray_cache &c, int row)
     int *t = row_table(c, row);
     if (t != nullptr)
         return t;
-    if (c.num_rows >= c.alloc_rows) {
-        const int alloc = c.alloc_rows == 0 ? 256 : 2 * c.alloc_rows;
-        void *p = c.row_tables == nullptr ? TOV_MALLOC((size_t)alloc * sizeof(int *))
-                                          : TOV_REALLOC(c.row_tables, (size_t)alloc * sizeof(int *));
-        if (p == nullptr)
-            return nullptr;
-        c.row_tables = (int **)p;
-        c.alloc_rows = alloc;
-    }
+    if (c.num_rows >= c.alloc_rows && !grow_doubling(&c.row_tables, &c.alloc_rows, 256))
+        return nullptr;
     t = (int *)TOV_MALLOC(ROW_SLOTS * sizeof(int));
     if (t == nullptr)
         return nullptr;
@@ -309,15 +308,8 @@ int *need_row_table(ray_cache &c, int row)
  * ran out. */
 int new_block(ray_cache &c, int *table, int slot)
 {
-    if (c.num_blocks >= c.alloc_blocks) {
-        const int alloc = c.alloc_blocks == 0 ? 256 : 2 * c.alloc_blocks;
-        void *p = c.blocks == nullptr ? TOV_MALLOC((size_t)alloc * sizeof(ray_block))
-                                      : TOV_REALLOC(c.blocks, (size_t)alloc * sizeof(ray_block));
-        if (p == nullptr)
-            return -1;
-        c.blocks = (ray_block *)p;
-        c.alloc_blocks = alloc;
-    }
+    if (c.num_blocks >= c.alloc_blocks && !grow_doubling(&c.blocks, &c.alloc_blocks, 256))
+        return -1;
     const int b = c.num_blocks++;
     memset(&c.blocks[b], 0, sizeof c.blocks[b]);
     table[slot] = b;
