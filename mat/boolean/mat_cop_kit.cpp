@@ -8,6 +8,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_step.h"
@@ -51,6 +53,33 @@ static int grow_array(void **array_p, int *alloc_p, int want, int size)
     TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
     *array_p = _new_buf;
     *alloc_p = want;
+    return 0;
+}
+
+/* Grows a tracked array, when it holds fewer than `need` elements, to
+ * max(need, 2 x capacity) elements (at most what an int count and byte
+ * size allow). */
+static int reserve_array(void **array_p, int *alloc_p, long long need, int size)
+{
+    if (need <= *alloc_p)
+        return 0;
+    const long long cap = (long long)INT32_MAX / size;
+    TOV_CHECK(need <= cap, "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+    const long long want = std::min(std::max(need, 2LL * *alloc_p), cap);
+    return grow_array(array_p, alloc_p, (int)want, size);
+}
+
+int mat_cop_reserve_cps(cp_control *cp_control, ce_control *ce_control, long long num_edges)
+{
+    TOV_CHECK(TOV_PTR_OK(cp_control) && TOV_PTR_OK(ce_control) && TOV_PTR_OK(cp_control->cp_array) &&
+                  TOV_PTR_OK(ce_control->ce_array) && TOV_PTR_OK(cp_control->num) &&
+                  TOV_PTR_OK(cp_control->alloc) && TOV_PTR_OK(ce_control->alloc) && num_edges >= 0,
+              "((unsigned int)(cp_control) > 1000) && ((unsigned int)(ce_control) > 1000)", ERR_ARG);
+    /* Edge k is entered with 2k points before it and needs 2k + 2 points
+     * and k + 1 critical edges of room. */
+    const long long edges = *cp_control->num / 2 + num_edges;
+    TOV_TRY(reserve_array((void **)cp_control->cp_array, cp_control->alloc, 2 * edges, (int)sizeof(crit_point)));
+    TOV_TRY(reserve_array((void **)ce_control->ce_array, ce_control->alloc, edges, (int)sizeof(crit_edge)));
     return 0;
 }
 

@@ -39,6 +39,15 @@ int mat__cop_alloc_local_edge(int *num_edge_p, local_edges_control *local_edges_
  * within 1e-6 of each other enters nothing. */
 int mat__cop_add_edge_cps(local_edge *edge, int edge_index, cp_control *cp_control, ce_control *ce_control);
 
+/* Makes room for num_edges more edges (their points and critical edges)
+ * after those entered, so that entering them grows nothing: an array too
+ * small grows to the room needed or to twice its capacity, whichever is
+ * more.  The engine calls it before entering a whole graph, where growing
+ * by the fixed steps above would copy a large array once per step.
+ * Statuses: 0; 21002 an array that cannot grow (the arrays keep their
+ * contents; one of them may have grown). */
+int mat_cop_reserve_cps(cp_control *cp_control, ce_control *ce_control, long long num_edges);
+
 /* The point at the other end of point np's critical edge (after the
  * ordering has set the edge's ps and pe). */
 int mat__cop_other_cp(int np, int *other_np_p, cp_control *cp_control, ce_control *ce_control);

@@ -227,6 +227,7 @@ static int chain_loose_edges(mat_cont_struc *edges, int num, mat_cont_struc **re
     }
     eng->cp_array_num = 0;
     eng->ce_array_num = 0;
+    TOV_TRY(mat_cop_reserve_cps(&eng->cps, &eng->ces, eng->g_c1.num));
     for (int i = eng->g_c1.first; i != -1; i = mat_cop_edge_at(pool, i)->next)
         TOV_TRY(mat__cop_add_edge_cps(mat_cop_edge_at(pool, i), i, &eng->cps, &eng->ces));
     /* Chaining runs with the error record switched off; its entries (a

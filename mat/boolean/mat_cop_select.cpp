@@ -415,6 +415,10 @@ int mat_cop_select_edges(g_cont *g_c1, g_cont *g_c2, int p, int op, char final, 
         eng->ce_array_num = 0;
     }
     TOV_TRY(mat_cop_classify(g_c1, g_c2, setup));
+    /* The kept edges of both graphs enter the critical arrays below: room
+     * for all of them at once. */
+    if (final)
+        TOV_TRY(mat_cop_reserve_cps(&eng->cps, &eng->ces, (long long)g_c1->num + g_c2->num));
     const int alloc_local_edges = *pool->num_alloc;
     for (int pass = 0; pass < 2; pass++) {
         g_cont *g = pass == 0 ? g_c1 : g_c2;
