@@ -67,7 +67,8 @@ static int continues_run(const run *r, const run *next)
     return r->dir != DIR_OBLIQUE || fabs(next->slope - r->slope) <= 1e-6;
 }
 
-/* Appends the run as one open edge; the append joins the previous edge to
+/* Appends the run as one open edge to the polygon built here (so the
+ * append skips its argument checks); the append joins the previous edge to
  * its start, so every written edge ends where the next one begins. */
 static int write_run(mat_cont_struc **poly_p, const run *r)
 {
@@ -80,7 +81,7 @@ static int write_run(mat_cont_struc **poly_p, const run *r)
         rec.e.curve.pc = r->pc;
         rec.e.curve.flags = r->cw ? MAT_CURVE_CW_BIT : 0;
     }
-    TOV_TRY(mat__poly_add_edges_round(poly_p, &rec, 0, 1, 1));
+    TOV_TRY(mat_poly_append_own(poly_p, &rec, 0, 1, 1));
     return 0;
 }
 
