@@ -354,6 +354,12 @@ int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, ch
     return add_edges_checked(poly_p, edges, round, check_join, num_edges);
 }
 
+int mat_poly_append_own(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
+                        int num_edges)
+{
+    return add_edges_checked(poly_p, edges, round, check_join, num_edges);
+}
+
 int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges)
 {
     RETURN_IF_REFUSED(add_edges_door(poly_p, edges, num_edges));

@@ -84,6 +84,12 @@ TOV_API int mat__poly_free(mat_cont_struc *poly);
  * edges' tops and boxes). */
 TOV_API int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *edges, char round,
                                       char check_join, int num_edges);
+/* mat__poly_add_edges_round without its argument checks, for a module
+ * appending to a polygon it created and has only grown through the appends
+ * (a polygon record, nedge + 2 <= nalloc) with num_edges > 0: those checks
+ * cannot fail there.  Same statuses otherwise. */
+int mat_poly_append_own(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
+                        int num_edges);
 /* mat__poly_add_edges_round with round 1 and check_join 0. */
 TOV_API int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges);
 

@@ -53,21 +53,22 @@ static void start_run(run *r, const mat_cont_struc *edge)
     }
 }
 
-static int continues_run(const run *r, const mat_cont_struc *edge)
+/* Whether the edge described by `next` (start_run of it) continues the
+ * run: the run's next state is then `next` itself, so each edge is
+ * described once. */
+static int continues_run(const run *r, const run *next)
 {
-    if (MAT_REC_TYPE(edge) != r->type)
+    if (next->type != r->type)
         return 0;
     if (r->type == MAT_CONT_TYPE_CURVE)
-        return edge->e.curve.pc.x == r->pc.x && edge->e.curve.pc.y == r->pc.y &&
-               MAT_CURVE_GET_CW(edge->e.curve.flags) == r->cw;
-    run next;
-    start_run(&next, edge);
-    if (next.dir != r->dir)
+        return next->pc.x == r->pc.x && next->pc.y == r->pc.y && next->cw == r->cw;
+    if (next->dir != r->dir)
         return 0;
-    return r->dir != DIR_OBLIQUE || fabs(next.slope - r->slope) <= 1e-6;
+    return r->dir != DIR_OBLIQUE || fabs(next->slope - r->slope) <= 1e-6;
 }
 
-/* Appends the run as one open edge; the append joins the previous edge to
+/* Appends the run as one open edge to the polygon built here (so the
+ * append skips its argument checks); the append joins the previous edge to
  * its start, so every written edge ends where the next one begins. */
 static int write_run(mat_cont_struc **poly_p, const run *r)
 {
@@ -80,7 +81,7 @@ static int write_run(mat_cont_struc **poly_p, const run *r)
         rec.e.curve.pc = r->pc;
         rec.e.curve.flags = r->cw ? MAT_CURVE_CW_BIT : 0;
     }
-    TOV_TRY(mat__poly_add_edges_round(poly_p, &rec, 0, 1, 1));
+    TOV_TRY(mat_poly_append_own(poly_p, &rec, 0, 1, 1));
     return 0;
 }
 
@@ -101,10 +102,12 @@ static int build_simplified(const mat_cont_struc *poly, mat_cont_struc **out, in
     for (int i = 1; i < n; i++) {
         edge = MAT_POLY_EDGE(poly, i);
         TOV_CHECK(is_edge(edge), BAD_EDGE_TEXT, MAT_POLY_ERR_ARG);
-        if (continues_run(&cur, edge))
+        run next;
+        start_run(&next, edge);
+        if (continues_run(&cur, &next))
             continue;
         TOV_TRY(write_run(out, &cur));
-        start_run(&cur, edge);
+        cur = next;
     }
     TOV_TRY(write_run(out, &cur));
     if (island < 0)

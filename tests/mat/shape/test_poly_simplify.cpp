@@ -169,6 +169,20 @@ TEST_F(Simplify, ArcsOfOneCircle)
     EXPECT_EQ(mat__poly_simplify(&p), 0);
     EXPECT_EQ(p->e.poly.nedge, 4);
     mat__poly_free(p);
+
+    /* both ends of each arc on the one circle: the half circle and the
+     * quarter run back along it stay two arcs */
+    PEdge back, chord;
+    back.p = {r, 0};
+    back.arc = true;
+    back.c = {0, 0};
+    back.cw = false;
+    chord.p = {0, r};
+    p = build_poly({a, back, chord});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(mat__poly_simplify(&p), 0);
+    EXPECT_EQ(p->e.poly.nedge, 3);
+    mat__poly_free(p);
 }
 
 TEST_F(Simplify, RandomGridPolygonsKeepTheirRegion)
