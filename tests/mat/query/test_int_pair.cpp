@@ -651,6 +651,16 @@ ArcHit seg_arc_round(const mat_seg &s, const mat_curve &c, ip *list)
     return h;
 }
 
+point pt_at(double x, double y) { return point{(int)lround(x), (int)lround(y)}; }
+
+/* An arc of radius r about (cx, cy) from angle a0 through sweep sw, its
+ * end moved off the circle by `off`; ends and centre rounded. */
+mat_curve arc_off_circle(double cx, double cy, double r, double a0, double sw, double off, int dir)
+{
+    return mat_curve{pt_at(cx + r * cos(a0), cy + r * sin(a0)),
+                     pt_at(cx + (r + off) * cos(a0 + sw), cy + (r + off) * sin(a0 + sw)), pt_at(cx, cy), dir};
+}
+
 } // namespace
 
 /* The kept re-centring and the clearance test before the full intersection
@@ -670,7 +680,6 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     const int n_arcs = 1500;
 #endif
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    auto pt_at = [](double x, double y) { return point{(int)lround(x), (int)lround(y)}; };
     int skipped_kinds[2] = {0, 0};
     for (int k = 0; k < n_arcs; k++) {
         const double scale = k % 10 == 9 ? 1e8 : k % 4 == 1 ? uni(1, 12) : pow(10, uni(0, 6.5));
@@ -679,9 +688,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
         mat_curve arcs[3];
         for (int j = 0; j < 3; j++) {
             const double b0 = a0 + j * 0.7, off = k % 3 == 0 ? uni(-3, 3) : 0;
-            arcs[j] = mat_curve{pt_at(cx + r * cos(b0), cy + r * sin(b0)),
-                                pt_at(cx + (r + off) * cos(b0 + sw), cy + (r + off) * sin(b0 + sw)),
-                                pt_at(cx, cy), (int)(rng() & 1)};
+            arcs[j] = arc_off_circle(cx, cy, r, b0, sw, off, (int)(rng() & 1));
         }
         for (int t = 0; t < 24; t++) {
             const mat_curve &c = arcs[t % 3];
@@ -775,16 +782,13 @@ TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
     const int n_arcs = 3000;
 #endif
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    auto pt_at = [](double x, double y) { return point{(int)lround(x), (int)lround(y)}; };
     int shown = 0, shown_with_points = 0;
     double worst = 0;
     for (int k = 0; k < n_arcs; k++) {
         const double r = k % 7 == 6 ? uni(2e6, 1.5e7) : pow(10, uni(0.5, 5.5));
         const double cx = uni(-1e6, 1e6), cy = uni(-1e6, 1e6);
         const double a0 = uni(0, 2 * M_PI), sw = uni(0.05, 2 * M_PI - 0.05), off = k % 3 == 0 ? uni(-3, 3) : 0;
-        const mat_curve c = {pt_at(cx + r * cos(a0), cy + r * sin(a0)),
-                             pt_at(cx + (r + off) * cos(a0 + sw), cy + (r + off) * sin(a0 + sw)), pt_at(cx, cy),
-                             (int)(rng() & 1)};
+        const mat_curve c = arc_off_circle(cx, cy, r, a0, sw, off, (int)(rng() & 1));
         for (int t = 0; t < 12; t++) {
             const point P = t % 2 ? c.pe : c.ps;
             const double rr = hypot((double)P.x - c.pc.x, (double)P.y - c.pc.y);

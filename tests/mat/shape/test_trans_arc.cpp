@@ -262,6 +262,12 @@ TEST(TransRound, KnownMoves)
     EXPECT_NEAR(c.pc.y, 0.0, 1e-12);
 }
 
+/* Rule 0 re-centres through the rounding entry, rule 1 along the axis. */
+int recentre_by_rule(int rule, dcurve *c, double *r)
+{
+    return rule ? mat__trans_dcurve_recenter_axis(c, r) : mat__trans_dcurve_round(c, r);
+}
+
 TEST(TransRound, PerturbedArcsBecomeRound)
 {
     test_rng rng(1234);
@@ -279,7 +285,7 @@ TEST(TransRound, PerturbedArcsBecomeRound)
                 continue;
             const dcurve before = c;
             double r = 0;
-            const int st = rule ? mat__trans_dcurve_recenter_axis(&c, &r) : mat__trans_dcurve_round(&c, &r);
+            const int st = recentre_by_rule(rule, &c, &r);
             ASSERT_EQ(st, 0) << rule << " " << i;
             const double rs = dist(c.ps, c.pc), re = dist(c.pe, c.pc);
             ASSERT_LT(fabs(rs - re), 1e-5) << rule << " " << i;
@@ -314,7 +320,7 @@ TEST(TransRound, EndsStayBitForBit)
                 continue;
             const dcurve before = c;
             double r = 0;
-            const int st = rule ? mat__trans_dcurve_recenter_axis(&c, &r) : mat__trans_dcurve_round(&c, &r);
+            const int st = recentre_by_rule(rule, &c, &r);
             ASSERT_EQ(st, 0) << rule << " " << i;
             moved += c.pc.x != before.pc.x || c.pc.y != before.pc.y;
             ASSERT_EQ(c.ps.x, before.ps.x) << rule << " " << i;
