@@ -519,10 +519,9 @@ void settle_pending(int *p, int *num)
 
 /* Edge i of the pool when it is still filed in the result graph's index
  * (a pending edge may have been dropped since its change); else null. */
-const local_edge *filed_edge(int i)
+const local_edge *filed_edge(local_edges_control *pool, int i)
 {
     ray_cache &c = cache;
-    local_edges_control *pool = &mat_cop_eng()->pool;
     if (i < 0 || i >= *pool->num_alloc || i >= c.alloc_member || !c.member[i])
         return nullptr;
     return mat_cop_edge_at(pool, i);
@@ -550,6 +549,8 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     c.num_gone_ys = c.num_new_ys = c.num_gone_arcs = c.num_new_arcs = 0;
     /* the heights and arc ends of the unchanged edges, in their order; the
      * others noted as the edit's dropped ones */
+    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, k->num_ys))
+        return;
     int kept_hs = 0;
     for (int j = 0; j < k->num_ys; j++) {
         if (!is_pending(k->y_edges[j])) {
@@ -557,18 +558,17 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
             k->y_edges[kept_hs++] = k->y_edges[j];
             continue;
         }
-        if (!reserve(&c.gone_ys, &c.alloc_gone_ys, c.num_gone_ys + 1))
-            return;
         c.gone_ys[c.num_gone_ys++] = k->ys[j];
     }
     k->num_ys = kept_hs;
     if (!drop_pending(k->arcs, &k->num_arcs, &c.gone_arcs, &c.num_gone_arcs, &c.alloc_gone_arcs))
         return;
     /* the changed edges' present ones, sorted and merged in */
+    local_edges_control *pool = &mat_cop_eng()->pool;
     int num_hs = 0, num_as = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
-        const local_edge *e = filed_edge(i);
+        const local_edge *e = filed_edge(pool, i);
         if (e && heights_keep(e, row, block) &&
             !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &c.work_merge, &num_as, &c.alloc_work_merge))
             return;
@@ -750,10 +750,11 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     if (!reserve(&k->starts, &k->alloc_starts, kept + num_pend))
         return;
     const start_bounds b = bounds_of(row, block);
+    local_edges_control *pool = &mat_cop_eng()->pool;
     int num = kept;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
-        const local_edge *e = filed_edge(i);
+        const local_edge *e = filed_edge(pool, i);
         if (e && start_keeps(e, b))
             k->starts[num++] = {e->limits.x_max, i};
     }
@@ -797,12 +798,12 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
 /* Records a change of edge i in the pending edges p of a valid list;
  * false when too many are waiting or memory ran out (the caller drops the
  * list). */
-bool note_pending(int **p, int *num, int *alloc, int i)
+inline bool note_pending(int **p, int *num, int *alloc, int i)
 {
     const int MAX_PENDING = 128;
     if (*num > 0 && (*p)[*num - 1] == i)
         return true;
-    if (*num >= MAX_PENDING || !reserve(p, alloc, *num + 1))
+    if (*num >= MAX_PENDING || (*num >= *alloc && !reserve(p, alloc, *num + 1)))
         return false;
     (*p)[(*num)++] = i;
     return true;
@@ -1415,6 +1416,7 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
             continue;
         for (int block = b0; block <= s1; block++) {
             const int b = table[block_slot(block)];
+            bool recorded = false; /* the block's heights recorded the change */
             if (b >= 0) {
                 ray_block *k = &c.blocks[b];
                 if (k->starts_valid &&
@@ -1427,6 +1429,7 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
                     k->valid = 0;
                     k->num_hpending = 0;
                 }
+                recorded = k->valid != 0;
             }
             if (block > b1)
                 continue;
@@ -1435,7 +1438,7 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
             const int sb = table[super_slot(block)];
             if (sb < 0)
                 continue;
-            if (b >= 0 && c.blocks[b].valid && c.mode != MAT_COP_RAYS_MERGE_SUPERS)
+            if (recorded && c.mode != MAT_COP_RAYS_MERGE_SUPERS)
                 c.blocks[sb].stale = 1;
             else
                 c.blocks[sb].valid = 0;
