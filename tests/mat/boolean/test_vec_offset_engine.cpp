@@ -1523,13 +1523,16 @@ TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
 
 
 /* The fold pass takes the length of a middle segment only when its larger
- * coordinate difference leaves it possibly short, and the spike test skips
- * corners whose dot product signs rule it out: on rings of long edges with
- * short steps about the short limit (a hundredth of the distance), spikes
- * and nearly straight runs, the pass leaves the same records as in the
- * plain mode, which takes every length and test.  (Checked by mutation: a
- * limit one unit smaller, or skipping corners that turn back by less than
- * 120 degrees, each fails here.) */
+ * coordinate difference leaves it possibly short, passes over a segment
+ * that the next one runs on from, finds the live edge before the middle
+ * one without a search, and the spike test skips corners whose dot product
+ * signs rule it out (a middle arc by its chord): on rings of long edges
+ * with short steps about the short limit (a hundredth of the distance),
+ * spikes, arcs that turn back and nearly straight runs, the pass leaves the
+ * same records as in the plain mode, which takes every length and test.
+ * (Checked by mutation: a limit one unit smaller, skipping corners that
+ * turn back by less than 120 degrees, ruling out every middle arc, or
+ * taking a cut edge for the live one before the next, each fails here.) */
 TEST_F(VecOffset, FoldPassMatchesPlainMode)
 {
     std::mt19937 rng(424242);
@@ -1556,7 +1559,21 @@ TEST_F(VecOffset, FoldPassMatchesPlainMode)
             y += step * sin(a);
             pts.push_back({mat_round(x), mat_round(y)});
         }
-        mat_cont_struc *p1 = off_poly_pts(pts), *p2 = off_poly_pts(pts);
+        /* Some edges bulge into arcs, flat or deep, to either side. */
+        std::vector<OffEdge> edges;
+        for (size_t k = 0; k < pts.size(); k++) {
+            OffEdge oe{pts[k]};
+            const point q = pts[(k + 1) % pts.size()];
+            const double cx = q.x - (double)pts[k].x, cy = q.y - (double)pts[k].y, c = hypot(cx, cy);
+            if (rng() % 4 == 0 && c > 50) {
+                const double h = (rng() & 1 ? 1 : -1) * c * (0.05 + 0.1 * (rng() % 30));
+                oe.arc = true;
+                oe.c = {mat_round((pts[k].x + q.x) / 2.0 - cy / c * h), mat_round((pts[k].y + q.y) / 2.0 + cx / c * h)};
+                oe.cw = rng() & 1;
+            }
+            edges.push_back(oe);
+        }
+        mat_cont_struc *p1 = off_poly(edges), *p2 = off_poly(edges);
         if (!p1 || !p2) {
             if (p1)
                 mat__cont_free(p1);
