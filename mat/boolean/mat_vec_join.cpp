@@ -704,7 +704,7 @@ static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
 
 /* Whether the crossing Q of the true lines lies more than a unit after a's
  * start and before b's end. */
-static bool exact_cross_inside(const exact_cross *x, const mat_seg *a, const mat_seg *b)
+static inline bool exact_cross_inside(const exact_cross *x, const mat_seg *a, const mat_seg *b)
 {
     const point Q = x->Q;
     const double ia = ((double)Q.x - a->ps.x) * x->la->u.x + ((double)Q.y - a->ps.y) * x->la->u.y;
@@ -752,7 +752,7 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
 
 /* Every end coordinate of both segments in [-2^k, 2^k) (k < 31): the top
  * bits from k up of c + 2^k, taken in 32 bits, are clear. */
-static bool segs_below(const mat_seg *a, const mat_seg *b, int k)
+static inline bool segs_below(const mat_seg *a, const mat_seg *b, int k)
 {
     const uint32_t half = 1u << k;
     const uint32_t any = ((uint32_t)a->ps.x + half) | ((uint32_t)a->ps.y + half) | ((uint32_t)a->pe.x + half) |
