@@ -279,10 +279,10 @@ int mat__vec_offset_seg(const mat_seg *seg, double distance, int flag, mat_seg *
               "((x1)>0 ? (x1) : -(x1)) < 0x7fffffff && ((y1)>0 ? (y1) : -(y1)) < 0x7fffffff && "
               "((x2)>0 ? (x2) : -(x2)) < 0x7fffffff && ((y2)>0 ? (y2) : -(y2)) < 0x7fffffff",
               MAT_VEC_ERR_ARG);
-    offset_p->ps.x = mat_round(x1);
-    offset_p->ps.y = mat_round(y1);
-    offset_p->pe.x = mat_round(x2);
-    offset_p->pe.y = mat_round(y2);
+    offset_p->ps.x = mat_vec_round_in(x1);
+    offset_p->ps.y = mat_vec_round_in(y1);
+    offset_p->pe.x = mat_vec_round_in(x2);
+    offset_p->pe.y = mat_vec_round_in(y2);
     return 0;
 }
 
@@ -309,10 +309,10 @@ int mat__vec_offset_curve(const mat_curve *curve, double distance, int flag, mat
               "((pex)>0 ? (pex) : -(pex)) < 0x7fffffff && ((pey)>0 ? (pey) : -(pey)) < 0x7fffffff",
               MAT_VEC_ERR_ARG);
     dcurve dc;
-    dc.ps.x = mat_round(psx);
-    dc.ps.y = mat_round(psy);
-    dc.pe.x = mat_round(pex);
-    dc.pe.y = mat_round(pey);
+    dc.ps.x = mat_vec_round_in(psx);
+    dc.ps.y = mat_vec_round_in(psy);
+    dc.pe.x = mat_vec_round_in(pex);
+    dc.pe.y = mat_vec_round_in(pey);
     dc.pc.x = pcx;
     dc.pc.y = pcy;
     dc.flags = curve->flags;

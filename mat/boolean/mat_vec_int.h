@@ -110,6 +110,14 @@ static inline int mat_vec_prolong_end(int length, char at_end, const mat_seg *se
     p->y = (int)y;
     return 0;
 }
+/* mat_round of a value below 2^31 - 1 in magnitude (not NaN), without its
+ * floor and clamp: the truncation of v + 0.5 (of v - 0.5 below zero) is the
+ * floor (the ceiling) that mat_round takes, and its clamp changes nothing
+ * in that range. */
+static inline int mat_vec_round_in(double v)
+{
+    return (int)(v >= 0 ? v + 0.5 : v - 0.5);
+}
 /* Moves the arc's centre between its ends and rounds it. */
 int mat_vec_round_centre(mat_curve *curve);
 /* A CURVE whose chord or radius (+ 0.5) is within the tolerance becomes a

@@ -698,7 +698,7 @@ static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
     x->la = la;
     x->lb = lb;
     x->den = den;
-    x->Q = {mat_round(q.x), mat_round(q.y)};
+    x->Q = {mat_vec_round_in(q.x), mat_vec_round_in(q.y)};
     return true;
 }
 
