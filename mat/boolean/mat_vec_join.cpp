@@ -1020,15 +1020,17 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     TOV_CHECK(MAT_VEC_SA_OK(offset_line), MAT_VEC_SA_TEXT("offset_line"), MAT_VEC_ERR_ARG);
     TOV_ASSERT(offset_line->num > 0, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(res, MAT_VEC_ERR_ARG);
-    memset(res, 0, sizeof *res);
     const mat_cont_struc *last = &offset_line->s[offset_line->num - 1];
-    if (is_seg(new_edge) && pt_eq(e_ps(new_edge), e_pe(new_edge)))
-        return 0;
-    if (is_seg(last) && is_seg(new_edge)) {
+    if (is_seg(last) && is_seg(new_edge) && !pt_eq(e_ps(new_edge), e_pe(new_edge))) {
+        /* The segment join sets the flags, first and second, and third
+         * whenever it is used: nothing else of res is read. */
         TOV_TRY(mat_vec_join_segs(offset_line, last, new_edge, distance, res));
         res->connected = 1;
         return 0;
     }
+    memset(res, 0, sizeof *res);
+    if (is_seg(new_edge) && pt_eq(e_ps(new_edge), e_pe(new_edge)))
+        return 0;
     point P;
     bool found = false;
     if (flag)
