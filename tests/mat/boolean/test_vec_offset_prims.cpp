@@ -108,6 +108,44 @@ TEST_F(VecPrims, InRangeRoundingMatchesMatRound)
     EXPECT_GT(compared, 40000);
 }
 
+/* An arc whose chord or radius (+ 0.5) is within the tolerance becomes a
+ * segment, by the lengths hypot gives: on chords and radii about the bound
+ * (whole sums of squares either side of (tol - 0.5)^2), tolerances below
+ * one and coordinates past 2^19, the arc is fixed exactly when the test in
+ * doubles says so. */
+TEST_F(VecPrims, ArcFixMatchesLengthBound)
+{
+    std::mt19937_64 rng(20261216);
+    int turned = 0, kept = 0;
+    for (int k = 0; k < 20000; k++) {
+        const int tol = k % 50 == 0 ? -(int)(rng() % 3) : 1 + (int)(rng() % (k % 7 == 0 ? 3000000 : 3000));
+        /* A vector whose length is about tol - 0.5 (or far off). */
+        auto near_bound = [&]() {
+            const double want = tol - 0.5 + (k % 3 == 0 ? (double)(rng() % 2000) - 1000 : 0);
+            const double a = (double)(rng() % 6283) / 1000;
+            long long dx = llround(want * cos(a)), dy = llround(want * sin(a));
+            dy += (long long)(rng() % 3) - 1;
+            return std::pair<long long, long long>(dx, dy);
+        };
+        const auto chord = near_bound(), rad = near_bound();
+        const point pc = {(int)(rng() % 2000000) - 1000000, (int)(rng() % 2000000) - 1000000};
+        const point pe = {pc.x + (int)rad.first, pc.y + (int)rad.second};
+        const point ps = {pe.x - (int)chord.first, pe.y - (int)chord.second};
+        mat_cont_struc arc = arc_rec(ps, pe, pc, rng() & 1);
+        const bool want = hypot((double)chord.first, (double)chord.second) + 0.5 <= tol ||
+                          hypot((double)rad.first, (double)rad.second) + 0.5 <= tol;
+        mat_vec_tol = tol;
+        mat_vec_fix_arc(&arc);
+        mat_vec_reset_tolerances();
+        const bool got = MAT_REC_TYPE(&arc) == MAT_CONT_TYPE_SEG;
+        ASSERT_EQ(got, want) << "tol " << tol << " chord " << chord.first << "," << chord.second << " radius "
+                             << rad.first << "," << rad.second;
+        (got ? turned : kept)++;
+    }
+    EXPECT_GT(turned, 2000);
+    EXPECT_GT(kept, 2000);
+}
+
 TEST_F(VecPrims, ArcOffsetChangesRadiusByDirection)
 {
     /* A quarter arc of radius 1000: counter-clockwise from (1000,0) to
