@@ -264,21 +264,6 @@ static bool mat_vec_in_range(double v)
     return fabs(v) < 2147483647.0;
 }
 
-/* Whether hypot(dx, dy) + 0.5 <= tol (< tol when strict) for whole dx, dy.
- * Below 2^19 the sum of squares n is exact, and as a whole number it lies
- * at least 0.25 from (tol - 0.5)^2, which keeps sqrt(n) at least
- * 0.25 / (2 sqrt(n) + 1) from tol - 0.5: far beyond the rounding of hypot
- * and of the sum, so either test is n <= tol^2 - tol (false for tol < 1). */
-static bool len_within_tol(long long dx, long long dy, int tol, bool strict)
-{
-    if (llabs(dx) < (1 << 19) && llabs(dy) < (1 << 19)) {
-        const long long t = tol;
-        return t >= 1 && dx * dx + dy * dy <= t * t - t;
-    }
-    const double h = hypot((double)dx, (double)dy) + 0.5;
-    return strict ? h < tol : h <= tol;
-}
-
 int mat__vec_offset_seg(const mat_seg *seg, double distance, int flag, mat_seg *offset_p)
 {
     (void)flag;
@@ -359,7 +344,7 @@ int mat_vec_offset_edge_tol(double distance, const mat_cont_struc *edge, mat_con
     }
     TOV_TRY(mat__vec_offset_curve(&edge->e.curve, distance, 1, &res.e.curve));
     const mat_curve *c = &res.e.curve;
-    if (len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, true)) {
+    if (mat_vec_len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, true)) {
         const long long rx = llabs((long long)c->pe.x - c->pc.x), ry = llabs((long long)c->pe.y - c->pc.y);
         const long long radius = rx > ry ? rx : ry;
         bool keep = false;
@@ -596,8 +581,8 @@ int mat_vec_fix_arc(mat_cont_struc *edge)
     if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE)
         return 0;
     mat_curve *c = &edge->e.curve;
-    if (len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, false) ||
-        len_within_tol((long long)c->pe.x - c->pc.x, (long long)c->pe.y - c->pc.y, mat_vec_tol, false)) {
+    if (mat_vec_len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, false) ||
+        mat_vec_len_within_tol((long long)c->pe.x - c->pc.x, (long long)c->pe.y - c->pc.y, mat_vec_tol, false)) {
         const point ps = c->ps, pe = c->pe;
         MAT_REC_SET_TYPE(edge, MAT_CONT_TYPE_SEG);
         edge->e.seg.ps = ps;

@@ -2154,7 +2154,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (done)
             return 0;
         const mat_cont_struc lr = line->s[line->num - 1];
-        if (pt_dist(e_pe(&lr), e_pe(new_edge)) + 0.5 <= mat_vec_tol) {
+        if (mat_vec_len_within_tol((long long)e_pe(&lr).x - e_pe(new_edge).x,
+                                   (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
             mat_cont_struc moved;
             TOV_TRY(set_end(&lr, e_pe(new_edge), 0, &moved));
             line->num--;
