@@ -635,39 +635,60 @@ void mat_vec_exact_note(const mat_cont_struc *in_edge, double distance, char hea
     }
 }
 
-/* Distance of an integer point from a kept line. */
-static double exact_off(const exact_line &l, point q)
+/* The search for the kept line a stored segment lies on: both ends within
+ * the rounding of an offset end, the same direction; of several, the one
+ * whose farther end lies nearest, the last tried of equals. */
+struct exact_search {
+    double dx, dy;         /* the segment's direction */
+    double sx, sy, ex, ey; /* its ends */
+    double best_off;
+    const exact_line *best;
+};
+
+static exact_search exact_search_of(const mat_seg *s)
 {
-    return fabs((q.x - l.p.x) * l.u.y - (q.y - l.p.y) * l.u.x);
+    return {(double)s->pe.x - s->ps.x, (double)s->pe.y - s->ps.y, (double)s->ps.x, (double)s->ps.y,
+            (double)s->pe.x, (double)s->pe.y, 0.75, NULL};
 }
 
-/* The kept line a stored segment lies on: both ends within the rounding of
- * an offset end, the same direction. */
-static const exact_line *exact_find(const mat_seg *s)
+/* Distance of an end (whole coordinates) from a kept line. */
+static double exact_off(const exact_line &l, double qx, double qy)
 {
-    const double dx = (double)s->pe.x - s->ps.x, dy = (double)s->pe.y - s->ps.y;
-    const exact_line *best = NULL;
-    double best_off = 0.75;
-    auto try_line = [&](const exact_line &l) {
-        if (!l.used || dx * l.u.x + dy * l.u.y <= 0)
-            return;
-        /* The larger of the two offsets, the second taken only when the
-         * first is within best_off. */
-        const double o1 = exact_off(l, s->ps);
-        if (!(o1 <= best_off))
-            return;
-        const double o2 = exact_off(l, s->pe);
-        const double o = o2 > o1 ? o2 : o1;
-        if (o <= best_off) {
-            best_off = o;
-            best = &l;
-        }
-    };
-    for (const exact_line &l : mat_vec_exact.ring)
-        try_line(l);
-    for (const exact_line &l : mat_vec_exact.head)
-        try_line(l);
-    return best;
+    return fabs((qx - l.p.x) * l.u.y - (qy - l.p.y) * l.u.x);
+}
+
+static inline void exact_try(exact_search &m, const exact_line &l)
+{
+    if (!l.used || m.dx * l.u.x + m.dy * l.u.y <= 0)
+        return;
+    /* The larger of the two offsets, the second taken only when the first
+     * is within best_off. */
+    const double o1 = exact_off(l, m.sx, m.sy);
+    if (!(o1 <= m.best_off))
+        return;
+    const double o2 = exact_off(l, m.ex, m.ey);
+    const double o = o2 > o1 ? o2 : o1;
+    if (o <= m.best_off) {
+        m.best_off = o;
+        m.best = &l;
+    }
+}
+
+/* The kept lines of segments a and b (null where none), both searched in
+ * one pass over the lines: the last ones met, then those of the start. */
+static void exact_find_pair(const mat_seg *a, const mat_seg *b, const exact_line **la, const exact_line **lb)
+{
+    exact_search ma = exact_search_of(a), mb = exact_search_of(b);
+    for (const exact_line &l : mat_vec_exact.ring) {
+        exact_try(ma, l);
+        exact_try(mb, l);
+    }
+    for (const exact_line &l : mat_vec_exact.head) {
+        exact_try(ma, l);
+        exact_try(mb, l);
+    }
+    *la = ma.best;
+    *lb = mb.best;
 }
 
 /* The kept lines of two stored segments and their crossing, rounded: what
@@ -682,11 +703,9 @@ struct exact_cross {
  * lines are parallel or their crossing is out of range. */
 static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
 {
-    const exact_line *la = exact_find(a);
-    if (!la)
-        return false;
-    const exact_line *lb = exact_find(b);
-    if (!lb || la == lb)
+    const exact_line *la, *lb;
+    exact_find_pair(a, b, &la, &lb);
+    if (!la || !lb || la == lb)
         return false;
     const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
     if (fabs(den) < 1e-9)
