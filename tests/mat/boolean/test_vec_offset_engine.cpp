@@ -1418,6 +1418,52 @@ CornerRun join_corner(std::vector<mat_cont_struc> recs, const mat_cont_struc &nw
     return r;
 }
 
+/* A corner goes to the crossing of the true lines of the edges its
+ * segments came from, also when another kept line (a parallel one a little
+ * off, kept before or after, among the last lines or the start's, or the
+ * same line kept twice) passes within the rounding of the stored segment:
+ * the nearer line is taken.  The corner is the crossing in doubles of
+ * y = d and the second edge's line moved by d. */
+TEST_F(VecOffset, CornerTakesNearestKeptLine)
+{
+    const double d = 1000;
+    const mat_cont_struc in1 = mat_cont_seg_rec({0, 0}, {100000, 0});
+    const mat_cont_struc in2 = mat_cont_seg_rec({100000, 0}, {130000, 100000});
+    mat_seg o1, o2;
+    ASSERT_EQ(mat__vec_offset_seg(&in1.e.seg, d, 1, &o1), 0);
+    ASSERT_EQ(mat__vec_offset_seg(&in2.e.seg, d, 1, &o2), 0);
+    const double len2 = hypot(30000.0, 100000.0), ux = 30000 / len2, uy = 100000 / len2;
+    const double t = (d - ux * d) / uy;
+    const point want = {mat_round(100000 - uy * d + t * ux), 1000};
+    struct {
+        double decoy; /* offset of the other line from the true one */
+        bool before;  /* kept before the true line */
+        char head;    /* kept among the start's lines */
+    } cases[] = {{0.6, false, 0}, {0.6, true, 0}, {-0.6, false, 0}, {0.3, false, 1}, {0.3, true, 1}, {0.0, false, 1}};
+    const double saved_len = mat_vec_corner_len;
+    for (const auto &c : cases) {
+        mat_vec_set_tolerances(d);
+        mat_vec_corner_len = 3 * d;
+        mat_vec_exact_reset();
+        if (c.before)
+            mat_vec_exact_note(&in1, d + c.decoy, c.head);
+        mat_vec_exact_note(&in1, d, 0);
+        if (!c.before)
+            mat_vec_exact_note(&in1, d + c.decoy, c.head);
+        mat_vec_exact_note(&in2, d, 0);
+        mat_cont_struc last = mat_cont_seg_rec(o1.ps, o1.pe), nw = mat_cont_seg_rec(o2.ps, o2.pe);
+        sa line = {SA_MAGIC, 1, 1, &last};
+        mat_vec_join_res res;
+        const int st = mat_vec_join_segs(&line, &last, &nw, d, &res);
+        mat_vec_reset_tolerances();
+        mat_vec_corner_len = saved_len;
+        ASSERT_EQ(st, 0);
+        EXPECT_TRUE(pt_eq_test(res.second.e.seg.ps, want))
+            << c.decoy << " " << c.before << " " << (int)c.head << ": (" << res.second.e.seg.ps.x << ","
+            << res.second.e.seg.ps.y << ") want (" << want.x << "," << want.y << ")";
+    }
+}
+
 /* Segment corners whose true lines' crossing settles the corner skip the
  * exact crossing of the prolonged segments: on random corners (convex and
  * concave, nearly straight and nearly reversed turns, tiny edges, short
