@@ -279,10 +279,10 @@ int mat__vec_offset_seg(const mat_seg *seg, double distance, int flag, mat_seg *
               "((x1)>0 ? (x1) : -(x1)) < 0x7fffffff && ((y1)>0 ? (y1) : -(y1)) < 0x7fffffff && "
               "((x2)>0 ? (x2) : -(x2)) < 0x7fffffff && ((y2)>0 ? (y2) : -(y2)) < 0x7fffffff",
               MAT_VEC_ERR_ARG);
-    offset_p->ps.x = mat_round(x1);
-    offset_p->ps.y = mat_round(y1);
-    offset_p->pe.x = mat_round(x2);
-    offset_p->pe.y = mat_round(y2);
+    offset_p->ps.x = mat_vec_round_in(x1);
+    offset_p->ps.y = mat_vec_round_in(y1);
+    offset_p->pe.x = mat_vec_round_in(x2);
+    offset_p->pe.y = mat_vec_round_in(y2);
     return 0;
 }
 
@@ -309,10 +309,10 @@ int mat__vec_offset_curve(const mat_curve *curve, double distance, int flag, mat
               "((pex)>0 ? (pex) : -(pex)) < 0x7fffffff && ((pey)>0 ? (pey) : -(pey)) < 0x7fffffff",
               MAT_VEC_ERR_ARG);
     dcurve dc;
-    dc.ps.x = mat_round(psx);
-    dc.ps.y = mat_round(psy);
-    dc.pe.x = mat_round(pex);
-    dc.pe.y = mat_round(pey);
+    dc.ps.x = mat_vec_round_in(psx);
+    dc.ps.y = mat_vec_round_in(psy);
+    dc.pe.x = mat_vec_round_in(pex);
+    dc.pe.y = mat_vec_round_in(pey);
     dc.pc.x = pcx;
     dc.pc.y = pcy;
     dc.flags = curve->flags;
@@ -344,8 +344,7 @@ int mat_vec_offset_edge_tol(double distance, const mat_cont_struc *edge, mat_con
     }
     TOV_TRY(mat__vec_offset_curve(&edge->e.curve, distance, 1, &res.e.curve));
     const mat_curve *c = &res.e.curve;
-    const double chord = hypot((double)c->pe.x - c->ps.x, (double)c->pe.y - c->ps.y);
-    if (chord + 0.5 < mat_vec_tol) {
+    if (mat_vec_len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, true)) {
         const long long rx = llabs((long long)c->pe.x - c->pc.x), ry = llabs((long long)c->pe.y - c->pc.y);
         const long long radius = rx > ry ? rx : ry;
         bool keep = false;
@@ -582,9 +581,8 @@ int mat_vec_fix_arc(mat_cont_struc *edge)
     if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE)
         return 0;
     mat_curve *c = &edge->e.curve;
-    const double chord = hypot((double)c->pe.x - c->ps.x, (double)c->pe.y - c->ps.y);
-    const double radius = hypot((double)c->pe.x - c->pc.x, (double)c->pe.y - c->pc.y);
-    if (chord + 0.5 <= mat_vec_tol || radius + 0.5 <= mat_vec_tol) {
+    if (mat_vec_len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, false) ||
+        mat_vec_len_within_tol((long long)c->pe.x - c->pc.x, (long long)c->pe.y - c->pc.y, mat_vec_tol, false)) {
         const point ps = c->ps, pe = c->pe;
         MAT_REC_SET_TYPE(edge, MAT_CONT_TYPE_SEG);
         edge->e.seg.ps = ps;

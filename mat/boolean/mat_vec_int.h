@@ -11,6 +11,7 @@
 #define MAT_VEC_INT_H
 
 #include <math.h>
+#include <stdlib.h>
 
 #include "mat/boolean/mat_vec.h"
 #include "mat/mat_types.h"
@@ -109,6 +110,28 @@ static inline int mat_vec_prolong_end(int length, char at_end, const mat_seg *se
     p->x = (int)x;
     p->y = (int)y;
     return 0;
+}
+/* mat_round of a value below 2^31 - 1 in magnitude (not NaN), without its
+ * floor and clamp: the truncation of v + 0.5 (of v - 0.5 below zero) is the
+ * floor (the ceiling) that mat_round takes, and its clamp changes nothing
+ * in that range. */
+static inline int mat_vec_round_in(double v)
+{
+    return (int)(v >= 0 ? v + 0.5 : v - 0.5);
+}
+/* Whether hypot(dx, dy) + 0.5 <= tol (< tol when strict) for whole dx, dy.
+ * Below 2^19 the sum of squares n is exact, and as a whole number it lies
+ * at least 0.25 from (tol - 0.5)^2, which keeps sqrt(n) at least
+ * 0.25 / (2 sqrt(n) + 1) from tol - 0.5: far beyond the rounding of hypot
+ * and of the sum, so either test is n <= tol^2 - tol (false for tol < 1). */
+static inline bool mat_vec_len_within_tol(long long dx, long long dy, int tol, bool strict)
+{
+    if (llabs(dx) < (1 << 19) && llabs(dy) < (1 << 19)) {
+        const long long t = tol;
+        return t >= 1 && dx * dx + dy * dy <= t * t - t;
+    }
+    const double h = hypot((double)dx, (double)dy) + 0.5;
+    return strict ? h < tol : h <= tol;
 }
 /* Moves the arc's centre between its ends and rounds it. */
 int mat_vec_round_centre(mat_curve *curve);

@@ -349,23 +349,24 @@ int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_
  * doubles).  Its unit directions are each within 3 ulps, so a dot product
  * of two of them has the exact one's sign wherever that one exceeds 10^-12
  * of its terms' sizes.  The spike needs d21 < 0, d32 < 0 and d31 > 0; the
- * fold of a shrink d32 <= -0.99: a clearly positive d32 rules out both, a
- * clearly positive d21 or negative d31 the spike.  The plain mode always
- * runs the tests. */
+ * fold of a shrink (a middle segment only) d32 <= -0.99: a clearly
+ * positive d32 rules out both, a clearly positive d21 or negative d31 the
+ * spike.  A middle arc enters by its chord, as the tests take it.  The
+ * plain mode always runs the tests. */
 static bool spike_cut_cannot(const mat_cont_struc *e1, const mat_cont_struc *e2, const mat_cont_struc *e3,
                              double distance)
 {
-    if (mat_vec_plain_search_on() || !is_seg(e2) || !is_seg(e3) || (!is_seg(e1) && !is_arc(e1)))
+    if (mat_vec_plain_search_on() || (!is_seg(e2) && !is_arc(e2)) || !is_seg(e3) || (!is_seg(e1) && !is_arc(e1)))
         return false;
     const long long lim = 1LL << 26;
-    const long long x2 = (long long)e2->e.seg.pe.x - e2->e.seg.ps.x, y2 = (long long)e2->e.seg.pe.y - e2->e.seg.ps.y;
+    const long long x2 = (long long)e_pe(e2).x - e_ps(e2).x, y2 = (long long)e_pe(e2).y - e_ps(e2).y;
     const long long x3 = (long long)e3->e.seg.pe.x - e3->e.seg.ps.x, y3 = (long long)e3->e.seg.pe.y - e3->e.seg.ps.y;
     if (llabs(x2) >= lim || llabs(y2) >= lim || llabs(x3) >= lim || llabs(y3) >= lim)
         return false;
     const double d32 = (double)(x3 * x2) + (double)(y3 * y2);
     if (d32 > (fabs((double)(x3 * x2)) + fabs((double)(y3 * y2))) * 1e-12)
         return true;
-    if (distance < 0 || !is_seg(e1))
+    if ((distance < 0 && is_seg(e2)) || !is_seg(e1))
         return false;
     const long long x1 = (long long)e1->e.seg.pe.x - e1->e.seg.ps.x, y1 = (long long)e1->e.seg.pe.y - e1->e.seg.ps.y;
     if (llabs(x1) >= lim || llabs(y1) >= lim)
@@ -461,13 +462,18 @@ static bool fold_on_offset_side(const mat_cont_struc *mid, const mat_cont_struc 
  * far beyond the rounding of the doubles): the spike cut then finds
  * neither a fold nor a reversal there and changes nothing.  The plain mode
  * always tries the cut. */
+static bool runs_on_by(double ax, double ay, double bx, double by)
+{
+    return ax * bx + ay * by > 0.001 * (fabs(ax) + fabs(ay)) * (fabs(bx) + fabs(by));
+}
+
 static bool runs_on(const mat_cont_struc *mid, const mat_cont_struc *next)
 {
     if (mat_vec_plain_search_on() || !is_seg(mid) || !is_seg(next))
         return false;
     const double ax = (double)mid->e.seg.pe.x - mid->e.seg.ps.x, ay = (double)mid->e.seg.pe.y - mid->e.seg.ps.y;
     const double bx = (double)next->e.seg.pe.x - next->e.seg.ps.x, by = (double)next->e.seg.pe.y - next->e.seg.ps.y;
-    return ax * bx + ay * by > 0.001 * (fabs(ax) + fabs(ay)) * (fabs(bx) + fabs(by));
+    return runs_on_by(ax, ay, bx, by);
 }
 
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
@@ -478,39 +484,58 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
     if (n <= 3)
         return 0;
     mat_cont_struc *e = MAT_POLY_EDGE(poly, 0);
+    auto is_live = [&](int j) { return MAT_REC_TYPE(&e[j]) != MAT_CONT_TYPE_DEL; };
     /* The live neighbours of an edge, skipping deleted ones. */
     auto prev_of = [&](int i) {
-        for (int k = 1; k < n; k++) {
-            const int j = (i - k + n) % n;
-            if (MAT_REC_TYPE(&e[j]) != MAT_CONT_TYPE_DEL)
+        for (int k = 1, j = i; k < n; k++) {
+            j = j > 0 ? j - 1 : n - 1;
+            if (is_live(j))
                 return j;
         }
         return i;
     };
     auto next_of = [&](int i) {
-        for (int k = 1; k < n; k++) {
-            const int j = (i + k) % n;
-            if (MAT_REC_TYPE(&e[j]) != MAT_CONT_TYPE_DEL)
+        for (int k = 1, j = i; k < n; k++) {
+            j = j < n - 1 ? j + 1 : 0;
+            if (is_live(j))
                 return j;
         }
         return i;
     };
+    /* A pass deletes only the edge in hand (its neighbours may change but
+     * stay), so the live edge before it is the last one the pass left
+     * live, once there is one: no search back. */
+    int last_kept = -1;
+    /* The lengths are needed only for a short middle segment.  A segment
+     * is no shorter than its larger coordinate difference (a whole number,
+     * and the root is faithfully rounded): past the limit, or for an arc,
+     * its length is not taken (the plain mode takes it all the same). */
+    const double limit = 0.01 * fabs(distance);
+    const bool plain = mat_vec_plain_search_on() != 0;
     int live = n;
     for (int i = 0; i < n && live > 3; i++) {
         mat_cont_struc *mid = &e[i];
-        if (MAT_REC_TYPE(mid) == MAT_CONT_TYPE_DEL)
+        if (!is_live(i))
             continue;
-        const int ip_ = prev_of(i), in_ = next_of(i);
+        const int ip_ = last_kept >= 0 && !plain ? last_kept : prev_of(i), in_ = next_of(i);
         if (ip_ == i || in_ == i || ip_ == in_)
             break;
         mat_cont_struc *prev = &e[ip_], *next = &e[in_];
-        /* The lengths are needed only for a short middle segment.  A
-         * segment is no shorter than its larger coordinate difference (a
-         * whole number, and the root is faithfully rounded): past the
-         * limit, or for an arc, its length is not taken (the plain mode
-         * takes it all the same). */
-        const double limit = 0.01 * fabs(distance);
-        const bool plain = mat_vec_plain_search_on() != 0;
+        if (!plain && is_seg(mid) && is_seg(next)) {
+            /* The common edge: a segment of size at least the limit (its
+             * size, the larger coordinate difference, as the test below
+             * takes it), not a point, that the next segment runs on from:
+             * the steps below leave it and its neighbours as they are. */
+            const double ax = (double)mid->e.seg.pe.x - mid->e.seg.ps.x;
+            const double ay = (double)mid->e.seg.pe.y - mid->e.seg.ps.y;
+            const double size = fabs(ax) > fabs(ay) ? fabs(ax) : fabs(ay);
+            if (!(size < limit) && size > 0 &&
+                runs_on_by(ax, ay, (double)next->e.seg.pe.x - next->e.seg.ps.x,
+                           (double)next->e.seg.pe.y - next->e.seg.ps.y)) {
+                last_kept = i;
+                continue;
+            }
+        }
         const double lm = plain || (is_seg(mid) && edge_size(mid) < limit) ? seg_len(mid) : limit;
         const bool short_mid = is_seg(mid) && lm < limit;
         const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
@@ -533,11 +558,15 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
         if (is_seg(mid) && pt_eq(e_ps(mid), e_pe(mid))) {
             MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);
             live--;
-        }
+        } else
+            last_kept = i;
     }
+    /* The records before the first deleted one stay where they are. */
     int k = 0;
-    for (int i = 0; i < n; i++)
-        if (MAT_REC_TYPE(&e[i]) != MAT_CONT_TYPE_DEL)
+    while (k < n && is_live(k))
+        k++;
+    for (int i = k; i < n; i++)
+        if (is_live(i))
             e[k++] = e[i];
     poly->e.poly.nedge = k;
     return 0;
@@ -606,39 +635,60 @@ void mat_vec_exact_note(const mat_cont_struc *in_edge, double distance, char hea
     }
 }
 
-/* Distance of an integer point from a kept line. */
-static double exact_off(const exact_line &l, point q)
+/* The search for the kept line a stored segment lies on: both ends within
+ * the rounding of an offset end, the same direction; of several, the one
+ * whose farther end lies nearest, the last tried of equals. */
+struct exact_search {
+    double dx, dy;         /* the segment's direction */
+    double sx, sy, ex, ey; /* its ends */
+    double best_off;
+    const exact_line *best;
+};
+
+static exact_search exact_search_of(const mat_seg *s)
 {
-    return fabs((q.x - l.p.x) * l.u.y - (q.y - l.p.y) * l.u.x);
+    return {(double)s->pe.x - s->ps.x, (double)s->pe.y - s->ps.y, (double)s->ps.x, (double)s->ps.y,
+            (double)s->pe.x, (double)s->pe.y, 0.75, NULL};
 }
 
-/* The kept line a stored segment lies on: both ends within the rounding of
- * an offset end, the same direction. */
-static const exact_line *exact_find(const mat_seg *s)
+/* Distance of an end (whole coordinates) from a kept line. */
+static double exact_off(const exact_line &l, double qx, double qy)
 {
-    const double dx = (double)s->pe.x - s->ps.x, dy = (double)s->pe.y - s->ps.y;
-    const exact_line *best = NULL;
-    double best_off = 0.75;
-    auto try_line = [&](const exact_line &l) {
-        if (!l.used || dx * l.u.x + dy * l.u.y <= 0)
-            return;
-        /* The larger of the two offsets, the second taken only when the
-         * first is within best_off. */
-        const double o1 = exact_off(l, s->ps);
-        if (!(o1 <= best_off))
-            return;
-        const double o2 = exact_off(l, s->pe);
-        const double o = o2 > o1 ? o2 : o1;
-        if (o <= best_off) {
-            best_off = o;
-            best = &l;
-        }
-    };
-    for (const exact_line &l : mat_vec_exact.ring)
-        try_line(l);
-    for (const exact_line &l : mat_vec_exact.head)
-        try_line(l);
-    return best;
+    return fabs((qx - l.p.x) * l.u.y - (qy - l.p.y) * l.u.x);
+}
+
+static inline void exact_try(exact_search &m, const exact_line &l)
+{
+    if (!l.used || m.dx * l.u.x + m.dy * l.u.y <= 0)
+        return;
+    /* The larger of the two offsets, the second taken only when the first
+     * is within best_off. */
+    const double o1 = exact_off(l, m.sx, m.sy);
+    if (!(o1 <= m.best_off))
+        return;
+    const double o2 = exact_off(l, m.ex, m.ey);
+    const double o = o2 > o1 ? o2 : o1;
+    if (o <= m.best_off) {
+        m.best_off = o;
+        m.best = &l;
+    }
+}
+
+/* The kept lines of segments a and b (null where none), both searched in
+ * one pass over the lines: the last ones met, then those of the start. */
+static void exact_find_pair(const mat_seg *a, const mat_seg *b, const exact_line **la, const exact_line **lb)
+{
+    exact_search ma = exact_search_of(a), mb = exact_search_of(b);
+    for (const exact_line &l : mat_vec_exact.ring) {
+        exact_try(ma, l);
+        exact_try(mb, l);
+    }
+    for (const exact_line &l : mat_vec_exact.head) {
+        exact_try(ma, l);
+        exact_try(mb, l);
+    }
+    *la = ma.best;
+    *lb = mb.best;
 }
 
 /* The kept lines of two stored segments and their crossing, rounded: what
@@ -653,11 +703,9 @@ struct exact_cross {
  * lines are parallel or their crossing is out of range. */
 static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
 {
-    const exact_line *la = exact_find(a);
-    if (!la)
-        return false;
-    const exact_line *lb = exact_find(b);
-    if (!lb || la == lb)
+    const exact_line *la, *lb;
+    exact_find_pair(a, b, &la, &lb);
+    if (!la || !lb || la == lb)
         return false;
     const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
     if (fabs(den) < 1e-9)
@@ -669,13 +717,13 @@ static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
     x->la = la;
     x->lb = lb;
     x->den = den;
-    x->Q = {mat_round(q.x), mat_round(q.y)};
+    x->Q = {mat_vec_round_in(q.x), mat_vec_round_in(q.y)};
     return true;
 }
 
 /* Whether the crossing Q of the true lines lies more than a unit after a's
  * start and before b's end. */
-static bool exact_cross_inside(const exact_cross *x, const mat_seg *a, const mat_seg *b)
+static inline bool exact_cross_inside(const exact_cross *x, const mat_seg *a, const mat_seg *b)
 {
     const point Q = x->Q;
     const double ia = ((double)Q.x - a->ps.x) * x->la->u.x + ((double)Q.y - a->ps.y) * x->la->u.y;
@@ -723,7 +771,7 @@ static void exact_corner(const mat_seg *a, const mat_seg *b, double max_move, po
 
 /* Every end coordinate of both segments in [-2^k, 2^k) (k < 31): the top
  * bits from k up of c + 2^k, taken in 32 bits, are clear. */
-static bool segs_below(const mat_seg *a, const mat_seg *b, int k)
+static inline bool segs_below(const mat_seg *a, const mat_seg *b, int k)
 {
     const uint32_t half = 1u << k;
     const uint32_t any = ((uint32_t)a->ps.x + half) | ((uint32_t)a->ps.y + half) | ((uint32_t)a->pe.x + half) |
@@ -991,15 +1039,17 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     TOV_CHECK(MAT_VEC_SA_OK(offset_line), MAT_VEC_SA_TEXT("offset_line"), MAT_VEC_ERR_ARG);
     TOV_ASSERT(offset_line->num > 0, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(res, MAT_VEC_ERR_ARG);
-    memset(res, 0, sizeof *res);
     const mat_cont_struc *last = &offset_line->s[offset_line->num - 1];
-    if (is_seg(new_edge) && pt_eq(e_ps(new_edge), e_pe(new_edge)))
-        return 0;
-    if (is_seg(last) && is_seg(new_edge)) {
+    if (is_seg(last) && is_seg(new_edge) && !pt_eq(e_ps(new_edge), e_pe(new_edge))) {
+        /* The segment join sets the flags, first and second, and third
+         * whenever it is used: nothing else of res is read. */
         TOV_TRY(mat_vec_join_segs(offset_line, last, new_edge, distance, res));
         res->connected = 1;
         return 0;
     }
+    memset(res, 0, sizeof *res);
+    if (is_seg(new_edge) && pt_eq(e_ps(new_edge), e_pe(new_edge)))
+        return 0;
     point P;
     bool found = false;
     if (flag)
@@ -2123,7 +2173,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (done)
             return 0;
         const mat_cont_struc lr = line->s[line->num - 1];
-        if (pt_dist(e_pe(&lr), e_pe(new_edge)) + 0.5 <= mat_vec_tol) {
+        if (mat_vec_len_within_tol((long long)e_pe(&lr).x - e_pe(new_edge).x,
+                                   (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
             mat_cont_struc moved;
             TOV_TRY(set_end(&lr, e_pe(new_edge), 0, &moved));
             line->num--;

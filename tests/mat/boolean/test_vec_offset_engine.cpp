@@ -1418,6 +1418,52 @@ CornerRun join_corner(std::vector<mat_cont_struc> recs, const mat_cont_struc &nw
     return r;
 }
 
+/* A corner goes to the crossing of the true lines of the edges its
+ * segments came from, also when another kept line (a parallel one a little
+ * off, kept before or after, among the last lines or the start's, or the
+ * same line kept twice) passes within the rounding of the stored segment:
+ * the nearer line is taken.  The corner is the crossing in doubles of
+ * y = d and the second edge's line moved by d. */
+TEST_F(VecOffset, CornerTakesNearestKeptLine)
+{
+    const double d = 1000;
+    const mat_cont_struc in1 = mat_cont_seg_rec({0, 0}, {100000, 0});
+    const mat_cont_struc in2 = mat_cont_seg_rec({100000, 0}, {130000, 100000});
+    mat_seg o1, o2;
+    ASSERT_EQ(mat__vec_offset_seg(&in1.e.seg, d, 1, &o1), 0);
+    ASSERT_EQ(mat__vec_offset_seg(&in2.e.seg, d, 1, &o2), 0);
+    const double len2 = hypot(30000.0, 100000.0), ux = 30000 / len2, uy = 100000 / len2;
+    const double t = (d - ux * d) / uy;
+    const point want = {mat_round(100000 - uy * d + t * ux), 1000};
+    struct {
+        double decoy; /* offset of the other line from the true one */
+        bool before;  /* kept before the true line */
+        char head;    /* kept among the start's lines */
+    } cases[] = {{0.6, false, 0}, {0.6, true, 0}, {-0.6, false, 0}, {0.3, false, 1}, {0.3, true, 1}, {0.0, false, 1}};
+    const double saved_len = mat_vec_corner_len;
+    for (const auto &c : cases) {
+        mat_vec_set_tolerances(d);
+        mat_vec_corner_len = 3 * d;
+        mat_vec_exact_reset();
+        if (c.before)
+            mat_vec_exact_note(&in1, d + c.decoy, c.head);
+        mat_vec_exact_note(&in1, d, 0);
+        if (!c.before)
+            mat_vec_exact_note(&in1, d + c.decoy, c.head);
+        mat_vec_exact_note(&in2, d, 0);
+        mat_cont_struc last = mat_cont_seg_rec(o1.ps, o1.pe), nw = mat_cont_seg_rec(o2.ps, o2.pe);
+        sa line = {SA_MAGIC, 1, 1, &last};
+        mat_vec_join_res res;
+        const int st = mat_vec_join_segs(&line, &last, &nw, d, &res);
+        mat_vec_reset_tolerances();
+        mat_vec_corner_len = saved_len;
+        ASSERT_EQ(st, 0);
+        EXPECT_TRUE(pt_eq_test(res.second.e.seg.ps, want))
+            << c.decoy << " " << c.before << " " << (int)c.head << ": (" << res.second.e.seg.ps.x << ","
+            << res.second.e.seg.ps.y << ") want (" << want.x << "," << want.y << ")";
+    }
+}
+
 /* Segment corners whose true lines' crossing settles the corner skip the
  * exact crossing of the prolonged segments: on random corners (convex and
  * concave, nearly straight and nearly reversed turns, tiny edges, short
@@ -1523,13 +1569,16 @@ TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
 
 
 /* The fold pass takes the length of a middle segment only when its larger
- * coordinate difference leaves it possibly short, and the spike test skips
- * corners whose dot product signs rule it out: on rings of long edges with
- * short steps about the short limit (a hundredth of the distance), spikes
- * and nearly straight runs, the pass leaves the same records as in the
- * plain mode, which takes every length and test.  (Checked by mutation: a
- * limit one unit smaller, or skipping corners that turn back by less than
- * 120 degrees, each fails here.) */
+ * coordinate difference leaves it possibly short, passes over a segment
+ * that the next one runs on from, finds the live edge before the middle
+ * one without a search, and the spike test skips corners whose dot product
+ * signs rule it out (a middle arc by its chord): on rings of long edges
+ * with short steps about the short limit (a hundredth of the distance),
+ * spikes, arcs that turn back and nearly straight runs, the pass leaves the
+ * same records as in the plain mode, which takes every length and test.
+ * (Checked by mutation: a limit one unit smaller, skipping corners that
+ * turn back by less than 120 degrees, ruling out every middle arc, or
+ * taking a cut edge for the live one before the next, each fails here.) */
 TEST_F(VecOffset, FoldPassMatchesPlainMode)
 {
     std::mt19937 rng(424242);
@@ -1556,7 +1605,21 @@ TEST_F(VecOffset, FoldPassMatchesPlainMode)
             y += step * sin(a);
             pts.push_back({mat_round(x), mat_round(y)});
         }
-        mat_cont_struc *p1 = off_poly_pts(pts), *p2 = off_poly_pts(pts);
+        /* Some edges bulge into arcs, flat or deep, to either side. */
+        std::vector<OffEdge> edges;
+        for (size_t k = 0; k < pts.size(); k++) {
+            OffEdge oe{pts[k]};
+            const point q = pts[(k + 1) % pts.size()];
+            const double cx = q.x - (double)pts[k].x, cy = q.y - (double)pts[k].y, c = hypot(cx, cy);
+            if (rng() % 4 == 0 && c > 50) {
+                const double h = (rng() & 1 ? 1 : -1) * c * (0.05 + 0.1 * (rng() % 30));
+                oe.arc = true;
+                oe.c = {mat_round((pts[k].x + q.x) / 2.0 - cy / c * h), mat_round((pts[k].y + q.y) / 2.0 + cx / c * h)};
+                oe.cw = rng() & 1;
+            }
+            edges.push_back(oe);
+        }
+        mat_cont_struc *p1 = off_poly(edges), *p2 = off_poly(edges);
         if (!p1 || !p2) {
             if (p1)
                 mat__cont_free(p1);

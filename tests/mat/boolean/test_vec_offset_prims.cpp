@@ -7,6 +7,10 @@
 #include <math.h>
 #include <string.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 #include "../../support/log_recorder.h"
 #include "mat/boolean/mat_vec.h"
 #include "mat/boolean/mat_vec_int.h"
@@ -72,6 +76,74 @@ TEST_F(VecPrims, SegmentOffsetBothSides)
     const mat_seg edge = {{0, 2147483000}, {1000, 2147483000}};
     EXPECT_EQ(mat__vec_offset_seg(&edge, 1000, 1, &out), MAT_VEC_ERR_ARG);
     EXPECT_EQ(log_recorder::checks().size(), 2u);
+}
+
+/* The offset's rounding of values known to lie below 2^31 - 1 in magnitude
+ * gives mat_round's integer: at and beside halves (where adding a half
+ * itself rounds), about zero, at the ends of the range and on random values
+ * of every scale. */
+TEST_F(VecPrims, InRangeRoundingMatchesMatRound)
+{
+    std::vector<double> vals = {0.0, -0.0, 1e-300, -1e-300, 0.49999999999999994, -0.49999999999999994,
+                                2147483646.5, -2147483646.5, nextafter(2147483647.0, 0), -nextafter(2147483647.0, 0),
+                                4503599627370.5 / 4096, 1073741823.5, -1073741824.5};
+    for (double h = 0.5; h < 2147483647.0; h = h * 2 + 0.5)
+        for (double v : {h, nextafter(h, 0), nextafter(h, 1e10)}) {
+            vals.push_back(v);
+            vals.push_back(-v);
+        }
+    std::mt19937_64 rng(20261216);
+    for (int k = 0; k < 20000; k++) {
+        const double scale = ldexp(1.0, (int)(rng() % 32));
+        vals.push_back(((double)(rng() >> 11) * 0x1p-53 * 2 - 1) * scale);
+        vals.push_back(std::floor(vals.back()) + 0.5);
+    }
+    int compared = 0;
+    for (double v : vals) {
+        if (!(fabs(v) < 2147483647.0))
+            continue;
+        ASSERT_EQ(mat_vec_round_in(v), mat_round(v)) << std::hexfloat << v;
+        compared++;
+    }
+    EXPECT_GT(compared, 40000);
+}
+
+/* An arc whose chord or radius (+ 0.5) is within the tolerance becomes a
+ * segment, by the lengths hypot gives: on chords and radii about the bound
+ * (whole sums of squares either side of (tol - 0.5)^2), tolerances below
+ * one and coordinates past 2^19, the arc is fixed exactly when the test in
+ * doubles says so. */
+TEST_F(VecPrims, ArcFixMatchesLengthBound)
+{
+    std::mt19937_64 rng(20261216);
+    int turned = 0, kept = 0;
+    for (int k = 0; k < 20000; k++) {
+        const int tol = k % 50 == 0 ? -(int)(rng() % 3) : 1 + (int)(rng() % (k % 7 == 0 ? 3000000 : 3000));
+        /* A vector whose length is about tol - 0.5 (or far off). */
+        auto near_bound = [&]() {
+            const double want = tol - 0.5 + (k % 3 == 0 ? (double)(rng() % 2000) - 1000 : 0);
+            const double a = (double)(rng() % 6283) / 1000;
+            long long dx = llround(want * cos(a)), dy = llround(want * sin(a));
+            dy += (long long)(rng() % 3) - 1;
+            return std::pair<long long, long long>(dx, dy);
+        };
+        const auto chord = near_bound(), rad = near_bound();
+        const point pc = {(int)(rng() % 2000000) - 1000000, (int)(rng() % 2000000) - 1000000};
+        const point pe = {pc.x + (int)rad.first, pc.y + (int)rad.second};
+        const point ps = {pe.x - (int)chord.first, pe.y - (int)chord.second};
+        mat_cont_struc arc = arc_rec(ps, pe, pc, rng() & 1);
+        const bool want = hypot((double)chord.first, (double)chord.second) + 0.5 <= tol ||
+                          hypot((double)rad.first, (double)rad.second) + 0.5 <= tol;
+        mat_vec_tol = tol;
+        mat_vec_fix_arc(&arc);
+        mat_vec_reset_tolerances();
+        const bool got = MAT_REC_TYPE(&arc) == MAT_CONT_TYPE_SEG;
+        ASSERT_EQ(got, want) << "tol " << tol << " chord " << chord.first << "," << chord.second << " radius "
+                             << rad.first << "," << rad.second;
+        (got ? turned : kept)++;
+    }
+    EXPECT_GT(turned, 2000);
+    EXPECT_GT(kept, 2000);
 }
 
 TEST_F(VecPrims, ArcOffsetChangesRadiusByDirection)
