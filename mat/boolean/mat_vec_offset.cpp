@@ -221,19 +221,20 @@ static int offset_circle(double distance, mat_cont_struc *poly, mat_cont_struc *
     return 0;
 }
 
-/* Builds a closed polygon from an edge array. */
-static int poly_from_edges(mat_cont_struc *edges, int n, int extra, mat_cont_struc **out)
+/* Closes the polygon p whose n edges (n > 0) the caller has written into
+ * its array, with the orientation `island` of the polygon they come from
+ * (the same edges keep it in any order); p is freed on failure. */
+static int close_placed(mat_cont_struc *p, int n, int island, mat_cont_struc **out)
 {
     *out = NULL;
-    mat_cont_struc *p = NULL;
-    TOV_TRY(mat__poly_create(n + extra + 2, &p));
-    int st = mat__poly_add_edges_round(&p, edges, 0, 0, n);
+    int st = mat_poly_append_placed(&p, 0, 0, n);
     if (st == 0)
-        st = mat__poly_close_round(p, 0);
+        st = mat_poly_close_as(p, 0, island);
     if (st != 0) {
         mat__poly_free(p);
         return TOV_TRACED(st);
     }
+    MAT_POLY_SET_ISLAND(p, island); /* close_as decides one or two edges itself */
     *out = p;
     return 0;
 }
@@ -258,18 +259,17 @@ static int split_two(mat_cont_struc **poly_p)
     mat_cont_struc a = e[k], b = e[k];
     a.e.seg.pe = mid;
     b.e.seg.ps = mid;
-    mat_cont_struc out[3];
+    mat_cont_struc *p = NULL;
+    TOV_TRY(mat__poly_create(3 + 2, &p));
     int n = 0;
     for (int i = 0; i < 2; i++) {
         if (i == k) {
-            out[n++] = a;
-            out[n++] = b;
+            *MAT_POLY_EDGE(p, n++) = a;
+            *MAT_POLY_EDGE(p, n++) = b;
         } else
-            out[n++] = e[i];
+            *MAT_POLY_EDGE(p, n++) = e[i];
     }
-    mat_cont_struc *p = NULL;
-    TOV_TRY(poly_from_edges(out, 3, 0, &p));
-    MAT_POLY_SET_ISLAND(p, MAT_POLY_GET_ISLAND(poly));
+    TOV_TRY(close_placed(p, n, MAT_POLY_GET_ISLAND(poly), &p));
     mat__cont_free(poly);
     *poly_p = p;
     return 0;
@@ -430,17 +430,31 @@ static int start_clear(const mat_cont_struc *poly, int h, double distance, const
  * unit.  False for an arc (its offset is re-centred) and for a segment
  * whose offset start_height would not take quietly (a point, or an offset
  * near the int range, which logs its failure). */
-static bool seg_height_bound(const mat_cont_struc *e, double distance, long long *bound)
+struct height_reach {
+    double reach; /* how far a start can move, its rounding included */
+    double lim;   /* coordinates below this in size are offset quietly */
+    bool usable;
+};
+
+/* Taken once per distance: the bound is asked of every edge. */
+static height_reach height_reach_of(double distance)
 {
-    if (!is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
+    height_reach r;
+    r.reach = ceil(fabs(distance)) + 2;
+    r.lim = 2147483000.0 - r.reach;
+    r.usable = r.reach < 1e9; /* false for NaN too */
+    return r;
+}
+
+static bool seg_height_bound(const mat_cont_struc *e, const height_reach &r, long long *bound)
+{
+    if (!r.usable || !is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
         return false;
-    const double reach = ceil(fabs(distance)) + 2;
-    const double lim = 2147483000.0 - reach;
     const point a = e->e.seg.ps, b = e->e.seg.pe;
-    if (!(reach < 1e9 && fabs((double)a.x) < lim && fabs((double)a.y) < lim && fabs((double)b.x) < lim &&
-          fabs((double)b.y) < lim))
+    if (!(fabs((double)a.x) < r.lim && fabs((double)a.y) < r.lim && fabs((double)b.x) < r.lim &&
+          fabs((double)b.y) < r.lim))
         return false;
-    *bound = (long long)a.y + (long long)reach;
+    *bound = (long long)a.y + (long long)r.reach;
     return true;
 }
 
@@ -457,12 +471,13 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
      * (the first edge of the greatest height still wins).  The plain mode
      * measures every edge. */
     long long floor_h = LLONG_MIN;
+    const height_reach reach = height_reach_of(distance);
     if (!mat_vec_plain_search_on()) {
         int top = -1;
         long long top_bound = LLONG_MIN;
         for (int h = 0; h < n; h++) {
             long long b = 0;
-            if (seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &b) && b > top_bound) {
+            if (seg_height_bound(MAT_POLY_EDGE(poly, h), reach, &b) && b > top_bound) {
                 top_bound = b;
                 top = h;
             }
@@ -484,7 +499,7 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
         mat_cont_struc off;
         long long height = 0, bound = 0;
         bool ok = false;
-        if (floor_h != LLONG_MIN && seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &bound) && bound < floor_h)
+        if (floor_h != LLONG_MIN && seg_height_bound(MAT_POLY_EDGE(poly, h), reach, &bound) && bound < floor_h)
             continue;
         TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
         if (ok && height > best) {
@@ -539,34 +554,34 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
 {
     *out = NULL;
     const int n = poly->e.poly.nedge;
-    mat_cont_struc *edges = mat_vec_edge_scratch(n + 1);
-    TOV_CHECK(TOV_PTR_OK(edges), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
-    int k = 0;
     const mat_cont_struc *se = MAT_POLY_EDGE(poly, start);
     limits sb;
-    int st = edge_box(se, &sb);
+    TOV_TRY(edge_box(se, &sb));
+    /* An arc rising above both its ends is split at its top, the line then
+     * starting and ending there. */
+    mat_cont_struc a = *se, b = *se;
     bool split = false;
-    if (st == 0 && is_arc(se) && sb.y_max > se->e.curve.ps.y && sb.y_max > se->e.curve.pe.y) {
+    if (is_arc(se) && sb.y_max > se->e.curve.ps.y && sb.y_max > se->e.curve.pe.y) {
         const point top = {se->e.curve.pc.x, sb.y_max};
-        mat_cont_struc a = *se, b = *se;
         a.e.curve.pe = top;
         b.e.curve.ps = top;
-        if (mat_vec_fix_arc(&a) == 0 && mat_vec_fix_arc(&b) == 0) {
-            edges[k++] = b;
-            for (int i = 1; i < n; i++)
-                edges[k++] = *MAT_POLY_EDGE(poly, (start + i) % n);
-            edges[k++] = a;
-            split = true;
-        }
+        split = mat_vec_fix_arc(&a) == 0 && mat_vec_fix_arc(&b) == 0;
     }
-    if (st == 0 && !split)
-        for (int i = 0; i < n; i++)
-            edges[k++] = *MAT_POLY_EDGE(poly, (start + i) % n);
+    /* The edges from the start on, written straight into the polygon's
+     * array, with room for the line's later needs. */
+    const int k = split ? n + 1 : n;
     mat_cont_struc *s = NULL;
-    if (st == 0)
-        st = poly_from_edges(edges, k, 100, &s);
-    TOV_TRY(st);
-    MAT_POLY_SET_ISLAND(s, MAT_POLY_GET_ISLAND(poly));
+    TOV_TRY(mat__poly_create(k + 100 + 2, &s));
+    mat_cont_struc *dst = MAT_POLY_EDGE(s, 0);
+    if (split)
+        *dst++ = b;
+    for (int i = split ? 1 : 0; i < n; i++) {
+        const int at = start + i < n ? start + i : start + i - n;
+        *dst++ = *MAT_POLY_EDGE(poly, at);
+    }
+    if (split)
+        *dst = a;
+    TOV_TRY(close_placed(s, k, MAT_POLY_GET_ISLAND(poly), &s));
     const int m = s->e.poly.nedge;
 
     /* The seed: from the last edge backward, the first usable one. */
@@ -624,7 +639,7 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     for (int i = 0; i <= seed; i++) {
         mat_cont_struc off;
         mat_vec_exact_note(MAT_POLY_EDGE(s, i), distance, 1);
-        st = mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, i), &off);
+        int st = mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, i), &off);
         if (st != 0) {
             mat__poly_free(s);
             return TOV_TRACED(st);
