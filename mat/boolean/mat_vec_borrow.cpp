@@ -39,9 +39,19 @@ struct edge_ref {
     limits box;
 };
 
+/* mat_vec_edge_box, a segment's box (that of its ends) taken here: the
+ * grid asks it of every input edge. */
 limits box_of(const mat_cont_struc *e)
 {
-    return mat_vec_edge_box(e);
+    if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_SEG)
+        return mat_vec_edge_box(e);
+    const point a = e->e.seg.ps, c = e->e.seg.pe;
+    limits b;
+    b.x_min = a.x < c.x ? a.x : c.x;
+    b.x_max = a.x > c.x ? a.x : c.x;
+    b.y_min = a.y < c.y ? a.y : c.y;
+    b.y_max = a.y > c.y ? a.y : c.y;
+    return b;
 }
 
 /* Whether the gap between the boxes exceeds `best`: hypot(dx, dy) > best,

@@ -239,6 +239,30 @@ static int close_placed(mat_cont_struc *p, int n, int island, mat_cont_struc **o
     return 0;
 }
 
+/* The polygon the offset line walks, from its n edges that the caller has
+ * written into p's array: each edge ends where the next one starts, the
+ * orientation is the input's.  The line reads only its edges and its
+ * orientation, so its box and top are not taken (nor is it marked checked);
+ * a polygon that closing could refuse (a record that is no edge, or one
+ * or two edges, whose orientation close_as decides) is closed in full, for
+ * its statuses.  p is freed on failure. */
+static int walk_poly(mat_cont_struc *p, int n, int island, mat_cont_struc **out)
+{
+    if (n <= 2)
+        return close_placed(p, n, island, out);
+    mat_cont_struc *e = MAT_POLY_EDGE(p, 0);
+    for (int i = 0; i < n; i++)
+        if (!is_seg(&e[i]) && !is_arc(&e[i]))
+            return close_placed(p, n, island, out);
+    for (int i = 0; i + 1 < n; i++)
+        e[i].e.seg.pe = e[i + 1].e.seg.ps;
+    e[n - 1].e.seg.pe = e[0].e.seg.ps;
+    p->e.poly.nedge = n;
+    MAT_POLY_SET_ISLAND(p, island);
+    *out = p;
+    return 0;
+}
+
 /* Two edges, not both segments: the larger one split at its midpoint. */
 static int split_two(mat_cont_struc **poly_p)
 {
@@ -431,30 +455,35 @@ static int start_clear(const mat_cont_struc *poly, int h, double distance, const
  * whose offset start_height would not take quietly (a point, or an offset
  * near the int range, which logs its failure). */
 struct height_reach {
-    double reach; /* how far a start can move, its rounding included */
-    double lim;   /* coordinates below this in size are offset quietly */
+    long long reach; /* how far a start can move, its rounding included */
+    long long lim;   /* coordinates below this in size are offset quietly */
     bool usable;
 };
 
-/* Taken once per distance: the bound is asked of every edge. */
+/* Taken once per distance: the bound is asked of every edge.  Both are
+ * whole numbers well inside a double's integers when usable, so that the
+ * coordinates compare with them exactly in integers. */
 static height_reach height_reach_of(double distance)
 {
-    height_reach r;
-    r.reach = ceil(fabs(distance)) + 2;
-    r.lim = 2147483000.0 - r.reach;
-    r.usable = r.reach < 1e9; /* false for NaN too */
+    height_reach r = {0, 0, false};
+    const double reach = ceil(fabs(distance)) + 2;
+    if (!(reach < 1e9)) /* NaN too */
+        return r;
+    r.reach = (long long)reach;
+    r.lim = 2147483000LL - r.reach;
+    r.usable = true;
     return r;
 }
 
-static bool seg_height_bound(const mat_cont_struc *e, const height_reach &r, long long *bound)
+static inline bool seg_height_bound(const mat_cont_struc *e, const height_reach &r, long long *bound)
 {
     if (!r.usable || !is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
         return false;
     const point a = e->e.seg.ps, b = e->e.seg.pe;
-    if (!(fabs((double)a.x) < r.lim && fabs((double)a.y) < r.lim && fabs((double)b.x) < r.lim &&
-          fabs((double)b.y) < r.lim))
+    if (!(llabs((long long)a.x) < r.lim && llabs((long long)a.y) < r.lim && llabs((long long)b.x) < r.lim &&
+          llabs((long long)b.y) < r.lim))
         return false;
-    *bound = (long long)a.y + (long long)r.reach;
+    *bound = (long long)a.y + r.reach;
     return true;
 }
 
@@ -581,7 +610,7 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     }
     if (split)
         *dst = a;
-    TOV_TRY(close_placed(s, k, MAT_POLY_GET_ISLAND(poly), &s));
+    TOV_TRY(walk_poly(s, k, MAT_POLY_GET_ISLAND(poly), &s));
     const int m = s->e.poly.nedge;
 
     /* The seed: from the last edge backward, the first usable one. */
