@@ -84,6 +84,22 @@ static bool corner_may_count(double ang_sin, double ang_cos, double distance)
     return true;
 }
 
+/* Whether the corner may raise q, the largest 1 / tan(th / 2) so far, for
+ * a corner corner_may_count let through (th in (0, pi) as mirrored, so its
+ * mirrored sine is positive): 1 / tan(th / 2) = (1 + cos th) / sin th =
+ * (r + cos) / sin over the unnormalised sine and cosine, r their length.
+ * False only where that lies below q by a margin far beyond the rounding
+ * of either form, so the angle and its tangent are taken for fewer
+ * corners (a right angle gives 1, q starts at sqrt 8). */
+static bool corner_may_raise(double ang_sin, double ang_cos, double distance, double q)
+{
+    const double s = distance < 0 ? -ang_sin : ang_sin;
+    if (!(s > 0))
+        return true;
+    const double r = sqrt(s * s + ang_cos * ang_cos);
+    return !(r + ang_cos < q * s * (1 - 1e-6));
+}
+
 static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, double distance, limits *box,
                            bool *vanishes)
 {
@@ -106,7 +122,8 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
                 continue;
             const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
             TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
-            if (!mat_vec_plain_search_on() && !corner_may_count(ang_sin, ang_cos, distance))
+            if (!mat_vec_plain_search_on() &&
+                (!corner_may_count(ang_sin, ang_cos, distance) || !corner_may_raise(ang_sin, ang_cos, distance, q)))
                 continue; /* the plain mode takes every angle */
             double th = atan2(ang_sin, ang_cos);
             if (th < 0)
