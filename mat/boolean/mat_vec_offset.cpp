@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/query/mat_dist.h"
@@ -466,11 +468,6 @@ static int start_clear(const mat_cont_struc *poly, int h, double distance, const
     return 0;
 }
 
-/* A height that a segment's offset, as start_height measures it (its start),
- * cannot pass: the start moves by at most |distance| and is rounded to the
- * unit.  False for an arc (its offset is re-centred) and for a segment
- * whose offset start_height would not take quietly (a point, or an offset
- * near the int range, which logs its failure). */
 struct height_reach {
     long long reach; /* how far a start can move, its rounding included */
     long long lim;   /* coordinates below this in size are offset quietly */
@@ -492,6 +489,11 @@ static height_reach height_reach_of(double distance)
     return r;
 }
 
+/* A height that a segment's offset, as start_height measures it (its start),
+ * cannot pass: the start moves by at most |distance| and is rounded to the
+ * unit.  False for an arc (its offset is re-centred) and for a segment
+ * whose offset start_height would not take quietly (a point, or an offset
+ * near the int range, which logs its failure). */
 static inline bool seg_height_bound(const mat_cont_struc *e, const height_reach &r, long long *bound)
 {
     if (!r.usable || !is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
@@ -508,6 +510,10 @@ static inline bool seg_height_bound(const mat_cont_struc *e, const height_reach 
  * *clear tells whether the line started there starts on the offset outline
  * (start_clear).  The polygon's arcs are to have passed through
  * vanishing_arcs_to_chords. */
+/* The start choice's per-edge height bounds, kept with their room per
+ * thread. */
+static thread_local std::vector<long long> start_bounds;
+
 static int choose_start(const mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p, bool *clear)
 {
     const int n = poly->e.poly.nedge;
@@ -518,12 +524,20 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
      * measures every edge. */
     long long floor_h = LLONG_MIN;
     const height_reach reach = height_reach_of(distance);
+    /* Each edge's bound (LLONG_MIN for none), kept for the pass below. */
+    std::vector<long long> &bounds = start_bounds;
     if (!mat_vec_plain_search_on()) {
+        bounds.resize((size_t)n);
         int top = -1;
         long long top_bound = LLONG_MIN;
         for (int h = 0; h < n; h++) {
             long long b = 0;
-            if (seg_height_bound(MAT_POLY_EDGE(poly, h), reach, &b) && b > top_bound) {
+            if (!seg_height_bound(MAT_POLY_EDGE(poly, h), reach, &b)) {
+                bounds[(size_t)h] = LLONG_MIN;
+                continue;
+            }
+            bounds[(size_t)h] = b;
+            if (b > top_bound) {
                 top_bound = b;
                 top = h;
             }
@@ -543,9 +557,9 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
     bool found = false;
     for (int h = 0; h < n; h++) {
         mat_cont_struc off;
-        long long height = 0, bound = 0;
+        long long height = 0;
         bool ok = false;
-        if (floor_h != LLONG_MIN && seg_height_bound(MAT_POLY_EDGE(poly, h), reach, &bound) && bound < floor_h)
+        if (floor_h != LLONG_MIN && bounds[(size_t)h] != LLONG_MIN && bounds[(size_t)h] < floor_h)
             continue;
         TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
         if (ok && height > best) {
