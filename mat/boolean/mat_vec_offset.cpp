@@ -198,8 +198,7 @@ static int filter_zero_length(mat_cont_struc *poly, bool *removed)
             TOV_TRY(take_start(&e[i], &moved));
             e[i] = moved;
             *removed = true;
-        } else {
-            i++;
+        } else if (++i != j) {
             e[i] = e[j];
         }
     }

@@ -642,6 +642,12 @@ int mat_poly_edge_area(const mat_cont_struc *edge, int y0, double *area)
 
 int mat_poly_edge_area_fast(const mat_cont_struc *edge, int y0, double *area)
 {
+    /* A segment's term as mat_poly_edge_area takes it, without the call:
+     * orienting a polygon asks it of most edges. */
+    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
+        *area = seg_term(&edge->e.seg.ps, &edge->e.seg.pe, y0);
+        return 0;
+    }
     if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE) {
         int st = mat_poly_edge_area(edge, y0, area);
         return TOV_TRACED(st);
