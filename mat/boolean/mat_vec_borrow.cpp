@@ -39,9 +39,19 @@ struct edge_ref {
     limits box;
 };
 
+/* mat_vec_edge_box, a segment's box (that of its ends) taken here: the
+ * grid asks it of every input edge. */
 limits box_of(const mat_cont_struc *e)
 {
-    return mat_vec_edge_box(e);
+    if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_SEG)
+        return mat_vec_edge_box(e);
+    const point a = e->e.seg.ps, c = e->e.seg.pe;
+    limits b;
+    b.x_min = a.x < c.x ? a.x : c.x;
+    b.x_max = a.x > c.x ? a.x : c.x;
+    b.y_min = a.y < c.y ? a.y : c.y;
+    b.y_max = a.y > c.y ? a.y : c.y;
+    return b;
 }
 
 /* Whether the gap between the boxes exceeds `best`: hypot(dx, dy) > best,
@@ -520,13 +530,38 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     /* Cell numbers stay below the grid's 2049 cells a side. */
     ix.span.resize((size_t)n * 4);
     size_t total = 0;
+    /* A segment's box is that of its ends, and the cell of a coordinate
+     * never falls as it grows: its cells are those of its ends, each end's
+     * taken once where an edge starts at the end of the one before. */
+    point end_pt = {0, 0};
+    long long end_cx = -1, end_cy = -1;
     for (int i = 0; i < n; i++) {
-        const limits &eb = ix.edges[(size_t)i].box;
+        const edge_ref &er = ix.edges[(size_t)i];
         int *c = &ix.span[(size_t)i * 4];
-        c[0] = (int)cell_x(ix, eb.x_min);
-        c[1] = (int)cell_x(ix, eb.x_max);
-        c[2] = (int)cell_y(ix, eb.y_min);
-        c[3] = (int)cell_y(ix, eb.y_max);
+        if (MAT_REC_TYPE(er.e) != MAT_CONT_TYPE_SEG) {
+            c[0] = (int)cell_x(ix, er.box.x_min);
+            c[1] = (int)cell_x(ix, er.box.x_max);
+            c[2] = (int)cell_y(ix, er.box.y_min);
+            c[3] = (int)cell_y(ix, er.box.y_max);
+            end_cx = -1;
+        } else {
+            const point a = er.e->e.seg.ps, b = er.e->e.seg.pe;
+            long long ax, ay;
+            if (end_cx >= 0 && a.x == end_pt.x && a.y == end_pt.y) {
+                ax = end_cx;
+                ay = end_cy;
+            } else {
+                ax = cell_x(ix, a.x);
+                ay = cell_y(ix, a.y);
+            }
+            end_pt = b;
+            end_cx = cell_x(ix, b.x);
+            end_cy = cell_y(ix, b.y);
+            c[0] = (int)(ax < end_cx ? ax : end_cx);
+            c[1] = (int)(ax < end_cx ? end_cx : ax);
+            c[2] = (int)(ay < end_cy ? ay : end_cy);
+            c[3] = (int)(ay < end_cy ? end_cy : ay);
+        }
         total += (size_t)(c[1] - c[0] + 1) * (size_t)(c[3] - c[2] + 1);
     }
     size_t slots = 16;

@@ -69,11 +69,6 @@ int mat_vec_sa_copy(sa *dest, const sa *src);
 int mat_vec_sa_free(sa *sa);
 /* Frees every loop of the set and the set's array; zeroes the set. */
 int mat_vec_loops_free(mat_vec_loops *loop);
-/* The calling thread's work array of edge records, with room for at least
- * n; kept (and owned) by the module between calls, its contents undefined.
- * One user at a time: it is valid until the next call.  Null when it cannot
- * grow. */
-mat_cont_struc *mat_vec_edge_scratch(int n);
 
 /* ---- edge steps ---- */
 

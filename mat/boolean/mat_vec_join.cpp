@@ -1182,16 +1182,11 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     TOV_TRY(mat__poly_create(loop->num + 2, &poly));
     int st = 0;
     if (loop->num > 0) {
-        /* The records handed to the polygon's append, which closes each
-         * edge on the next one's start: a copy, so that the loop keeps its
-         * own, in the thread's kept work array. */
-        mat_cont_struc *edges = mat_vec_edge_scratch(loop->num);
-        if (!TOV_PTR_OK(edges)) {
-            mat__poly_free(poly);
-            TOV_CHECK(0, "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
-        }
-        memcpy(edges, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
-        st = mat__poly_add_edges(&poly, edges, loop->num);
+        /* The append closes each edge on the next one's start: it works on
+         * the polygon's own copy of the records, so that the loop keeps
+         * its own. */
+        memcpy(MAT_POLY_EDGE(poly, 0), loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+        st = mat_poly_append_placed(&poly, 1, 0, loop->num);
     } else {
         /* An empty loop: refused as the allocation or the append refuses it. */
         mat_cont_struc *edges = (mat_cont_struc *)TOV_MALLOC((size_t)loop->num * sizeof(mat_cont_struc));

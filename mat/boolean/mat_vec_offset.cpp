@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/query/mat_dist.h"
@@ -84,6 +86,22 @@ static bool corner_may_count(double ang_sin, double ang_cos, double distance)
     return true;
 }
 
+/* Whether the corner may raise q, the largest 1 / tan(th / 2) so far, for
+ * a corner corner_may_count let through (th in (0, pi) as mirrored, so its
+ * mirrored sine is positive): 1 / tan(th / 2) = (1 + cos th) / sin th =
+ * (r + cos) / sin over the unnormalised sine and cosine, r their length.
+ * False only where that lies below q by a margin far beyond the rounding
+ * of either form, so the angle and its tangent are taken for fewer
+ * corners (a right angle gives 1, q starts at sqrt 8). */
+static bool corner_may_raise(double ang_sin, double ang_cos, double distance, double q)
+{
+    const double s = distance < 0 ? -ang_sin : ang_sin;
+    if (!(s > 0))
+        return true;
+    const double r = sqrt(s * s + ang_cos * ang_cos);
+    return !(r + ang_cos < q * s * (1 - 1e-6));
+}
+
 static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, double distance, limits *box,
                            bool *vanishes)
 {
@@ -106,7 +124,8 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
                 continue;
             const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
             TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
-            if (!mat_vec_plain_search_on() && !corner_may_count(ang_sin, ang_cos, distance))
+            if (!mat_vec_plain_search_on() &&
+                (!corner_may_count(ang_sin, ang_cos, distance) || !corner_may_raise(ang_sin, ang_cos, distance, q)))
                 continue; /* the plain mode takes every angle */
             double th = atan2(ang_sin, ang_cos);
             if (th < 0)
@@ -179,8 +198,7 @@ static int filter_zero_length(mat_cont_struc *poly, bool *removed)
             TOV_TRY(take_start(&e[i], &moved));
             e[i] = moved;
             *removed = true;
-        } else {
-            i++;
+        } else if (++i != j) {
             e[i] = e[j];
         }
     }
@@ -221,19 +239,44 @@ static int offset_circle(double distance, mat_cont_struc *poly, mat_cont_struc *
     return 0;
 }
 
-/* Builds a closed polygon from an edge array. */
-static int poly_from_edges(mat_cont_struc *edges, int n, int extra, mat_cont_struc **out)
+/* Closes the polygon p whose n edges (n > 0) the caller has written into
+ * its array, with the orientation `island` of the polygon they come from
+ * (the same edges keep it in any order); p is freed on failure. */
+static int close_placed(mat_cont_struc *p, int n, int island, mat_cont_struc **out)
 {
     *out = NULL;
-    mat_cont_struc *p = NULL;
-    TOV_TRY(mat__poly_create(n + extra + 2, &p));
-    int st = mat__poly_add_edges_round(&p, edges, 0, 0, n);
+    int st = mat_poly_append_placed(&p, 0, 0, n);
     if (st == 0)
-        st = mat__poly_close_round(p, 0);
+        st = mat_poly_close_as(p, 0, island);
     if (st != 0) {
         mat__poly_free(p);
         return TOV_TRACED(st);
     }
+    MAT_POLY_SET_ISLAND(p, island); /* close_as decides one or two edges itself */
+    *out = p;
+    return 0;
+}
+
+/* The polygon the offset line walks, from its n edges that the caller has
+ * written into p's array: each edge ends where the next one starts, the
+ * orientation is the input's.  The line reads only its edges and its
+ * orientation, so its box and top are not taken (nor is it marked checked);
+ * a polygon that closing could refuse (a record that is no edge, or one
+ * or two edges, whose orientation close_as decides) is closed in full, for
+ * its statuses.  p is freed on failure. */
+static int walk_poly(mat_cont_struc *p, int n, int island, mat_cont_struc **out)
+{
+    if (n <= 2)
+        return close_placed(p, n, island, out);
+    mat_cont_struc *e = MAT_POLY_EDGE(p, 0);
+    for (int i = 0; i < n; i++)
+        if (!is_seg(&e[i]) && !is_arc(&e[i]))
+            return close_placed(p, n, island, out);
+    for (int i = 0; i + 1 < n; i++)
+        e[i].e.seg.pe = e[i + 1].e.seg.ps;
+    e[n - 1].e.seg.pe = e[0].e.seg.ps;
+    p->e.poly.nedge = n;
+    MAT_POLY_SET_ISLAND(p, island);
     *out = p;
     return 0;
 }
@@ -258,18 +301,17 @@ static int split_two(mat_cont_struc **poly_p)
     mat_cont_struc a = e[k], b = e[k];
     a.e.seg.pe = mid;
     b.e.seg.ps = mid;
-    mat_cont_struc out[3];
+    mat_cont_struc *p = NULL;
+    TOV_TRY(mat__poly_create(3 + 2, &p));
     int n = 0;
     for (int i = 0; i < 2; i++) {
         if (i == k) {
-            out[n++] = a;
-            out[n++] = b;
+            *MAT_POLY_EDGE(p, n++) = a;
+            *MAT_POLY_EDGE(p, n++) = b;
         } else
-            out[n++] = e[i];
+            *MAT_POLY_EDGE(p, n++) = e[i];
     }
-    mat_cont_struc *p = NULL;
-    TOV_TRY(poly_from_edges(out, 3, 0, &p));
-    MAT_POLY_SET_ISLAND(p, MAT_POLY_GET_ISLAND(poly));
+    TOV_TRY(close_placed(p, n, MAT_POLY_GET_ISLAND(poly), &p));
     mat__cont_free(poly);
     *poly_p = p;
     return 0;
@@ -425,22 +467,41 @@ static int start_clear(const mat_cont_struc *poly, int h, double distance, const
     return 0;
 }
 
+struct height_reach {
+    long long reach; /* how far a start can move, its rounding included */
+    long long lim;   /* coordinates below this in size are offset quietly */
+    bool usable;
+};
+
+/* Taken once per distance: the bound is asked of every edge.  Both are
+ * whole numbers well inside a double's integers when usable, so that the
+ * coordinates compare with them exactly in integers. */
+static height_reach height_reach_of(double distance)
+{
+    height_reach r = {0, 0, false};
+    const double reach = ceil(fabs(distance)) + 2;
+    if (!(reach < 1e9)) /* NaN too */
+        return r;
+    r.reach = (long long)reach;
+    r.lim = 2147483000LL - r.reach;
+    r.usable = true;
+    return r;
+}
+
 /* A height that a segment's offset, as start_height measures it (its start),
  * cannot pass: the start moves by at most |distance| and is rounded to the
  * unit.  False for an arc (its offset is re-centred) and for a segment
  * whose offset start_height would not take quietly (a point, or an offset
  * near the int range, which logs its failure). */
-static bool seg_height_bound(const mat_cont_struc *e, double distance, long long *bound)
+static inline bool seg_height_bound(const mat_cont_struc *e, const height_reach &r, long long *bound)
 {
-    if (!is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
+    if (!r.usable || !is_seg(e) || (e->e.seg.ps.x == e->e.seg.pe.x && e->e.seg.ps.y == e->e.seg.pe.y))
         return false;
-    const double reach = ceil(fabs(distance)) + 2;
-    const double lim = 2147483000.0 - reach;
     const point a = e->e.seg.ps, b = e->e.seg.pe;
-    if (!(reach < 1e9 && fabs((double)a.x) < lim && fabs((double)a.y) < lim && fabs((double)b.x) < lim &&
-          fabs((double)b.y) < lim))
+    if (!(llabs((long long)a.x) < r.lim && llabs((long long)a.y) < r.lim && llabs((long long)b.x) < r.lim &&
+          llabs((long long)b.y) < r.lim))
         return false;
-    *bound = (long long)a.y + (long long)reach;
+    *bound = (long long)a.y + r.reach;
     return true;
 }
 
@@ -448,6 +509,10 @@ static bool seg_height_bound(const mat_cont_struc *e, double distance, long long
  * *clear tells whether the line started there starts on the offset outline
  * (start_clear).  The polygon's arcs are to have passed through
  * vanishing_arcs_to_chords. */
+/* The start choice's per-edge height bounds, kept with their room per
+ * thread. */
+static thread_local std::vector<long long> start_bounds;
+
 static int choose_start(const mat_cont_struc *poly, double distance, const limits *box, int *edge_id_p, bool *clear)
 {
     const int n = poly->e.poly.nedge;
@@ -457,12 +522,21 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
      * (the first edge of the greatest height still wins).  The plain mode
      * measures every edge. */
     long long floor_h = LLONG_MIN;
+    const height_reach reach = height_reach_of(distance);
+    /* Each edge's bound (LLONG_MIN for none), kept for the pass below. */
+    std::vector<long long> &bounds = start_bounds;
     if (!mat_vec_plain_search_on()) {
+        bounds.resize((size_t)n);
         int top = -1;
         long long top_bound = LLONG_MIN;
         for (int h = 0; h < n; h++) {
             long long b = 0;
-            if (seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &b) && b > top_bound) {
+            if (!seg_height_bound(MAT_POLY_EDGE(poly, h), reach, &b)) {
+                bounds[(size_t)h] = LLONG_MIN;
+                continue;
+            }
+            bounds[(size_t)h] = b;
+            if (b > top_bound) {
                 top_bound = b;
                 top = h;
             }
@@ -482,9 +556,9 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
     bool found = false;
     for (int h = 0; h < n; h++) {
         mat_cont_struc off;
-        long long height = 0, bound = 0;
+        long long height = 0;
         bool ok = false;
-        if (floor_h != LLONG_MIN && seg_height_bound(MAT_POLY_EDGE(poly, h), distance, &bound) && bound < floor_h)
+        if (floor_h != LLONG_MIN && bounds[(size_t)h] != LLONG_MIN && bounds[(size_t)h] < floor_h)
             continue;
         TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
         if (ok && height > best) {
@@ -539,34 +613,34 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
 {
     *out = NULL;
     const int n = poly->e.poly.nedge;
-    mat_cont_struc *edges = mat_vec_edge_scratch(n + 1);
-    TOV_CHECK(TOV_PTR_OK(edges), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
-    int k = 0;
     const mat_cont_struc *se = MAT_POLY_EDGE(poly, start);
     limits sb;
-    int st = edge_box(se, &sb);
+    TOV_TRY(edge_box(se, &sb));
+    /* An arc rising above both its ends is split at its top, the line then
+     * starting and ending there. */
+    mat_cont_struc a = *se, b = *se;
     bool split = false;
-    if (st == 0 && is_arc(se) && sb.y_max > se->e.curve.ps.y && sb.y_max > se->e.curve.pe.y) {
+    if (is_arc(se) && sb.y_max > se->e.curve.ps.y && sb.y_max > se->e.curve.pe.y) {
         const point top = {se->e.curve.pc.x, sb.y_max};
-        mat_cont_struc a = *se, b = *se;
         a.e.curve.pe = top;
         b.e.curve.ps = top;
-        if (mat_vec_fix_arc(&a) == 0 && mat_vec_fix_arc(&b) == 0) {
-            edges[k++] = b;
-            for (int i = 1; i < n; i++)
-                edges[k++] = *MAT_POLY_EDGE(poly, (start + i) % n);
-            edges[k++] = a;
-            split = true;
-        }
+        split = mat_vec_fix_arc(&a) == 0 && mat_vec_fix_arc(&b) == 0;
     }
-    if (st == 0 && !split)
-        for (int i = 0; i < n; i++)
-            edges[k++] = *MAT_POLY_EDGE(poly, (start + i) % n);
+    /* The edges from the start on, written straight into the polygon's
+     * array, with room for the line's later needs. */
+    const int k = split ? n + 1 : n;
     mat_cont_struc *s = NULL;
-    if (st == 0)
-        st = poly_from_edges(edges, k, 100, &s);
-    TOV_TRY(st);
-    MAT_POLY_SET_ISLAND(s, MAT_POLY_GET_ISLAND(poly));
+    TOV_TRY(mat__poly_create(k + 100 + 2, &s));
+    mat_cont_struc *dst = MAT_POLY_EDGE(s, 0);
+    if (split)
+        *dst++ = b;
+    for (int i = split ? 1 : 0; i < n; i++) {
+        const int at = start + i < n ? start + i : start + i - n;
+        *dst++ = *MAT_POLY_EDGE(poly, at);
+    }
+    if (split)
+        *dst = a;
+    TOV_TRY(walk_poly(s, k, MAT_POLY_GET_ISLAND(poly), &s));
     const int m = s->e.poly.nedge;
 
     /* The seed: from the last edge backward, the first usable one. */
@@ -624,7 +698,7 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
     for (int i = 0; i <= seed; i++) {
         mat_cont_struc off;
         mat_vec_exact_note(MAT_POLY_EDGE(s, i), distance, 1);
-        st = mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, i), &off);
+        int st = mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, i), &off);
         if (st != 0) {
             mat__poly_free(s);
             return TOV_TRACED(st);

@@ -7,7 +7,6 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
-#include "tov/tov_scratch.h"
 
 int mat_vec_sa_init(sa *sa, int n_alloc)
 {
@@ -145,29 +144,4 @@ int mat_vec_loops_free(mat_vec_loops *loop)
     loop->num = 0;
     loop->n_alloc = 0;
     return status;
-}
-
-/* Kept per thread with its room: a fresh block for a long array costs a
- * page fault per page each time it is first written. */
-static thread_local tov_scratch_block<mat_cont_struc> mat_vec_edges_kept;
-
-mat_cont_struc *mat_vec_edge_scratch(int n)
-{
-    tov_scratch_block<mat_cont_struc> &b = mat_vec_edges_kept;
-    if (n < 1)
-        n = 1;
-    if (b.p != NULL && b.cap >= n)
-        return b.p;
-    /* The old records need not move: the array is filled anew by each user. */
-    const long long cap = (long long)n + n / 4;
-    if (b.p != NULL)
-        tov__mem_free(b.p, 0, __FILE__, __LINE__);
-    b.p = NULL;
-    b.cap = 0;
-    void *p = tov__mem_malloc(tov_mem_isize(cap * (long long)sizeof(mat_cont_struc)), 0, __FILE__, __LINE__);
-    if (!TOV_PTR_OK(p))
-        return NULL;
-    b.p = (mat_cont_struc *)p;
-    b.cap = (int)cap;
-    return b.p;
 }

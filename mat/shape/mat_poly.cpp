@@ -276,6 +276,30 @@ static int add_edges_door(mat_cont_struc **poly_p, const mat_cont_struc *edges, 
     return 0;
 }
 
+/* Join step of an append to a polygon with edges: the open last edge now
+ * ends where first_new starts, and is counted in the box and the top. */
+static int join_last(mat_cont_struc *poly, mat_cont_struc *first_new, char round, char check_join)
+{
+    int k = poly->e.poly.nedge - 1;
+    mat_cont_struc *last = MAT_POLY_EDGE(poly, k);
+    TOV_CHECK(is_edge(last), EDGE_TYPE_TEXT("last_edge"), MAT_POLY_ERR_ARG);
+    last->e.seg.pe = first_new->e.seg.ps;
+    int v = last->e.seg.ps.y;
+    limits box;
+    TOV_TRY(mat_poly_edge_limits(last, &box, round));
+    if (MAT_REC_TYPE(last) == MAT_CONT_TYPE_CURVE && box.y_max > last->e.curve.ps.y &&
+        box.y_max > last->e.curve.pe.y)
+        v = box.y_max;
+    grow_box(&MAT_POLY_LIM(poly)->e.lim.limits, &box);
+    if (v > poly->e.poly.ytop) {
+        poly->e.poly.ntop = k;
+        poly->e.poly.ytop = v;
+    }
+    if (check_join && v == poly->e.poly.ytop)
+        TOV_TRY(top_touch(poly, first_new));
+    return 0;
+}
+
 /* The append itself, for arguments that passed add_edges_door. */
 static int add_edges_checked(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
                              int num_edges)
@@ -285,25 +309,8 @@ static int add_edges_checked(mat_cont_struc **poly_p, mat_cont_struc *edges, cha
     int nedge = poly->e.poly.nedge;
     limits box;
 
-    /* Join step: the open last edge now ends where the batch starts. */
-    if (nedge > 0) {
-        int k = nedge - 1;
-        mat_cont_struc *last = MAT_POLY_EDGE(poly, k);
-        TOV_CHECK(is_edge(last), EDGE_TYPE_TEXT("last_edge"), MAT_POLY_ERR_ARG);
-        last->e.seg.pe = edges[0].e.seg.ps;
-        int v = last->e.seg.ps.y;
-        TOV_TRY(mat_poly_edge_limits(last, &box, round));
-        if (MAT_REC_TYPE(last) == MAT_CONT_TYPE_CURVE && box.y_max > last->e.curve.ps.y &&
-            box.y_max > last->e.curve.pe.y)
-            v = box.y_max;
-        grow_box(lim, &box);
-        if (v > poly->e.poly.ytop) {
-            poly->e.poly.ntop = k;
-            poly->e.poly.ytop = v;
-        }
-        if (check_join && v == poly->e.poly.ytop)
-            TOV_TRY(top_touch(poly, &edges[0]));
-    }
+    if (nedge > 0)
+        TOV_TRY(join_last(poly, &edges[0], round, check_join));
 
     for (int i = 0; i < num_edges; i++) {
         mat_cont_struc *e = &edges[i];
@@ -334,7 +341,9 @@ static int add_edges_checked(mat_cont_struc **poly_p, mat_cont_struc *edges, cha
         *poly_p = poly;
         poly->e.poly.nalloc = (int)count;
     }
-    memcpy(MAT_POLY_EDGE(poly, nedge), edges, (size_t)num_edges * sizeof(mat_cont_struc));
+    /* Records the caller placed at the end already are counted in place. */
+    if (edges != MAT_POLY_EDGE(poly, nedge))
+        memcpy(MAT_POLY_EDGE(poly, nedge), edges, (size_t)num_edges * sizeof(mat_cont_struc));
     poly->e.poly.nedge = nedge + num_edges;
     return 0;
 }
@@ -358,6 +367,37 @@ int mat_poly_append_own(mat_cont_struc **poly_p, mat_cont_struc *edges, char rou
                         int num_edges)
 {
     return add_edges_checked(poly_p, edges, round, check_join, num_edges);
+}
+
+int mat_poly_append_placed(mat_cont_struc **poly_p, char round, char check_join, int num_edges)
+{
+    mat_cont_struc *poly = *poly_p;
+    /* In place there is no growth: a moved array would leave the records
+     * behind. */
+    TOV_ASSERT(num_edges > 0 && (long long)poly->e.poly.nedge + num_edges + 2 <= poly->e.poly.nalloc,
+               MAT_POLY_ERR_ARG);
+    return add_edges_checked(poly_p, MAT_POLY_EDGE(poly, poly->e.poly.nedge), round, check_join, num_edges);
+}
+
+int mat_poly_append_placed_singly(mat_cont_struc **poly_p, char round, char check_join, int num_edges)
+{
+    mat_cont_struc *poly = *poly_p;
+    TOV_ASSERT(num_edges > 0 && (long long)poly->e.poly.nedge + num_edges + 2 <= poly->e.poly.nalloc,
+               MAT_POLY_ERR_ARG);
+    /* Each record as an append of that one record would take it: the
+     * previous edge joined to it, then its start counted in the top. */
+    const int end = poly->e.poly.nedge + num_edges;
+    for (int nedge = poly->e.poly.nedge; nedge < end; nedge++) {
+        mat_cont_struc *e = MAT_POLY_EDGE(poly, nedge);
+        if (nedge > 0)
+            TOV_TRY(join_last(poly, e, round, check_join));
+        if (e->e.seg.ps.y > poly->e.poly.ytop) {
+            poly->e.poly.ntop = nedge;
+            poly->e.poly.ytop = e->e.seg.ps.y;
+        }
+        poly->e.poly.nedge = nedge + 1;
+    }
+    return 0;
 }
 
 int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges)
@@ -602,6 +642,12 @@ int mat_poly_edge_area(const mat_cont_struc *edge, int y0, double *area)
 
 int mat_poly_edge_area_fast(const mat_cont_struc *edge, int y0, double *area)
 {
+    /* A segment's term as mat_poly_edge_area takes it, without the call:
+     * orienting a polygon asks it of most edges. */
+    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
+        *area = seg_term(&edge->e.seg.ps, &edge->e.seg.pe, y0);
+        return 0;
+    }
     if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE) {
         int st = mat_poly_edge_area(edge, y0, area);
         return TOV_TRACED(st);

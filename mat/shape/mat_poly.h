@@ -90,6 +90,16 @@ TOV_API int mat__poly_add_edges_round(mat_cont_struc **poly_p, mat_cont_struc *e
  * cannot fail there.  Same statuses otherwise. */
 int mat_poly_append_own(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
                         int num_edges);
+/* mat_poly_append_own for the `num_edges` records that the caller has
+ * already written past the last edge (records nedge .. nedge + num_edges - 1
+ * of the array, with nedge + num_edges + 2 <= nalloc, else 20001): they are
+ * joined, boxed and counted where they lie, as a copy of them would be
+ * appended.  Building a polygon in its own array spares the copy. */
+int mat_poly_append_placed(mat_cont_struc **poly_p, char round, char check_join, int num_edges);
+/* mat_poly_append_placed of the placed records one at a time, as
+ * `num_edges` appends of one record each (each join then runs the
+ * top-touch test with `check_join`), in one pass. */
+int mat_poly_append_placed_singly(mat_cont_struc **poly_p, char round, char check_join, int num_edges);
 /* mat__poly_add_edges_round with round 1 and check_join 0. */
 TOV_API int mat__poly_add_edges(mat_cont_struc **poly_p, mat_cont_struc *edges, int num_edges);
 

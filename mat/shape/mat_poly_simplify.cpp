@@ -67,22 +67,18 @@ static int continues_run(const run *r, const run *next)
     return r->dir != DIR_OBLIQUE || fabs(next->slope - r->slope) <= 1e-6;
 }
 
-/* Appends the run as one open edge to the polygon built here (so the
- * append skips its argument checks); the append joins the previous edge to
- * its start, so every written edge ends where the next one begins. */
-static int write_run(mat_cont_struc **poly_p, const run *r)
+/* Writes the run as one open edge record; the append joins it to the next
+ * one's start. */
+static void write_run(mat_cont_struc *rec, const run *r)
 {
-    mat_cont_struc rec;
-    memset(&rec, 0, sizeof(rec));
-    MAT_REC_SET_TYPE(&rec, r->type);
-    rec.e.seg.ps = r->ps;
-    rec.e.seg.pe = r->ps;
+    memset(rec, 0, sizeof(*rec));
+    MAT_REC_SET_TYPE(rec, r->type);
+    rec->e.seg.ps = r->ps;
+    rec->e.seg.pe = r->ps;
     if (r->type == MAT_CONT_TYPE_CURVE) {
-        rec.e.curve.pc = r->pc;
-        rec.e.curve.flags = r->cw ? MAT_CURVE_CW_BIT : 0;
+        rec->e.curve.pc = r->pc;
+        rec->e.curve.flags = r->cw ? MAT_CURVE_CW_BIT : 0;
     }
-    TOV_TRY(mat_poly_append_own(poly_p, &rec, 0, 1, 1));
-    return 0;
 }
 
 static inline int is_edge(const mat_cont_struc *e)
@@ -95,21 +91,33 @@ static inline int is_edge(const mat_cont_struc *e)
 static int build_simplified(const mat_cont_struc *poly, mat_cont_struc **out, int island)
 {
     int n = poly->e.poly.nedge;
+    /* The runs are written straight into the new polygon's array (room for
+     * as many as the input has edges), then appended one by one: as single
+     * appends, each join runs the top-touch test. */
+    TOV_ASSERT((long long)n + 2 <= (*out)->e.poly.nalloc && (*out)->e.poly.nedge == 0, MAT_POLY_ERR_ARG);
+    mat_cont_struc *runs = MAT_POLY_EDGE(*out, 0);
+    int m = 0;
     const mat_cont_struc *edge = MAT_POLY_EDGE(poly, 0);
     TOV_CHECK(is_edge(edge), BAD_EDGE_TEXT, MAT_POLY_ERR_ARG);
     run cur;
     start_run(&cur, edge);
     for (int i = 1; i < n; i++) {
         edge = MAT_POLY_EDGE(poly, i);
-        TOV_CHECK(is_edge(edge), BAD_EDGE_TEXT, MAT_POLY_ERR_ARG);
+        if (!is_edge(edge)) {
+            /* The runs before it are appended as they would have been. */
+            if (m > 0)
+                TOV_TRY(mat_poly_append_placed_singly(out, 0, 1, m));
+            TOV_CHECK(0, BAD_EDGE_TEXT, MAT_POLY_ERR_ARG);
+        }
         run next;
         start_run(&next, edge);
         if (continues_run(&cur, &next))
             continue;
-        TOV_TRY(write_run(out, &cur));
+        write_run(&runs[m++], &cur);
         cur = next;
     }
-    TOV_TRY(write_run(out, &cur));
+    write_run(&runs[m++], &cur);
+    TOV_TRY(mat_poly_append_placed_singly(out, 0, 1, m));
     if (island < 0)
         TOV_TRY(mat__poly_close_round(*out, 0));
     else

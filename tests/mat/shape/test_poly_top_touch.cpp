@@ -5,6 +5,7 @@
 
 #include <limits.h>
 #include <math.h>
+#include <string.h>
 
 #include <random>
 
@@ -304,6 +305,100 @@ TEST_F(PolyTopTouch, DirectPairCallAgreesWithTheDispatcher)
     }
     EXPECT_GT(touches, n / 20);
     EXPECT_GT(apart, n / 5);
+}
+
+/* Records written into a polygon's own array and appended there agree with
+ * appends of copies: one at a time (each join running the top-touch test,
+ * as simplification builds) and as one batch.  The repair configurations
+ * above, moved about, and random runs of segments and arcs (with and
+ * without re-centring) give the same edges, box, top and statuses. */
+TEST_F(PolyTopTouch, PlacedAppendsAgreeWithAppendsOfCopies)
+{
+    const std::vector<std::vector<PEdge>> repairs = {
+        {arc_at(0, 0, 50, 0, true), seg_at(100, 0), seg_at(150, 50), seg_at(200, 50), seg_at(200, -100),
+         seg_at(0, -100)},
+        {arc_at(0, 0, 50, 0, true), seg_at(100, 0), seg_at(200, 0), seg_at(200, 50), seg_at(50, 50),
+         seg_at(-100, 50), seg_at(-100, -100), seg_at(0, -100)},
+        {seg_at(-10, 0), seg_at(-10, 50), seg_at(110, 50), seg_at(110, 0), arc_at(100, 0, 50, 0, false),
+         seg_at(0, 0)},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    const int n = 150;
+#else
+    const int n = 600;
+#endif
+    std::mt19937_64 g(4051);
+    auto range = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    int repaired = 0;
+    for (int i = 0; i < n; i++) {
+        std::vector<PEdge> e;
+        if (i % 2 == 0) {
+            const int dx = range(-1000000, 1000000), dy = range(-1000000, 1000000);
+            e = repairs[(size_t)(i / 2) % repairs.size()];
+            for (PEdge &x : e) {
+                x.p = {x.p.x + dx, x.p.y + dy};
+                x.c = {x.c.x + dx, x.c.y + dy};
+            }
+        } else {
+            /* A short walk on a coarse grid, so that ends meet tops. */
+            const int m = range(1, 12);
+            point at = {range(-5, 5) * 50, range(-5, 5) * 50};
+            for (int k = 0; k < m; k++) {
+                const point next = {at.x + range(-2, 2) * 50, at.y + range(-2, 2) * 50};
+                if (range(0, 2) == 0)
+                    e.push_back(arc_at(at.x, at.y, (at.x + next.x) / 2, (at.y + next.y) / 2, range(0, 1) == 1));
+                else
+                    e.push_back(seg_at(at.x, at.y));
+                at = next;
+            }
+        }
+        const char round = (char)(i % 4 == 1);
+        const int m = (int)e.size();
+        for (int batch = 0; batch < 2; batch++) {
+            /* Appends of copies, one at a time or all at once. */
+            mat_cont_struc *a = nullptr;
+            ASSERT_EQ(mat__poly_create(m + 2, &a), 0);
+            std::vector<mat_cont_struc> recs;
+            for (const PEdge &x : e)
+                recs.push_back(make_rec(x));
+            log_recorder::clear();
+            int st_a = 0;
+            if (batch)
+                st_a = mat_poly_append_own(&a, recs.data(), round, 1, m);
+            else
+                for (int k = 0; k < m && st_a == 0; k++)
+                    st_a = mat_poly_append_own(&a, &recs[(size_t)k], round, 1, 1);
+            const size_t logged_a = log_recorder::records().size();
+            /* The same records placed in the array first. */
+            mat_cont_struc *b = nullptr;
+            ASSERT_EQ(mat__poly_create(m + 2, &b), 0);
+            for (int k = 0; k < m; k++)
+                *MAT_POLY_EDGE(b, k) = make_rec(e[(size_t)k]);
+            log_recorder::clear();
+            const int st_b = batch ? mat_poly_append_placed(&b, round, 1, m)
+                                   : mat_poly_append_placed_singly(&b, round, 1, m);
+            EXPECT_EQ(st_b, st_a) << "case " << i << " batch " << batch;
+            EXPECT_EQ(log_recorder::records().size(), logged_a) << "case " << i << " batch " << batch;
+            if (st_a == 0 && st_b == 0) {
+                EXPECT_EQ(b->e.poly.nedge, a->e.poly.nedge);
+                EXPECT_EQ(b->e.poly.ntop, a->e.poly.ntop) << "case " << i << " batch " << batch;
+                EXPECT_EQ(b->e.poly.ytop, a->e.poly.ytop) << "case " << i << " batch " << batch;
+                EXPECT_EQ(memcmp(MAT_POLY_LIM(b), MAT_POLY_LIM(a), sizeof(mat_cont_struc)), 0) << "case " << i;
+                EXPECT_EQ(memcmp(MAT_POLY_EDGE(b, 0), MAT_POLY_EDGE(a, 0), (size_t)m * sizeof(mat_cont_struc)), 0)
+                    << "case " << i << " batch " << batch;
+                if (!batch && i % 2 == 0)
+                    for (int k = 0; k < m; k++) {
+                        const mat_cont_struc *x = MAT_POLY_EDGE(a, k);
+                        repaired += x->e.seg.ps.y != e[(size_t)k].p.y ||
+                                    (e[(size_t)k].arc && x->e.curve.pc.y != e[(size_t)k].c.y);
+                    }
+            }
+            mat__poly_free(a);
+            mat__poly_free(b);
+        }
+    }
+    log_recorder::clear();
+    EXPECT_GT(repaired, 0); /* the repairs did run */
 }
 
 } // namespace
