@@ -181,6 +181,20 @@ static bool shared_end_only(const mat_cont_struc *e1, const mat_cont_struc *e2)
     return cross * 1000000 > dxx;
 }
 
+/* Whether a segment and an arc are known to have no intersection point
+ * before the intersection runs (most pairs the line's search meets: boxes
+ * that touch, the segment well inside or outside the arc's circle); the
+ * intersection would report none, so the pair is passed over. */
+static bool seg_arc_clear(const mat_cont_struc *e1, const mat_cont_struc *e2)
+{
+    if (is_seg(e1) == is_seg(e2))
+        return false;
+    const mat_cont_struc *sg = is_seg(e1) ? e1 : e2, *ar = is_seg(e1) ? e2 : e1;
+    if (!is_arc(ar))
+        return false;
+    return mat_int_seg2curve_round_clear(&sg->e.seg, &ar->e.curve) != 0;
+}
+
 static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pair_pts *res)
 {
     res->n = 0;
@@ -194,9 +208,12 @@ static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pai
     if (res->n == 1 && shared_end_only(e1, e2))
         return 0;
     TOV_TRY(scratch_ip(&mat_vec_ip_pair));
-    TOV_TRY(mat__int_edge2edge_round(e1, e2, &mat_vec_ip_pair, 0, 1));
     point c[2];
     int nc = 0;
+    if (res->n > 0 || !seg_arc_clear(e1, e2))
+        TOV_TRY(mat__int_edge2edge_round(e1, e2, &mat_vec_ip_pair, 0, 1));
+    else
+        mat_vec_ip_pair.num = 0;
     for (int i = 0; i < mat_vec_ip_pair.num && nc < 2; i++) {
         const point p = mat_vec_ip_pair.pt[i];
         if (nc == 1 && pt_eq(c[0], p))

@@ -167,6 +167,12 @@ void mat_int_test_literal_arcs(int on);
  * when the arc is not kept (nothing is computed here, so nothing can fail
  * or log) or in the literal mode. */
 int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, point at, double reach);
+/* 1 when mat_int_seg2curve_round is known to find no point for the pair
+ * (status 0, no record, the tangent flag cleared), shown without computing
+ * anything that could fail: the segment misses the box of the arc's circle,
+ * or it keeps clear of the circles of the arc's kept re-centring.  0 when
+ * not shown, when the arc is not kept, or in the literal mode. */
+int mat_int_seg2curve_round_clear(const mat_seg *seg, const mat_curve *curve);
 int mat_int_rect2rect(const mat_rect *rect1, const mat_rect *rect2, ip *ip, int append);
 int mat_int_square2square(const mat_square *square1, const mat_square *square2, ip *ip, int append);
 int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, int append);

@@ -1162,6 +1162,23 @@ int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, poi
     return 1;
 }
 
+/* The two early answers of mat_int_seg2curve_round that find nothing: the
+ * segment misses the box of the arc's circle (judged before any
+ * re-centring), or it keeps clear of the circles of the arc's kept
+ * re-centring. */
+int mat_int_seg2curve_round_clear(const mat_seg *seg, const mat_curve *curve)
+{
+    if (s_literal_arcs)
+        return 0;
+    const round_arc *kept = round_arc_slot(curve);
+    if (kept->used && same_curve(&kept->key, curve)) {
+        const dseg ds = to_dseg(seg);
+        if (seg_clears_circles(&ds, &kept->rounded.pc, kept->lo, kept->hi, 2.0))
+            return 1;
+    }
+    return seg_misses_arc_box(seg, curve);
+}
+
 /* Value truncated toward zero as a 64-bit integer (huge values clamped). */
 static inline long long trunc_ll(double v)
 {

@@ -680,7 +680,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     const int n_arcs = 1500;
 #endif
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    int skipped_kinds[2] = {0, 0};
+    int skipped_kinds[2] = {0, 0}, shown_clear = 0;
     for (int k = 0; k < n_arcs; k++) {
         const double scale = k % 10 == 9 ? 1e8 : k % 4 == 1 ? uni(1, 12) : pow(10, uni(0, 6.5));
         const double cx = uni(-1e6, 1e6), cy = uni(-1e6, 1e6), r = fmax(1, scale);
@@ -732,6 +732,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
             }
             const mat_seg s = {p, q};
             mat_int_test_literal_arcs(1);
+            ASSERT_EQ(mat_int_seg2curve_round_clear(&s, &c), 0); /* never in the literal mode */
             const ArcHit want = seg_arc_round(s, c, &L.l);
             mat_int_test_literal_arcs(0);
             const ArcHit got = seg_arc_round(s, c, &L.l);
@@ -739,6 +740,13 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
                                      << "," << q.y << ") arc (" << c.ps.x << "," << c.ps.y << ")-(" << c.pe.x << ","
                                      << c.pe.y << ") centre (" << c.pc.x << "," << c.pc.y << ")";
             skipped_kinds[want.bits.empty()]++;
+            /* The pair shown clear beforehand (the arc is kept now) is one
+             * for which the literal path finds nothing and logs nothing. */
+            if (mat_int_seg2curve_round_clear(&s, &c)) {
+                shown_clear++;
+                ASSERT_TRUE(want.st == 0 && want.bits.empty() && want.tangent == 0 && want.logs == 0)
+                    << "clear arc " << k << " segment " << t;
+            }
         }
     }
     /* Segments on exact tangents (integer Pythagorean points), a few
@@ -761,6 +769,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     /* Both outcomes are well represented. */
     EXPECT_GT(skipped_kinds[0], n_arcs * 3);
     EXPECT_GT(skipped_kinds[1], n_arcs * 3);
+    EXPECT_GT(shown_clear, n_arcs * 2);
     mat_int_test_literal_arcs(0);
 }
 
