@@ -170,8 +170,8 @@ int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, poi
 /* mat_int_seg2curve_round (same statuses and records), except that when the
  * arc's re-centring, kept or made and kept by the call, shows every point
  * within `reach` of `at` (as mat_int_seg2curve_round_near would), none is
- * reported: for callers that drop such points anyway.  The literal mode
- * reports them. */
+ * reported and the tangent flag is left clear: for callers that drop such
+ * points anyway.  The literal mode reports them. */
 int mat_int_seg2curve_round_beyond(const mat_seg *seg, const mat_curve *curve, point at, double reach, ip *ip,
                                    int append);
 /* 1 when mat_int_seg2curve_round is known to find no point for the pair
