@@ -181,7 +181,25 @@ static bool shared_end_only(const mat_cont_struc *e1, const mat_cont_struc *e2)
     return cross * 1000000 > dxx;
 }
 
-static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pair_pts *res)
+/* Whether a segment and an arc are known to have no intersection point
+ * before the intersection runs (most pairs the line's search meets: boxes
+ * that touch, the segment well inside or outside the arc's circle); the
+ * intersection would report none, so the pair is passed over. */
+static bool seg_arc_clear(const mat_cont_struc *e1, const mat_cont_struc *e2)
+{
+    if (is_seg(e1) == is_seg(e2))
+        return false;
+    const mat_cont_struc *sg = is_seg(e1) ? e1 : e2, *ar = is_seg(e1) ? e2 : e1;
+    if (!is_arc(ar))
+        return false;
+    return mat_int_seg2curve_round_clear(&sg->e.seg, &ar->e.curve) != 0;
+}
+
+/* The points of a pair with its shared ends; with near_at, a segment-arc
+ * pair's intersection may leave out points within 7 units of near_at (a
+ * shared end the caller passes such points over at). */
+static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pair_pts *res,
+                         const point *near_at = NULL)
 {
     res->n = 0;
     const point a[2] = {e_ps(e1), e_pe(e1)}, b[2] = {e_ps(e2), e_pe(e2)};
@@ -194,9 +212,14 @@ static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pai
     if (res->n == 1 && shared_end_only(e1, e2))
         return 0;
     TOV_TRY(scratch_ip(&mat_vec_ip_pair));
-    TOV_TRY(mat__int_edge2edge_round(e1, e2, &mat_vec_ip_pair, 0, 1));
     point c[2];
     int nc = 0;
+    if (near_at && is_seg(e1) != is_seg(e2))
+        TOV_TRY(mat_int_edge2edge_round_beyond(e1, e2, &mat_vec_ip_pair, 0, 1, *near_at, 7.0));
+    else if (res->n > 0 || !seg_arc_clear(e1, e2))
+        TOV_TRY(mat__int_edge2edge_round(e1, e2, &mat_vec_ip_pair, 0, 1));
+    else
+        mat_vec_ip_pair.num = 0;
     for (int i = 0; i < mat_vec_ip_pair.num && nc < 2; i++) {
         const point p = mat_vec_ip_pair.pt[i];
         if (nc == 1 && pt_eq(c[0], p))
@@ -241,11 +264,13 @@ static int pair_int_pick(const mat_cont_struc *first, const mat_cont_struc *next
     return 0;
 }
 
-/* The crossing of `first` met first along `next`, shared ends left out. */
-static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, point *p, bool *found)
+/* The crossing of `first` met first along `next`, shared ends left out;
+ * near_at as for the pair's points. */
+static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, point *p, bool *found,
+                       const point *near_at = NULL)
 {
     pair_pts r;
-    TOV_TRY(edge_pair_int(first, next, &r));
+    TOV_TRY(edge_pair_int(first, next, &r, near_at));
     *found = false;
     int nshared = 0;
     for (int i = 0; i < r.n; i++)
@@ -1872,21 +1897,25 @@ static bool segs_meet_at_shared_end(const mat_cont_struc *r, const mat_cont_stru
     return cross > dxx / 1000000;
 }
 
-/* Whether a segment and an arc that follow each other on the line (the
- * last record r ends where the new edge starts) can meet only within 7
- * units of that start, along the segment: every point the exact test can
- * report then lies within 8.5 units of the start, which the search passes
- * over for the last record, so the test is not needed.  Judged from the
- * arc's kept re-centring; the plain mode always tests. */
+/* Whether the last record r and the new edge are a segment and an arc
+ * that follow each other on the line (r ends where the edge starts). */
+static bool seg_arc_neighbours(const mat_cont_struc *r, const mat_cont_struc *edge)
+{
+    return !mat_vec_plain_search && is_seg(r) != is_seg(edge) && pt_eq(e_pe(r), e_ps(edge));
+}
+
+/* Whether such neighbours can meet only within 7 units of the edge's
+ * start, along the segment: every point the exact test can report then
+ * lies within 8.5 units of the start, which the search passes over for
+ * the last record, so the test is not needed.  Judged from the arc's kept
+ * re-centring; an arc not kept yet is re-centred by the test, which then
+ * leaves such points out itself.  The plain mode always tests. */
 static bool neighbour_meets_near_start(const mat_cont_struc *r, const mat_cont_struc *edge)
 {
-    if (mat_vec_plain_search || is_seg(r) == is_seg(edge))
-        return false;
-    const point P = e_ps(edge);
-    if (!pt_eq(e_pe(r), P))
+    if (!seg_arc_neighbours(r, edge))
         return false;
     const mat_cont_struc *sg = is_seg(r) ? r : edge, *ar = is_seg(r) ? edge : r;
-    return mat_int_seg2curve_round_near(&sg->e.seg, &ar->e.curve, P, 7.0) != 0;
+    return mat_int_seg2curve_round_near(&sg->e.seg, &ar->e.curve, e_ps(edge), 7.0) != 0;
 }
 
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
@@ -1923,7 +1952,9 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
                 continue;
             bool found = false;
             point q;
-            TOV_TRY(first_cross(r, &edge, &q, &found));
+            const point start = e_ps(&edge);
+            const bool neighbours = k == line->num - 1 && seg_arc_neighbours(r, &edge);
+            TOV_TRY(first_cross(r, &edge, &q, &found, neighbours ? &start : NULL));
             if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10) {
                 found = false;
                 hint.cross_last = true;

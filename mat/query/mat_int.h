@@ -167,6 +167,19 @@ void mat_int_test_literal_arcs(int on);
  * when the arc is not kept (nothing is computed here, so nothing can fail
  * or log) or in the literal mode. */
 int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, point at, double reach);
+/* mat_int_seg2curve_round (same statuses and records), except that when the
+ * arc's re-centring, kept or made and kept by the call, shows every point
+ * within `reach` of `at` (as mat_int_seg2curve_round_near would), none is
+ * reported and the tangent flag is left clear: for callers that drop such
+ * points anyway.  The literal mode reports them. */
+int mat_int_seg2curve_round_beyond(const mat_seg *seg, const mat_curve *curve, point at, double reach, ip *ip,
+                                   int append);
+/* 1 when mat_int_seg2curve_round is known to find no point for the pair
+ * (status 0, no record, the tangent flag cleared), shown without computing
+ * anything that could fail: the segment misses the box of the arc's circle,
+ * or it keeps clear of the circles of the arc's kept re-centring.  0 when
+ * not shown, when the arc is not kept, or in the literal mode. */
+int mat_int_seg2curve_round_clear(const mat_seg *seg, const mat_curve *curve);
 int mat_int_rect2rect(const mat_rect *rect1, const mat_rect *rect2, ip *ip, int append);
 int mat_int_square2square(const mat_square *square1, const mat_square *square2, ip *ip, int append);
 int mat_int_square2rect(const mat_square *square, const mat_rect *rect, ip *ip, int append);
@@ -256,6 +269,10 @@ TOV_API int mat__int_edge2edge(const mat_cont_struc *edge1, const mat_cont_struc
                                int keep_tangent);
 TOV_API int mat__int_edge2edge_round(const mat_cont_struc *edge1, const mat_cont_struc *edge2, ip *ip, int append,
                                      int keep_tangent);
+/* mat__int_edge2edge_round, a segment-arc pair through
+ * mat_int_seg2curve_round_beyond (at, reach). */
+int mat_int_edge2edge_round_beyond(const mat_cont_struc *edge1, const mat_cont_struc *edge2, ip *ip, int append,
+                                   int keep_tangent, point at, double reach);
 
 struct outline;
 /* Appends the points of every piece of the first outline with every piece

@@ -414,7 +414,7 @@ int mat_int_cont2cont(const mat_cont_struc *cont1, const mat_cont_struc *cont2, 
     "((((mat_cont_struc *) (" p "))->flags.type) == 4))"
 
 static int edge2edge(const mat_cont_struc *edge1, const mat_cont_struc *edge2, ip *list, int append,
-                     int keep_tangent, int round)
+                     int keep_tangent, int round, const point *at = NULL, double reach = 0.0)
 {
     TOV_CHECK(TOV_PTR_OK(edge1) && is_edge(edge1), EDGE_TEXT("edge1"), ERR_ARG);
     TOV_CHECK(TOV_PTR_OK(edge2) && is_edge(edge2), EDGE_TEXT("edge2"), ERR_ARG);
@@ -432,7 +432,12 @@ static int edge2edge(const mat_cont_struc *edge1, const mat_cont_struc *edge2, i
     if (seg1 || seg2) {
         const mat_seg *s = seg1 ? &edge1->e.seg : &edge2->e.seg;
         const mat_curve *c = seg1 ? &edge2->e.curve : &edge1->e.curve;
-        st = round ? mat_int_seg2curve_round(s, c, list, append) : mat__int_seg2curve(s, c, list, append);
+        if (!round)
+            st = mat__int_seg2curve(s, c, list, append);
+        else if (at)
+            st = mat_int_seg2curve_round_beyond(s, c, *at, reach, list, append);
+        else
+            st = mat_int_seg2curve_round(s, c, list, append);
     } else {
         st = round ? mat_int_curve2curve_round(&edge1->e.curve, &edge2->e.curve, list, append)
                    : mat__int_curve2curve(&edge1->e.curve, &edge2->e.curve, list, append);
@@ -454,5 +459,12 @@ int mat__int_edge2edge_round(const mat_cont_struc *edge1, const mat_cont_struc *
                              int keep_tangent)
 {
     int st = edge2edge(edge1, edge2, ip, append, keep_tangent, 1);
+    return TOV_TRACED(st);
+}
+
+int mat_int_edge2edge_round_beyond(const mat_cont_struc *edge1, const mat_cont_struc *edge2, ip *ip, int append,
+                                   int keep_tangent, point at, double reach)
+{
+    int st = edge2edge(edge1, edge2, ip, append, keep_tangent, 1, &at, reach);
     return TOV_TRACED(st);
 }

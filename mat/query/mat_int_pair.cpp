@@ -1079,7 +1079,13 @@ static int seg_clears_circles(const dseg *seg, const dpt *pc, double lo, double 
     return near2 > out * out && in > margin && line2 < in * in;
 }
 
-int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, int append)
+static int kept_points_near(const round_arc *kept, const mat_seg *seg, point at, double reach);
+
+/* The rounded intersection; with `at`, an arc kept (or re-centred and kept
+ * here) whose points are all shown to lie within `reach` of it gives none
+ * (mat_int_seg2curve_round_near). */
+static int seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, int append, const point *at,
+                           double reach)
 {
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(curve) && TOV_PTR_OK(ip),
               "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
@@ -1113,11 +1119,19 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
         use = &kept->rounded;
         if (seg_clears_circles(&ds, &use->pc, kept->lo, kept->hi, 2.0))
             return 0;
+        if (at && kept_points_near(kept, seg, *at, reach))
+            return 0;
         TOV_TRY(dseg2dcurve_radii(&ds, use, kept->rs, kept->re, ip, 1));
         return 0;
     }
     TOV_TRY(mat__int_dseg2dcurve(&ds, use, ip, 1));
     return 0;
+}
+
+int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, int append)
+{
+    const int st = seg2curve_round(seg, curve, ip, append, NULL, 0.0);
+    return st;
 }
 
 /*
@@ -1131,13 +1145,8 @@ int mat_int_seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, 
  * below 2^24 the doubles here and in the intersection agree far within the
  * unit of slack taken on every root.
  */
-int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, point at, double reach)
+static int kept_points_near(const round_arc *kept, const mat_seg *seg, point at, double reach)
 {
-    if (s_literal_arcs)
-        return 0;
-    const round_arc *kept = round_arc_slot(curve);
-    if (!kept->used || !same_curve(&kept->key, curve))
-        return 0;
     const point far = at.x == seg->ps.x && at.y == seg->ps.y ? seg->pe : seg->ps;
     if (!(at.x == seg->ps.x && at.y == seg->ps.y) && !(at.x == seg->pe.x && at.y == seg->pe.y))
         return 0;
@@ -1160,6 +1169,40 @@ int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, poi
                 return 0;
     }
     return 1;
+}
+
+int mat_int_seg2curve_round_near(const mat_seg *seg, const mat_curve *curve, point at, double reach)
+{
+    if (s_literal_arcs)
+        return 0;
+    const round_arc *kept = round_arc_slot(curve);
+    if (!kept->used || !same_curve(&kept->key, curve))
+        return 0;
+    return kept_points_near(kept, seg, at, reach);
+}
+
+int mat_int_seg2curve_round_beyond(const mat_seg *seg, const mat_curve *curve, point at, double reach, ip *ip,
+                                   int append)
+{
+    const int st = seg2curve_round(seg, curve, ip, append, &at, reach);
+    return st;
+}
+
+/* The two early answers of mat_int_seg2curve_round that find nothing: the
+ * segment misses the box of the arc's circle (judged before any
+ * re-centring), or it keeps clear of the circles of the arc's kept
+ * re-centring. */
+int mat_int_seg2curve_round_clear(const mat_seg *seg, const mat_curve *curve)
+{
+    if (s_literal_arcs)
+        return 0;
+    const round_arc *kept = round_arc_slot(curve);
+    if (kept->used && same_curve(&kept->key, curve)) {
+        const dseg ds = to_dseg(seg);
+        if (seg_clears_circles(&ds, &kept->rounded.pc, kept->lo, kept->hi, 2.0))
+            return 1;
+    }
+    return seg_misses_arc_box(seg, curve);
 }
 
 /* Value truncated toward zero as a 64-bit integer (huge values clamped). */

@@ -634,12 +634,13 @@ struct ArcHit {
     }
 };
 
-ArcHit seg_arc_round(const mat_seg &s, const mat_curve &c, ip *list)
+/* With `at`, through mat_int_seg2curve_round_beyond (reach 7). */
+ArcHit seg_arc_round(const mat_seg &s, const mat_curve &c, ip *list, const point *at = nullptr)
 {
     ArcHit h;
     const size_t before = log_records().size();
     list->tangent = 0;
-    h.st = mat_int_seg2curve_round(&s, &c, list, 0);
+    h.st = at ? mat_int_seg2curve_round_beyond(&s, &c, *at, 7.0, list, 0) : mat_int_seg2curve_round(&s, &c, list, 0);
     h.tangent = list->tangent;
     h.logs = log_records().size() - before;
     for (int i = 0; h.st == 0 && i < list->num; i++) {
@@ -680,7 +681,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     const int n_arcs = 1500;
 #endif
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    int skipped_kinds[2] = {0, 0};
+    int skipped_kinds[2] = {0, 0}, shown_clear = 0;
     for (int k = 0; k < n_arcs; k++) {
         const double scale = k % 10 == 9 ? 1e8 : k % 4 == 1 ? uni(1, 12) : pow(10, uni(0, 6.5));
         const double cx = uni(-1e6, 1e6), cy = uni(-1e6, 1e6), r = fmax(1, scale);
@@ -732,6 +733,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
             }
             const mat_seg s = {p, q};
             mat_int_test_literal_arcs(1);
+            ASSERT_EQ(mat_int_seg2curve_round_clear(&s, &c), 0); /* never in the literal mode */
             const ArcHit want = seg_arc_round(s, c, &L.l);
             mat_int_test_literal_arcs(0);
             const ArcHit got = seg_arc_round(s, c, &L.l);
@@ -739,6 +741,13 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
                                      << "," << q.y << ") arc (" << c.ps.x << "," << c.ps.y << ")-(" << c.pe.x << ","
                                      << c.pe.y << ") centre (" << c.pc.x << "," << c.pc.y << ")";
             skipped_kinds[want.bits.empty()]++;
+            /* The pair shown clear beforehand (the arc is kept now) is one
+             * for which the literal path finds nothing and logs nothing. */
+            if (mat_int_seg2curve_round_clear(&s, &c)) {
+                shown_clear++;
+                ASSERT_TRUE(want.st == 0 && want.bits.empty() && want.tangent == 0 && want.logs == 0)
+                    << "clear arc " << k << " segment " << t;
+            }
         }
     }
     /* Segments on exact tangents (integer Pythagorean points), a few
@@ -761,6 +770,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     /* Both outcomes are well represented. */
     EXPECT_GT(skipped_kinds[0], n_arcs * 3);
     EXPECT_GT(skipped_kinds[1], n_arcs * 3);
+    EXPECT_GT(shown_clear, n_arcs * 2);
     mat_int_test_literal_arcs(0);
 }
 
@@ -770,7 +780,9 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
  * reports no point farther than 7 + sqrt(2) from that end.  Arcs of many
  * sizes (ends off their circle by up to 3 units), segments leaving the end
  * in any direction, near the tangent, and as chords whose second crossing
- * lies a few units off, where a looser bound fails. */
+ * lies a few units off, where a looser bound fails.  The intersection that
+ * applies the bound itself (on arcs it re-centres first) answers as the
+ * literal path or, where that path's points all lie so near, with none. */
 TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
 {
     log_clear();
@@ -782,7 +794,7 @@ TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
     const int n_arcs = 3000;
 #endif
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    int shown = 0, shown_with_points = 0;
+    int shown = 0, shown_with_points = 0, left_out = 0;
     double worst = 0;
     for (int k = 0; k < n_arcs; k++) {
         const double r = k % 7 == 6 ? uni(2e6, 1.5e7) : pow(10, uni(0.5, 5.5));
@@ -811,6 +823,23 @@ TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
             }
             const point far = pt_at(P.x + len * cos(th), P.y + len * sin(th));
             const mat_seg s = t % 4 < 2 ? mat_seg{P, far} : mat_seg{far, P};
+            /* The intersection told to leave out points near P (re-centring
+             * the arc itself on the first segment of each arc) gives the
+             * literal path's answer, or no point where the literal points
+             * all lie near P. */
+            mat_int_test_literal_arcs(1);
+            const ArcHit literal = seg_arc_round(s, c, &L.l);
+            ASSERT_TRUE(seg_arc_round(s, c, &L.l, &P) == literal); /* the literal mode reports all */
+            mat_int_test_literal_arcs(0);
+            const ArcHit beyond = seg_arc_round(s, c, &L.l, &P);
+            if (!(beyond == literal)) {
+                ASSERT_TRUE(beyond.st == 0 && literal.st == 0 && beyond.logs == 0 && literal.logs == 0 &&
+                            beyond.bits.empty() && beyond.tangent == 0);
+                left_out++;
+                for (size_t i = 0; i < literal.bits.size(); i += 4)
+                    ASSERT_LE(hypot((double)literal.bits[i] - P.x, (double)literal.bits[i + 1] - P.y), 7 + M_SQRT2)
+                        << "arc " << k << " segment " << t;
+            }
             /* The bound reads the kept re-centring: a first call keeps it. */
             ASSERT_EQ(mat_int_seg2curve_round(&s, &c, &L.l, 0), 0);
             if (!mat_int_seg2curve_round_near(&s, &c, P, 7.0))
@@ -834,6 +863,7 @@ TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
     }
     EXPECT_GT(shown, n_arcs);
     EXPECT_GT(shown_with_points, n_arcs / 2);
+    EXPECT_GT(left_out, n_arcs / 2);
     EXPECT_TRUE(log_records().empty());
     std::printf("near-end bound: %d shown, %d with points, worst %.2f\n", shown, shown_with_points, worst);
 }
