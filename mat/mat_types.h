@@ -237,12 +237,17 @@ static inline int mat_round(double v)
 {
     if (v != v)
         return 0;
+    /* floor(v + 0.5) for v >= 0 and ceil(v - 0.5) below: the conversion
+     * truncates toward zero, which is that floor and that ceiling, and the
+     * bounds are whole, so comparing before rounding clamps alike (the
+     * baseline instruction set has no rounding instruction; floor and ceil
+     * cost a call or a long sequence). */
     if (v >= 0.0) {
-        double r = floor(v + 0.5);
-        return r >= (double)INT_MAX ? INT_MAX : (int)r;
+        const double s = v + 0.5;
+        return s >= (double)INT_MAX ? INT_MAX : (int)s;
     }
-    double r = ceil(v - 0.5);
-    return r <= -(double)INT_MAX ? -INT_MAX : (int)r;
+    const double s = v - 0.5;
+    return s <= -(double)INT_MAX ? -INT_MAX : (int)s;
 }
 
 /* A coordinate computed in 64 bits brought back to the kernel's range

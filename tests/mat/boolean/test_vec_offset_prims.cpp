@@ -78,15 +78,28 @@ TEST_F(VecPrims, SegmentOffsetBothSides)
     EXPECT_EQ(log_recorder::checks().size(), 2u);
 }
 
-/* The offset's rounding of values known to lie below 2^31 - 1 in magnitude
- * gives mat_round's integer: at and beside halves (where adding a half
- * itself rounds), about zero, at the ends of the range and on random values
- * of every scale. */
+/* Half away from zero as floor and ceiling give it, clamped to +-INT_MAX,
+ * NaN to 0. */
+static int round_half_away(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = v >= 0.0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+    return r >= 2147483647.0 ? INT_MAX : (r <= -2147483647.0 ? -INT_MAX : (int)r);
+}
+
+/* mat_round is half away from zero with its clamp, and the offset's
+ * rounding of values known to lie below 2^31 - 1 in magnitude gives the
+ * same integer: at and beside halves (where adding a half itself rounds),
+ * about zero, at and past the ends of the range, infinities and NaN, and
+ * on random values of every scale. */
 TEST_F(VecPrims, InRangeRoundingMatchesMatRound)
 {
     std::vector<double> vals = {0.0, -0.0, 1e-300, -1e-300, 0.49999999999999994, -0.49999999999999994,
                                 2147483646.5, -2147483646.5, nextafter(2147483647.0, 0), -nextafter(2147483647.0, 0),
-                                4503599627370.5 / 4096, 1073741823.5, -1073741824.5};
+                                4503599627370.5 / 4096, 1073741823.5, -1073741824.5,
+                                2147483646.49999976, 2147483647.0, -2147483647.0, 2147483648.0, -2147483648.5,
+                                1e300, -1e300, INFINITY, -INFINITY, NAN};
     for (double h = 0.5; h < 2147483647.0; h = h * 2 + 0.5)
         for (double v : {h, nextafter(h, 0), nextafter(h, 1e10)}) {
             vals.push_back(v);
@@ -100,6 +113,7 @@ TEST_F(VecPrims, InRangeRoundingMatchesMatRound)
     }
     int compared = 0;
     for (double v : vals) {
+        ASSERT_EQ(mat_round(v), round_half_away(v)) << std::hexfloat << v;
         if (!(fabs(v) < 2147483647.0))
             continue;
         ASSERT_EQ(mat_vec_round_in(v), mat_round(v)) << std::hexfloat << v;
