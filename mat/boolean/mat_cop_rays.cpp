@@ -691,23 +691,28 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     for (int j = 0; j < k->num_starts; j++)
         if (!is_pending(k->starts[j].edge))
             k->starts[kept++] = k->starts[j];
-    /* the changed edges that belong in the list, sorted after them */
-    if (!reserve(&k->starts, &k->alloc_starts, kept + num_pend, kept))
+    /* the changed edges that belong in the list, sorted apart and merged
+     * in from the back (no entry is overwritten before it moves; of equal
+     * entries the kept one goes first, as in a forward merge) */
+    if (!reserve(&c.work_starts, &c.alloc_work_starts, num_pend, 0))
         return;
     const start_bounds b = bounds_of(row, block);
-    int num = kept;
+    int num_new = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
         const local_edge *e = filed_edge(i);
         if (e && start_keeps(e, b))
-            k->starts[num++] = {e->limits.x_max, i};
+            c.work_starts[num_new++] = {e->limits.x_max, i};
     }
-    if (num > kept) {
-        std::sort(k->starts + kept, k->starts + num, start_before);
-        if (!reserve(&c.work_starts, &c.alloc_work_starts, num, 0))
+    const int num = kept + num_new;
+    if (num_new > 0) {
+        std::sort(c.work_starts, c.work_starts + num_new, start_before);
+        if (!reserve(&k->starts, &k->alloc_starts, num, kept))
             return;
-        std::merge(k->starts, k->starts + kept, k->starts + kept, k->starts + num, c.work_starts, start_before);
-        memcpy(k->starts, c.work_starts, (size_t)num * sizeof(mat_cop_ray_start));
+        int from = kept - 1, add = num_new - 1;
+        for (int to = num - 1; add >= 0; to--)
+            k->starts[to] = from >= 0 && start_before(c.work_starts[add], k->starts[from]) ? k->starts[from--]
+                                                                                             : c.work_starts[add--];
     }
     k->num_starts = num;
     k->starts_valid = 1;
