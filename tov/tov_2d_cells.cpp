@@ -455,7 +455,7 @@ static int level_relayout(const cell_level *level, const cell_entry *batch, cons
     }
     first[cells] = (int)num_chunks;
     cell_chunks chunks;
-    if (!chunks_alloc(&chunks, num_chunks + num_chunks / 4 + 16)) {
+    if (!chunks_alloc(&chunks, num_chunks + num_chunks / 2 + 16)) {
         TOV_FREE(first);
         TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
     }
