@@ -152,6 +152,9 @@ struct ray_block {
      * before its next use) */
     int num_pending, alloc_pending;
     int *pending;
+    /* super-blocks only: some of its blocks hold changes not yet mended
+     * (the super-block's lists take their edits with their mends) */
+    int stale;
 };
 
 /* Blocks per row: every block of the 16-bit cell range. */
@@ -182,7 +185,7 @@ struct ray_cache {
     int *row_dir = nullptr; /* per row (+ 32768): its block table, or -1 */
     int **row_tables = nullptr; /* per used row: block number per block (+ offset), -1 none */
     int num_rows = 0, alloc_rows = 0;
-    ind_list hits;
+    ind_list hits = {};
     bool hits_ready = false;
     double *work_ys = nullptr; /* work space of the super-blocks' merges */
     int alloc_work_ys = 0;
@@ -194,6 +197,13 @@ struct ray_cache {
     int alloc_work_hs = 0;
     arc_end *work_merge = nullptr; /* work space of the blocks' mends */
     int alloc_work_merge = 0;
+    /* the last mend's edit of its block: the heights and arc ends it
+     * dropped and those it took (sorted), for the block's super-block */
+    double *gone_ys = nullptr, *new_ys = nullptr;
+    int alloc_gone_ys = 0, alloc_new_ys = 0, num_gone_ys = 0, num_new_ys = 0;
+    arc_end *gone_arcs = nullptr;
+    int alloc_gone_arcs = 0, num_gone_arcs = 0, num_new_arcs = 0; /* the new arcs are work_merge's */
+    long long supers_edited = 0; /* super-blocks given their blocks' edits */
     /* Per pool edge: 1 while it is filed in the result graph's index.  Kept
      * from the cache's first block on (members_ok); blocks and lists are
      * mended only then, and dropped otherwise. */
@@ -218,8 +228,6 @@ struct ray_cache {
     long long row_fills = 0; /* finds that filled several blocks */
     long long row_filled = 0; /* blocks they filled */
 
-    ~ray_cache() { release(); }
-
     void release()
     {
         pool_release(pool); /* every block's arrays and the work space */
@@ -235,6 +243,10 @@ struct ray_cache {
         alloc_need = alloc_need_mark = alloc_row_hs = alloc_row_as = 0;
         work_hs = work_merge = nullptr;
         alloc_work_hs = alloc_work_merge = 0;
+        gone_ys = new_ys = nullptr;
+        gone_arcs = nullptr;
+        alloc_gone_ys = alloc_new_ys = num_gone_ys = num_new_ys = 0;
+        alloc_gone_arcs = num_gone_arcs = num_new_arcs = 0;
         if (member != nullptr)
             TOV_FREE(member);
         if (mark != nullptr)
@@ -260,7 +272,28 @@ struct ray_cache {
     }
 };
 
-thread_local ray_cache cache;
+/* The cache is constant-initialized and trivially destructible, so that
+ * its reads (several per ray and per block) need no check of a per-thread
+ * initialization; a guard of its own, armed with the cache's first
+ * memory, frees it when the thread ends. */
+constinit thread_local ray_cache cache;
+
+struct cache_guard {
+    bool armed = false;
+    ~cache_guard()
+    {
+        if (armed)
+            cache.release();
+    }
+};
+
+thread_local cache_guard guard;
+
+inline void arm_guard()
+{
+    if (!guard.armed)
+        guard.armed = true;
+}
 
 inline int row_of(double y) { return mat_cop_cell_clamp(mat_cop_trunc64(y) >> 16); }
 inline int block_of_col(int col) { return col >> MAT_COP_RAY_BLOCK_SHIFT; }
@@ -285,6 +318,7 @@ inline int *row_table(ray_cache &c, int row)
 int *need_row_table(ray_cache &c, int row)
 {
     if (c.row_dir == nullptr) {
+        arm_guard();
         c.row_dir = (int *)TOV_MALLOC(65536 * sizeof(int));
         if (c.row_dir == nullptr)
             return nullptr;
@@ -441,14 +475,23 @@ inline bool is_pending(int i)
     return i >= 0 && i < cache.alloc_member && cache.mark[i] == cache.mark_epoch;
 }
 
-/* Drops the entries of the pending edges of the last settle from v (*num). */
-void drop_pending(arc_end *v, int *num)
+/* Drops the entries of the pending edges of the last settle from v (*num),
+ * appending them to gone (*num_gone, *alloc_gone); false when memory ran
+ * out. */
+bool drop_pending(arc_end *v, int *num, arc_end **gone, int *num_gone, int *alloc_gone)
 {
     int kept = 0;
-    for (int j = 0; j < *num; j++)
-        if (!is_pending(v[j].edge))
+    for (int j = 0; j < *num; j++) {
+        if (!is_pending(v[j].edge)) {
             v[kept++] = v[j];
+            continue;
+        }
+        if (!reserve(gone, alloc_gone, *num_gone + 1, *num_gone))
+            return false;
+        (*gone)[(*num_gone)++] = v[j];
+    }
     *num = kept;
+    return true;
 }
 
 /* Marks the pending edges p[0..*num) and keeps each once, in the order
@@ -477,10 +520,9 @@ void settle_pending(int *p, int *num)
 
 /* Edge i of the pool when it is still filed in the result graph's index
  * (a pending edge may have been dropped since its change); else null. */
-const local_edge *filed_edge(int i)
+const local_edge *filed_edge(local_edges_control *pool, int i)
 {
     ray_cache &c = cache;
-    local_edges_control *pool = &mat_cop_eng()->pool;
     if (i < 0 || i >= *pool->num_alloc || i >= c.alloc_member || !c.member[i])
         return nullptr;
     return mat_cop_edge_at(pool, i);
@@ -505,20 +547,29 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     const int *pend = k->hpending;
     k->num_hpending = 0;
     k->valid = 0;
-    /* the heights and arc ends of the unchanged edges, in their order */
+    c.num_gone_ys = c.num_new_ys = c.num_gone_arcs = c.num_new_arcs = 0;
+    /* the heights and arc ends of the unchanged edges, in their order; the
+     * others noted as the edit's dropped ones */
+    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, k->num_ys, 0))
+        return;
     int kept_hs = 0;
-    for (int j = 0; j < k->num_ys; j++)
+    for (int j = 0; j < k->num_ys; j++) {
         if (!is_pending(k->y_edges[j])) {
             k->ys[kept_hs] = k->ys[j];
             k->y_edges[kept_hs++] = k->y_edges[j];
+            continue;
         }
+        c.gone_ys[c.num_gone_ys++] = k->ys[j];
+    }
     k->num_ys = kept_hs;
-    drop_pending(k->arcs, &k->num_arcs);
+    if (!drop_pending(k->arcs, &k->num_arcs, &c.gone_arcs, &c.num_gone_arcs, &c.alloc_gone_arcs))
+        return;
     /* the changed edges' present ones, sorted and merged in */
+    local_edges_control *pool = &mat_cop_eng()->pool;
     int num_hs = 0, num_as = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
-        const local_edge *e = filed_edge(i);
+        const local_edge *e = filed_edge(pool, i);
         if (e && heights_keep(e, row, block) &&
             !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &c.work_merge, &num_as, &c.alloc_work_merge))
             return;
@@ -526,8 +577,12 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     if (num_hs > 0) {
         std::sort(c.work_hs, c.work_hs + num_hs, arc_less);
         const int num = kept_hs + num_hs;
-        if (!reserve(&k->ys, &k->alloc_ys, num, kept_hs) || !reserve(&k->y_edges, &k->alloc_y_edges, num, kept_hs))
+        if (!reserve(&k->ys, &k->alloc_ys, num, kept_hs) || !reserve(&k->y_edges, &k->alloc_y_edges, num, kept_hs) ||
+            !reserve(&c.new_ys, &c.alloc_new_ys, num_hs, 0))
             return;
+        for (int j = 0; j < num_hs; j++)
+            c.new_ys[j] = c.work_hs[j].y;
+        c.num_new_ys = num_hs;
         /* from the back, so that no entry is overwritten before it moves */
         int from = kept_hs - 1, add = num_hs - 1;
         for (int to = num - 1; add >= 0; to--) {
@@ -551,6 +606,7 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
             k->arcs[to] = from >= 0 && arc_less(c.work_merge[add], k->arcs[from]) ? k->arcs[from--]
                                                                                    : c.work_merge[add--];
         k->num_arcs = num;
+        c.num_new_arcs = num_as;
     }
     k->valid = 1;
     c.mended_heights++;
@@ -697,10 +753,11 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     if (!reserve(&c.work_starts, &c.alloc_work_starts, num_pend, 0))
         return;
     const start_bounds b = bounds_of(row, block);
+    local_edges_control *pool = &mat_cop_eng()->pool;
     int num_new = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
-        const local_edge *e = filed_edge(i);
+        const local_edge *e = filed_edge(pool, i);
         if (e && start_keeps(e, b))
             c.work_starts[num_new++] = {e->limits.x_max, i};
     }
@@ -747,12 +804,12 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
 /* Records a change of edge i in the pending edges p of a valid list;
  * false when too many are waiting or memory ran out (the caller drops the
  * list). */
-bool note_pending(int **p, int *num, int *alloc, int i)
+inline bool note_pending(int **p, int *num, int *alloc, int i)
 {
     const int MAX_PENDING = 128;
     if (*num > 0 && (*p)[*num - 1] == i)
         return true;
-    if (*num >= MAX_PENDING || !reserve(p, alloc, *num + 1, *num))
+    if (*num >= MAX_PENDING || (*num >= *alloc && !reserve(p, alloc, *num + 1, *num)))
         return false;
     (*p)[(*num)++] = i;
     return true;
@@ -768,18 +825,95 @@ ray_block *slot_block(ray_cache &c, int *table, int slot)
     return &c.blocks[b];
 }
 
-/* Block k (row, block) with its recorded changes mended; left invalid
- * when it cannot be mended. */
-int settle_block(g_cont *g, ray_block *k, int row, int block)
+/* Edits the sorted list *v (*num entries, room *alloc) as a merge of the
+ * runs it came from would change: one entry equal to each of
+ * gone[0..num_gone) goes and add[0..num_add) comes in (both sorted by
+ * less), through the work space *w, which takes v's old room.  Equal
+ * entries under less are equal for every reader (heights compare alike,
+ * arc ends are ordered strictly), so the list reads as the merge does.
+ * False when an entry to drop is missing or memory ran out (*v is then
+ * unchanged). */
+template <typename T, typename Less>
+bool edit_sorted(T **v, int *num, int *alloc, const T *gone, int num_gone, const T *add, int num_add, T **w,
+                 int *alloc_w, Less less)
+{
+    const int n = *num, out_num = n - num_gone + num_add;
+    if (out_num < 0 || !reserve(w, alloc_w, out_num, 0))
+        return false;
+    const T *from = *v;
+    T *to = *w;
+    int i = 0, o = 0, d = 0, a = 0;
+    /* the runs of v between the edits, copied whole */
+    auto copy_to = [&](int end) {
+        if (end > i)
+            memcpy(to + o, from + i, (size_t)(end - i) * sizeof(T));
+        o += end - i;
+        i = end;
+    };
+    while (d < num_gone || a < num_add) {
+        if (d < num_gone && (a >= num_add || !less(add[a], gone[d]))) {
+            const int p = (int)(std::lower_bound(from + i, from + n, gone[d], less) - from);
+            if (p == n || less(gone[d], from[p]))
+                return false;
+            copy_to(p);
+            i++;
+            d++;
+        } else {
+            copy_to((int)(std::upper_bound(from + i, from + n, add[a], less) - from));
+            to[o++] = add[a++];
+        }
+    }
+    copy_to(n);
+    std::swap(*v, *w);
+    std::swap(*alloc, *alloc_w);
+    *num = out_num;
+    return true;
+}
+
+/* Super-block sk takes the edit of the last mend of one of its blocks;
+ * false when it cannot (the caller drops it). */
+bool edit_super(ray_block *sk)
+{
+    ray_cache &c = cache;
+    if (c.num_gone_ys + c.num_new_ys > 0 &&
+        !edit_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, c.num_gone_ys, c.new_ys, c.num_new_ys,
+                     &c.work_ys, &c.alloc_work_ys, std::less<double>()))
+        return false;
+    if (c.num_gone_arcs + c.num_new_arcs > 0 &&
+        !edit_sorted(&sk->arcs, &sk->num_arcs, &sk->alloc_arcs, c.gone_arcs, c.num_gone_arcs, c.work_merge,
+                     c.num_new_arcs, &c.work_arcs, &c.alloc_work_arcs, arc_less))
+        return false;
+    c.supers_edited++;
+    return true;
+}
+
+/* Block k (row, block) with its recorded changes mended, and its
+ * super-block, when valid, edited alike; each left invalid when it cannot
+ * be mended. */
+int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
 {
     if (!k->valid || k->num_hpending == 0)
         return 0;
+    ray_cache &c = cache;
     bool mended = false;
     mend_block(k, row, block, &mended);
-    if (mended && cache.mode == MAT_COP_RAYS_CHECKED_LISTS)
+    const int sb = table[super_slot(block)];
+    ray_block *sk = sb >= 0 && c.blocks[sb].valid ? &c.blocks[sb] : nullptr;
+    if (sk != nullptr && (!mended || c.mode == MAT_COP_RAYS_MERGE_SUPERS || !edit_super(sk)))
+        sk->valid = 0;
+    if (mended && c.mode == MAT_COP_RAYS_CHECKED_LISTS) {
+        /* a differing block is replaced by its fill, which its super-block
+         * has not seen */
+        const long long mismatches = c.mismatches;
         TOV_TRY(check_mended_block(g, k, row, block, &mended));
-    if (!mended)
+        if (c.mismatches != mismatches && sb >= 0)
+            c.blocks[sb].valid = 0;
+    }
+    if (!mended) {
         k->valid = 0;
+        if (sb >= 0)
+            c.blocks[sb].valid = 0;
+    }
     return 0;
 }
 
@@ -899,7 +1033,7 @@ int prepare_row(g_cont *g, int *table, int row, int first, int last)
             ray_block *k = slot_block(c, table, block_slot(block));
             if (k == nullptr)
                 return 0; /* the reader meets it too */
-            TOV_TRY(settle_block(g, k, row, block));
+            TOV_TRY(settle_block(g, table, k, row, block));
             if (k->valid)
                 continue;
             if (!reserve(&c.need, &c.alloc_need, num + 1, num))
@@ -926,7 +1060,7 @@ int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
     *k = slot_block(cache, table, block_slot(block));
     if (*k == nullptr)
         return 0;
-    TOV_TRY(settle_block(g, *k, row, block));
+    TOV_TRY(settle_block(g, table, *k, row, block));
     if ((*k)->valid)
         return 0;
     if (cache.ray_last >= block) {
@@ -978,16 +1112,12 @@ void merge_lists(const T *const *src, const int *len, int n, T *dst, T *w, Less 
     }
 }
 
-/* The super-block whose first block is `first`, merged from its blocks
- * when invalid; *k null when the cache cannot serve. */
-int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
+/* The super-block whose first block is `first` merged from its blocks
+ * (made valid as needed); *k null when the cache cannot serve. */
+int merge_super(g_cont *g, int *table, int row, int first, ray_block **k)
 {
     *k = nullptr;
-    ray_block *sk = slot_block(cache, table, super_slot(first));
-    if (sk == nullptr || sk->valid) {
-        *k = sk;
-        return 0;
-    }
+    ray_block *sk = nullptr;
     int num_ys = 0, num_arcs = 0;
     for (int j = 0; j < SUPER_BLOCKS; j++) {
         ray_block *bk = nullptr;
@@ -1030,8 +1160,74 @@ int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
         std::sort(sk->arcs, sk->arcs + num_arcs, arc_less);
     }
     sk->valid = 1;
+    sk->stale = 0;
     *k = sk;
     return 0;
+}
+
+/* In the checked-lists mode: the edited super-block whose first block is
+ * `first` against one merged from its blocks (the merge is kept); a
+ * difference is counted as a mismatch.  *k as for merge_super. */
+int check_edited_super(g_cont *g, int *table, int row, int first, ray_block **k)
+{
+    ray_cache &c = cache;
+    *k = nullptr;
+    /* the edits' lists are free once the edits are in */
+    ray_block *sk = &c.blocks[table[super_slot(first)]];
+    const int num_ys = sk->num_ys, num_arcs = sk->num_arcs;
+    if (!reserve(&c.new_ys, &c.alloc_new_ys, num_ys, 0) || !reserve(&c.gone_arcs, &c.alloc_gone_arcs, num_arcs, 0))
+        return 0;
+    if (num_ys > 0)
+        memcpy(c.new_ys, sk->ys, (size_t)num_ys * sizeof(double));
+    if (num_arcs > 0)
+        memcpy(c.gone_arcs, sk->arcs, (size_t)num_arcs * sizeof(arc_end));
+    sk->valid = 0;
+    TOV_TRY(merge_super(g, table, row, first, k));
+    if (*k == nullptr)
+        return 0;
+    bool same = (*k)->num_ys == num_ys && (*k)->num_arcs == num_arcs;
+    for (int j = 0; same && j < num_ys; j++)
+        same = (*k)->ys[j] == c.new_ys[j];
+    for (int j = 0; same && j < num_arcs; j++)
+        same = (*k)->arcs[j].y == c.gone_arcs[j].y && (*k)->arcs[j].edge == c.gone_arcs[j].edge;
+    if (!same)
+        c.mismatches++;
+    return 0;
+}
+
+/* The super-block whose first block is `first`: when stale, its blocks'
+ * changes mended (each mend edits it), when invalid, merged from its
+ * blocks; *k null when the cache cannot serve. */
+int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
+{
+    ray_cache &c = cache;
+    *k = nullptr;
+    ray_block *sk = slot_block(c, table, super_slot(first));
+    if (sk == nullptr)
+        return 0;
+    if (sk->valid && sk->stale) {
+        /* a valid super-block's blocks are all valid; none is made here */
+        const int sb = table[super_slot(first)];
+        for (int j = 0; j < SUPER_BLOCKS && c.blocks[sb].valid; j++) {
+            const int b = table[block_slot(first + j)];
+            if (b < 0) {
+                c.blocks[sb].valid = 0;
+                break;
+            }
+            TOV_TRY(settle_block(g, table, &c.blocks[b], row, first + j));
+        }
+        sk = &c.blocks[sb];
+        if (sk->valid) {
+            sk->stale = 0;
+            if (c.mode == MAT_COP_RAYS_CHECKED_LISTS)
+                return check_edited_super(g, table, row, first, k);
+        }
+    }
+    if (sk->valid) {
+        *k = sk;
+        return 0;
+    }
+    return merge_super(g, table, row, first, k);
 }
 
 /* The crossings that block (or super-block) k counts for the ray from
@@ -1041,7 +1237,6 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
     *parity = 0;
     if (k->num_ys == 0)
         return true;
-    local_edges_control *pool = &mat_cop_eng()->pool;
     /* heights v with y - v > 1e-6 form a prefix of the ascending list;
      * its end is found without branches on the heights (their tests are
      * as good as random to a branch predictor) */
@@ -1061,6 +1256,7 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
      * count of their ends */
     const arc_end *a =
         std::partition_point(k->arcs, k->arcs + k->num_arcs, [y](const arc_end &v) { return v.y < y - 4.0 * C; });
+    local_edges_control *pool = &mat_cop_eng()->pool;
     int done[8], num_done = 0;
     for (; a < k->arcs + k->num_arcs && a->y <= y + 4.0 * C; a++) {
         if (!(fabs(a->y - y) <= C))
@@ -1099,6 +1295,7 @@ void start_members(const g_cont *g)
     const int n = *pool->num_alloc;
     if (n <= 0)
         return;
+    arm_guard();
     c.member = (unsigned char *)TOV_MALLOC((size_t)n);
     c.mark = c.member == nullptr ? nullptr : (unsigned *)TOV_MALLOC((size_t)n * sizeof(unsigned));
     if (c.mark == nullptr) {
@@ -1143,11 +1340,15 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     for (int block = b0 + 1; block <= last;) {
         /* whole super-blocks inside the range, single blocks elsewhere */
         const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
-        ray_block *k = nullptr;
-        if (whole)
-            TOV_TRY(valid_super(g, table, row, block, &k));
-        else
-            TOV_TRY(valid_block(g, table, row, block, &k));
+        /* most blocks are valid with nothing to mend: read at once */
+        const int b = table[whole ? super_slot(block) : block_slot(block)];
+        ray_block *k = b >= 0 ? &c.blocks[b] : nullptr;
+        if (k == nullptr || !k->valid || k->num_hpending != 0 || k->stale != 0) {
+            if (whole)
+                TOV_TRY(valid_super(g, table, row, block, &k));
+            else
+                TOV_TRY(valid_block(g, table, row, block, &k));
+        }
         if (k == nullptr) {
             c.broken = true;
             return 0;
@@ -1232,6 +1433,7 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
             continue;
         for (int block = b0; block <= s1; block++) {
             const int b = table[block_slot(block)];
+            bool recorded = false; /* the block's heights recorded the change */
             if (b >= 0) {
                 ray_block *k = &c.blocks[b];
                 if (k->starts_valid &&
@@ -1244,11 +1446,18 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
                     k->valid = 0;
                     k->num_hpending = 0;
                 }
+                recorded = k->valid != 0;
             }
             if (block > b1)
                 continue;
+            /* the super-block takes the edits of the mends of a block that
+             * recorded the change, and is merged again otherwise */
             const int sb = table[super_slot(block)];
-            if (sb >= 0)
+            if (sb < 0)
+                continue;
+            if (recorded && c.mode != MAT_COP_RAYS_MERGE_SUPERS)
+                c.blocks[sb].stale = 1;
+            else
                 c.blocks[sb].valid = 0;
         }
     }
@@ -1338,4 +1547,5 @@ long long mat_cop_rays_blocks_mended(void) { return cache.mended_heights; }
 long long mat_cop_rays_ordered(void) { return cache.ordered; }
 long long mat_cop_rays_row_fills(void) { return cache.row_fills; }
 long long mat_cop_rays_row_filled(void) { return cache.row_filled; }
+long long mat_cop_rays_supers_edited(void) { return cache.supers_edited; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

@@ -33,7 +33,10 @@
  * within the bounds, in the fill's order.  The cache follows which edges
  * are filed from its first block on (when memory for that runs out, and
  * when too many changes wait, the block or list is dropped and filled
- * again from the index).  Super-blocks are dropped and merged again from their blocks.
+ * again from the index).  A super-block over blocks that record their
+ * changes waits for their mends and takes each mend's edit (the heights
+ * and arc ends it dropped and took); one over a dropped block is dropped
+ * and merged again from its blocks.
  * The cache serves the engine's result graph only, above a size
  * where walking the index is slow, and it is freed when the graph is
  * cleared and when a pass ends.
@@ -73,6 +76,11 @@
  * checked-lists mode also checks blocks filled together against a fill
  * of their own. */
 #define MAT_COP_RAYS_BLOCK_FILLS 6
+/* The cache, with super-blocks merged again from their blocks after a
+ * change of one of them, instead of edited with the changes of their
+ * blocks' mends (the answers are the same; for comparisons).  The
+ * checked-lists mode checks every edited super-block against a merge. */
+#define MAT_COP_RAYS_MERGE_SUPERS 7
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
@@ -140,6 +148,7 @@ long long mat_cop_rays_lists_mended(void); /* start lists mended from their chan
 long long mat_cop_rays_blocks_mended(void); /* blocks' heights mended from their changed edges */
 long long mat_cop_rays_row_fills(void); /* finds that filled several blocks of a row together */
 long long mat_cop_rays_row_filled(void); /* blocks those finds filled */
+long long mat_cop_rays_supers_edited(void); /* super-blocks edited by their blocks' mends */
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);

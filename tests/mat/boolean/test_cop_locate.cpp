@@ -422,13 +422,15 @@ TEST(CopLocate, EmptyGraphAndMovedEdges)
 /* A random layer of pads, round-cap strokes and rectangles spread over
  * many rows and column blocks of the box index, on a coarse lattice so
  * that ends and vertices often lie level with each other.  Ops 1 and 3. */
-std::vector<cont_op> spread_layer(std::mt19937_64 &rng, int n, int cells = 320 /* 16e6 units: ten blocks of columns */)
+std::vector<cont_op> spread_layer(std::mt19937_64 &rng, int n, int cells = 320 /* 16e6 units: ten blocks of columns */,
+                                  int high_cells = 0 /* as wide */)
 {
     const int step = 50000;
-    std::uniform_int_distribution<int> at(0, cells - 1), size(2, 18), pick(0, 9);
+    std::uniform_int_distribution<int> at(0, cells - 1), up(0, (high_cells > 0 ? high_cells : cells) - 1);
+    std::uniform_int_distribution<int> size(2, 18), pick(0, 9);
     std::vector<cont_op> ops;
     for (int k = 0; k < n; k++) {
-        const int x = at(rng) * step, y = at(rng) * step, s = size(rng) * step;
+        const int x = at(rng) * step, y = up(rng) * step, s = size(rng) * step;
         const int op = k == 0 || pick(rng) < 7 ? 1 : 3;
         switch (pick(rng) % 4) {
         case 0:
@@ -471,22 +473,26 @@ std::vector<unsigned char> operation_bytes(const std::vector<cont_op> &layer, in
  * whole index does (checked ray by ray), and whole operations give the
  * same bytes with and without it, with the start block's edges from its
  * kept list or from the index, with kept lists mended after changes or
- * made again (each mended list checked against a list made again), and
- * with blocks filled one by one or a row's together. */
+ * made again (each mended list checked against a list made again), with
+ * blocks filled one by one or a row's together, and with super-blocks
+ * edited by their blocks' mends or merged again (each edited one checked
+ * against a merge). */
 TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
 {
     std::mt19937_64 rng(4242);
-    const int lists = cop_test_count(8, 2), n = cop_test_count(160, 60);
+    const int lists = cop_test_count(8, 2), n = cop_test_count(160, 60), wide_n = cop_test_count(200, 80);
     mat_cop_set_ray_cache_min(0);
     const long long mismatches = mat_cop_ray_mismatches(), served = mat_cop_rays_served();
     const long long supers = mat_cop_rays_supers_used(), listed = mat_cop_rays_start_lists_used();
     const long long ordered = mat_cop_rays_ordered(), mended = mat_cop_rays_lists_mended();
     const long long mended_blocks = mat_cop_rays_blocks_mended();
     const long long row_fills = mat_cop_rays_row_fills(), row_filled = mat_cop_rays_row_filled();
-    /* the last two lists are wide enough (37 blocks of columns) for rays to
-     * cross whole super-blocks */
+    const long long supers_edited = mat_cop_rays_supers_edited();
+    /* the last two lists are wide (57 blocks of columns) and low (a few
+     * rows), so that rays cross whole super-blocks and their blocks change
+     * while they are in use */
     for (int k = 0; k < lists + 2; k++) {
-        const std::vector<cont_op> layer = spread_layer(rng, n, k < lists ? 320 : 1200);
+        const std::vector<cont_op> layer = spread_layer(rng, k < lists ? n : wide_n, k < lists ? 320 : 2400, k < lists ? 0 : 8);
         int st_whole = -1, st_checked = -1, st_cached = -1;
         mat_cop_set_ray_mode(MAT_COP_RAYS_WHOLE);
         const std::vector<unsigned char> whole = operation_bytes(layer, &st_whole);
@@ -509,10 +515,16 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         int st_single = -1;
         mat_cop_set_ray_mode(MAT_COP_RAYS_BLOCK_FILLS);
         const std::vector<unsigned char> single = operation_bytes(layer, &st_single);
+        /* super-blocks merged again after every change of their blocks */
+        int st_merged = -1;
+        mat_cop_set_ray_mode(MAT_COP_RAYS_MERGE_SUPERS);
+        const std::vector<unsigned char> merged = operation_bytes(layer, &st_merged);
         mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
         ASSERT_EQ(st_whole, 0) << "list " << k;
         EXPECT_EQ(st_single, 0) << "list " << k;
         EXPECT_EQ(single, whole) << "list " << k;
+        EXPECT_EQ(st_merged, 0) << "list " << k;
+        EXPECT_EQ(merged, whole) << "list " << k;
         EXPECT_FALSE(whole.empty()) << "list " << k;
         EXPECT_EQ(st_checked, 0) << "list " << k;
         EXPECT_EQ(st_cached, 0) << "list " << k;
@@ -536,6 +548,7 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     EXPECT_GT(mat_cop_rays_row_filled(), row_filled + 2 * (mat_cop_rays_row_fills() - row_fills));
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
+    EXPECT_GT(mat_cop_rays_supers_edited(), supers_edited + 20);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);
     /* rays on a vertex of the graph took the first of its edges from the
      * index's order */
