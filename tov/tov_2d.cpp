@@ -272,6 +272,35 @@ static int ix_queue(indx *indx, int ind)
     return 0;
 }
 
+/* Makes the object array `want` objects long (new ones absent, with no
+ * box).  The block grows to twice its room when that is more, its flags
+ * words moving up behind the boxes; 11002 and nothing changed when the
+ * memory is refused or the array would not fit an int of bytes. */
+static int ix_grow_objects(indx *indx, long long want)
+{
+    const long long old = indx->alloc_b;
+    const long long room = want <= indx->room_b
+                               ? indx->room_b
+                               : std::max(want, std::min(2LL * indx->room_b, 0x7fffffffLL / IX_OBJ_BYTES));
+    ix_obj *_new_buf = want * IX_OBJ_BYTES > 0x7fffffffLL ? nullptr
+                       : room == indx->room_b         ? indx->b_array
+                                                      : (ix_obj *)TOV_REALLOC(indx->b_array, room * IX_OBJ_BYTES);
+    TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
+    if (room != indx->room_b) {
+        uint16_t *flags = (uint16_t *)(_new_buf + room);
+        if (old > 0)
+            memmove(flags, (uint16_t *)(_new_buf + indx->room_b), (size_t)old * sizeof(uint16_t));
+        indx->b_array = _new_buf;
+        indx->b_flags = flags;
+        indx->room_b = (int)room;
+    }
+    memset(indx->b_array + old, 0, (size_t)(want - old) * sizeof(ix_obj));
+    memset(indx->b_flags + old, 0, (size_t)(want - old) * sizeof(uint16_t));
+    indx->alloc_b = (int)want;
+    indx->cur_quant = indx->b_quant;
+    return 0;
+}
+
 int tov__2d_update(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, int ind)
 {
     indx *indx = nullptr;
@@ -281,24 +310,8 @@ int tov__2d_update(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, i
     int dx = xmax - xmin, dy = ymax - ymin;
     TOV_ASSERT(dx >= 0 && dy >= 0, TOV_2D_ERR);
     TOV_ASSERT(ind >= 0, TOV_2D_ERR);
-    if (ind >= indx->alloc_b) {
-        long long want = (long long)ind + (indx->cur_quant > 0 ? indx->cur_quant : 1);
-        ix_obj *_new_buf = want * IX_OBJ_BYTES <= 0x7fffffffLL
-                               ? (ix_obj *)TOV_REALLOC(indx->b_array, want * IX_OBJ_BYTES)
-                               : nullptr;
-        TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
-        /* The flags words move up behind the grown boxes. */
-        const long long old = indx->alloc_b;
-        uint16_t *flags = (uint16_t *)(_new_buf + want);
-        if (old > 0)
-            memmove(flags, (uint16_t *)(_new_buf + old), (size_t)old * sizeof(uint16_t));
-        memset(_new_buf + old, 0, (size_t)(want - old) * sizeof(ix_obj));
-        memset(flags + old, 0, (size_t)(want - old) * sizeof(uint16_t));
-        indx->b_array = _new_buf;
-        indx->b_flags = flags;
-        indx->alloc_b = (int)want;
-        indx->cur_quant = indx->b_quant;
-    }
+    if (ind >= indx->alloc_b)
+        TOV_TRY(ix_grow_objects(indx, (long long)ind + (indx->cur_quant > 0 ? indx->cur_quant : 1)));
     ix_obj *o = &indx->b_array[ind];
     uint16_t *flags = &indx->b_flags[ind];
     if (*flags & IX_PRESENT) {
@@ -490,6 +503,7 @@ int tov__2d_clear(int id)
     indx->b_array = b_array;
     indx->b_flags = b_array != nullptr ? (uint16_t *)(b_array + indx->init_quant) : nullptr;
     indx->alloc_b = indx->init_quant > 0 ? indx->init_quant : 0;
+    indx->room_b = indx->alloc_b;
     indx->cur_quant = indx->b_quant;
     ix_store_empty(indx);
     indx->num_index = 0;

@@ -455,7 +455,7 @@ static int level_relayout(const cell_level *level, const cell_entry *batch, cons
     }
     first[cells] = (int)num_chunks;
     cell_chunks chunks;
-    if (!chunks_alloc(&chunks, num_chunks + num_chunks / 4 + 16)) {
+    if (!chunks_alloc(&chunks, num_chunks + num_chunks / 2 + 16)) {
         TOV_FREE(first);
         TOV_CHECK(0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
     }
@@ -787,7 +787,7 @@ int ix_cells_fold(indx *indx)
 /* ---- finding ---- */
 
 /* The hits of a find, on the stack until they outgrow it, then in the
- * index's work space. */
+ * index's work space (from the start once the index has one). */
 typedef struct cell_hits {
     cell_hit *hit;
     int num, cap;
@@ -1041,10 +1041,18 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
     ix_cells *cells = indx->cells;
     if (cells == nullptr)
         return 0;
+    /* Once a find has outgrown the stack the index keeps its work space,
+     * and later finds gather there from the start: a large find is then
+     * not copied out of the stack on its way. */
     cell_hits hits;
-    hits.hit = hits.stack;
     hits.num = 0;
-    hits.cap = CELL_STACK_HITS;
+    if (cells->hit_space != nullptr) {
+        hits.hit = cells->hit_space;
+        hits.cap = (int)cells->hit_cap;
+    } else {
+        hits.hit = hits.stack;
+        hits.cap = CELL_STACK_HITS;
+    }
     int status = 0;
     for (int u = 0; u < cells->num_used && status == 0; u++) {
         const cell_level *level = cells->levels[cells->used[u]];

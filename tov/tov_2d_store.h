@@ -32,7 +32,7 @@ typedef struct ix_obj {
 
 /* Bytes an object takes in the object array: its box, and its flags word
  * (bit 0 present, bit 1 queued, bits 2-15 the stamp of the last find that
- * reported it).  The array's block holds alloc_b boxes and then alloc_b
+ * reported it).  The array's block holds room_b boxes and then room_b
  * flags words, so that a find's report loop reads 2 bytes an object. */
 #define IX_OBJ_BYTES ((int)(sizeof(ix_obj) + sizeof(uint16_t)))
 
@@ -85,8 +85,11 @@ typedef struct indx {
     int num_index;    /* entries folded in (each copy of the reference holds them all) */
     int alloc_index;  /* capacity of each sorted copy, as the copies would grow */
     ix_obj *b_array;
-    uint16_t *b_flags; /* in b_array's block, after its alloc_b boxes */
-    int alloc_b;
+    uint16_t *b_flags; /* in b_array's block, after its room_b boxes */
+    int alloc_b;       /* the object array's size as documented: objects 0 .. alloc_b - 1 */
+    int room_b;        /* boxes (and flags words) the block holds, at least alloc_b: it grows
+                        * geometrically while alloc_b steps by quanta, so that a large array
+                        * is not copied once per quantum */
     ix_class *d_group_x, *d_group_y;
     int num_d_groups;
     int *b_unsort_array;

@@ -31,19 +31,15 @@
 
 namespace {
 
-/* The ordering's two work arrays; their capacity is kept between passes. */
+/* The ordering's work array; its capacity is kept between passes. */
 struct work_arrays {
     int *index = nullptr;
     int index_alloc = 0;
-    crit_point *copy = nullptr;
-    int copy_alloc = 0;
     long long edges_chained = 0; /* edges appended since the pass began */
     ~work_arrays()
     {
         if (index != nullptr)
             TOV_FREE(index);
-        if (copy != nullptr)
-            TOV_FREE(copy);
     }
 };
 
@@ -121,7 +117,6 @@ int mat_cop_order_cps(cp_control *cps, ce_control *ces)
     crit_edge *ce = *ces->ce_array;
     const int ce_array_num = *ces->num;
     TOV_TRY(grow_work((void **)&work.index, &work.index_alloc, np, (int)sizeof(int)));
-    TOV_TRY(grow_work((void **)&work.copy, &work.copy_alloc, np, (int)sizeof(crit_point)));
     for (int i = 0; i < np; i++)
         work.index[i] = i;
     /* The comparison is exact (no tolerance), so it is a strict order; the
@@ -130,9 +125,24 @@ int mat_cop_order_cps(cp_control *cps, ce_control *ces)
         const int c = mat__cop_cp_compare(&cp[a], &cp[b]);
         return c != 0 ? c < 0 : a < b;
     });
-    memcpy(work.copy, cp, (size_t)np * sizeof(crit_point));
-    for (int i = 0; i < np; i++)
-        cp[i] = work.copy[work.index[i]];
+    /* Point i becomes point index[i], in place a cycle of the permutation
+     * at a time: each point moves once and no copy of the array is made
+     * (index[j] = j marks a place done). */
+    for (int start = 0; start < np; start++) {
+        if (work.index[start] == start)
+            continue;
+        const crit_point first = cp[start];
+        for (int j = start;;) {
+            const int from = work.index[j];
+            work.index[j] = j;
+            if (from == start) {
+                cp[j] = first;
+                break;
+            }
+            cp[j] = cp[from];
+            j = from;
+        }
+    }
 
     for (int k = 0; k < ce_array_num; k++)
         ce[k].ps = ce[k].pe = -1;

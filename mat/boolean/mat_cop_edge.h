@@ -117,13 +117,16 @@ typedef struct g_cont {
     dlimits limits;        /* box of the edges; empty {INT_MAX, INT_MAX, -INT_MAX, -INT_MAX} */
 } g_cont;
 
-/* A record pool: four pointers to its owner's counts and array.  Free
- * records are chained through next. */
+/* A record pool: pointers to its owner's counts and array.  Records given
+ * back are chained through next; records never handed out ([num_made,
+ * num_alloc)) are on no chain and hold nothing yet, so that a grown array
+ * is not written before it is used. */
 typedef struct local_edges_control {
-    int *num_free;         /* free records */
+    int *num_free;         /* free records, the never handed out included */
     int *num_alloc;        /* allocated records (alloc_local_edges) */
-    int *free_local_edges; /* head of the free list, -1 empty */
+    int *free_local_edges; /* head of the chain of given-back records, -1 empty */
     local_edge **local_edges;
+    int *num_made;         /* records handed out at least once: the first ones */
 } local_edges_control;
 
 /* The storage a local_edges_control points into; mat_cop_pool_wire
@@ -133,6 +136,7 @@ typedef struct local_edges_store {
     int alloc_local_edges;
     int free_local_edges;
     int num_free;
+    int num_made;
 } local_edges_store;
 
 /* A critical point: an end of a critical edge. */

@@ -34,7 +34,9 @@ void mat_cop_pool_wire(local_edges_store *store, local_edges_control *pool)
     store->alloc_local_edges = 0;
     store->free_local_edges = -1;
     store->num_free = 0;
+    store->num_made = 0;
     pool->num_free = &store->num_free;
+    pool->num_made = &store->num_made;
     pool->num_alloc = &store->alloc_local_edges;
     pool->free_local_edges = &store->free_local_edges;
     pool->local_edges = &store->local_edges;
@@ -48,6 +50,7 @@ void mat_cop_pool_release(local_edges_control *pool)
     *pool->num_alloc = 0;
     *pool->free_local_edges = -1;
     *pool->num_free = 0;
+    *pool->num_made = 0;
 }
 
 void mat_cop_graph_init(g_cont *g)
@@ -61,10 +64,11 @@ void mat_cop_graph_init(g_cont *g)
     g->limits = mat_cop_dlimits_empty();
 }
 
-/* Adds records, chained in index order in front of the (empty) free list:
- * MAT_COP_POOL_STEP at first, then as many as the pool holds, so that a
- * large pool is not copied once per step.  Records are handed out in
- * index order either way.  A refused growth changes nothing. */
+/* Adds records: MAT_COP_POOL_STEP at first, then as many as the pool
+ * holds, so that a large pool is not copied once per step.  The new ones
+ * are only counted: each is cleared when it is first handed out, so that
+ * memory the pool never reaches is never written.  A refused growth
+ * changes nothing. */
 static int pool_grow(local_edges_control *pool)
 {
     const int old = *pool->num_alloc;
@@ -72,31 +76,31 @@ static int pool_grow(local_edges_control *pool)
     const long long bytes = ((long long)old + step) * (long long)sizeof(local_edge);
     local_edge *_new_buf = (local_edge *)TOV_REALLOC(*pool->local_edges, bytes);
     TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
-    memset(_new_buf + old, 0, (size_t)step * sizeof(local_edge));
-    for (int i = 0; i < step; i++) {
-        _new_buf[old + i].next = old + i + 1;
-        _new_buf[old + i].prev = -1;
-        _new_buf[old + i].next_touched = -1;
-    }
-    _new_buf[old + step - 1].next = *pool->free_local_edges;
     *pool->local_edges = _new_buf;
-    *pool->free_local_edges = old;
     *pool->num_alloc = old + step;
     *pool->num_free += step;
     return 0;
 }
 
+/* Given-back records go first, most recent first; then the never handed
+ * out ones in index order (the order a chain of fresh records behind the
+ * given-back ones would hand them out in). */
 int mat_cop_alloc_edge(local_edges_control *pool, int *num_edge_p)
 {
     local_edges_control *local_edges_control = pool;
     TOV_CHECK(TOV_PTR_OK(num_edge_p) && TOV_PTR_OK(local_edges_control),
               "((unsigned int)(num_edge_p) > 1000) && ((unsigned int)(local_edges_control) > 1000)", ERR_ARG);
-    if (*pool->free_local_edges == -1)
-        TOV_TRY(pool_grow(pool));
-    const int head = *pool->free_local_edges;
-    TOV_CHECK(head >= 0 && head < *pool->num_alloc, "*free_local_edges < *alloc_local_edges", ERR_ARG);
+    int head = *pool->free_local_edges;
+    if (head == -1) {
+        if (*pool->num_made == *pool->num_alloc)
+            TOV_TRY(pool_grow(pool));
+        head = (*pool->num_made)++;
+        memset(&(*pool->local_edges)[head], 0, sizeof(local_edge));
+    } else {
+        TOV_CHECK(head >= 0 && head < *pool->num_made, "*free_local_edges < *alloc_local_edges", ERR_ARG);
+        *pool->free_local_edges = (*pool->local_edges)[head].next;
+    }
     local_edge *e = &(*pool->local_edges)[head];
-    *pool->free_local_edges = e->next;
     (*pool->num_free)--;
     e->f = (uint16_t)(e->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
     e->next = -1;

@@ -350,7 +350,7 @@ int new_block(ray_cache &c, int *table, int slot)
     return b;
 }
 
-template <typename T> bool reserve(T **arr, int *alloc, int need)
+template <typename T> bool reserve(T **arr, int *alloc, int need, int keep)
 {
     if (need <= *alloc)
         return true;
@@ -360,7 +360,8 @@ template <typename T> bool reserve(T **arr, int *alloc, int need)
         return false;
     if (*arr != nullptr) {
         const size_t old = (size_t)*alloc * sizeof(T);
-        memcpy(p, *arr, old);
+        if (keep > 0)
+            memcpy(p, *arr, (size_t)std::min(keep, *alloc) * sizeof(T));
         pool_put(cache.pool, *arr, pool_class(old));
     }
     *arr = (T *)p;
@@ -384,7 +385,7 @@ inline bool heights_keep(const local_edge *e, int row, int block)
 bool add_heights(const local_edge *e, int i, arc_end **hs, int *num_hs, int *alloc_hs, arc_end **as, int *num_as,
                  int *alloc_as)
 {
-    if (!reserve(hs, alloc_hs, *num_hs + 2))
+    if (!reserve(hs, alloc_hs, *num_hs + 2, *num_hs))
         return false;
     if (e->type != MAT_CONT_TYPE_CURVE) {
         (*hs)[(*num_hs)++] = {e->limits.y_min, i};
@@ -393,7 +394,7 @@ bool add_heights(const local_edge *e, int i, arc_end **hs, int *num_hs, int *all
     }
     (*hs)[(*num_hs)++] = {e->curve.ps.y, i};
     (*hs)[(*num_hs)++] = {e->curve.pe.y, i};
-    if (!reserve(as, alloc_as, *num_as + 2))
+    if (!reserve(as, alloc_as, *num_as + 2, *num_as))
         return false;
     (*as)[(*num_as)++] = {e->curve.ps.y, i};
     (*as)[(*num_as)++] = {e->curve.pe.y, i};
@@ -403,7 +404,7 @@ bool add_heights(const local_edge *e, int i, arc_end **hs, int *num_hs, int *all
 /* Stores the heights hs (sorted, num of them) as block k's heights. */
 bool store_heights(ray_block *k, const arc_end *hs, int num)
 {
-    if (!reserve(&k->ys, &k->alloc_ys, num) || !reserve(&k->y_edges, &k->alloc_y_edges, num))
+    if (!reserve(&k->ys, &k->alloc_ys, num, 0) || !reserve(&k->y_edges, &k->alloc_y_edges, num, 0))
         return false;
     for (int j = 0; j < num; j++) {
         k->ys[j] = hs[j].y;
@@ -485,7 +486,7 @@ bool drop_pending(arc_end *v, int *num, arc_end **gone, int *num_gone, int *allo
             v[kept++] = v[j];
             continue;
         }
-        if (!reserve(gone, alloc_gone, *num_gone + 1))
+        if (!reserve(gone, alloc_gone, *num_gone + 1, *num_gone))
             return false;
         (*gone)[(*num_gone)++] = v[j];
     }
@@ -549,7 +550,7 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     c.num_gone_ys = c.num_new_ys = c.num_gone_arcs = c.num_new_arcs = 0;
     /* the heights and arc ends of the unchanged edges, in their order; the
      * others noted as the edit's dropped ones */
-    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, k->num_ys))
+    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, k->num_ys, 0))
         return;
     int kept_hs = 0;
     for (int j = 0; j < k->num_ys; j++) {
@@ -576,8 +577,8 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     if (num_hs > 0) {
         std::sort(c.work_hs, c.work_hs + num_hs, arc_less);
         const int num = kept_hs + num_hs;
-        if (!reserve(&k->ys, &k->alloc_ys, num) || !reserve(&k->y_edges, &k->alloc_y_edges, num) ||
-            !reserve(&c.new_ys, &c.alloc_new_ys, num_hs))
+        if (!reserve(&k->ys, &k->alloc_ys, num, kept_hs) || !reserve(&k->y_edges, &k->alloc_y_edges, num, kept_hs) ||
+            !reserve(&c.new_ys, &c.alloc_new_ys, num_hs, 0))
             return;
         for (int j = 0; j < num_hs; j++)
             c.new_ys[j] = c.work_hs[j].y;
@@ -598,7 +599,7 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     if (num_as > 0) {
         std::sort(c.work_merge, c.work_merge + num_as, arc_less);
         const int kept = k->num_arcs, num = kept + num_as;
-        if (!reserve(&k->arcs, &k->alloc_arcs, num))
+        if (!reserve(&k->arcs, &k->alloc_arcs, num, kept))
             return;
         int from = kept - 1, add = num_as - 1;
         for (int to = num - 1; add >= 0; to--)
@@ -619,7 +620,7 @@ int check_mended_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
 {
     ray_cache &c = cache;
     const int num_hs = k->num_ys, num_as = k->num_arcs;
-    if (!reserve(&c.work_merge, &c.alloc_work_merge, num_hs + num_as)) {
+    if (!reserve(&c.work_merge, &c.alloc_work_merge, num_hs + num_as, 0)) {
         *ok = false;
         return 0;
     }
@@ -708,7 +709,7 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
         const local_edge *e = mat_cop_edge_at(pool, i);
         if (!start_keeps(e, b))
             continue;
-        if (!reserve(&k->starts, &k->alloc_starts, k->num_starts + 1))
+        if (!reserve(&k->starts, &k->alloc_starts, k->num_starts + 1, k->num_starts))
             return 0;
         k->starts[k->num_starts++] = {e->limits.x_max, i};
     }
@@ -746,24 +747,29 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
     for (int j = 0; j < k->num_starts; j++)
         if (!is_pending(k->starts[j].edge))
             k->starts[kept++] = k->starts[j];
-    /* the changed edges that belong in the list, sorted after them */
-    if (!reserve(&k->starts, &k->alloc_starts, kept + num_pend))
+    /* the changed edges that belong in the list, sorted apart and merged
+     * in from the back (no entry is overwritten before it moves; of equal
+     * entries the kept one goes first, as in a forward merge) */
+    if (!reserve(&c.work_starts, &c.alloc_work_starts, num_pend, 0))
         return;
     const start_bounds b = bounds_of(row, block);
     local_edges_control *pool = &mat_cop_eng()->pool;
-    int num = kept;
+    int num_new = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
         const local_edge *e = filed_edge(pool, i);
         if (e && start_keeps(e, b))
-            k->starts[num++] = {e->limits.x_max, i};
+            c.work_starts[num_new++] = {e->limits.x_max, i};
     }
-    if (num > kept) {
-        std::sort(k->starts + kept, k->starts + num, start_before);
-        if (!reserve(&c.work_starts, &c.alloc_work_starts, num))
+    const int num = kept + num_new;
+    if (num_new > 0) {
+        std::sort(c.work_starts, c.work_starts + num_new, start_before);
+        if (!reserve(&k->starts, &k->alloc_starts, num, kept))
             return;
-        std::merge(k->starts, k->starts + kept, k->starts + kept, k->starts + num, c.work_starts, start_before);
-        memcpy(k->starts, c.work_starts, (size_t)num * sizeof(mat_cop_ray_start));
+        int from = kept - 1, add = num_new - 1;
+        for (int to = num - 1; add >= 0; to--)
+            k->starts[to] = from >= 0 && start_before(c.work_starts[add], k->starts[from]) ? k->starts[from--]
+                                                                                             : c.work_starts[add--];
     }
     k->num_starts = num;
     k->starts_valid = 1;
@@ -778,7 +784,7 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
 {
     ray_cache &c = cache;
     const int num = k->num_starts;
-    if (!reserve(&c.work_starts, &c.alloc_work_starts, num)) {
+    if (!reserve(&c.work_starts, &c.alloc_work_starts, num, 0)) {
         *ok = false;
         return 0;
     }
@@ -803,7 +809,7 @@ inline bool note_pending(int **p, int *num, int *alloc, int i)
     const int MAX_PENDING = 128;
     if (*num > 0 && (*p)[*num - 1] == i)
         return true;
-    if (*num >= MAX_PENDING || (*num >= *alloc && !reserve(p, alloc, *num + 1)))
+    if (*num >= MAX_PENDING || (*num >= *alloc && !reserve(p, alloc, *num + 1, *num)))
         return false;
     (*p)[(*num)++] = i;
     return true;
@@ -832,7 +838,7 @@ bool edit_sorted(T **v, int *num, int *alloc, const T *gone, int num_gone, const
                  int *alloc_w, Less less)
 {
     const int n = *num, out_num = n - num_gone + num_add;
-    if (out_num < 0 || !reserve(w, alloc_w, out_num))
+    if (out_num < 0 || !reserve(w, alloc_w, out_num, 0))
         return false;
     const T *from = *v;
     T *to = *w;
@@ -933,7 +939,7 @@ int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
         c.hits_ready = true;
     }
     const int lo = need[0], hi = need[num - 1];
-    if (!reserve(&c.need_mark, &c.alloc_need_mark, hi - lo + 1))
+    if (!reserve(&c.need_mark, &c.alloc_need_mark, hi - lo + 1, 0))
         return 0;
     memset(c.need_mark, 0, (size_t)(hi - lo + 1));
     for (int j = 0; j < num; j++)
@@ -953,7 +959,7 @@ int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
         const int block = home_block(e);
         if (block < lo || block > hi || !c.need_mark[block - lo] || !heights_keep(e, row, block))
             continue;
-        if (!reserve(&c.row_hs, &c.alloc_row_hs, num_hs + 2))
+        if (!reserve(&c.row_hs, &c.alloc_row_hs, num_hs + 2, num_hs))
             return 0;
         const bool arc = e->type == MAT_CONT_TYPE_CURVE;
         const double y0 = arc ? e->curve.ps.y : e->limits.y_min, y1 = arc ? e->curve.pe.y : e->limits.y_max;
@@ -961,7 +967,7 @@ int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
         c.row_hs[num_hs++] = {block, i, y1};
         if (!arc)
             continue;
-        if (!reserve(&c.row_as, &c.alloc_row_as, num_as + 2))
+        if (!reserve(&c.row_as, &c.alloc_row_as, num_as + 2, num_as))
             return 0;
         c.row_as[num_as++] = {block, i, y0};
         c.row_as[num_as++] = {block, i, y1};
@@ -978,8 +984,8 @@ int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
             a_end++;
         ray_block *k = &c.blocks[table[block_slot(block)]];
         const int n_hs = h_end - h, n_as = a_end - a;
-        if (reserve(&k->ys, &k->alloc_ys, n_hs) && reserve(&k->y_edges, &k->alloc_y_edges, n_hs) &&
-            reserve(&k->arcs, &k->alloc_arcs, n_as)) {
+        if (reserve(&k->ys, &k->alloc_ys, n_hs, 0) && reserve(&k->y_edges, &k->alloc_y_edges, n_hs, 0) &&
+            reserve(&k->arcs, &k->alloc_arcs, n_as, 0)) {
             for (int m = 0; m < n_hs; m++) {
                 k->ys[m] = c.row_hs[h + m].y;
                 k->y_edges[m] = c.row_hs[h + m].edge;
@@ -1030,7 +1036,7 @@ int prepare_row(g_cont *g, int *table, int row, int first, int last)
             TOV_TRY(settle_block(g, table, k, row, block));
             if (k->valid)
                 continue;
-            if (!reserve(&c.need, &c.alloc_need, num + 1))
+            if (!reserve(&c.need, &c.alloc_need, num + 1, num))
                 return 0;
             c.need[num++] = block;
         }
@@ -1074,28 +1080,36 @@ int valid_block(g_cont *g, int *table, int row, int block, ray_block **k)
     return 0;
 }
 
-/* Merges the sorted runs v[run[0]..run[1]), v[run[1]..run[2]), ... (n
- * runs) into one sorted list in v, through the work space w of the same
- * size; less is a strict order under which equal items are equal bytes, so
- * the result is that of sorting v. */
-template <typename T, typename Less> void merge_runs(T *v, T *w, int *run, int n, Less less)
+/* Merges the sorted lists src[j] (len[j] items each, n of them, n a power
+ * of two) into dst pairwise, through the work space w of the summed size:
+ * neighbours first, then neighbouring results, as sorting the lists'
+ * concatenation by merges would.  The first round reads the lists where
+ * they lie and the rounds alternate so that the last one writes dst: no
+ * item is copied without being merged.  less is a strict order under which
+ * equal items are equal bytes, so the result is that of sorting. */
+template <typename T, typename Less>
+void merge_lists(const T *const *src, const int *len, int n, T *dst, T *w, Less less)
 {
-    T *from = v, *to = w;
-    for (; n > 1; n = (n + 1) / 2) {
-        int m = 0;
-        for (int r = 0; r < n; r += 2, m++) {
-            const int end = r + 1 < n ? run[r + 2] : run[r + 1];
-            if (r + 1 < n)
-                std::merge(from + run[r], from + run[r + 1], from + run[r + 1], from + end, to + run[r], less);
-            else if (end > run[r])
-                memcpy(to + run[r], from + run[r], (size_t)(end - run[r]) * sizeof(T));
-            run[m] = run[r];
-        }
-        run[m] = run[n];
-        std::swap(from, to);
+    int rounds = 0;
+    while ((1 << rounds) < n)
+        rounds++;
+    int run[SUPER_BLOCKS + 1];
+    run[0] = 0;
+    for (int j = 0; j < n; j++)
+        run[j + 1] = run[j] + len[j];
+    if (rounds == 0) {
+        std::copy(src[0], src[0] + len[0], dst);
+        return;
     }
-    if (from != v && run[1] > 0)
-        memcpy(v, from, (size_t)run[1] * sizeof(T));
+    T *to = rounds % 2 == 1 ? dst : w, *from = to == dst ? w : dst;
+    for (int r = 0; r < n; r += 2)
+        std::merge(src[r], src[r] + len[r], src[r + 1], src[r + 1] + len[r + 1], to + run[r], less);
+    for (int m = n / 2, width = 2; m > 1; m /= 2, width *= 2) {
+        std::swap(from, to);
+        for (int r = 0; r < n; r += 2 * width)
+            std::merge(from + run[r], from + run[r + width], from + run[r + width], from + run[r + 2 * width],
+                       to + run[r], less);
+    }
 }
 
 /* The super-block whose first block is `first` merged from its blocks
@@ -1115,33 +1129,36 @@ int merge_super(g_cont *g, int *table, int row, int first, ray_block **k)
     }
     /* the blocks may have moved while they were made */
     sk = &cache.blocks[table[super_slot(first)]];
-    if (!reserve(&sk->ys, &sk->alloc_ys, num_ys) || !reserve(&sk->arcs, &sk->alloc_arcs, num_arcs))
+    if (!reserve(&sk->ys, &sk->alloc_ys, num_ys, 0) || !reserve(&sk->arcs, &sk->alloc_arcs, num_arcs, 0))
         return 0;
-    sk->num_ys = 0;
-    sk->num_arcs = 0;
-    int ys_runs[SUPER_BLOCKS + 1], arc_runs[SUPER_BLOCKS + 1];
-    ys_runs[0] = arc_runs[0] = 0;
+    const double *ys[SUPER_BLOCKS];
+    const arc_end *arcs[SUPER_BLOCKS];
+    int len_ys[SUPER_BLOCKS], len_arcs[SUPER_BLOCKS];
     for (int j = 0; j < SUPER_BLOCKS; j++) {
         const ray_block *bk = &cache.blocks[table[block_slot(first + j)]];
-        if (bk->num_ys > 0)
-            memcpy(sk->ys + sk->num_ys, bk->ys, (size_t)bk->num_ys * sizeof(double));
-        if (bk->num_arcs > 0)
-            memcpy(sk->arcs + sk->num_arcs, bk->arcs, (size_t)bk->num_arcs * sizeof(arc_end));
-        sk->num_ys += bk->num_ys;
-        sk->num_arcs += bk->num_arcs;
-        ys_runs[j + 1] = sk->num_ys;
-        arc_runs[j + 1] = sk->num_arcs;
+        ys[j] = bk->ys;
+        len_ys[j] = bk->num_ys;
+        arcs[j] = bk->arcs;
+        len_arcs[j] = bk->num_arcs;
     }
+    sk->num_ys = num_ys;
+    sk->num_arcs = num_arcs;
     /* The blocks' lists are sorted: merged pairwise through the work space,
-     * or sorted in place when it cannot grow. */
-    if (reserve(&cache.work_ys, &cache.alloc_work_ys, sk->num_ys))
-        merge_runs(sk->ys, cache.work_ys, ys_runs, SUPER_BLOCKS, std::less<double>());
-    else
-        std::sort(sk->ys, sk->ys + sk->num_ys);
-    if (reserve(&cache.work_arcs, &cache.alloc_work_arcs, sk->num_arcs))
-        merge_runs(sk->arcs, cache.work_arcs, arc_runs, SUPER_BLOCKS, arc_less);
-    else
-        std::sort(sk->arcs, sk->arcs + sk->num_arcs, arc_less);
+     * or put one after the other and sorted when it cannot grow. */
+    if (reserve(&cache.work_ys, &cache.alloc_work_ys, num_ys, 0)) {
+        merge_lists(ys, len_ys, SUPER_BLOCKS, sk->ys, cache.work_ys, std::less<double>());
+    } else {
+        for (int j = 0, at = 0; j < SUPER_BLOCKS; at += len_ys[j++])
+            std::copy(ys[j], ys[j] + len_ys[j], sk->ys + at);
+        std::sort(sk->ys, sk->ys + num_ys);
+    }
+    if (reserve(&cache.work_arcs, &cache.alloc_work_arcs, num_arcs, 0)) {
+        merge_lists(arcs, len_arcs, SUPER_BLOCKS, sk->arcs, cache.work_arcs, arc_less);
+    } else {
+        for (int j = 0, at = 0; j < SUPER_BLOCKS; at += len_arcs[j++])
+            std::copy(arcs[j], arcs[j] + len_arcs[j], sk->arcs + at);
+        std::sort(sk->arcs, sk->arcs + num_arcs, arc_less);
+    }
     sk->valid = 1;
     sk->stale = 0;
     *k = sk;
@@ -1158,7 +1175,7 @@ int check_edited_super(g_cont *g, int *table, int row, int first, ray_block **k)
     /* the edits' lists are free once the edits are in */
     ray_block *sk = &c.blocks[table[super_slot(first)]];
     const int num_ys = sk->num_ys, num_arcs = sk->num_arcs;
-    if (!reserve(&c.new_ys, &c.alloc_new_ys, num_ys) || !reserve(&c.gone_arcs, &c.alloc_gone_arcs, num_arcs))
+    if (!reserve(&c.new_ys, &c.alloc_new_ys, num_ys, 0) || !reserve(&c.gone_arcs, &c.alloc_gone_arcs, num_arcs, 0))
         return 0;
     if (num_ys > 0)
         memcpy(c.new_ys, sk->ys, (size_t)num_ys * sizeof(double));

@@ -418,6 +418,33 @@ TEST_F(Index2dTest, ObjectArrayGrowthAndInitQuant)
     ASSERT_EQ(tov__2d_delete(id), 0);
 }
 
+/* An array grown many times, one quantum at a time, keeps every object's
+ * box and flags, and its size stays the documented one (the last update's
+ * number plus the quantum) however its storage grows. */
+TEST_F(Index2dTest, ObjectsSurviveManyGrowthsOfTheirArray)
+{
+    int id = 0;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &id), 0);
+    std::vector<int> want;
+    for (int k = 0; k < 40; k++) {
+        const int ind = 1001 * k; /* past the array each time */
+        ASSERT_EQ(update(id, {k * 100, 0, k * 100 + 50, 50}, ind), 0);
+        want.push_back(ind);
+        if (k % 5 == 4) {
+            ASSERT_EQ(tov__2d_remove(id, want[want.size() - 3]), 0);
+            want.erase(want.end() - 3);
+        }
+        std::vector<int> got = find(id, {-10, -10, 4100, 100});
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, want) << "after " << ind;
+        if (k % 8 == 7) {
+            EXPECT_EQ(tov__2d_remove(id, ind + 999), 0);
+            EXPECT_EQ(tov__2d_remove(id, ind + 1000), TOV_2D_ERR);
+        }
+    }
+    ASSERT_EQ(tov__2d_delete(id), 0);
+}
+
 /* The figures are those of the documented records: descriptor 128 bytes,
  * object 10, index entry 16 (per copy), size class 24 (per axis), queue
  * entry 20, whatever the storage looks like inside. */

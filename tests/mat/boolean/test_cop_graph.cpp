@@ -7,6 +7,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <deque>
+#include <random>
 #include <vector>
 
 #include "mat/boolean/cop_test_util.h"
@@ -87,9 +89,10 @@ TEST_F(CopGraph, PoolGrowsByAThousandAndRecyclesWholeChains)
     EXPECT_EQ(g_.limits.x_min, 2147483647.0);
     EXPECT_EQ(g_.limits.x_max, -2147483647.0);
     EXPECT_EQ(*pool_.num_free, 1000);
-    /* The chain went in front of the free list, in its own order. */
+    /* The chain went in front of the free list, in its own order; the
+     * records never handed out are on no chain. */
     EXPECT_EQ(*pool_.free_local_edges, 0);
-    EXPECT_EQ(edges()[2].next, 3);
+    EXPECT_EQ(edges()[2].next, -1);
     EXPECT_EQ(add_seg(0, 0, 1, 1), 0);
 
     /* The 1001st record grows the pool once more. */
@@ -98,6 +101,63 @@ TEST_F(CopGraph, PoolGrowsByAThousandAndRecyclesWholeChains)
     EXPECT_EQ(*pool_.num_alloc, 2000);
     EXPECT_EQ(*pool_.num_free, 999);
     EXPECT_EQ(g_.num, 1001);
+}
+
+/* Random takes, gives back and graph clears against a pool kept as one
+ * literal free chain (growth appends its new records in index order when
+ * the chain is empty, give-backs and cleared chains go in front): the same
+ * records in the same order, the same counts, and a record handed out for
+ * the first time cleared but for its links. */
+TEST_F(CopGraph, PoolHandsOutRecordsAsOneFreeChainWould)
+{
+    std::mt19937 rng(24);
+    std::deque<int> model;
+    int model_alloc = 0;
+    std::vector<bool> used;
+    std::vector<int> loose;
+    local_edge fresh;
+    memset(&fresh, 0, sizeof fresh);
+    fresh.next = fresh.prev = fresh.next_touched = -1;
+    for (int step = 0; step < 6000; step++) {
+        const unsigned op = rng() % 16;
+        if (op < 9) {
+            if (model.empty()) {
+                const int grow = model_alloc < MAT_COP_POOL_STEP ? MAT_COP_POOL_STEP : model_alloc;
+                for (int i = 0; i < grow; i++)
+                    model.push_back(model_alloc + i);
+                model_alloc += grow;
+                used.resize((size_t)model_alloc, false);
+            }
+            const int want = model.front();
+            model.pop_front();
+            int got = -1;
+            if (op < 5) {
+                ASSERT_EQ(mat_cop_alloc_edge(&pool_, &got), 0);
+                ASSERT_EQ(got, want);
+                if (!used[(size_t)want]) {
+                    ASSERT_EQ(memcmp(&edges()[got], &fresh, sizeof fresh), 0) << got;
+                }
+                edges()[got].limits = {1, 2, 3, 4}; /* leftovers a recycled record keeps */
+                loose.push_back(got);
+            } else {
+                got = add_seg(step, 0, step, 1);
+                ASSERT_EQ(got, want);
+            }
+            used[(size_t)want] = true;
+        } else if (op < 14 && !loose.empty()) {
+            const size_t at = rng() % loose.size();
+            const int give = loose[at];
+            loose.erase(loose.begin() + (long)at);
+            mat_cop_free_edge(&pool_, give);
+            model.push_front(give);
+        } else if (op >= 14) {
+            const std::vector<int> cleared = chain();
+            ASSERT_EQ(mat_cop_clear_graph(&g_, &pool_), 0);
+            model.insert(model.begin(), cleared.begin(), cleared.end());
+        }
+        ASSERT_EQ(*pool_.num_alloc, model_alloc);
+        ASSERT_EQ(*pool_.num_free, (int)model.size());
+    }
 }
 
 TEST_F(CopGraph, UnlinkingKeepsTheChainAndChecksItsLinks)
