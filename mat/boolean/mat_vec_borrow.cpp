@@ -39,21 +39,6 @@ struct edge_ref {
     limits box;
 };
 
-/* mat_vec_edge_box, a segment's box (that of its ends) taken here: the
- * grid asks it of every input edge. */
-limits box_of(const mat_cont_struc *e)
-{
-    if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_SEG)
-        return mat_vec_edge_box(e);
-    const point a = e->e.seg.ps, c = e->e.seg.pe;
-    limits b;
-    b.x_min = a.x < c.x ? a.x : c.x;
-    b.x_max = a.x > c.x ? a.x : c.x;
-    b.y_min = a.y < c.y ? a.y : c.y;
-    b.y_max = a.y > c.y ? a.y : c.y;
-    return b;
-}
-
 /* Whether the gap between the boxes exceeds `best`: hypot(dx, dy) > best,
  * with the square root taken only when the larger axis gap does not
  * already exceed best and the sum of the gaps does not already stay
@@ -80,7 +65,7 @@ int edges_of(const mat_cont_struc *cont, edge_ref **out, int *n)
     for (int i = 0; i < nrec; i++) {
         const int t = MAT_REC_TYPE(&cont[i]);
         if (t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE)
-            v[k++] = {&cont[i], box_of(&cont[i])};
+            v[k++] = {&cont[i], mat_vec_quick_box(&cont[i])};
     }
     *out = v;
     *n = k;
@@ -504,7 +489,7 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     for (int i = 0; i < nrec; i++) {
         const int t = MAT_REC_TYPE(&cont[i]);
         if (t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE)
-            ix.edges.push_back({&cont[i], box_of(&cont[i])});
+            ix.edges.push_back({&cont[i], mat_vec_quick_box(&cont[i])});
     }
     const int n = (int)ix.edges.size();
     if (n < 64)
@@ -732,7 +717,7 @@ int mat_vec_measure_near(const mat_cont_struc *cont, const mat_cont_struc *recs,
     for (int j = 0; j < n && !near && st == 0; j++) {
         mat_cont_struc e = recs[j];
         e.e.seg.pe = recs[j + 1 < n ? j + 1 : 0].e.seg.ps;
-        const limits bj = box_of(&e);
+        const limits bj = mat_vec_quick_box(&e);
         for_edges_in(ix, (double)bj.x_min - limit, (double)bj.y_min - limit, (double)bj.x_max + limit,
                      (double)bj.y_max + limit, [&](int i) {
                          if (near || st != 0 || box_gap_exceeds(ix.edges[(size_t)i].box, bj, limit))

@@ -198,6 +198,21 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
 /* A box holding the edge: a segment's ends; an arc's ends a unit wider and
  * the circle's extremes on the axis directions it sweeps through. */
 limits mat_vec_edge_box(const mat_cont_struc *e);
+
+/* mat_vec_edge_box with a segment's box (that of its ends) taken inline:
+ * the crossing search and the measure grid ask one of nearly every edge. */
+static inline limits mat_vec_quick_box(const mat_cont_struc *e)
+{
+    if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_SEG)
+        return mat_vec_edge_box(e);
+    const point a = e->e.seg.ps, c = e->e.seg.pe;
+    limits b;
+    b.x_min = a.x < c.x ? a.x : c.x;
+    b.x_max = a.x > c.x ? a.x : c.x;
+    b.y_min = a.y < c.y ? a.y : c.y;
+    b.y_max = a.y > c.y ? a.y : c.y;
+    return b;
+}
 /* Records from `from` on of the line have changed outside the appends. */
 void mat_vec_line_touched(const sa *line, int from);
 /* Test hook (this thread): with on != 0 the search for the line's first

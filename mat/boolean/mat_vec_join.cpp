@@ -1301,7 +1301,6 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
     return 0;
 }
 
-static limits edge_box(const mat_cont_struc *e);
 static bool boxes_meet(const limits &a, const limits &b, int grow);
 
 /* What the line's crossing search learnt about the pairs that closing the
@@ -1345,9 +1344,9 @@ static int close_loop(sa *loop, const cut_hint *hint)
             P = hint->q_k;
         }
     } else {
-        const limits lb = edge_box(lastr);
+        const limits lb = mat_vec_quick_box(lastr);
         for (int i = 0; i < loop->num - 1; i++) {
-            if (!plain && !boxes_meet(edge_box(&loop->s[i]), lb, 2))
+            if (!plain && !boxes_meet(mat_vec_quick_box(&loop->s[i]), lb, 2))
                 continue;
             point q;
             bool found = false;
@@ -1514,21 +1513,6 @@ limits mat_vec_edge_box(const mat_cont_struc *e)
         b.x_min = mat_clamp(pc.x - r);
     if (full || sweep_holds(ax, ay, cx, cy, 0, -1))
         b.y_min = mat_clamp(pc.y - r);
-    return b;
-}
-
-/* The box of a record; a segment's (the box of its ends) is taken here,
- * as the crossing search asks for one or two per append. */
-static limits edge_box(const mat_cont_struc *e)
-{
-    if (is_arc(e))
-        return mat_vec_edge_box(e);
-    const point a = e->e.seg.ps, c = e->e.seg.pe;
-    limits b;
-    b.x_min = a.x < c.x ? a.x : c.x;
-    b.x_max = a.x > c.x ? a.x : c.x;
-    b.y_min = a.y < c.y ? a.y : c.y;
-    b.y_max = a.y > c.y ? a.y : c.y;
     return b;
 }
 
@@ -1765,7 +1749,7 @@ static void line_cache_update(const mat_vec_eng *eng, const sa *line)
         const mat_cont_struc *r = &line->s[i];
         if (i < lc.regd && memcmp(&lc.rec[(size_t)i], r, sizeof *r) == 0)
             continue;
-        const limits nb = edge_box(r);
+        const limits nb = mat_vec_quick_box(r);
         const bool keep = i < lc.regd && same_cells(lc, lc.box[(size_t)i], nb);
         lc.box[(size_t)i] = nb;
         lc.rec[(size_t)i] = *r;
@@ -1928,7 +1912,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
             return 0;
         }
-        const limits eb = edge_box(&edge);
+        const limits eb = mat_vec_quick_box(&edge);
         int hit = -1;
         point P = {0, 0};
         const bool plain = mat_vec_plain_search != 0;
