@@ -279,10 +279,10 @@ static int repair_contact(int e_num, g_cont *own, int best, g_cont *other)
             TOV_TRY(mat__int_dseg2dcurve(&ds, &a->curve, list, 0));
             /* No crossing and no arc end at the contact: the segment stops
              * a hair short of the arc or beyond it (a split elsewhere
-             * re-centred the arc after its end was located), so that end
-             * is the contact when it lies that close.  Splitting the segment at an arc end far off
-             * it would leave a segment that runs nowhere near either
-             * graph. */
+             * re-centred the arc after the end was located), so its nearer
+             * end is the contact when it lies within the repair's reach.
+             * Split at an arc end far off it, the segment would run
+             * nowhere near either graph. */
             end_onto_arc = list->num == 0 && !contact_at_end && (start_nearer ? d_s : d_e) < 5.0;
         }
         if (end_onto_arc) {
