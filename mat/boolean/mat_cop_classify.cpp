@@ -264,23 +264,34 @@ static int repair_contact(int e_num, g_cont *own, int best, g_cont *other)
         mat_cop_arc_distance(&s->curve.ps, a, &d_s, &n_s);
         mat_cop_arc_distance(&s->curve.pe, a, &d_e, &n_e);
         const bool start_nearer = d_s <= d_e;
-        if ((start_nearer ? d_s : d_e) < 1.0) {
+        bool end_onto_arc = (start_nearer ? d_s : d_e) < 1.0;
+        ip *list = &eng->ip;
+        if (!end_onto_arc) {
+            const shape ss = edge_shape(s), sa = edge_shape(a);
+            mat_dist dist_st;
+            TOV_TRY(mat_cop_shape_dist(&ss, &sa, &dist_st));
+            MAT_COP_QUIET_CHECK(dist_st.dist == 0, "dist_st.dist==0");
+            const dpt contact = {(double)dist_st.pe.x, (double)dist_st.pe.y};
+            const bool contact_at_end = near5(&contact, &a->curve.ps) || near5(&contact, &a->curve.pe);
+            ref = near5(&contact, &a->curve.ps) ? a->curve.ps
+                                                 : (near5(&contact, &a->curve.pe) ? a->curve.pe : a->curve.ps);
+            const dseg ds = {s->curve.ps, s->curve.pe};
+            TOV_TRY(mat__int_dseg2dcurve(&ds, &a->curve, list, 0));
+            /* No crossing and no arc end at the contact: the segment stops
+             * a hair short of the arc or beyond it (a split elsewhere
+             * re-centred the arc after the end was located), so its nearer
+             * end is the contact when it lies within the repair's reach.
+             * Split at an arc end far off it, the segment would run
+             * nowhere near either graph. */
+            end_onto_arc = list->num == 0 && !contact_at_end && (start_nearer ? d_s : d_e) < 5.0;
+        }
+        if (end_onto_arc) {
             ref = start_nearer ? s->curve.ps : s->curve.pe;
             q = start_nearer ? n_s : n_e;
             split_edge = arc_i;
             split_graph = arc_g;
             ref_graph = seg_g;
         } else {
-            const shape ss = edge_shape(s), sa = edge_shape(a);
-            mat_dist dist_st;
-            TOV_TRY(mat_cop_shape_dist(&ss, &sa, &dist_st));
-            MAT_COP_QUIET_CHECK(dist_st.dist == 0, "dist_st.dist==0");
-            const dpt contact = {(double)dist_st.pe.x, (double)dist_st.pe.y};
-            ref = near5(&contact, &a->curve.ps) ? a->curve.ps
-                                                 : (near5(&contact, &a->curve.pe) ? a->curve.pe : a->curve.ps);
-            ip *list = &eng->ip;
-            const dseg ds = {s->curve.ps, s->curve.pe};
-            TOV_TRY(mat__int_dseg2dcurve(&ds, &a->curve, list, 0));
             if (list->num == 0) {
                 q = ref;
             } else if (list->num == 1) {

@@ -780,6 +780,31 @@ TEST_F(CopDo, CapBesideATangentSideNeedsNoRetry)
     }
 }
 
+/* A thin trace along a wide one's axis runs through the wide trace's
+ * round end, whose snapped ends put it half a unit outside a pad of the
+ * same centre and nominal radius; the thin trace's sides cut the cap
+ * where the snapping leaves both cuts 1.4e-3 units inside the
+ * pad.  Folding the pad, the crossing beside the first cut is taken as
+ * that cut, and splitting the pad there re-centres it, which puts the
+ * second cut 5e-4 outside it: the side from there has no crossing left
+ * and its ends conflict.  The repair brings that end onto the pad (it
+ * once split the side at the pad's far start instead, an odd place the
+ * chaining cannot close).  At the origin and translated by
+ * (2^28, -2^28). */
+TEST_F(CopDo, SideEndLeftBesideARecentredPadNeedsNoRetry)
+{
+    Geos g;
+    for (const int at : {0, 1 << 28}) {
+        const int x = at, y = 1270000 - at;
+        const std::vector<cont_op> list = {
+            line_op(x + 735104, y - 735104, x - 989104, y + 989104, 30160, 0, 1),
+            line_op(x, y, x - 1574800, y + 1574800, 90000, 0, 1),
+            circle_op(x, y, 90000, 1),
+        };
+        expect_first_pass_union(g, list, at);
+    }
+}
+
 /* Three traces of one width ending at one centre, two of them at 45
  * degrees: their round ends have integer ends a third of a unit off the
  * circle, and the union of the first two re-centres the shared cap by
