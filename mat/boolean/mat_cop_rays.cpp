@@ -157,6 +157,22 @@ struct ray_block {
     int stale;
 };
 
+/* The spans of a touch: its rows, the blocks whose heights and those
+ * whose start lists it reaches (b0..b1, b0..s1), and whether it recorded
+ * the edge or dropped. */
+struct touch_span_of {
+    int r0, r1, b0, b1, s1;
+    bool mend;
+};
+
+struct touch_memo {
+    int edge = -1;
+    unsigned long long reads = 0;
+    touch_span_of span = {};
+};
+
+const int TOUCH_MEMO_SLOTS = 64;
+
 /* Blocks per row: every block of the 16-bit cell range. */
 const int ROW_BLOCKS = 65536 >> MAT_COP_RAY_BLOCK_SHIFT;
 
@@ -227,6 +243,17 @@ struct ray_cache {
     int ray_last = INT_MIN; /* the last block of the walk of the ray in hand, until a fill */
     long long row_fills = 0; /* finds that filled several blocks */
     long long row_filled = 0; /* blocks they filled */
+    /* Reads of the cache: only a read makes a block, a list or a row
+     * table, mends them or makes them valid; touches between two reads
+     * only record edges and drop. */
+    unsigned long long reads = 0;
+    /* The last full touch of recent edges (by number modulo the slots),
+     * with the spans of rows and blocks it went over: until the next read
+     * those blocks keep the edge recorded or stay dropped, and their
+     * super-blocks stale or dropped, so a touch of the same edge within
+     * the same spans changes nothing. */
+    touch_memo memo[TOUCH_MEMO_SLOTS] = {};
+    long long touches_skipped = 0;
 
     void release()
     {
@@ -269,6 +296,7 @@ struct ray_cache {
             tov__sort_ind_list_destruct(&hits);
         hits_ready = false;
         broken = false;
+        reads++; /* the memos of touches are void */
     }
 };
 
@@ -864,11 +892,41 @@ bool edit_sorted(T **v, int *num, int *alloc, const T *gone, int num_gone, const
     return true;
 }
 
+/* Drops the pairs of equal entries from the sorted lists gone (*num_gone)
+ * and add (*num_add): an entry that an edit drops and takes back again
+ * (the unchanged end of a split or moved edge) leaves a list that every
+ * reader reads alike, and costs the edit two searches and a break in its
+ * copies. */
+template <typename T, typename Less> void cancel_equal(T *gone, int *num_gone, T *add, int *num_add, Less less)
+{
+    int d = 0, a = 0, kept_gone = 0, kept_add = 0;
+    while (d < *num_gone && a < *num_add) {
+        if (less(gone[d], add[a]))
+            gone[kept_gone++] = gone[d++];
+        else if (less(add[a], gone[d]))
+            add[kept_add++] = add[a++];
+        else {
+            d++;
+            a++;
+        }
+    }
+    while (d < *num_gone)
+        gone[kept_gone++] = gone[d++];
+    while (a < *num_add)
+        add[kept_add++] = add[a++];
+    *num_gone = kept_gone;
+    *num_add = kept_add;
+}
+
 /* Super-block sk takes the edit of the last mend of one of its blocks;
  * false when it cannot (the caller drops it). */
 bool edit_super(ray_block *sk)
 {
     ray_cache &c = cache;
+    if (c.mode != MAT_COP_RAYS_WHOLE_EDITS) {
+        cancel_equal(c.gone_ys, &c.num_gone_ys, c.new_ys, &c.num_new_ys, std::less<double>());
+        cancel_equal(c.gone_arcs, &c.num_gone_arcs, c.work_merge, &c.num_new_arcs, arc_less);
+    }
     if (c.num_gone_ys + c.num_new_ys > 0 &&
         !edit_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, c.num_gone_ys, c.new_ys, c.num_new_ys,
                      &c.work_ys, &c.alloc_work_ys, std::less<double>()))
@@ -1310,6 +1368,7 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     const int row = row_of(y);
     const int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
     ray_cache &c = cache;
+    c.reads++;
     start_members(g);
     int *table = need_row_table(c, row);
     if (table == nullptr) {
@@ -1357,6 +1416,7 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     *num = 0;
     *ok = 0;
     ray_cache &c = cache;
+    c.reads++;
     const int row = row_of(y);
     /* inside the row and right of the block's left side (the clamped end
      * cells hold more than their range) */
@@ -1393,6 +1453,17 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     return 0;
 }
 
+/* True when edge `edge` had a full touch over spans holding `span`, alike
+ * in recording or dropping, since the last read: each block of `span`
+ * then holds the edge recorded or is dropped, and its super-block is
+ * stale or dropped, which is all that this touch would do. */
+static bool repeats_touch(const ray_cache &c, int edge, const touch_span_of &span)
+{
+    const touch_memo &m = c.memo[edge & (TOUCH_MEMO_SLOTS - 1)];
+    return m.edge == edge && m.reads == c.reads && m.span.mend == span.mend && span.r0 >= m.span.r0 &&
+           span.r1 <= m.span.r1 && span.b0 >= m.span.b0 && span.b1 <= m.span.b1 && span.s1 <= m.span.s1;
+}
+
 /* Drops the cached blocks where a box like `box` starts (its left side
  * from box->x_min to x_min_hi), and the start lists of the blocks it
  * reaches; with edge >= 0 (the edge whose box it is, or was) the valid
@@ -1410,6 +1481,11 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
     const int b1 = block_of_col(mat_cop_cell_lo(x_min_hi + MARGIN));
     /* and the start lists of every block the box reaches */
     const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
+    const touch_span_of span = {r0, r1, b0, b1, s1, mend};
+    if (edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS && repeats_touch(c, edge, span)) {
+        c.touches_skipped++;
+        return;
+    }
     for (int row = r0; row <= r1; row++) {
         const int *table = row_table(c, row);
         if (table == nullptr)
@@ -1444,6 +1520,12 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
                 c.blocks[sb].valid = 0;
         }
     }
+    if (edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS) {
+        touch_memo &m = c.memo[edge & (TOUCH_MEMO_SLOTS - 1)];
+        m.edge = edge;
+        m.reads = c.reads;
+        m.span = span;
+    }
 }
 
 static void touch(const g_cont *g, const dlimits *box, int edge) { touch_span(g, box, box->x_min, edge); }
@@ -1474,6 +1556,7 @@ void mat_cop_rays_filed(const g_cont *g, int edge, int filed)
         return;
     if (edge < 0) {
         c.members_ok = false;
+        c.reads++; /* touches drop from now on */
         return;
     }
     if (edge >= c.alloc_member) {
@@ -1491,6 +1574,7 @@ void mat_cop_rays_filed(const g_cont *g, int edge, int filed)
         }
         if (p == nullptr) {
             c.members_ok = false; /* start lists are dropped from now on */
+            c.reads++;
             return;
         }
         c.mark = (unsigned *)p;
@@ -1531,4 +1615,5 @@ long long mat_cop_rays_ordered(void) { return cache.ordered; }
 long long mat_cop_rays_row_fills(void) { return cache.row_fills; }
 long long mat_cop_rays_row_filled(void) { return cache.row_filled; }
 long long mat_cop_rays_supers_edited(void) { return cache.supers_edited; }
+long long mat_cop_rays_touches_skipped(void) { return cache.touches_skipped; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

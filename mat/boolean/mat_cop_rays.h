@@ -81,6 +81,12 @@
  * blocks' mends (the answers are the same; for comparisons).  The
  * checked-lists mode checks every edited super-block against a merge. */
 #define MAT_COP_RAYS_MERGE_SUPERS 7
+/* The cache, with every touch of an edge going over its blocks (instead
+ * of a touch that repeats one of the same edge since the last ray or
+ * start list being passed over), and every mend's edit reaching its
+ * super-block whole (instead of without the heights and arc ends it drops
+ * and takes back alike); the answers are the same; for comparisons. */
+#define MAT_COP_RAYS_WHOLE_EDITS 8
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
@@ -149,6 +155,7 @@ long long mat_cop_rays_blocks_mended(void); /* blocks' heights mended from their
 long long mat_cop_rays_row_fills(void); /* finds that filled several blocks of a row together */
 long long mat_cop_rays_row_filled(void); /* blocks those finds filled */
 long long mat_cop_rays_supers_edited(void); /* super-blocks edited by their blocks' mends */
+long long mat_cop_rays_touches_skipped(void); /* touches of an edge that repeated an earlier one */
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);
