@@ -1468,11 +1468,13 @@ static bool repeats_touch(const ray_cache &c, int edge, const touch_span_of &spa
  * from box->x_min to x_min_hi), and the start lists of the blocks it
  * reaches; with edge >= 0 (the edge whose box it is, or was) the valid
  * lists and blocks record the edge for their mend instead, while the
- * graph's filed edges are known. */
-static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int edge)
+ * graph's filed edges are known.  With `remember`, a touch of the edge
+ * that repeats one since the last read is passed over, and this one is
+ * kept for the next. */
+static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int edge, bool remember)
 {
     ray_cache &c = cache;
-    if (c.num_blocks == 0 || !is_result_graph(g))
+    if (c.num_blocks == 0 || c.row_dir == nullptr || !is_result_graph(g))
         return;
     const bool mend = edge >= 0 && c.members_ok && c.mode != MAT_COP_RAYS_DROP_LISTS;
     /* Only the blocks where such a box starts hold its edge. */
@@ -1482,19 +1484,27 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
     /* and the start lists of every block the box reaches */
     const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
     const touch_span_of span = {r0, r1, b0, b1, s1, mend};
-    if (edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS && repeats_touch(c, edge, span)) {
+    remember = remember && edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS;
+    if (remember && repeats_touch(c, edge, span)) {
         c.touches_skipped++;
         return;
     }
+    /* A touch makes no block or row table (only reads do), so the tables
+     * stay where they are while it records. */
+    ray_block *const blocks = c.blocks;
+    const int *const row_dir = c.row_dir + 32768;
+    int *const *const row_tables = c.row_tables;
+    const bool stale_supers = c.mode != MAT_COP_RAYS_MERGE_SUPERS;
     for (int row = r0; row <= r1; row++) {
-        const int *table = row_table(c, row);
-        if (table == nullptr)
+        const int r = row_dir[row];
+        if (r < 0)
             continue;
+        const int *table = row_tables[r];
         for (int block = b0; block <= s1; block++) {
             const int b = table[block_slot(block)];
             bool recorded = false; /* the block's heights recorded the change */
             if (b >= 0) {
-                ray_block *k = &c.blocks[b];
+                ray_block *k = &blocks[b];
                 if (k->starts_valid &&
                     (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending, edge))) {
                     k->starts_valid = 0;
@@ -1514,13 +1524,13 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
             const int sb = table[super_slot(block)];
             if (sb < 0)
                 continue;
-            if (recorded && c.mode != MAT_COP_RAYS_MERGE_SUPERS)
-                c.blocks[sb].stale = 1;
+            if (recorded && stale_supers)
+                blocks[sb].stale = 1;
             else
-                c.blocks[sb].valid = 0;
+                blocks[sb].valid = 0;
         }
     }
-    if (edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS) {
+    if (remember) {
         touch_memo &m = c.memo[edge & (TOUCH_MEMO_SLOTS - 1)];
         m.edge = edge;
         m.reads = c.reads;
@@ -1528,7 +1538,7 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
     }
 }
 
-static void touch(const g_cont *g, const dlimits *box, int edge) { touch_span(g, box, box->x_min, edge); }
+static void touch(const g_cont *g, const dlimits *box, int edge) { touch_span(g, box, box->x_min, edge, true); }
 
 void mat_cop_rays_touch(const g_cont *g, const dlimits *box) { touch(g, box, -1); }
 
@@ -1540,7 +1550,8 @@ void mat_cop_rays_touch_edge_move(const g_cont *g, int edge, const dlimits *befo
      * reaches, and some between them (a harmless extra mend or fill) */
     const dlimits both = {std::min(before->x_min, after->x_min), std::min(before->y_min, after->y_min),
                           std::max(before->x_max, after->x_max), std::max(before->y_max, after->y_max)};
-    touch_span(g, &both, std::max(before->x_min, after->x_min), edge);
+    /* the last of an edge's touches in its change (a memo would go unused) */
+    touch_span(g, &both, std::max(before->x_min, after->x_min), edge, false);
 }
 
 void mat_cop_rays_touch_edge_point(const g_cont *g, int edge, const dpt *p)
