@@ -27,16 +27,19 @@
  * rounded ends, the moved flag going) reaches the blocks its old and new
  * boxes start in, and the start lists of the blocks they cover, over the
  * rows they meet.  Those blocks and lists record the changed edge and are
- * mended from the recorded edges when a ray needs them: a fill takes the
- * edges filed in the index within its bounds, so the mend drops the
+ * mended from the recorded edges when a ray needs them (a touch of an
+ * edge within the rows and blocks of its last touch, with no ray or start
+ * list between, finds them recorded already and is passed over): a fill
+ * takes the edges filed in the index within its bounds, so the mend drops the
  * recorded edges' entries and takes back those of them still filed and
  * within the bounds, in the fill's order.  The cache follows which edges
  * are filed from its first block on (when memory for that runs out, and
  * when too many changes wait, the block or list is dropped and filled
  * again from the index).  A super-block over blocks that record their
  * changes waits for their mends and takes each mend's edit (the heights
- * and arc ends it dropped and took); one over a dropped block is dropped
- * and merged again from its blocks.
+ * and arc ends it dropped and took, less those it dropped and took back
+ * alike); one over a dropped block is dropped and merged again from its
+ * blocks.
  * The cache serves the engine's result graph only, above a size
  * where walking the index is slow, and it is freed when the graph is
  * cleared and when a pass ends.
