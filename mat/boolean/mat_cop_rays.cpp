@@ -157,6 +157,22 @@ struct ray_block {
     int stale;
 };
 
+/* The spans of a touch: its rows, the blocks whose heights and those
+ * whose start lists it reaches (b0..b1, b0..s1), and whether it recorded
+ * the edge or dropped. */
+struct touch_span_of {
+    int r0, r1, b0, b1, s1;
+    bool mend;
+};
+
+struct touch_memo {
+    int edge = -1;
+    unsigned long long reads = 0;
+    touch_span_of span = {};
+};
+
+const int TOUCH_MEMO_SLOTS = 64;
+
 /* Blocks per row: every block of the 16-bit cell range. */
 const int ROW_BLOCKS = 65536 >> MAT_COP_RAY_BLOCK_SHIFT;
 
@@ -227,6 +243,17 @@ struct ray_cache {
     int ray_last = INT_MIN; /* the last block of the walk of the ray in hand, until a fill */
     long long row_fills = 0; /* finds that filled several blocks */
     long long row_filled = 0; /* blocks they filled */
+    /* Reads of the cache: only a read makes a block, a list or a row
+     * table, mends them or makes them valid; touches between two reads
+     * only record edges and drop. */
+    unsigned long long reads = 0;
+    /* The last full touch of recent edges (by number modulo the slots),
+     * with the spans of rows and blocks it went over: until the next read
+     * those blocks keep the edge recorded or stay dropped, and their
+     * super-blocks stale or dropped, so a touch of the same edge within
+     * the same spans changes nothing. */
+    touch_memo memo[TOUCH_MEMO_SLOTS] = {};
+    long long touches_skipped = 0;
 
     void release()
     {
@@ -269,6 +296,7 @@ struct ray_cache {
             tov__sort_ind_list_destruct(&hits);
         hits_ready = false;
         broken = false;
+        reads++; /* the memos of touches are void */
     }
 };
 
@@ -870,11 +898,41 @@ bool edit_sorted(T **v, int *num, int *alloc, const T *gone, int num_gone, const
     return true;
 }
 
+/* Drops the pairs of equal entries from the sorted lists gone (*num_gone)
+ * and add (*num_add): an entry that an edit drops and takes back again
+ * (the unchanged end of a split or moved edge) leaves a list that every
+ * reader reads alike, and costs the edit two searches and a break in its
+ * copies. */
+template <typename T, typename Less> void cancel_equal(T *gone, int *num_gone, T *add, int *num_add, Less less)
+{
+    int d = 0, a = 0, kept_gone = 0, kept_add = 0;
+    while (d < *num_gone && a < *num_add) {
+        if (less(gone[d], add[a]))
+            gone[kept_gone++] = gone[d++];
+        else if (less(add[a], gone[d]))
+            add[kept_add++] = add[a++];
+        else {
+            d++;
+            a++;
+        }
+    }
+    while (d < *num_gone)
+        gone[kept_gone++] = gone[d++];
+    while (a < *num_add)
+        add[kept_add++] = add[a++];
+    *num_gone = kept_gone;
+    *num_add = kept_add;
+}
+
 /* Super-block sk takes the edit of the last mend of one of its blocks;
  * false when it cannot (the caller drops it). */
 bool edit_super(ray_block *sk)
 {
     ray_cache &c = cache;
+    if (c.mode != MAT_COP_RAYS_WHOLE_EDITS) {
+        cancel_equal(c.gone_ys, &c.num_gone_ys, c.new_ys, &c.num_new_ys, std::less<double>());
+        cancel_equal(c.gone_arcs, &c.num_gone_arcs, c.work_merge, &c.num_new_arcs, arc_less);
+    }
     if (c.num_gone_ys + c.num_new_ys > 0 &&
         !edit_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, c.num_gone_ys, c.new_ys, c.num_new_ys,
                      &c.work_ys, &c.alloc_work_ys, std::less<double>()))
@@ -1327,6 +1385,7 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     const int row = row_of(y);
     const int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
     ray_cache &c = cache;
+    c.reads++;
     start_members(g);
     int *table = need_row_table(c, row);
     if (table == nullptr) {
@@ -1374,6 +1433,7 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     *num = 0;
     *ok = 0;
     ray_cache &c = cache;
+    c.reads++;
     const int row = row_of(y);
     /* inside the row and right of the block's left side (the clamped end
      * cells hold more than their range) */
@@ -1410,15 +1470,28 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     return 0;
 }
 
+/* True when edge `edge` had a full touch over spans holding `span`, alike
+ * in recording or dropping, since the last read: each block of `span`
+ * then holds the edge recorded or is dropped, and its super-block is
+ * stale or dropped, which is all that this touch would do. */
+static bool repeats_touch(const ray_cache &c, int edge, const touch_span_of &span)
+{
+    const touch_memo &m = c.memo[edge & (TOUCH_MEMO_SLOTS - 1)];
+    return m.edge == edge && m.reads == c.reads && m.span.mend == span.mend && span.r0 >= m.span.r0 &&
+           span.r1 <= m.span.r1 && span.b0 >= m.span.b0 && span.b1 <= m.span.b1 && span.s1 <= m.span.s1;
+}
+
 /* Drops the cached blocks where a box like `box` starts (its left side
  * from box->x_min to x_min_hi), and the start lists of the blocks it
  * reaches; with edge >= 0 (the edge whose box it is, or was) the valid
  * lists and blocks record the edge for their mend instead, while the
- * graph's filed edges are known. */
-static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int edge)
+ * graph's filed edges are known.  With `remember`, a touch of the edge
+ * that repeats one since the last read is passed over, and this one is
+ * kept for the next. */
+static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int edge, bool remember)
 {
     ray_cache &c = cache;
-    if (c.num_blocks == 0 || !is_result_graph(g))
+    if (c.num_blocks == 0 || c.row_dir == nullptr || !is_result_graph(g))
         return;
     const bool mend = edge >= 0 && c.members_ok && c.mode != MAT_COP_RAYS_DROP_LISTS;
     /* Only the blocks where such a box starts hold its edge. */
@@ -1427,15 +1500,28 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
     const int b1 = block_of_col(mat_cop_cell_lo(x_min_hi + MARGIN));
     /* and the start lists of every block the box reaches */
     const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
+    const touch_span_of span = {r0, r1, b0, b1, s1, mend};
+    remember = remember && edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS;
+    if (remember && repeats_touch(c, edge, span)) {
+        c.touches_skipped++;
+        return;
+    }
+    /* A touch makes no block or row table (only reads do), so the tables
+     * stay where they are while it records. */
+    ray_block *const blocks = c.blocks;
+    const int *const row_dir = c.row_dir + 32768;
+    int *const *const row_tables = c.row_tables;
+    const bool stale_supers = c.mode != MAT_COP_RAYS_MERGE_SUPERS;
     for (int row = r0; row <= r1; row++) {
-        const int *table = row_table(c, row);
-        if (table == nullptr)
+        const int r = row_dir[row];
+        if (r < 0)
             continue;
+        const int *table = row_tables[r];
         for (int block = b0; block <= s1; block++) {
             const int b = table[block_slot(block)];
             bool recorded = false; /* the block's heights recorded the change */
             if (b >= 0) {
-                ray_block *k = &c.blocks[b];
+                ray_block *k = &blocks[b];
                 if (k->starts_valid &&
                     (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending, edge))) {
                     k->starts_valid = 0;
@@ -1455,15 +1541,21 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
             const int sb = table[super_slot(block)];
             if (sb < 0)
                 continue;
-            if (recorded && c.mode != MAT_COP_RAYS_MERGE_SUPERS)
-                c.blocks[sb].stale = 1;
+            if (recorded && stale_supers)
+                blocks[sb].stale = 1;
             else
-                c.blocks[sb].valid = 0;
+                blocks[sb].valid = 0;
         }
+    }
+    if (remember) {
+        touch_memo &m = c.memo[edge & (TOUCH_MEMO_SLOTS - 1)];
+        m.edge = edge;
+        m.reads = c.reads;
+        m.span = span;
     }
 }
 
-static void touch(const g_cont *g, const dlimits *box, int edge) { touch_span(g, box, box->x_min, edge); }
+static void touch(const g_cont *g, const dlimits *box, int edge) { touch_span(g, box, box->x_min, edge, true); }
 
 void mat_cop_rays_touch(const g_cont *g, const dlimits *box) { touch(g, box, -1); }
 
@@ -1475,7 +1567,8 @@ void mat_cop_rays_touch_edge_move(const g_cont *g, int edge, const dlimits *befo
      * reaches, and some between them (a harmless extra mend or fill) */
     const dlimits both = {std::min(before->x_min, after->x_min), std::min(before->y_min, after->y_min),
                           std::max(before->x_max, after->x_max), std::max(before->y_max, after->y_max)};
-    touch_span(g, &both, std::max(before->x_min, after->x_min), edge);
+    /* the last of an edge's touches in its change (a memo would go unused) */
+    touch_span(g, &both, std::max(before->x_min, after->x_min), edge, false);
 }
 
 void mat_cop_rays_touch_edge_point(const g_cont *g, int edge, const dpt *p)
@@ -1491,6 +1584,7 @@ void mat_cop_rays_filed(const g_cont *g, int edge, int filed)
         return;
     if (edge < 0) {
         c.members_ok = false;
+        c.reads++; /* touches drop from now on */
         return;
     }
     if (edge >= c.alloc_member) {
@@ -1508,6 +1602,7 @@ void mat_cop_rays_filed(const g_cont *g, int edge, int filed)
         }
         if (p == nullptr) {
             c.members_ok = false; /* start lists are dropped from now on */
+            c.reads++;
             return;
         }
         c.mark = (unsigned *)p;
@@ -1548,4 +1643,5 @@ long long mat_cop_rays_ordered(void) { return cache.ordered; }
 long long mat_cop_rays_row_fills(void) { return cache.row_fills; }
 long long mat_cop_rays_row_filled(void) { return cache.row_filled; }
 long long mat_cop_rays_supers_edited(void) { return cache.supers_edited; }
+long long mat_cop_rays_touches_skipped(void) { return cache.touches_skipped; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }

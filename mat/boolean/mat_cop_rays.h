@@ -27,16 +27,19 @@
  * rounded ends, the moved flag going) reaches the blocks its old and new
  * boxes start in, and the start lists of the blocks they cover, over the
  * rows they meet.  Those blocks and lists record the changed edge and are
- * mended from the recorded edges when a ray needs them: a fill takes the
- * edges filed in the index within its bounds, so the mend drops the
+ * mended from the recorded edges when a ray needs them (a touch of an
+ * edge within the rows and blocks of its last touch, with no ray or start
+ * list between, finds them recorded already and is passed over): a fill
+ * takes the edges filed in the index within its bounds, so the mend drops the
  * recorded edges' entries and takes back those of them still filed and
  * within the bounds, in the fill's order.  The cache follows which edges
  * are filed from its first block on (when memory for that runs out, and
  * when too many changes wait, the block or list is dropped and filled
  * again from the index).  A super-block over blocks that record their
  * changes waits for their mends and takes each mend's edit (the heights
- * and arc ends it dropped and took); one over a dropped block is dropped
- * and merged again from its blocks.
+ * and arc ends it dropped and took, less those it dropped and took back
+ * alike); one over a dropped block is dropped and merged again from its
+ * blocks.
  * The cache serves the engine's result graph only, above a size
  * where walking the index is slow, and it is freed when the graph is
  * cleared and when a pass ends.
@@ -81,6 +84,12 @@
  * blocks' mends (the answers are the same; for comparisons).  The
  * checked-lists mode checks every edited super-block against a merge. */
 #define MAT_COP_RAYS_MERGE_SUPERS 7
+/* The cache, with every touch of an edge going over its blocks (instead
+ * of a touch that repeats one of the same edge since the last ray or
+ * start list being passed over), and every mend's edit reaching its
+ * super-block whole (instead of without the heights and arc ends it drops
+ * and takes back alike); the answers are the same; for comparisons. */
+#define MAT_COP_RAYS_WHOLE_EDITS 8
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
@@ -149,6 +158,7 @@ long long mat_cop_rays_blocks_mended(void); /* blocks' heights mended from their
 long long mat_cop_rays_row_fills(void); /* finds that filled several blocks of a row together */
 long long mat_cop_rays_row_filled(void); /* blocks those finds filled */
 long long mat_cop_rays_supers_edited(void); /* super-blocks edited by their blocks' mends */
+long long mat_cop_rays_touches_skipped(void); /* touches of an edge that repeated an earlier one */
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);

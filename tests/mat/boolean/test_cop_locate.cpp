@@ -488,6 +488,7 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     const long long mended_blocks = mat_cop_rays_blocks_mended();
     const long long row_fills = mat_cop_rays_row_fills(), row_filled = mat_cop_rays_row_filled();
     const long long supers_edited = mat_cop_rays_supers_edited();
+    const long long touches_skipped = mat_cop_rays_touches_skipped();
     /* the last two lists are wide (57 blocks of columns) and low (a few
      * rows), so that rays cross whole super-blocks and their blocks change
      * while they are in use */
@@ -519,12 +520,18 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
         int st_merged = -1;
         mat_cop_set_ray_mode(MAT_COP_RAYS_MERGE_SUPERS);
         const std::vector<unsigned char> merged = operation_bytes(layer, &st_merged);
+        /* every touch over its blocks and every edit whole */
+        int st_edits = -1;
+        mat_cop_set_ray_mode(MAT_COP_RAYS_WHOLE_EDITS);
+        const std::vector<unsigned char> whole_edits = operation_bytes(layer, &st_edits);
         mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
         ASSERT_EQ(st_whole, 0) << "list " << k;
         EXPECT_EQ(st_single, 0) << "list " << k;
         EXPECT_EQ(single, whole) << "list " << k;
         EXPECT_EQ(st_merged, 0) << "list " << k;
         EXPECT_EQ(merged, whole) << "list " << k;
+        EXPECT_EQ(st_edits, 0) << "list " << k;
+        EXPECT_EQ(whole_edits, whole) << "list " << k;
         EXPECT_FALSE(whole.empty()) << "list " << k;
         EXPECT_EQ(st_checked, 0) << "list " << k;
         EXPECT_EQ(st_cached, 0) << "list " << k;
@@ -549,6 +556,8 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     EXPECT_GT(mat_cop_rays_served(), served + 100 * lists);
     EXPECT_GT(mat_cop_rays_supers_used(), supers + 100);
     EXPECT_GT(mat_cop_rays_supers_edited(), supers_edited + 20);
+    /* touches of an edge that repeated one since the last read */
+    EXPECT_GT(mat_cop_rays_touches_skipped(), touches_skipped + 100 * lists);
     EXPECT_GT(mat_cop_rays_start_lists_used(), listed + 100 * lists);
     /* rays on a vertex of the graph took the first of its edges from the
      * index's order */
