@@ -77,7 +77,8 @@ int mat_cop_shape_dist(const shape *s1, const shape *s2, struct mat_dist *d)
     return 0;
 }
 
-void mat_cop_arc_distance(const dpt *p, const local_edge *arc, double *dist, dpt *nearest)
+/* mat_cop_arc_distance without the floor at one unit. */
+static void arc_distance_exact(const dpt *p, const local_edge *arc, double *dist, dpt *nearest)
 {
     const dpt *pc = &arc->curve.pc;
     const double dx = p->x - pc->x, dy = p->y - pc->y, len = hypot(dx, dy);
@@ -98,8 +99,28 @@ void mat_cop_arc_distance(const dpt *p, const local_edge *arc, double *dist, dpt
         *nearest = ds <= de ? arc->curve.ps : arc->curve.pe;
         *dist = ds <= de ? ds : de;
     }
+}
+
+void mat_cop_arc_distance(const dpt *p, const local_edge *arc, double *dist, dpt *nearest)
+{
+    arc_distance_exact(p, arc, dist, nearest);
     if (*dist > 0.0 && *dist < 1.0)
         *dist = 1.0;
+}
+
+double mat_cop_edge_distance(const dpt *p, const local_edge *e)
+{
+    if (e->type == MAT_CONT_TYPE_CURVE) {
+        double dist = 0.0;
+        dpt nearest;
+        arc_distance_exact(p, e, &dist, &nearest);
+        return dist;
+    }
+    const dpt *a = &e->curve.ps, *b = &e->curve.pe;
+    const double dx = b->x - a->x, dy = b->y - a->y, len_sq = dx * dx + dy * dy;
+    double t = len_sq > 0.0 ? ((p->x - a->x) * dx + (p->y - a->y) * dy) / len_sq : 0.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    return hypot(p->x - (a->x + t * dx), p->y - (a->y + t * dy));
 }
 
 /* ------------------------------------------------------------------ */

@@ -81,6 +81,10 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
     }
     char crossed = 0;
     TOV_TRY(mat_cop_intersect_graphs(g_c1, g_c2, &crossed));
+    if (!crossed) {
+        TOV_TRY(mat_cop_settle_lone_circle(g_c2, g_c1));
+        TOV_TRY(mat_cop_settle_lone_circle(g_c1, g_c2));
+    }
     if (!crossed && g_c1->first_touched == -1 && g_c2->first_touched == -1) {
         TOV_TRY(mat_cop_merge_disjoint(op, 1, last));
         return 0;

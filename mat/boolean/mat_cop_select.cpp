@@ -246,6 +246,59 @@ int mat_cop_move_graph(int keep, int bv)
     return 0;
 }
 
+/* Distance of p to the nearest edge of g. */
+static double boundary_distance(const dpt *p, const g_cont *g, const local_edges_control *pool)
+{
+    double best = HUGE_VAL;
+    for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
+        const double d = mat_cop_edge_distance(p, mat_cop_edge_at(pool, i));
+        if (d < best)
+            best = d;
+    }
+    return best;
+}
+
+/* A full circle's one vertex decides its containment when nothing crosses,
+ * yet a circle grazing the other boundary can cross it at an angle too
+ * shallow for the crossing tests and leave the vertex in a sliver a few
+ * 1e-5 wide on the wrong side.  The point opposite the vertex is located
+ * too; only when the two disagree (rare, so the walk over other's edges is
+ * affordable) is the one farther from other's boundary taken. */
+int mat_cop_settle_lone_circle(g_cont *g, g_cont *other)
+{
+    if (g->num != 1 || other->first == -1)
+        return 0;
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int i = g->first;
+    local_edge *e = mat_cop_edge_at(pool, i);
+    if (e->type != MAT_CONT_TYPE_CURVE || !mat_cop_same(&e->curve.ps, &e->curve.pe))
+        return 0;
+    const int v = mat_cop_bv1(e);
+    if ((v != I && v != O) || mat_cop_bv2(e) != v)
+        return 0;
+    char opposite_v = O;
+    TOV_TRY(mat_cop_locate_edge(e, &opposite_v, other));
+    if (opposite_v == B || opposite_v == v)
+        return 0;
+    e = mat_cop_edge_at(pool, i);
+    const dpt vertex = e->curve.ps, opposite = midpoint(e);
+    if (!(boundary_distance(&opposite, other, pool) > boundary_distance(&vertex, other, pool)))
+        return 0;
+    mat_cop_set_bv1(e, opposite_v);
+    mat_cop_set_bv2(e, opposite_v);
+    if (opposite_v == I) {
+        if (!mat_cop_touched(e))
+            mat_cop_touch_edge(g, pool, i);
+        return 0;
+    }
+    /* the graph's one edge was its whole touched list */
+    mat_cop_set_touched(e, 0);
+    e->next_touched = -1;
+    g->first_touched = -1;
+    g->num_touched = 0;
+    return 0;
+}
+
 /* Containment state of a graph for the merge. */
 static int containment(const g_cont *g, const local_edges_control *pool)
 {

@@ -199,6 +199,13 @@ int mat_cop_drop_by_value(g_cont *g, int bv);
 int mat_cop_move_graph(int keep, int bv);
 /* The step of two graphs that do not cross, by containment alone. */
 int mat_cop_merge_disjoint(int op, char boxes_overlap, char last);
+/* For a graph g of one full circle, located against other with no
+ * crossing found: also locates the point opposite its vertex, and when
+ * that point's value (I or O) differs from the vertex's and the point lies
+ * farther from other's boundary, gives the edge that value at both ends
+ * (on g's touched list for I, off it for O).  Other graphs are left as
+ * they are. */
+int mat_cop_settle_lone_circle(g_cont *g, g_cont *other);
 
 /* ================================================================== */
 /* one step                                                             */
@@ -233,6 +240,9 @@ int mat_cop_shape_dist(const shape *s1, const shape *s2, struct mat_dist *d);
  * circle point when that point lies in the arc's sector, else to the
  * nearer end; a distance in (0, 1) counts as 1. */
 void mat_cop_arc_distance(const dpt *p, const local_edge *arc, double *dist, dpt *nearest);
+
+/* Distance of point p to a segment or arc edge, not floored. */
+double mat_cop_edge_distance(const dpt *p, const local_edge *e);
 
 /* ================================================================== */
 /* helpers shared by the step's sources                                 */

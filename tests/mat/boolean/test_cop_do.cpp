@@ -805,6 +805,28 @@ TEST_F(CopDo, SideEndLeftBesideARecentredPadNeedsNoRetry)
     }
 }
 
+/* A pad at the far end of a trace of its radius, with a second trace of
+ * that width ending a few units off the pad's centre: the pad lies inside
+ * the union of the traces but for a sliver 2e-5 wide at its only vertex,
+ * which the location finds 1.7e-5 outside.  No crossing is found, so the
+ * step decides the pad's containment without a crossing; taken from that
+ * vertex alone, the pad became a second island overlapping the first.
+ * At the origin and translated by (2^28, -2^28). */
+TEST_F(CopDo, PadWhoseVertexGrazesTheResultIsNotAnIsland)
+{
+    Geos g;
+    for (const int at : {0, 1 << 28}) {
+        const int x = at, y = -at;
+        const std::vector<cont_op> list = {
+            line_op(x + 101601, y + 1473203, x + 1066800, y + 508000, 80000, 0, 1),
+            line_op(x - 533709, y + 2210109, x + 1549709, y + 126691, 25080, 0, 1),
+            line_op(x + 101600, y + 711200, x + 101601, y + 1473199, 80000, 0, 1),
+            circle_op(x + 101600, y + 1473200, 80000, 1),
+        };
+        expect_first_pass_union(g, list, at);
+    }
+}
+
 /* Three traces of one width ending at one centre, two of them at 45
  * degrees: their round ends have integer ends a third of a unit off the
  * circle, and the union of the first two re-centres the shared cap by

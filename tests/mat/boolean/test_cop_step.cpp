@@ -420,6 +420,50 @@ TEST(CopStep, VertexOnAnEdgeIsSnappedAndSplit)
     reset_engine_graphs();
 }
 
+/* A full circle whose one vertex lies in a sliver 2e-5 wide on the other
+ * side of a square's boundary from the rest of it: with no crossing found,
+ * the point opposite the vertex decides when it lies farther from the
+ * boundary, and the vertex keeps its value when it is the farther one.
+ * Mostly inside, the circle ends on the touched list; mostly outside, off
+ * it. */
+TEST(CopStep, LoneCircleGrazingTheOtherBoundaryTakesItsFartherPoint)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    g_cont *g1 = &eng->g_c1, *g2 = &eng->g_c2;
+    const double r = 4950.00001, sliver = 2e-5;
+    const struct {
+        const char *what;
+        double cx;
+        bool start_left;
+        int want;
+    } rows[] = {
+        {"inside, vertex in the outer sliver", 4950 - sliver / 2, true, MAT_COP_BV_IN},
+        {"inside, vertex deep inside", 4950 - sliver / 2, false, MAT_COP_BV_IN},
+        {"outside, vertex in the inner sliver", -4950 + sliver / 2, false, MAT_COP_BV_OUT},
+        {"outside, vertex far outside", -4950 + sliver / 2, true, MAT_COP_BV_OUT},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        reset_engine_graphs();
+        graph_add_ring(g1, {{0, 0}, {0, 10000}, {10000, 10000}, {10000, 0}});
+        const dpt pc = {row.cx, 5000}, start = {row.start_left ? row.cx - r : row.cx + r, 5000};
+        graph_add(g2, arc_edge(start, start, pc, 1));
+        ASSERT_EQ(mat_cop_locate_vertices(g2, g1, 2), 0);
+        const local_edge *e = edge_at(g2->first);
+        const bool vertex_deep = row.start_left != (row.want == MAT_COP_BV_IN);
+        EXPECT_EQ(mat_cop_bv1(e), vertex_deep ? row.want : MAT_COP_BV_IN + MAT_COP_BV_OUT - row.want);
+        ASSERT_EQ(mat_cop_settle_lone_circle(g2, g1), 0);
+        e = edge_at(g2->first);
+        EXPECT_EQ(mat_cop_bv1(e), row.want);
+        EXPECT_EQ(mat_cop_bv2(e), row.want);
+        const int on_list = row.want == MAT_COP_BV_IN ? 1 : 0;
+        EXPECT_EQ(g2->num_touched, on_list);
+        EXPECT_EQ(g2->first_touched, on_list ? g2->first : -1);
+        EXPECT_EQ(mat_cop_touched(e), on_list);
+    }
+    reset_engine_graphs();
+}
+
 TEST(CopStep, InsideNearTheBoxBorderIsOutside)
 {
     reset_engine_graphs();
