@@ -780,6 +780,27 @@ TEST_F(CopDo, CapBesideATangentSideNeedsNoRetry)
     }
 }
 
+/* Two nearly collinear traces of one width overlapping at their round
+ * ends, whose centres lie 5 units apart.  Each trace's sides cross the
+ * other's within 3 units of the ends and run less than 2e-6 units apart
+ * there, so the edges of the sliver between them end on the boundary at
+ * both ends and their midpoints lie a hair inside the other trace, left
+ * of its steep side.  Such a point is on that side, never outside it: taken
+ * as outside, the sliver's edges were kept beside the real outline and the
+ * chaining closed at an odd place.  At the origin and translated by
+ * (2^28, -2^28). */
+TEST_F(CopDo, NearlyCollinearOverlappingEndsNeedNoRetry)
+{
+    Geos g;
+    for (const int at : {0, 1 << 28}) {
+        const int x = at, y = -at;
+        expect_first_pass_union(g,
+                                {line_op(x + 1066800, y - 3098800, x + 1066801, y + 50802, 100000, 0, 1),
+                                 line_op(x + 1066801, y + 50797, x + 1066800, y + 2743200, 100000, 0, 1)},
+                                at);
+    }
+}
+
 /* A thin trace along a wide one's axis runs through the wide trace's
  * round end, whose snapped ends put it half a unit outside a pad of the
  * same centre and nominal radius; the thin trace's sides cut the cap
