@@ -12,7 +12,8 @@
  *
  * Segment-arc and arc-arc pairs take their points from the pairwise
  * intersections of the query module; their near-tangent error is what
- * the 1016-unit rule at a shared end absorbs.  Concentric arcs are
+ * the 1016-unit rule at a shared end absorbs.  A line the query takes for
+ * a tangent at a foot beyond the arc is crossed with the circle here.  Concentric arcs are
  * compared by the directions of their ends seen from the second arc's
  * centre, decided exactly.
  */
