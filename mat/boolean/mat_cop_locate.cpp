@@ -11,7 +11,7 @@
  * through a vertex counts it once or twice, never flipping the parity.
  *
  * Sloped segments are tested from an end point, exactly: the point is on
- * the line when |(y - ys) dx - (x - xs) dy| < 1e-6 |dx|, and the line lies
+ * the line when |(y - ys) dx - (x - xs) dy| < 1e-6 max(|dx|, |dy|), and the line lies
  * to the right when its x at the point's height exceeds x + 1e-6.  An arc's
  * crossings are x_c +- sqrt((r - |dy|)(r + |dy|)) in centre-relative form.
  */
@@ -50,16 +50,29 @@ static int sloped_test(const local_edge *e, double x, double y, dpt *bp)
         using T = decltype(z);
         return (T(y) - T(a.y)) * (T(b.x) - T(a.x)) - (T(x) - T(a.x)) * (T(b.y) - T(a.y));
     };
-    const double sdx = (b.x - a.x) > 0.0 ? 1.0 : -1.0;
-    auto c_abs_dx = [&](auto z) {
+    /* The band is measured along the axis the line runs across: |D| < c |dy|
+     * holds where the line's x at the point's height lies within 1e-6 of
+     * x.  A steep line measured vertically would leave points just left of
+     * it neither on it nor crossed by the ray (which counts a crossing only
+     * beyond x + 1e-6), and they would be located as if right of it. */
+    const bool steep = fabs(b.y - a.y) > fabs(b.x - a.x);
+    const double sdx = (b.x - a.x) > 0.0 ? 1.0 : -1.0, sgn_dy = (b.y - a.y) > 0.0 ? 1.0 : -1.0;
+    auto c_band = [&](auto z) {
         using T = decltype(z);
-        return T(C) * (T(b.x) - T(a.x)) * T(sdx);
+        return steep ? T(C) * (T(b.y) - T(a.y)) * T(sgn_dy) : T(C) * (T(b.x) - T(a.x)) * T(sdx);
     };
-    if (mat_cop_xsign([&](auto z) { return c_abs_dx(z) - d(z); }) > 0 &&
-        mat_cop_xsign([&](auto z) { return c_abs_dx(z) + d(z); }) > 0) {
+    if (mat_cop_xsign([&](auto z) { return c_band(z) - d(z); }) > 0 &&
+        mat_cop_xsign([&](auto z) { return c_band(z) + d(z); }) > 0) {
+        const long double dx = (long double)b.x - a.x, dy = (long double)b.y - a.y;
+        if (steep) {
+            /* (the line's x at y, y), from the nearer end */
+            const dpt *n = fabs(y - a.y) <= fabs(y - b.y) ? &a : &b;
+            bp->x = (double)((long double)n->x + ((long double)y - n->y) * dx / dy);
+            bp->y = y;
+            return ON_BOUNDARY;
+        }
         /* (x, the line's y at x), from the nearer end */
         const dpt *n = fabs(x - a.x) <= fabs(x - b.x) ? &a : &b;
-        const long double dx = (long double)b.x - a.x, dy = (long double)b.y - a.y;
         bp->x = x;
         bp->y = (double)((long double)n->y + ((long double)x - n->x) * dy / dx);
         return ON_BOUNDARY;

@@ -12,7 +12,8 @@
  *
  * Segment-arc and arc-arc pairs take their points from the pairwise
  * intersections of the query module; their near-tangent error is what
- * the 1016-unit rule at a shared end absorbs.  Concentric arcs are
+ * the 1016-unit rule at a shared end absorbs.  A line the query takes for
+ * a tangent at a foot beyond the arc is crossed with the circle here.  Concentric arcs are
  * compared by the directions of their ends seen from the second arc's
  * centre, decided exactly.
  */
@@ -518,6 +519,32 @@ static int shared_ends(const local_edge *e1, const local_edge *e2, dpt shared[2]
     return s;
 }
 
+/* The two points where the segment's line crosses the arc's circle,
+ * those within the segment's box (1e-6); 0 when the line misses it. */
+static int line_circle_points(const local_edge *seg, const local_edge *arc, dpt found[2])
+{
+    const long double cx = arc->curve.pc.x, cy = arc->curve.pc.y, r = arc->cons.curve.r;
+    const long double ax = seg->curve.ps.x - cx, ay = seg->curve.ps.y - cy;
+    const long double dx = (long double)seg->curve.pe.x - seg->curve.ps.x,
+                      dy = (long double)seg->curve.pe.y - seg->curve.ps.y;
+    const long double len = sqrtl(dx * dx + dy * dy);
+    if (len == 0.0L)
+        return 0;
+    const long double ux = dx / len, uy = dy / len, d = ay * ux - ax * uy, h2 = r * r - d * d;
+    if (!(h2 > 0.0L))
+        return 0;
+    const long double h = sqrtl(h2), fx = -uy * d, fy = ux * d;
+    const dlimits *l = &seg->limits;
+    int n = 0;
+    const long double offsets[2] = {-h, h};
+    for (const long double t : offsets) {
+        const dpt p = {(double)(cx + fx + t * ux), (double)(cy + fy + t * uy)};
+        if (l->x_min - p.x <= C && p.x - l->x_max <= C && l->y_min - p.y <= C && p.y - l->y_max <= C)
+            found[n++] = p;
+    }
+    return n;
+}
+
 /* A segment and an arc (either may come first). */
 static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code, int *npoints)
 {
@@ -534,6 +561,22 @@ static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], 
         TOV_TRY(mat__query_dpt_in_dcurve(&list->dpt[i], &arc->curve, &in));
         if (in != 0)
             kept[k++] = snap_to_end(&list->dpt[i], seg, arc);
+    }
+    /* A line that nearly touches the circle is reported at its foot alone.
+     * When that foot lies beyond the arc's end, the line may still cross
+     * the arc itself a fraction of a unit from that end (a side nearly
+     * parallel to the side the arc leaves, a hair off it): that crossing
+     * is real, and lost it leaves the side's piece inside the other trace
+     * with the value of its outside end. */
+    if (k == 0 && num == 1 && list->tangent) {
+        dpt found[2];
+        const int nf = line_circle_points(seg, arc, found);
+        for (int i = 0; i < nf; i++) {
+            int in = 0;
+            TOV_TRY(mat__query_dpt_in_dcurve(&found[i], &arc->curve, &in));
+            if (in != 0)
+                kept[k++] = snap_to_end(&found[i], seg, arc);
+        }
     }
     dpt shared[2];
     const int s = shared_ends(seg, arc, shared);

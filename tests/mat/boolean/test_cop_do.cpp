@@ -780,6 +780,33 @@ TEST_F(CopDo, CapBesideATangentSideNeedsNoRetry)
     }
 }
 
+/* Two nearly collinear traces overlapping at their round ends, whose
+ * centres lie a few units apart.  First, of one width, vertical: the sides
+ * cross within 3 units of the ends and run less than 2e-6 apart there, so
+ * the sliver's edges end on the boundary and their midpoints lie a hair
+ * left of the other trace's steep side; such a point is on that side, not
+ * outside it.  Second, diagonal, one radius 3 units larger: one trace's side
+ * passes 1e-6 inside the point where the other's round end leaves its own
+ * side, so the line's foot on that circle lies just beyond the arc while
+ * it crosses the arc 0.37 units further on; that crossing must be found.
+ * Either way the side pieces were kept beside the outline and the chaining
+ * closed at an odd place.  At the origin and translated by (2^28, -2^28). */
+TEST_F(CopDo, NearlyCollinearOverlappingEndsNeedNoRetry)
+{
+    Geos g;
+    for (const int at : {0, 1 << 28}) {
+        const int x = at, y = -at;
+        expect_first_pass_union(g,
+                                {line_op(x + 1066800, y - 3098800, x + 1066801, y + 50802, 100000, 0, 1),
+                                 line_op(x + 1066801, y + 50797, x + 1066800, y + 2743200, 100000, 0, 1)},
+                                at);
+        expect_first_pass_union(g,
+                                {line_op(x - 304800, y + 3200400, x + 1219202, y + 1676400, 99999, 0, 1),
+                                 line_op(x + 1219199, y + 1676399, x + 254000, y + 2641600, 100002, 0, 1)},
+                                at);
+    }
+}
+
 /* A thin trace along a wide one's axis runs through the wide trace's
  * round end, whose snapped ends put it half a unit outside a pad of the
  * same centre and nominal radius; the thin trace's sides cut the cap

@@ -358,13 +358,15 @@ TEST(CopLocate, QuarterDiscInEveryPosition)
 }
 
 /* The exact value of the location rules of one sloped segment for point
- * (x, y): 2 on the line, 1 a crossing to the right, 0 none. */
+ * (x, y): 2 on the line (within 1e-6 along the axis the line runs
+ * across: in y for a flat line, in x for a steep one), 1 a crossing to the
+ * right, 0 none. */
 int exact_sloped(dpt a, dpt b, double x, double y)
 {
     const cpp_rational c(1e-6);
     const cpp_rational dx = cpp_rational(b.x) - cpp_rational(a.x), dy = cpp_rational(b.y) - cpp_rational(a.y);
     const cpp_rational D = (cpp_rational(y) - cpp_rational(a.y)) * dx - (cpp_rational(x) - cpp_rational(a.x)) * dy;
-    if (abs(D) < c * abs(dx))
+    if (abs(D) < c * (abs(dy) > abs(dx) ? abs(dy) : abs(dx)))
         return 2;
     /* x at height y, right of x + c */
     const cpp_rational xat = cpp_rational(a.x) + (cpp_rational(y) - cpp_rational(a.y)) * dx / dy;
@@ -386,10 +388,14 @@ TEST(CopLocate, SteepEdgeAtTwoToThe28)
         graph_add(g, seg_edge(b.x, b.y, c.x, c.y));
         graph_add(g, seg_edge(c.x, c.y, a.x, a.y));
         for (int n = 0; n < 200; n++) {
-            const double x = B + ux(rng);
-            const double yline = B + (x - B) * 1000.0;
-            for (double o : offs) {
-                const double y = yline + o;
+            const double x0 = B + ux(rng);
+            const double yline = B + (x0 - B) * 1000.0;
+            /* offsets across the line in y, then in x: a point a hair left
+             * of it is on it, never outside */
+            for (int k = 0; k < 2 * (int)(sizeof offs / sizeof offs[0]); k++) {
+                const double o = offs[k % (sizeof offs / sizeof offs[0])];
+                const bool across_x = k >= (int)(sizeof offs / sizeof offs[0]);
+                const double x = across_x ? x0 + o : x0, y = across_x ? yline : yline + o;
                 const int t = exact_sloped(a, b, x, y);
                 /* the vertical edge at x = B + 1000 lies to the right */
                 const int expected = t == 2 ? MAT_COP_BV_BOUNDARY : (((t + 1) & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT);

@@ -224,6 +224,11 @@ TEST(CopPair, SegmentAndArc)
         {"chord: both ends shared", S(3000, 4000, 5000, 0), A(5000, 0, 3000, 4000, 0, 0), MAT_COP_INT_NONE, {}},
         {"clockwise arc, two crossings", S(-6000, 0, 6000, 0), A(-4000, -3000, 4000, -3000, 0, 0, 1),
          MAT_COP_INT_CROSS, {xp_pt(5000, 0), xp_pt(-5000, 0)}},
+        /* 1e-6 short of touching: the foot lies beyond the arc's start,
+         * one crossing 0.37 inside it */
+        {"line a hair inside tangency, foot beyond the arc", S(-234090, 3271110, 1289912, 1747110),
+         A(1289911, 1747111, 1148487, 1605687, 1219199, 1676399, 1), MAT_COP_INT_CROSS,
+         {seg_circle_far({-234090, 3271110}, {1289912, 1747110}, {1219199, 1676399}, hypot(70712.0, 70712.0))}},
     };
     for (const auto &c : cases) {
         check_case(c, true);
