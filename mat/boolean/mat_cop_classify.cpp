@@ -220,6 +220,19 @@ static double line_y(const local_edge *s, double x)
 /* one edge                                                             */
 /* ------------------------------------------------------------------ */
 
+/* The vertex a and b have in common (ends within 1e-6), if any. */
+static bool shared_end(const local_edge *a, const local_edge *b, dpt *vertex)
+{
+    const dpt *ends_a[2] = {&a->curve.ps, &a->curve.pe}, *ends_b[2] = {&b->curve.ps, &b->curve.pe};
+    for (const dpt *p : ends_a)
+        for (const dpt *q : ends_b)
+            if (mat_cop_near(p, q)) {
+                *vertex = *p;
+                return true;
+            }
+    return false;
+}
+
 /* A candidate's value from its ends, the value of its midpoint against
  * e's own graph, and whether the two conflict. */
 struct cand_info {
@@ -378,6 +391,10 @@ int mat_cop_classify_edges(int e_num, int which)
     int best = -1, min_dist = INT_MAX;
     cand_info best_info = {0, 0, false};
     bool best_info_valid = false;
+    /* Two pieces of one side of equal value, both touching e, leave the
+     * choice open unless they meet where e touches: their common vertex. */
+    bool tie_open = false;
+    dpt tie_vertex = {0.0, 0.0};
     auto consider = [&](int c) -> int {
         TOV_CHECK(c >= 0 && c < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         const local_edge *ce = mat_cop_edge_at(pool, c);
@@ -389,6 +406,7 @@ int mat_cop_classify_edges(int e_num, int which)
             best = c;
             min_dist = dist_st.dist;
             best_info_valid = false;
+            tie_open = false;
             return 0;
         }
         if (dist_st.dist != min_dist || min_dist != 0)
@@ -411,15 +429,21 @@ int mat_cop_classify_edges(int e_num, int which)
         if (cand_conflict) {
             best = c;
             best_info = ci;
+            tie_open = false;
             return 0;
         }
         const int bv_min = best_info.value == B ? best_info.mid : best_info.value;
         const int bv_cand = ci.value == B ? ci.mid : ci.value;
+        if (bv_cand == bv_min && !tie_open && shared_end(mat_cop_edge_at(pool, best), ce, &tie_vertex)) {
+            tie_open = true;
+            return 0;
+        }
         MAT_COP_QUIET_CHECK(min_conflict || cand_conflict || bv_cand != bv_min,
                             "min_conflict || cand_conflict || bv_cand != bv_min");
         if (bv_cand == O) {
             best = c;
             best_info = ci;
+            tie_open = false;
             return 0;
         }
         MAT_COP_QUIET_CHECK(bv_min == 1, "bv_min == 1");
@@ -446,6 +470,15 @@ int mat_cop_classify_edges(int e_num, int which)
     /* The repair point. */
     const local_edge *e = mat_cop_edge_at(pool, e_num), *c = mat_cop_edge_at(pool, best);
     const dpt es = e->curve.ps, ee = e->curve.pe, cs = c->curve.ps, ce = c->curve.pe;
+    if (tie_open) {
+        const double ds = hypot(es.x - tie_vertex.x, es.y - tie_vertex.y);
+        const double de = hypot(ee.x - tie_vertex.x, ee.y - tie_vertex.y);
+        const dpt src = ds <= de ? es : ee, target = tie_vertex;
+        MAT_COP_QUIET_CHECK(near5(&src, &target), "near5(&src, &target)");
+        TOV_TRY(ends_near(own, &src, &target, true));
+        TOV_TRY(ends_near(other, &target, &target, false));
+        return 0;
+    }
     const dpt *pairs[4][2] = {{&ce, &ee}, {&ce, &es}, {&cs, &ee}, {&cs, &es}};
     for (int k = 0; k < 4; k++) {
         if (!near5(pairs[k][0], pairs[k][1]))

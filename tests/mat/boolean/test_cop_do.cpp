@@ -807,6 +807,26 @@ TEST_F(CopDo, NearlyCollinearOverlappingEndsNeedNoRetry)
     }
 }
 
+/* Two level traces of one width, nearly collinear, whose right round ends
+ * lie one unit apart: the longer one's lower side is split where the
+ * shorter one's cap leaves it, a unit from its end, and the two lower
+ * sides cross 0.9 units beyond with no split there.  The shorter side's end is 3e-7 outside and its other
+ * end inside, so the repair looks for the nearest edge of the other trace
+ * and finds two at distance zero, the cut piece and the rest of that
+ * side, both outside: they meet at the cut, which is where the side's end
+ * belongs.  At the origin and translated by (2^28, -2^28). */
+TEST_F(CopDo, ConflictTouchingTwoPiecesOfOneSideNeedsNoRetry)
+{
+    Geos g;
+    for (const int at : {0, 1 << 28}) {
+        const int x = at, y = -at;
+        expect_first_pass_union(g,
+                                {line_op(x + 1320797, y + 1981199, x - 152400, y + 1981200, 110000, 0, 1),
+                                 line_op(x - 1828800, y + 1981200, x + 1320798, y + 1981199, 110000, 0, 1)},
+                                at);
+    }
+}
+
 /* A thin trace along a wide one's axis runs through the wide trace's
  * round end, whose snapped ends put it half a unit outside a pad of the
  * same centre and nominal radius; the thin trace's sides cut the cap
