@@ -8,6 +8,7 @@
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -475,6 +476,27 @@ std::vector<unsigned char> operation_bytes(const std::vector<cont_op> &layer, in
     return bytes;
 }
 
+/* Status and bytes of the operation on one random layer in each of
+ * `modes` (set by set_mode), into bytes[mode] and status[mode]: the layer
+ * is drawn afresh from the same state of rng for every run (a retry may
+ * rewrite its operands) and its contours freed after; rng is left where
+ * the last draw left it. */
+template <class Draw, class SetMode>
+void operation_in_modes(std::mt19937_64 &rng, std::initializer_list<int> modes, Draw draw, SetMode set_mode,
+                        std::vector<unsigned char> *bytes, int *status)
+{
+    const std::mt19937_64 at_list = rng;
+    for (const int mode : modes) {
+        rng = at_list;
+        const std::vector<cont_op> layer = draw(rng);
+        set_mode(mode);
+        bytes[mode] = operation_bytes(layer, &status[mode]);
+        for (const cont_op &c : layer)
+            if (c.shape.type == MAT_SHAPE_CONT)
+                mat__cont_free(c.shape.s.cont);
+    }
+}
+
 /* The cache of far crossings answers every ray as the ray through the
  * whole index does (checked ray by ray), and whole operations give the
  * same bytes with and without it, with the start block's edges from its
@@ -500,55 +522,30 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
      * while they are in use */
     for (int k = 0; k < lists + 2; k++) {
         const std::vector<cont_op> layer = spread_layer(rng, k < lists ? n : wide_n, k < lists ? 320 : 2400, k < lists ? 0 : 8);
-        int st_whole = -1, st_checked = -1, st_cached = -1;
-        mat_cop_set_ray_mode(MAT_COP_RAYS_WHOLE);
-        const std::vector<unsigned char> whole = operation_bytes(layer, &st_whole);
-        mat_cop_set_ray_mode(MAT_COP_RAYS_CHECKED);
-        const std::vector<unsigned char> checked = operation_bytes(layer, &st_checked);
+        /* whole rays; checked ray by ray; cached; the start block found in
+         * the index, not listed; start lists made again from the index
+         * after every change; mended lists checked against such a list;
+         * each block's heights from a find of its own, not filled with the
+         * other blocks of its row that a ray needs; super-blocks merged
+         * again after every change of their blocks; every touch over its
+         * blocks and every edit whole */
+        const int modes[] = {MAT_COP_RAYS_WHOLE,        MAT_COP_RAYS_CHECKED,       MAT_COP_RAYS_CACHED,
+                             MAT_COP_RAYS_FIND_START,   MAT_COP_RAYS_DROP_LISTS,    MAT_COP_RAYS_CHECKED_LISTS,
+                             MAT_COP_RAYS_BLOCK_FILLS,  MAT_COP_RAYS_MERGE_SUPERS,  MAT_COP_RAYS_WHOLE_EDITS};
+        std::vector<unsigned char> bytes[sizeof modes / sizeof modes[0]];
+        int status[sizeof modes / sizeof modes[0]];
+        for (size_t m = 0; m < sizeof modes / sizeof modes[0]; m++) {
+            status[m] = -1;
+            mat_cop_set_ray_mode(modes[m]);
+            bytes[m] = operation_bytes(layer, &status[m]);
+        }
         mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
-        const std::vector<unsigned char> cached = operation_bytes(layer, &st_cached);
-        int st_found = -1; /* the start block found in the index, not listed */
-        mat_cop_set_ray_mode(MAT_COP_RAYS_FIND_START);
-        const std::vector<unsigned char> found = operation_bytes(layer, &st_found);
-        /* start lists made again from the index after every change, and
-         * mended lists checked against such a list */
-        int st_dropped = -1, st_lists = -1;
-        mat_cop_set_ray_mode(MAT_COP_RAYS_DROP_LISTS);
-        const std::vector<unsigned char> dropped = operation_bytes(layer, &st_dropped);
-        mat_cop_set_ray_mode(MAT_COP_RAYS_CHECKED_LISTS);
-        const std::vector<unsigned char> lists_checked = operation_bytes(layer, &st_lists);
-        /* each block's heights from a find of its own, not filled with
-         * the other blocks of its row that a ray needs */
-        int st_single = -1;
-        mat_cop_set_ray_mode(MAT_COP_RAYS_BLOCK_FILLS);
-        const std::vector<unsigned char> single = operation_bytes(layer, &st_single);
-        /* super-blocks merged again after every change of their blocks */
-        int st_merged = -1;
-        mat_cop_set_ray_mode(MAT_COP_RAYS_MERGE_SUPERS);
-        const std::vector<unsigned char> merged = operation_bytes(layer, &st_merged);
-        /* every touch over its blocks and every edit whole */
-        int st_edits = -1;
-        mat_cop_set_ray_mode(MAT_COP_RAYS_WHOLE_EDITS);
-        const std::vector<unsigned char> whole_edits = operation_bytes(layer, &st_edits);
-        mat_cop_set_ray_mode(MAT_COP_RAYS_CACHED);
-        ASSERT_EQ(st_whole, 0) << "list " << k;
-        EXPECT_EQ(st_single, 0) << "list " << k;
-        EXPECT_EQ(single, whole) << "list " << k;
-        EXPECT_EQ(st_merged, 0) << "list " << k;
-        EXPECT_EQ(merged, whole) << "list " << k;
-        EXPECT_EQ(st_edits, 0) << "list " << k;
-        EXPECT_EQ(whole_edits, whole) << "list " << k;
-        EXPECT_FALSE(whole.empty()) << "list " << k;
-        EXPECT_EQ(st_checked, 0) << "list " << k;
-        EXPECT_EQ(st_cached, 0) << "list " << k;
-        EXPECT_EQ(st_found, 0) << "list " << k;
-        EXPECT_EQ(checked, whole) << "list " << k;
-        EXPECT_EQ(cached, whole) << "list " << k;
-        EXPECT_EQ(found, whole) << "list " << k;
-        EXPECT_EQ(st_dropped, 0) << "list " << k;
-        EXPECT_EQ(st_lists, 0) << "list " << k;
-        EXPECT_EQ(dropped, whole) << "list " << k;
-        EXPECT_EQ(lists_checked, whole) << "list " << k;
+        ASSERT_EQ(status[0], 0) << "list " << k;
+        EXPECT_FALSE(bytes[0].empty()) << "list " << k;
+        for (size_t m = 1; m < sizeof modes / sizeof modes[0]; m++) {
+            EXPECT_EQ(status[m], 0) << "list " << k << " mode " << modes[m];
+            EXPECT_EQ(bytes[m], bytes[0]) << "list " << k << " mode " << modes[m];
+        }
         EXPECT_EQ(mat_cop_ray_mismatches(), mismatches) << "list " << k;
     }
     /* start lists and blocks' heights were mended from their changed
@@ -652,18 +649,11 @@ TEST(CopLocate, SlabTablesGiveTheChainWalksAnswers)
     const int lists = cop_test_count(12, 3), n = cop_test_count(90, 40);
     const long long rays = mat_cop_slab_rays(), pairs = mat_cop_slab_pairs();
     for (int k = 0; k < lists; k++) {
-        /* each run gets its own copy: a retry may rewrite the operands */
         std::vector<unsigned char> bytes[2];
         int status[2] = {-1, -1};
-        const std::mt19937_64 at_list = rng;
-        for (int literal = 1; literal >= 0; literal--) {
-            rng = at_list;
-            const std::vector<cont_op> layer = flat_layer(rng, n, k % 3 == 2 ? 268435456.0 : 0.0);
-            mat_cop_set_slab_mode(literal);
-            bytes[literal] = operation_bytes(layer, &status[literal]);
-            for (const cont_op &c : layer)
-                mat__cont_free(c.shape.s.cont);
-        }
+        operation_in_modes(
+            rng, {1, 0}, [&](std::mt19937_64 &r) { return flat_layer(r, n, k % 3 == 2 ? 268435456.0 : 0.0); },
+            mat_cop_set_slab_mode, bytes, status);
         EXPECT_EQ(status[1], 0) << "list " << k;
         EXPECT_EQ(status[0], status[1]) << "list " << k;
         EXPECT_FALSE(bytes[1].empty()) << "list " << k;
@@ -771,20 +761,13 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
     for (int k = 0; k < lists + 2; k++) {
         std::vector<unsigned char> bytes[2];
         int status[2] = {-1, -1};
-        const std::mt19937_64 at_list = rng;
-        for (int literal = 1; literal >= 0; literal--) {
-            rng = at_list;
-            const bool flat = k % 2 == 1, star = k >= lists;
-            const std::vector<cont_op> layer = star   ? star_layer(rng, n)
-                                               : flat ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0)
-                                                      : spread_layer(rng, n, 120);
-            /* the fast run checks each indexed arc-end search by the walk */
-            mat_cop_set_reach_mode(literal == 1 ? 1 : 2);
-            bytes[literal] = operation_bytes(layer, &status[literal]);
-            for (const cont_op &c : layer)
-                if (c.shape.type == MAT_SHAPE_CONT)
-                    mat__cont_free(c.shape.s.cont);
-        }
+        const bool flat = k % 2 == 1, star = k >= lists;
+        auto draw = [&](std::mt19937_64 &r) {
+            return star ? star_layer(r, n) : flat ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
+        };
+        /* the fast run checks each indexed arc-end search by the walk */
+        operation_in_modes(rng, {1, 0}, draw, [](int literal) { mat_cop_set_reach_mode(literal == 1 ? 1 : 2); }, bytes,
+                           status);
         EXPECT_EQ(status[1], 0) << "list " << k;
         EXPECT_EQ(status[0], status[1]) << "list " << k;
         EXPECT_FALSE(bytes[1].empty()) << "list " << k;
@@ -813,17 +796,12 @@ TEST(CopLocate, ResolvedConflictsSpareTheRepairsFind)
     for (int k = 0; k < lists; k++) {
         std::vector<unsigned char> bytes[3];
         int status[3] = {-1, -1, -1};
-        const std::mt19937_64 at_list = rng;
-        for (int mode = 0; mode < 3; mode++) {
-            rng = at_list;
-            const std::vector<cont_op> layer =
-                k % 2 == 1 ? flat_layer(rng, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(rng, n, 120);
-            mat_cop_set_clean_mode(mode);
-            bytes[mode] = operation_bytes(layer, &status[mode]);
-            for (const cont_op &c : layer)
-                if (c.shape.type == MAT_SHAPE_CONT)
-                    mat__cont_free(c.shape.s.cont);
-        }
+        operation_in_modes(
+            rng, {0, 1, 2},
+            [&](std::mt19937_64 &r) {
+                return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
+            },
+            mat_cop_set_clean_mode, bytes, status);
         EXPECT_EQ(status[1], 0) << "list " << k;
         EXPECT_FALSE(bytes[1].empty()) << "list " << k;
         for (int mode : {0, 2}) {
