@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "mat/boolean/mat_vec_boxtree.h"
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_build.h"
@@ -1522,54 +1523,6 @@ static bool boxes_meet(const limits &a, const limits &b, int grow)
            (long long)a.y_min - grow <= b.y_max && (long long)b.y_min - grow <= a.y_max;
 }
 
-/* Boxes of the line's records, and a grid of square cells over them, so
- * that the backward search for a crossing tests only the records whose
- * boxes lie in the cells of the new edge's box, highest index first,
- * instead of walking back over the whole line.  Only occupied cells are
- * held (a hash table of cells, each with a chain of (record, version)
- * entries).  The line changes only at its tail between searches (appends,
- * cuts, a dropped last record); every change lowers `valid`, the count of
- * leading records whose boxes still hold, and the records from there on
- * are registered again under a new version, which leaves their old
- * entries stale: a search unlinks stale entries it meets.  A record whose
- * box spans many cells is kept on a list of large records instead, which
- * every search passes. */
-#define MAT_VEC_CELL_SPAN 16 /* cells along one axis beyond which a box is large */
-
-struct line_cache {
-    const sa *line = NULL;
-    int valid = 0;
-    /* Records below `regd` have their entries (of their version, in the
-     * cells of their box, or on the large list) all in place: no search
-     * has met them while they were gone from the line. */
-    int regd = 0;
-    int shift = 0;                    /* cells of 2^shift units */
-    std::vector<limits> box;          /* per record */
-    std::vector<mat_cont_struc> rec;  /* per record: as its box was taken */
-    std::vector<unsigned> ver;        /* per record: version of its entries */
-    std::vector<char> big;            /* per record: on the list of large records */
-    std::vector<unsigned> stamp;      /* per record: last search that met it */
-    unsigned cur = 0;
-    std::vector<unsigned long long> slot_key; /* hash table of cells */
-    std::vector<int> slot_head;               /* first entry, -1 for none */
-    size_t slots_used = 0;
-    struct entry {
-        int rec;      /* the record */
-        unsigned ver; /* its version when registered */
-        int next;     /* the next entry of the cell, -1 for none */
-    };
-    std::vector<entry> ent; /* entries of all cells, chained per cell */
-    std::vector<int> large;  /* records with large boxes (any version) */
-    std::vector<int> found;  /* scratch: records met by one search */
-    /* The cell table before its last doubling, spread from here over the
-     * doubled one.  The two swap their storage, so that both keep their
-     * room for the next line of this thread. */
-    std::vector<unsigned long long> old_key;
-    std::vector<int> old_head;
-};
-
-static thread_local line_cache mat_vec_line_cache;
-
 /* Test hook: the plain backward scan, one crossing test per record. */
 static thread_local int mat_vec_plain_search = 0;
 
@@ -1584,252 +1537,67 @@ int mat_vec_plain_search_on(void)
     return mat_vec_plain_search;
 }
 
+/* The line's records by index in a box tree (mat_vec_boxtree.h), so that
+ * the backward search for a crossing tests only the records whose boxes
+ * meet the new edge's box, highest index first, instead of walking back
+ * over the whole line.  The line changes only at its tail between searches
+ * (appends, cuts, a dropped last record); every change lowers `valid`, the
+ * count of leading records whose boxes still hold, and the records from
+ * there on are set in the tree again. */
+struct line_index {
+    const sa *line = NULL;
+    int valid = 0;
+    /* Records below `known` have in `rec` the record as their box was
+     * taken: one found unchanged keeps its box. */
+    int known = 0;
+    std::vector<mat_cont_struc> rec;
+    mat_vec_box_tree tree;
+    std::vector<int> found; /* records met by the last search */
+};
+
+static thread_local line_index mat_vec_line_index;
+
 void mat_vec_line_touched(const sa *line, int from)
 {
-    line_cache &lc = mat_vec_line_cache;
-    if (lc.line != line)
+    line_index &li = mat_vec_line_index;
+    if (li.line != line)
         return;
     if (from < 0)
         from = 0;
-    if (from < lc.valid)
-        lc.valid = from;
+    if (from < li.valid)
+        li.valid = from;
 }
 
-/* The cell of a coordinate: floor(v / 2^shift). */
-static long long cell_of(long long v, int shift)
+static void line_index_update(const sa *line)
 {
-    return v >> shift;
-}
-
-static unsigned long long cell_key(long long cx, long long cy)
-{
-    return ((unsigned long long)(unsigned)(int)cy << 32) | (unsigned long long)(unsigned)(int)cx;
-}
-
-static size_t cell_slot(const line_cache &lc, unsigned long long key)
-{
-    const size_t mask = lc.slot_key.size() - 1;
-    size_t h = (size_t)(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (lc.slot_head[h] != -2 && lc.slot_key[h] != key)
-        h = (h + 1) & mask;
-    return h;
-}
-
-static void cells_reset(line_cache &lc, size_t slots)
-{
-    lc.slot_key.assign(slots, 0ull);
-    lc.slot_head.assign(slots, -2); /* -2 a free slot, -1 a cell without entries */
-    lc.slots_used = 0;
-}
-
-/* The slot of the cell, made when missing. */
-static size_t cell_take(line_cache &lc, unsigned long long key)
-{
-    if (2 * (lc.slots_used + 1) > lc.slot_key.size()) {
-        std::vector<unsigned long long> &keys = lc.old_key;
-        std::vector<int> &heads = lc.old_head;
-        keys.swap(lc.slot_key);
-        heads.swap(lc.slot_head);
-        cells_reset(lc, keys.size() * 2);
-        for (size_t k = 0; k < keys.size(); k++)
-            if (heads[k] != -2) {
-                const size_t h = cell_slot(lc, keys[k]);
-                lc.slot_key[h] = keys[k];
-                lc.slot_head[h] = heads[k];
-                lc.slots_used++;
-            }
+    line_index &li = mat_vec_line_index;
+    if (li.line != line) {
+        li.line = line;
+        li.valid = 0;
     }
-    const size_t h = cell_slot(lc, key);
-    if (lc.slot_head[h] == -2) {
-        lc.slot_key[h] = key;
-        lc.slot_head[h] = -1;
-        lc.slots_used++;
+    if (li.valid > line->num)
+        li.valid = line->num;
+    /* The arrays take room for the line's capacity (about one record per
+     * input edge), not record by record. */
+    const size_t room = std::max((size_t)line->num, (size_t)(line->n_alloc > 0 ? line->n_alloc : 0));
+    if (li.valid == 0) {
+        mat_vec_box_tree_clear(&li.tree, (int)room);
+        li.known = 0;
     }
-    return h;
-}
-
-/* The grid's cell size, from the input: eight times its box's half
- * perimeter per edge (about four times the mean edge of a winding
- * outline), at most 8192 cells across, rounded up to a power of two (cells
- * are then found by shifts).  The searches ask for the boxes of single
- * edges, so the offset distance does not enter. */
-static int cell_shift(const mat_vec_eng *eng)
-{
-    const mat_cont_struc *in = eng->in_poly;
-    double cs = 32;
-    if (TOV_PTR_OK(in) && MAT_REC_TYPE(in) == MAT_CONT_TYPE_POLY && in->e.poly.nedge > 0) {
-        const limits &b = MAT_POLY_LIM(in)->e.lim.limits;
-        const double span = ((double)b.x_max - b.x_min) + ((double)b.y_max - b.y_min);
-        cs = fmax(cs, fmax(8 * span / in->e.poly.nedge, span / 8192));
-    }
-    return (int)ceil(log2(cs));
-}
-
-static void line_register(line_cache &lc, int i)
-{
-    const limits &b = lc.box[(size_t)i];
-    const unsigned v = ++lc.ver[(size_t)i];
-    const long long cx0 = cell_of(b.x_min, lc.shift), cx1 = cell_of(b.x_max, lc.shift);
-    const long long cy0 = cell_of(b.y_min, lc.shift), cy1 = cell_of(b.y_max, lc.shift);
-    lc.big[(size_t)i] = cx1 - cx0 >= MAT_VEC_CELL_SPAN || cy1 - cy0 >= MAT_VEC_CELL_SPAN;
-    if (lc.big[(size_t)i]) {
-        lc.large.push_back(i);
-        return;
-    }
-    for (long long cy = cy0; cy <= cy1; cy++)
-        for (long long cx = cx0; cx <= cx1; cx++) {
-            const size_t h = cell_take(lc, cell_key(cx, cy));
-            lc.ent.push_back({i, v, lc.slot_head[h]});
-            lc.slot_head[h] = (int)lc.ent.size() - 1;
-        }
-}
-
-/* Whether boxes a and b lie in the same cells. */
-static bool same_cells(const line_cache &lc, const limits &a, const limits &b)
-{
-    const int s = lc.shift;
-    return cell_of(a.x_min, s) == cell_of(b.x_min, s) && cell_of(a.x_max, s) == cell_of(b.x_max, s) &&
-           cell_of(a.y_min, s) == cell_of(b.y_min, s) && cell_of(a.y_max, s) == cell_of(b.y_max, s);
-}
-
-static void line_cache_update(const mat_vec_eng *eng, const sa *line)
-{
-    line_cache &lc = mat_vec_line_cache;
-    /* Records gone from the line may lose their entries to the next
-     * search: they are registered in full when they come back. */
-    if (lc.regd > line->num)
-        lc.regd = line->num;
-    if (lc.line != line) {
-        lc.line = line;
-        lc.valid = 0;
-    }
-    if (lc.valid > line->num)
-        lc.valid = line->num;
-    if (lc.valid == 0) {
-        /* A new line (or one cut back to its start): a fresh grid.  The
-         * arrays take their room for the whole line at once (the line is
-         * reserved for about one record per input edge; a record lies in
-         * a few cells and is registered again after cuts), so that a long
-         * line does not copy them once per doubling. */
-        const size_t room = (size_t)(line->n_alloc > 0 ? line->n_alloc : 0);
-        lc.box.reserve(room);
-        lc.rec.reserve(room);
-        lc.ver.reserve(room);
-        lc.big.reserve(room);
-        lc.stamp.reserve(room);
-        lc.ent.reserve(12 * room);
-        lc.shift = cell_shift(eng);
-        cells_reset(lc, 1024);
-        lc.ent.clear();
-        lc.large.clear();
-        lc.ver.assign((size_t)line->num, 0u);
-        lc.big.assign((size_t)line->num, 0);
-        lc.stamp.assign((size_t)line->num, 0u);
-        lc.cur = 0;
-        lc.regd = 0;
-    }
-    /* The per-record arrays grow with the line's room, not record by
-     * record; entries past the line's end are unused. */
-    const size_t need = (size_t)line->num;
-    const size_t room = std::max(need, (size_t)(line->n_alloc > 0 ? line->n_alloc : 0));
-    if (lc.ver.size() < need) {
-        lc.ver.resize(room, 0u);
-        lc.big.resize(room, 0);
-        lc.stamp.resize(room, 0u);
-    }
-    if (lc.box.size() < need) {
-        lc.box.resize(room);
-        lc.rec.resize(room);
-    }
-    for (int i = lc.valid; i < line->num; i++) {
-        /* A record unchanged since its box was taken keeps box and
-         * entries; one that changed within the cells of its entries (the
-         * last one, whose end each join moves, mostly does) keeps its
-         * entries: a search meets the same records through them. */
+    if (li.rec.size() < (size_t)line->num)
+        li.rec.resize(room);
+    for (int i = li.valid; i < line->num; i++) {
+        /* The last record mostly comes back unchanged, or with only its end
+         * moved by a join. */
         const mat_cont_struc *r = &line->s[i];
-        if (i < lc.regd && memcmp(&lc.rec[(size_t)i], r, sizeof *r) == 0)
+        if (i < li.known && memcmp(&li.rec[(size_t)i], r, sizeof *r) == 0)
             continue;
-        const limits nb = mat_vec_quick_box(r);
-        const bool keep = i < lc.regd && same_cells(lc, lc.box[(size_t)i], nb);
-        lc.box[(size_t)i] = nb;
-        lc.rec[(size_t)i] = *r;
-        if (!keep)
-            line_register(lc, i);
+        li.rec[(size_t)i] = *r;
+        mat_vec_box_tree_set(&li.tree, i, mat_vec_quick_box(r));
     }
-    lc.valid = line->num;
-    lc.regd = line->num;
-}
-
-/* The records below `num` whose boxes meet eb (grown by 2), highest index
- * first, in lc.found: the records the backward scan would test, in its
- * order. */
-static void line_meeting(line_cache &lc, int num, const limits &eb)
-{
-    lc.found.clear();
-    if (++lc.cur == 0) {
-        std::fill(lc.stamp.begin(), lc.stamp.end(), 0u);
-        lc.cur = 1;
-    }
-    auto take = [&](int i) {
-        if (i < num && lc.stamp[(size_t)i] != lc.cur) {
-            lc.stamp[(size_t)i] = lc.cur;
-            if (boxes_meet(lc.box[(size_t)i], eb, 2))
-                lc.found.push_back(i);
-        }
-    };
-    const long long cx0 = cell_of((long long)eb.x_min - 2, lc.shift), cx1 = cell_of((long long)eb.x_max + 2, lc.shift);
-    const long long cy0 = cell_of((long long)eb.y_min - 2, lc.shift), cy1 = cell_of((long long)eb.y_max + 2, lc.shift);
-    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > MAT_VEC_CELL_SPAN * MAT_VEC_CELL_SPAN) {
-        /* A large edge: every record's box. */
-        for (int i = 0; i < num; i++)
-            if (boxes_meet(lc.box[(size_t)i], eb, 2))
-                lc.found.push_back(i);
-    } else {
-        for (long long cy = cy0; cy <= cy1; cy++)
-            for (long long cx = cx0; cx <= cx1; cx++) {
-                const size_t h = cell_slot(lc, cell_key(cx, cy));
-                if (lc.slot_head[h] < 0)
-                    continue;
-                /* Walk the chain, unlinking entries of records that are
-                 * gone or registered again since. */
-                int *link = &lc.slot_head[h];
-                while (*link >= 0) {
-                    line_cache::entry &en = lc.ent[(size_t)*link];
-                    const int i = en.rec;
-                    if (i >= num || en.ver != lc.ver[(size_t)i]) {
-                        *link = en.next;
-                        continue;
-                    }
-                    take(i);
-                    link = &en.next;
-                }
-            }
-        /* The large records, dropping those gone, no longer large or
-         * listed twice. */
-        size_t keep = 0;
-        for (size_t k = 0; k < lc.large.size(); k++) {
-            const int i = lc.large[k];
-            if (i >= num || !lc.big[(size_t)i] || lc.stamp[(size_t)i] == lc.cur)
-                continue;
-            lc.large[keep++] = i;
-            take(i);
-        }
-        lc.large.resize(keep);
-    }
-    /* Highest index first (the indices are distinct).  Most searches meet
-     * a few records: those are sorted in place. */
-    std::vector<int> &f = lc.found;
-    if (f.size() > 16) {
-        std::sort(f.begin(), f.end(), [](int a, int b) { return a > b; });
-        return;
-    }
-    for (size_t a = 1; a < f.size(); a++) {
-        const int v = f[a];
-        size_t b = a;
-        for (; b > 0 && f[b - 1] < v; b--)
-            f[b] = f[b - 1];
-        f[b] = v;
-    }
+    if (li.known < line->num)
+        li.known = line->num;
+    li.valid = line->num;
 }
 
 /* Whether the line's start s0 lies too far from the new edge (box eb) for
@@ -1916,10 +1684,10 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         int hit = -1;
         point P = {0, 0};
         const bool plain = mat_vec_plain_search != 0;
-        line_cache &lc = mat_vec_line_cache;
+        line_index &li = mat_vec_line_index;
         if (!plain) {
-            line_cache_update(eng, line);
-            line_meeting(lc, line->num, eb);
+            line_index_update(line);
+            mat_vec_box_tree_meeting(&li.tree, line->num, eb, 2, &li.found);
         }
         /* Backward from the last record: the first crossing found.  In
          * the fast search every record whose box meets the edge's is
@@ -1928,9 +1696,9 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         cut_hint hint;
         hint.known = !plain;
         hint.n_line = line->num;
-        const int n_test = plain ? line->num : (int)lc.found.size();
+        const int n_test = plain ? line->num : (int)li.found.size();
         for (int t = 0; t < n_test; t++) {
-            const int k = plain ? line->num - 1 - t : lc.found[(size_t)t];
+            const int k = plain ? line->num - 1 - t : li.found[(size_t)t];
             const mat_cont_struc *r = &line->s[k];
             if (k == line->num - 1 && (segs_meet_at_shared_end(r, &edge) || neighbour_meets_near_start(r, &edge)))
                 continue;
