@@ -1,18 +1,21 @@
 /*
  * Offset primitives: edge offsets, corners, sides, prolongations, trims,
- * the module tolerance and the growable edge arrays.  Expected values come
- * from closed-form geometry (exact radii, exact normals).
+ * the module tolerance, the growable edge arrays and the box tree of the
+ * offset line.  Expected values come from closed-form geometry (exact radii,
+ * exact normals) or, for the box tree, from testing every box.
  */
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "../../support/log_recorder.h"
 #include "mat/boolean/mat_vec.h"
+#include "mat/boolean/mat_vec_boxtree.h"
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/query/mat_int.h"
 
@@ -403,6 +406,110 @@ TEST_F(VecPrims, LineClip)
     /* Equal sides require the first kind. */
     EXPECT_EQ(mat__vec_offset_line_clip(0, 0, 0, 1, 1, 3, 3, 0, &s, &box, 1, 1), MAT_VEC_ERR_ARG);
     EXPECT_EQ(log_recorder::count_check("int_type == 1"), 1);
+}
+
+/* The records whose boxes meet q grown by `grow`, highest index first, by
+ * testing every box. */
+std::vector<int> boxes_meeting(const std::vector<limits> &box, int num, const limits &q, int grow)
+{
+    std::vector<int> hits;
+    for (int i = num - 1; i >= 0; i--) {
+        const limits &b = box[(size_t)i];
+        if ((long long)b.x_min - grow <= q.x_max && (long long)q.x_min - grow <= b.x_max &&
+            (long long)b.y_min - grow <= q.y_max && (long long)q.y_min - grow <= b.y_max)
+            hits.push_back(i);
+    }
+    return hits;
+}
+
+/* A sequence edited at its tail as the offset line is (appends, the last
+ * records moved, cuts back to an earlier record, now and then a record
+ * changed deep inside or the whole sequence started anew with too small a
+ * room hint): after every edit, searches near the tail, anywhere, over
+ * everything and at the coordinate limits report exactly the records a
+ * test of every box reports, in the same order. */
+TEST_F(VecPrims, BoxTreeSearchMatchesTestOfEveryBox)
+{
+    std::mt19937 rng(20261216);
+#ifdef __SANITIZE_ADDRESS__
+    const int edits = 1500;
+#else
+    const int edits = 12000;
+#endif
+    auto coord = [&](long long v) { return (int)std::max(-2147483647ll, std::min(2147483647ll, v)); };
+    /* A box of a step of a walk from p (the walk's next point in *p), which
+     * mostly stays in a square 20000 units wide and so meets itself. */
+    auto step_box = [&](point *p) {
+        const point a = *p;
+        const int reach = (rng() % 8 == 0) ? 20000 : 2000;
+        auto toward = [&](int v) { return v > 10000 ? -reach / 2 : v < -10000 ? reach / 2 : 0; };
+        point c = {coord((long long)a.x + (int)(rng() % (2 * reach + 1)) - reach + toward(a.x)),
+                   coord((long long)a.y + (int)(rng() % (2 * reach + 1)) - reach + toward(a.y))};
+        /* Now and then a box out to the coordinate limit; the walk stays. */
+        const bool far = rng() % 64 == 0;
+        if (far)
+            c = {coord((long long)(rng() % 2 ? 1 : -1) << 31), a.y};
+        *p = far ? a : c;
+        return limits{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+    };
+    /* A corner of a box, kept in the walk's square. */
+    auto corner = [](int x, int y) { return point{std::clamp(x, -10000, 10000), std::clamp(y, -10000, 10000)}; };
+    mat_vec_box_tree tree;
+    std::vector<limits> box;
+    point tip = {0, 0};
+    int num = 0, searches = 0, several = 0;
+    for (int e = 0; e < edits; e++) {
+        const unsigned kind = rng() % 1000;
+        if (e == 0 || kind == 0) {
+            mat_vec_box_tree_clear(&tree, (int)(rng() % 40));
+            box.clear();
+            num = 0;
+            tip = {(int)(rng() % 20000) - 10000, (int)(rng() % 20000) - 10000};
+        } else if (kind < 30 && num > 0) {
+            /* A cut back to some earlier record. */
+            num = std::max(0, num - 1 - (int)(rng() % (rng() % 2 ? 8 : 100)));
+            if (num > 0)
+                tip = corner(box[(size_t)num - 1].x_max, box[(size_t)num - 1].y_max);
+        } else if (kind < 50 && num > 0) {
+            /* One record deep inside changes. */
+            const int i = (int)(rng() % (unsigned)num);
+            point p = corner(box[(size_t)i].x_min, box[(size_t)i].y_min);
+            box[(size_t)i] = step_box(&p);
+            mat_vec_box_tree_set(&tree, i, box[(size_t)i]);
+        } else if (kind < 350 && num > 0) {
+            /* The last record moves its end. */
+            point p = corner(box[(size_t)num - 1].x_min, box[(size_t)num - 1].y_min);
+            box[(size_t)num - 1] = step_box(&p);
+            mat_vec_box_tree_set(&tree, num - 1, box[(size_t)num - 1]);
+            tip = p;
+        }
+        /* An append after most edits. */
+        if (rng() % 4 != 0) {
+            box.resize((size_t)num + 1);
+            box[(size_t)num] = step_box(&tip);
+            mat_vec_box_tree_set(&tree, num, box[(size_t)num]);
+            num++;
+        }
+        std::vector<limits> queries;
+        point near = tip;
+        queries.push_back(step_box(&near));
+        const int qx = (int)(rng() % 40000) - 20000, qy = (int)(rng() % 40000) - 20000;
+        queries.push_back({qx, qy, qx + (int)(rng() % 30000), qy + (int)(rng() % 30000)});
+        if (e % 50 == 0) {
+            queries.push_back({-2147483647, -2147483647, 2147483647, 2147483647});
+            queries.push_back({2147483647, 0, 2147483647, 2147483647});
+        }
+        std::vector<int> found;
+        for (const limits &q : queries) {
+            const int upto = (rng() % 8 == 0 && num > 0) ? (int)(rng() % (unsigned)num) : num;
+            mat_vec_box_tree_meeting(&tree, upto, q, 2, &found);
+            ASSERT_EQ(found, boxes_meeting(box, upto, q, 2)) << "edit " << e << " num " << upto;
+            searches++;
+            several += found.size() >= 3;
+        }
+    }
+    /* Searches met several records often enough for their order to count. */
+    EXPECT_GT(several, searches / 4);
 }
 
 } // namespace
