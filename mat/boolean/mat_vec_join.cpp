@@ -1557,15 +1557,19 @@ struct line_index {
 
 static thread_local line_index mat_vec_line_index;
 
-void mat_vec_line_touched(const sa *line, int from)
+static void index_touched(line_index &li, const sa *line, int from)
 {
-    line_index &li = mat_vec_line_index;
     if (li.line != line)
         return;
     if (from < 0)
         from = 0;
     if (from < li.valid)
         li.valid = from;
+}
+
+void mat_vec_line_touched(const sa *line, int from)
+{
+    index_touched(mat_vec_line_index, line, from);
 }
 
 static void line_index_update(const sa *line)
@@ -1598,6 +1602,22 @@ static void line_index_update(const sa *line)
     if (li.known < line->num)
         li.known = line->num;
     li.valid = line->num;
+}
+
+/* The arc `edge`, whose box eb the search has just taken, went onto the
+ * line's end: when it lies there as it is (not absorbed into the record
+ * before), its box is kept for the next search, which then finds the
+ * record unchanged instead of taking an arc's box again. */
+static void line_index_appended(const sa *line, const mat_cont_struc *edge, const limits &eb)
+{
+    line_index &li = mat_vec_line_index;
+    const int i = line->num - 1;
+    if (li.line != line || i > li.known || li.rec.size() <= (size_t)i || memcmp(&line->s[i], edge, sizeof *edge) != 0)
+        return;
+    li.rec[(size_t)i] = *edge;
+    mat_vec_box_tree_set(&li.tree, i, eb);
+    if (li.known < i + 1)
+        li.known = i + 1;
 }
 
 /* Whether the line's start s0 lies too far from the new edge (box eb) for
@@ -1732,11 +1752,13 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             }
         }
         if (hit < 0) {
-            mat_vec_line_touched(line, line->num - 1);
+            index_touched(li, line, line->num - 1);
             TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
+            if (!plain && !is_seg(&edge))
+                line_index_appended(line, &edge, eb);
             return 0;
         }
-        mat_vec_line_touched(line, hit);
+        index_touched(li, line, hit);
         if (is_seg(&line->s[hit]) && is_seg(&edge))
             exact_corner(&line->s[hit].e.seg, &edge.e.seg, 8, &P);
         TOV_TRY(cut_loop(eng, hit, P, &edge, last, &hint));
