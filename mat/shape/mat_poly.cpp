@@ -755,8 +755,14 @@ static int orient_by_area(const mat_cont_struc *poly)
     int y0 = MAT_POLY_LIM(poly)->e.lim.limits.y_min;
     double sum = 0.0;
     for (int i = 0; i < poly->e.poly.nedge; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        /* Segments, nearly every edge, without the call. */
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+            sum += seg_term(&e->e.seg.ps, &e->e.seg.pe, y0);
+            continue;
+        }
         double term = 0.0;
-        if (mat_poly_edge_area_fast(MAT_POLY_EDGE(poly, i), y0, &term) == 0)
+        if (mat_poly_edge_area_fast(e, y0, &term) == 0)
             sum += term;
     }
     return sum >= 0.0; /* NaN compares false: a hole */
