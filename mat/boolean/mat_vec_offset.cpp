@@ -114,6 +114,7 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
     if (pre_dist < 0) {
         double q = sqrt(8.0);
         const int n = in_poly->e.poly.nedge;
+        const bool plain = mat_vec_plain_search_on() != 0;
         for (int i = 0; i < n; i++) {
             const mat_cont_struc *a = MAT_POLY_EDGE(in_poly, i), *b = MAT_POLY_EDGE(in_poly, (i + 1) % n);
             if (!is_seg(a) || !is_seg(b))
@@ -124,7 +125,7 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
                 continue;
             const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
             TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
-            if (!mat_vec_plain_search_on() &&
+            if (!plain &&
                 (!corner_may_count(ang_sin, ang_cos, distance) || !corner_may_raise(ang_sin, ang_cos, distance, q)))
                 continue; /* the plain mode takes every angle */
             double th = atan2(ang_sin, ang_cos);
