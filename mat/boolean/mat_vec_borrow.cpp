@@ -289,7 +289,7 @@ struct measure_index {
     limits box;
     long long gx = 1, gy = 1; /* cells along each axis */
     double cs = 1;            /* cell size */
-    std::vector<edge_ref> edges;
+    unset_vector<edge_ref> edges;
     unset_vector<int> members;       /* edge indexes, grouped by cell */
     /* Per hash slot: the cell and its run in members.  Only slot_count is
      * cleared for a build: key and first are read where a count is set. */
@@ -484,14 +484,14 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     int nrec = 0;
     TOV_TRY(mat__cont_get_nrec(cont, &nrec));
     /* The edges as edges_of lists them, straight into the index. */
-    ix.edges.clear();
-    ix.edges.reserve((size_t)(nrec > 0 ? nrec : 0));
+    ix.edges.resize((size_t)(nrec > 0 ? nrec : 0));
+    int n = 0;
     for (int i = 0; i < nrec; i++) {
         const int t = MAT_REC_TYPE(&cont[i]);
         if (t == MAT_CONT_TYPE_SEG || t == MAT_CONT_TYPE_CURVE)
-            ix.edges.push_back({&cont[i], mat_vec_quick_box(&cont[i])});
+            ix.edges[(size_t)n++] = {&cont[i], mat_vec_quick_box(&cont[i])};
     }
-    const int n = (int)ix.edges.size();
+    ix.edges.resize((size_t)n);
     if (n < 64)
         return 0; /* small inputs are measured directly */
     limits b = MAT_LIMITS_EMPTY_INIT;

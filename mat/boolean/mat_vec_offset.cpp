@@ -114,6 +114,7 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
     if (pre_dist < 0) {
         double q = sqrt(8.0);
         const int n = in_poly->e.poly.nedge;
+        const bool plain = mat_vec_plain_search_on() != 0;
         for (int i = 0; i < n; i++) {
             const mat_cont_struc *a = MAT_POLY_EDGE(in_poly, i), *b = MAT_POLY_EDGE(in_poly, (i + 1) % n);
             if (!is_seg(a) || !is_seg(b))
@@ -124,7 +125,7 @@ static int offset_precheck(const mat_cont_struc *in_poly, double pre_dist, doubl
                 continue;
             const double ang_sin = bx * ay - by * ax, ang_cos = -(ax * bx + ay * by);
             TOV_ASSERT(ang_cos != 0 || ang_sin != 0, MAT_VEC_ERR_ARG);
-            if (!mat_vec_plain_search_on() &&
+            if (!plain &&
                 (!corner_may_count(ang_sin, ang_cos, distance) || !corner_may_raise(ang_sin, ang_cos, distance, q)))
                 continue; /* the plain mode takes every angle */
             double th = atan2(ang_sin, ang_cos);
@@ -370,8 +371,26 @@ static int vanishing_arcs_to_chords(mat_cont_struc *poly, double distance)
  * the point where the line would start (an arc whose top lies inside it by
  * that top, any other offset by its start when that lies above its end and
  * within the box's x range); false when it is no candidate. */
+/* A height that the box of an arc record cannot pass: its box reaches up to
+ * its higher end or its centre plus the radius of one of its ends, rounded
+ * to the unit.  The square roots here and in the box are faithfully
+ * rounded, so one unit covers both (radii stay far below 2^51). */
+static long long arc_height_bound(const mat_cont_struc *arc)
+{
+    const mat_curve *c = &arc->e.curve;
+    const double sx = (double)c->ps.x - c->pc.x, sy = (double)c->ps.y - c->pc.y;
+    const double ex = (double)c->pe.x - c->pc.x, ey = (double)c->pe.y - c->pc.y;
+    const double r = sqrt(fmax(sx * sx + sy * sy, ex * ex + ey * ey));
+    const long long top = (long long)c->pc.y + (long long)ceil(r) + 1;
+    const long long ends = c->ps.y > c->pe.y ? c->ps.y : c->pe.y;
+    return top > ends ? top : ends;
+}
+
+/* floor: a height below which the caller has no use for the answer
+ * (LLONG_MIN for none); an arc's offset whose box stays below it is no
+ * candidate, without its box being taken. */
 static int start_height(const mat_cont_struc *poly, int h, double distance, const limits *box, mat_cont_struc *off,
-                        long long *height, bool *ok)
+                        long long *height, bool *ok, long long floor = LLONG_MIN)
 {
     *ok = false;
     const int tol = mat_vec_tol;
@@ -379,6 +398,8 @@ static int start_height(const mat_cont_struc *poly, int h, double distance, cons
     if (is_seg(e) && pt_dist(e->e.seg.ps, e->e.seg.pe) + 0.5 <= tol)
         return 0;
     if (mat_vec_offset_edge_tol(distance, e, off) != 0)
+        return 0;
+    if (floor != LLONG_MIN && is_arc(off) && arc_height_bound(off) < floor)
         return 0;
     limits ob;
     TOV_TRY(edge_box(off, &ob));
@@ -560,7 +581,7 @@ static int choose_start(const mat_cont_struc *poly, double distance, const limit
         bool ok = false;
         if (floor_h != LLONG_MIN && bounds[(size_t)h] != LLONG_MIN && bounds[(size_t)h] < floor_h)
             continue;
-        TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok));
+        TOV_TRY(start_height(poly, h, distance, box, &off, &height, &ok, floor_h));
         if (ok && height > best) {
             best = height;
             answer = h;

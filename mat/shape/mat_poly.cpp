@@ -133,17 +133,17 @@ int mat__poly_get_limits(const mat_cont_struc *poly, limits *lim)
 /* box of one edge                                                      */
 /* ------------------------------------------------------------------ */
 
-int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
+static inline void seg_limits(const mat_seg *s, limits *box)
 {
-    TOV_CHECK(is_edge(edge), EDGE_TYPE_TEXT("edge"), MAT_POLY_ERR_ARG);
-    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
-        const mat_seg *s = &edge->e.seg;
-        box->x_min = s->ps.x < s->pe.x ? s->ps.x : s->pe.x;
-        box->x_max = s->ps.x < s->pe.x ? s->pe.x : s->ps.x;
-        box->y_min = s->ps.y < s->pe.y ? s->ps.y : s->pe.y;
-        box->y_max = s->ps.y < s->pe.y ? s->pe.y : s->ps.y;
-        return 0;
-    }
+    box->x_min = s->ps.x < s->pe.x ? s->ps.x : s->pe.x;
+    box->x_max = s->ps.x < s->pe.x ? s->pe.x : s->ps.x;
+    box->y_min = s->ps.y < s->pe.y ? s->ps.y : s->pe.y;
+    box->y_max = s->ps.y < s->pe.y ? s->pe.y : s->ps.y;
+}
+
+/* The box of an arc record (re-centred first when round). */
+static int arc_limits(mat_cont_struc *edge, limits *box, char round)
+{
     mat_curve *c = &edge->e.curve;
     dcurve dc = {{(double)c->ps.x, (double)c->ps.y},
                  {(double)c->pe.x, (double)c->pe.y},
@@ -190,6 +190,27 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
     box->x_max = mat_round(dl.x_max);
     box->y_max = mat_round(dl.y_max);
     return 0;
+}
+
+int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round)
+{
+    TOV_CHECK(is_edge(edge), EDGE_TYPE_TEXT("edge"), MAT_POLY_ERR_ARG);
+    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
+        seg_limits(&edge->e.seg, box);
+        return 0;
+    }
+    return arc_limits(edge, box, round);
+}
+
+/* mat_poly_edge_limits of a record already known to be an edge: the
+ * appends and the close take a box of every edge, nearly all segments. */
+static inline int known_edge_limits(mat_cont_struc *edge, limits *box, char round)
+{
+    if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_SEG) {
+        seg_limits(&edge->e.seg, box);
+        return 0;
+    }
+    return arc_limits(edge, box, round);
 }
 
 /* ------------------------------------------------------------------ */
@@ -286,7 +307,7 @@ static int join_last(mat_cont_struc *poly, mat_cont_struc *first_new, char round
     last->e.seg.pe = first_new->e.seg.ps;
     int v = last->e.seg.ps.y;
     limits box;
-    TOV_TRY(mat_poly_edge_limits(last, &box, round));
+    TOV_TRY(known_edge_limits(last, &box, round));
     if (MAT_REC_TYPE(last) == MAT_CONT_TYPE_CURVE && box.y_max > last->e.curve.ps.y &&
         box.y_max > last->e.curve.pe.y)
         v = box.y_max;
@@ -322,7 +343,7 @@ static int add_edges_checked(mat_cont_struc **poly_p, mat_cont_struc *edges, cha
             break; /* stays open until the next append or the close */
         TOV_CHECK(is_edge(e), EDGE_TYPE_TEXT("edge"), MAT_POLY_ERR_ARG);
         e->e.seg.pe = edges[i + 1].e.seg.ps;
-        TOV_TRY(mat_poly_edge_limits(e, &box, round));
+        TOV_TRY(known_edge_limits(e, &box, round));
         if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE && box.y_max > poly->e.poly.ytop) {
             poly->e.poly.ntop = nedge + i;
             poly->e.poly.ytop = box.y_max;
@@ -734,8 +755,14 @@ static int orient_by_area(const mat_cont_struc *poly)
     int y0 = MAT_POLY_LIM(poly)->e.lim.limits.y_min;
     double sum = 0.0;
     for (int i = 0; i < poly->e.poly.nedge; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        /* Segments, nearly every edge, without the call. */
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+            sum += seg_term(&e->e.seg.ps, &e->e.seg.pe, y0);
+            continue;
+        }
         double term = 0.0;
-        if (mat_poly_edge_area_fast(MAT_POLY_EDGE(poly, i), y0, &term) == 0)
+        if (mat_poly_edge_area_fast(e, y0, &term) == 0)
             sum += term;
     }
     return sum >= 0.0; /* NaN compares false: a hole */
@@ -748,7 +775,7 @@ static int join_ends(mat_cont_struc *poly, char round)
     TOV_CHECK(is_edge(last), EDGE_TYPE_TEXT("last_edge"), MAT_POLY_ERR_ARG);
     last->e.seg.pe = MAT_POLY_EDGE(poly, 0)->e.seg.ps;
     limits box;
-    TOV_TRY(mat_poly_edge_limits(last, &box, round));
+    TOV_TRY(known_edge_limits(last, &box, round));
     if (MAT_REC_TYPE(last) == MAT_CONT_TYPE_CURVE && box.y_max > poly->e.poly.ytop) {
         poly->e.poly.ntop = n - 1;
         poly->e.poly.ytop = box.y_max;

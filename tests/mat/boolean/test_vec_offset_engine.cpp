@@ -852,6 +852,35 @@ TEST_F(VecOffset, BoxedCrossingSearchMatchesPlainScan)
     }
 }
 
+/* The start choice passes over an arc whose offset's box cannot reach the
+ * highest segment's offset start: on an outline whose sloping top's offset
+ * start and an upward bulge's offset top tie within a few units either
+ * way, growing and shrinking, the start and so every result record equal
+ * the plain scan's, which measures every edge. */
+TEST_F(VecOffset, ArcStartBoundMatchesPlainScan)
+{
+    const int H = 100000, A = 40000, y0 = 70000, C = 80000, rise = 50;
+    for (const double d : {600.0, 1000.0, 2500.0, -600.0, -2500.0})
+        for (int delta = -8; delta <= 8; delta++) {
+            /* The top (0, H + rise) -> (A, H) starts its offset about
+             * here; the bulge's top before the offset is placed so that
+             * its offset top lies delta above that. */
+            const double top_start = H + rise + d * A / hypot(A, rise);
+            const double s = top_start + delta - d - y0, r = (C * (double)C / 4 + s * s) / (2 * s);
+            const point pc = {A + C / 2, (int)lround(y0 + s - r)};
+            mat_cont_struc *poly = off_poly({{{0, 0}},
+                                             {{0, H + rise}},
+                                             {{A, H}},
+                                             {{A, y0}, true, pc, true},
+                                             {{A + C, y0}},
+                                             {{A + C, 0}}});
+            ASSERT_TRUE(poly) << d << " " << delta;
+            Freer f{poly};
+            SCOPED_TRACE("d " + std::to_string(d) + " delta " + std::to_string(delta));
+            expect_fast_equals_plain(poly, d);
+        }
+}
+
 /* Winding number of the ring about p. */
 int winding(const std::vector<dpt> &ring, dpt p)
 {
