@@ -1581,6 +1581,11 @@ static void line_index_update(const sa *line)
     }
     if (li.valid > line->num)
         li.valid = line->num;
+    /* A join trims the last record's end in place, and not every such
+     * trim reports itself: the last record is always compared again (an
+     * unchanged one keeps its box). */
+    if (li.valid == line->num && li.valid > 0)
+        li.valid--;
     /* The arrays take room for the line's capacity (about one record per
      * input edge), not record by record. */
     const size_t room = std::max((size_t)line->num, (size_t)(line->n_alloc > 0 ? line->n_alloc : 0));
