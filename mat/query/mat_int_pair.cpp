@@ -751,7 +751,21 @@ static inline long long round_ll(double v)
         return (long long)9.0e18;
     if (v <= -9.0e18)
         return -(long long)9.0e18;
-    return v >= 0.0 ? (long long)floor(v + 0.5) : (long long)ceil(v - 0.5);
+    /* Truncation is the floor of v + 0.5 >= 0.5 and the ceiling of
+     * v - 0.5 < 0, without the library calls. */
+    return v >= 0.0 ? (long long)(v + 0.5) : (long long)(v - 0.5);
+}
+
+/* fmin and fmax for values that are only compared afterwards (the sign of
+ * a zero does not matter): a NaN gives the other value, as there. */
+static inline double min_num(double a, double b)
+{
+    return a < b || b != b ? a : b;
+}
+
+static inline double max_num(double a, double b)
+{
+    return a > b || b != b ? a : b;
 }
 
 /*
@@ -775,8 +789,8 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
 
     double r = dcircle->r;
     const dpt *ps = &dseg->ps, *pe = &dseg->pe;
-    double xmin = fmin(ps->x, pe->x), xmax = fmax(ps->x, pe->x);
-    double ymin = fmin(ps->y, pe->y), ymax = fmax(ps->y, pe->y);
+    double xmin = min_num(ps->x, pe->x), xmax = max_num(ps->x, pe->x);
+    double ymin = min_num(ps->y, pe->y), ymax = max_num(ps->y, pe->y);
     if (xmin > r + EPS || ymin > r + EPS || xmax < -r - EPS || ymax < -r - EPS)
         return 0;
 
@@ -837,6 +851,27 @@ int mat__int_seg2circle(const mat_seg *seg, const mat_circle *circle, ip *ip, in
     return 0;
 }
 
+/* A segment moved by minus a circle's centre, with the centre rounded: the
+ * part of the work that the circles about one centre share. */
+typedef struct centred_seg {
+    dseg local;
+    const dpt *at;
+    long long rat_x, rat_y;
+} centred_seg;
+
+static inline centred_seg centre_seg(const dseg *seg, const dpt *pc)
+{
+    const double cx = pc->x, cy = pc->y;
+    return {{{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}}, pc, round_ll(cx), round_ll(cy)};
+}
+
+/* The centred segment against the circle of radius r about its centre. */
+static inline int centred_seg2circle(const centred_seg *cs, double r, ip *ip, int append)
+{
+    const dcircle origin = {{0.0, 0.0}, r};
+    return mat_int_dseg2dcircle_origin(&cs->local, &origin, ip, append, cs->at, cs->rat_x, cs->rat_y);
+}
+
 int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int append)
 {
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle) && TOV_PTR_OK(ip),
@@ -844,10 +879,8 @@ int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int ap
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
     MAT_INT_CHECK_LIST(ip);
-    double cx = circle->pc.x, cy = circle->pc.y;
-    dseg local = {{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}};
-    dcircle origin = {{0.0, 0.0}, circle->r};
-    TOV_TRY(mat_int_dseg2dcircle_origin(&local, &origin, ip, append, &circle->pc, round_ll(cx), round_ll(cy)));
+    const centred_seg cs = centre_seg(seg, &circle->pc);
+    TOV_TRY(centred_seg2circle(&cs, circle->r, ip, append));
     return 0;
 }
 
@@ -936,19 +969,21 @@ static int dseg2dcurve_radii(const dseg *dseg, const dcurve *dcurve, double rs, 
     FRAME_START(ip, append);
     int first = ip->num;
 
-    dcircle cs = {dcurve->pc, rs};
-    dcircle ce = {dcurve->pc, re};
-    TOV_TRY(mat__int_dseg2dcircle(dseg, &cs, ip, 1));
+    /* The door check of mat__int_dseg2dcircle, made once: the list stays
+     * valid through the appends of the first circle. */
+    TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    const centred_seg cs = centre_seg(dseg, &dcurve->pc);
+    TOV_TRY(centred_seg2circle(&cs, rs, ip, 1));
     int tried_end = 0;
     if (ip->num == first) {
-        TOV_TRY(mat__int_dseg2dcircle(dseg, &ce, ip, 1));
+        TOV_TRY(centred_seg2circle(&cs, re, ip, 1));
         tried_end = 1;
         if (ip->num == first)
             return 0;
     }
     TOV_TRY(filter_seg_arc(ip, first, dcurve, rs));
     if (ip->num == first && !tried_end) {
-        TOV_TRY(mat__int_dseg2dcircle(dseg, &ce, ip, 1));
+        TOV_TRY(centred_seg2circle(&cs, re, ip, 1));
         TOV_TRY(filter_seg_arc(ip, first, dcurve, rs));
     }
     return 0;
