@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_round.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
@@ -740,34 +741,6 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
 /* segment against circle                                              */
 /* ------------------------------------------------------------------ */
 
-/* Value rounded half away from zero as a 64-bit integer (huge values
- * clamped, NaN 0): offsets from a far centre may leave the int range even
- * when the point they lead to does not. */
-static inline long long round_ll(double v)
-{
-    if (v != v)
-        return 0;
-    if (v >= 9.0e18)
-        return (long long)9.0e18;
-    if (v <= -9.0e18)
-        return -(long long)9.0e18;
-    /* Truncation is the floor of v + 0.5 >= 0.5 and the ceiling of
-     * v - 0.5 < 0, without the library calls. */
-    return v >= 0.0 ? (long long)(v + 0.5) : (long long)(v - 0.5);
-}
-
-/* fmin and fmax for values that are only compared afterwards (the sign of
- * a zero does not matter): a NaN gives the other value, as there. */
-static inline double min_num(double a, double b)
-{
-    return a < b || b != b ? a : b;
-}
-
-static inline double max_num(double a, double b)
-{
-    return a > b || b != b ? a : b;
-}
-
 /*
  * The line of a segment against a circle at the origin.  The caller has
  * moved the segment by minus the circle's true centre `at`; every point
@@ -789,8 +762,8 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
 
     double r = dcircle->r;
     const dpt *ps = &dseg->ps, *pe = &dseg->pe;
-    double xmin = min_num(ps->x, pe->x), xmax = max_num(ps->x, pe->x);
-    double ymin = min_num(ps->y, pe->y), ymax = max_num(ps->y, pe->y);
+    double xmin = mat_int_min_num(ps->x, pe->x), xmax = mat_int_max_num(ps->x, pe->x);
+    double ymin = mat_int_min_num(ps->y, pe->y), ymax = mat_int_max_num(ps->y, pe->y);
     if (xmin > r + EPS || ymin > r + EPS || xmax < -r - EPS || ymax < -r - EPS)
         return 0;
 
@@ -829,8 +802,8 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
     for (int i = 0; i < ncand; i++) {
         const dpt *c = &cand[i];
         if (c->x >= xmin - EPS && c->x <= xmax + EPS && c->y >= ymin - EPS && c->y <= ymax + EPS)
-            TOV_TRY(MAT_INT_ADD_POINT(ip, mat_clamp(round_ll(c->x) + rat_x), mat_clamp(round_ll(c->y) + rat_y),
-                                      c->x + at->x, c->y + at->y));
+            TOV_TRY(MAT_INT_ADD_POINT(ip, mat_clamp(mat_int_round_ll(c->x) + rat_x),
+                                      mat_clamp(mat_int_round_ll(c->y) + rat_y), c->x + at->x, c->y + at->y));
     }
     return 0;
 }
@@ -862,7 +835,10 @@ typedef struct centred_seg {
 static inline centred_seg centre_seg(const dseg *seg, const dpt *pc)
 {
     const double cx = pc->x, cy = pc->y;
-    return {{{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}}, pc, round_ll(cx), round_ll(cy)};
+    return {{{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}},
+            pc,
+            mat_int_round_ll(cx),
+            mat_int_round_ll(cy)};
 }
 
 /* The centred segment against the circle of radius r about its centre. */
@@ -1024,7 +1000,7 @@ static inline long long arc_box_radius(const mat_curve *c)
     return min_ll(rs, re) + 2;
 }
 
-static int seg_misses_arc_box(const mat_seg *seg, const mat_curve *curve)
+static inline int seg_misses_arc_box(const mat_seg *seg, const mat_curve *curve)
 {
     long long r = arc_box_radius(curve);
     return max_ll(seg->ps.x, seg->pe.x) < curve->pc.x - r || min_ll(seg->ps.x, seg->pe.x) > curve->pc.x + r ||
@@ -1074,7 +1050,7 @@ static round_arc *round_arc_slot(const mat_curve *c)
     return &s_round_arcs[(h ^ (h >> 16)) % ROUND_ARC_SLOTS];
 }
 
-static int same_curve(const mat_curve *a, const mat_curve *b)
+static inline int same_curve(const mat_curve *a, const mat_curve *b)
 {
     return a->ps.x == b->ps.x && a->ps.y == b->ps.y && a->pe.x == b->pe.x && a->pe.y == b->pe.y &&
            a->pc.x == b->pc.x && a->pc.y == b->pc.y && a->flags == b->flags;
@@ -1695,7 +1671,7 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
         const mat_arc *a = arcs[i];
         /* in 64 bits: an arc whose centre lies far outside is wider than
          * the int range */
-        long long R = round_ll(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
+        long long R = mat_int_round_ll(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
         long long w = MAT_W_GET_R(a->w);
         box[i] = box64{a->pc.x - w - R, a->pc.y - w - R, a->pc.x + w + R, a->pc.y + w + R};
     }

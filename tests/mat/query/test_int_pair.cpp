@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_round.h"
 #include "mat/shape/mat_trans.h"
 #include "mat/mat_test_log.h"
 
@@ -663,6 +664,49 @@ mat_curve arc_off_circle(double cx, double cy, double r, double a0, double sw, d
 }
 
 } // namespace
+
+/* The circle intersections round and bound with plain comparisons and
+ * truncation; the libm forms they replace are the reference: halves and
+ * their neighbours at every scale (where v + 0.5 itself rounds), zeros,
+ * the clamps and random values; fmin/fmax on NaNs and mixed signs (two
+ * zeros may differ in sign only, as the bounds are only compared). */
+TEST(IntPair, RoundingHelpersMatchLibm)
+{
+    auto reference = [](double v) -> long long {
+        if (v != v)
+            return 0;
+        if (v >= 9.0e18)
+            return (long long)9.0e18;
+        if (v <= -9.0e18)
+            return -(long long)9.0e18;
+        return v >= 0.0 ? (long long)floor(v + 0.5) : (long long)ceil(v - 0.5);
+    };
+    std::vector<double> vals = {0.0, -0.0, 1e-300, -1e-300, 0.49999999999999994, 0.5, 1.5, 2.5,
+                                9.0e18, nextafter(9.0e18, 0), nextafter(9.0e18, 1e19), 1e300, INFINITY, NAN};
+    for (double h = 0.5; h < 1e19; h = h * 2 + 0.5)
+        for (double v : {h, nextafter(h, 0), nextafter(h, 1e300), h + 0.5, h - 0.5})
+            vals.push_back(v);
+    std::mt19937_64 rng(20261216);
+    for (int k = 0; k < 20000; k++) {
+        const double scale = ldexp(1.0, (int)(rng() % 64));
+        vals.push_back(((double)(rng() >> 11) * 0x1p-53 * 2 - 1) * scale);
+        vals.push_back(std::floor(vals.back()) + 0.5);
+    }
+    const size_t n = vals.size();
+    for (size_t i = 0; i < n; i++)
+        vals.push_back(-vals[i]);
+    for (double v : vals)
+        ASSERT_EQ(mat_int_round_ll(v), reference(v)) << std::hexfloat << v;
+    for (size_t i = 0; i + 1 < vals.size(); i += 7) {
+        const double a = vals[i], b = vals[(i * 31 + 5) % vals.size()];
+        const double nan = NAN;
+        for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, nan}, std::pair{nan, a}}) {
+            const double lo = mat_int_min_num(x, y), hi = mat_int_max_num(x, y);
+            ASSERT_TRUE(lo == fmin(x, y) || (isnan(lo) && isnan(fmin(x, y)))) << std::hexfloat << x << " " << y;
+            ASSERT_TRUE(hi == fmax(x, y) || (isnan(hi) && isnan(fmax(x, y)))) << std::hexfloat << x << " " << y;
+        }
+    }
+}
 
 /* The kept re-centring and the clearance test before the full intersection
  * give what the literal path gives: random arcs (ends off their circle by
