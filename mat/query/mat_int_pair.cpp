@@ -1038,9 +1038,24 @@ typedef struct round_arc {
 static thread_local round_arc s_round_arcs[ROUND_ARC_SLOTS];
 static thread_local int s_literal_arcs = 0;
 
+/* The last pair mat_int_seg2curve_round_clear could not show clear while
+ * its arc was kept: callers run the intersection on such a pair at once,
+ * which then need not repeat the early answers just made (the box, the
+ * slot, the clearance).  Dropped whenever a slot is written or the mode
+ * changes, so `kept` still holds the pair's arc while it is set. */
+typedef struct unclear_pair {
+    mat_seg seg;
+    mat_curve curve;
+    round_arc *kept;
+    int set;
+} unclear_pair;
+
+static thread_local unclear_pair s_unclear;
+
 void mat_int_test_literal_arcs(int on)
 {
     s_literal_arcs = on != 0;
+    s_unclear.set = 0;
 }
 
 static round_arc *round_arc_slot(const mat_curve *c)
@@ -1054,6 +1069,20 @@ static inline int same_curve(const mat_curve *a, const mat_curve *b)
 {
     return a->ps.x == b->ps.x && a->ps.y == b->ps.y && a->pe.x == b->pe.x && a->pe.y == b->pe.y &&
            a->pc.x == b->pc.x && a->pc.y == b->pc.y && a->flags == b->flags;
+}
+
+static inline int same_seg(const mat_seg *a, const mat_seg *b)
+{
+    return a->ps.x == b->ps.x && a->ps.y == b->ps.y && a->pe.x == b->pe.x && a->pe.y == b->pe.y;
+}
+
+/* The kept slot of a pair the clearance test has just left undecided, or
+ * NULL. */
+static inline round_arc *unclear_kept(const mat_seg *seg, const mat_curve *curve)
+{
+    if (!s_unclear.set || !same_seg(seg, &s_unclear.seg) || !same_curve(curve, &s_unclear.curve))
+        return NULL;
+    return s_unclear.kept;
 }
 
 /* Whether the segment keeps clear of every circle about `pc` with a radius
@@ -1102,9 +1131,16 @@ static int seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, i
               "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     FRAME_START(ip, append);
+    dseg ds = to_dseg(seg);
+    round_arc *tested = unclear_kept(seg, curve);
+    if (tested) {
+        if (at && kept_points_near(tested, seg, *at, reach))
+            return 0;
+        TOV_TRY(dseg2dcurve_radii(&ds, &tested->rounded, tested->rs, tested->re, ip, 1));
+        return 0;
+    }
     if (seg_misses_arc_box(seg, curve))
         return 0;
-    dseg ds = to_dseg(seg);
     round_arc *kept = s_literal_arcs ? NULL : round_arc_slot(curve);
     dcurve dc;
     const dcurve *use = &dc;
@@ -1113,6 +1149,7 @@ static int seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, i
         double r = 0.0;
         TOV_TRY(mat__trans_dcurve_round(&dc, &r));
         if (kept) {
+            s_unclear.set = 0;
             /* The intersection tries the circles through either end (radii
              * within 1e-5 after the re-centring). */
             const double rs = hypot(dc.ps.x - dc.pc.x, dc.ps.y - dc.pc.y);
@@ -1202,16 +1239,21 @@ int mat_int_seg2curve_round_beyond(const mat_seg *seg, const mat_curve *curve, p
 /* The two early answers of mat_int_seg2curve_round that find nothing: the
  * segment misses the box of the arc's circle (judged before any
  * re-centring), or it keeps clear of the circles of the arc's kept
- * re-centring. */
+ * re-centring.  A pair with a kept arc that neither answer clears is
+ * remembered for the intersection that follows. */
 int mat_int_seg2curve_round_clear(const mat_seg *seg, const mat_curve *curve)
 {
     if (s_literal_arcs)
         return 0;
-    const round_arc *kept = round_arc_slot(curve);
+    round_arc *kept = round_arc_slot(curve);
     if (kept->used && same_curve(&kept->key, curve)) {
         const dseg ds = to_dseg(seg);
         if (seg_clears_circles(&ds, &kept->rounded.pc, kept->lo, kept->hi, 2.0))
             return 1;
+        if (seg_misses_arc_box(seg, curve))
+            return 1;
+        s_unclear = {*seg, *curve, kept, 1};
+        return 0;
     }
     return seg_misses_arc_box(seg, curve);
 }

@@ -725,7 +725,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     const int n_arcs = 1500;
 #endif
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    int skipped_kinds[2] = {0, 0}, shown_clear = 0;
+    int skipped_kinds[2] = {0, 0}, shown_clear = 0, tested_first = 0;
     for (int k = 0; k < n_arcs; k++) {
         const double scale = k % 10 == 9 ? 1e8 : k % 4 == 1 ? uni(1, 12) : pow(10, uni(0, 6.5));
         const double cx = uni(-1e6, 1e6), cy = uni(-1e6, 1e6), r = fmax(1, scale);
@@ -786,11 +786,16 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
                                      << c.pe.y << ") centre (" << c.pc.x << "," << c.pc.y << ")";
             skipped_kinds[want.bits.empty()]++;
             /* The pair shown clear beforehand (the arc is kept now) is one
-             * for which the literal path finds nothing and logs nothing. */
+             * for which the literal path finds nothing and logs nothing;
+             * one not shown clear goes on to the intersection, which takes
+             * over the answers the test made. */
             if (mat_int_seg2curve_round_clear(&s, &c)) {
                 shown_clear++;
                 ASSERT_TRUE(want.st == 0 && want.bits.empty() && want.tangent == 0 && want.logs == 0)
                     << "clear arc " << k << " segment " << t;
+            } else {
+                ASSERT_TRUE(seg_arc_round(s, c, &L.l) == want) << "after the test, arc " << k << " segment " << t;
+                tested_first++;
             }
         }
     }
@@ -815,6 +820,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     EXPECT_GT(skipped_kinds[0], n_arcs * 3);
     EXPECT_GT(skipped_kinds[1], n_arcs * 3);
     EXPECT_GT(shown_clear, n_arcs * 2);
+    EXPECT_GT(tested_first, n_arcs * 4);
     mat_int_test_literal_arcs(0);
 }
 
@@ -883,6 +889,10 @@ TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
                 for (size_t i = 0; i < literal.bits.size(); i += 4)
                     ASSERT_LE(hypot((double)literal.bits[i] - P.x, (double)literal.bits[i + 1] - P.y), 7 + M_SQRT2)
                         << "arc " << k << " segment " << t;
+            }
+            /* The same after a clearance test that left the pair open. */
+            if (!mat_int_seg2curve_round_clear(&s, &c)) {
+                ASSERT_TRUE(seg_arc_round(s, c, &L.l, &P) == beyond) << "after the test, arc " << k << " segment " << t;
             }
             /* The bound reads the kept re-centring: a first call keeps it. */
             ASSERT_EQ(mat_int_seg2curve_round(&s, &c, &L.l, 0), 0);
