@@ -1151,15 +1151,16 @@ static int seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, i
         if (kept) {
             s_unclear.set = 0;
             /* The intersection tries the circles through either end (radii
-             * within 1e-5 after the re-centring). */
+             * within 1e-5 after the re-centring).  hypot gives no negative
+             * zero, so the helpers' min and max are fmin's and fmax's. */
             const double rs = hypot(dc.ps.x - dc.pc.x, dc.ps.y - dc.pc.y);
             const double re = hypot(dc.pe.x - dc.pc.x, dc.pe.y - dc.pc.y);
             kept->key = *curve;
             kept->rounded = dc;
             kept->rs = rs;
             kept->re = re;
-            kept->lo = fmin(rs, re);
-            kept->hi = fmax(rs, re);
+            kept->lo = mat_int_min_num(rs, re);
+            kept->hi = mat_int_max_num(rs, re);
             kept->used = 1;
         }
     }
