@@ -6,6 +6,7 @@
  * differences reach 2^32 and their products 2^64.
  */
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -196,6 +197,17 @@ static bool seg_arc_clear(const mat_cont_struc *e1, const mat_cont_struc *e2)
     return mat_int_seg2curve_round_clear(&sg->e.seg, &ar->e.curve) != 0;
 }
 
+/* Whether two edges with ends a and b share an end, the four comparisons
+ * made on whole points (most pairs the search meets share none). */
+static inline bool shares_an_end(const point a[2], const point b[2])
+{
+    static_assert(sizeof(point) == sizeof(uint64_t), "a point is two ints");
+    uint64_t ka[2], kb[2];
+    memcpy(ka, a, sizeof ka);
+    memcpy(kb, b, sizeof kb);
+    return ((ka[0] == kb[0]) | (ka[0] == kb[1]) | (ka[1] == kb[0]) | (ka[1] == kb[1])) != 0;
+}
+
 /* The points of a pair with its shared ends; with near_at, a segment-arc
  * pair's intersection may leave out points within 7 units of near_at (a
  * shared end the caller passes such points over at). */
@@ -204,14 +216,16 @@ static int edge_pair_int(const mat_cont_struc *e1, const mat_cont_struc *e2, pai
 {
     res->n = 0;
     const point a[2] = {e_ps(e1), e_pe(e1)}, b[2] = {e_ps(e2), e_pe(e2)};
-    for (int i = 0; i < 2; i++)
-        for (int j = 0; j < 2; j++)
-            if (pt_eq(a[i], b[j]) && !(res->n == 1 && pt_eq(res->p[0], a[i])))
-                pair_add(res, a[i], 2);
-    if (res->n == 2)
-        return 0;
-    if (res->n == 1 && shared_end_only(e1, e2))
-        return 0;
+    if (shares_an_end(a, b)) {
+        for (int i = 0; i < 2; i++)
+            for (int j = 0; j < 2; j++)
+                if (pt_eq(a[i], b[j]) && !(res->n == 1 && pt_eq(res->p[0], a[i])))
+                    pair_add(res, a[i], 2);
+        if (res->n == 2)
+            return 0;
+        if (res->n == 1 && shared_end_only(e1, e2))
+            return 0;
+    }
     TOV_TRY(scratch_ip(&mat_vec_ip_pair));
     point c[2];
     int nc = 0;

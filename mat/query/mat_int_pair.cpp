@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_round.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
@@ -740,20 +741,6 @@ int mat__int_virt_seg2seg(const mat_seg *seg1, const mat_seg *seg2, ip *ip, int 
 /* segment against circle                                              */
 /* ------------------------------------------------------------------ */
 
-/* Value rounded half away from zero as a 64-bit integer (huge values
- * clamped, NaN 0): offsets from a far centre may leave the int range even
- * when the point they lead to does not. */
-static inline long long round_ll(double v)
-{
-    if (v != v)
-        return 0;
-    if (v >= 9.0e18)
-        return (long long)9.0e18;
-    if (v <= -9.0e18)
-        return -(long long)9.0e18;
-    return v >= 0.0 ? (long long)floor(v + 0.5) : (long long)ceil(v - 0.5);
-}
-
 /*
  * The line of a segment against a circle at the origin.  The caller has
  * moved the segment by minus the circle's true centre `at`; every point
@@ -775,8 +762,8 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
 
     double r = dcircle->r;
     const dpt *ps = &dseg->ps, *pe = &dseg->pe;
-    double xmin = fmin(ps->x, pe->x), xmax = fmax(ps->x, pe->x);
-    double ymin = fmin(ps->y, pe->y), ymax = fmax(ps->y, pe->y);
+    double xmin = mat_int_min_num(ps->x, pe->x), xmax = mat_int_max_num(ps->x, pe->x);
+    double ymin = mat_int_min_num(ps->y, pe->y), ymax = mat_int_max_num(ps->y, pe->y);
     if (xmin > r + EPS || ymin > r + EPS || xmax < -r - EPS || ymax < -r - EPS)
         return 0;
 
@@ -815,8 +802,8 @@ static int mat_int_dseg2dcircle_origin(const dseg *dseg, const dcircle *dcircle,
     for (int i = 0; i < ncand; i++) {
         const dpt *c = &cand[i];
         if (c->x >= xmin - EPS && c->x <= xmax + EPS && c->y >= ymin - EPS && c->y <= ymax + EPS)
-            TOV_TRY(MAT_INT_ADD_POINT(ip, mat_clamp(round_ll(c->x) + rat_x), mat_clamp(round_ll(c->y) + rat_y),
-                                      c->x + at->x, c->y + at->y));
+            TOV_TRY(MAT_INT_ADD_POINT(ip, mat_clamp(mat_int_round_ll(c->x) + rat_x),
+                                      mat_clamp(mat_int_round_ll(c->y) + rat_y), c->x + at->x, c->y + at->y));
     }
     return 0;
 }
@@ -837,6 +824,30 @@ int mat__int_seg2circle(const mat_seg *seg, const mat_circle *circle, ip *ip, in
     return 0;
 }
 
+/* A segment moved by minus a circle's centre, with the centre rounded: the
+ * part of the work that the circles about one centre share. */
+typedef struct centred_seg {
+    dseg local;
+    const dpt *at;
+    long long rat_x, rat_y;
+} centred_seg;
+
+static inline centred_seg centre_seg(const dseg *seg, const dpt *pc)
+{
+    const double cx = pc->x, cy = pc->y;
+    return {{{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}},
+            pc,
+            mat_int_round_ll(cx),
+            mat_int_round_ll(cy)};
+}
+
+/* The centred segment against the circle of radius r about its centre. */
+static inline int centred_seg2circle(const centred_seg *cs, double r, ip *ip, int append)
+{
+    const dcircle origin = {{0.0, 0.0}, r};
+    return mat_int_dseg2dcircle_origin(&cs->local, &origin, ip, append, cs->at, cs->rat_x, cs->rat_y);
+}
+
 int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int append)
 {
     TOV_CHECK(TOV_PTR_OK(seg) && TOV_PTR_OK(circle) && TOV_PTR_OK(ip),
@@ -844,10 +855,8 @@ int mat__int_dseg2dcircle(const dseg *seg, const dcircle *circle, ip *ip, int ap
               ERR_ARG);
     TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
     MAT_INT_CHECK_LIST(ip);
-    double cx = circle->pc.x, cy = circle->pc.y;
-    dseg local = {{seg->ps.x - cx, seg->ps.y - cy}, {seg->pe.x - cx, seg->pe.y - cy}};
-    dcircle origin = {{0.0, 0.0}, circle->r};
-    TOV_TRY(mat_int_dseg2dcircle_origin(&local, &origin, ip, append, &circle->pc, round_ll(cx), round_ll(cy)));
+    const centred_seg cs = centre_seg(seg, &circle->pc);
+    TOV_TRY(centred_seg2circle(&cs, circle->r, ip, append));
     return 0;
 }
 
@@ -936,19 +945,21 @@ static int dseg2dcurve_radii(const dseg *dseg, const dcurve *dcurve, double rs, 
     FRAME_START(ip, append);
     int first = ip->num;
 
-    dcircle cs = {dcurve->pc, rs};
-    dcircle ce = {dcurve->pc, re};
-    TOV_TRY(mat__int_dseg2dcircle(dseg, &cs, ip, 1));
+    /* The door check of mat__int_dseg2dcircle, made once: the list stays
+     * valid through the appends of the first circle. */
+    TOV_CHECK(MAT_INT_IS_VALID(ip), MAT_INT_IS_VALID_TEXT, ERR_ARG);
+    const centred_seg cs = centre_seg(dseg, &dcurve->pc);
+    TOV_TRY(centred_seg2circle(&cs, rs, ip, 1));
     int tried_end = 0;
     if (ip->num == first) {
-        TOV_TRY(mat__int_dseg2dcircle(dseg, &ce, ip, 1));
+        TOV_TRY(centred_seg2circle(&cs, re, ip, 1));
         tried_end = 1;
         if (ip->num == first)
             return 0;
     }
     TOV_TRY(filter_seg_arc(ip, first, dcurve, rs));
     if (ip->num == first && !tried_end) {
-        TOV_TRY(mat__int_dseg2dcircle(dseg, &ce, ip, 1));
+        TOV_TRY(centred_seg2circle(&cs, re, ip, 1));
         TOV_TRY(filter_seg_arc(ip, first, dcurve, rs));
     }
     return 0;
@@ -989,7 +1000,7 @@ static inline long long arc_box_radius(const mat_curve *c)
     return min_ll(rs, re) + 2;
 }
 
-static int seg_misses_arc_box(const mat_seg *seg, const mat_curve *curve)
+static inline int seg_misses_arc_box(const mat_seg *seg, const mat_curve *curve)
 {
     long long r = arc_box_radius(curve);
     return max_ll(seg->ps.x, seg->pe.x) < curve->pc.x - r || min_ll(seg->ps.x, seg->pe.x) > curve->pc.x + r ||
@@ -1027,9 +1038,24 @@ typedef struct round_arc {
 static thread_local round_arc s_round_arcs[ROUND_ARC_SLOTS];
 static thread_local int s_literal_arcs = 0;
 
+/* The last pair mat_int_seg2curve_round_clear could not show clear while
+ * its arc was kept: callers run the intersection on such a pair at once,
+ * which then need not repeat the early answers just made (the box, the
+ * slot, the clearance).  Dropped whenever a slot is written or the mode
+ * changes, so `kept` still holds the pair's arc while it is set. */
+typedef struct unclear_pair {
+    mat_seg seg;
+    mat_curve curve;
+    round_arc *kept;
+    int set;
+} unclear_pair;
+
+static thread_local unclear_pair s_unclear;
+
 void mat_int_test_literal_arcs(int on)
 {
     s_literal_arcs = on != 0;
+    s_unclear.set = 0;
 }
 
 static round_arc *round_arc_slot(const mat_curve *c)
@@ -1039,10 +1065,24 @@ static round_arc *round_arc_slot(const mat_curve *c)
     return &s_round_arcs[(h ^ (h >> 16)) % ROUND_ARC_SLOTS];
 }
 
-static int same_curve(const mat_curve *a, const mat_curve *b)
+static inline int same_curve(const mat_curve *a, const mat_curve *b)
 {
     return a->ps.x == b->ps.x && a->ps.y == b->ps.y && a->pe.x == b->pe.x && a->pe.y == b->pe.y &&
            a->pc.x == b->pc.x && a->pc.y == b->pc.y && a->flags == b->flags;
+}
+
+static inline int same_seg(const mat_seg *a, const mat_seg *b)
+{
+    return a->ps.x == b->ps.x && a->ps.y == b->ps.y && a->pe.x == b->pe.x && a->pe.y == b->pe.y;
+}
+
+/* The kept slot of a pair the clearance test has just left undecided, or
+ * NULL. */
+static inline round_arc *unclear_kept(const mat_seg *seg, const mat_curve *curve)
+{
+    if (!s_unclear.set || !same_seg(seg, &s_unclear.seg) || !same_curve(curve, &s_unclear.curve))
+        return NULL;
+    return s_unclear.kept;
 }
 
 /* Whether the segment keeps clear of every circle about `pc` with a radius
@@ -1091,9 +1131,16 @@ static int seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, i
               "((unsigned int)(seg) > 1000) && ((unsigned int)(curve) > 1000) && ((unsigned int)(ip) > 1000)",
               ERR_ARG);
     FRAME_START(ip, append);
+    dseg ds = to_dseg(seg);
+    round_arc *tested = unclear_kept(seg, curve);
+    if (tested) {
+        if (at && kept_points_near(tested, seg, *at, reach))
+            return 0;
+        TOV_TRY(dseg2dcurve_radii(&ds, &tested->rounded, tested->rs, tested->re, ip, 1));
+        return 0;
+    }
     if (seg_misses_arc_box(seg, curve))
         return 0;
-    dseg ds = to_dseg(seg);
     round_arc *kept = s_literal_arcs ? NULL : round_arc_slot(curve);
     dcurve dc;
     const dcurve *use = &dc;
@@ -1102,16 +1149,18 @@ static int seg2curve_round(const mat_seg *seg, const mat_curve *curve, ip *ip, i
         double r = 0.0;
         TOV_TRY(mat__trans_dcurve_round(&dc, &r));
         if (kept) {
+            s_unclear.set = 0;
             /* The intersection tries the circles through either end (radii
-             * within 1e-5 after the re-centring). */
+             * within 1e-5 after the re-centring).  hypot gives no negative
+             * zero, so the helpers' min and max are fmin's and fmax's. */
             const double rs = hypot(dc.ps.x - dc.pc.x, dc.ps.y - dc.pc.y);
             const double re = hypot(dc.pe.x - dc.pc.x, dc.pe.y - dc.pc.y);
             kept->key = *curve;
             kept->rounded = dc;
             kept->rs = rs;
             kept->re = re;
-            kept->lo = fmin(rs, re);
-            kept->hi = fmax(rs, re);
+            kept->lo = mat_int_min_num(rs, re);
+            kept->hi = mat_int_max_num(rs, re);
             kept->used = 1;
         }
     }
@@ -1191,16 +1240,21 @@ int mat_int_seg2curve_round_beyond(const mat_seg *seg, const mat_curve *curve, p
 /* The two early answers of mat_int_seg2curve_round that find nothing: the
  * segment misses the box of the arc's circle (judged before any
  * re-centring), or it keeps clear of the circles of the arc's kept
- * re-centring. */
+ * re-centring.  A pair with a kept arc that neither answer clears is
+ * remembered for the intersection that follows. */
 int mat_int_seg2curve_round_clear(const mat_seg *seg, const mat_curve *curve)
 {
     if (s_literal_arcs)
         return 0;
-    const round_arc *kept = round_arc_slot(curve);
+    round_arc *kept = round_arc_slot(curve);
     if (kept->used && same_curve(&kept->key, curve)) {
         const dseg ds = to_dseg(seg);
         if (seg_clears_circles(&ds, &kept->rounded.pc, kept->lo, kept->hi, 2.0))
             return 1;
+        if (seg_misses_arc_box(seg, curve))
+            return 1;
+        s_unclear = {*seg, *curve, kept, 1};
+        return 0;
     }
     return seg_misses_arc_box(seg, curve);
 }
@@ -1660,7 +1714,7 @@ int mat_int_arc2arc(const mat_arc *arc1, const mat_arc *arc2, ip *ip, int append
         const mat_arc *a = arcs[i];
         /* in 64 bits: an arc whose centre lies far outside is wider than
          * the int range */
-        long long R = round_ll(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
+        long long R = mat_int_round_ll(hypot((double)a->ps.x - a->pc.x, (double)a->ps.y - a->pc.y));
         long long w = MAT_W_GET_R(a->w);
         box[i] = box64{a->pc.x - w - R, a->pc.y - w - R, a->pc.x + w + R, a->pc.y + w + R};
     }

@@ -39,7 +39,7 @@ static const int cw_rank[4] = {0, 3, 2, 1};
  * the centre.  Inside one quadrant the two offsets are less than a quarter
  * turn apart, so the sign of their cross product orders them whatever their
  * lengths: X comes first when turning from X to Y is clockwise. */
-static int cw_compare(double xx, double xy, double yx, double yy)
+static inline int cw_compare(double xx, double xy, double yx, double yy)
 {
     int qx = quadrant_of(xx, xy, 0.0, 0.0), qy = quadrant_of(yx, yy, 0.0, 0.0);
     if (qx != qy)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mat/query/mat_int.h"
+#include "mat/query/mat_int_round.h"
 #include "mat/shape/mat_trans.h"
 #include "mat/mat_test_log.h"
 
@@ -664,6 +665,49 @@ mat_curve arc_off_circle(double cx, double cy, double r, double a0, double sw, d
 
 } // namespace
 
+/* The circle intersections round and bound with plain comparisons and
+ * truncation; the libm forms they replace are the reference: halves and
+ * their neighbours at every scale (where v + 0.5 itself rounds), zeros,
+ * the clamps and random values; fmin/fmax on NaNs and mixed signs (two
+ * zeros may differ in sign only, as the bounds are only compared). */
+TEST(IntPair, RoundingHelpersMatchLibm)
+{
+    auto reference = [](double v) -> long long {
+        if (v != v)
+            return 0;
+        if (v >= 9.0e18)
+            return (long long)9.0e18;
+        if (v <= -9.0e18)
+            return -(long long)9.0e18;
+        return v >= 0.0 ? (long long)floor(v + 0.5) : (long long)ceil(v - 0.5);
+    };
+    std::vector<double> vals = {0.0, -0.0, 1e-300, -1e-300, 0.49999999999999994, 0.5, 1.5, 2.5,
+                                9.0e18, nextafter(9.0e18, 0), nextafter(9.0e18, 1e19), 1e300, INFINITY, NAN};
+    for (double h = 0.5; h < 1e19; h = h * 2 + 0.5)
+        for (double v : {h, nextafter(h, 0), nextafter(h, 1e300), h + 0.5, h - 0.5})
+            vals.push_back(v);
+    std::mt19937_64 rng(20261216);
+    for (int k = 0; k < 20000; k++) {
+        const double scale = ldexp(1.0, (int)(rng() % 64));
+        vals.push_back(((double)(rng() >> 11) * 0x1p-53 * 2 - 1) * scale);
+        vals.push_back(std::floor(vals.back()) + 0.5);
+    }
+    const size_t n = vals.size();
+    for (size_t i = 0; i < n; i++)
+        vals.push_back(-vals[i]);
+    for (double v : vals)
+        ASSERT_EQ(mat_int_round_ll(v), reference(v)) << std::hexfloat << v;
+    for (size_t i = 0; i + 1 < vals.size(); i += 7) {
+        const double a = vals[i], b = vals[(i * 31 + 5) % vals.size()];
+        const double nan = NAN;
+        for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, nan}, std::pair{nan, a}}) {
+            const double lo = mat_int_min_num(x, y), hi = mat_int_max_num(x, y);
+            ASSERT_TRUE(lo == fmin(x, y) || (isnan(lo) && isnan(fmin(x, y)))) << std::hexfloat << x << " " << y;
+            ASSERT_TRUE(hi == fmax(x, y) || (isnan(hi) && isnan(fmax(x, y)))) << std::hexfloat << x << " " << y;
+        }
+    }
+}
+
 /* The kept re-centring and the clearance test before the full intersection
  * give what the literal path gives: random arcs (ends off their circle by
  * up to 3 units, radii up to 10^8, beyond the clearance test's range) met
@@ -681,7 +725,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     const int n_arcs = 1500;
 #endif
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    int skipped_kinds[2] = {0, 0}, shown_clear = 0;
+    int skipped_kinds[2] = {0, 0}, shown_clear = 0, tested_first = 0;
     for (int k = 0; k < n_arcs; k++) {
         const double scale = k % 10 == 9 ? 1e8 : k % 4 == 1 ? uni(1, 12) : pow(10, uni(0, 6.5));
         const double cx = uni(-1e6, 1e6), cy = uni(-1e6, 1e6), r = fmax(1, scale);
@@ -742,11 +786,16 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
                                      << c.pe.y << ") centre (" << c.pc.x << "," << c.pc.y << ")";
             skipped_kinds[want.bits.empty()]++;
             /* The pair shown clear beforehand (the arc is kept now) is one
-             * for which the literal path finds nothing and logs nothing. */
+             * for which the literal path finds nothing and logs nothing;
+             * one not shown clear goes on to the intersection, which takes
+             * over the answers the test made. */
             if (mat_int_seg2curve_round_clear(&s, &c)) {
                 shown_clear++;
                 ASSERT_TRUE(want.st == 0 && want.bits.empty() && want.tangent == 0 && want.logs == 0)
                     << "clear arc " << k << " segment " << t;
+            } else {
+                ASSERT_TRUE(seg_arc_round(s, c, &L.l) == want) << "after the test, arc " << k << " segment " << t;
+                tested_first++;
             }
         }
     }
@@ -771,6 +820,7 @@ TEST(IntPair, KeptArcsMatchLiteralPath)
     EXPECT_GT(skipped_kinds[0], n_arcs * 3);
     EXPECT_GT(skipped_kinds[1], n_arcs * 3);
     EXPECT_GT(shown_clear, n_arcs * 2);
+    EXPECT_GT(tested_first, n_arcs * 4);
     mat_int_test_literal_arcs(0);
 }
 
@@ -839,6 +889,10 @@ TEST(IntPair, NearEndBoundHoldsOnLiteralPath)
                 for (size_t i = 0; i < literal.bits.size(); i += 4)
                     ASSERT_LE(hypot((double)literal.bits[i] - P.x, (double)literal.bits[i + 1] - P.y), 7 + M_SQRT2)
                         << "arc " << k << " segment " << t;
+            }
+            /* The same after a clearance test that left the pair open. */
+            if (!mat_int_seg2curve_round_clear(&s, &c)) {
+                ASSERT_TRUE(seg_arc_round(s, c, &L.l, &P) == beyond) << "after the test, arc " << k << " segment " << t;
             }
             /* The bound reads the kept re-centring: a first call keeps it. */
             ASSERT_EQ(mat_int_seg2curve_round(&s, &c, &L.l, 0), 0);
