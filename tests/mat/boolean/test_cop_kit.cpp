@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "mat/boolean/cop_test_util.h"
+#include "mat/boolean/mat_cop_chain.h"
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/mat_test_log.h"
@@ -224,6 +226,75 @@ TEST(CopKit, CriticalPointOrder)
     for (size_t i = 0; i < sorted.size(); i++)
         EXPECT_TRUE(same(sorted[i], pts[order[i]])) << i;
     EXPECT_EQ(mat__cop_cp_compare(&pts[0], &pts[0]), 0);
+}
+
+/* The ordering's radix sort on x against the literal comparison sort, on
+ * points crowded onto few places (many ties of x, of x and y, and of
+ * whole keys), with coordinates of both signs, -0.0 among them and
+ * magnitudes from 1e-3 to 1e9, directions on and next to 6 o'clock, and
+ * arc ends of every rank.  Every place takes an even count of points, so
+ * both runs go through to the end. */
+TEST(CopKit, OrderingSortsLikeTheComparison)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int kCases = 30;
+#else
+    const int kCases = 300;
+#endif
+    std::mt19937 rng(20261216);
+    const double scales[] = {1e-3, 1.0, 65536.0, 1e9};
+    const double dirs[] = {0.0, 3.0, 6.0, 6.0, 5.999999, 6.000001, 11.999999, 9.0};
+    auto coord = [&](double scale) {
+        const int pick = (int)(rng() % 8);
+        if (pick == 0)
+            return -0.0;
+        if (pick == 1)
+            return 0.0;
+        return ((double)(rng() % 41) - 20.0) * scale;
+    };
+    for (int c = 0; c < kCases; c++) {
+        const double scale = scales[c % 4];
+        const int places = 1 + (int)(rng() % 300);
+        std::vector<crit_point> pts;
+        for (int k = 0; k < places; k++) {
+            const double x = coord(scale), y = coord(scale);
+            const int count = 2 + 2 * (int)(rng() % 2);
+            for (int n = 0; n < count; n++) {
+                crit_point p;
+                memset(&p, 0, sizeof p);
+                p.x = x;
+                p.y = y;
+                p.dir = rng() % 3 == 0 ? (double)(rng() % 12000) / 1000.0 : dirs[rng() % 8];
+                p.flags = (int)(rng() % 8);
+                pts.push_back(p);
+            }
+        }
+        std::shuffle(pts.begin(), pts.end(), rng);
+        const int np = (int)pts.size();
+        Arrays a[2];
+        int status[2];
+        for (int mode = 0; mode < 2; mode++) {
+            a[mode].cp = (crit_point *)TOV_MALLOC((long long)np * sizeof(crit_point));
+            a[mode].ce = (crit_edge *)TOV_MALLOC((long long)(np / 2) * sizeof(crit_edge));
+            a[mode].cp_num = a[mode].cp_alloc = np;
+            a[mode].ce_num = a[mode].ce_alloc = np / 2;
+            for (int i = 0; i < np; i++) {
+                a[mode].cp[i] = pts[i];
+                a[mode].cp[i].edge = i / 2;
+            }
+            for (int k = 0; k < np / 2; k++)
+                a[mode].ce[k] = {-1, -1, k};
+            mat_cop_set_order_mode(mode == 0 ? MAT_COP_ORDER_RADIX : MAT_COP_ORDER_COMPARE);
+            status[mode] = mat_cop_order_cps(&a[mode].cpc, &a[mode].cec);
+        }
+        mat_cop_set_order_mode(MAT_COP_ORDER_RADIX);
+        ASSERT_EQ(status[0], 0) << c;
+        ASSERT_EQ(status[1], 0) << c;
+        ASSERT_EQ(memcmp(a[0].cp, a[1].cp, (size_t)np * sizeof(crit_point)), 0) << c;
+        ASSERT_EQ(memcmp(a[0].ce, a[1].ce, (size_t)(np / 2) * sizeof(crit_edge)), 0) << c;
+        for (int i = 1; i < np; i++)
+            ASSERT_LE(mat__cop_cp_compare(&a[0].cp[i - 1], &a[0].cp[i]), 0) << c << " " << i;
+    }
 }
 
 TEST(CopKit, GraphEntriesAndBadPointers)
