@@ -9,7 +9,6 @@
 #include "mat/boolean/mat_cop_chain.h"
 
 #include <math.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -32,36 +31,15 @@
 
 namespace {
 
-/* A point's x as an unsigned key in the doubles' order (-0.0 as 0.0), with
- * the point's index. */
-struct x_item {
-    uint64_t bits;
-    int index;
-};
-
-/* Radix digits of the x keys: 11 bits, so 6 passes cover 64. */
-constexpr int X_DIGIT_BITS = 11;
-constexpr int X_DIGITS = (64 + X_DIGIT_BITS - 1) / X_DIGIT_BITS;
-constexpr int X_BUCKETS = 1 << X_DIGIT_BITS;
-
-/* The ordering's work arrays; their capacity is kept between passes. */
+/* The ordering's work array; its capacity is kept between passes. */
 struct work_arrays {
     int *index = nullptr;
     int index_alloc = 0;
-    x_item *items = nullptr; /* the radix sort's two buffers, end to end */
-    int items_alloc = 0;
-    int *counts = nullptr; /* X_DIGITS rows of X_BUCKETS */
-    int counts_alloc = 0;
-    int order_mode = MAT_COP_ORDER_RADIX;
     long long edges_chained = 0; /* edges appended since the pass began */
     ~work_arrays()
     {
         if (index != nullptr)
             TOV_FREE(index);
-        if (items != nullptr)
-            TOV_FREE(items);
-        if (counts != nullptr)
-            TOV_FREE(counts);
     }
 };
 
@@ -82,11 +60,6 @@ static int grow_work(void **array_p, int *alloc_p, int count, int size)
     *array_p = _new_buf;
     *alloc_p = (int)want;
     return 0;
-}
-
-void mat_cop_set_order_mode(int mode)
-{
-    work.order_mode = mode;
 }
 
 void mat_cop_chain_reset_count(void)
@@ -135,81 +108,6 @@ static void move_point(crit_point *cps, crit_edge *ces, int to, int from)
         e->pe = to;
 }
 
-static uint64_t x_order_bits(double x)
-{
-    x += 0.0; /* -0.0 becomes 0.0: the comparison holds them equal */
-    uint64_t u;
-    memcpy(&u, &x, sizeof u);
-    return (u >> 63) != 0 ? ~u : u | (1ULL << 63);
-}
-
-static bool cp_before(const crit_point *cp, int a, int b)
-{
-    const int c = mat__cop_cp_compare(&cp[a], &cp[b]);
-    return c != 0 ? c < 0 : a < b;
-}
-
-/* work.index[i] = the point that goes to position i.  The comparison is
- * exact (no tolerance) and the index is its last key, so the order is
- * total and any correct sort gives the same permutation.  Most points
- * differ in x: a stable radix sort on x (digits that all points share are
- * skipped) leaves only the short runs of one x, still in index order, to
- * be sorted with the whole comparison. */
-static int sort_index_by_radix(const crit_point *cp, int np)
-{
-    TOV_TRY(grow_work((void **)&work.items, &work.items_alloc, 2 * np, (int)sizeof(x_item)));
-    TOV_TRY(grow_work((void **)&work.counts, &work.counts_alloc, X_DIGITS * X_BUCKETS, (int)sizeof(int)));
-    x_item *from = work.items, *to = work.items + np;
-    int *counts = work.counts;
-    memset(counts, 0, X_DIGITS * X_BUCKETS * sizeof(int));
-    for (int i = 0; i < np; i++) {
-        const uint64_t bits = x_order_bits(cp[i].x);
-        from[i].bits = bits;
-        from[i].index = i;
-        for (int d = 0; d < X_DIGITS; d++)
-            counts[d * X_BUCKETS + (int)((bits >> (d * X_DIGIT_BITS)) & (X_BUCKETS - 1))]++;
-    }
-    for (int d = 0; d < X_DIGITS; d++) {
-        int *count = counts + d * X_BUCKETS;
-        const int shift = d * X_DIGIT_BITS;
-        if (count[(from[0].bits >> shift) & (X_BUCKETS - 1)] == np)
-            continue;
-        for (int b = 0, sum = 0; b < X_BUCKETS; b++) {
-            const int n = count[b];
-            count[b] = sum;
-            sum += n;
-        }
-        for (int i = 0; i < np; i++)
-            to[count[(from[i].bits >> shift) & (X_BUCKETS - 1)]++] = from[i];
-        std::swap(from, to);
-    }
-    int *index = work.index;
-    for (int i = 0; i < np; i++)
-        index[i] = from[i].index;
-    for (int g = 0; g < np;) {
-        int end = g + 1;
-        while (end < np && from[end].bits == from[g].bits)
-            end++;
-        for (int k = g + 1; k < end; k++) {
-            const int moving = index[k];
-            int j = k;
-            for (; j > g && cp_before(cp, moving, index[j - 1]); j--)
-                index[j] = index[j - 1];
-            index[j] = moving;
-        }
-        g = end;
-    }
-    return 0;
-}
-
-/* The literal order: the comparison on the points themselves. */
-static void sort_index_by_compare(const crit_point *cp, int np)
-{
-    for (int i = 0; i < np; i++)
-        work.index[i] = i;
-    std::sort(work.index, work.index + np, [cp](int a, int b) { return cp_before(cp, a, b); });
-}
-
 int mat_cop_order_cps(cp_control *cps, ce_control *ces)
 {
     const int np = *cps->num;
@@ -219,10 +117,18 @@ int mat_cop_order_cps(cp_control *cps, ce_control *ces)
     crit_edge *ce = *ces->ce_array;
     const int ce_array_num = *ces->num;
     TOV_TRY(grow_work((void **)&work.index, &work.index_alloc, np, (int)sizeof(int)));
-    if (work.order_mode == MAT_COP_ORDER_COMPARE)
-        sort_index_by_compare(cp, np);
-    else
-        TOV_TRY(sort_index_by_radix(cp, np));
+    for (int i = 0; i < np; i++)
+        work.index[i] = i;
+    /* The comparison is exact (no tolerance), so it is a strict order; the
+     * index as the last key makes ties come out the same everywhere.  Most
+     * pairs differ in x, the comparison's first key: that test is made
+     * here, and only points of one x go to the whole comparison. */
+    std::sort(work.index, work.index + np, [cp](int a, int b) {
+        if (cp[a].x != cp[b].x)
+            return cp[a].x < cp[b].x;
+        const int c = mat__cop_cp_compare(&cp[a], &cp[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
     /* Point i becomes point index[i], in place a cycle of the permutation
      * at a time: each point moves once and no copy of the array is made
      * (index[j] = j marks a place done). */

@@ -21,14 +21,6 @@
  * recorded and the ordering goes on; 21001 is returned at the end. */
 int mat_cop_order_cps(cp_control *cps, ce_control *ces);
 
-/* How the ordering sorts (per thread): a radix sort on x with the points
- * of one x then put in order by the comparison (default), or a comparison
- * sort of all points (the literal order, for comparisons; the results are
- * the same). */
-#define MAT_COP_ORDER_RADIX 0
-#define MAT_COP_ORDER_COMPARE 1
-void mat_cop_set_order_mode(int mode);
-
 /* Orders the engine's critical points and chains them into a new contour
  * stored in *cres_p (null on failure, nothing left allocated).  No
  * island/hole hierarchy is built. */

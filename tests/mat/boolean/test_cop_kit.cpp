@@ -228,13 +228,15 @@ TEST(CopKit, CriticalPointOrder)
     EXPECT_EQ(mat__cop_cp_compare(&pts[0], &pts[0]), 0);
 }
 
-/* The ordering's radix sort on x against the literal comparison sort, on
- * points crowded onto few places (many ties of x, of x and y, and of
- * whole keys), with coordinates of both signs, -0.0 among them and
- * magnitudes from 1e-3 to 1e9, directions on and next to 6 o'clock, and
- * arc ends of every rank.  Every place takes an even count of points, so
- * both runs go through to the end. */
-TEST(CopKit, OrderingSortsLikeTheComparison)
+/* The ordering against a stable sort of the same points by the point
+ * comparison (ties in entry order), on points crowded onto few places
+ * (many ties of x, of x and y, and of whole keys), with coordinates of
+ * both signs, -0.0 among them and magnitudes from 1e-3 to 1e9, directions
+ * on and next to 6 o'clock, and arc ends of every rank.  Every place takes
+ * an even count of points, so no point is moved by a repair; the use
+ * count of each is its place's size, and each edge's ends name its
+ * points. */
+TEST(CopKit, OrderingIsTheStableOrderOfTheComparison)
 {
 #if defined(__SANITIZE_ADDRESS__)
     const int kCases = 30;
@@ -271,29 +273,35 @@ TEST(CopKit, OrderingSortsLikeTheComparison)
         }
         std::shuffle(pts.begin(), pts.end(), rng);
         const int np = (int)pts.size();
-        Arrays a[2];
-        int status[2];
-        for (int mode = 0; mode < 2; mode++) {
-            a[mode].cp = (crit_point *)TOV_MALLOC((long long)np * sizeof(crit_point));
-            a[mode].ce = (crit_edge *)TOV_MALLOC((long long)(np / 2) * sizeof(crit_edge));
-            a[mode].cp_num = a[mode].cp_alloc = np;
-            a[mode].ce_num = a[mode].ce_alloc = np / 2;
-            for (int i = 0; i < np; i++) {
-                a[mode].cp[i] = pts[i];
-                a[mode].cp[i].edge = i / 2;
-            }
-            for (int k = 0; k < np / 2; k++)
-                a[mode].ce[k] = {-1, -1, k};
-            mat_cop_set_order_mode(mode == 0 ? MAT_COP_ORDER_RADIX : MAT_COP_ORDER_COMPARE);
-            status[mode] = mat_cop_order_cps(&a[mode].cpc, &a[mode].cec);
+        for (int i = 0; i < np; i++)
+            pts[i].edge = i / 2;
+        std::vector<crit_point> want = pts;
+        std::stable_sort(want.begin(), want.end(), [](const crit_point &p, const crit_point &q) {
+            return mat__cop_cp_compare(&p, &q) < 0;
+        });
+
+        Arrays a;
+        a.cp = (crit_point *)TOV_MALLOC((long long)np * sizeof(crit_point));
+        a.ce = (crit_edge *)TOV_MALLOC((long long)(np / 2) * sizeof(crit_edge));
+        a.cp_num = a.cp_alloc = np;
+        a.ce_num = a.ce_alloc = np / 2;
+        std::copy(pts.begin(), pts.end(), a.cp);
+        for (int k = 0; k < np / 2; k++)
+            a.ce[k] = {-1, -1, k};
+        ASSERT_EQ(mat_cop_order_cps(&a.cpc, &a.cec), 0) << c;
+        for (int i = 0; i < np; i++) {
+            const crit_point &got = a.cp[i];
+            ASSERT_TRUE(memcmp(&got.x, &want[i].x, sizeof got.x) == 0 && memcmp(&got.y, &want[i].y, sizeof got.y) == 0 &&
+                        got.dir == want[i].dir && got.edge == want[i].edge &&
+                        (got.flags & MAT_COP_CP_LOW_MASK) == want[i].flags)
+                << c << " " << i;
+            int same = 0;
+            for (int k = 0; k < np; k++)
+                same += a.cp[k].x == got.x && a.cp[k].y == got.y;
+            ASSERT_EQ(mat_cop_cp_use(&got), same) << c << " " << i;
+            const crit_edge &e = a.ce[got.edge];
+            ASSERT_TRUE(e.ps == i || e.pe == i) << c << " " << i;
         }
-        mat_cop_set_order_mode(MAT_COP_ORDER_RADIX);
-        ASSERT_EQ(status[0], 0) << c;
-        ASSERT_EQ(status[1], 0) << c;
-        ASSERT_EQ(memcmp(a[0].cp, a[1].cp, (size_t)np * sizeof(crit_point)), 0) << c;
-        ASSERT_EQ(memcmp(a[0].ce, a[1].ce, (size_t)(np / 2) * sizeof(crit_edge)), 0) << c;
-        for (int i = 1; i < np; i++)
-            ASSERT_LE(mat__cop_cp_compare(&a[0].cp[i - 1], &a[0].cp[i]), 0) << c << " " << i;
     }
 }
 
