@@ -232,7 +232,8 @@ TEST(CopKit, CriticalPointOrder)
  * comparison (ties in entry order), on points crowded onto few places
  * (many ties of x, of x and y, and of whole keys), with coordinates of
  * both signs, -0.0 among them and magnitudes from 1e-3 to 1e9, directions
- * on and next to 6 o'clock, and arc ends of every rank.  Every place takes
+ * on and next to 6 o'clock, and arc ends of every rank, entered as the
+ * engine enters them or in any layout.  Every place takes
  * an even count of points, so no point is moved by a repair; the use
  * count of each is its place's size, and each edge's ends name its
  * points. */
@@ -273,8 +274,14 @@ TEST(CopKit, OrderingIsTheStableOrderOfTheComparison)
         }
         std::shuffle(pts.begin(), pts.end(), rng);
         const int np = (int)pts.size();
-        for (int i = 0; i < np; i++)
+        /* every other case in the layout the engine enters points in (the
+         * start of edge k at 2k, its end at 2k + 1), the others in any */
+        const bool entered = c % 2 == 0;
+        for (int i = 0; i < np; i++) {
             pts[i].edge = i / 2;
+            if (entered)
+                pts[i].flags = (pts[i].flags & ~MAT_COP_CP_START) | (i % 2 == 0 ? MAT_COP_CP_START : 0);
+        }
         std::vector<crit_point> want = pts;
         std::stable_sort(want.begin(), want.end(), [](const crit_point &p, const crit_point &q) {
             return mat__cop_cp_compare(&p, &q) < 0;
