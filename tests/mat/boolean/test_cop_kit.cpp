@@ -296,16 +296,22 @@ TEST(CopKit, OrderingIsTheStableOrderOfTheComparison)
         for (int k = 0; k < np / 2; k++)
             a.ce[k] = {-1, -1, k};
         ASSERT_EQ(mat_cop_order_cps(&a.cpc, &a.cec), 0) << c;
+        /* the points of one place lie together in the order: their count */
+        std::vector<int> place_size(np);
+        for (int g = 0; g < np;) {
+            int end = g + 1;
+            while (end < np && want[end].x == want[g].x && want[end].y == want[g].y)
+                end++;
+            std::fill(place_size.begin() + g, place_size.begin() + end, end - g);
+            g = end;
+        }
         for (int i = 0; i < np; i++) {
             const crit_point &got = a.cp[i];
             ASSERT_TRUE(memcmp(&got.x, &want[i].x, sizeof got.x) == 0 && memcmp(&got.y, &want[i].y, sizeof got.y) == 0 &&
                         got.dir == want[i].dir && got.edge == want[i].edge &&
                         (got.flags & MAT_COP_CP_LOW_MASK) == want[i].flags)
                 << c << " " << i;
-            int same = 0;
-            for (int k = 0; k < np; k++)
-                same += a.cp[k].x == got.x && a.cp[k].y == got.y;
-            ASSERT_EQ(mat_cop_cp_use(&got), same) << c << " " << i;
+            ASSERT_EQ(mat_cop_cp_use(&got), place_size[i]) << c << " " << i;
             const crit_edge &e = a.ce[got.edge];
             ASSERT_TRUE(e.ps == i || e.pe == i) << c << " " << i;
         }
