@@ -108,20 +108,57 @@ static void move_point(crit_point *cps, crit_edge *ces, int to, int from)
         e->pe = to;
 }
 
-int mat_cop_order_cps(cp_control *cps, ce_control *ces)
+/* True when every point sits where the engine enters it: the ends of edge
+ * k at 2k (its start) and 2k + 1, so that (edge, then start first) orders
+ * any two points as their indexes do. */
+static bool entry_layout(const crit_point *cp, int np)
 {
-    const int np = *cps->num;
-    if (np == 0)
-        return 0;
-    crit_point *cp = *cps->cp_array;
-    crit_edge *ce = *ces->ce_array;
-    const int ce_array_num = *ces->num;
+    for (int i = 0; i < np; i++) {
+        if (cp[i].edge != i / 2 || mat_cop_cp_start(&cp[i]) != ((i & 1) == 0 ? 1 : 0))
+            return false;
+    }
+    return true;
+}
+
+/* The points' order with the entry place (edge, then start first) as the
+ * last key: the order by index for points in their entry layout.  Exact,
+ * so a strict total order; x, the first key and the one most pairs differ
+ * in, is tested here before the whole comparison is called. */
+static bool entered_before(const crit_point &p, const crit_point &q)
+{
+    if (p.x != q.x)
+        return p.x < q.x;
+    const int c = mat__cop_cp_compare(&p, &q);
+    if (c != 0)
+        return c < 0;
+    if (p.edge != q.edge)
+        return p.edge < q.edge;
+    return mat_cop_cp_start(&p) > mat_cop_cp_start(&q);
+}
+
+/* Puts points in their entry layout in order where they lie: the sort
+ * reads and moves runs of the array, where sorting indexes reads a point
+ * from anywhere at every comparison, and neither an index array (fresh
+ * memory for a large pass) nor a permutation pass is needed. */
+static void sort_in_place(crit_point *cp, int np)
+{
+    std::sort(cp, cp + np, entered_before);
+}
+
+/* Puts the points in order through an array of indexes, for points in any
+ * layout. */
+static int sort_by_index(crit_point *cp, int np)
+{
     TOV_TRY(grow_work((void **)&work.index, &work.index_alloc, np, (int)sizeof(int)));
     for (int i = 0; i < np; i++)
         work.index[i] = i;
     /* The comparison is exact (no tolerance), so it is a strict order; the
-     * index as the last key makes ties come out the same everywhere. */
+     * index as the last key makes ties come out the same everywhere.  Most
+     * pairs differ in x, the comparison's first key: that test is made
+     * here, and only points of one x go to the whole comparison. */
     std::sort(work.index, work.index + np, [cp](int a, int b) {
+        if (cp[a].x != cp[b].x)
+            return cp[a].x < cp[b].x;
         const int c = mat__cop_cp_compare(&cp[a], &cp[b]);
         return c != 0 ? c < 0 : a < b;
     });
@@ -143,6 +180,21 @@ int mat_cop_order_cps(cp_control *cps, ce_control *ces)
             j = from;
         }
     }
+    return 0;
+}
+
+int mat_cop_order_cps(cp_control *cps, ce_control *ces)
+{
+    const int np = *cps->num;
+    if (np == 0)
+        return 0;
+    crit_point *cp = *cps->cp_array;
+    crit_edge *ce = *ces->ce_array;
+    const int ce_array_num = *ces->num;
+    if (entry_layout(cp, np))
+        sort_in_place(cp, np);
+    else
+        TOV_TRY(sort_by_index(cp, np));
 
     for (int k = 0; k < ce_array_num; k++)
         ce[k].ps = ce[k].pe = -1;

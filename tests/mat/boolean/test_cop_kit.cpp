@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "mat/boolean/cop_test_util.h"
+#include "mat/boolean/mat_cop_chain.h"
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/mat_test_log.h"
@@ -224,6 +226,96 @@ TEST(CopKit, CriticalPointOrder)
     for (size_t i = 0; i < sorted.size(); i++)
         EXPECT_TRUE(same(sorted[i], pts[order[i]])) << i;
     EXPECT_EQ(mat__cop_cp_compare(&pts[0], &pts[0]), 0);
+}
+
+/* The ordering against a stable sort of the same points by the point
+ * comparison (ties in entry order), on points crowded onto few places
+ * (many ties of x, of x and y, and of whole keys), with coordinates of
+ * both signs, -0.0 among them and magnitudes from 1e-3 to 1e9, directions
+ * on and next to 6 o'clock, and arc ends of every rank, entered as the
+ * engine enters them or in any layout.  Every place takes
+ * an even count of points, so no point is moved by a repair; the use
+ * count of each is its place's size, and each edge's ends name its
+ * points. */
+TEST(CopKit, OrderingIsTheStableOrderOfTheComparison)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int kCases = 30;
+#else
+    const int kCases = 300;
+#endif
+    std::mt19937 rng(20261216);
+    const double scales[] = {1e-3, 1.0, 65536.0, 1e9};
+    const double dirs[] = {0.0, 3.0, 6.0, 6.0, 5.999999, 6.000001, 11.999999, 9.0};
+    auto coord = [&](double scale) {
+        const int pick = (int)(rng() % 8);
+        if (pick == 0)
+            return -0.0;
+        if (pick == 1)
+            return 0.0;
+        return ((double)(rng() % 41) - 20.0) * scale;
+    };
+    for (int c = 0; c < kCases; c++) {
+        const double scale = scales[c % 4];
+        const int places = 1 + (int)(rng() % 300);
+        std::vector<crit_point> pts;
+        for (int k = 0; k < places; k++) {
+            const double x = coord(scale), y = coord(scale);
+            const int count = 2 + 2 * (int)(rng() % 2);
+            for (int n = 0; n < count; n++) {
+                crit_point p;
+                memset(&p, 0, sizeof p);
+                p.x = x;
+                p.y = y;
+                p.dir = rng() % 3 == 0 ? (double)(rng() % 12000) / 1000.0 : dirs[rng() % 8];
+                p.flags = (int)(rng() % 8);
+                pts.push_back(p);
+            }
+        }
+        std::shuffle(pts.begin(), pts.end(), rng);
+        const int np = (int)pts.size();
+        /* every other case in the layout the engine enters points in (the
+         * start of edge k at 2k, its end at 2k + 1), the others in any */
+        const bool entered = c % 2 == 0;
+        for (int i = 0; i < np; i++) {
+            pts[i].edge = i / 2;
+            if (entered)
+                pts[i].flags = (pts[i].flags & ~MAT_COP_CP_START) | (i % 2 == 0 ? MAT_COP_CP_START : 0);
+        }
+        std::vector<crit_point> want = pts;
+        std::stable_sort(want.begin(), want.end(), [](const crit_point &p, const crit_point &q) {
+            return mat__cop_cp_compare(&p, &q) < 0;
+        });
+
+        Arrays a;
+        a.cp = (crit_point *)TOV_MALLOC((long long)np * sizeof(crit_point));
+        a.ce = (crit_edge *)TOV_MALLOC((long long)(np / 2) * sizeof(crit_edge));
+        a.cp_num = a.cp_alloc = np;
+        a.ce_num = a.ce_alloc = np / 2;
+        std::copy(pts.begin(), pts.end(), a.cp);
+        for (int k = 0; k < np / 2; k++)
+            a.ce[k] = {-1, -1, k};
+        ASSERT_EQ(mat_cop_order_cps(&a.cpc, &a.cec), 0) << c;
+        /* the points of one place lie together in the order: their count */
+        std::vector<int> place_size(np);
+        for (int g = 0; g < np;) {
+            int end = g + 1;
+            while (end < np && want[end].x == want[g].x && want[end].y == want[g].y)
+                end++;
+            std::fill(place_size.begin() + g, place_size.begin() + end, end - g);
+            g = end;
+        }
+        for (int i = 0; i < np; i++) {
+            const crit_point &got = a.cp[i];
+            ASSERT_TRUE(memcmp(&got.x, &want[i].x, sizeof got.x) == 0 && memcmp(&got.y, &want[i].y, sizeof got.y) == 0 &&
+                        got.dir == want[i].dir && got.edge == want[i].edge &&
+                        (got.flags & MAT_COP_CP_LOW_MASK) == want[i].flags)
+                << c << " " << i;
+            ASSERT_EQ(mat_cop_cp_use(&got), place_size[i]) << c << " " << i;
+            const crit_edge &e = a.ce[got.edge];
+            ASSERT_TRUE(e.ps == i || e.pe == i) << c << " " << i;
+        }
+    }
 }
 
 TEST(CopKit, GraphEntriesAndBadPointers)
