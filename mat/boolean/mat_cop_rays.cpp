@@ -1481,6 +1481,35 @@ static bool repeats_touch(const ray_cache &c, int edge, const touch_span_of &spa
            span.r1 <= m.span.r1 && span.b0 >= m.span.b0 && span.b1 <= m.span.b1 && span.s1 <= m.span.s1;
 }
 
+/* Values whose magnitude is below this truncate to an int and lie in
+ * cells of the index's range, widened by a unit or not. */
+const double PLAIN_LIMIT = 2.0e9;
+
+/* The spans of a touch of a box like `box` whose left side lies from
+ * box->x_min to x_min_hi: the rows it meets, the blocks where it starts
+ * (only those hold its edge's heights) and, up to s1, those whose start
+ * lists it reaches; all widened by MARGIN.  A box inside the plain range
+ * (nearly every one) takes its cells without the checks that hold NaN
+ * and far values to the cell range, which give the same cells there;
+ * with `checked` every box takes them with the checks. */
+static touch_span_of span_of_touch(const dlimits *box, double x_min_hi, bool mend, bool checked)
+{
+    const double y_lo = box->y_min - MARGIN, y_hi = box->y_max + MARGIN;
+    const double x_lo = box->x_min - MARGIN, x_lo_hi = x_min_hi + MARGIN, x_hi = box->x_max + MARGIN;
+    /* one test for all five, false for NaN */
+    const bool plain = (fabs(y_lo) < PLAIN_LIMIT) & (fabs(y_hi) < PLAIN_LIMIT) & (fabs(x_lo) < PLAIN_LIMIT) &
+                       (fabs(x_lo_hi) < PLAIN_LIMIT) & (fabs(x_hi) < PLAIN_LIMIT);
+    if (plain && !checked) {
+        const int shift = 16 + MAT_COP_RAY_BLOCK_SHIFT; /* to cells, then to blocks */
+        const int b1 = ((int)x_lo_hi - 1) >> shift;
+        return {(int)y_lo >> 16, (int)y_hi >> 16, ((int)x_lo - 1) >> shift, b1,
+                std::max(b1, ((int)x_hi + 1) >> shift), mend};
+    }
+    const int b1 = block_of_col(mat_cop_cell_lo(x_lo_hi));
+    return {row_of(y_lo), row_of(y_hi), block_of_col(mat_cop_cell_lo(x_lo)), b1,
+            std::max(b1, block_of_col(mat_cop_cell_hi(x_hi))), mend};
+}
+
 /* Drops the cached blocks where a box like `box` starts (its left side
  * from box->x_min to x_min_hi), and the start lists of the blocks it
  * reaches; with edge >= 0 (the edge whose box it is, or was) the valid
@@ -1494,13 +1523,8 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
     if (c.num_blocks == 0 || c.row_dir == nullptr || !is_result_graph(g))
         return;
     const bool mend = edge >= 0 && c.members_ok && c.mode != MAT_COP_RAYS_DROP_LISTS;
-    /* Only the blocks where such a box starts hold its edge. */
-    const int r0 = row_of(box->y_min - MARGIN), r1 = row_of(box->y_max + MARGIN);
-    const int b0 = block_of_col(mat_cop_cell_lo(box->x_min - MARGIN));
-    const int b1 = block_of_col(mat_cop_cell_lo(x_min_hi + MARGIN));
-    /* and the start lists of every block the box reaches */
-    const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
-    const touch_span_of span = {r0, r1, b0, b1, s1, mend};
+    const touch_span_of span = span_of_touch(box, x_min_hi, mend, c.mode == MAT_COP_RAYS_WHOLE_EDITS);
+    const int r0 = span.r0, r1 = span.r1, b0 = span.b0, b1 = span.b1, s1 = span.s1;
     remember = remember && edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS;
     if (remember && repeats_touch(c, edge, span)) {
         c.touches_skipped++;

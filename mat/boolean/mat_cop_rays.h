@@ -86,9 +86,11 @@
 #define MAT_COP_RAYS_MERGE_SUPERS 7
 /* The cache, with every touch of an edge going over its blocks (instead
  * of a touch that repeats one of the same edge since the last ray or
- * start list being passed over), and every mend's edit reaching its
- * super-block whole (instead of without the heights and arc ends it drops
- * and takes back alike); the answers are the same; for comparisons. */
+ * start list being passed over) and taking the cells of its box through
+ * the range-safe conversions (instead of plain ones for boxes well inside
+ * the int range), and every mend's edit reaching its super-block whole
+ * (instead of without the heights and arc ends it drops and takes back
+ * alike); the answers are the same; for comparisons. */
 #define MAT_COP_RAYS_WHOLE_EDITS 8
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
