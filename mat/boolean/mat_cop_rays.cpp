@@ -36,8 +36,13 @@ struct row_height {
     double y;
 };
 
-/* Arc ends by height, then edge. */
-bool arc_less(const arc_end &a, const arc_end &b) { return a.y < b.y || (a.y == b.y && a.edge < b.edge); }
+/* Arc ends by height, then edge.  The orders here are objects rather
+ * than functions, so that the sorts, merges and searches that take them
+ * inline the comparison instead of calling through a pointer. */
+struct arc_order {
+    bool operator()(const arc_end &a, const arc_end &b) const { return a.y < b.y || (a.y == b.y && a.edge < b.edge); }
+};
+constexpr arc_order arc_less{};
 
 /* The cache's arrays (heights, lists, changed edges, work space) come
  * from chunks of its own, in classes of powers of two from 64 bytes, and a
@@ -675,10 +680,13 @@ int check_mended_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
 const double START_INSET = 2.0;
 
 /* Starts by x_max descending, then edge. */
-bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
-{
-    return a.x_max > b.x_max || (a.x_max == b.x_max && a.edge < b.edge);
-}
+struct start_order {
+    bool operator()(const mat_cop_ray_start &a, const mat_cop_ray_start &b) const
+    {
+        return a.x_max > b.x_max || (a.x_max == b.x_max && a.edge < b.edge);
+    }
+};
+constexpr start_order start_before{};
 
 /* The bounds of the start list of block (row, block): the edges a ray
  * served by it can meet (see fill_starts). */
@@ -976,10 +984,13 @@ int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
 }
 
 /* By block, then as arc_less. */
-bool row_height_less(const row_height &a, const row_height &b)
-{
-    return a.block < b.block || (a.block == b.block && (a.y < b.y || (a.y == b.y && a.edge < b.edge)));
-}
+struct row_height_order {
+    bool operator()(const row_height &a, const row_height &b) const
+    {
+        return a.block < b.block || (a.block == b.block && (a.y < b.y || (a.y == b.y && a.edge < b.edge)));
+    }
+};
+constexpr row_height_order row_height_less{};
 
 /* Fills the blocks need[0..num) of the row (ascending, each invalid) from
  * one find of the index over their span: each filed edge there goes to the
