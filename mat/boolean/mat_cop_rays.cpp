@@ -1325,7 +1325,7 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
      * count of their ends */
     const arc_end *a =
         std::partition_point(k->arcs, k->arcs + k->num_arcs, [y](const arc_end &v) { return v.y < y - 4.0 * C; });
-    local_edges_control *pool = &mat_cop_eng()->pool;
+    local_edges_control *pool = nullptr; /* fetched for the first level end: most rays meet none */
     int done[8], num_done = 0;
     for (; a < k->arcs + k->num_arcs && a->y <= y + 4.0 * C; a++) {
         if (!(fabs(a->y - y) <= C))
@@ -1338,6 +1338,8 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
         if (num_done == 8)
             return false; /* a crowd of level ends: the whole ray */
         done[num_done++] = a->edge;
+        if (pool == nullptr)
+            pool = &mat_cop_eng()->pool;
         const local_edge *e = mat_cop_edge_at(pool, a->edge);
         dpt bp;
         int st = 0;
