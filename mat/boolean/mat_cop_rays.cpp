@@ -1682,3 +1682,13 @@ long long mat_cop_rays_row_filled(void) { return cache.row_filled; }
 long long mat_cop_rays_supers_edited(void) { return cache.supers_edited; }
 long long mat_cop_rays_touches_skipped(void) { return cache.touches_skipped; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }
+
+void mat_cop_rays_touch_spans(const dlimits *box, double x_min_hi, int checked, int spans[5])
+{
+    const touch_span_of span = span_of_touch(box, x_min_hi, false, checked != 0);
+    spans[0] = span.r0;
+    spans[1] = span.r1;
+    spans[2] = span.b0;
+    spans[3] = span.b1;
+    spans[4] = span.s1;
+}

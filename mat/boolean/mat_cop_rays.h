@@ -161,6 +161,12 @@ long long mat_cop_rays_row_fills(void); /* finds that filled several blocks of a
 long long mat_cop_rays_row_filled(void); /* blocks those finds filled */
 long long mat_cop_rays_supers_edited(void); /* super-blocks edited by their blocks' mends */
 long long mat_cop_rays_touches_skipped(void); /* touches of an edge that repeated an earlier one */
+/* The spans a touch of a box like `box` (its left side from box->x_min to
+ * x_min_hi) goes over: spans[0..5) the rows r0, r1, the blocks b0, b1
+ * where it starts and the last block s1 whose start list it reaches;
+ * with checked 0 as a touch takes them, with checked 1 through the
+ * range-safe conversions alone. */
+void mat_cop_rays_touch_spans(const dlimits *box, double x_min_hi, int checked, int spans[5]);
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);
