@@ -36,8 +36,13 @@ struct row_height {
     double y;
 };
 
-/* Arc ends by height, then edge. */
-bool arc_less(const arc_end &a, const arc_end &b) { return a.y < b.y || (a.y == b.y && a.edge < b.edge); }
+/* Arc ends by height, then edge.  The orders here are objects rather
+ * than functions, so that the sorts, merges and searches that take them
+ * inline the comparison instead of calling through a pointer. */
+struct arc_order {
+    bool operator()(const arc_end &a, const arc_end &b) const { return a.y < b.y || (a.y == b.y && a.edge < b.edge); }
+};
+constexpr arc_order arc_less{};
 
 /* The cache's arrays (heights, lists, changed edges, work space) come
  * from chunks of its own, in classes of powers of two from 64 bytes, and a
@@ -675,10 +680,13 @@ int check_mended_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
 const double START_INSET = 2.0;
 
 /* Starts by x_max descending, then edge. */
-bool start_before(const mat_cop_ray_start &a, const mat_cop_ray_start &b)
-{
-    return a.x_max > b.x_max || (a.x_max == b.x_max && a.edge < b.edge);
-}
+struct start_order {
+    bool operator()(const mat_cop_ray_start &a, const mat_cop_ray_start &b) const
+    {
+        return a.x_max > b.x_max || (a.x_max == b.x_max && a.edge < b.edge);
+    }
+};
+constexpr start_order start_before{};
 
 /* The bounds of the start list of block (row, block): the edges a ray
  * served by it can meet (see fill_starts). */
@@ -976,10 +984,13 @@ int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
 }
 
 /* By block, then as arc_less. */
-bool row_height_less(const row_height &a, const row_height &b)
-{
-    return a.block < b.block || (a.block == b.block && (a.y < b.y || (a.y == b.y && a.edge < b.edge)));
-}
+struct row_height_order {
+    bool operator()(const row_height &a, const row_height &b) const
+    {
+        return a.block < b.block || (a.block == b.block && (a.y < b.y || (a.y == b.y && a.edge < b.edge)));
+    }
+};
+constexpr row_height_order row_height_less{};
 
 /* Fills the blocks need[0..num) of the row (ascending, each invalid) from
  * one find of the index over their span: each filed edge there goes to the
@@ -1314,7 +1325,7 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
      * count of their ends */
     const arc_end *a =
         std::partition_point(k->arcs, k->arcs + k->num_arcs, [y](const arc_end &v) { return v.y < y - 4.0 * C; });
-    local_edges_control *pool = &mat_cop_eng()->pool;
+    local_edges_control *pool = nullptr; /* fetched for the first level end: most rays meet none */
     int done[8], num_done = 0;
     for (; a < k->arcs + k->num_arcs && a->y <= y + 4.0 * C; a++) {
         if (!(fabs(a->y - y) <= C))
@@ -1327,6 +1338,8 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
         if (num_done == 8)
             return false; /* a crowd of level ends: the whole ray */
         done[num_done++] = a->edge;
+        if (pool == nullptr)
+            pool = &mat_cop_eng()->pool;
         const local_edge *e = mat_cop_edge_at(pool, a->edge);
         dpt bp;
         int st = 0;
@@ -1481,6 +1494,35 @@ static bool repeats_touch(const ray_cache &c, int edge, const touch_span_of &spa
            span.r1 <= m.span.r1 && span.b0 >= m.span.b0 && span.b1 <= m.span.b1 && span.s1 <= m.span.s1;
 }
 
+/* Values whose magnitude is below this truncate to an int and lie in
+ * cells of the index's range, widened by a unit or not. */
+const double PLAIN_LIMIT = 2.0e9;
+
+/* The spans of a touch of a box like `box` whose left side lies from
+ * box->x_min to x_min_hi: the rows it meets, the blocks where it starts
+ * (only those hold its edge's heights) and, up to s1, those whose start
+ * lists it reaches; all widened by MARGIN.  A box inside the plain range
+ * (nearly every one) takes its cells without the checks that hold NaN
+ * and far values to the cell range, which give the same cells there;
+ * with `checked` every box takes them with the checks. */
+static touch_span_of span_of_touch(const dlimits *box, double x_min_hi, bool mend, bool checked)
+{
+    const double y_lo = box->y_min - MARGIN, y_hi = box->y_max + MARGIN;
+    const double x_lo = box->x_min - MARGIN, x_lo_hi = x_min_hi + MARGIN, x_hi = box->x_max + MARGIN;
+    /* one test for all five, false for NaN */
+    const bool plain = (fabs(y_lo) < PLAIN_LIMIT) & (fabs(y_hi) < PLAIN_LIMIT) & (fabs(x_lo) < PLAIN_LIMIT) &
+                       (fabs(x_lo_hi) < PLAIN_LIMIT) & (fabs(x_hi) < PLAIN_LIMIT);
+    if (plain && !checked) {
+        const int shift = 16 + MAT_COP_RAY_BLOCK_SHIFT; /* to cells, then to blocks */
+        const int b1 = ((int)x_lo_hi - 1) >> shift;
+        return {(int)y_lo >> 16, (int)y_hi >> 16, ((int)x_lo - 1) >> shift, b1,
+                std::max(b1, ((int)x_hi + 1) >> shift), mend};
+    }
+    const int b1 = block_of_col(mat_cop_cell_lo(x_lo_hi));
+    return {row_of(y_lo), row_of(y_hi), block_of_col(mat_cop_cell_lo(x_lo)), b1,
+            std::max(b1, block_of_col(mat_cop_cell_hi(x_hi))), mend};
+}
+
 /* Drops the cached blocks where a box like `box` starts (its left side
  * from box->x_min to x_min_hi), and the start lists of the blocks it
  * reaches; with edge >= 0 (the edge whose box it is, or was) the valid
@@ -1494,13 +1536,8 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
     if (c.num_blocks == 0 || c.row_dir == nullptr || !is_result_graph(g))
         return;
     const bool mend = edge >= 0 && c.members_ok && c.mode != MAT_COP_RAYS_DROP_LISTS;
-    /* Only the blocks where such a box starts hold its edge. */
-    const int r0 = row_of(box->y_min - MARGIN), r1 = row_of(box->y_max + MARGIN);
-    const int b0 = block_of_col(mat_cop_cell_lo(box->x_min - MARGIN));
-    const int b1 = block_of_col(mat_cop_cell_lo(x_min_hi + MARGIN));
-    /* and the start lists of every block the box reaches */
-    const int s1 = std::max(b1, block_of_col(mat_cop_cell_hi(box->x_max + MARGIN)));
-    const touch_span_of span = {r0, r1, b0, b1, s1, mend};
+    const touch_span_of span = span_of_touch(box, x_min_hi, mend, c.mode == MAT_COP_RAYS_WHOLE_EDITS);
+    const int r0 = span.r0, r1 = span.r1, b0 = span.b0, b1 = span.b1, s1 = span.s1;
     remember = remember && edge >= 0 && c.mode != MAT_COP_RAYS_WHOLE_EDITS;
     if (remember && repeats_touch(c, edge, span)) {
         c.touches_skipped++;
@@ -1645,3 +1682,13 @@ long long mat_cop_rays_row_filled(void) { return cache.row_filled; }
 long long mat_cop_rays_supers_edited(void) { return cache.supers_edited; }
 long long mat_cop_rays_touches_skipped(void) { return cache.touches_skipped; }
 void mat_cop_count_ray_mismatch(void) { cache.mismatches++; }
+
+void mat_cop_rays_touch_spans(const dlimits *box, double x_min_hi, int checked, int spans[5])
+{
+    const touch_span_of span = span_of_touch(box, x_min_hi, false, checked != 0);
+    spans[0] = span.r0;
+    spans[1] = span.r1;
+    spans[2] = span.b0;
+    spans[3] = span.b1;
+    spans[4] = span.s1;
+}

@@ -86,9 +86,11 @@
 #define MAT_COP_RAYS_MERGE_SUPERS 7
 /* The cache, with every touch of an edge going over its blocks (instead
  * of a touch that repeats one of the same edge since the last ray or
- * start list being passed over), and every mend's edit reaching its
- * super-block whole (instead of without the heights and arc ends it drops
- * and takes back alike); the answers are the same; for comparisons. */
+ * start list being passed over) and taking the cells of its box through
+ * the range-safe conversions (instead of plain ones for boxes well inside
+ * the int range), and every mend's edit reaching its super-block whole
+ * (instead of without the heights and arc ends it drops and takes back
+ * alike); the answers are the same; for comparisons. */
 #define MAT_COP_RAYS_WHOLE_EDITS 8
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
@@ -159,6 +161,12 @@ long long mat_cop_rays_row_fills(void); /* finds that filled several blocks of a
 long long mat_cop_rays_row_filled(void); /* blocks those finds filled */
 long long mat_cop_rays_supers_edited(void); /* super-blocks edited by their blocks' mends */
 long long mat_cop_rays_touches_skipped(void); /* touches of an edge that repeated an earlier one */
+/* The spans a touch of a box like `box` (its left side from box->x_min to
+ * x_min_hi) goes over: spans[0..5) the rows r0, r1, the blocks b0, b1
+ * where it starts and the last block s1 whose start list it reaches;
+ * with checked 0 as a touch takes them, with checked 1 through the
+ * range-safe conversions alone. */
+void mat_cop_rays_touch_spans(const dlimits *box, double x_min_hi, int checked, int spans[5]);
 /* rays on several boundary edges whose first edge came from the index's
  * order instead of the whole ray */
 long long mat_cop_rays_ordered(void);

@@ -569,6 +569,49 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
     reset_engine_graphs();
 }
 
+/* A touch's plain cell conversions give the range-safe ones' spans: at
+ * cell and block edges, around the plain range's limit, at the int range's
+ * ends and beyond (where the safe ones clamp), for NaN and infinities,
+ * and for random boxes. */
+TEST(CopLocate, TouchSpansMatchTheRangeSafeCells)
+{
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 3.0, 4.0, 5.0, -3.0, -4.0, -5.0, 0.5, -0.5,
+                                  1.9999e9, -1.9999e9, 2.0e9, -2.0e9, 2.0e9 + 8, -2.0e9 - 8, 2147483647.0,
+                                  -2147483648.0, 4.0e15, -4.0e15, 1e300, -1e300, NAN, INFINITY, -INFINITY};
+    /* the units about every 16th cell edge and block edge, up to 2^31 */
+    for (double edge = 65536.0; edge < 2147483648.0; edge *= 16.0)
+        for (double at : {edge, edge * 32.0})
+            for (double d = -6.0; d <= 6.0; d += 0.5) {
+                values.push_back(at + d);
+                values.push_back(-at + d);
+            }
+    std::mt19937_64 rng(2424);
+    std::uniform_real_distribution<double> any(-2.2e9, 2.2e9), size(0.0, 3.0e6);
+    const int random_boxes = cop_test_count(20000, 4000);
+    std::uniform_int_distribution<size_t> pick(0, values.size() - 1);
+    for (int k = 0; k < random_boxes; k++) {
+        /* a random box, or one with its sides from the table */
+        dlimits box;
+        double x_min_hi;
+        if (k % 2 == 0) {
+            box.x_min = any(rng);
+            box.y_min = any(rng);
+            box.x_max = box.x_min + size(rng);
+            box.y_max = box.y_min + size(rng);
+            x_min_hi = k % 4 == 0 ? box.x_min : box.x_min + size(rng) / 8.0;
+        } else {
+            box = {values[pick(rng)], values[pick(rng)], values[pick(rng)], values[pick(rng)]};
+            x_min_hi = k % 3 == 0 ? box.x_min : values[pick(rng)];
+        }
+        int plain[5], safe[5];
+        mat_cop_rays_touch_spans(&box, x_min_hi, 0, plain);
+        mat_cop_rays_touch_spans(&box, x_min_hi, 1, safe);
+        for (int j = 0; j < 5; j++)
+            ASSERT_EQ(plain[j], safe[j]) << "span " << j << " of box (" << box.x_min << ", " << box.y_min << ", "
+                                         << box.x_max << ", " << box.y_max << ") to " << x_min_hi;
+    }
+}
+
 /* A clockwise polygon operand of the ring's vertices (given counter-
  * clockwise), each vertex rounded to the unit. */
 cont_op ring_op(const std::vector<dpt> &ring, int op)
