@@ -384,10 +384,10 @@ int new_block(ray_cache &c, int *table, int slot)
     return b;
 }
 
-template <typename T> bool reserve(T **arr, int *alloc, int need, int keep)
+/* Moves the pool array *arr to a room of its class for `need` items,
+ * taking its first `keep` along; false when memory ran out. */
+template <typename T> bool grow_room(T **arr, int *alloc, int need, int keep)
 {
-    if (need <= *alloc)
-        return true;
     const int cls = pool_class((size_t)(need < 16 ? 16 : need) * sizeof(T));
     void *p = pool_get(cache.pool, cls);
     if (p == nullptr)
@@ -401,6 +401,13 @@ template <typename T> bool reserve(T **arr, int *alloc, int need, int keep)
     *arr = (T *)p;
     *alloc = (int)(((size_t)1 << cls) / sizeof(T));
     return true;
+}
+
+/* Room for `need` items in the pool array *arr (its first `keep` kept);
+ * false when memory ran out.  The common case, room enough, is inline. */
+template <typename T> inline bool reserve(T **arr, int *alloc, int need, int keep)
+{
+    return need <= *alloc || grow_room(arr, alloc, need, keep);
 }
 
 /* True when edge e's heights belong in block (row, block): it starts in
@@ -658,7 +665,7 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
         return;
     const double *const ys = k->ys;
     const int *const y_edges = k->y_edges;
-    double *const out_ys = c.mend_ys, *const gone = c.gone_ys;
+    double *const out_ys = c.mend_ys, *const gone = c.gone_ys, *const new_ys = c.new_ys;
     int *const out_edges = c.mend_edges;
     const settled_edges changed = last_settled();
     int o = 0, a = 0, num_gone = 0;
@@ -670,18 +677,16 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
             continue;
         }
         for (; a < num_hs && arc_less(hs[a], arc_end{y, edge}); a++) {
-            out_ys[o] = hs[a].y;
+            out_ys[o] = new_ys[a] = hs[a].y;
             out_edges[o++] = hs[a].edge;
         }
         out_ys[o] = y;
         out_edges[o++] = edge;
     }
     for (; a < num_hs; a++) {
-        out_ys[o] = hs[a].y;
+        out_ys[o] = new_ys[a] = hs[a].y;
         out_edges[o++] = hs[a].edge;
     }
-    for (int j = 0; j < num_hs; j++)
-        c.new_ys[j] = hs[j].y;
     c.num_gone_ys = num_gone;
     c.num_new_ys = num_hs;
     std::swap(k->ys, c.mend_ys);
@@ -1012,13 +1017,9 @@ bool edit_super(ray_block *sk)
     return true;
 }
 
-/* Block k (row, block) with its recorded changes mended, and its
- * super-block, when valid, edited alike; each left invalid when it cannot
- * be mended. */
-int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
+/* settle_block for a valid block with recorded changes. */
+int settle_changes(g_cont *g, int *table, ray_block *k, int row, int block)
 {
-    if (!k->valid || k->num_hpending == 0)
-        return 0;
     ray_cache &c = cache;
     bool mended = false;
     mend_block(k, row, block, &mended);
@@ -1040,6 +1041,16 @@ int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
             c.blocks[sb].valid = 0;
     }
     return 0;
+}
+
+/* Block k (row, block) with its recorded changes mended, and its
+ * super-block, when valid, edited alike; each left invalid when it cannot
+ * be mended.  Most blocks have none: that test is inline. */
+inline int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
+{
+    if (!k->valid || k->num_hpending == 0)
+        return 0;
+    return settle_changes(g, table, k, row, block);
 }
 
 /* By block, then as arc_less. */
