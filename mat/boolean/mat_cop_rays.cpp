@@ -585,10 +585,11 @@ void settle_pending(int *p, int *num)
         memset(c.mark, 0, (size_t)c.alloc_member * sizeof(unsigned));
         c.mark_epoch = 1;
     }
-    memset(c.pend_filter, 0, sizeof c.pend_filter);
-    /* in locals: the stores below could otherwise alias the cache's fields */
+    /* in locals: the stores below could otherwise alias the cache's fields
+     * (the filter too, whose address in the thread's cache would be
+     * computed again for every edge) */
     unsigned *const mark = c.mark;
-    uint64_t *const filter = c.pend_filter;
+    uint64_t filter[PENDING_FILTER_BITS / 64] = {};
     const unsigned epoch = c.mark_epoch;
     const unsigned alloc_member = (unsigned)c.alloc_member;
     const int n = *num;
@@ -602,6 +603,7 @@ void settle_pending(int *p, int *num)
         filter[bit >> 6] |= (uint64_t)1 << (bit & 63);
         p[kept++] = i;
     }
+    memcpy(c.pend_filter, filter, sizeof filter);
     *num = kept;
 }
 
