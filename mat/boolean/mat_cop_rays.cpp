@@ -218,6 +218,9 @@ struct ray_cache {
     int alloc_work_hs = 0;
     arc_end *work_merge = nullptr; /* work space of the blocks' mends */
     int alloc_work_merge = 0;
+    double *mend_ys = nullptr; /* a mended block's heights and their edges, which then trade rooms with it */
+    int *mend_edges = nullptr;
+    int alloc_mend_ys = 0, alloc_mend_edges = 0;
     /* the last mend's edit of its block: the heights and arc ends it
      * dropped and those it took (sorted), for the block's super-block */
     double *gone_ys = nullptr, *new_ys = nullptr;
@@ -275,6 +278,9 @@ struct ray_cache {
         alloc_need = alloc_need_mark = alloc_row_hs = alloc_row_as = 0;
         work_hs = work_merge = nullptr;
         alloc_work_hs = alloc_work_merge = 0;
+        mend_ys = nullptr;
+        mend_edges = nullptr;
+        alloc_mend_ys = alloc_mend_edges = 0;
         gone_ys = new_ys = nullptr;
         gone_arcs = nullptr;
         alloc_gone_ys = alloc_new_ys = num_gone_ys = num_new_ys = 0;
@@ -383,10 +389,10 @@ int new_block(ray_cache &c, int *table, int slot)
     return b;
 }
 
-template <typename T> bool reserve(T **arr, int *alloc, int need, int keep)
+/* Moves the pool array *arr to a room of its class for `need` items,
+ * taking its first `keep` along; false when memory ran out. */
+template <typename T> bool grow_room(T **arr, int *alloc, int need, int keep)
 {
-    if (need <= *alloc)
-        return true;
     const int cls = pool_class((size_t)(need < 16 ? 16 : need) * sizeof(T));
     void *p = pool_get(cache.pool, cls);
     if (p == nullptr)
@@ -402,6 +408,13 @@ template <typename T> bool reserve(T **arr, int *alloc, int need, int keep)
     return true;
 }
 
+/* Room for `need` items in the pool array *arr (its first `keep` kept);
+ * false when memory ran out.  The common case, room enough, is inline. */
+template <typename T> inline bool reserve(T **arr, int *alloc, int need, int keep)
+{
+    return need <= *alloc || grow_room(arr, alloc, need, keep);
+}
+
 /* True when edge e's heights belong in block (row, block): it starts in
  * the block and its box, widened by a unit as the index widens it, meets
  * the row.  An edge beyond that lies wholly more than a unit above or
@@ -414,24 +427,50 @@ inline bool heights_keep(const local_edge *e, int row, int block)
            mat_cop_cell_hi(e->limits.y_max) >= row;
 }
 
+/* Writes the heights of edge i (and its arc ends) at hs[*num_hs] and
+ * as[*num_as], each with room for two more: a segment's lower end first. */
+inline void put_heights(const local_edge *e, int i, arc_end *hs, int *num_hs, arc_end *as, int *num_as)
+{
+    if (e->type != MAT_CONT_TYPE_CURVE) {
+        hs[(*num_hs)++] = {e->limits.y_min, i};
+        hs[(*num_hs)++] = {e->limits.y_max, i};
+        return;
+    }
+    hs[(*num_hs)++] = {e->curve.ps.y, i};
+    hs[(*num_hs)++] = {e->curve.pe.y, i};
+    as[(*num_as)++] = {e->curve.ps.y, i};
+    as[(*num_as)++] = {e->curve.pe.y, i};
+}
+
 /* Appends the heights of edge i (and its arc ends) to hs and as. */
 bool add_heights(const local_edge *e, int i, arc_end **hs, int *num_hs, int *alloc_hs, arc_end **as, int *num_as,
                  int *alloc_as)
 {
-    if (!reserve(hs, alloc_hs, *num_hs + 2, *num_hs))
+    if (!reserve(hs, alloc_hs, *num_hs + 2, *num_hs) ||
+        (e->type == MAT_CONT_TYPE_CURVE && !reserve(as, alloc_as, *num_as + 2, *num_as)))
         return false;
-    if (e->type != MAT_CONT_TYPE_CURVE) {
-        (*hs)[(*num_hs)++] = {e->limits.y_min, i};
-        (*hs)[(*num_hs)++] = {e->limits.y_max, i};
-        return true;
-    }
-    (*hs)[(*num_hs)++] = {e->curve.ps.y, i};
-    (*hs)[(*num_hs)++] = {e->curve.pe.y, i};
-    if (!reserve(as, alloc_as, *num_as + 2, *num_as))
-        return false;
-    (*as)[(*num_as)++] = {e->curve.ps.y, i};
-    (*as)[(*num_as)++] = {e->curve.pe.y, i};
+    put_heights(e, i, *hs, num_hs, *as, num_as);
     return true;
+}
+
+/* Sorts v[0..n) by arc_less.  A mend's few new ends are sorted by
+ * insertion with the order inlined; up to 16 items that is what
+ * std::sort does too, so equal items (the two ends of a level edge) keep
+ * the same places. */
+void sort_ends(arc_end *v, int n)
+{
+    const int INSERTION_MAX = 16;
+    if (n > INSERTION_MAX) {
+        std::sort(v, v + n, arc_less);
+        return;
+    }
+    for (int j = 1; j < n; j++) {
+        const arc_end item = v[j];
+        int to = j;
+        for (; to > 0 && arc_less(item, v[to - 1]); to--)
+            v[to] = v[to - 1];
+        v[to] = item;
+    }
 }
 
 /* Stores the heights hs (sorted, num of them) as block k's heights. */
@@ -497,16 +536,30 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     return 0;
 }
 
-/* True when edge i is one of the pending edges of the last settle.  The
- * settle's filter of edge numbers answers most edges without a look at
- * their marks, which lie all over memory. */
-inline bool is_pending(int i)
+/* The pending edges of the last settle, in locals for a loop that also
+ * stores (the cache's fields would be read again after every store).  Its
+ * filter of edge numbers answers most edges without a look at their
+ * marks, which lie all over memory. */
+struct settled_edges {
+    const uint64_t *filter;
+    const unsigned *mark;
+    unsigned epoch, num_marks;
+
+    bool has(int i) const
+    {
+        const unsigned bit = (unsigned)i & (PENDING_FILTER_BITS - 1);
+        return (filter[bit >> 6] >> (bit & 63) & 1) && (unsigned)i < num_marks && mark[i] == epoch;
+    }
+};
+
+inline settled_edges last_settled()
 {
-    const unsigned bit = (unsigned)i & (PENDING_FILTER_BITS - 1);
-    if (!(cache.pend_filter[bit >> 6] >> (bit & 63) & 1))
-        return false;
-    return i >= 0 && i < cache.alloc_member && cache.mark[i] == cache.mark_epoch;
+    const ray_cache &c = cache;
+    return {c.pend_filter, c.mark, c.mark_epoch, (unsigned)c.alloc_member};
 }
+
+/* True when edge i is one of the pending edges of the last settle. */
+inline bool is_pending(int i) { return last_settled().has(i); }
 
 /* Drops the entries of the pending edges of the last settle from v (*num),
  * appending them to gone (*num_gone, *alloc_gone); false when memory ran
@@ -537,17 +590,25 @@ void settle_pending(int *p, int *num)
         memset(c.mark, 0, (size_t)c.alloc_member * sizeof(unsigned));
         c.mark_epoch = 1;
     }
-    memset(c.pend_filter, 0, sizeof c.pend_filter);
+    /* in locals: the stores below could otherwise alias the cache's fields
+     * (the filter too, whose address in the thread's cache would be
+     * computed again for every edge) */
+    unsigned *const mark = c.mark;
+    uint64_t filter[PENDING_FILTER_BITS / 64] = {};
+    const unsigned epoch = c.mark_epoch;
+    const unsigned alloc_member = (unsigned)c.alloc_member;
+    const int n = *num;
     int kept = 0;
-    for (int j = 0; j < *num; j++) {
+    for (int j = 0; j < n; j++) {
         const int i = p[j];
-        if (i < 0 || i >= c.alloc_member || c.mark[i] == c.mark_epoch)
+        if ((unsigned)i >= alloc_member || mark[i] == epoch)
             continue;
-        c.mark[i] = c.mark_epoch;
+        mark[i] = epoch;
         const unsigned bit = (unsigned)i & (PENDING_FILTER_BITS - 1);
-        c.pend_filter[bit >> 6] |= (uint64_t)1 << (bit & 63);
+        filter[bit >> 6] |= (uint64_t)1 << (bit & 63);
         p[kept++] = i;
     }
+    memcpy(c.pend_filter, filter, sizeof filter);
     *num = kept;
 }
 
@@ -581,56 +642,69 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     k->num_hpending = 0;
     k->valid = 0;
     c.num_gone_ys = c.num_new_ys = c.num_gone_arcs = c.num_new_arcs = 0;
-    /* the heights and arc ends of the unchanged edges, in their order; the
-     * others noted as the edit's dropped ones */
-    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, k->num_ys, 0))
+    /* the changed edges' present heights and arc ends, sorted */
+    if (!reserve(&c.work_hs, &c.alloc_work_hs, 2 * num_pend, 0) ||
+        !reserve(&c.work_merge, &c.alloc_work_merge, 2 * num_pend, 0))
         return;
-    int kept_hs = 0;
-    for (int j = 0; j < k->num_ys; j++) {
-        if (!is_pending(k->y_edges[j])) {
-            k->ys[kept_hs] = k->ys[j];
-            k->y_edges[kept_hs++] = k->y_edges[j];
-            continue;
-        }
-        c.gone_ys[c.num_gone_ys++] = k->ys[j];
-    }
-    k->num_ys = kept_hs;
-    if (!drop_pending(k->arcs, &k->num_arcs, &c.gone_arcs, &c.num_gone_arcs, &c.alloc_gone_arcs))
-        return;
-    /* the changed edges' present ones, sorted and merged in */
-    local_edges_control *pool = &mat_cop_eng()->pool;
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    const local_edge *const edges = *pool->local_edges;
+    const unsigned filed_limit = (unsigned)std::min(*pool->num_alloc, c.alloc_member);
+    const unsigned char *const member = c.member;
+    arc_end *const hs = c.work_hs;
     int num_hs = 0, num_as = 0;
     for (int j = 0; j < num_pend; j++) {
         const int i = pend[j];
-        const local_edge *e = filed_edge(pool, i);
-        if (e && heights_keep(e, row, block) &&
-            !add_heights(e, i, &c.work_hs, &num_hs, &c.alloc_work_hs, &c.work_merge, &num_as, &c.alloc_work_merge))
-            return;
+        if ((unsigned)i >= filed_limit || !member[i]) /* as filed_edge */
+            continue;
+        const local_edge *e = &edges[i];
+        if (heights_keep(e, row, block))
+            put_heights(e, i, hs, &num_hs, c.work_merge, &num_as);
     }
-    if (num_hs > 0) {
-        std::sort(c.work_hs, c.work_hs + num_hs, arc_less);
-        const int num = kept_hs + num_hs;
-        if (!reserve(&k->ys, &k->alloc_ys, num, kept_hs) || !reserve(&k->y_edges, &k->alloc_y_edges, num, kept_hs) ||
-            !reserve(&c.new_ys, &c.alloc_new_ys, num_hs, 0))
-            return;
-        for (int j = 0; j < num_hs; j++)
-            c.new_ys[j] = c.work_hs[j].y;
-        c.num_new_ys = num_hs;
-        /* from the back, so that no entry is overwritten before it moves */
-        int from = kept_hs - 1, add = num_hs - 1;
-        for (int to = num - 1; add >= 0; to--) {
-            if (from >= 0 && arc_less(c.work_hs[add], arc_end{k->ys[from], k->y_edges[from]})) {
-                k->ys[to] = k->ys[from];
-                k->y_edges[to] = k->y_edges[from--];
-            } else {
-                k->ys[to] = c.work_hs[add].y;
-                k->y_edges[to] = c.work_hs[add--].edge;
-            }
+    sort_ends(hs, num_hs);
+    /* one pass: the unchanged edges' heights, in their order, merged with
+     * the new ones (of equal entries the kept one first, as the fill's
+     * strict order has them), and the others noted as the edit's dropped
+     * ones */
+    const int n = k->num_ys;
+    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, n, 0) || !reserve(&c.new_ys, &c.alloc_new_ys, num_hs, 0) ||
+        !reserve(&c.mend_ys, &c.alloc_mend_ys, n + num_hs, 0) ||
+        !reserve(&c.mend_edges, &c.alloc_mend_edges, n + num_hs, 0))
+        return;
+    const double *const ys = k->ys;
+    const int *const y_edges = k->y_edges;
+    double *const out_ys = c.mend_ys, *const gone = c.gone_ys, *const new_ys = c.new_ys;
+    int *const out_edges = c.mend_edges;
+    const settled_edges changed = last_settled();
+    int o = 0, a = 0, num_gone = 0;
+    for (int j = 0; j < n; j++) {
+        const int edge = y_edges[j];
+        const double y = ys[j];
+        if (changed.has(edge)) {
+            gone[num_gone++] = y;
+            continue;
         }
-        k->num_ys = num;
+        for (; a < num_hs && arc_less(hs[a], arc_end{y, edge}); a++) {
+            out_ys[o] = new_ys[a] = hs[a].y;
+            out_edges[o++] = hs[a].edge;
+        }
+        out_ys[o] = y;
+        out_edges[o++] = edge;
     }
+    for (; a < num_hs; a++) {
+        out_ys[o] = new_ys[a] = hs[a].y;
+        out_edges[o++] = hs[a].edge;
+    }
+    c.num_gone_ys = num_gone;
+    c.num_new_ys = num_hs;
+    std::swap(k->ys, c.mend_ys);
+    std::swap(k->alloc_ys, c.alloc_mend_ys);
+    std::swap(k->y_edges, c.mend_edges);
+    std::swap(k->alloc_y_edges, c.alloc_mend_edges);
+    k->num_ys = o;
+    if (!drop_pending(k->arcs, &k->num_arcs, &c.gone_arcs, &c.num_gone_arcs, &c.alloc_gone_arcs))
+        return;
     if (num_as > 0) {
-        std::sort(c.work_merge, c.work_merge + num_as, arc_less);
+        sort_ends(c.work_merge, num_as);
         const int kept = k->num_arcs, num = kept + num_as;
         if (!reserve(&k->arcs, &k->alloc_arcs, num, kept))
             return;
@@ -953,13 +1027,9 @@ bool edit_super(ray_block *sk)
     return true;
 }
 
-/* Block k (row, block) with its recorded changes mended, and its
- * super-block, when valid, edited alike; each left invalid when it cannot
- * be mended. */
-int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
+/* settle_block for a valid block with recorded changes. */
+int settle_changes(g_cont *g, int *table, ray_block *k, int row, int block)
 {
-    if (!k->valid || k->num_hpending == 0)
-        return 0;
     ray_cache &c = cache;
     bool mended = false;
     mend_block(k, row, block, &mended);
@@ -981,6 +1051,16 @@ int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
             c.blocks[sb].valid = 0;
     }
     return 0;
+}
+
+/* Block k (row, block) with its recorded changes mended, and its
+ * super-block, when valid, edited alike; each left invalid when it cannot
+ * be mended.  Most blocks have none: that test is inline. */
+inline int settle_block(g_cont *g, int *table, ray_block *k, int row, int block)
+{
+    if (!k->valid || k->num_hpending == 0)
+        return 0;
+    return settle_changes(g, table, k, row, block);
 }
 
 /* By block, then as arc_less. */
