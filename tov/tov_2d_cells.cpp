@@ -30,6 +30,11 @@
  * Hits are gathered from the cells and put in key order: a few by
  * insertion, many by two stable counting passes (the sequence's high bits,
  * then class and start) that leave short runs to finish by insertion.
+ *
+ * Once a caller has asked which of a few objects a find would report
+ * first, the store also keeps each object's hull, a box covering all its
+ * entries, so that such a search reads only the cells where those
+ * objects can lie rather than every cell the query spans.
  */
 #include <math.h>
 #include <stdint.h>
@@ -117,6 +122,14 @@ typedef struct cell_hit {
     uint32_t bucket;
 } cell_hit;
 
+/* The box covering the entries of one object folded in since the store
+ * was last emptied: valid while gen equals the store's hull_gen (an empty
+ * steps that, so it need not visit every object). */
+typedef struct cell_hull {
+    int16_t x0, y0, x1, y1;
+    uint32_t gen;
+} cell_hull;
+
 struct ix_cells {
     cell_level *levels[CELL_LEVELS];
     int used[CELL_LEVELS]; /* the levels holding entries */
@@ -130,7 +143,17 @@ struct ix_cells {
     long long hit_cap;     /* hits each half of hit_space holds */
     int *count_space;
     long long count_cap;
+    /* Per object, a box covering every entry it has here (cell_hull):
+     * a search for a few known objects needs to look only where they can
+     * lie.  Given up (hulls_lost) when its growth is refused, until the
+     * next empty; an index never searched that way keeps none. */
+    cell_hull *hull;
+    int hull_cap;
+    uint32_t hull_gen;
+    bool hulls_on;   /* kept since the first search for known objects */
+    bool hulls_lost;
 };
+
 
 /* ---- ranks and levels ---- */
 
@@ -173,6 +196,7 @@ static int cells_make(indx *indx)
             bound[num++] = indx->d_group_x[nd].d;
     cells->rank_bound = bound;
     cells->num_ranks = num;
+    cells->hull_gen = 1;
     indx->cells = cells;
     return 0;
 }
@@ -243,6 +267,12 @@ void ix_cells_empty(indx *indx)
         cells->levels[cells->used[i]] = nullptr;
     }
     cells->num_used = 0;
+    if (++cells->hull_gen == 0) {
+        for (int i = 0; i < cells->hull_cap; i++)
+            cells->hull[i].gen = 0;
+        cells->hull_gen = 1;
+    }
+    cells->hulls_lost = false;
 }
 
 void ix_cells_release(indx *indx)
@@ -254,6 +284,8 @@ void ix_cells_release(indx *indx)
             TOV_FREE(indx->cells->hit_space);
         if (indx->cells->count_space != nullptr)
             TOV_FREE(indx->cells->count_space);
+        if (indx->cells->hull != nullptr)
+            TOV_FREE(indx->cells->hull);
         TOV_FREE(indx->cells);
     }
     indx->cells = nullptr;
@@ -424,6 +456,56 @@ template <typename F> static void level_each(const cell_level *level, F f)
             chunk_get(c, k, lane, &e);
             f(e);
         }
+}
+
+/* ---- object hulls ---- */
+
+/* Room for the hulls of objects 0 .. want - 1, the new ones invalid;
+ * false when the memory is refused. */
+static bool hulls_reserve(ix_cells *cells, int want)
+{
+    if (want <= cells->hull_cap)
+        return true;
+    long long cap = std::max<long long>(want, 2LL * cells->hull_cap);
+    if (cap * (long long)sizeof(cell_hull) > 0x7fffffffLL)
+        cap = want;
+    if (cap * (long long)sizeof(cell_hull) > 0x7fffffffLL)
+        return false;
+    cell_hull *grown = (cell_hull *)TOV_REALLOC(cells->hull, cap * (long long)sizeof(cell_hull));
+    if (!TOV_PTR_OK(grown))
+        return false;
+    memset(grown + cells->hull_cap, 0, (size_t)(cap - cells->hull_cap) * sizeof(cell_hull));
+    cells->hull = grown;
+    cells->hull_cap = (int)cap;
+    return true;
+}
+
+/* The hull of e's object takes in e's box (room made by hulls_reserve). */
+static inline void hull_take(ix_cells *cells, const cell_entry *e)
+{
+    cell_hull *h = &cells->hull[e->ind];
+    if (h->gen != cells->hull_gen) {
+        *h = cell_hull{e->x0, e->y0, e->x1, e->y1, cells->hull_gen};
+        return;
+    }
+    h->x0 = std::min(h->x0, e->x0);
+    h->y0 = std::min(h->y0, e->y0);
+    h->x1 = std::max(h->x1, e->x1);
+    h->y1 = std::max(h->y1, e->y1);
+}
+
+/* Keeps hulls from now on: those of the entries already stored, then each
+ * fold's. */
+static void hulls_start(indx *indx)
+{
+    ix_cells *cells = indx->cells;
+    cells->hulls_on = true;
+    if (!hulls_reserve(cells, indx->alloc_b)) {
+        cells->hulls_lost = true;
+        return;
+    }
+    for (int u = 0; u < cells->num_used; u++)
+        level_each(cells->levels[cells->used[u]], [&](const cell_entry &e) { hull_take(cells, &e); });
 }
 
 /*
@@ -674,6 +756,9 @@ int ix_cells_fold(indx *indx)
         }
     }
     int alloc_b = indx->alloc_b;
+    if (cells->hulls_on && !cells->hulls_lost && !hulls_reserve(cells, alloc_b))
+        cells->hulls_lost = true;
+    const bool take_hulls = cells->hulls_on && !cells->hulls_lost;
     int g = 0, status = 0;
     for (int q = n - 1; q >= 0; q--) {
         int ind = indx->b_unsort_array[q];
@@ -698,6 +783,8 @@ int ix_cells_fold(indx *indx)
         e->ind = ind;
         e->rank_x = cell_rank(cells, o->dx);
         e->rank_y = cell_rank(cells, o->dy);
+        if (take_hulls)
+            hull_take(cells, e);
     }
     if (status == 0 && !indx->sorted && (long long)indx->num_index + g > indx->alloc_index) {
         tov__log_assert("num_index < alloc_index", __FILE__, __LINE__);
@@ -983,20 +1070,59 @@ static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int l
            (uint64_t)(0xFFFFFFFFu - info->seq_y);
 }
 
-int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs,
-                      int num, int *first)
+/* Narrows a search for objs to the part of the query their entries can
+ * meet: an entry lies within its object's hull, so its low side is at
+ * most the query's high side exactly when it is at most that cut to the
+ * hulls, and likewise the other way (an inverted query included).  The
+ * entries' lower-left corners lie at or above the hulls' (*corner_x,
+ * *corner_y).  False when no entry of theirs can meet the query. */
+static bool hulls_cut(indx *indx, const int *objs, int num, int *xmin, int *ymin, int *xmax, int *ymax,
+                      int *corner_x, int *corner_y)
+{
+    ix_cells *cells = indx->cells;
+    *corner_x = *corner_y = INT32_MIN;
+    if (!cells->hulls_on)
+        hulls_start(indx);
+    if (cells->hulls_lost)
+        return true;
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (int j = 0; j < num; j++) {
+        if (objs[j] >= cells->hull_cap || cells->hull[objs[j]].gen != cells->hull_gen)
+            continue; /* no entry since the last empty */
+        const cell_hull *h = &cells->hull[objs[j]];
+        x0 = std::min<int>(x0, h->x0);
+        y0 = std::min<int>(y0, h->y0);
+        x1 = std::max<int>(x1, h->x1);
+        y1 = std::max<int>(y1, h->y1);
+    }
+    if (x0 > *xmax || x1 < *xmin || y0 > *ymax || y1 < *ymin)
+        return false; /* also when none has an entry */
+    *xmin = std::max(*xmin, x0);
+    *ymin = std::max(*ymin, y0);
+    *xmax = std::min(*xmax, x1);
+    *ymax = std::min(*ymax, y1);
+    *corner_x = x0;
+    *corner_y = y0;
+    return true;
+}
+
+int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs, int num,
+                      int *first)
 {
     *first = -1;
     const ix_cells *cells = indx->cells;
     if (cells == nullptr)
+        return 0;
+    int corner_x = 0, corner_y = 0;
+    if (!hulls_cut(indx, objs, num, &xmin, &ymin, &xmax, &ymax, &corner_x, &corner_y))
         return 0;
     uint64_t best = UINT64_MAX;
     for (int u = 0; u < cells->num_used; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
             continue;
-        int c0 = cell_col(level, xmin - level->reach_x), c1 = cell_col(level, xmax);
-        int r0 = cell_row(level, ymin - level->reach_y), r1 = cell_row(level, ymax);
+        int c0 = cell_col(level, std::max(xmin - level->reach_x, corner_x)), c1 = cell_col(level, xmax);
+        int r0 = cell_row(level, std::max(ymin - level->reach_y, corner_y)), r1 = cell_row(level, ymax);
         if (c0 > c1 || r0 > r1)
             continue;
         const cell_chunks *ch = &level->chunks;
