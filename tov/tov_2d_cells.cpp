@@ -32,8 +32,8 @@
  * then class and start) that leave short runs to finish by insertion.
  *
  * Once a caller has asked which of a few objects a find would report
- * first, the store also keeps each object's hull, a box covering all its
- * entries, so that such a search reads only the cells where those
+ * first, the store also keeps each object's hull, two boxes covering all
+ * its entries, so that such a search reads only the cells where those
  * objects can lie rather than every cell the query spans.
  */
 #include <math.h>
@@ -122,11 +122,19 @@ typedef struct cell_hit {
     uint32_t bucket;
 } cell_hit;
 
-/* The box covering the entries of one object folded in since the store
- * was last emptied: valid while gen equals the store's hull_gen (an empty
- * steps that, so it need not visit every object). */
-typedef struct cell_hull {
+/* A box in cells; empty when x0 > x1. */
+typedef struct cell_box {
     int16_t x0, y0, x1, y1;
+} cell_box;
+
+/* Two boxes covering the entries of one object folded in since the store
+ * was last emptied, each entry within one of them: the recent box grows
+ * with entries that meet it; an entry apart from it (the object's record
+ * reused elsewhere) starts it anew, its old extent going to the older
+ * box.  Valid while gen equals the store's hull_gen (an empty steps that,
+ * so it need not visit every object). */
+typedef struct cell_hull {
+    cell_box recent, older;
     uint32_t gen;
 } cell_hull;
 
@@ -143,7 +151,7 @@ struct ix_cells {
     long long hit_cap;     /* hits each half of hit_space holds */
     int *count_space;
     long long count_cap;
-    /* Per object, a box covering every entry it has here (cell_hull):
+    /* Per object, two boxes covering every entry it has here (cell_hull):
      * a search for a few known objects needs to look only where they can
      * lie.  Given up (hulls_lost) when its growth is refused, until the
      * next empty; an index never searched that way keeps none. */
@@ -480,18 +488,34 @@ static bool hulls_reserve(ix_cells *cells, int want)
     return true;
 }
 
+static inline void box_take(cell_box *into, const cell_box *b)
+{
+    if (into->x0 > into->x1) {
+        *into = *b;
+        return;
+    }
+    into->x0 = std::min(into->x0, b->x0);
+    into->y0 = std::min(into->y0, b->y0);
+    into->x1 = std::max(into->x1, b->x1);
+    into->y1 = std::max(into->y1, b->y1);
+}
+
 /* The hull of e's object takes in e's box (room made by hulls_reserve). */
 static inline void hull_take(ix_cells *cells, const cell_entry *e)
 {
     cell_hull *h = &cells->hull[e->ind];
+    const cell_box b = {e->x0, e->y0, e->x1, e->y1};
     if (h->gen != cells->hull_gen) {
-        *h = cell_hull{e->x0, e->y0, e->x1, e->y1, cells->hull_gen};
+        *h = cell_hull{b, cell_box{1, 1, 0, 0}, cells->hull_gen};
         return;
     }
-    h->x0 = std::min(h->x0, e->x0);
-    h->y0 = std::min(h->y0, e->y0);
-    h->x1 = std::max(h->x1, e->x1);
-    h->y1 = std::max(h->y1, e->y1);
+    const cell_box *r = &h->recent;
+    if (b.x0 <= r->x1 && b.x1 >= r->x0 && b.y0 <= r->y1 && b.y1 >= r->y0) {
+        box_take(&h->recent, &b);
+        return;
+    }
+    box_take(&h->older, &h->recent);
+    h->recent = b;
 }
 
 /* Keeps hulls from now on: those of the entries already stored, then each
@@ -1070,59 +1094,43 @@ static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int l
            (uint64_t)(0xFFFFFFFFu - info->seq_y);
 }
 
-/* Narrows a search for objs to the part of the query their entries can
- * meet: an entry lies within its object's hull, so its low side is at
- * most the query's high side exactly when it is at most that cut to the
- * hulls, and likewise the other way (an inverted query included).  The
- * entries' lower-left corners lie at or above the hulls' (*corner_x,
- * *corner_y).  False when no entry of theirs can meet the query. */
-static bool hulls_cut(indx *indx, const int *objs, int num, int *xmin, int *ymin, int *xmax, int *ymax,
-                      int *corner_x, int *corner_y)
+/* A search area: the query box, and bounds below which no lower-left
+ * corner of a wanted entry lies. */
+typedef struct first_area {
+    int xmin, ymin, xmax, ymax;
+    int corner_x, corner_y;
+} first_area;
+
+/* The query cut to box b, for entries lying within b: the low side of such
+ * an entry is at most the query's high side exactly when it is at most
+ * that cut to b, and likewise the other way (an inverted query included);
+ * its corner lies at or above b's.  False when no entry within b can meet
+ * the query (b empty included). */
+static bool area_within(const first_area *query, const cell_box *b, first_area *area)
 {
-    ix_cells *cells = indx->cells;
-    *corner_x = *corner_y = INT32_MIN;
-    if (!cells->hulls_on)
-        hulls_start(indx);
-    if (cells->hulls_lost)
-        return true;
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (int j = 0; j < num; j++) {
-        if (objs[j] >= cells->hull_cap || cells->hull[objs[j]].gen != cells->hull_gen)
-            continue; /* no entry since the last empty */
-        const cell_hull *h = &cells->hull[objs[j]];
-        x0 = std::min<int>(x0, h->x0);
-        y0 = std::min<int>(y0, h->y0);
-        x1 = std::max<int>(x1, h->x1);
-        y1 = std::max<int>(y1, h->y1);
-    }
-    if (x0 > *xmax || x1 < *xmin || y0 > *ymax || y1 < *ymin)
-        return false; /* also when none has an entry */
-    *xmin = std::max(*xmin, x0);
-    *ymin = std::max(*ymin, y0);
-    *xmax = std::min(*xmax, x1);
-    *ymax = std::min(*ymax, y1);
-    *corner_x = x0;
-    *corner_y = y0;
+    if (b->x0 > b->x1 || b->x0 > query->xmax || b->x1 < query->xmin || b->y0 > query->ymax || b->y1 < query->ymin)
+        return false;
+    area->xmin = std::max<int>(query->xmin, b->x0);
+    area->ymin = std::max<int>(query->ymin, b->y0);
+    area->xmax = std::min<int>(query->xmax, b->x1);
+    area->ymax = std::min<int>(query->ymax, b->y1);
+    area->corner_x = b->x0;
+    area->corner_y = b->y0;
     return true;
 }
 
-int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs, int num,
-                      int *first)
+/* Of the entries of objs meeting the area's query, takes the one with the
+ * lowest key into *best and *first (an entry seen twice changes nothing). */
+static void first_in(const ix_cells *cells, int along_x, const first_area *area, const int *objs, int num,
+                     uint64_t *best, int *first)
 {
-    *first = -1;
-    const ix_cells *cells = indx->cells;
-    if (cells == nullptr)
-        return 0;
-    int corner_x = 0, corner_y = 0;
-    if (!hulls_cut(indx, objs, num, &xmin, &ymin, &xmax, &ymax, &corner_x, &corner_y))
-        return 0;
-    uint64_t best = UINT64_MAX;
+    const int xmin = area->xmin, ymin = area->ymin, xmax = area->xmax, ymax = area->ymax;
     for (int u = 0; u < cells->num_used; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
             continue;
-        int c0 = cell_col(level, std::max(xmin - level->reach_x, corner_x)), c1 = cell_col(level, xmax);
-        int r0 = cell_row(level, std::max(ymin - level->reach_y, corner_y)), r1 = cell_row(level, ymax);
+        int c0 = cell_col(level, std::max(xmin - level->reach_x, area->corner_x)), c1 = cell_col(level, xmax);
+        int r0 = cell_row(level, std::max(ymin - level->reach_y, area->corner_y)), r1 = cell_row(level, ymax);
         if (c0 > c1 || r0 > r1)
             continue;
         const cell_chunks *ch = &level->chunks;
@@ -1150,8 +1158,8 @@ int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int
                     if (!wanted)
                         continue;
                     uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
-                    if (key < best) {
-                        best = key;
+                    if (key < *best) {
+                        *best = key;
                         *first = b->ind[lane];
                     }
                 }
@@ -1159,6 +1167,36 @@ int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int
             }
         }
     }
+}
+
+int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs, int num,
+                      int *first)
+{
+    *first = -1;
+    ix_cells *cells = indx->cells;
+    if (cells == nullptr)
+        return 0;
+    if (!cells->hulls_on)
+        hulls_start(indx);
+    const first_area query = {xmin, ymin, xmax, ymax, INT32_MIN, INT32_MIN};
+    uint64_t best = UINT64_MAX;
+    if (cells->hulls_lost) {
+        first_in(cells, along_x, &query, objs, num, &best, first);
+        return 0;
+    }
+    /* The recent boxes as one area: the objects asked about mostly lie
+     * together.  Then each older box that meets the query on its own. */
+    cell_box recent = {1, 1, 0, 0};
+    for (int j = 0; j < num; j++)
+        if (objs[j] < cells->hull_cap && cells->hull[objs[j]].gen == cells->hull_gen)
+            box_take(&recent, &cells->hull[objs[j]].recent);
+    first_area area;
+    if (area_within(&query, &recent, &area))
+        first_in(cells, along_x, &area, objs, num, &best, first);
+    for (int j = 0; j < num; j++)
+        if (objs[j] < cells->hull_cap && cells->hull[objs[j]].gen == cells->hull_gen &&
+            area_within(&query, &cells->hull[objs[j]].older, &area))
+            first_in(cells, along_x, &area, objs, num, &best, first);
     return 0;
 }
 
