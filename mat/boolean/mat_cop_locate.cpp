@@ -863,7 +863,7 @@ bool mat_cop_located_conflicts_resolved(void)
 /* Edge i of a has both ends located: without an outside end it goes on
  * a's touched list; with an inside and an outside end it is kept when a
  * is the graph whose conflicts are kept. */
-static void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
+static inline void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
 {
     const local_edge *e = mat_cop_edge_at(pool, i);
     const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
@@ -879,7 +879,7 @@ static void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
 }
 
 /* Visits edge i of the walk (prev the previously visited edge). */
-static int visit(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
+static inline int visit(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
 {
     char v_start = MAT_COP_BV_OUT;
     dpt bp;
