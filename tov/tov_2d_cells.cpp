@@ -1300,8 +1300,29 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         }
         return status;
     }
-    /* Report in order; an object's flags are fetched a few hits ahead. */
-    for (int i = 0; i < hits.num && status == 0; i++) {
+    /* Report in order; an object's flags are fetched a few hits ahead.
+     * While the list has room for every hit, nothing can fail or grow. */
+    int i = 0;
+    if (status == 0 && list->num >= 0 && (long long)list->num_alloc - list->num >= hits.num) {
+        const cell_hit *hit = hits.hit;
+        const unsigned int alloc_b = (unsigned int)indx->alloc_b;
+        const unsigned int stamp = indx->find_stamp;
+        int *out = list->ind + list->num;
+        for (; i < hits.num; i++) {
+            if (i + 16 < hits.num && (unsigned int)hit[i + 16].ind < alloc_b)
+                __builtin_prefetch(&indx->b_flags[hit[i + 16].ind], 1);
+            const unsigned int ind = (unsigned int)hit[i].ind;
+            if (ind >= alloc_b)
+                break; /* reported below */
+            uint16_t *flags = &indx->b_flags[ind];
+            if (!(*flags & IX_PRESENT) || ix_stamp(*flags) == stamp)
+                continue;
+            *out++ = (int)ind;
+            ix_set_stamp(flags, stamp);
+        }
+        list->num = (int)(out - list->ind);
+    }
+    for (; i < hits.num && status == 0; i++) {
         if (i + 16 < hits.num) {
             int ahead = hits.hit[i + 16].ind;
             if (ahead >= 0 && ahead < indx->alloc_b)
