@@ -131,12 +131,12 @@ typedef struct cell_box {
  * was last emptied, each entry within one of them: the recent box grows
  * with entries that meet it; an entry apart from it (the object's record
  * reused elsewhere) starts it anew, its old extent going to the older
- * box.  Valid while gen equals the store's hull_gen (an empty steps that,
- * so it need not visit every object). */
+ * box.  Both empty for an object without entries. */
 typedef struct cell_hull {
     cell_box recent, older;
-    uint32_t gen;
 } cell_hull;
+
+static const cell_box CELL_NO_BOX = {1, 1, 0, 0};
 
 struct ix_cells {
     cell_level *levels[CELL_LEVELS];
@@ -157,7 +157,6 @@ struct ix_cells {
      * next empty; an index never searched that way keeps none. */
     cell_hull *hull;
     int hull_cap;
-    uint32_t hull_gen;
     bool hulls_on;   /* kept since the first search for known objects */
     bool hulls_lost;
 };
@@ -204,7 +203,6 @@ static int cells_make(indx *indx)
             bound[num++] = indx->d_group_x[nd].d;
     cells->rank_bound = bound;
     cells->num_ranks = num;
-    cells->hull_gen = 1;
     indx->cells = cells;
     return 0;
 }
@@ -265,21 +263,19 @@ static void level_free(cell_level *level)
     TOV_FREE(level);
 }
 
+static void hulls_clear(ix_cells *cells);
+
 void ix_cells_empty(indx *indx)
 {
     ix_cells *cells = indx->cells;
     if (cells == nullptr)
         return;
+    hulls_clear(cells);
     for (int i = 0; i < cells->num_used; i++) {
         level_free(cells->levels[cells->used[i]]);
         cells->levels[cells->used[i]] = nullptr;
     }
     cells->num_used = 0;
-    if (++cells->hull_gen == 0) {
-        for (int i = 0; i < cells->hull_cap; i++)
-            cells->hull[i].gen = 0;
-        cells->hull_gen = 1;
-    }
     cells->hulls_lost = false;
 }
 
@@ -474,7 +470,7 @@ static bool hulls_reserve(ix_cells *cells, int want)
 {
     if (want <= cells->hull_cap)
         return true;
-    long long cap = std::max<long long>(want, 2LL * cells->hull_cap);
+    long long cap = std::max<long long>(want, cells->hull_cap + cells->hull_cap / 2);
     if (cap * (long long)sizeof(cell_hull) > 0x7fffffffLL)
         cap = want;
     if (cap * (long long)sizeof(cell_hull) > 0x7fffffffLL)
@@ -482,14 +478,18 @@ static bool hulls_reserve(ix_cells *cells, int want)
     cell_hull *grown = (cell_hull *)TOV_REALLOC(cells->hull, cap * (long long)sizeof(cell_hull));
     if (!TOV_PTR_OK(grown))
         return false;
-    memset(grown + cells->hull_cap, 0, (size_t)(cap - cells->hull_cap) * sizeof(cell_hull));
+    for (long long i = cells->hull_cap; i < cap; i++)
+        grown[i] = cell_hull{CELL_NO_BOX, CELL_NO_BOX};
     cells->hull = grown;
     cells->hull_cap = (int)cap;
     return true;
 }
 
+/* into becomes the box covering both (either may be empty). */
 static inline void box_take(cell_box *into, const cell_box *b)
 {
+    if (b->x0 > b->x1)
+        return;
     if (into->x0 > into->x1) {
         *into = *b;
         return;
@@ -505,17 +505,30 @@ static inline void hull_take(ix_cells *cells, const cell_entry *e)
 {
     cell_hull *h = &cells->hull[e->ind];
     const cell_box b = {e->x0, e->y0, e->x1, e->y1};
-    if (h->gen != cells->hull_gen) {
-        *h = cell_hull{b, cell_box{1, 1, 0, 0}, cells->hull_gen};
+    const cell_box *r = &h->recent;
+    if (r->x0 > r->x1) {
+        h->recent = b;
         return;
     }
-    const cell_box *r = &h->recent;
     if (b.x0 <= r->x1 && b.x1 >= r->x0 && b.y0 <= r->y1 && b.y1 >= r->y0) {
         box_take(&h->recent, &b);
         return;
     }
     box_take(&h->older, &h->recent);
     h->recent = b;
+}
+
+/* Empties the hulls of the objects with entries: every other hull is
+ * empty, a hull taking in only entries. */
+static void hulls_clear(ix_cells *cells)
+{
+    if (!cells->hulls_on)
+        return;
+    for (int u = 0; u < cells->num_used; u++)
+        level_each(cells->levels[cells->used[u]], [&](const cell_entry &e) {
+            if (e.ind >= 0 && e.ind < cells->hull_cap)
+                cells->hull[e.ind] = cell_hull{CELL_NO_BOX, CELL_NO_BOX};
+        });
 }
 
 /* Keeps hulls from now on: those of the entries already stored, then each
@@ -1186,16 +1199,15 @@ int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int
     }
     /* The recent boxes as one area: the objects asked about mostly lie
      * together.  Then each older box that meets the query on its own. */
-    cell_box recent = {1, 1, 0, 0};
+    cell_box recent = CELL_NO_BOX;
     for (int j = 0; j < num; j++)
-        if (objs[j] < cells->hull_cap && cells->hull[objs[j]].gen == cells->hull_gen)
+        if (objs[j] < cells->hull_cap)
             box_take(&recent, &cells->hull[objs[j]].recent);
     first_area area;
     if (area_within(&query, &recent, &area))
         first_in(cells, along_x, &area, objs, num, &best, first);
     for (int j = 0; j < num; j++)
-        if (objs[j] < cells->hull_cap && cells->hull[objs[j]].gen == cells->hull_gen &&
-            area_within(&query, &cells->hull[objs[j]].older, &area))
+        if (objs[j] < cells->hull_cap && area_within(&query, &cells->hull[objs[j]].older, &area))
             first_in(cells, along_x, &area, objs, num, &best, first);
     return 0;
 }
