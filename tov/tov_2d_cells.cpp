@@ -30,6 +30,11 @@
  * Hits are gathered from the cells and put in key order: a few by
  * insertion, many by two stable counting passes (the sequence's high bits,
  * then class and start) that leave short runs to finish by insertion.
+ *
+ * Once a caller has asked which of a few objects a find would report
+ * first, the store also keeps each object's hull, two boxes covering all
+ * its entries, so that such a search reads only the cells where those
+ * objects can lie rather than every cell the query spans.
  */
 #include <math.h>
 #include <stdint.h>
@@ -117,6 +122,22 @@ typedef struct cell_hit {
     uint32_t bucket;
 } cell_hit;
 
+/* A box in cells; empty when x0 > x1. */
+typedef struct cell_box {
+    int16_t x0, y0, x1, y1;
+} cell_box;
+
+/* Two boxes covering the entries of one object folded in since the store
+ * was last emptied, each entry within one of them: the recent box grows
+ * with entries that meet it; an entry apart from it (the object's record
+ * reused elsewhere) starts it anew, its old extent going to the older
+ * box.  Both empty for an object without entries. */
+typedef struct cell_hull {
+    cell_box recent, older;
+} cell_hull;
+
+static const cell_box CELL_NO_BOX = {1, 1, 0, 0};
+
 struct ix_cells {
     cell_level *levels[CELL_LEVELS];
     int used[CELL_LEVELS]; /* the levels holding entries */
@@ -130,7 +151,16 @@ struct ix_cells {
     long long hit_cap;     /* hits each half of hit_space holds */
     int *count_space;
     long long count_cap;
+    /* Per object, two boxes covering every entry it has here (cell_hull):
+     * a search for a few known objects needs to look only where they can
+     * lie.  Given up (hulls_lost) when its growth is refused, until the
+     * next empty; an index never searched that way keeps none. */
+    cell_hull *hull;
+    int hull_cap;
+    bool hulls_on;   /* kept since the first search for known objects */
+    bool hulls_lost;
 };
+
 
 /* ---- ranks and levels ---- */
 
@@ -233,16 +263,20 @@ static void level_free(cell_level *level)
     TOV_FREE(level);
 }
 
+static void hulls_clear(ix_cells *cells);
+
 void ix_cells_empty(indx *indx)
 {
     ix_cells *cells = indx->cells;
     if (cells == nullptr)
         return;
+    hulls_clear(cells);
     for (int i = 0; i < cells->num_used; i++) {
         level_free(cells->levels[cells->used[i]]);
         cells->levels[cells->used[i]] = nullptr;
     }
     cells->num_used = 0;
+    cells->hulls_lost = false;
 }
 
 void ix_cells_release(indx *indx)
@@ -254,6 +288,8 @@ void ix_cells_release(indx *indx)
             TOV_FREE(indx->cells->hit_space);
         if (indx->cells->count_space != nullptr)
             TOV_FREE(indx->cells->count_space);
+        if (indx->cells->hull != nullptr)
+            TOV_FREE(indx->cells->hull);
         TOV_FREE(indx->cells);
     }
     indx->cells = nullptr;
@@ -424,6 +460,89 @@ template <typename F> static void level_each(const cell_level *level, F f)
             chunk_get(c, k, lane, &e);
             f(e);
         }
+}
+
+/* ---- object hulls ---- */
+
+/* Room for the hulls of objects 0 .. want - 1, the new ones invalid;
+ * false when the memory is refused. */
+static bool hulls_reserve(ix_cells *cells, int want)
+{
+    if (want <= cells->hull_cap)
+        return true;
+    long long cap = std::max<long long>(want, cells->hull_cap + cells->hull_cap / 2);
+    if (cap * (long long)sizeof(cell_hull) > 0x7fffffffLL)
+        cap = want;
+    if (cap * (long long)sizeof(cell_hull) > 0x7fffffffLL)
+        return false;
+    cell_hull *grown = (cell_hull *)TOV_REALLOC(cells->hull, cap * (long long)sizeof(cell_hull));
+    if (!TOV_PTR_OK(grown))
+        return false;
+    for (long long i = cells->hull_cap; i < cap; i++)
+        grown[i] = cell_hull{CELL_NO_BOX, CELL_NO_BOX};
+    cells->hull = grown;
+    cells->hull_cap = (int)cap;
+    return true;
+}
+
+/* into becomes the box covering both (either may be empty). */
+static inline void box_take(cell_box *into, const cell_box *b)
+{
+    if (b->x0 > b->x1)
+        return;
+    if (into->x0 > into->x1) {
+        *into = *b;
+        return;
+    }
+    into->x0 = std::min(into->x0, b->x0);
+    into->y0 = std::min(into->y0, b->y0);
+    into->x1 = std::max(into->x1, b->x1);
+    into->y1 = std::max(into->y1, b->y1);
+}
+
+/* The hull of e's object takes in e's box (room made by hulls_reserve). */
+static inline void hull_take(ix_cells *cells, const cell_entry *e)
+{
+    cell_hull *h = &cells->hull[e->ind];
+    const cell_box b = {e->x0, e->y0, e->x1, e->y1};
+    const cell_box *r = &h->recent;
+    if (r->x0 > r->x1) {
+        h->recent = b;
+        return;
+    }
+    if (b.x0 <= r->x1 && b.x1 >= r->x0 && b.y0 <= r->y1 && b.y1 >= r->y0) {
+        box_take(&h->recent, &b);
+        return;
+    }
+    box_take(&h->older, &h->recent);
+    h->recent = b;
+}
+
+/* Empties the hulls of the objects with entries: every other hull is
+ * empty, a hull taking in only entries. */
+static void hulls_clear(ix_cells *cells)
+{
+    if (!cells->hulls_on)
+        return;
+    for (int u = 0; u < cells->num_used; u++)
+        level_each(cells->levels[cells->used[u]], [&](const cell_entry &e) {
+            if (e.ind >= 0 && e.ind < cells->hull_cap)
+                cells->hull[e.ind] = cell_hull{CELL_NO_BOX, CELL_NO_BOX};
+        });
+}
+
+/* Keeps hulls from now on: those of the entries already stored, then each
+ * fold's. */
+static void hulls_start(indx *indx)
+{
+    ix_cells *cells = indx->cells;
+    cells->hulls_on = true;
+    if (!hulls_reserve(cells, indx->alloc_b)) {
+        cells->hulls_lost = true;
+        return;
+    }
+    for (int u = 0; u < cells->num_used; u++)
+        level_each(cells->levels[cells->used[u]], [&](const cell_entry &e) { hull_take(cells, &e); });
 }
 
 /*
@@ -674,6 +793,9 @@ int ix_cells_fold(indx *indx)
         }
     }
     int alloc_b = indx->alloc_b;
+    if (cells->hulls_on && !cells->hulls_lost && !hulls_reserve(cells, alloc_b))
+        cells->hulls_lost = true;
+    const bool take_hulls = cells->hulls_on && !cells->hulls_lost;
     int g = 0, status = 0;
     for (int q = n - 1; q >= 0; q--) {
         int ind = indx->b_unsort_array[q];
@@ -698,6 +820,8 @@ int ix_cells_fold(indx *indx)
         e->ind = ind;
         e->rank_x = cell_rank(cells, o->dx);
         e->rank_y = cell_rank(cells, o->dy);
+        if (take_hulls)
+            hull_take(cells, e);
     }
     if (status == 0 && !indx->sorted && (long long)indx->num_index + g > indx->alloc_index) {
         tov__log_assert("num_index < alloc_index", __FILE__, __LINE__);
@@ -983,20 +1107,43 @@ static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int l
            (uint64_t)(0xFFFFFFFFu - info->seq_y);
 }
 
-int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs,
-                      int num, int *first)
+/* A search area: the query box, and bounds below which no lower-left
+ * corner of a wanted entry lies. */
+typedef struct first_area {
+    int xmin, ymin, xmax, ymax;
+    int corner_x, corner_y;
+} first_area;
+
+/* The query cut to box b, for entries lying within b: the low side of such
+ * an entry is at most the query's high side exactly when it is at most
+ * that cut to b, and likewise the other way (an inverted query included);
+ * its corner lies at or above b's.  False when no entry within b can meet
+ * the query (b empty included). */
+static bool area_within(const first_area *query, const cell_box *b, first_area *area)
 {
-    *first = -1;
-    const ix_cells *cells = indx->cells;
-    if (cells == nullptr)
-        return 0;
-    uint64_t best = UINT64_MAX;
+    if (b->x0 > b->x1 || b->x0 > query->xmax || b->x1 < query->xmin || b->y0 > query->ymax || b->y1 < query->ymin)
+        return false;
+    area->xmin = std::max<int>(query->xmin, b->x0);
+    area->ymin = std::max<int>(query->ymin, b->y0);
+    area->xmax = std::min<int>(query->xmax, b->x1);
+    area->ymax = std::min<int>(query->ymax, b->y1);
+    area->corner_x = b->x0;
+    area->corner_y = b->y0;
+    return true;
+}
+
+/* Of the entries of objs meeting the area's query, takes the one with the
+ * lowest key into *best and *first (an entry seen twice changes nothing). */
+static void first_in(const ix_cells *cells, int along_x, const first_area *area, const int *objs, int num,
+                     uint64_t *best, int *first)
+{
+    const int xmin = area->xmin, ymin = area->ymin, xmax = area->xmax, ymax = area->ymax;
     for (int u = 0; u < cells->num_used; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
             continue;
-        int c0 = cell_col(level, xmin - level->reach_x), c1 = cell_col(level, xmax);
-        int r0 = cell_row(level, ymin - level->reach_y), r1 = cell_row(level, ymax);
+        int c0 = cell_col(level, std::max(xmin - level->reach_x, area->corner_x)), c1 = cell_col(level, xmax);
+        int r0 = cell_row(level, std::max(ymin - level->reach_y, area->corner_y)), r1 = cell_row(level, ymax);
         if (c0 > c1 || r0 > r1)
             continue;
         const cell_chunks *ch = &level->chunks;
@@ -1024,8 +1171,8 @@ int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xma
                     if (!wanted)
                         continue;
                     uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
-                    if (key < best) {
-                        best = key;
+                    if (key < *best) {
+                        *best = key;
                         *first = b->ind[lane];
                     }
                 }
@@ -1033,6 +1180,35 @@ int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xma
             }
         }
     }
+}
+
+int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs, int num,
+                      int *first)
+{
+    *first = -1;
+    ix_cells *cells = indx->cells;
+    if (cells == nullptr)
+        return 0;
+    if (!cells->hulls_on)
+        hulls_start(indx);
+    const first_area query = {xmin, ymin, xmax, ymax, INT32_MIN, INT32_MIN};
+    uint64_t best = UINT64_MAX;
+    if (cells->hulls_lost) {
+        first_in(cells, along_x, &query, objs, num, &best, first);
+        return 0;
+    }
+    /* The recent boxes as one area: the objects asked about mostly lie
+     * together.  Then each older box that meets the query on its own. */
+    cell_box recent = CELL_NO_BOX;
+    for (int j = 0; j < num; j++)
+        if (objs[j] < cells->hull_cap)
+            box_take(&recent, &cells->hull[objs[j]].recent);
+    first_area area;
+    if (area_within(&query, &recent, &area))
+        first_in(cells, along_x, &area, objs, num, &best, first);
+    for (int j = 0; j < num; j++)
+        if (objs[j] < cells->hull_cap && area_within(&query, &cells->hull[objs[j]].older, &area))
+            first_in(cells, along_x, &area, objs, num, &best, first);
     return 0;
 }
 
@@ -1136,8 +1312,29 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         }
         return status;
     }
-    /* Report in order; an object's flags are fetched a few hits ahead. */
-    for (int i = 0; i < hits.num && status == 0; i++) {
+    /* Report in order; an object's flags are fetched a few hits ahead.
+     * While the list has room for every hit, nothing can fail or grow. */
+    int i = 0;
+    if (status == 0 && list->num >= 0 && (long long)list->num_alloc - list->num >= hits.num) {
+        const cell_hit *hit = hits.hit;
+        const unsigned int alloc_b = (unsigned int)indx->alloc_b;
+        const unsigned int stamp = indx->find_stamp;
+        int *out = list->ind + list->num;
+        for (; i < hits.num; i++) {
+            if (i + 16 < hits.num && (unsigned int)hit[i + 16].ind < alloc_b)
+                __builtin_prefetch(&indx->b_flags[hit[i + 16].ind], 1);
+            const unsigned int ind = (unsigned int)hit[i].ind;
+            if (ind >= alloc_b)
+                break; /* reported below */
+            uint16_t *flags = &indx->b_flags[ind];
+            if (!(*flags & IX_PRESENT) || ix_stamp(*flags) == stamp)
+                continue;
+            *out++ = (int)ind;
+            ix_set_stamp(flags, stamp);
+        }
+        list->num = (int)(out - list->ind);
+    }
+    for (; i < hits.num && status == 0; i++) {
         if (i + 16 < hits.num) {
             int ahead = hits.hit[i + 16].ind;
             if (ahead >= 0 && ahead < indx->alloc_b)

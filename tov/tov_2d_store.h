@@ -138,8 +138,10 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
 /* Of the present objects objs (num of them), the one whose entry meeting
  * the query comes first in the find's order (the entry's key), or -1 when
  * no entry of theirs meets it.  The caller skips objects that are not
- * present. */
-int ix_cells_first_of(const indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs,
+ * present.  The first call starts the store's per-object hulls, which
+ * narrow this and every later such search to where the objects' entries
+ * lie. */
+int ix_cells_first_of(indx *indx, int along_x, int xmin, int ymin, int xmax, int ymax, const int *objs,
                       int num, int *first);
 void ix_cells_empty(indx *indx);
 void ix_cells_release(indx *indx);

@@ -63,10 +63,9 @@ int mat_cop_box_walk_found(const g_cont *a, const int cells[4], const mat_cop_re
     return 0;
 }
 
-void mat_cop_box_walk_far(int h, bool far)
+unsigned char *mat_cop_box_walk_flags(void)
 {
-    if (filling && h >= 0 && h < kept_num)
-        mat_cop_eng()->box_far[h] = far ? 1 : 0;
+    return filling ? mat_cop_eng()->box_far : nullptr;
 }
 
 void mat_cop_box_walk_done(void)

@@ -34,8 +34,11 @@ int mat_cop_box_walk_list(ind_list **list);
  * the walk uses (null: none), and makes room for the per-hit flags.  A
  * refused growth: "((unsigned int)(_new_buf) > 1000)", 21002. */
 int mat_cop_box_walk_found(const g_cont *a, const int cells[4], const struct mat_cop_reach *reach);
-/* Hit h's edge lay beside the reach after its vertices were located. */
-void mat_cop_box_walk_far(int h, bool far);
+/* After mat_cop_box_walk_found, the per-hit flags the walk fills: entry h
+ * 1 when hit h's edge lay beside the reach after its vertices were
+ * located, else 0; one per hit of the find.  Null when nothing is kept
+ * (reference mode 1, or a refused growth). */
+unsigned char *mat_cop_box_walk_flags(void);
 /* The walk ended without a failure: the list is kept for the step. */
 void mat_cop_box_walk_done(void);
 

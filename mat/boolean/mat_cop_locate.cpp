@@ -791,14 +791,9 @@ static bool may_hold_arcs(const g_cont *g)
     return false;
 }
 
-/* Value of vertex p of graph a against graph b; a vertex on b's boundary
- * is moved onto the boundary point (when move) and b's edge split there.
- * *bp gets the boundary point. */
-static int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool inside_fix, char *bv, dpt *bp)
+/* vertex_value for a p within b's widened box. */
+static int vertex_value_in_box(const dpt *p, g_cont *a, g_cont *b, bool move, bool inside_fix, char *bv, dpt *bp)
 {
-    *bv = MAT_COP_BV_OUT;
-    if (!in_widened(p, &b->limits))
-        return 0;
     /* far from every edge of b and outside it: what the tests below say */
     if (pass_reach != nullptr && mat_cop_reach_far_point(pass_reach, p)) {
         mat_cop_count_reach_skip();
@@ -821,6 +816,18 @@ static int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool insi
     if (*bv == MAT_COP_BV_BOUNDARY && move && !mat_cop_same(bp, &at))
         TOV_TRY(mat_cop_move_vertex(&at, bp, a, (char)(a->index_id >= 0)));
     return 0;
+}
+
+/* Value of vertex p of graph a against graph b; a vertex on b's boundary
+ * is moved onto the boundary point (when move) and b's edge split there.
+ * *bp gets the boundary point.  Most vertices a walk meets lie outside
+ * b's box: they are answered here, inline. */
+static inline int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bool inside_fix, char *bv, dpt *bp)
+{
+    *bv = MAT_COP_BV_OUT;
+    if (!in_widened(p, &b->limits))
+        return 0;
+    return vertex_value_in_box(p, a, b, move, inside_fix, bv, bp);
 }
 
 /* The edges of one graph that location left with an inside and an outside
@@ -856,7 +863,7 @@ bool mat_cop_located_conflicts_resolved(void)
 /* Edge i of a has both ends located: without an outside end it goes on
  * a's touched list; with an inside and an outside end it is kept when a
  * is the graph whose conflicts are kept. */
-static void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
+static inline void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
 {
     const local_edge *e = mat_cop_edge_at(pool, i);
     const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
@@ -872,9 +879,8 @@ static void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
 }
 
 /* Visits edge i of the walk (prev the previously visited edge). */
-static int visit(g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
+static inline int visit(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
 {
-    mat_cop_state *eng = mat_cop_eng();
     char v_start = MAT_COP_BV_OUT;
     dpt bp;
     const dpt start = mat_cop_edge_at(pool, i)->curve.ps;
@@ -935,20 +941,23 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         TOV_TRY(mat_cop_box_walk_list(&hits));
         TOV_TRY(tov__2d_find(a->index_id, cells[0], cells[1], cells[2], cells[3], 0, hits));
         TOV_TRY(mat_cop_box_walk_found(a, cells, &reach));
+        unsigned char *far = mat_cop_box_walk_flags();
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
             mat_cop_prefetch_hit(pool, hits, h);
-            TOV_TRY(visit(a, b, pool, i, prev, which));
-            const dlimits *le = &mat_cop_edge_at(pool, i)->limits;
-            mat_cop_box_walk_far(h, reach.k > 0 && mat_cop_dlimits_meet(le, l) && mat_cop_reach_far_box(&reach, le));
+            TOV_TRY(visit(eng, a, b, pool, i, prev, which));
+            if (far != nullptr) {
+                const dlimits *le = &mat_cop_edge_at(pool, i)->limits;
+                far[h] = reach.k > 0 && mat_cop_dlimits_meet(le, l) && mat_cop_reach_far_box(&reach, le) ? 1 : 0;
+            }
             prev = i;
         }
         mat_cop_box_walk_done();
     } else {
         for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
-            TOV_TRY(visit(a, b, pool, i, prev, which));
+            TOV_TRY(visit(eng, a, b, pool, i, prev, which));
             prev = i;
         }
     }

@@ -82,20 +82,28 @@ struct Pair {
         if (sort_flag == 0 && finds % 7 == 0)
             first_of(x0, y0, x1, y1);
     }
-    /* Of three hit objects, the one the find reported first, in both
-     * stores (the find's list in hc). */
+    /* Of three hit objects and objects the find did not report (absent,
+     * or with entries elsewhere only), the one the find reported first,
+     * in both stores (the find's list in hc); of the others alone, none. */
     void first_of(int x0, int y0, int x1, int y1)
     {
         const int n = hc.num;
-        if (n == 0)
+        int missed[2], num_missed = 0;
+        for (int ind = (int)(finds % 53); ind < 700 && num_missed < 2; ind += 47)
+            if (std::find(hc.ind, hc.ind + n, ind) == hc.ind + n)
+                missed[num_missed++] = ind;
+        if (n == 0 || num_missed < 2)
             return;
-        const int objs[3] = {hc.ind[n - 1], hc.ind[(2 * n) / 3], hc.ind[n / 2]};
+        const int objs[5] = {missed[0], hc.ind[n - 1], hc.ind[(2 * n) / 3], missed[1], hc.ind[n / 2]};
         const int want = hc.ind[n / 2];
         for (int id : {cells, ref}) {
             int first = -2;
-            ASSERT_EQ(tov_2d_find_first_of(id, x0, y0, x1, y1, objs, 3, &hu, &first), 0);
+            ASSERT_EQ(tov_2d_find_first_of(id, x0, y0, x1, y1, objs, 5, &hu, &first), 0);
             ASSERT_EQ(first, want) << "first of three hits of (" << x0 << "," << y0 << ")-(" << x1 << "," << y1
                                    << ") after " << finds << " finds" << (id == ref ? " (reference)" : "");
+            ASSERT_EQ(tov_2d_find_first_of(id, x0, y0, x1, y1, missed, 2, &hu, &first), 0);
+            ASSERT_EQ(first, -1) << "first of two objects missed by (" << x0 << "," << y0 << ")-(" << x1 << ","
+                                 << y1 << ") after " << finds << " finds" << (id == ref ? " (reference)" : "");
         }
     }
     /* The unordered find reports the same objects, each once, in both
