@@ -306,6 +306,9 @@ struct measure_index {
      * below cur) and are cleared only when the number wraps. */
     std::vector<unsigned> stamp;
     unsigned cur = 0;
+    /* The literal walk's run (test hook). */
+    std::vector<int> literal_edges, literal_cols;
+    int literal_rows[2] = {0, 0};
 };
 
 thread_local measure_index mat_vec_index;
@@ -348,39 +351,49 @@ template <class F> inline void visit_edge(measure_index &ix, int e, F &f)
     }
 }
 
-/* The literal walk over the cells cx0..cx1 x cy0..cy1: row by row, along
- * each row, each cell's edges by rising index, each edge's span tested. */
-template <class F>
-void visit_literal(measure_index &ix, long long cx0, long long cy0, long long cx1, long long cy1, F &f)
+/* The literal walk over the cells cx0..cx1 x cy0..cy1 (test hook): row by
+ * row, along each row, each cell's edges found by testing every edge's
+ * cells, listed in that order into the literal run (an edge once per cell
+ * it holds; the walk's marks keep its first). */
+void list_literal(measure_index &ix, long long cx0, long long cy0, long long cx1, long long cy1)
 {
+    ix.literal_edges.clear();
     const int n = (int)ix.edges.size();
     for (long long cy = cy0; cy <= cy1; cy++)
         for (long long cx = cx0; cx <= cx1; cx++)
             for (int e = 0; e < n; e++) {
                 const int *c = &ix.span[(size_t)e * 4];
                 if (cx >= c[0] && cx <= c[1] && cy >= c[2] && cy <= c[3])
-                    visit_edge(ix, e, f);
+                    ix.literal_edges.push_back(e);
             }
+    ix.literal_cols.assign(ix.literal_edges.size(), (int)cx0);
+    ix.literal_rows[0] = 0;
+    ix.literal_rows[1] = (int)ix.literal_edges.size();
 }
 
 /* Calls f(edge index) once for every edge registered in the cells of the
  * box, in the literal walk's order: a row's entries are sorted by column
  * and then by edge index, so its run from the first column on lists them
- * as the literal walk meets them. */
+ * as the literal walk meets them.  The literal walk, when asked for, goes
+ * through the same loop as one row in one column: f is called from one
+ * place only, and stays inlined there. */
 template <class F> void for_edges_in(measure_index &ix, double x0, double y0, double x1, double y1, F f)
 {
     begin_visit(ix);
-    const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
+    long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
+    const int *cols = ix.entry_cx.data(), *edges = ix.entry_edge.data(), *rows = ix.row_first.data();
     if (mat_vec_literal_walk) {
-        visit_literal(ix, cx0, cy0, cx1, cy1, f);
-        return;
+        list_literal(ix, cx0, cy0, cx1, cy1);
+        cols = ix.literal_cols.data();
+        edges = ix.literal_edges.data();
+        rows = ix.literal_rows;
+        cy0 = cy1 = 0;
+        cx1 = cx0;
     }
-    const int *cols = ix.entry_cx.data();
     for (long long cy = cy0; cy <= cy1; cy++) {
-        const int *end = cols + ix.row_first[(size_t)cy + 1];
-        for (const int *p = std::lower_bound(cols + ix.row_first[(size_t)cy], end, (int)cx0); p != end && *p <= cx1;
-             p++)
-            visit_edge(ix, ix.entry_edge[(size_t)(p - cols)], f);
+        const int *end = cols + rows[cy + 1];
+        for (const int *p = std::lower_bound(cols + rows[cy], end, (int)cx0); p != end && *p <= cx1; p++)
+            visit_edge(ix, edges[p - cols], f);
     }
 }
 
