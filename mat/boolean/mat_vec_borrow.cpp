@@ -481,8 +481,10 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
         b.y_min = e.box.y_min < b.y_min ? e.box.y_min : b.y_min;
         b.x_max = e.box.x_max > b.x_max ? e.box.x_max : b.x_max;
         b.y_max = e.box.y_max > b.y_max ? e.box.y_max : b.y_max;
-        const double ex = (double)e.box.x_max - e.box.x_min, ey = (double)e.box.y_max - e.box.y_min;
-        sum += ex > ey ? ex : ey;
+        /* The extents in 64 bits are those the doubles held (exact below
+         * 2^53); only the larger is converted. */
+        const long long ex = (long long)e.box.x_max - e.box.x_min, ey = (long long)e.box.y_max - e.box.y_min;
+        sum += (double)(ex > ey ? ex : ey);
     }
     ix.box = b;
     const double w = (double)b.x_max - b.x_min + 1, h = (double)b.y_max - b.y_min + 1;
@@ -529,6 +531,11 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
             c[3] = (int)(ay < end_cy ? end_cy : ay);
         }
         const int width = c[1] - c[0] + 1, height = c[3] - c[2] + 1;
+        if (width == 1 && height == 1) { /* most edges */
+            col_count[c[0]]++;
+            row_count[c[2]]++;
+            continue;
+        }
         for (int cx = c[0]; cx <= c[1]; cx++)
             col_count[cx] += height;
         for (int cy = c[2]; cy <= c[3]; cy++)
@@ -550,6 +557,12 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
     int *col_at = ix.col_first.data();
     for (int i = 0; i < n; i++) {
         const int *c = &ix.span[(size_t)i * 4];
+        if (c[0] == c[1] && c[2] == c[3]) {
+            const int k = col_at[c[0]]++;
+            ix.by_col_edge[(size_t)k] = i;
+            ix.by_col_cy[(size_t)k] = c[2];
+            continue;
+        }
         for (int cy = c[2]; cy <= c[3]; cy++)
             for (int cx = c[0]; cx <= c[1]; cx++) {
                 const int k = col_at[cx]++;
