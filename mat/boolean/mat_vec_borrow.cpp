@@ -282,61 +282,56 @@ template <class T> using unset_vector = std::vector<T, unset_alloc<T>>;
 
 /* Cells about twice the input's mean edge size (and at least half the
  * reach of the queries), so that a query near the outline meets few edges
- * however the outline winds through its box; only occupied cells are held,
- * in a hash table over a flat list of (cell, edge) entries. */
+ * however the outline winds through its box.  Only the (cell, edge)
+ * entries are held, sorted by row, column and edge index: two counting
+ * passes lay them out (by column, then stably by row), and a walk finds
+ * each row's columns by a search in the row's run, so that empty cells
+ * cost neither room nor time. */
 struct measure_index {
     const mat_cont_struc *cont = NULL;
     limits box;
     long long gx = 1, gy = 1; /* cells along each axis */
     double cs = 1;            /* cell size */
     unset_vector<edge_ref> edges;
-    unset_vector<int> members;       /* edge indexes, grouped by cell */
-    /* Per hash slot: the cell and its run in members.  Only slot_count is
-     * cleared for a build: key and first are read where a count is set. */
-    unset_vector<unsigned long long> slot_key;
-    unset_vector<int> slot_first;
-    std::vector<int> slot_count;
-    size_t slots = 0;
-    unset_vector<unsigned> occupied; /* the slots holding a cell, in the order first met */
-    size_t n_occupied = 0;
+    unset_vector<int> span;       /* per edge its cells x0, x1, y0, y1 */
+    std::vector<int> row_first;   /* gy + 1 entries: each row's run of entries */
+    unset_vector<int> entry_edge; /* per entry its edge index */
+    unset_vector<int> entry_cx;   /* per entry its column */
+    /* Build scratch: the column counts and runs, the entries by column and
+     * the rows' fill cursors. */
+    std::vector<int> col_first;
+    unset_vector<int> by_col_edge, by_col_cy, row_at;
+    /* An edge is visited in the walk numbered cur when its mark equals cur.
+     * The marks outlive a build (the numbers only rise, so older marks stay
+     * below cur) and are cleared only when the number wraps. */
     std::vector<unsigned> stamp;
-    unset_vector<int> span;           /* build scratch: per edge its cells x0, x1, y0, y1 */
-    unset_vector<unsigned> entry_slot; /* build scratch: per (edge, cell) its hash slot */
-    /* The occupied cells of each grid row (their hash slots), built when a
-     * row is first walked: a walk along a row then passes the empty cells
-     * without looking them up. */
-    bool rows_built = false;
-    std::vector<int> row_first;     /* gy + 1 entries: run of row_slot per row */
-    std::vector<int> row_slot;
     unsigned cur = 0;
+    /* The literal walk's run (test hook). */
+    std::vector<int> literal_edges, literal_cols;
+    int literal_rows[2] = {0, 0};
 };
 
 thread_local measure_index mat_vec_index;
+/* Test hook: walks test every edge's cell span instead of the rows' runs. */
+thread_local bool mat_vec_literal_walk = false;
 
+/* The cell of a coordinate, floor((x - x_min) / cs) held within the grid.
+ * The quotient is truncated only from 1 on, where truncation is the floor;
+ * below 1 the floor is at most 0 and is held at 0. */
 long long cell_x(const measure_index &ix, double x)
 {
-    const double c = floor((x - ix.box.x_min) / ix.cs);
-    return c < 0 ? 0 : (c >= (double)ix.gx ? ix.gx - 1 : (long long)c);
+    const double q = (x - ix.box.x_min) / ix.cs;
+    if (q < 1)
+        return 0;
+    return q >= (double)ix.gx ? ix.gx - 1 : (long long)q;
 }
 
 long long cell_y(const measure_index &ix, double y)
 {
-    const double c = floor((y - ix.box.y_min) / ix.cs);
-    return c < 0 ? 0 : (c >= (double)ix.gy ? ix.gy - 1 : (long long)c);
-}
-
-unsigned long long cell_key(long long cx, long long cy)
-{
-    return ((unsigned long long)cy << 32) | (unsigned long long)cx;
-}
-
-size_t cell_slot(const measure_index &ix, unsigned long long key)
-{
-    const size_t mask = ix.slots - 1;
-    size_t h = (size_t)(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (ix.slot_count[h] != 0 && ix.slot_key[h] != key)
-        h = (h + 1) & mask;
-    return h;
+    const double q = (y - ix.box.y_min) / ix.cs;
+    if (q < 1)
+        return 0;
+    return q >= (double)ix.gy ? ix.gy - 1 : (long long)q;
 }
 
 /* Starts a walk in which each edge is visited at most once. */
@@ -348,72 +343,57 @@ void begin_visit(measure_index &ix)
     }
 }
 
-/* Calls f(edge index) for each edge of the cell in slot h not yet visited
- * in this walk. */
-template <class F> inline void visit_slot(measure_index &ix, size_t h, F &f)
+template <class F> inline void visit_edge(measure_index &ix, int e, F &f)
 {
-    const int count = ix.slot_count[h];
-    if (count == 0)
-        return; /* an empty slot's run start is not set */
-    const int first = ix.slot_first[h];
-    for (int k = first; k < first + count; k++) {
-        const int e = ix.members[(size_t)k];
-        if (ix.stamp[(size_t)e] != ix.cur) {
-            ix.stamp[(size_t)e] = ix.cur;
-            f(e);
-        }
+    if (ix.stamp[(size_t)e] != ix.cur) {
+        ix.stamp[(size_t)e] = ix.cur;
+        f(e);
     }
+}
+
+/* The literal walk over the cells cx0..cx1 x cy0..cy1 (test hook): row by
+ * row, along each row, each cell's edges found by testing every edge's
+ * cells, listed in that order into the literal run (an edge once per cell
+ * it holds; the walk's marks keep its first). */
+void list_literal(measure_index &ix, long long cx0, long long cy0, long long cx1, long long cy1)
+{
+    ix.literal_edges.clear();
+    const int n = (int)ix.edges.size();
+    for (long long cy = cy0; cy <= cy1; cy++)
+        for (long long cx = cx0; cx <= cx1; cx++)
+            for (int e = 0; e < n; e++) {
+                const int *c = &ix.span[(size_t)e * 4];
+                if (cx >= c[0] && cx <= c[1] && cy >= c[2] && cy <= c[3])
+                    ix.literal_edges.push_back(e);
+            }
+    ix.literal_cols.assign(ix.literal_edges.size(), (int)cx0);
+    ix.literal_rows[0] = 0;
+    ix.literal_rows[1] = (int)ix.literal_edges.size();
 }
 
 /* Calls f(edge index) once for every edge registered in the cells of the
- * box. */
+ * box, in the literal walk's order: a row's entries are sorted by column
+ * and then by edge index, so its run from the first column on lists them
+ * as the literal walk meets them.  The literal walk, when asked for, goes
+ * through the same loop as one row in one column: f is called from one
+ * place only, and stays inlined there. */
 template <class F> void for_edges_in(measure_index &ix, double x0, double y0, double x1, double y1, F f)
 {
     begin_visit(ix);
-    const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
-    for (long long cy = cy0; cy <= cy1; cy++)
-        for (long long cx = cx0; cx <= cx1; cx++) {
-            const size_t h = cell_slot(ix, cell_key(cx, cy));
-            visit_slot(ix, h, f);
-        }
-}
-
-/* Lists the occupied cells of each row: counted, laid out, filled. */
-void build_rows(measure_index &ix)
-{
-    ix.row_first.assign((size_t)ix.gy + 1, 0);
-    const size_t n_occ = ix.n_occupied;
-    for (size_t o = 0; o < n_occ; o++)
-        ix.row_first[(size_t)(ix.slot_key[ix.occupied[o]] >> 32) + 1]++;
-    for (long long r = 0; r < ix.gy; r++)
-        ix.row_first[(size_t)r + 1] += ix.row_first[(size_t)r];
-    ix.row_slot.resize((size_t)ix.row_first[(size_t)ix.gy]);
-    unset_vector<int> &at = ix.span; /* build scratch, free after the build */
-    at.assign(ix.row_first.begin(), ix.row_first.end() - 1);
-    /* A row lists its cells in the order they were first met: a walk
-     * along it only sums crossings, whatever the order. */
-    for (size_t o = 0; o < n_occ; o++) {
-        const size_t h = ix.occupied[o];
-        ix.row_slot[(size_t)at[(size_t)(ix.slot_key[h] >> 32)]++] = (int)h;
+    long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy0 = cell_y(ix, y0), cy1 = cell_y(ix, y1);
+    const int *cols = ix.entry_cx.data(), *edges = ix.entry_edge.data(), *rows = ix.row_first.data();
+    if (mat_vec_literal_walk) {
+        list_literal(ix, cx0, cy0, cx1, cy1);
+        cols = ix.literal_cols.data();
+        edges = ix.literal_edges.data();
+        rows = ix.literal_rows;
+        cy0 = cy1 = 0;
+        cx1 = cx0;
     }
-    ix.rows_built = true;
-}
-
-/* As for_edges_in over the cells of one row from x0 to x1: the same edges,
- * each once, found through the row's occupied cells. */
-template <class F> void for_row_edges(measure_index &ix, double x0, double x1, double y, F f)
-{
-    if (!ix.rows_built)
-        build_rows(ix);
-    begin_visit(ix);
-    const long long cx0 = cell_x(ix, x0), cx1 = cell_x(ix, x1), cy = cell_y(ix, y);
-    const int end = ix.row_first[(size_t)cy + 1];
-    for (int k = ix.row_first[(size_t)cy]; k < end; k++) {
-        const size_t h = (size_t)ix.row_slot[(size_t)k];
-        const long long cx = (long long)(ix.slot_key[h] & 0xffffffffull);
-        if (cx < cx0 || cx > cx1)
-            continue;
-        visit_slot(ix, h, f);
+    for (long long cy = cy0; cy <= cy1; cy++) {
+        const int *end = cols + rows[cy + 1];
+        for (const int *p = std::lower_bound(cols + rows[cy], end, (int)cx0); p != end && *p <= cx1; p++)
+            visit_edge(ix, edges[p - cols], f);
     }
 }
 
@@ -501,23 +481,26 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
         b.y_min = e.box.y_min < b.y_min ? e.box.y_min : b.y_min;
         b.x_max = e.box.x_max > b.x_max ? e.box.x_max : b.x_max;
         b.y_max = e.box.y_max > b.y_max ? e.box.y_max : b.y_max;
-        const double ex = (double)e.box.x_max - e.box.x_min, ey = (double)e.box.y_max - e.box.y_min;
-        sum += ex > ey ? ex : ey;
+        /* The extents in 64 bits are those the doubles held (exact below
+         * 2^53); only the larger is converted. */
+        const long long ex = (long long)e.box.x_max - e.box.x_min, ey = (long long)e.box.y_max - e.box.y_min;
+        sum += (double)(ex > ey ? ex : ey);
     }
     ix.box = b;
     const double w = (double)b.x_max - b.x_min + 1, h = (double)b.y_max - b.y_min + 1;
     ix.cs = fmax(fmax(fmax(2 * sum / n, 0.5 * reach), fmax(w, h) / 2048), 1.0);
     ix.gx = (long long)ceil(w / ix.cs);
     ix.gy = (long long)ceil(h / ix.cs);
-    /* One hash slot per occupied cell holding a run of members: the cells
-     * are counted first, the runs laid out, then filled in edge order, so
-     * that each cell lists its edges by rising index. */
     /* Cell numbers stay below the grid's 2049 cells a side. */
     ix.span.resize((size_t)n * 4);
-    size_t total = 0;
+    ix.col_first.assign((size_t)ix.gx + 1, 0);
+    ix.row_first.assign((size_t)ix.gy + 1, 0);
+    int *col_count = ix.col_first.data() + 1, *row_count = ix.row_first.data() + 1;
     /* A segment's box is that of its ends, and the cell of a coordinate
      * never falls as it grows: its cells are those of its ends, each end's
-     * taken once where an edge starts at the end of the one before. */
+     * taken once where an edge starts at the end of the one before.  Each
+     * edge's block of cells adds its height to each of its columns and its
+     * width to each of its rows. */
     point end_pt = {0, 0};
     long long end_cx = -1, end_cy = -1;
     for (int i = 0; i < n; i++) {
@@ -530,7 +513,7 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
             c[3] = (int)cell_y(ix, er.box.y_max);
             end_cx = -1;
         } else {
-            const point a = er.e->e.seg.ps, b = er.e->e.seg.pe;
+            const point a = er.e->e.seg.ps, pb = er.e->e.seg.pe;
             long long ax, ay;
             if (end_cx >= 0 && a.x == end_pt.x && a.y == end_pt.y) {
                 ax = end_cx;
@@ -539,71 +522,69 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
                 ax = cell_x(ix, a.x);
                 ay = cell_y(ix, a.y);
             }
-            end_pt = b;
-            end_cx = cell_x(ix, b.x);
-            end_cy = cell_y(ix, b.y);
+            end_pt = pb;
+            end_cx = cell_x(ix, pb.x);
+            end_cy = cell_y(ix, pb.y);
             c[0] = (int)(ax < end_cx ? ax : end_cx);
             c[1] = (int)(ax < end_cx ? end_cx : ax);
             c[2] = (int)(ay < end_cy ? ay : end_cy);
             c[3] = (int)(ay < end_cy ? end_cy : ay);
         }
-        total += (size_t)(c[1] - c[0] + 1) * (size_t)(c[3] - c[2] + 1);
+        const int width = c[1] - c[0] + 1, height = c[3] - c[2] + 1;
+        if (width == 1 && height == 1) { /* most edges */
+            col_count[c[0]]++;
+            row_count[c[2]]++;
+            continue;
+        }
+        for (int cx = c[0]; cx <= c[1]; cx++)
+            col_count[cx] += height;
+        for (int cy = c[2]; cy <= c[3]; cy++)
+            row_count[cy] += width;
     }
-    size_t slots = 16;
-    while (slots < total * 2)
-        slots *= 2;
-    if (ix.slot_key.size() < slots) {
-        ix.slot_key.resize(slots);
-        ix.slot_first.resize(slots);
+    for (long long cx = 0; cx < ix.gx; cx++)
+        col_count[cx] += col_count[cx - 1];
+    for (long long cy = 0; cy < ix.gy; cy++)
+        row_count[cy] += row_count[cy - 1];
+    const size_t total = (size_t)ix.row_first[(size_t)ix.gy];
+    if (ix.by_col_edge.size() < total) {
+        ix.by_col_edge.resize(total);
+        ix.by_col_cy.resize(total);
+        ix.entry_edge.resize(total);
+        ix.entry_cx.resize(total);
     }
-    ix.slot_count.assign(slots, 0);
-    ix.slots = slots;
-    /* Each (edge, cell) entry's slot is found once, while counting, and
-     * kept for the fill. */
-    if (ix.entry_slot.size() < total)
-        ix.entry_slot.resize(total);
-    if (ix.occupied.size() < total)
-        ix.occupied.resize(total);
-    size_t k = 0, n_occ = 0;
+    /* By column, each column's entries by rising edge index; the fill moves
+     * each column's start to its end, the next column's start. */
+    int *col_at = ix.col_first.data();
     for (int i = 0; i < n; i++) {
         const int *c = &ix.span[(size_t)i * 4];
-        for (long long cy = c[2]; cy <= c[3]; cy++)
-            for (long long cx = c[0]; cx <= c[1]; cx++) {
-                const unsigned long long key = cell_key(cx, cy);
-                const size_t hs = cell_slot(ix, key);
-                if (ix.slot_count[hs]++ == 0) {
-                    ix.slot_key[hs] = key;
-                    ix.occupied[n_occ++] = (unsigned)hs;
-                }
-                ix.entry_slot[k++] = (unsigned)hs;
+        if (c[0] == c[1] && c[2] == c[3]) {
+            const int k = col_at[c[0]]++;
+            ix.by_col_edge[(size_t)k] = i;
+            ix.by_col_cy[(size_t)k] = c[2];
+            continue;
+        }
+        for (int cy = c[2]; cy <= c[3]; cy++)
+            for (int cx = c[0]; cx <= c[1]; cx++) {
+                const int k = col_at[cx]++;
+                ix.by_col_edge[(size_t)k] = i;
+                ix.by_col_cy[(size_t)k] = cy;
             }
     }
-    ix.n_occupied = n_occ;
-    /* The runs laid out over the occupied slots only: where a run lies
-     * does not matter, only that each lists its cell's edges. */
-    int at = 0;
-    for (size_t o = 0; o < n_occ; o++) {
-        const size_t h = ix.occupied[o];
-        ix.slot_first[h] = at;
-        at += ix.slot_count[h];
+    /* Then stably by row: each row lists its entries by column, a column's
+     * by rising edge index. */
+    ix.row_at.assign(ix.row_first.begin(), ix.row_first.end() - 1);
+    int from = 0;
+    for (int cx = 0; cx < (int)ix.gx; cx++) {
+        const int to = col_at[cx];
+        for (int k = from; k < to; k++) {
+            const int at = ix.row_at[(size_t)ix.by_col_cy[(size_t)k]]++;
+            ix.entry_edge[(size_t)at] = ix.by_col_edge[(size_t)k];
+            ix.entry_cx[(size_t)at] = cx;
+        }
+        from = to;
     }
-    if (ix.members.size() < total)
-        ix.members.resize(total); /* read only within the runs */
-    k = 0;
-    for (int i = 0; i < n; i++) {
-        const int *c = &ix.span[(size_t)i * 4];
-        const size_t cells = (size_t)(c[1] - c[0] + 1) * (size_t)(c[3] - c[2] + 1);
-        for (size_t m = 0; m < cells; m++)
-            ix.members[(size_t)ix.slot_first[ix.entry_slot[k++]]++] = i;
-    }
-    /* The fill moved each run's start to its end. */
-    for (size_t o = 0; o < n_occ; o++) {
-        const size_t h = ix.occupied[o];
-        ix.slot_first[h] -= ix.slot_count[h];
-    }
-    ix.stamp.assign((size_t)n, 0u);
-    ix.cur = 0;
-    ix.rows_built = false;
+    if (ix.stamp.size() < (size_t)n)
+        ix.stamp.resize((size_t)n, 0u);
     ix.cont = cont;
     return 0;
 }
@@ -614,17 +595,29 @@ void mat_vec_measure_index_end(void)
     ix.cont = NULL;
     /* The arrays keep their room for the thread's next offset call, as the
      * line's grid does: fresh blocks of this size cost a page fault per
-     * page each time they are first written.  The slots' keys and runs
-     * and the members keep their size too: a build writes what it reads. */
+     * page each time they are first written.  The entries keep their size
+     * too: a build writes what it reads. */
     ix.edges.clear();
-    ix.slot_count.clear();
-    ix.slots = 0;
-    ix.n_occupied = 0;
-    ix.stamp.clear();
     ix.span.clear();
-    ix.rows_built = false;
-    ix.row_first.clear();
-    ix.row_slot.clear();
+}
+
+void mat_vec_test_literal_grid(int on)
+{
+    mat_vec_literal_walk = on != 0;
+}
+
+int mat_vec_test_grid_walk(double x0, double y0, double x1, double y1, int *out, int cap)
+{
+    measure_index &ix = mat_vec_index;
+    if (ix.cont == NULL)
+        return -1;
+    int count = 0;
+    for_edges_in(ix, x0, y0, x1, y1, [&](int e) {
+        if (count < cap)
+            out[count] = e;
+        count++;
+    });
+    return count;
 }
 
 /* The inclusion of a polygon that does not cross the input held in the
@@ -641,9 +634,11 @@ static int inclusion_indexed(const mat_cont_struc *poly, point pb, int *inclusio
     if (in)
         inc = 1;
     else if (pb.x >= ix.box.x_min && pb.x <= ix.box.x_max && pb.y >= ix.box.y_min && pb.y <= ix.box.y_max) {
+        /* A sum over the edges of the row's cells: their order does not
+         * matter (ray_crossings has no side effect). */
         int count = 0;
-        for_row_edges(ix, pb.x, ix.box.x_max, pb.y,
-                      [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
+        for_edges_in(ix, pb.x, pb.y, ix.box.x_max, pb.y,
+                     [&](int i) { count += ray_crossings(ix.edges[(size_t)i].e, pb); });
         if (count & 1)
             inc = -1;
     }

@@ -245,6 +245,14 @@ int mat_vec_poly_thin(const mat_cont_struc *poly, int tol, char *ok_p);
  * per thread, for the next call). */
 int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach);
 void mat_vec_measure_index_end(void);
+/* Test hooks (this thread) on the grid: with on != 0 its walks take the
+ * literal form, each cell's edges found by testing every edge's cells;
+ * mat_vec_test_grid_walk lists the edges that a walk over the cells of the
+ * box meets (row by row, along each row, each cell's edges by rising
+ * index, each edge once), in that order, into out (at most cap of them)
+ * and returns how many it met, or -1 when no grid is held. */
+void mat_vec_test_literal_grid(int on);
+int mat_vec_test_grid_walk(double x0, double y0, double x1, double y1, int *out, int cap);
 /* How the closed polygon of the n records (each ending where the next
  * starts, the last where the first starts) stands to `limit`, found
  * without building it, by the same pair measures mat_vec_measure takes:

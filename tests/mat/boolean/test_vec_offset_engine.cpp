@@ -1413,6 +1413,85 @@ TEST_F(VecOffset, ArcLoopScreeningMatchesFullMeasure)
     }
 }
 
+/* The edges that a walk over the cells of the box meets through the grid
+ * held for the input, in order; with literal, by the literal walk. */
+std::vector<int> grid_walk(double x0, double y0, double x1, double y1, int cap, bool literal)
+{
+    std::vector<int> out((size_t)cap);
+    mat_vec_test_literal_grid(literal ? 1 : 0);
+    const int n = mat_vec_test_grid_walk(x0, y0, x1, y1, out.data(), cap);
+    mat_vec_test_literal_grid(0);
+    out.resize((size_t)std::max(n, 0));
+    return out;
+}
+
+/* The measure grid's walks through the rows' sorted entries meet the same
+ * edges in the same order as the literal walk (each cell's edges found by
+ * testing every edge), on outlines with arcs and with cells set by the mean
+ * edge or by the reach, for boxes inside, across and beyond the grid, flat
+ * ones included; and the offsets that query the grid come out the same
+ * either way (status, checks, records). */
+TEST_F(VecOffset, MeasureGridWalksMatchLiteralWalk)
+{
+    std::mt19937 rng(20261216);
+#ifdef __SANITIZE_ADDRESS__
+    const int kCases = 8;
+#else
+    const int kCases = 36;
+#endif
+    const int reaches[] = {0, 1000, 30000, 400000};
+    long long met = 0;
+    for (int t = 0; t < kCases; t++) {
+        mat_cont_struc *poly = nullptr;
+        if (t % 2 == 0) {
+            poly = crenellated(rng, 64 + (int)(rng() % 200), 500 + (int)(rng() % 5000));
+        } else {
+            std::vector<point> pts = random_star(rng, 64 + (int)(rng() % 96), 20000, 200000, 0);
+            if (t % 4 == 3)
+                std::reverse(pts.begin(), pts.end());
+            poly = off_poly_pts(pts);
+        }
+        ASSERT_TRUE(poly) << t;
+        Freer f{poly};
+        const int nedge = poly->e.poly.nedge;
+        const int reach = reaches[(size_t)t % 4];
+        SCOPED_TRACE("case " + std::to_string(t) + " reach " + std::to_string(reach));
+        ASSERT_EQ(mat_vec_measure_index_begin(poly, reach), 0);
+        const limits lb = MAT_POLY_LIM(poly)->e.lim.limits;
+        const double w = (double)lb.x_max - lb.x_min, h = (double)lb.y_max - lb.y_min;
+        std::uniform_real_distribution<double> u01(0, 1);
+        for (int q = 0; q < 40; q++) {
+            const double cx = lb.x_min - 0.2 * w + 1.4 * w * u01(rng), cy = lb.y_min - 0.2 * h + 1.4 * h * u01(rng);
+            double rx = 0.1 * w * u01(rng), ry = 0.1 * h * u01(rng);
+            if (q % 8 == 0)
+                rx = w, ry = h; /* the whole grid and beyond */
+            else if (q % 8 == 1)
+                ry = 0; /* one row, as the inclusion walks */
+            else if (q % 8 == 2)
+                rx = 0;
+            const std::vector<int> fast = grid_walk(cx - rx, cy - ry, cx + rx, cy + ry, nedge, false);
+            const std::vector<int> literal = grid_walk(cx - rx, cy - ry, cx + rx, cy + ry, nedge, true);
+            ASSERT_EQ(fast, literal) << "query " << q;
+            met += (long long)fast.size();
+        }
+        mat_vec_measure_index_end();
+        EXPECT_EQ(mat_vec_test_grid_walk(0, 0, 1, 1, nullptr, 0), -1);
+
+        const double d = (300 + (double)(rng() % 4000)) * ((rng() & 1) ? 1 : -1);
+        mat_vec_test_literal_grid(1);
+        const OffsetRun literal = offset_run(poly, d, false);
+        mat_vec_test_literal_grid(0);
+        const OffsetRun fast = offset_run(poly, d, false);
+        EXPECT_EQ(fast.status, literal.status);
+        EXPECT_EQ(fast.checks, literal.checks);
+        ASSERT_EQ(fast.recs.size(), literal.recs.size());
+        if (!fast.recs.empty()) {
+            EXPECT_EQ(memcmp(fast.recs.data(), literal.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0);
+        }
+    }
+    EXPECT_GT(met, 1000); /* the walks did meet edges */
+}
+
 
 /* One segment corner joined in the search mode asked for: the line holds
  * `recs` (the last one is joined to nw), the kept true lines those of the
