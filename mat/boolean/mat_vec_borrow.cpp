@@ -503,6 +503,12 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
      * width to each of its rows. */
     point end_pt = {0, 0};
     long long end_cx = -1, end_cy = -1;
+    /* Edges spanning many cells (a few long edges among many short ones)
+     * could ask for more entries than the int counts hold or memory gives;
+     * past this many the input is measured directly, which finds the same
+     * answers. */
+    const long long entries_cap = std::min<long long>(INT_MAX / 2, 64LL * n + (1LL << 20));
+    long long entries = 0;
     for (int i = 0; i < n; i++) {
         const edge_ref &er = ix.edges[(size_t)i];
         int *c = &ix.span[(size_t)i * 4];
@@ -531,6 +537,11 @@ int mat_vec_measure_index_begin(const mat_cont_struc *cont, int reach)
             c[3] = (int)(ay < end_cy ? end_cy : ay);
         }
         const int width = c[1] - c[0] + 1, height = c[3] - c[2] + 1;
+        entries += (long long)width * height;
+        if (entries > entries_cap) {
+            mat_vec_measure_index_end();
+            return 0;
+        }
         if (width == 1 && height == 1) { /* most edges */
             col_count[c[0]]++;
             row_count[c[2]]++;

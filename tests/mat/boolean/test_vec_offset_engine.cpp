@@ -1492,6 +1492,38 @@ TEST_F(VecOffset, MeasureGridWalksMatchLiteralWalk)
     EXPECT_GT(met, 1000); /* the walks did meet edges */
 }
 
+/* A saw-toothed base of many short edges under two long sides: the long
+ * sides' boxes span most of the grid's cells, more entries than the grid
+ * takes, so the input is measured directly, with the same result. */
+TEST_F(VecOffset, GridOfTooManyEntriesGivesWayToDirectMeasure)
+{
+    std::vector<point> pts;
+    const int teeth = 4000, step = 20, apex = 80000;
+    for (int i = 0; i < teeth; i++) {
+        pts.push_back({i * step, 0});
+        pts.push_back({i * step + step / 2, -step / 2});
+    }
+    pts.push_back({teeth * step, 0});
+    pts.push_back({teeth * step / 2, apex});
+    mat_cont_struc *poly = off_poly_pts(pts);
+    ASSERT_TRUE(poly);
+    Freer f{poly};
+    ASSERT_EQ(mat_vec_measure_index_begin(poly, 20), 0);
+    EXPECT_EQ(mat_vec_test_grid_walk(0, 0, 1, 1, nullptr, 0), -1); /* no grid held */
+    mat_vec_measure_index_end();
+    for (double d : {20.0, -20.0}) {
+        const OffsetRun plain = offset_run(poly, d, true);
+        const OffsetRun fast = offset_run(poly, d, false);
+        EXPECT_EQ(plain.status, 0) << d;
+        EXPECT_FALSE(plain.recs.empty()) << d;
+        EXPECT_EQ(fast.status, plain.status) << d;
+        ASSERT_EQ(fast.recs.size(), plain.recs.size()) << d;
+        if (!fast.recs.empty()) {
+            EXPECT_EQ(memcmp(fast.recs.data(), plain.recs.data(), fast.recs.size() * sizeof(mat_cont_struc)), 0) << d;
+        }
+    }
+}
+
 
 /* One segment corner joined in the search mode asked for: the line holds
  * `recs` (the last one is joined to nw), the kept true lines those of the
