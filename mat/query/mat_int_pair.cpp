@@ -1259,18 +1259,6 @@ int mat_int_seg2curve_round_clear(const mat_seg *seg, const mat_curve *curve)
     return seg_misses_arc_box(seg, curve);
 }
 
-/* Value truncated toward zero as a 64-bit integer (huge values clamped). */
-static inline long long trunc_ll(double v)
-{
-    if (v != v)
-        return 0;
-    if (v >= 9.0e18)
-        return (long long)9.0e18;
-    if (v <= -9.0e18)
-        return -(long long)9.0e18;
-    return (long long)v;
-}
-
 int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle2, ip *ip, int append, double tol)
 {
     TOV_CHECK(TOV_PTR_OK(dcircle1) && TOV_PTR_OK(dcircle2) && TOV_PTR_OK(ip),
@@ -1287,8 +1275,10 @@ int mat__int_dcircle2dcircle_tol(const dcircle *dcircle1, const dcircle *dcircle
      * formulas below would only turn it into NaN points at (0, 0). */
     if (!isfinite(r1) || !isfinite(r2) || !isfinite(X1) || !isfinite(Y1) || !isfinite(X2) || !isfinite(Y2))
         return 0;
-    if (min_ll(trunc_ll(X1 + r1), trunc_ll(X2 + r2)) < max_ll(trunc_ll(X1 - r1), trunc_ll(X2 - r2)) ||
-        min_ll(trunc_ll(Y1 + r1), trunc_ll(Y2 + r2)) < max_ll(trunc_ll(Y1 - r1), trunc_ll(Y2 - r2)))
+    if (min_ll(mat_int_trunc_ll(X1 + r1), mat_int_trunc_ll(X2 + r2)) <
+            max_ll(mat_int_trunc_ll(X1 - r1), mat_int_trunc_ll(X2 - r2)) ||
+        min_ll(mat_int_trunc_ll(Y1 + r1), mat_int_trunc_ll(Y2 + r2)) <
+            max_ll(mat_int_trunc_ll(Y1 - r1), mat_int_trunc_ll(Y2 - r2)))
         return 0;
 
     if (fabs(X1 - X2) < tol && fabs(Y1 - Y2) < tol) {

@@ -9,13 +9,9 @@
 #ifndef MAT_INT_ROUND_H
 #define MAT_INT_ROUND_H
 
-/* Value rounded half away from zero as a 64-bit integer (offsets from a far
- * centre may leave the int range even when the point they lead to does
- * not), beyond +-9e18 clamped there, NaN 0: v >= 0 ? floor(v + 0.5) :
- * ceil(v - 0.5).  Inside
- * the clamp the truncation of v + 0.5 >= 0.5 is its floor and that of
- * v - 0.5 < 0 its ceiling. */
-static inline long long mat_int_round_ll(double v)
+/* Value truncated toward zero as a 64-bit integer, beyond +-9e18 clamped
+ * there, NaN 0. */
+static inline long long mat_int_trunc_ll(double v)
 {
     if (v != v)
         return 0;
@@ -23,7 +19,18 @@ static inline long long mat_int_round_ll(double v)
         return (long long)9.0e18;
     if (v <= -9.0e18)
         return -(long long)9.0e18;
-    return v >= 0.0 ? (long long)(v + 0.5) : (long long)(v - 0.5);
+    return (long long)v;
+}
+
+/* Value rounded half away from zero as a 64-bit integer (offsets from a far
+ * centre may leave the int range even when the point they lead to does
+ * not), clamped and NaN as above: v >= 0 ? floor(v + 0.5) : ceil(v - 0.5).
+ * The truncation of v + 0.5 >= 0.5 is its floor and that of v - 0.5 < 0
+ * its ceiling; below the clamp the doubles lie 1024 apart, so adding the
+ * half never carries a value across it. */
+static inline long long mat_int_round_ll(double v)
+{
+    return v >= 0.0 ? mat_int_trunc_ll(v + 0.5) : mat_int_trunc_ll(v - 0.5);
 }
 
 /* fmin and fmax for values that are only compared afterwards: a NaN gives
