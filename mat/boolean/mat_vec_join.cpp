@@ -812,6 +812,98 @@ static bool well_inside(double v, int c1, int c2, double margin)
     return v >= (double)(c1 < c2 ? c1 : c2) + margin && v <= (double)(c1 < c2 ? c2 : c1) - margin;
 }
 
+/* The crossing of the lines of two segments with whole ends below 2^30,
+ * estimated in doubles: differences below 2^31, their products and the
+ * difference of two products exact in 64 bits; t within 3.01 2^-53
+ * relative; each coordinate of X within 5.01 2^-53 |t d| + 2^-53 |X|,
+ * which err bounds with room. */
+struct cross_estimate {
+    int64_t dxa, dya, dxb, dyb, cross;
+    double Xx, Xy, err;
+};
+
+/* False when the lines are parallel or X leaves (-2^31, 2^31). */
+static inline bool estimate_cross(const mat_seg *a, const mat_seg *b, cross_estimate *c)
+{
+    c->dxa = (int64_t)a->pe.x - a->ps.x;
+    c->dya = (int64_t)a->pe.y - a->ps.y;
+    c->dxb = (int64_t)b->pe.x - b->ps.x;
+    c->dyb = (int64_t)b->pe.y - b->ps.y;
+    c->cross = c->dxa * c->dyb - c->dya * c->dxb;
+    if (c->cross == 0)
+        return false;
+    const int64_t ex = (int64_t)b->ps.x - a->ps.x, ey = (int64_t)b->ps.y - a->ps.y;
+    const int64_t tnum = ex * c->dyb - ey * c->dxb;
+    const double t = (double)tnum / (double)c->cross;
+    const double tx = t * (double)c->dxa, ty = t * (double)c->dya;
+    c->Xx = a->ps.x + tx;
+    c->Xy = a->ps.y + ty;
+    c->err = (fabs(tx) + fabs(ty) + fabs(c->Xx) + fabs(c->Xy)) * 0x1p-48 + 0x1p-40;
+    return fabs(c->Xx) < 0x1p31 && fabs(c->Xy) < 0x1p31;
+}
+
+/* Whether an offset coordinate `from` of the crossing past a segment's
+ * fixed end (measured in the direction of its difference d on this axis)
+ * leaves `margin` to that end and to the moved one, which the
+ * prolongation puts at least |d| (1 + f) - 0.5 past the fixed end (f: the
+ * length added over the length plus a half, as mat_vec_prolong_end
+ * scales d; its rounding moves the end by half a unit at most, its
+ * arithmetic by far below 1e-5 at these sizes). */
+static inline bool axis_clear(int64_t d, double from, double f, double margin)
+{
+    if (d == 0)
+        return true;
+    const double ad = (double)(d < 0 ? -d : d);
+    return from >= margin && ad * (1 + f) - 0.5 - from >= margin;
+}
+
+/*
+ * Whether the corner of s1 and s2 (ends below 2^28, ext in [256, 2^27))
+ * can be judged from the crossing X of their own lines, without the
+ * prolonged segments.  The prolongations cannot fail then and keep their
+ * ends below 2^30 (|end| <= 2^28 + 2^29 + ext + 1).  Each prolonged
+ * segment turns about its fixed end (a's start, b's end) onto a line
+ * through an end rounded off the true line by at most sqrt(0.5), so it
+ * lies within 0.71 of its segment's line; in the frame X + p ua + q ub of
+ * the unit directions, both lie in the strips |q| <= w and |p| <= w, w =
+ * 0.71 / |sin|, sin that of the turn.  When each prolonged segment runs
+ * from before to beyond the parallelogram |p|, |q| <= w (which the axis
+ * tests below imply: an end of a' on a nonzero axis at least a unit
+ * outside the parallelogram's range on that axis), the two cross inside
+ * it: their crossing X' lies within *spread = 2 w of X on each axis.  The
+ * tests the prolonged path makes (X' more than a unit inside both
+ * prolongations on each axis they move on, not parallel) then hold:
+ * with |sin| >= 0.2 and prolongations of at least 170 units the
+ * prolonged lines turn by at most 0.0042 each, so the sine of their turn
+ * stays above 0.18, far above the intersection's 1e-6.
+ */
+static bool judged_unprolonged(const mat_seg *s1, const mat_seg *s2, int ext, const cross_estimate &c,
+                               double *spread)
+{
+    const double la = sqrt((double)(c.dxa * c.dxa + c.dya * c.dya));
+    const double lb = sqrt((double)(c.dxb * c.dxb + c.dyb * c.dyb));
+    const double sine = fabs((double)c.cross) / (la * lb);
+    if (!(sine >= 0.2))
+        return false;
+    const double W = 2 * 0.71 / sine;
+    const double m = 1 + c.err + W + 1e-5;
+    const double fa = ext / (la + 0.5), fb = ext / (lb + 0.5);
+    return axis_clear(c.dxa, c.dxa > 0 ? c.Xx - s1->ps.x : s1->ps.x - c.Xx, fa, m) &&
+           axis_clear(c.dya, c.dya > 0 ? c.Xy - s1->ps.y : s1->ps.y - c.Xy, fa, m) &&
+           axis_clear(c.dxb, c.dxb > 0 ? s2->pe.x - c.Xx : c.Xx - s2->pe.x, fb, m) &&
+           axis_clear(c.dyb, c.dyb > 0 ? s2->pe.y - c.Xy : c.Xy - s2->pe.y, fb, m) && (*spread = W, true);
+}
+
+/* Whether every point within 0.5 + err + spread of X on each axis lies
+ * within sqrt(63) of the true crossing, which lies inside as
+ * exact_corner asks. */
+static inline bool settles_corner(const exact_cross *x, const mat_seg *s1, const mat_seg *s2, const cross_estimate &c,
+                                  double spread)
+{
+    const double rx = fabs(x->Q.x - c.Xx) + 0.5 + c.err + spread, ry = fabs(x->Q.y - c.Xy) + 0.5 + c.err + spread;
+    return rx * rx + ry * ry <= 62.9 && exact_cross_inside(x, s1, s2);
+}
+
 /*
  * The corner of two segments as the line crossing (prolonged by ext) and
  * exact_corner give it (max_move 8), found without the exact crossing of
@@ -821,10 +913,12 @@ static bool well_inside(double v, int c1, int c2, double margin)
  * exact intersection reports it alone, rounded to a point P within half a
  * unit of X on each axis; when every such P lies within sqrt(63) of the
  * true crossing Q, and Q lies inside as exact_corner asks, the corner is Q
- * whether P equals Q or not.  True with *P set then.  Otherwise false;
- * *x_state then tells what is known of the true crossing (so that the
- * caller need not look it up again): 1 it is in *x, -1 there is none
- * (exact_corner leaves the corner), 0 not looked up.
+ * whether P equals Q or not.  Where judged_unprolonged allows, X is that
+ * of the segments themselves, widened by its spread, and nothing is
+ * prolonged.  True with *P set then.  Otherwise false; *x_state then
+ * tells what is known of the true crossing (so that the caller need not
+ * look it up again): 1 it is in *x, -1 there is none (exact_corner leaves
+ * the corner), 0 not looked up.
  */
 static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exact_cross *x, int *x_state, point *P)
 {
@@ -833,47 +927,45 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
      * the lengths stay far below its limit (no record). */
     if (!segs_below(s1, s2, 29) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
         return false;
+    cross_estimate c;
+    double spread = 0;
+    if (ext >= 256 && ext < (1 << 27) && segs_below(s1, s2, 28) && estimate_cross(s1, s2, &c) &&
+        judged_unprolonged(s1, s2, ext, c, &spread)) {
+        if (!exact_cross_of(s1, s2, x)) {
+            *x_state = -1;
+            return false;
+        }
+        *x_state = 1;
+        if (settles_corner(x, s1, s2, c, spread)) {
+            *P = x->Q;
+            return true;
+        }
+    }
     mat_seg a = *s1, b = *s2;
     if (mat_vec_prolong_end(ext, 1, s1, &a.pe) != 0 || mat_vec_prolong_end(ext, 0, s2, &b.ps) != 0)
         return false;
-    /* Below 2^30: differences below 2^31, their products and the
-     * difference of two products exact in 64 bits. */
-    if (!segs_below(&a, &b, 30))
+    if (!segs_below(&a, &b, 30) || !estimate_cross(&a, &b, &c))
         return false;
-    const int64_t dxa = (int64_t)a.pe.x - a.ps.x, dya = (int64_t)a.pe.y - a.ps.y;
-    const int64_t dxb = (int64_t)b.pe.x - b.ps.x, dyb = (int64_t)b.pe.y - b.ps.y;
-    const int64_t cross = dxa * dyb - dya * dxb;
-    if (cross == 0)
-        return false;
-    if (dxa != 0 && dya != 0 && dxb != 0 && dyb != 0) {
+    if (c.dxa != 0 && c.dya != 0 && c.dxb != 0 && c.dyb != 0) {
         /* Both sloped: the intersection's own test for parallel lines. */
-        const int64_t across = cross < 0 ? -cross : cross, dxx = dxa * dxb;
+        const int64_t across = c.cross < 0 ? -c.cross : c.cross, dxx = c.dxa * c.dxb;
         if ((__int128)across * 1000000 <= (__int128)(dxx < 0 ? -dxx : dxx))
             return false;
     }
-    const int64_t ex = (int64_t)b.ps.x - a.ps.x, ey = (int64_t)b.ps.y - a.ps.y;
-    const int64_t tnum = ex * dyb - ey * dxb;
-    /* t within 3.01 2^-53 relative; each coordinate of X within
-     * 5.01 2^-53 |t d| + 2^-53 |X|: err bounds both with room. */
-    const double t = (double)tnum / (double)cross;
-    const double tx = t * (double)dxa, ty = t * (double)dya;
-    const double Xx = a.ps.x + tx, Xy = a.ps.y + ty;
-    const double err = (fabs(tx) + fabs(ty) + fabs(Xx) + fabs(Xy)) * 0x1p-48 + 0x1p-40;
-    if (!(fabs(Xx) < 0x1p31 && fabs(Xy) < 0x1p31))
-        return false;
     /* On a vertical or horizontal segment the crossing's coordinate along
      * the other axis is that segment's own, exactly. */
-    const double m = 1 + err;
-    if ((dxa != 0 && !well_inside(Xx, a.ps.x, a.pe.x, m)) || (dya != 0 && !well_inside(Xy, a.ps.y, a.pe.y, m)) ||
-        (dxb != 0 && !well_inside(Xx, b.ps.x, b.pe.x, m)) || (dyb != 0 && !well_inside(Xy, b.ps.y, b.pe.y, m)))
+    const double m = 1 + c.err;
+    if ((c.dxa != 0 && !well_inside(c.Xx, a.ps.x, a.pe.x, m)) || (c.dya != 0 && !well_inside(c.Xy, a.ps.y, a.pe.y, m)) ||
+        (c.dxb != 0 && !well_inside(c.Xx, b.ps.x, b.pe.x, m)) || (c.dyb != 0 && !well_inside(c.Xy, b.ps.y, b.pe.y, m)))
         return false;
-    if (!exact_cross_of(s1, s2, x)) {
-        *x_state = -1;
-        return false;
+    if (*x_state == 0) {
+        if (!exact_cross_of(s1, s2, x)) {
+            *x_state = -1;
+            return false;
+        }
+        *x_state = 1;
     }
-    *x_state = 1;
-    const double rx = fabs(x->Q.x - Xx) + 0.5 + err, ry = fabs(x->Q.y - Xy) + 0.5 + err;
-    if (!(rx * rx + ry * ry <= 62.9) || !exact_cross_inside(x, s1, s2))
+    if (!settles_corner(x, s1, s2, c, 0))
         return false;
     *P = x->Q;
     return true;
