@@ -927,19 +927,19 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
      * the lengths stay far below its limit (no record). */
     if (!segs_below(s1, s2, 29) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
         return false;
+    /* Looked up first: a corner not settled here takes it as well, unless
+     * its prolongations do not cross. */
+    if (!exact_cross_of(s1, s2, x)) {
+        *x_state = -1;
+        return false;
+    }
+    *x_state = 1;
     cross_estimate c;
     double spread = 0;
     if (ext >= 256 && ext < (1 << 27) && segs_below(s1, s2, 28) && estimate_cross(s1, s2, &c) &&
-        judged_unprolonged(s1, s2, ext, c, &spread)) {
-        if (!exact_cross_of(s1, s2, x)) {
-            *x_state = -1;
-            return false;
-        }
-        *x_state = 1;
-        if (settles_corner(x, s1, s2, c, spread)) {
-            *P = x->Q;
-            return true;
-        }
+        judged_unprolonged(s1, s2, ext, c, &spread) && settles_corner(x, s1, s2, c, spread)) {
+        *P = x->Q;
+        return true;
     }
     mat_seg a = *s1, b = *s2;
     if (mat_vec_prolong_end(ext, 1, s1, &a.pe) != 0 || mat_vec_prolong_end(ext, 0, s2, &b.ps) != 0)
@@ -958,13 +958,6 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
     if ((c.dxa != 0 && !well_inside(c.Xx, a.ps.x, a.pe.x, m)) || (c.dya != 0 && !well_inside(c.Xy, a.ps.y, a.pe.y, m)) ||
         (c.dxb != 0 && !well_inside(c.Xx, b.ps.x, b.pe.x, m)) || (c.dyb != 0 && !well_inside(c.Xy, b.ps.y, b.pe.y, m)))
         return false;
-    if (*x_state == 0) {
-        if (!exact_cross_of(s1, s2, x)) {
-            *x_state = -1;
-            return false;
-        }
-        *x_state = 1;
-    }
     if (!settles_corner(x, s1, s2, c, 0))
         return false;
     *P = x->Q;
