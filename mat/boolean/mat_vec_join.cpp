@@ -819,6 +819,7 @@ static bool well_inside(double v, int c1, int c2, double margin)
  * which err bounds with room. */
 struct cross_estimate {
     int64_t dxa, dya, dxb, dyb, cross;
+    double t; /* X = a's start + t (a's difference) */
     double Xx, Xy, err;
 };
 
@@ -834,7 +835,7 @@ static inline bool estimate_cross(const mat_seg *a, const mat_seg *b, cross_esti
         return false;
     const int64_t ex = (int64_t)b->ps.x - a->ps.x, ey = (int64_t)b->ps.y - a->ps.y;
     const int64_t tnum = ex * c->dyb - ey * c->dxb;
-    const double t = (double)tnum / (double)c->cross;
+    const double t = c->t = (double)tnum / (double)c->cross;
     const double tx = t * (double)c->dxa, ty = t * (double)c->dya;
     c->Xx = a->ps.x + tx;
     c->Xy = a->ps.y + ty;
@@ -842,19 +843,24 @@ static inline bool estimate_cross(const mat_seg *a, const mat_seg *b, cross_esti
     return fabs(c->Xx) < 0x1p31 && fabs(c->Xy) < 0x1p31;
 }
 
-/* Whether an offset coordinate `from` of the crossing past a segment's
- * fixed end (measured in the direction of its difference d on this axis)
- * leaves `margin` to that end and to the moved one, which the
- * prolongation puts at least |d| (1 + f) - 0.5 past the fixed end (f: the
- * length added over the length plus a half, as mat_vec_prolong_end
- * scales d; its rounding moves the end by half a unit at most, its
- * arithmetic by far below 1e-5 at these sizes). */
-static inline bool axis_clear(int64_t d, double from, double f, double margin)
+/* The smaller of |dx| and |dy| that is not zero (the segment has length). */
+static inline double least_step(int64_t dx, int64_t dy)
 {
-    if (d == 0)
-        return true;
-    const double ad = (double)(d < 0 ? -d : d);
-    return from >= margin && ad * (1 + f) - 0.5 - from >= margin;
+    const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    return (double)(ax == 0 ? ay : ay == 0 ? ax : ax < ay ? ax : ay);
+}
+
+/* Whether the crossing, the fraction `at` of a segment's difference past
+ * its fixed end, leaves `margin` on every axis the segment moves on to
+ * that end and to the moved one, which the prolongation puts at least
+ * |d| (1 + f) - 0.5 past the fixed end (f: the length added over the
+ * length plus a half, as mat_vec_prolong_end scales d; its rounding moves
+ * the end by half a unit at most, its arithmetic by far below 1e-5 at
+ * these sizes).  Both distances are |d| times a factor common to the
+ * axes, so the axis of the least step d decides. */
+static inline bool steps_clear(double step, double at, double f, double margin)
+{
+    return at * step >= margin && step * (1 + f - at) - 0.5 >= margin;
 }
 
 /*
@@ -875,7 +881,9 @@ static inline bool axis_clear(int64_t d, double from, double f, double margin)
  * prolongations on each axis they move on, not parallel) then hold:
  * with |sin| >= 0.2 and prolongations of at least 170 units the
  * prolonged lines turn by at most 0.0042 each, so the sine of their turn
- * stays above 0.18, far above the intersection's 1e-6.
+ * stays above 0.18, far above the intersection's 1e-6.  The fractions
+ * are within 4e-6 units of the true ones once multiplied by a step
+ * (products below 2^33 in size), which the margin's 1e-5 covers.
  */
 static bool judged_unprolonged(const mat_seg *s1, const mat_seg *s2, int ext, const cross_estimate &c,
                                double *spread)
@@ -887,11 +895,15 @@ static bool judged_unprolonged(const mat_seg *s1, const mat_seg *s2, int ext, co
         return false;
     const double W = 2 * 0.71 / sine;
     const double m = 1 + c.err + W + 1e-5;
-    const double fa = ext / (la + 0.5), fb = ext / (lb + 0.5);
-    return axis_clear(c.dxa, c.dxa > 0 ? c.Xx - s1->ps.x : s1->ps.x - c.Xx, fa, m) &&
-           axis_clear(c.dya, c.dya > 0 ? c.Xy - s1->ps.y : s1->ps.y - c.Xy, fa, m) &&
-           axis_clear(c.dxb, c.dxb > 0 ? s2->pe.x - c.Xx : c.Xx - s2->pe.x, fb, m) &&
-           axis_clear(c.dyb, c.dyb > 0 ? s2->pe.y - c.Xy : c.Xy - s2->pe.y, fb, m) && (*spread = W, true);
+    if (!steps_clear(least_step(c.dxa, c.dya), c.t, ext / (la + 0.5), m))
+        return false;
+    /* X = b's start + v (b's difference): 1 - v of it back from b's end. */
+    const int64_t ex = (int64_t)s2->ps.x - s1->ps.x, ey = (int64_t)s2->ps.y - s1->ps.y;
+    const double v = (double)(ex * c.dya - ey * c.dxa) / (double)c.cross;
+    if (!steps_clear(least_step(c.dxb, c.dyb), 1 - v, ext / (lb + 0.5), m))
+        return false;
+    *spread = W;
+    return true;
 }
 
 /* Whether every point within 0.5 + err + spread of X on each axis lies

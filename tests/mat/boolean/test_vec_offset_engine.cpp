@@ -1602,8 +1602,9 @@ TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
  * judgement: short remainders of both offsets (whose prolongations turn
  * the most), turns whose sine is about 0.2 and about 1, true lines off by
  * up to 0.4, and corner lengths that end a prolongation within a few units
- * of the crossing.  (Checked by mutation: no spread, or a move bound of
- * sqrt(72) instead of sqrt(63), each fails here.) */
+ * of the crossing.  (Checked by mutation: no spread, no margin to the
+ * ends of the prolongations, or a move bound of sqrt(72) instead of
+ * sqrt(63), each fails here.) */
 TEST_F(VecOffset, UnprolongedCornersMatchLiteralJoin)
 {
     std::mt19937 rng(20261216);
