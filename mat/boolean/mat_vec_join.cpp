@@ -967,8 +967,10 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
     /* On a vertical or horizontal segment the crossing's coordinate along
      * the other axis is that segment's own, exactly. */
     const double m = 1 + c.err;
-    if ((c.dxa != 0 && !well_inside(c.Xx, a.ps.x, a.pe.x, m)) || (c.dya != 0 && !well_inside(c.Xy, a.ps.y, a.pe.y, m)) ||
-        (c.dxb != 0 && !well_inside(c.Xx, b.ps.x, b.pe.x, m)) || (c.dyb != 0 && !well_inside(c.Xy, b.ps.y, b.pe.y, m)))
+    if ((c.dxa != 0 && !well_inside(c.Xx, a.ps.x, a.pe.x, m)) ||
+        (c.dya != 0 && !well_inside(c.Xy, a.ps.y, a.pe.y, m)) ||
+        (c.dxb != 0 && !well_inside(c.Xx, b.ps.x, b.pe.x, m)) ||
+        (c.dyb != 0 && !well_inside(c.Xy, b.ps.y, b.pe.y, m)))
         return false;
     if (!settles_corner(x, s1, s2, c, 0))
         return false;

@@ -1616,7 +1616,8 @@ TEST_F(VecOffset, UnprolongedCornersMatchLiteralJoin)
     auto uni = [&](double lo, double hi) { return lo + (hi - lo) * (double)(rng() % 1000001) / 1000000.0; };
     auto towards = [](point from, point to, double keep) {
         const double l = hypot((double)to.x - from.x, (double)to.y - from.y);
-        return point{mat_round(to.x - (to.x - (double)from.x) * keep / l), mat_round(to.y - (to.y - (double)from.y) * keep / l)};
+        return point{mat_round(to.x - (to.x - (double)from.x) * keep / l),
+                     mat_round(to.y - (to.y - (double)from.y) * keep / l)};
     };
     int compared = 0;
     for (int t = 0; t < count; t++) {
