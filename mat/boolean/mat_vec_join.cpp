@@ -846,8 +846,8 @@ static inline bool estimate_cross(const mat_seg *a, const mat_seg *b, cross_esti
 /* The smaller of |dx| and |dy| that is not zero (the segment has length). */
 static inline double least_step(int64_t dx, int64_t dy)
 {
-    const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    return (double)(ax == 0 ? ay : ay == 0 ? ax : ax < ay ? ax : ay);
+    const double ax = fabs((double)dx), ay = fabs((double)dy), lo = ax < ay ? ax : ay;
+    return lo > 0 ? lo : ax + ay;
 }
 
 /* Whether the crossing, the fraction `at` of a segment's difference past
