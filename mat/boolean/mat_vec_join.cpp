@@ -937,7 +937,8 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
     *x_state = 0;
     /* Ends below 2^29: the prolongation can fail by its range only, and
      * the lengths stay far below its limit (no record). */
-    if (!segs_below(s1, s2, 29) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
+    const bool below_28 = segs_below(s1, s2, 28);
+    if (!(below_28 || segs_below(s1, s2, 29)) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
         return false;
     /* Looked up first: a corner not settled here takes it as well, unless
      * its prolongations do not cross. */
@@ -948,7 +949,7 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
     *x_state = 1;
     cross_estimate c;
     double spread = 0;
-    if (ext >= 256 && ext < (1 << 27) && segs_below(s1, s2, 28) && estimate_cross(s1, s2, &c) &&
+    if (below_28 && ext >= 256 && ext < (1 << 27) && estimate_cross(s1, s2, &c) &&
         judged_unprolonged(s1, s2, ext, c, &spread) && settles_corner(x, s1, s2, c, spread)) {
         *P = x->Q;
         return true;
