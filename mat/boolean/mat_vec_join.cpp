@@ -826,6 +826,110 @@ static bool well_inside(double v, int c1, int c2, double margin)
     return v >= (double)(c1 < c2 ? c1 : c2) + margin && v <= (double)(c1 < c2 ? c2 : c1) - margin;
 }
 
+/* The crossing of the lines of two segments with whole ends below 2^30,
+ * estimated in doubles: differences below 2^31, their products and the
+ * difference of two products exact in 64 bits; t within 3.01 2^-53
+ * relative; each coordinate of X within 5.01 2^-53 |t d| + 2^-53 |X|,
+ * which err bounds with room. */
+struct cross_estimate {
+    int64_t dxa, dya, dxb, dyb, cross;
+    double t; /* X = a's start + t (a's difference) */
+    double Xx, Xy, err;
+};
+
+/* False when the lines are parallel or X leaves (-2^31, 2^31). */
+static inline bool estimate_cross(const mat_seg *a, const mat_seg *b, cross_estimate *c)
+{
+    c->dxa = (int64_t)a->pe.x - a->ps.x;
+    c->dya = (int64_t)a->pe.y - a->ps.y;
+    c->dxb = (int64_t)b->pe.x - b->ps.x;
+    c->dyb = (int64_t)b->pe.y - b->ps.y;
+    c->cross = c->dxa * c->dyb - c->dya * c->dxb;
+    if (c->cross == 0)
+        return false;
+    const int64_t ex = (int64_t)b->ps.x - a->ps.x, ey = (int64_t)b->ps.y - a->ps.y;
+    const int64_t tnum = ex * c->dyb - ey * c->dxb;
+    const double t = c->t = (double)tnum / (double)c->cross;
+    const double tx = t * (double)c->dxa, ty = t * (double)c->dya;
+    c->Xx = a->ps.x + tx;
+    c->Xy = a->ps.y + ty;
+    c->err = (fabs(tx) + fabs(ty) + fabs(c->Xx) + fabs(c->Xy)) * 0x1p-48 + 0x1p-40;
+    return fabs(c->Xx) < 0x1p31 && fabs(c->Xy) < 0x1p31;
+}
+
+/* The smaller of |dx| and |dy| that is not zero (the segment has length). */
+static inline double least_step(int64_t dx, int64_t dy)
+{
+    const double ax = fabs((double)dx), ay = fabs((double)dy), lo = ax < ay ? ax : ay;
+    return lo > 0 ? lo : ax + ay;
+}
+
+/* Whether the crossing, the fraction `at` of a segment's difference past
+ * its fixed end, leaves `margin` on every axis the segment moves on to
+ * that end and to the moved one, which the prolongation puts at least
+ * |d| (1 + f) - 0.5 past the fixed end (f: the length added over the
+ * length plus a half, as mat_vec_prolong_end scales d; its rounding moves
+ * the end by half a unit at most, its arithmetic by far below 1e-5 at
+ * these sizes).  Both distances are |d| times a factor common to the
+ * axes, so the axis of the least step d decides. */
+static inline bool steps_clear(double step, double at, double f, double margin)
+{
+    return at * step >= margin && step * (1 + f - at) - 0.5 >= margin;
+}
+
+/*
+ * Whether the corner of s1 and s2 (ends below 2^28, ext in [256, 2^27))
+ * can be judged from the crossing X of their own lines, without the
+ * prolonged segments.  The prolongations cannot fail then and keep their
+ * ends below 2^30 (|end| <= 2^28 + 2^29 + ext + 1).  Each prolonged
+ * segment turns about its fixed end (a's start, b's end) onto a line
+ * through an end rounded off the true line by at most sqrt(0.5), so it
+ * lies within 0.71 of its segment's line; in the frame X + p ua + q ub of
+ * the unit directions, both lie in the strips |q| <= w and |p| <= w, w =
+ * 0.71 / |sin|, sin that of the turn.  When each prolonged segment runs
+ * from before to beyond the parallelogram |p|, |q| <= w (which the axis
+ * tests below imply: an end of a' on a nonzero axis at least a unit
+ * outside the parallelogram's range on that axis), the two cross inside
+ * it: their crossing X' lies within *spread = 2 w of X on each axis.  The
+ * tests the prolonged path makes (X' more than a unit inside both
+ * prolongations on each axis they move on, not parallel) then hold:
+ * with |sin| >= 0.2 and prolongations of at least 170 units the
+ * prolonged lines turn by at most 0.0042 each, so the sine of their turn
+ * stays above 0.18, far above the intersection's 1e-6.  The fractions
+ * are within 4e-6 units of the true ones once multiplied by a step
+ * (products below 2^33 in size), which the margin's 1e-5 covers.
+ */
+static bool judged_unprolonged(const mat_seg *s1, const mat_seg *s2, int ext, const cross_estimate &c,
+                               double *spread)
+{
+    const double la = sqrt((double)(c.dxa * c.dxa + c.dya * c.dya));
+    const double lb = sqrt((double)(c.dxb * c.dxb + c.dyb * c.dyb));
+    const double sine = fabs((double)c.cross) / (la * lb);
+    if (!(sine >= 0.2))
+        return false;
+    const double W = 2 * 0.71 / sine;
+    const double m = 1 + c.err + W + 1e-5;
+    if (!steps_clear(least_step(c.dxa, c.dya), c.t, ext / (la + 0.5), m))
+        return false;
+    /* X = b's start + v (b's difference): 1 - v of it back from b's end. */
+    const int64_t ex = (int64_t)s2->ps.x - s1->ps.x, ey = (int64_t)s2->ps.y - s1->ps.y;
+    const double v = (double)(ex * c.dya - ey * c.dxa) / (double)c.cross;
+    if (!steps_clear(least_step(c.dxb, c.dyb), 1 - v, ext / (lb + 0.5), m))
+        return false;
+    *spread = W;
+    return true;
+}
+
+/* Whether every point within 0.5 + err + spread of X on each axis lies
+ * within sqrt(63) of the true crossing, which lies inside as
+ * exact_corner asks. */
+static inline bool settles_corner(const exact_cross *x, const mat_seg *s1, const mat_seg *s2, const cross_estimate &c,
+                                  double spread)
+{
+    const double rx = fabs(x->Q.x - c.Xx) + 0.5 + c.err + spread, ry = fabs(x->Q.y - c.Xy) + 0.5 + c.err + spread;
+    return rx * rx + ry * ry <= 62.9 && exact_cross_inside(x, s1, s2);
+}
+
 /*
  * The corner of two segments as the line crossing (prolonged by ext) and
  * exact_corner give it (max_move 8), found without the exact crossing of
@@ -835,59 +939,55 @@ static bool well_inside(double v, int c1, int c2, double margin)
  * exact intersection reports it alone, rounded to a point P within half a
  * unit of X on each axis; when every such P lies within sqrt(63) of the
  * true crossing Q, and Q lies inside as exact_corner asks, the corner is Q
- * whether P equals Q or not.  True with *P set then.  Otherwise false;
- * *x_state then tells what is known of the true crossing (so that the
- * caller need not look it up again): 1 it is in *x, -1 there is none
- * (exact_corner leaves the corner), 0 not looked up.
+ * whether P equals Q or not.  Where judged_unprolonged allows, X is that
+ * of the segments themselves, widened by its spread, and nothing is
+ * prolonged.  True with *P set then.  Otherwise false; *x_state then
+ * tells what is known of the true crossing (so that the caller need not
+ * look it up again): 1 it is in *x, -1 there is none (exact_corner leaves
+ * the corner), 0 not looked up.
  */
 static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exact_cross *x, int *x_state, point *P)
 {
     *x_state = 0;
     /* Ends below 2^29: the prolongation can fail by its range only, and
      * the lengths stay far below its limit (no record). */
-    if (!segs_below(s1, s2, 29) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
+    const bool below_28 = segs_below(s1, s2, 28);
+    if (!(below_28 || segs_below(s1, s2, 29)) || pt_eq(s1->ps, s1->pe) || pt_eq(s2->ps, s2->pe))
         return false;
-    mat_seg a = *s1, b = *s2;
-    if (mat_vec_prolong_end(ext, 1, s1, &a.pe) != 0 || mat_vec_prolong_end(ext, 0, s2, &b.ps) != 0)
-        return false;
-    /* Below 2^30: differences below 2^31, their products and the
-     * difference of two products exact in 64 bits. */
-    if (!segs_below(&a, &b, 30))
-        return false;
-    const int64_t dxa = (int64_t)a.pe.x - a.ps.x, dya = (int64_t)a.pe.y - a.ps.y;
-    const int64_t dxb = (int64_t)b.pe.x - b.ps.x, dyb = (int64_t)b.pe.y - b.ps.y;
-    const int64_t cross = dxa * dyb - dya * dxb;
-    if (cross == 0)
-        return false;
-    if (dxa != 0 && dya != 0 && dxb != 0 && dyb != 0) {
-        /* Both sloped: the intersection's own test for parallel lines. */
-        const int64_t across = cross < 0 ? -cross : cross, dxx = dxa * dxb;
-        if ((__int128)across * 1000000 <= (__int128)(dxx < 0 ? -dxx : dxx))
-            return false;
-    }
-    const int64_t ex = (int64_t)b.ps.x - a.ps.x, ey = (int64_t)b.ps.y - a.ps.y;
-    const int64_t tnum = ex * dyb - ey * dxb;
-    /* t within 3.01 2^-53 relative; each coordinate of X within
-     * 5.01 2^-53 |t d| + 2^-53 |X|: err bounds both with room. */
-    const double t = (double)tnum / (double)cross;
-    const double tx = t * (double)dxa, ty = t * (double)dya;
-    const double Xx = a.ps.x + tx, Xy = a.ps.y + ty;
-    const double err = (fabs(tx) + fabs(ty) + fabs(Xx) + fabs(Xy)) * 0x1p-48 + 0x1p-40;
-    if (!(fabs(Xx) < 0x1p31 && fabs(Xy) < 0x1p31))
-        return false;
-    /* On a vertical or horizontal segment the crossing's coordinate along
-     * the other axis is that segment's own, exactly. */
-    const double m = 1 + err;
-    if ((dxa != 0 && !well_inside(Xx, a.ps.x, a.pe.x, m)) || (dya != 0 && !well_inside(Xy, a.ps.y, a.pe.y, m)) ||
-        (dxb != 0 && !well_inside(Xx, b.ps.x, b.pe.x, m)) || (dyb != 0 && !well_inside(Xy, b.ps.y, b.pe.y, m)))
-        return false;
+    /* Looked up first: a corner not settled here takes it as well, unless
+     * its prolongations do not cross. */
     if (!exact_cross_of(s1, s2, x)) {
         *x_state = -1;
         return false;
     }
     *x_state = 1;
-    const double rx = fabs(x->Q.x - Xx) + 0.5 + err, ry = fabs(x->Q.y - Xy) + 0.5 + err;
-    if (!(rx * rx + ry * ry <= 62.9) || !exact_cross_inside(x, s1, s2))
+    cross_estimate c;
+    double spread = 0;
+    if (below_28 && ext >= 256 && ext < (1 << 27) && estimate_cross(s1, s2, &c) &&
+        judged_unprolonged(s1, s2, ext, c, &spread) && settles_corner(x, s1, s2, c, spread)) {
+        *P = x->Q;
+        return true;
+    }
+    mat_seg a = *s1, b = *s2;
+    if (mat_vec_prolong_end(ext, 1, s1, &a.pe) != 0 || mat_vec_prolong_end(ext, 0, s2, &b.ps) != 0)
+        return false;
+    if (!segs_below(&a, &b, 30) || !estimate_cross(&a, &b, &c))
+        return false;
+    if (c.dxa != 0 && c.dya != 0 && c.dxb != 0 && c.dyb != 0) {
+        /* Both sloped: the intersection's own test for parallel lines. */
+        const int64_t across = c.cross < 0 ? -c.cross : c.cross, dxx = c.dxa * c.dxb;
+        if ((__int128)across * 1000000 <= (__int128)(dxx < 0 ? -dxx : dxx))
+            return false;
+    }
+    /* On a vertical or horizontal segment the crossing's coordinate along
+     * the other axis is that segment's own, exactly. */
+    const double m = 1 + c.err;
+    if ((c.dxa != 0 && !well_inside(c.Xx, a.ps.x, a.pe.x, m)) ||
+        (c.dya != 0 && !well_inside(c.Xy, a.ps.y, a.pe.y, m)) ||
+        (c.dxb != 0 && !well_inside(c.Xx, b.ps.x, b.pe.x, m)) ||
+        (c.dyb != 0 && !well_inside(c.Xy, b.ps.y, b.pe.y, m)))
+        return false;
+    if (!settles_corner(x, s1, s2, c, 0))
         return false;
     *P = x->Q;
     return true;

@@ -1708,6 +1708,86 @@ TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
 }
 
 
+/* A corner judged from the crossing of the stored segments' own lines,
+ * before prolonging them, equals the literal join at the edges of that
+ * judgement: short remainders of both offsets (whose prolongations turn
+ * the most), turns whose sine is about 0.2 and about 1, true lines off by
+ * up to 0.4, and corner lengths that end a prolongation within a few units
+ * of the crossing.  (Checked by mutation: no spread, no margin to the
+ * ends of the prolongations, or a move bound of sqrt(72) instead of
+ * sqrt(63), each fails here.) */
+TEST_F(VecOffset, UnprolongedCornersMatchLiteralJoin)
+{
+    std::mt19937 rng(20261216);
+#ifdef __SANITIZE_ADDRESS__
+    const int count = 3000;
+#else
+    const int count = 30000;
+#endif
+    auto uni = [&](double lo, double hi) { return lo + (hi - lo) * (double)(rng() % 1000001) / 1000000.0; };
+    auto towards = [](point from, point to, double keep) {
+        const double l = hypot((double)to.x - from.x, (double)to.y - from.y);
+        return point{mat_round(to.x - (to.x - (double)from.x) * keep / l),
+                     mat_round(to.y - (to.y - (double)from.y) * keep / l)};
+    };
+    int compared = 0;
+    for (int t = 0; t < count; t++) {
+        const double a1 = uni(0, 2 * M_PI), small = uni(0.1, 0.3);
+        double turn;
+        switch (rng() % 3) {
+        case 0: turn = small; break;
+        case 1: turn = M_PI - small; break;
+        default: turn = uni(0.3, M_PI - 0.3); break;
+        }
+        const double a2 = a1 + (rng() & 1 ? turn : -turn);
+        const double len1 = uni(300, 20000), len2 = uni(300, 20000);
+        const point p1 = {mat_round(uni(-1e6, 1e6)), mat_round(uni(-1e6, 1e6))};
+        const point p0 = {mat_round(p1.x - len1 * cos(a1)), mat_round(p1.y - len1 * sin(a1))};
+        const point p2 = {mat_round(p1.x + len2 * cos(a2)), mat_round(p1.y + len2 * sin(a2))};
+        const double d = (rng() & 1 ? 1 : -1) * uni(100, 3000);
+        const mat_cont_struc in1 = mat_cont_seg_rec(p0, p1), in2 = mat_cont_seg_rec(p1, p2);
+        mat_seg o1, o2;
+        if (mat__vec_offset_seg(&in1.e.seg, d, 1, &o1) != 0 || mat__vec_offset_seg(&in2.e.seg, d, 1, &o2) != 0)
+            continue;
+        mat_cont_struc last = mat_cont_seg_rec(o1.ps, o1.pe), nw = mat_cont_seg_rec(o2.ps, o2.pe);
+        if (rng() % 4)
+            last.e.seg.ps = towards(o1.pe, o1.ps, uni(2, 60));
+        if (rng() % 4)
+            nw.e.seg.pe = towards(o2.ps, o2.pe, uni(2, 60));
+        if (pt_eq_test(last.e.seg.ps, last.e.seg.pe) || pt_eq_test(nw.e.seg.ps, nw.e.seg.pe))
+            continue;
+        /* The distances from the stored ends to the crossing of the stored
+         * lines: a corner length about one of them ends that prolongation
+         * next to the crossing. */
+        const mat_seg &sa = last.e.seg, &sb = nw.e.seg;
+        const double ux = (double)sa.pe.x - sa.ps.x, uy = (double)sa.pe.y - sa.ps.y;
+        const double vx = (double)sb.pe.x - sb.ps.x, vy = (double)sb.pe.y - sb.ps.y;
+        const double den = ux * vy - uy * vx;
+        double L = fabs(d) * uni(1, 4);
+        if (fabs(den) > 1e-9 && rng() % 4) {
+            const double s = ((sb.ps.x - (double)sa.pe.x) * vy - (sb.ps.y - (double)sa.pe.y) * vx) / den;
+            const double u = ((sb.ps.x - (double)sa.pe.x) * uy - (sb.ps.y - (double)sa.pe.y) * ux) / den;
+            L = (rng() & 1 ? fabs(s) * hypot(ux, uy) : fabs(u) * hypot(vx, vy)) + uni(-4, 3);
+        }
+        if (!(L > 0))
+            L = 1;
+        const double dn = d + uni(-0.4, 0.4);
+        const std::vector<std::pair<mat_cont_struc, char>> noted = {{in1, (char)0}, {in2, (char)0}};
+        const std::vector<mat_cont_struc> recs = {last};
+        const CornerRun fast = join_corner(recs, nw, noted, d, dn, L, false),
+                        plain = join_corner(recs, nw, noted, d, dn, L, true);
+        SCOPED_TRACE("case " + std::to_string(t));
+        ASSERT_EQ(fast.status, plain.status);
+        ASSERT_EQ(fast.records, plain.records);
+        ASSERT_EQ(memcmp(&fast.res, &plain.res, sizeof fast.res), 0)
+            << "(" << p0.x << "," << p0.y << ") (" << p1.x << "," << p1.y << ") (" << p2.x << "," << p2.y
+            << ") d " << d << " L " << L;
+        compared++;
+    }
+    EXPECT_GT(compared, count / 2);
+}
+
+
 /* The fold pass takes the length of a middle segment only when its larger
  * coordinate difference leaves it possibly short, passes over a segment
  * that the next one runs on from, finds the live edge before the middle
