@@ -427,6 +427,8 @@ struct engine_holder {
         if (eng.end_splits != nullptr)
             TOV_FREE(eng.end_splits);
         mat_cop_pool_release(&eng.pool);
+        /* the inline accessor must not hand out the state after this */
+        mat_cop_eng_reached = nullptr;
     }
 };
 
@@ -434,14 +436,17 @@ thread_local engine_holder engine;
 
 } // namespace
 
-mat_cop_state *mat_cop_eng(void)
+thread_local constinit mat_cop_state *mat_cop_eng_reached = nullptr;
+
+mat_cop_state *mat_cop_eng_first(void)
 {
+    mat_cop_eng_reached = &engine.eng;
     return &engine.eng;
 }
 
-int mat_cop_engine_init(void)
+int mat_cop_engine_setup(void)
 {
-    mat_cop_state *eng = &engine.eng;
+    mat_cop_state *eng = mat_cop_eng();
     if (eng->ready)
         return 0;
     TOV_TRY(mat__int_construct(&eng->ip, 2));

@@ -165,12 +165,35 @@ typedef struct mat_cop_state {
     long long box_changes;
 } mat_cop_state;
 
+/* This thread's engine state, once reached through mat_cop_eng_first
+ * (null before).  A constant-initialised pointer is read inline without
+ * the guard of the state's own thread_local construction, which the
+ * engine's hot loops would otherwise pay at every access. */
+extern thread_local constinit mat_cop_state *mat_cop_eng_reached;
+
+/* This thread's engine state, constructed at the first call on the
+ * thread (use mat_cop_eng). */
+mat_cop_state *mat_cop_eng_first(void);
+
 /* This thread's engine state. */
-mat_cop_state *mat_cop_eng(void);
+static inline mat_cop_state *mat_cop_eng(void)
+{
+    mat_cop_state *eng = mat_cop_eng_reached;
+    return eng != nullptr ? eng : mat_cop_eng_first();
+}
+
+/* mat_cop_engine_init once the engine is not ready. */
+int mat_cop_engine_setup(void);
 
 /* One-time set-up of this thread's engine (does nothing once done): the
  * point list, the hit list and two empty graphs.  A failing constructor's
  * status is returned and the engine stays not ready. */
-int mat_cop_engine_init(void);
+static inline int mat_cop_engine_init(void)
+{
+    const mat_cop_state *eng = mat_cop_eng_reached;
+    if (eng != nullptr && eng->ready)
+        return 0;
+    return mat_cop_engine_setup();
+}
 
 #endif
