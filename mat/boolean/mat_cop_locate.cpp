@@ -217,15 +217,12 @@ static int arc_test(const local_edge *e, double x, double y, dpt *bp, int *statu
     return count;
 }
 
-/* Crossings of the ray from (x, y) with edge e, or ON_BOUNDARY. */
-static int edge_test(const local_edge *e, double x, double y, dpt *bp, int *status)
+/* edge_test for an edge not moved whose box, widened by 1e-6, meets the
+ * ray.  Kept out of line so that the front stays small where it is
+ * inlined. */
+__attribute__((noinline)) static int edge_test_near(const local_edge *e, double x, double y, dpt *bp, int *status)
 {
-    *status = 0;
-    if (mat_cop_moved(e))
-        return 0;
     const dlimits *l = &e->limits;
-    if (x - l->x_max > C || y - l->y_max > C || l->y_min - y > C)
-        return 0;
     if (l->x_min - x > C) {
         /* entirely to the right */
         if (e->type != MAT_CONT_TYPE_CURVE)
@@ -241,6 +238,18 @@ static int edge_test(const local_edge *e, double x, double y, dpt *bp, int *stat
     if (e->type == MAT_CONT_TYPE_CURVE)
         return arc_test(e, x, y, bp, status);
     return segment_test(e, x, y, bp);
+}
+
+/* Crossings of the ray from (x, y) with edge e, or ON_BOUNDARY.  Most
+ * edges a ray is tested against miss its height: they are answered
+ * inline, and the height first. */
+static inline int edge_test(const local_edge *e, double x, double y, dpt *bp, int *status)
+{
+    *status = 0;
+    const dlimits *l = &e->limits;
+    if (y - l->y_max > C || l->y_min - y > C || x - l->x_max > C || mat_cop_moved(e))
+        return 0;
+    return edge_test_near(e, x, y, bp, status);
 }
 
 /* ------------------------------------------------------------------ */
@@ -694,6 +703,16 @@ static int arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, boo
     return 0;
 }
 
+/* Edge e is an arc not moved whose box, widened by margin, holds p. */
+static inline bool arc_near_point(const local_edge *e, const dpt *p, double margin)
+{
+    if (e->type != MAT_CONT_TYPE_CURVE || mat_cop_moved(e))
+        return false;
+    const dlimits *l = &e->limits;
+    return !(l->x_min - p->x > margin || p->x - l->x_max > margin || l->y_min - p->y > margin ||
+             p->y - l->y_max > margin);
+}
+
 /* An end p of an arc of graph a against the arcs of b on one circle with
  * that arc (mat_cop_one_circle): p lies on the boundary of b when it lies
  * within such an arc's sweep.  Every edge of a ending at p gets the same
@@ -713,11 +732,7 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
         *done = false;
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         local_edge *e = mat_cop_edge_at(pool, i);
-        if (e->type != MAT_CONT_TYPE_CURVE || mat_cop_moved(e))
-            return 0;
-        const dlimits *l = &e->limits;
-        if (l->x_min - p->x > near_end || p->x - l->x_max > near_end || l->y_min - p->y > near_end ||
-            p->y - l->y_max > near_end)
+        if (!arc_near_point(e, p, near_end))
             return 0;
         const double d = hypot(p->x - e->curve.pc.x, p->y - e->curve.pc.y) - e->cons.curve.r;
         if (fabs(d) > near_end || fabs(d) <= C)
@@ -766,8 +781,12 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
             TOV_TRY(test(hits->ind[h], &done));
         return 0;
     }
-    for (int i = b->first; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next)
+    for (int i = b->first; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next) {
+        /* the walk meets mostly segments and far arcs: passed over here */
+        if (i >= 0 && i < alloc_local_edges && !arc_near_point(mat_cop_edge_at(pool, i), p, near_end))
+            continue;
         TOV_TRY(test(i, &done));
+    }
     return 0;
 }
 
@@ -777,6 +796,9 @@ static thread_local bool one_circle_pass = true;
 /* The reach of the graph located against in the running pass, when it has
  * no box index (an operand); null otherwise. */
 static thread_local const mat_cop_reach *pass_reach = nullptr;
+/* Vertices the pass's reach answered, added to the reach's count when the
+ * pass ends. */
+static thread_local long long pass_reach_skips = 0;
 
 /* Whether graph g may hold an arc: a graph without a box index (an
  * operand) is walked once per pass; a graph with one is taken to. */
@@ -791,14 +813,10 @@ static bool may_hold_arcs(const g_cont *g)
     return false;
 }
 
-/* vertex_value for a p within b's widened box. */
+/* vertex_value for a p within b's widened box and not beside the pass's
+ * reach. */
 static int vertex_value_in_box(const dpt *p, g_cont *a, g_cont *b, bool move, bool inside_fix, char *bv, dpt *bp)
 {
-    /* far from every edge of b and outside it: what the tests below say */
-    if (pass_reach != nullptr && mat_cop_reach_far_point(pass_reach, p)) {
-        mat_cop_count_reach_skip();
-        return 0;
-    }
     const dpt at = *p;
     *bp = at;
     bool one = false;
@@ -827,6 +845,11 @@ static inline int vertex_value(const dpt *p, g_cont *a, g_cont *b, bool move, bo
     *bv = MAT_COP_BV_OUT;
     if (!in_widened(p, &b->limits))
         return 0;
+    /* far from every edge of b and outside it: what the tests say */
+    if (pass_reach != nullptr && mat_cop_reach_far_point(pass_reach, p)) {
+        pass_reach_skips++;
+        return 0;
+    }
     return vertex_value_in_box(p, a, b, move, inside_fix, bv, bp);
 }
 
@@ -926,8 +949,16 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     if (b->index_id < 0 && (long long)b->num <= 8LL * a->num)
         mat_cop_reach_build(&reach, b, pool);
     struct reach_scope {
-        reach_scope(const mat_cop_reach *r) { pass_reach = r->k > 0 ? r : nullptr; }
-        ~reach_scope() { pass_reach = nullptr; }
+        reach_scope(const mat_cop_reach *r)
+        {
+            pass_reach = r->k > 0 ? r : nullptr;
+            pass_reach_skips = 0;
+        }
+        ~reach_scope()
+        {
+            pass_reach = nullptr;
+            mat_cop_count_reach_skips(pass_reach_skips);
+        }
     } reach_in_use(&reach);
     /* The walk uses the engine's hit list only while b, located against,
      * does not need it. */

@@ -143,3 +143,7 @@ void mat_cop_count_reach_skip(void)
 {
     skipped++;
 }
+void mat_cop_count_reach_skips(long long n)
+{
+    skipped += n;
+}

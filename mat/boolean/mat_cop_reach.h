@@ -76,5 +76,6 @@ long long mat_cop_arc_end_mismatches(void);
 /* Result edges skipped by the strips on this thread (test hook). */
 long long mat_cop_reach_skipped(void);
 void mat_cop_count_reach_skip(void);
+void mat_cop_count_reach_skips(long long n);
 
 #endif
