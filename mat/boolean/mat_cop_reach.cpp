@@ -12,11 +12,17 @@ thread_local long long skipped = 0;
 
 const double M = MAT_COP_REACH;
 
-/* The strip of height y, clamped (truncation is the floor for s >= 0). */
-inline int strip_of(const mat_cop_reach *r, double y)
+/* fmin and fmax without the library call: the same values, NaN operands
+ * included; only the sign of a zero may differ, and every value here
+ * goes into comparisons and sums with the reach, where the two zeros
+ * act alike. */
+inline double min_of(double a, double b)
 {
-    const double s = (y - r->y0) * r->inv_h;
-    return !(s >= 0.0) ? 0 : (s >= (double)(r->k - 1) ? r->k - 1 : (int)s);
+    return (a < b || b != b) ? a : b;
+}
+inline double max_of(double a, double b)
+{
+    return (a > b || b != b) ? a : b;
 }
 
 /* Widens strip s's x range to take [x0, x1]. */
@@ -32,9 +38,9 @@ inline void take(mat_cop_reach *r, int s, double x0, double x1)
 inline double seg_x(const local_edge *e, double y)
 {
     const dpt *a = &e->curve.ps, *b = &e->curve.pe;
-    if (y <= fmin(a->y, b->y))
+    if (y <= min_of(a->y, b->y))
         return a->y <= b->y ? a->x : b->x;
-    if (y >= fmax(a->y, b->y))
+    if (y >= max_of(a->y, b->y))
         return a->y >= b->y ? a->x : b->x;
     return a->x + (b->x - a->x) * ((y - a->y) / (b->y - a->y));
 }
@@ -44,7 +50,7 @@ inline double seg_x(const local_edge *e, double y)
 void take_edge(mat_cop_reach *r, const local_edge *e, double h)
 {
     const dlimits *l = &e->limits;
-    const int s0 = strip_of(r, l->y_min - M), s1 = strip_of(r, l->y_max + M);
+    const int s0 = mat_cop_reach_strip(r, l->y_min - M), s1 = mat_cop_reach_strip(r, l->y_max + M);
     const bool level = !(l->y_max > l->y_min);
     for (int s = s0; s <= s1; s++) {
         if (e->type != MAT_CONT_TYPE_SEG || level) {
@@ -52,14 +58,14 @@ void take_edge(mat_cop_reach *r, const local_edge *e, double h)
             continue;
         }
         /* the strip's band, widened by M, cut to the segment's height */
-        const double b0 = fmax(r->y0 + h * s - M, l->y_min), b1 = fmin(r->y0 + h * (s + 1) + M, l->y_max);
+        const double b0 = max_of(r->y0 + h * s - M, l->y_min), b1 = min_of(r->y0 + h * (s + 1) + M, l->y_max);
         if (s == s0 || s == s1 || !(b0 <= b1)) {
             /* the end strips (clamped heights): the whole box is safe */
             take(r, s, l->x_min, l->x_max);
             continue;
         }
         const double xa = seg_x(e, b0), xb = seg_x(e, b1);
-        take(r, s, fmin(xa, xb), fmax(xa, xb));
+        take(r, s, min_of(xa, xb), max_of(xa, xb));
     }
 }
 
@@ -114,17 +120,6 @@ void mat_cop_reach_build(mat_cop_reach *r, const g_cont *g, const local_edges_co
         r->hi[s] += M;
     }
     r->closed = closed;
-}
-
-bool mat_cop_reach_far_box(const mat_cop_reach *r, const dlimits *l)
-{
-    if (r->k == 0)
-        return false;
-    const int s0 = strip_of(r, l->y_min), s1 = strip_of(r, l->y_max);
-    for (int s = s0; s <= s1; s++)
-        if (!(l->x_max < r->lo[s] || l->x_min > r->hi[s]))
-            return false;
-    return true;
 }
 
 void mat_cop_set_reach_mode(int literal)

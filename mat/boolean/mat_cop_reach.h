@@ -44,20 +44,36 @@ struct mat_cop_reach {
  * after the build other than by splits. */
 void mat_cop_reach_build(mat_cop_reach *r, const g_cont *g, const local_edges_control *pool);
 
+/* The strip of height y in built r, clamped (truncation is the floor for
+ * s >= 0). */
+static inline int mat_cop_reach_strip(const mat_cop_reach *r, double y)
+{
+    const double s = (y - r->y0) * r->inv_h;
+    return !(s >= 0.0) ? 0 : (s >= (double)(r->k - 1) ? r->k - 1 : (int)s);
+}
+
 /* p lies farther than MAT_COP_REACH from every edge of r's graph and
  * outside it. */
 static inline bool mat_cop_reach_far_point(const mat_cop_reach *r, const dpt *p)
 {
     if (r->k == 0)
         return false;
-    const double s = (p->y - r->y0) * r->inv_h;
-    const int k = !(s >= 0.0) ? 0 : (s >= (double)(r->k - 1) ? r->k - 1 : (int)s);
+    const int k = mat_cop_reach_strip(r, p->y);
     return p->x > r->hi[k] || (r->closed && p->x < r->lo[k]);
 }
 
 /* Every point of box l lies farther than MAT_COP_REACH from every edge of
  * r's graph. */
-bool mat_cop_reach_far_box(const mat_cop_reach *r, const dlimits *l);
+static inline bool mat_cop_reach_far_box(const mat_cop_reach *r, const dlimits *l)
+{
+    if (r->k == 0)
+        return false;
+    const int s0 = mat_cop_reach_strip(r, l->y_min), s1 = mat_cop_reach_strip(r, l->y_max);
+    for (int s = s0; s <= s1; s++)
+        if (!(l->x_max < r->lo[s] || l->x_min > r->hi[s]))
+            return false;
+    return true;
+}
 
 /* Reference mode (test hook): 1 builds no strips, so every walk visits
  * the whole box as the literal algorithm does, and the search of a result
