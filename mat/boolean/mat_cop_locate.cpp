@@ -40,6 +40,45 @@ static const double C = MAT_COP_EPS;
 /* one edge                                                             */
 /* ------------------------------------------------------------------ */
 
+/* Whether sloped_test first tries its double filter (test hook). */
+static thread_local bool sloped_filter_on = true;
+
+void mat_cop_set_sloped_filter(int on)
+{
+    sloped_filter_on = on != 0;
+}
+
+/* sloped_test's answer when doubles decide it, else -2.  With the exact
+ * D = (y - ys) dx - (x - xs) dy and band c |dy| (steep) or c |dx|, the
+ * point is on the line when |D| < band, and otherwise crosses when
+ * S = D - c dy has the sign of dy (S is the expression of the exact side
+ * test, expanded).  Computed in doubles, each of the differences and
+ * products is off by at most u = 2^-53 of itself, so |Dd - D| stays below
+ * (3u + O(u^2)) (|p1| + |p2|) plus u |Dd| for the last difference: under
+ * errD = 8u (|p1| + |p2|); the band and c dy, two roundings each, are off
+ * by under 4u of themselves.  A gap (|Dd| - band, or Sd) larger than twice
+ * the sum of these bounds keeps its sign through the errors and its own
+ * rounding.  An answer on the line (or undecided) is left to the exact
+ * test: the boundary point comes from there. */
+static int sloped_filter(const local_edge *e, double x, double y, bool steep)
+{
+    const dpt a = e->curve.ps, b = e->curve.pe;
+    const double u = MAT_COP_XP_U, tiny = 0x1p-900; /* tiny: keeps a bound from underflowing to zero */
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p1 = (y - a.y) * dx, p2 = (x - a.x) * dy;
+    const double d = p1 - p2;
+    const double err_d = 8.0 * u * (fabs(p1) + fabs(p2)) + tiny;
+    const double band = steep ? C * fabs(dy) : C * fabs(dx);
+    const double gap = fabs(d) - band;
+    if (!(gap > 2.0 * (err_d + 4.0 * u * band)))
+        return -2;
+    const double c_dy = C * dy;
+    const double side = d - c_dy;
+    if (!(fabs(side) > 2.0 * (err_d + 4.0 * u * fabs(c_dy))))
+        return -2;
+    return (side > 0.0) == (dy > 0.0) ? 1 : 0;
+}
+
 /* A sloped segment against the point: ON_BOUNDARY, 1 (crossing to the
  * right) or 0.  *bp gets the boundary point. */
 static int sloped_test(const local_edge *e, double x, double y, dpt *bp)
@@ -56,6 +95,11 @@ static int sloped_test(const local_edge *e, double x, double y, dpt *bp)
      * it neither on it nor crossed by the ray (which counts a crossing only
      * beyond x + 1e-6), and they would be located as if right of it. */
     const bool steep = fabs(b.y - a.y) > fabs(b.x - a.x);
+    if (sloped_filter_on) {
+        const int t = sloped_filter(e, x, y, steep);
+        if (t != -2)
+            return t;
+    }
     const double sdx = (b.x - a.x) > 0.0 ? 1.0 : -1.0, sgn_dy = (b.y - a.y) > 0.0 ? 1.0 : -1.0;
     auto c_band = [&](auto z) {
         using T = decltype(z);
