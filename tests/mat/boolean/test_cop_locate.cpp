@@ -413,6 +413,73 @@ TEST(CopLocate, SteepEdgeAtTwoToThe28)
     reset_engine_graphs();
 }
 
+/* Sloped segments at several scales against points swept ulp by ulp
+ * across the two lines where the answer changes (the 1e-6 band's side and
+ * its far side, where the ray starts to count the crossing): the double
+ * filter of the sloped test gives the exact test's answers and boundary
+ * points, and both agree with the rational computation. */
+TEST(CopLocate, SlopedFilterGivesTheExactAnswers)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int kCases = 40;
+#else
+    const int kCases = 300;
+#endif
+    const double C = 1e-6;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double bases[] = {0.0, 1000.0, 268435456.0, -1073741824.0};
+    int boundary = 0, crossing = 0, missed = 0;
+    for (int c = 0; c < kCases; c++) {
+        const double base = bases[c % 4];
+        const double len = c % 3 == 0 ? 1.0 : (c % 3 == 1 ? 1000.0 : 1e6);
+        /* steep and shallow, both directions; the ends need not be integers */
+        const double ang = 2.0 * M_PI * unit(rng);
+        const dpt a = {base + len * unit(rng), base + len * unit(rng)};
+        const dpt b = {a.x + len * cos(ang), a.y + len * sin(ang)};
+        if (a.x == b.x || a.y == b.y)
+            continue;
+        const local_edge e = seg_edge(a.x, a.y, b.x, b.y);
+        const bool steep = fabs(b.y - a.y) > fabs(b.x - a.x);
+        const double t = 0.1 + 0.8 * unit(rng);
+        const double y = a.y + t * (b.y - a.y);
+        const long double xline = (long double)a.x + ((long double)y - a.y) * ((long double)b.x - a.x) / ((long double)b.y - a.y);
+        /* a shallow line's band is measured in y: across it in x it is
+         * |dx / dy| times as wide */
+        const long double w = steep ? C : C * fabsl(((long double)b.x - a.x) / ((long double)b.y - a.y));
+        const long double centres[] = {xline - w, xline + w, xline - C, xline + C};
+        for (long double centre : centres) {
+            double x = (double)centre;
+            for (int k = 0; k < 30; k++)
+                x = nextafter(x, -HUGE_VAL);
+            for (int k = 0; k < 61; k++, x = nextafter(x, HUGE_VAL)) {
+                dpt bp_exact = {0.0, 0.0}, bp_filtered = {0.0, 0.0};
+                int st_exact = 0, st_filtered = 0;
+                mat_cop_set_sloped_filter(0);
+                const int exact = mat_cop_ray_edge_test(&e, x, y, &bp_exact, &st_exact);
+                mat_cop_set_sloped_filter(1);
+                const int filtered = mat_cop_ray_edge_test(&e, x, y, &bp_filtered, &st_filtered);
+                ASSERT_EQ(filtered, exact) << c << " " << x << " " << y;
+                ASSERT_EQ(st_filtered, st_exact);
+                if (exact == -1) {
+                    ASSERT_EQ(bp_filtered.x, bp_exact.x);
+                    ASSERT_EQ(bp_filtered.y, bp_exact.y);
+                }
+                boundary += exact == -1;
+                crossing += exact == 1;
+                missed += exact == 0;
+                if (k % 8 == 0) {
+                    const int r = exact_sloped(a, b, x, y);
+                    ASSERT_EQ(exact, r == 2 ? -1 : r) << c << " " << x << " " << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(boundary, 0);
+    EXPECT_GT(crossing, 0);
+    EXPECT_GT(missed, 0);
+}
+
 TEST(CopLocate, EmptyGraphAndMovedEdges)
 {
     g_cont *g = fresh_graph(false);
