@@ -945,8 +945,10 @@ static inline void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
     }
 }
 
-/* Visits edge i of the walk (prev the previously visited edge). */
-static inline int visit(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
+/* Visits edge i of the walk (prev the previously visited edge).  Forced
+ * into both walks: the call and its register saves cost more per edge
+ * than most visits do. */
+__attribute__((always_inline)) static inline int visit(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int prev, int which)
 {
     char v_start = MAT_COP_BV_OUT;
     dpt bp;
