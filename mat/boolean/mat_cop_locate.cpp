@@ -40,12 +40,12 @@ static const double C = MAT_COP_EPS;
 /* one edge                                                             */
 /* ------------------------------------------------------------------ */
 
-/* Whether sloped_test first tries its double filter (test hook). */
-static thread_local bool sloped_filter_on = true;
+/* Whether the edge tests first try their double filters (test hook). */
+static thread_local bool ray_filters_on = true;
 
-void mat_cop_set_sloped_filter(int on)
+void mat_cop_set_ray_filters(int on)
 {
-    sloped_filter_on = on != 0;
+    ray_filters_on = on != 0;
 }
 
 /* sloped_test's answer when doubles decide it, else -2.  With the exact
@@ -95,7 +95,7 @@ static int sloped_test(const local_edge *e, double x, double y, dpt *bp)
      * it neither on it nor crossed by the ray (which counts a crossing only
      * beyond x + 1e-6), and they would be located as if right of it. */
     const bool steep = fabs(b.y - a.y) > fabs(b.x - a.x);
-    if (sloped_filter_on) {
+    if (ray_filters_on) {
         const int t = sloped_filter(e, x, y, steep);
         if (t != -2)
             return t;
@@ -195,6 +195,19 @@ static int arc_candidate(const local_edge *e, double cx, double x, double y, dpt
     return 0;
 }
 
+/* False only when fabs(hypot(dx, dy) - r) <= C surely fails.  The square
+ * root of the rounded sum of squares lies within 2.0001u of the exact
+ * distance h (u = 2^-53), hypot within an ulp of it; the test passing
+ * would put |sqrt - r| within about C (1 + 2u) + 4u h, far inside the
+ * margin C 2^-40 + 32u (sqrt + |r|) even with its own roundings, which
+ * leaves room for a hypot off by many ulps.  An overflow or a NaN
+ * answers true. */
+static inline bool maybe_on_circle(double dx, double dy, double r)
+{
+    const double s = sqrt(dx * dx + dy * dy);
+    return !(fabs(s - r) > C * (1.0 + 0x1p-40) + 0x1p-48 * (s + fabs(r)));
+}
+
 /* An arc whose box holds the point's x (within 1e-6), or one entirely to
  * the right with an end level with the point. */
 static int arc_test(const local_edge *e, double x, double y, dpt *bp, int *status)
@@ -209,7 +222,7 @@ static int arc_test(const local_edge *e, double x, double y, dpt *bp, int *statu
      * arc, as the other tests of the engine take it.  Near the top or
      * bottom of the circle the ray's crossings move fast with the
      * radius, and the point may lie far beside them although on it. */
-    if (fabs(hypot(x - pc->x, dy) - r) <= C) {
+    if ((!ray_filters_on || maybe_on_circle(x - pc->x, dy, r)) && fabs(hypot(x - pc->x, dy) - r) <= C) {
         const dpt q = {x, y};
         int in = 0;
         *status = mat__query_dpt_in_dcurve(&q, &e->curve, &in);

@@ -55,11 +55,11 @@
  * split at it.  The engine's pool and hit list are used. */
 int mat_cop_locate_point(const dpt *point, g_cont *g, char *bv, dpt *on_point);
 
-/* Test hook: 0 decides every sloped segment of a ray by the exact test
- * alone; 1 (the default) lets a double filter with a proven error bound
- * answer first where it is certain.  The answers are the same.  Per
- * thread. */
-void mat_cop_set_sloped_filter(int on);
+/* Test hook: 0 decides every edge of a ray by the exact tests alone; 1
+ * (the default) lets double filters with proven error bounds answer
+ * first where they are certain (a sloped segment's side, an arc's circle
+ * test).  The answers are the same.  Per thread. */
+void mat_cop_set_ray_filters(int on);
 
 /* The location pass for the vertices of graph a near graph b (which: 1 for
  * g_c1 against g_c2, 2 for the reverse; it only selects a counter).  Sets

@@ -455,9 +455,9 @@ TEST(CopLocate, SlopedFilterGivesTheExactAnswers)
             for (int k = 0; k < 61; k++, x = nextafter(x, HUGE_VAL)) {
                 dpt bp_exact = {0.0, 0.0}, bp_filtered = {0.0, 0.0};
                 int st_exact = 0, st_filtered = 0;
-                mat_cop_set_sloped_filter(0);
+                mat_cop_set_ray_filters(0);
                 const int exact = mat_cop_ray_edge_test(&e, x, y, &bp_exact, &st_exact);
-                mat_cop_set_sloped_filter(1);
+                mat_cop_set_ray_filters(1);
                 const int filtered = mat_cop_ray_edge_test(&e, x, y, &bp_filtered, &st_filtered);
                 ASSERT_EQ(filtered, exact) << c << " " << x << " " << y;
                 ASSERT_EQ(st_filtered, st_exact);
@@ -478,6 +478,61 @@ TEST(CopLocate, SlopedFilterGivesTheExactAnswers)
     EXPECT_GT(boundary, 0);
     EXPECT_GT(crossing, 0);
     EXPECT_GT(missed, 0);
+}
+
+/* Arcs at several scales against points swept ulp by ulp across both
+ * sides of the 1e-6 ring about their circle: the double filter of the
+ * circle test gives the exact test's answers and boundary points. */
+TEST(CopLocate, CircleFilterGivesTheExactAnswers)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int kCases = 40;
+#else
+    const int kCases = 300;
+#endif
+    const double C = 1e-6;
+    std::mt19937_64 rng(12);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double bases[] = {0.0, 1000.0, 268435456.0, -1073741824.0};
+    const double radii[] = {0.5, 700.0, 3e5};
+    int boundary = 0, other = 0;
+    for (int c = 0; c < kCases; c++) {
+        const double base = bases[c % 4], r = radii[c % 3];
+        const dpt pc = {base + floor(1000.0 * unit(rng)), base + floor(1000.0 * unit(rng))};
+        const double a0 = 2.0 * M_PI * unit(rng);
+        const dpt ps = {pc.x + r * cos(a0), pc.y + r * sin(a0)};
+        const dpt pe = {pc.x + r * cos(a0 + 1.5), pc.y + r * sin(a0 + 1.5)};
+        const local_edge e = arc_edge(ps, pe, pc, 0);
+        const double am = a0 + 0.2 + 1.1 * unit(rng);
+        const double y = pc.y + r * sin(am);
+        const long double dy = (long double)y - pc.y, rr = e.cons.curve.r;
+        const long double half = sqrtl(rr * rr - dy * dy);
+        /* the ray's height crosses the circle here, on the point's side */
+        const long double xc = cos(am) >= 0 ? pc.x + half : pc.x - half;
+        for (long double centre : {xc - C, xc + C}) {
+            double x = (double)centre;
+            for (int k = 0; k < 30; k++)
+                x = nextafter(x, -HUGE_VAL);
+            for (int k = 0; k < 61; k++, x = nextafter(x, HUGE_VAL)) {
+                dpt bp_exact = {0.0, 0.0}, bp_filtered = {0.0, 0.0};
+                int st_exact = 0, st_filtered = 0;
+                mat_cop_set_ray_filters(0);
+                const int exact = mat_cop_ray_edge_test(&e, x, y, &bp_exact, &st_exact);
+                mat_cop_set_ray_filters(1);
+                const int filtered = mat_cop_ray_edge_test(&e, x, y, &bp_filtered, &st_filtered);
+                ASSERT_EQ(filtered, exact) << c << " " << x << " " << y;
+                ASSERT_EQ(st_filtered, st_exact);
+                if (exact == -1) {
+                    ASSERT_EQ(bp_filtered.x, bp_exact.x);
+                    ASSERT_EQ(bp_filtered.y, bp_exact.y);
+                }
+                boundary += exact == -1;
+                other += exact != -1;
+            }
+        }
+    }
+    EXPECT_GT(boundary, 0);
+    EXPECT_GT(other, 0);
 }
 
 TEST(CopLocate, EmptyGraphAndMovedEdges)
