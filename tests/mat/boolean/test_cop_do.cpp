@@ -1274,7 +1274,9 @@ TEST_F(CopDo, LastTryUsesTheRasterContourizer)
     EXPECT_NE(access(DUMP, F_OK), 0);
 
     /* A stop answered inside the contourizer returns 277003 at once: no
-     * result, no dump, nothing leaked. */
+     * result, no dump, nothing leaked (the thread's kept work arrays,
+     * which a failed call gives back, are given back before counting). */
+    ASSERT_EQ(mat_cop_engine_release(), 0);
     tov_mem_info before, after;
     tov__mem_get_info(&before);
     tov_com_set_clock(racing_clock);
