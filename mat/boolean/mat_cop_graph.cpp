@@ -515,10 +515,10 @@ int mat_cop_engine_release(void)
     return 0;
 }
 
-void mat_cop_engine_trim(int status)
+void mat_cop_engine_trim(long long keep_bytes)
 {
     if (mat_cop_engine_busy())
         return;
-    if (status != 0 || mat_cop_engine_kept_bytes() > MAT_COP_KEEP_BYTES)
+    if (mat_cop_engine_kept_bytes() > keep_bytes)
         (void)mat_cop_engine_release();
 }

@@ -1274,9 +1274,7 @@ TEST_F(CopDo, LastTryUsesTheRasterContourizer)
     EXPECT_NE(access(DUMP, F_OK), 0);
 
     /* A stop answered inside the contourizer returns 277003 at once: no
-     * result, no dump, nothing leaked (the thread's kept work arrays,
-     * which a failed call gives back, are given back before counting). */
-    ASSERT_EQ(mat_cop_engine_release(), 0);
+     * result, no dump, nothing leaked. */
     tov_mem_info before, after;
     tov__mem_get_info(&before);
     tov_com_set_clock(racing_clock);
@@ -1850,7 +1848,8 @@ mat_cont_struc *layer_union(unsigned seed, int n, cop_setup *setup = nullptr)
 /* A thread's later calls run on the pool, points and box index an earlier
  * call left (records on the free list in its order, stale contents past
  * the counts): larger before smaller operations and back, with releases
- * between, give the very records of each operation run on a fresh thread. */
+ * (asked for, or past the bound) between, give the very records of each
+ * operation run on a fresh thread. */
 TEST_F(CopDo, KeptWorkArraysLeaveNoTraceInLaterResults)
 {
     const int n = cop_test_count(400, 100);
@@ -1871,8 +1870,14 @@ TEST_F(CopDo, KeptWorkArraysLeaveNoTraceInLaterResults)
                 EXPECT_TRUE(res != nullptr && same_records(res, alone[j])) << "round " << round << " job " << j;
                 mat__cont_free(res);
             }
-            EXPECT_GT(mat_cop_engine_kept_bytes(), 0);
-            EXPECT_EQ(mat_cop_engine_release(), 0);
+            const long long kept = mat_cop_engine_kept_bytes();
+            EXPECT_GT(kept, 0);
+            mat_cop_engine_trim(kept); /* within the bound: kept */
+            EXPECT_EQ(mat_cop_engine_kept_bytes(), kept);
+            if (round == 0)
+                EXPECT_EQ(mat_cop_engine_release(), 0);
+            else
+                mat_cop_engine_trim(kept - 1);
             EXPECT_EQ(mat_cop_engine_kept_bytes(), 0);
         }
     });
