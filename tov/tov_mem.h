@@ -65,12 +65,6 @@ TOV_API void *tov__mem_malloc(int size, int track, const char *file, int line);
 TOV_API void *tov__mem_calloc(int count, int size, int track, const char *file, int line);
 TOV_API void *tov__mem_realloc(void *block, int size, int track, const char *file, int line);
 TOV_API void tov__mem_free(void *block, int track, const char *file, int line);
-/* tov__mem_realloc for a work array that is about to be filled: a block of
- * 4 MB or more is a new block that the system may back with large pages,
- * with only the first `keep` bytes (at most size, and within the old
- * block) copied from the old one, which is then released; smaller ones are a plain resize.  Same contract
- * as tov__mem_realloc otherwise (null on failure, old block untouched). */
-TOV_API void *tov__mem_realloc_dense(void *block, int keep, int size, int track, const char *file, int line);
 TOV_API int tov__mem_link_add(void *block);
 TOV_API int tov__mem_link_get(void *block, int *count);
 
@@ -104,8 +98,6 @@ static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL
     tov__mem_calloc(tov_mem_isize(count), tov_mem_isize(size), 1, __FILE__, __LINE__)
 #define TOV_REALLOC(block, size) tov__mem_realloc((block), tov_mem_isize(size), 1, __FILE__, __LINE__)
 #define TOV_FREE(block) tov__mem_free((block), 1, __FILE__, __LINE__)
-#define TOV_REALLOC_DENSE(block, keep, size) \
-    tov__mem_realloc_dense((block), tov_mem_isize(keep), tov_mem_isize(size), 1, __FILE__, __LINE__)
 /* Frees a tracked block when there is one (a null block is refused by
  * tov__mem_free with a record). */
 #define TOV_FREE_SOME(block)      \
@@ -117,6 +109,15 @@ static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL
 TOV_END_DECLS
 
 #if defined(__cplusplus) && defined(CORELUMETH_BUILD)
+/* tov__mem_realloc for a work array that is about to be filled: a block of
+ * 4 MB or more is a new block that the system may back with large pages,
+ * with only the first `keep` bytes (at most size, and within the old block)
+ * copied from the old one, which is then released; smaller ones are a
+ * plain resize.  Same contract as tov__mem_realloc otherwise (null on
+ * failure, the old block untouched and still held). */
+void *tov__mem_realloc_dense(void *block, int keep, int size, int track, const char *file, int line);
+#define TOV_REALLOC_DENSE(block, keep, size) \
+    tov__mem_realloc_dense((block), tov_mem_isize(keep), tov_mem_isize(size), 1, __FILE__, __LINE__)
 /* Test hook: the next `count` heap requests of the default manager fail
  * (a block the small-block cache would serve counts as one). */
 void tov__mem_test_fail_heap(int count);
