@@ -128,6 +128,18 @@ static inline bool mat_vec_len_within_tol(long long dx, long long dy, int tol, b
     const double h = hypot((double)dx, (double)dy) + 0.5;
     return strict ? h < tol : h <= tol;
 }
+/* ceil(hypot(dx, dy)) for whole dx, dy.  Below 2^24 on each axis the sum
+ * of squares n is exact and sqrt rounds it correctly.  A square n = k^2
+ * gives k exactly (any faithful root does); otherwise sqrt(n) lies at least
+ * 1 / (2k + 2) > 2^-26 from each whole number beside it, while both roots
+ * are within an ulp (at most 2^-28 below 2^24.5) of it: their ceilings
+ * agree. */
+static inline long long mat_vec_ceil_len(long long dx, long long dy)
+{
+    if (llabs(dx) < (1 << 24) && llabs(dy) < (1 << 24))
+        return (long long)ceil(sqrt((double)(dx * dx + dy * dy)));
+    return (long long)ceil(hypot((double)dx, (double)dy));
+}
 /* Moves the arc's centre between its ends and rounds it. */
 int mat_vec_round_centre(mat_curve *curve);
 /* A CURVE whose chord or radius (+ 0.5) is within the tolerance becomes a
