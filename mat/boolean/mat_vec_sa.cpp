@@ -95,8 +95,14 @@ int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p)
     const int need = last - first + 3;
     if (cut_p->n_alloc < need)
         TOV_TRY(mat_vec_sa_realloc(cut_p, need + need / 2));
-    for (int i = first; i <= last; i++)
-        TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));
+    /* With that room no append grows the array, so a record of full size
+     * is the plain copy an append would make; a tiny one still merges. */
+    for (int i = first; i <= last; i++) {
+        if (mat_vec_edge_size(&sa->s[i]) >= 10)
+            cut_p->s[cut_p->num++] = sa->s[i];
+        else
+            TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));
+    }
     TOV_TRY(mat_vec_sa_delete(sa, first, last));
     return 0;
 }
