@@ -1774,7 +1774,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
+            TOV_TRY(mat_vec_sa_push(&edge, line, line_step(line)));
             if (!plain && !is_seg(&edge))
                 line_index_appended(line, &edge, eb);
             return 0;
