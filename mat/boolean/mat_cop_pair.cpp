@@ -937,18 +937,15 @@ struct pair_walk {
     char *crossed;
 };
 
-/* One pair: tested when the boxes meet, both edges split at their
- * crossings, e1's new pieces queued for their own pairs. */
-static int pair_one(const pair_walk *w, int e1, int e2)
+/* A pair whose boxes meet: tested, both edges split at their crossings,
+ * e1's new pieces queued for their own pairs.  *split tells whether
+ * anything was split (only then did a record change). */
+static int pair_tested(const pair_walk *w, int e1, int e2, char *split)
 {
-    local_edges_control *pool = w->pool;
-    if (!mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &mat_cop_edge_at(pool, e2)->limits))
-        return 0;
     int new_edges[10];
     int num_new = 0;
-    char split = 0;
-    TOV_TRY(mat_cop_intersect_pair(w->g_c1, e1, w->g_c2, e2, &split, new_edges, &num_new));
-    if (split) {
+    TOV_TRY(mat_cop_intersect_pair(w->g_c1, e1, w->g_c2, e2, split, new_edges, &num_new));
+    if (*split) {
         *w->crossed = 1;
         const long long num_e_limit1 = w->limit, num_e_limit2 = w->limit;
         if (!(w->g_c1->num < num_e_limit1 && w->g_c2->num < num_e_limit2)) {
@@ -962,6 +959,16 @@ static int pair_one(const pair_walk *w, int e1, int e2)
     return 0;
 }
 
+/* One pair: tested when the boxes meet. */
+static int pair_one(const pair_walk *w, int e1, int e2)
+{
+    local_edges_control *pool = w->pool;
+    if (!mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &mat_cop_edge_at(pool, e2)->limits))
+        return 0;
+    char split = 0;
+    return pair_tested(w, e1, e2, &split);
+}
+
 /* The rest of g_c2's chain from e2 on. */
 static int pair_chain(const pair_walk *w, int e1, int e2)
 {
@@ -970,6 +977,84 @@ static int pair_chain(const pair_walk *w, int e1, int e2)
         e2 = mat_cop_edge_at(w->pool, e2)->next;
     }
     return 0;
+}
+
+/* g_c2's boxes in chain order, copied beside the records: most pairs of
+ * an e1 in the operand's box still miss, and the copy rejects them
+ * without loading an operand record.  The copy follows the chain as the
+ * chain walk sees it.  A split changes the box of the split edge only
+ * (its entry is copied again at once) and appends the tail at the
+ * chain's end, where the scan copies it on reaching it; nothing else
+ * changes an operand record during the pass.  Past the room of the copy
+ * the rest of the chain is walked. */
+#define PAIR_BOXES_ROOM 512
+struct pair_boxes {
+    int n; /* entries copied; 0 until the first scan (or after a slab walk) */
+    dlimits box[PAIR_BOXES_ROOM];
+    int edge[PAIR_BOXES_ROOM];
+};
+
+namespace {
+thread_local int pair_literal = 0;       /* 1: every pair from the records */
+thread_local long long pair_scanned = 0; /* entries the scans looked at */
+} // namespace
+
+void mat_cop_set_pair_mode(int literal)
+{
+    pair_literal = literal;
+}
+
+long long mat_cop_pair_scans(void)
+{
+    return pair_scanned;
+}
+
+/* Copies the chain's edges after the last entry while there is room. */
+static void boxes_follow(pair_boxes *b, const g_cont *g, const local_edges_control *pool)
+{
+    int e = b->n == 0 ? g->first : mat_cop_edge_at(pool, b->edge[b->n - 1])->next;
+    while (e != -1 && b->n < PAIR_BOXES_ROOM) {
+        const local_edge *rec = mat_cop_edge_at(pool, e);
+        b->box[b->n] = rec->limits;
+        b->edge[b->n++] = e;
+        e = rec->next;
+    }
+}
+
+/* The closed boxes meet, as mat_cop_dlimits_meet decides it, without a
+ * branch per side (most pairs miss on one side or another). */
+static inline bool boxes_meet(const dlimits *a, const dlimits *b)
+{
+    return (a->x_min <= b->x_max) & (a->x_max >= b->x_min) & (a->y_min <= b->y_max) & (a->y_max >= b->y_min);
+}
+
+/* The pairs of e1 with all of g_c2's chain, as pair_chain from its first
+ * edge tests them, from the copy of the boxes. */
+static int pair_scan(const pair_walk *w, pair_boxes *b, int e1)
+{
+    local_edges_control *pool = w->pool;
+    dlimits l1 = mat_cop_edge_at(pool, e1)->limits;
+    int j = 0;
+    for (;; j++) {
+        if (j == b->n) {
+            boxes_follow(b, w->g_c2, pool);
+            if (j == b->n)
+                break;
+        }
+        if (!boxes_meet(&l1, &b->box[j]))
+            continue;
+        const int e2 = b->edge[j];
+        char split = 0;
+        TOV_TRY(pair_tested(w, e1, e2, &split));
+        if (split) {
+            l1 = mat_cop_edge_at(pool, e1)->limits;
+            b->box[j] = mat_cop_edge_at(pool, e2)->limits;
+        }
+    }
+    pair_scanned += j;
+    if (b->n < PAIR_BOXES_ROOM)
+        return 0;
+    return TOV_TRACED(pair_chain(w, e1, mat_cop_edge_at(pool, b->edge[b->n - 1])->next));
 }
 
 /* The same pairs from the slab table of g_c2: the listed edges of the
@@ -1088,6 +1173,8 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         else
             mat_cop_reach_build(&reach, g_c2, pool);
     }
+    pair_boxes boxes;
+    boxes.n = 0;
     int h = 0;
     int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
     while (e1 != -1) {
@@ -1104,10 +1191,14 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         if (mat_cop_dlimits_meet(l1, &g_c2->limits) && reach.k > 0 && mat_cop_reach_far_box(&reach, l1)) {
             mat_cop_count_reach_skip();
         } else if (mat_cop_dlimits_meet(l1, &g_c2->limits)) {
-            if (mat_cop_slabs_fresh(&slabs.t, g_c2, pool))
+            if (mat_cop_slabs_fresh(&slabs.t, g_c2, pool)) {
                 TOV_TRY(pair_slabs(&w, &slabs.t, e1));
-            else
+                boxes.n = 0; /* its splits were not followed */
+            } else if (pair_literal) {
                 TOV_TRY(pair_chain(&w, e1, g_c2->first));
+            } else {
+                TOV_TRY(pair_scan(&w, &boxes, e1));
+            }
         }
         if (indexed) {
             h++;
