@@ -18,6 +18,10 @@
  * centre, decided exactly.
  */
 #include <math.h>
+#include <stddef.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
@@ -1021,11 +1025,30 @@ static void boxes_follow(pair_boxes *b, const g_cont *g, const local_edges_contr
     }
 }
 
-/* The closed boxes meet, as mat_cop_dlimits_meet decides it, without a
- * branch per side (most pairs miss on one side or another). */
-static inline bool boxes_meet(const dlimits *a, const dlimits *b)
+/* The first entry from j on (before n) whose box meets l1 as
+ * mat_cop_dlimits_meet decides it, or n.  Most entries miss: both lower
+ * sides are compared with both upper sides at once. */
+static inline int next_meeting(const dlimits *box, int j, int n, const dlimits *l1)
 {
-    return (a->x_min <= b->x_max) & (a->x_max >= b->x_min) & (a->y_min <= b->y_max) & (a->y_max >= b->y_min);
+#if defined(__SSE2__)
+    static_assert(offsetof(dlimits, y_min) == offsetof(dlimits, x_min) + sizeof(double) &&
+                      offsetof(dlimits, y_max) == offsetof(dlimits, x_max) + sizeof(double),
+                  "a box's lower and upper corners are pairs of doubles");
+    const __m128d lo1 = _mm_loadu_pd(&l1->x_min), hi1 = _mm_loadu_pd(&l1->x_max);
+    for (; j < n; j++) {
+        const __m128d lo2 = _mm_loadu_pd(&box[j].x_min), hi2 = _mm_loadu_pd(&box[j].x_max);
+        /* lo1 <= hi2 and lo2 <= hi1 per coordinate; false for a NaN side */
+        const __m128d meet = _mm_and_pd(_mm_cmple_pd(lo1, hi2), _mm_cmple_pd(lo2, hi1));
+        if (_mm_movemask_pd(meet) == 3)
+            return j;
+    }
+    return n;
+#else
+    for (; j < n; j++)
+        if (mat_cop_dlimits_meet(l1, &box[j]))
+            return j;
+    return n;
+#endif
 }
 
 /* The pairs of e1 with all of g_c2's chain, as pair_chain from its first
@@ -1035,14 +1058,14 @@ static int pair_scan(const pair_walk *w, pair_boxes *b, int e1)
     local_edges_control *pool = w->pool;
     dlimits l1 = mat_cop_edge_at(pool, e1)->limits;
     int j = 0;
-    for (;; j++) {
+    for (;;) {
+        j = next_meeting(b->box, j, b->n, &l1);
         if (j == b->n) {
             boxes_follow(b, w->g_c2, pool);
             if (j == b->n)
                 break;
-        }
-        if (!boxes_meet(&l1, &b->box[j]))
             continue;
+        }
         const int e2 = b->edge[j];
         char split = 0;
         TOV_TRY(pair_tested(w, e1, e2, &split));
@@ -1050,6 +1073,7 @@ static int pair_scan(const pair_walk *w, pair_boxes *b, int e1)
             l1 = mat_cop_edge_at(pool, e1)->limits;
             b->box[j] = mat_cop_edge_at(pool, e2)->limits;
         }
+        j++;
     }
     pair_scanned += j;
     if (b->n < PAIR_BOXES_ROOM)
