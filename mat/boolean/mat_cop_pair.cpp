@@ -998,14 +998,19 @@ struct pair_boxes {
     int edge[PAIR_BOXES_ROOM];
 };
 
+/* Room of the copies in mode 2, so that tests reach the walk past it. */
+#define PAIR_BOXES_TEST_ROOM 8
+
 namespace {
-thread_local int pair_literal = 0;       /* 1: every pair from the records */
-thread_local long long pair_scanned = 0; /* entries the scans looked at */
+thread_local int pair_literal = 0;                /* 1: every pair from the records */
+thread_local int pair_room = PAIR_BOXES_ROOM;     /* entries a copy may hold */
+thread_local long long pair_scanned = 0;          /* entries the scans looked at */
 } // namespace
 
-void mat_cop_set_pair_mode(int literal)
+void mat_cop_set_pair_mode(int mode)
 {
-    pair_literal = literal;
+    pair_literal = mode == 1;
+    pair_room = mode == 2 ? PAIR_BOXES_TEST_ROOM : PAIR_BOXES_ROOM;
 }
 
 long long mat_cop_pair_scans(void)
@@ -1017,7 +1022,7 @@ long long mat_cop_pair_scans(void)
 static void boxes_follow(pair_boxes *b, const g_cont *g, const local_edges_control *pool)
 {
     int e = b->n == 0 ? g->first : mat_cop_edge_at(pool, b->edge[b->n - 1])->next;
-    while (e != -1 && b->n < PAIR_BOXES_ROOM) {
+    while (e != -1 && b->n < pair_room) {
         const local_edge *rec = mat_cop_edge_at(pool, e);
         b->box[b->n] = rec->limits;
         b->edge[b->n++] = e;
@@ -1076,7 +1081,7 @@ static int pair_scan(const pair_walk *w, pair_boxes *b, int e1)
         j++;
     }
     pair_scanned += j;
-    if (b->n < PAIR_BOXES_ROOM)
+    if (b->n < pair_room)
         return 0;
     return TOV_TRACED(pair_chain(w, e1, mat_cop_edge_at(pool, b->edge[b->n - 1])->next));
 }
