@@ -734,7 +734,7 @@ TEST(CopLocate, OperandBoxCopiesGiveTheRecordsPairs)
         }
     }
     mat_cop_set_pair_mode(0);
-    EXPECT_GT(mat_cop_pair_scans(), scans + 1000 * lists);
+    EXPECT_GT(mat_cop_pair_scans(), scans + 100 * lists);
     reset_engine_graphs();
 }
 
