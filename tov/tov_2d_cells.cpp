@@ -89,11 +89,22 @@ typedef struct cell_entry {
     uint16_t rank_x, rank_y;
 } cell_entry;
 
-/* The chunks of a level: boxes, the rest, entries used, and the chain of a
- * cell's chunks added after its layout. */
+/* A box covering a chunk's entries, its far sides complemented (nx1 =
+ * ~x1): the four sides then all take in an entry by their minimum, and a
+ * find passes over the chunk when one of them exceeds the query's
+ * (xmax, ymax, ~xmin, ~ymin), without testing its sixteen boxes.  Most
+ * chunks a find visits lie in the margin below or left of the query that
+ * only the level's longest boxes cross. */
+typedef struct cell_bound {
+    int16_t x0, y0, nx1, ny1;
+} cell_bound;
+
+/* The chunks of a level: boxes, the rest, their bounds, entries used, and
+ * the chain of a cell's chunks added after its layout. */
 typedef struct cell_chunks {
     cell_boxes *box;
     cell_more *more;
+    cell_bound *bound;
     uint8_t *count;
     int32_t *next;
     int num, alloc;
@@ -213,6 +224,7 @@ static void chunks_free(cell_chunks *c)
         TOV_FREE(c->box);
     c->box = nullptr;
     c->more = nullptr;
+    c->bound = nullptr;
     c->count = nullptr;
     c->next = nullptr;
     c->num = c->alloc = 0;
@@ -223,13 +235,15 @@ static void chunks_free(cell_chunks *c)
  * chunk take two lines when the block is). */
 static bool chunks_alloc(cell_chunks *c, long long alloc)
 {
-    long long bytes = alloc * (long long)(sizeof(cell_boxes) + sizeof(cell_more) + sizeof(uint8_t) + sizeof(int32_t));
+    long long bytes = alloc * (long long)(sizeof(cell_boxes) + sizeof(cell_more) + sizeof(cell_bound) + sizeof(uint8_t) +
+                                          sizeof(int32_t));
     void *mem = alloc > 0 && bytes <= 0x7fffffffLL ? TOV_MALLOC(bytes) : nullptr;
     if (!TOV_PTR_OK(mem))
         return false;
     c->box = (cell_boxes *)mem;
     c->more = (cell_more *)(c->box + alloc);
-    c->next = (int32_t *)(c->more + alloc);
+    c->bound = (cell_bound *)(c->more + alloc);
+    c->next = (int32_t *)(c->bound + alloc);
     c->count = (uint8_t *)(c->next + alloc);
     c->num = 0;
     c->alloc = (int)alloc;
@@ -246,6 +260,7 @@ static bool chunks_grow(cell_chunks *c, long long alloc)
     if (c->num > 0) {
         memcpy(grown.box, c->box, (size_t)c->num * sizeof(cell_boxes));
         memcpy(grown.more, c->more, (size_t)c->num * sizeof(cell_more));
+        memcpy(grown.bound, c->bound, (size_t)c->num * sizeof(cell_bound));
         memcpy(grown.next, c->next, (size_t)c->num * sizeof(int32_t));
         memcpy(grown.count, c->count, (size_t)c->num * sizeof(uint8_t));
     }
@@ -384,6 +399,16 @@ static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *
     info->seq_y = e->seq_y;
     info->rank_x = e->rank_x;
     info->rank_y = e->rank_y;
+    const cell_bound with = {e->x0, e->y0, (int16_t)~e->x1, (int16_t)~e->y1};
+    cell_bound *bound = &c->bound[k];
+    if (lane == 0) {
+        *bound = with;
+        return;
+    }
+    bound->x0 = std::min(bound->x0, with.x0);
+    bound->y0 = std::min(bound->y0, with.y0);
+    bound->nx1 = std::min(bound->nx1, with.nx1);
+    bound->ny1 = std::min(bound->ny1, with.ny1);
 }
 
 static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *e)
@@ -989,6 +1014,63 @@ static inline unsigned int chunk_meets(const cell_boxes *b, int count, int xmin,
 #endif
 }
 
+/* A query as a chunk's bound is tested against it: (xmax, ymax, ~xmin,
+ * ~ymin). */
+typedef struct cell_query {
+#if defined(__SSE2__)
+    __m128i sides;
+#else
+    cell_bound sides;
+#endif
+} cell_query;
+
+static inline cell_query bound_query(int xmin, int ymin, int xmax, int ymax)
+{
+    cell_query q;
+#if defined(__SSE2__)
+    q.sides = _mm_setr_epi16((short)xmax, (short)ymax, (short)~xmin, (short)~ymin, 0, 0, 0, 0);
+#else
+    q.sides = cell_bound{(int16_t)xmax, (int16_t)ymax, (int16_t)~xmin, (int16_t)~ymin};
+#endif
+    return q;
+}
+
+/* Whether some box within the bound can meet the query (false means none
+ * does, for any query, an inverted one included). */
+static inline bool bound_meets(const cell_bound *b, const cell_query *q)
+{
+#if defined(__SSE2__)
+    const __m128i sides = _mm_loadl_epi64((const __m128i *)b);
+    return (_mm_movemask_epi8(_mm_cmpgt_epi16(sides, q->sides)) & 0xFF) == 0;
+#else
+    return b->x0 <= q->sides.x0 && b->y0 <= q->sides.y0 && b->nx1 <= q->sides.nx1 && b->ny1 <= q->sides.ny1;
+#endif
+}
+
+/*
+ * Calls f(k) for the chunks k of the level's cells c0..c1 in rows r0..r1
+ * whose bound meets the query, in the order of the cells: row by row, each
+ * row's laid-out chunks in one run, then each cell's added chunks.  Stops
+ * (false) when f does.
+ */
+template <typename F>
+static inline bool level_scan(const cell_level *level, int c0, int c1, int r0, int r1, const cell_query *q, F f)
+{
+    const cell_chunks *ch = &level->chunks;
+    for (int r = r0; r <= r1; r++) {
+        const int *first = level->first + (long long)r * level->ncols;
+        const int *added = level->added + (long long)r * level->ncols;
+        for (int k = first[c0], end = first[c1 + 1]; k < end; k++)
+            if (bound_meets(&ch->bound[k], q) && !f(k))
+                return false;
+        for (int cell = c0; cell <= c1; cell++)
+            for (int k = added[cell]; k >= 0; k = ch->next[k])
+                if (bound_meets(&ch->bound[k], q) && !f(k))
+                    return false;
+    }
+    return true;
+}
+
 /* Orders a few hits by key, or finishes hits that are nearly in order. */
 static void hits_insertion(cell_hit *h, int num)
 {
@@ -1138,6 +1220,7 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
                      uint64_t *best, int *first)
 {
     const int xmin = area->xmin, ymin = area->ymin, xmax = area->xmax, ymax = area->ymax;
+    const cell_query query = bound_query(xmin, ymin, xmax, ymax);
     for (int u = 0; u < cells->num_used; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
@@ -1147,38 +1230,25 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
         if (c0 > c1 || r0 > r1)
             continue;
         const cell_chunks *ch = &level->chunks;
-        for (int r = r0; r <= r1; r++) {
-            const int *first_chunk = level->first + (long long)r * level->ncols;
-            int k = first_chunk[c0], end = first_chunk[c1 + 1], cell = c0 - 1;
-            for (;;) {
-                if (k == end || k < 0) {
-                    do
-                        cell++;
-                    while (cell <= c1 && level->added[(long long)r * level->ncols + cell] < 0);
-                    if (cell > c1)
-                        break;
-                    k = level->added[(long long)r * level->ncols + cell];
-                    end = -1;
+        level_scan(level, c0, c1, r0, r1, &query, [&](int k) {
+            unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
+            while (meets != 0) {
+                int lane = __builtin_ctz(meets);
+                meets &= meets - 1;
+                const cell_boxes *b = &ch->box[k];
+                bool wanted = false;
+                for (int j = 0; j < num && !wanted; j++)
+                    wanted = objs[j] == b->ind[lane];
+                if (!wanted)
+                    continue;
+                uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
+                if (key < *best) {
+                    *best = key;
+                    *first = b->ind[lane];
                 }
-                unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
-                while (meets != 0) {
-                    int lane = __builtin_ctz(meets);
-                    meets &= meets - 1;
-                    const cell_boxes *b = &ch->box[k];
-                    bool wanted = false;
-                    for (int j = 0; j < num && !wanted; j++)
-                        wanted = objs[j] == b->ind[lane];
-                    if (!wanted)
-                        continue;
-                    uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
-                    if (key < *best) {
-                        *best = key;
-                        *first = b->ind[lane];
-                    }
-                }
-                k = end >= 0 ? k + 1 : ch->next[k];
             }
-        }
+            return true;
+        });
     }
 }
 
@@ -1230,6 +1300,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         hits.cap = CELL_STACK_HITS;
     }
     int status = 0;
+    const cell_query query = bound_query(xmin, ymin, xmax, ymax);
     for (int u = 0; u < cells->num_used && status == 0; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
@@ -1240,54 +1311,34 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         if (c0 > c1 || r0 > r1)
             continue; /* an inverted query that no box of the level spans */
         const cell_chunks *ch = &level->chunks;
-        for (int r = r0; r <= r1 && status == 0; r++) {
-            /* The row's cells c0..c1 have their laid-out chunks in one run;
-             * then each cell's added chunks. */
-            const int *first = level->first + (long long)r * level->ncols;
-            int k = first[c0], end = first[c1 + 1], cell = c0 - 1;
-            for (;;) {
-                if (k == end || k < 0) {
-                    /* the next cell with added chunks */
-                    do
-                        cell++;
-                    while (cell <= c1 && level->added[(long long)r * level->ncols + cell] < 0);
-                    if (cell > c1)
-                        break;
-                    k = level->added[(long long)r * level->ncols + cell];
-                    end = -1;
-                }
-                if (k + 2 < end) {
-                    __builtin_prefetch(&ch->box[k + 2]);
-                    __builtin_prefetch((const char *)&ch->box[k + 2] + 64);
-                }
-                unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
-                if (meets != 0) {
-                    if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(cells, &hits)) != 0)
-                        break;
-                    const cell_boxes *b = &ch->box[k];
-                    cell_hit *out = hits.hit + hits.num;
-                    if (ordered) {
-                        const cell_more *m = &ch->more[k];
-                        do {
-                            int lane = __builtin_ctz(meets);
-                            meets &= meets - 1;
-                            out->key = hit_key(&m->e[lane], b, lane, along_x);
-                            out->ind = b->ind[lane];
-                            out++;
-                        } while (meets != 0);
-                    } else {
-                        do {
-                            int lane = __builtin_ctz(meets);
-                            meets &= meets - 1;
-                            out->ind = b->ind[lane];
-                            out++;
-                        } while (meets != 0);
-                    }
-                    hits.num = (int)(out - hits.hit);
-                }
-                k = end >= 0 ? k + 1 : ch->next[k];
+        level_scan(level, c0, c1, r0, r1, &query, [&](int k) {
+            unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
+            if (meets == 0)
+                return true;
+            if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(cells, &hits)) != 0)
+                return false;
+            const cell_boxes *b = &ch->box[k];
+            cell_hit *out = hits.hit + hits.num;
+            if (ordered) {
+                const cell_more *m = &ch->more[k];
+                do {
+                    int lane = __builtin_ctz(meets);
+                    meets &= meets - 1;
+                    out->key = hit_key(&m->e[lane], b, lane, along_x);
+                    out->ind = b->ind[lane];
+                    out++;
+                } while (meets != 0);
+            } else {
+                do {
+                    int lane = __builtin_ctz(meets);
+                    meets &= meets - 1;
+                    out->ind = b->ind[lane];
+                    out++;
+                } while (meets != 0);
             }
-        }
+            hits.num = (int)(out - hits.hit);
+            return true;
+        });
     }
     if (status == 0 && ordered)
         hits_sort(cells, &hits);
