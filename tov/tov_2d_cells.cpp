@@ -1230,7 +1230,7 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
         if (c0 > c1 || r0 > r1)
             continue;
         const cell_chunks *ch = &level->chunks;
-        level_scan(level, c0, c1, r0, r1, &query, [&](int k) {
+        level_scan(level, c0, c1, r0, r1, &query, [&](int k) __attribute__((always_inline)) {
             unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
             while (meets != 0) {
                 int lane = __builtin_ctz(meets);
@@ -1311,7 +1311,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         if (c0 > c1 || r0 > r1)
             continue; /* an inverted query that no box of the level spans */
         const cell_chunks *ch = &level->chunks;
-        level_scan(level, c0, c1, r0, r1, &query, [&](int k) {
+        level_scan(level, c0, c1, r0, r1, &query, [&](int k) __attribute__((always_inline)) {
             unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
             if (meets == 0)
                 return true;
