@@ -1075,6 +1075,8 @@ static inline bool level_scan(const cell_level *level, int c0, int c1, int r0, i
 static void hits_insertion(cell_hit *h, int num)
 {
     for (int i = 1; i < num; i++) {
+        if (h[i - 1].key <= h[i].key)
+            continue;
         cell_hit v = h[i];
         int j = i;
         while (j > 0 && h[j - 1].key > v.key) {
@@ -1153,27 +1155,26 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
         bucket_bits++;
     const int buckets = 1 << bucket_bits;
     int shift = low_bits > bucket_bits ? low_bits - bucket_bits : 0;
-    /* First pass: the sequence's top bits, into `other`. */
-    int *count = cells->count_space;
-    memset(count, 0, (size_t)(buckets + 1) * sizeof(int));
-    for (int i = 0; i < num; i++)
+    /* Both passes' buckets are counted in one walk over the hits: the
+     * sequence's top bits (first pass, into `other`), then the top (second
+     * pass, back into h), which each hit carries. */
+    int *count = cells->count_space, *count_top = count + buckets + 1;
+    memset(count, 0, (size_t)(buckets + 1 + tops + 1) * sizeof(int));
+    for (int i = 0; i < num; i++) {
+        uint32_t top = (uint32_t)(h[i].key >> 32);
+        uint32_t b = (uint32_t)((uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min));
+        h[i].bucket = b;
+        count_top[b + 1]++;
         count[((((uint32_t)h[i].key) - low_min) >> shift) + 1]++;
+    }
     for (int b = 0; b < buckets; b++)
         count[b + 1] += count[b];
+    for (uint64_t b = 0; b < tops; b++)
+        count_top[b + 1] += count_top[b];
     for (int i = 0; i < num; i++)
         other[count[(((uint32_t)h[i].key) - low_min) >> shift]++] = h[i];
-    /* Second pass: the top, back into h. */
-    memset(count, 0, (size_t)(tops + 1) * sizeof(int));
-    for (int i = 0; i < num; i++) {
-        uint32_t top = (uint32_t)(other[i].key >> 32);
-        uint32_t b = (uint32_t)((uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min));
-        other[i].bucket = b;
-        count[b + 1]++;
-    }
-    for (uint64_t b = 0; b < tops; b++)
-        count[b + 1] += count[b];
     for (int i = 0; i < num; i++)
-        h[count[other[i].bucket]++] = other[i];
+        h[count_top[other[i].bucket]++] = other[i];
     hits_insertion(h, num);
 }
 
