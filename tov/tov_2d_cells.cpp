@@ -1148,10 +1148,12 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     uint32_t low_span = low_max - low_min;
     while (low_bits < 32 && (low_span >> low_bits) != 0)
         low_bits++;
-    /* As many buckets as about twice the hits, at most 4096: clearing and
-     * summing 4096 counts for a few hundred hits was most of a find. */
+    /* About as many buckets as hits, at most 4096: clearing and summing
+     * 4096 counts for a few hundred hits was most of a find, and twice as
+     * many buckets as hits cost more to clear and sum than they saved the
+     * insertion. */
     int bucket_bits = 1;
-    while (bucket_bits < 12 && (1 << bucket_bits) < 2 * num)
+    while (bucket_bits < 12 && (1 << bucket_bits) < num)
         bucket_bits++;
     const int buckets = 1 << bucket_bits;
     int shift = low_bits > bucket_bits ? low_bits - bucket_bits : 0;
