@@ -1192,6 +1192,22 @@ static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int l
            (uint64_t)(0xFFFFFFFFu - info->seq_y);
 }
 
+/* Writes the hits of a chunk's lanes `meets` (not none) with their keys
+ * from `out` on; returns the end.  Called with a constant axis, so that
+ * the choice is made once a chunk. */
+static inline cell_hit *keyed_hits(cell_hit *out, unsigned int meets, const cell_more *m, const cell_boxes *b,
+                                   int along_x)
+{
+    do {
+        int lane = __builtin_ctz(meets);
+        meets &= meets - 1;
+        out->key = hit_key(&m->e[lane], b, lane, along_x);
+        out->ind = b->ind[lane];
+        out++;
+    } while (meets != 0);
+    return out;
+}
+
 /* A search area: the query box, and bounds below which no lower-left
  * corner of a wanted entry lies. */
 typedef struct first_area {
@@ -1322,15 +1338,10 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
                 return false;
             const cell_boxes *b = &ch->box[k];
             cell_hit *out = hits.hit + hits.num;
-            if (ordered) {
-                const cell_more *m = &ch->more[k];
-                do {
-                    int lane = __builtin_ctz(meets);
-                    meets &= meets - 1;
-                    out->key = hit_key(&m->e[lane], b, lane, along_x);
-                    out->ind = b->ind[lane];
-                    out++;
-                } while (meets != 0);
+            if (ordered && along_x) {
+                out = keyed_hits(out, meets, &ch->more[k], b, 1);
+            } else if (ordered) {
+                out = keyed_hits(out, meets, &ch->more[k], b, 0);
             } else {
                 do {
                     int lane = __builtin_ctz(meets);
