@@ -18,7 +18,10 @@
  * the rest.  A layout puts each cell's chunks one after the other, row by
  * row, so a find reads one run of chunks per row of cells it visits;
  * entries that arrive later fill the cell's last chunk and then chunks
- * chained to the cell, until the next layout.
+ * chained to the cell, until the next layout.  Each chunk also keeps the
+ * box covering its entries: most chunks a find visits lie in the margin
+ * that the level's reach adds below and left of the query, and are passed
+ * over on that box alone.
  *
  * The order of a find's hits is the documented one, reproduced from a key
  * each entry gets when it is stored: its size class along the search axis
