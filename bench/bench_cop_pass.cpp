@@ -25,7 +25,8 @@
  * COP_BENCH_CHECK_LARGE set) and for the plane cases, the symmetric
  * difference against GEOS's result on the flattened input divided by its
  * perimeter, GEOS's island and hole counts, and our hole loops (holes
- * split where a ring passes a vertex twice).
+ * split where a ring passes a vertex twice).  With COP_BENCH_WARM set the
+ * engine cases run their union once before the clock (a warm thread).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -320,6 +321,15 @@ report engine_union(int n, engine_kind kind)
         kind == FLAT ? flat_operands(board::flattened(L), 1, 1) : board::native_operands(L, &owned);
     if (kind == NATIVE_UHP)
         mat__cop_set_ultra_hi_prec();
+    /* COP_BENCH_WARM=1: the same union once before the clock, so that the
+     * clocked one runs on the work arrays the thread kept */
+    if (getenv("COP_BENCH_WARM") != nullptr) {
+        std::vector<cont_op> warm =
+            kind == FLAT ? flat_operands(board::flattened(L), 1, 1) : board::native_operands(L, &owned);
+        mat_cont_struc *warm_res = nullptr;
+        if (mat__cop_do(warm.data(), (int)warm.size(), &warm_res, nullptr) == 0)
+            mat__cont_free(warm_res);
+    }
     const long long tries0 = mat_cop_tries()->tries;
     report r;
     mat_cont_struc *res = nullptr;

@@ -32,4 +32,17 @@ int port_heap_enable_lfh(char *why, size_t why_size);
  * allocator reports (0 when it reports none). */
 long long port_heap_compact(void);
 
+/* The smallest block port_heap_advise_dense acts on: two large pages, so
+ * that an aligned one always lies inside. */
+#define PORT_HEAP_DENSE_MIN ((size_t)4 << 20)
+
+/* Hints that the `bytes` at `block` (any heap block, whoever allocated it)
+ * are about to be written densely: where the system offers large pages,
+ * the block's aligned interior is backed by them, so that first writes
+ * take one fault per large page instead of one per small page.  Contents
+ * and ownership do not change; pages already written keep their size, and
+ * blocks under PORT_HEAP_DENSE_MIN and systems without the hint are left
+ * alone. */
+void port_heap_advise_dense(void *block, size_t bytes);
+
 #endif

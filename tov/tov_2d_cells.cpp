@@ -18,7 +18,10 @@
  * the rest.  A layout puts each cell's chunks one after the other, row by
  * row, so a find reads one run of chunks per row of cells it visits;
  * entries that arrive later fill the cell's last chunk and then chunks
- * chained to the cell, until the next layout.
+ * chained to the cell, until the next layout.  Each chunk also keeps the
+ * box covering its entries: most chunks a find visits lie in the margin
+ * that the level's reach adds below and left of the query, and are passed
+ * over on that box alone.
  *
  * The order of a find's hits is the documented one, reproduced from a key
  * each entry gets when it is stored: its size class along the search axis
@@ -89,11 +92,22 @@ typedef struct cell_entry {
     uint16_t rank_x, rank_y;
 } cell_entry;
 
-/* The chunks of a level: boxes, the rest, entries used, and the chain of a
- * cell's chunks added after its layout. */
+/* A box covering a chunk's entries, its far sides complemented (nx1 =
+ * ~x1): the four sides then all take in an entry by their minimum, and a
+ * find passes over the chunk when one of them exceeds the query's
+ * (xmax, ymax, ~xmin, ~ymin), without testing its sixteen boxes.  Most
+ * chunks a find visits lie in the margin below or left of the query that
+ * only the level's longest boxes cross. */
+typedef struct cell_bound {
+    int16_t x0, y0, nx1, ny1;
+} cell_bound;
+
+/* The chunks of a level: boxes, the rest, their bounds, entries used, and
+ * the chain of a cell's chunks added after its layout. */
 typedef struct cell_chunks {
     cell_boxes *box;
     cell_more *more;
+    cell_bound *bound;
     uint8_t *count;
     int32_t *next;
     int num, alloc;
@@ -213,6 +227,7 @@ static void chunks_free(cell_chunks *c)
         TOV_FREE(c->box);
     c->box = nullptr;
     c->more = nullptr;
+    c->bound = nullptr;
     c->count = nullptr;
     c->next = nullptr;
     c->num = c->alloc = 0;
@@ -223,13 +238,15 @@ static void chunks_free(cell_chunks *c)
  * chunk take two lines when the block is). */
 static bool chunks_alloc(cell_chunks *c, long long alloc)
 {
-    long long bytes = alloc * (long long)(sizeof(cell_boxes) + sizeof(cell_more) + sizeof(uint8_t) + sizeof(int32_t));
+    long long bytes = alloc * (long long)(sizeof(cell_boxes) + sizeof(cell_more) + sizeof(cell_bound) + sizeof(uint8_t) +
+                                          sizeof(int32_t));
     void *mem = alloc > 0 && bytes <= 0x7fffffffLL ? TOV_MALLOC(bytes) : nullptr;
     if (!TOV_PTR_OK(mem))
         return false;
     c->box = (cell_boxes *)mem;
     c->more = (cell_more *)(c->box + alloc);
-    c->next = (int32_t *)(c->more + alloc);
+    c->bound = (cell_bound *)(c->more + alloc);
+    c->next = (int32_t *)(c->bound + alloc);
     c->count = (uint8_t *)(c->next + alloc);
     c->num = 0;
     c->alloc = (int)alloc;
@@ -246,6 +263,7 @@ static bool chunks_grow(cell_chunks *c, long long alloc)
     if (c->num > 0) {
         memcpy(grown.box, c->box, (size_t)c->num * sizeof(cell_boxes));
         memcpy(grown.more, c->more, (size_t)c->num * sizeof(cell_more));
+        memcpy(grown.bound, c->bound, (size_t)c->num * sizeof(cell_bound));
         memcpy(grown.next, c->next, (size_t)c->num * sizeof(int32_t));
         memcpy(grown.count, c->count, (size_t)c->num * sizeof(uint8_t));
     }
@@ -384,6 +402,16 @@ static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *
     info->seq_y = e->seq_y;
     info->rank_x = e->rank_x;
     info->rank_y = e->rank_y;
+    const cell_bound with = {e->x0, e->y0, (int16_t)~e->x1, (int16_t)~e->y1};
+    cell_bound *bound = &c->bound[k];
+    if (lane == 0) {
+        *bound = with;
+        return;
+    }
+    bound->x0 = std::min(bound->x0, with.x0);
+    bound->y0 = std::min(bound->y0, with.y0);
+    bound->nx1 = std::min(bound->nx1, with.nx1);
+    bound->ny1 = std::min(bound->ny1, with.ny1);
 }
 
 static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *e)
@@ -989,10 +1017,69 @@ static inline unsigned int chunk_meets(const cell_boxes *b, int count, int xmin,
 #endif
 }
 
+/* A query as a chunk's bound is tested against it: (xmax, ymax, ~xmin,
+ * ~ymin). */
+typedef struct cell_query {
+#if defined(__SSE2__)
+    __m128i sides;
+#else
+    cell_bound sides;
+#endif
+} cell_query;
+
+static inline cell_query bound_query(int xmin, int ymin, int xmax, int ymax)
+{
+    cell_query q;
+#if defined(__SSE2__)
+    q.sides = _mm_setr_epi16((short)xmax, (short)ymax, (short)~xmin, (short)~ymin, 0, 0, 0, 0);
+#else
+    q.sides = cell_bound{(int16_t)xmax, (int16_t)ymax, (int16_t)~xmin, (int16_t)~ymin};
+#endif
+    return q;
+}
+
+/* Whether some box within the bound can meet the query (false means none
+ * does, for any query, an inverted one included). */
+static inline bool bound_meets(const cell_bound *b, const cell_query *q)
+{
+#if defined(__SSE2__)
+    const __m128i sides = _mm_loadl_epi64((const __m128i *)b);
+    return (_mm_movemask_epi8(_mm_cmpgt_epi16(sides, q->sides)) & 0xFF) == 0;
+#else
+    return b->x0 <= q->sides.x0 && b->y0 <= q->sides.y0 && b->nx1 <= q->sides.nx1 && b->ny1 <= q->sides.ny1;
+#endif
+}
+
+/*
+ * Calls f(k) for the chunks k of the level's cells c0..c1 in rows r0..r1
+ * whose bound meets the query, in the order of the cells: row by row, each
+ * row's laid-out chunks in one run, then each cell's added chunks.  Stops
+ * (false) when f does.
+ */
+template <typename F>
+static inline bool level_scan(const cell_level *level, int c0, int c1, int r0, int r1, const cell_query *q, F f)
+{
+    const cell_chunks *ch = &level->chunks;
+    for (int r = r0; r <= r1; r++) {
+        const int *first = level->first + (long long)r * level->ncols;
+        const int *added = level->added + (long long)r * level->ncols;
+        for (int k = first[c0], end = first[c1 + 1]; k < end; k++)
+            if (bound_meets(&ch->bound[k], q) && !f(k))
+                return false;
+        for (int cell = c0; cell <= c1; cell++)
+            for (int k = added[cell]; k >= 0; k = ch->next[k])
+                if (bound_meets(&ch->bound[k], q) && !f(k))
+                    return false;
+    }
+    return true;
+}
+
 /* Orders a few hits by key, or finishes hits that are nearly in order. */
 static void hits_insertion(cell_hit *h, int num)
 {
     for (int i = 1; i < num; i++) {
+        if (h[i - 1].key <= h[i].key)
+            continue;
         cell_hit v = h[i];
         int j = i;
         while (j > 0 && h[j - 1].key > v.key) {
@@ -1064,34 +1151,35 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     uint32_t low_span = low_max - low_min;
     while (low_bits < 32 && (low_span >> low_bits) != 0)
         low_bits++;
-    /* As many buckets as about twice the hits, at most 4096: clearing and
-     * summing 4096 counts for a few hundred hits was most of a find. */
+    /* About as many buckets as hits, at most 4096: clearing and summing
+     * 4096 counts for a few hundred hits was most of a find, and twice as
+     * many buckets as hits cost more to clear and sum than they saved the
+     * insertion. */
     int bucket_bits = 1;
-    while (bucket_bits < 12 && (1 << bucket_bits) < 2 * num)
+    while (bucket_bits < 12 && (1 << bucket_bits) < num)
         bucket_bits++;
     const int buckets = 1 << bucket_bits;
     int shift = low_bits > bucket_bits ? low_bits - bucket_bits : 0;
-    /* First pass: the sequence's top bits, into `other`. */
-    int *count = cells->count_space;
-    memset(count, 0, (size_t)(buckets + 1) * sizeof(int));
-    for (int i = 0; i < num; i++)
+    /* Both passes' buckets are counted in one walk over the hits: the
+     * sequence's top bits (first pass, into `other`), then the top (second
+     * pass, back into h), which each hit carries. */
+    int *count = cells->count_space, *count_top = count + buckets + 1;
+    memset(count, 0, (size_t)(buckets + 1 + tops + 1) * sizeof(int));
+    for (int i = 0; i < num; i++) {
+        uint32_t top = (uint32_t)(h[i].key >> 32);
+        uint32_t b = (uint32_t)((uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min));
+        h[i].bucket = b;
+        count_top[b + 1]++;
         count[((((uint32_t)h[i].key) - low_min) >> shift) + 1]++;
+    }
     for (int b = 0; b < buckets; b++)
         count[b + 1] += count[b];
+    for (uint64_t b = 0; b < tops; b++)
+        count_top[b + 1] += count_top[b];
     for (int i = 0; i < num; i++)
         other[count[(((uint32_t)h[i].key) - low_min) >> shift]++] = h[i];
-    /* Second pass: the top, back into h. */
-    memset(count, 0, (size_t)(tops + 1) * sizeof(int));
-    for (int i = 0; i < num; i++) {
-        uint32_t top = (uint32_t)(other[i].key >> 32);
-        uint32_t b = (uint32_t)((uint64_t)((top >> 16) - (top_min >> 16)) * span + ((top & 0xFFFF) - start_min));
-        other[i].bucket = b;
-        count[b + 1]++;
-    }
-    for (uint64_t b = 0; b < tops; b++)
-        count[b + 1] += count[b];
     for (int i = 0; i < num; i++)
-        h[count[other[i].bucket]++] = other[i];
+        h[count_top[other[i].bucket]++] = other[i];
     hits_insertion(h, num);
 }
 
@@ -1105,6 +1193,22 @@ static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int l
                (uint64_t)(0xFFFFFFFFu - info->seq_x);
     return ((uint64_t)info->rank_y << 48) | ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
            (uint64_t)(0xFFFFFFFFu - info->seq_y);
+}
+
+/* Writes the hits of a chunk's lanes `meets` (not none) with their keys
+ * from `out` on; returns the end.  Called with a constant axis, so that
+ * the choice is made once a chunk. */
+static inline cell_hit *keyed_hits(cell_hit *out, unsigned int meets, const cell_more *m, const cell_boxes *b,
+                                   int along_x)
+{
+    do {
+        int lane = __builtin_ctz(meets);
+        meets &= meets - 1;
+        out->key = hit_key(&m->e[lane], b, lane, along_x);
+        out->ind = b->ind[lane];
+        out++;
+    } while (meets != 0);
+    return out;
 }
 
 /* A search area: the query box, and bounds below which no lower-left
@@ -1138,6 +1242,7 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
                      uint64_t *best, int *first)
 {
     const int xmin = area->xmin, ymin = area->ymin, xmax = area->xmax, ymax = area->ymax;
+    const cell_query query = bound_query(xmin, ymin, xmax, ymax);
     for (int u = 0; u < cells->num_used; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
@@ -1147,38 +1252,25 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
         if (c0 > c1 || r0 > r1)
             continue;
         const cell_chunks *ch = &level->chunks;
-        for (int r = r0; r <= r1; r++) {
-            const int *first_chunk = level->first + (long long)r * level->ncols;
-            int k = first_chunk[c0], end = first_chunk[c1 + 1], cell = c0 - 1;
-            for (;;) {
-                if (k == end || k < 0) {
-                    do
-                        cell++;
-                    while (cell <= c1 && level->added[(long long)r * level->ncols + cell] < 0);
-                    if (cell > c1)
-                        break;
-                    k = level->added[(long long)r * level->ncols + cell];
-                    end = -1;
+        level_scan(level, c0, c1, r0, r1, &query, [&](int k) __attribute__((always_inline)) {
+            unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
+            while (meets != 0) {
+                int lane = __builtin_ctz(meets);
+                meets &= meets - 1;
+                const cell_boxes *b = &ch->box[k];
+                bool wanted = false;
+                for (int j = 0; j < num && !wanted; j++)
+                    wanted = objs[j] == b->ind[lane];
+                if (!wanted)
+                    continue;
+                uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
+                if (key < *best) {
+                    *best = key;
+                    *first = b->ind[lane];
                 }
-                unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
-                while (meets != 0) {
-                    int lane = __builtin_ctz(meets);
-                    meets &= meets - 1;
-                    const cell_boxes *b = &ch->box[k];
-                    bool wanted = false;
-                    for (int j = 0; j < num && !wanted; j++)
-                        wanted = objs[j] == b->ind[lane];
-                    if (!wanted)
-                        continue;
-                    uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
-                    if (key < *best) {
-                        *best = key;
-                        *first = b->ind[lane];
-                    }
-                }
-                k = end >= 0 ? k + 1 : ch->next[k];
             }
-        }
+            return true;
+        });
     }
 }
 
@@ -1230,6 +1322,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         hits.cap = CELL_STACK_HITS;
     }
     int status = 0;
+    const cell_query query = bound_query(xmin, ymin, xmax, ymax);
     for (int u = 0; u < cells->num_used && status == 0; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
@@ -1240,54 +1333,29 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         if (c0 > c1 || r0 > r1)
             continue; /* an inverted query that no box of the level spans */
         const cell_chunks *ch = &level->chunks;
-        for (int r = r0; r <= r1 && status == 0; r++) {
-            /* The row's cells c0..c1 have their laid-out chunks in one run;
-             * then each cell's added chunks. */
-            const int *first = level->first + (long long)r * level->ncols;
-            int k = first[c0], end = first[c1 + 1], cell = c0 - 1;
-            for (;;) {
-                if (k == end || k < 0) {
-                    /* the next cell with added chunks */
-                    do
-                        cell++;
-                    while (cell <= c1 && level->added[(long long)r * level->ncols + cell] < 0);
-                    if (cell > c1)
-                        break;
-                    k = level->added[(long long)r * level->ncols + cell];
-                    end = -1;
-                }
-                if (k + 2 < end) {
-                    __builtin_prefetch(&ch->box[k + 2]);
-                    __builtin_prefetch((const char *)&ch->box[k + 2] + 64);
-                }
-                unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
-                if (meets != 0) {
-                    if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(cells, &hits)) != 0)
-                        break;
-                    const cell_boxes *b = &ch->box[k];
-                    cell_hit *out = hits.hit + hits.num;
-                    if (ordered) {
-                        const cell_more *m = &ch->more[k];
-                        do {
-                            int lane = __builtin_ctz(meets);
-                            meets &= meets - 1;
-                            out->key = hit_key(&m->e[lane], b, lane, along_x);
-                            out->ind = b->ind[lane];
-                            out++;
-                        } while (meets != 0);
-                    } else {
-                        do {
-                            int lane = __builtin_ctz(meets);
-                            meets &= meets - 1;
-                            out->ind = b->ind[lane];
-                            out++;
-                        } while (meets != 0);
-                    }
-                    hits.num = (int)(out - hits.hit);
-                }
-                k = end >= 0 ? k + 1 : ch->next[k];
+        level_scan(level, c0, c1, r0, r1, &query, [&](int k) __attribute__((always_inline)) {
+            unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
+            if (meets == 0)
+                return true;
+            if (hits.num + CELL_LANES > hits.cap && (status = hits_grow(cells, &hits)) != 0)
+                return false;
+            const cell_boxes *b = &ch->box[k];
+            cell_hit *out = hits.hit + hits.num;
+            if (ordered && along_x) {
+                out = keyed_hits(out, meets, &ch->more[k], b, 1);
+            } else if (ordered) {
+                out = keyed_hits(out, meets, &ch->more[k], b, 0);
+            } else {
+                do {
+                    int lane = __builtin_ctz(meets);
+                    meets &= meets - 1;
+                    out->ind = b->ind[lane];
+                    out++;
+                } while (meets != 0);
             }
-        }
+            hits.num = (int)(out - hits.hit);
+            return true;
+        });
     }
     if (status == 0 && ordered)
         hits_sort(cells, &hits);

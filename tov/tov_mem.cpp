@@ -966,6 +966,25 @@ void *tov__mem_realloc(void *block, int size, int track, const char *file, int l
     return mem_current->realloc_fn(block, size, track, file, line);
 }
 
+/* A resize in place or by mremap would keep the block's small pages and
+ * refuse the hint on the part already there: a large work array moves to a
+ * block advised before its first byte is written, the copy included. */
+void *tov__mem_realloc_dense(void *block, int keep, int size, int track, const char *file, int line)
+{
+    if (size < 0 || (size_t)size < PORT_HEAP_DENSE_MIN)
+        return tov__mem_realloc(block, size, track, file, line);
+    void *moved = tov__mem_malloc(size, track, file, line);
+    if (!TOV_PTR_OK(moved))
+        return nullptr;
+    port_heap_advise_dense(moved, (size_t)size);
+    if (TOV_PTR_OK(block)) {
+        const int copied = keep < 0 ? 0 : (keep < size ? keep : size);
+        memcpy(moved, block, (size_t)copied);
+        tov__mem_free(block, track, file, line);
+    }
+    return moved;
+}
+
 void tov__mem_free(void *block, int track, const char *file, int line)
 {
     mem_current->free_fn(block, track, file, line);

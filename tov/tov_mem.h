@@ -109,6 +109,15 @@ static inline int tov_mem_isize(long long n) { return (n < 0 || n > 0x7fffffffLL
 TOV_END_DECLS
 
 #if defined(__cplusplus) && defined(CORELUMETH_BUILD)
+/* tov__mem_realloc for a work array that is about to be filled: a block of
+ * 4 MB or more is a new block that the system may back with large pages,
+ * with only the first `keep` bytes (at most size, and within the old block)
+ * copied from the old one, which is then released; smaller ones are a
+ * plain resize.  Same contract as tov__mem_realloc otherwise (null on
+ * failure, the old block untouched and still held). */
+void *tov__mem_realloc_dense(void *block, int keep, int size, int track, const char *file, int line);
+#define TOV_REALLOC_DENSE(block, keep, size) \
+    tov__mem_realloc_dense((block), tov_mem_isize(keep), tov_mem_isize(size), 1, __FILE__, __LINE__)
 /* Test hook: the next `count` heap requests of the default manager fail
  * (a block the small-block cache would serve counts as one). */
 void tov__mem_test_fail_heap(int count);

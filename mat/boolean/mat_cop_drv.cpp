@@ -14,6 +14,7 @@
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/mat_cont.h"
@@ -270,6 +271,7 @@ int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setu
     if (status == 0)
         mat_cop_err_reset(0);
     end_call(&call, cont_op, status != 0);
+    mat_cop_engine_trim(MAT_COP_KEEP_BYTES);
     return TOV_TRACED(status);
 }
 
@@ -321,6 +323,7 @@ static int two_contours(mat_cont_struc *c1, mat_cont_struc *c2, int op, mat_cont
         try_stats.last_try++;
     mat_cop_err_reset(0);
     end_call(&call, ops, 0);
+    mat_cop_engine_trim(MAT_COP_KEEP_BYTES);
     return TOV_TRACED(status);
 }
 

@@ -12,6 +12,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "mat/boolean/mat_cop_call.h"
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "mat/query/mat_int.h"
@@ -67,14 +68,16 @@ void mat_cop_graph_init(g_cont *g)
 /* Adds records: MAT_COP_POOL_STEP at first, then as many as the pool
  * holds, so that a large pool is not copied once per step.  The new ones
  * are only counted: each is cleared when it is first handed out, so that
- * memory the pool never reaches is never written.  A refused growth
- * changes nothing. */
+ * memory the pool never reaches is never written.  Only the records made
+ * so far move (a large pool to memory fit for dense writes).  A refused
+ * growth changes nothing. */
 static int pool_grow(local_edges_control *pool)
 {
     const int old = *pool->num_alloc;
     const int step = old < MAT_COP_POOL_STEP || old > INT_MAX / 2 ? MAT_COP_POOL_STEP : old;
     const long long bytes = ((long long)old + step) * (long long)sizeof(local_edge);
-    local_edge *_new_buf = (local_edge *)TOV_REALLOC(*pool->local_edges, bytes);
+    const long long made = (long long)*pool->num_made * (long long)sizeof(local_edge);
+    local_edge *_new_buf = (local_edge *)TOV_REALLOC_DENSE(*pool->local_edges, made, bytes);
     TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
     *pool->local_edges = _new_buf;
     *pool->num_alloc = old + step;
@@ -388,45 +391,55 @@ int mat_cop_add_edge(int bv, const mat_cont_struc *record, g_cont *g, char rever
 
 namespace {
 
+/* A thread's engine state before its first use: no blocks, empty graphs
+ * and pool, the critical arrays wired to their counts. */
+void wire_state(mat_cop_state *eng)
+{
+    memset(eng, 0, sizeof *eng);
+    mat_cop_graph_init(&eng->g_c1);
+    mat_cop_graph_init(&eng->g_c2);
+    mat_cop_pool_wire(&eng->store, &eng->pool);
+    eng->cps.num = &eng->cp_array_num;
+    eng->cps.alloc = &eng->cp_alloc;
+    eng->cps.cp_array = &eng->cp_array;
+    eng->ces.num = &eng->ce_array_num;
+    eng->ces.alloc = &eng->ce_alloc;
+    eng->ces.ce_array = &eng->ce_array;
+}
+
+/* Gives back every block the state holds (the box index included). */
+void free_blocks(mat_cop_state *eng)
+{
+    if (eng->g_c1.index_id >= 0)
+        tov__2d_delete(eng->g_c1.index_id);
+    if (eng->ready) {
+        mat__int_destruct(&eng->ip);
+        tov__sort_ind_list_destruct(&eng->hits);
+    }
+    if (eng->cls_ready)
+        tov__sort_ind_list_destruct(&eng->cls_hits);
+    if (eng->box_ready)
+        tov__sort_ind_list_destruct(&eng->box_hits);
+    if (eng->box_far != nullptr)
+        TOV_FREE(eng->box_far);
+    if (eng->cp_array != nullptr)
+        TOV_FREE(eng->cp_array);
+    if (eng->ce_array != nullptr)
+        TOV_FREE(eng->ce_array);
+    if (eng->end_splits != nullptr)
+        TOV_FREE(eng->end_splits);
+    mat_cop_pool_release(&eng->pool);
+}
+
 struct engine_holder {
     mat_cop_state eng;
 
-    engine_holder()
-    {
-        memset(&eng, 0, sizeof eng);
-        mat_cop_graph_init(&eng.g_c1);
-        mat_cop_graph_init(&eng.g_c2);
-        mat_cop_pool_wire(&eng.store, &eng.pool);
-        eng.cps.num = &eng.cp_array_num;
-        eng.cps.alloc = &eng.cp_alloc;
-        eng.cps.cp_array = &eng.cp_array;
-        eng.ces.num = &eng.ce_array_num;
-        eng.ces.alloc = &eng.ce_alloc;
-        eng.ces.ce_array = &eng.ce_array;
-    }
+    engine_holder() { wire_state(&eng); }
 
     /* A thread that ran the engine gives its blocks back when it ends. */
     ~engine_holder()
     {
-        if (eng.g_c1.index_id >= 0)
-            tov__2d_delete(eng.g_c1.index_id);
-        if (eng.ready) {
-            mat__int_destruct(&eng.ip);
-            tov__sort_ind_list_destruct(&eng.hits);
-        }
-        if (eng.cls_ready)
-            tov__sort_ind_list_destruct(&eng.cls_hits);
-        if (eng.box_ready)
-            tov__sort_ind_list_destruct(&eng.box_hits);
-        if (eng.box_far != nullptr)
-            TOV_FREE(eng.box_far);
-        if (eng.cp_array != nullptr)
-            TOV_FREE(eng.cp_array);
-        if (eng.ce_array != nullptr)
-            TOV_FREE(eng.ce_array);
-        if (eng.end_splits != nullptr)
-            TOV_FREE(eng.end_splits);
-        mat_cop_pool_release(&eng.pool);
+        free_blocks(&eng);
         /* the inline accessor must not hand out the state after this */
         mat_cop_eng_reached = nullptr;
     }
@@ -482,4 +495,38 @@ int mat_cop_engine_setup(void)
     eng->g_c1.index_id = index_id;
     eng->ready = 1;
     return 0;
+}
+
+long long mat_cop_engine_kept_bytes(void)
+{
+    const mat_cop_state *eng = &engine.eng;
+    return (long long)eng->store.alloc_local_edges * (long long)sizeof(local_edge) +
+           (long long)eng->cp_alloc * (long long)sizeof(crit_point) +
+           (long long)eng->ce_alloc * (long long)sizeof(crit_edge);
+}
+
+int mat_cop_engine_release(void)
+{
+    if (mat_cop_engine_busy()) {
+        tov__log_assert("!mat_cop_engine_busy", __FILE__, __LINE__);
+        return ERR_ARG;
+    }
+    mat_cop_state *eng = &engine.eng;
+    /* The counters outlive the blocks, and the change count only rises:
+     * a find kept from before cannot pass for one of the new index. */
+    const mat_cop_stats stats = eng->stats;
+    const long long changes = eng->index_changes;
+    free_blocks(eng);
+    wire_state(eng);
+    eng->stats = stats;
+    eng->index_changes = changes + 1;
+    return 0;
+}
+
+void mat_cop_engine_trim(long long keep_bytes)
+{
+    if (mat_cop_engine_busy())
+        return;
+    if (mat_cop_engine_kept_bytes() > keep_bytes)
+        (void)mat_cop_engine_release();
 }

@@ -185,6 +185,27 @@ static inline mat_cop_state *mat_cop_eng(void)
 /* mat_cop_engine_init once the engine is not ready. */
 int mat_cop_engine_setup(void);
 
+/* The work arrays (pool, critical points and edges) stay with the thread
+ * from one call to the next, so that a call reuses memory already written
+ * instead of faulting in fresh pages (a failed call keeps them too: the
+ * retries and the next call want them).  Past this many bytes they are
+ * given back at the end of a call (mat_cop_engine_trim). */
+#define MAT_COP_KEEP_BYTES (64LL << 20)
+
+/* Bytes the thread's engine keeps in its work arrays (capacity, not use). */
+long long mat_cop_engine_kept_bytes(void);
+
+/* Gives back every block of this thread's engine state (work arrays, hit
+ * and point lists, the result graph's box index) and leaves it as on a
+ * thread that never ran the engine; counters stay.  0, or 21001 while a
+ * pass holds the engine (nothing is freed). */
+int mat_cop_engine_release(void);
+
+/* The end of a call (with MAT_COP_KEEP_BYTES): when the kept work arrays
+ * exceed keep_bytes, the state is released.  Does nothing while a pass
+ * holds the engine (a nested call). */
+void mat_cop_engine_trim(long long keep_bytes);
+
 /* One-time set-up of this thread's engine (does nothing once done): the
  * point list, the hit list and two empty graphs.  A failing constructor's
  * status is returned and the engine stays not ready. */

@@ -46,10 +46,12 @@ int mat__cop_append_edge(g_cont *g_cont, local_edge *edge, int edge_index, char 
 /* critical points                                                      */
 /* ------------------------------------------------------------------ */
 
-/* Grows a tracked array to `want` elements of `size` bytes. */
-static int grow_array(void **array_p, int *alloc_p, int want, int size)
+/* Grows a tracked array of which the first `used` elements are kept to
+ * `want` elements of `size` bytes; the rest is written before it is read. */
+static int grow_array(void **array_p, int *alloc_p, int used, int want, int size)
 {
-    void *_new_buf = TOV_REALLOC(*array_p, (long long)want * size);
+    const long long keep = (long long)std::max(0, std::min(used, *alloc_p)) * size;
+    void *_new_buf = TOV_REALLOC_DENSE(*array_p, keep, (long long)want * size);
     TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
     *array_p = _new_buf;
     *alloc_p = want;
@@ -59,27 +61,30 @@ static int grow_array(void **array_p, int *alloc_p, int want, int size)
 /* Grows a tracked array, when it holds fewer than `need` elements, to
  * max(need, 2 x capacity) elements (at most what an int count and byte
  * size allow). */
-static int reserve_array(void **array_p, int *alloc_p, long long need, int size)
+static int reserve_array(void **array_p, int *alloc_p, int used, long long need, int size)
 {
     if (need <= *alloc_p)
         return 0;
     const long long cap = (long long)INT32_MAX / size;
     TOV_CHECK(need <= cap, "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
     const long long want = std::min(std::max(need, 2LL * *alloc_p), cap);
-    return grow_array(array_p, alloc_p, (int)want, size);
+    return grow_array(array_p, alloc_p, used, (int)want, size);
 }
 
 int mat_cop_reserve_cps(cp_control *cp_control, ce_control *ce_control, long long num_edges)
 {
     TOV_CHECK(TOV_PTR_OK(cp_control) && TOV_PTR_OK(ce_control) && TOV_PTR_OK(cp_control->cp_array) &&
                   TOV_PTR_OK(ce_control->ce_array) && TOV_PTR_OK(cp_control->num) &&
-                  TOV_PTR_OK(cp_control->alloc) && TOV_PTR_OK(ce_control->alloc) && num_edges >= 0,
+                  TOV_PTR_OK(cp_control->alloc) && TOV_PTR_OK(ce_control->num) && TOV_PTR_OK(ce_control->alloc) &&
+                  num_edges >= 0,
               "((unsigned int)(cp_control) > 1000) && ((unsigned int)(ce_control) > 1000)", ERR_ARG);
     /* Edge k is entered with 2k points before it and needs 2k + 2 points
      * and k + 1 critical edges of room. */
     const long long edges = *cp_control->num / 2 + num_edges;
-    TOV_TRY(reserve_array((void **)cp_control->cp_array, cp_control->alloc, 2 * edges, (int)sizeof(crit_point)));
-    TOV_TRY(reserve_array((void **)ce_control->ce_array, ce_control->alloc, edges, (int)sizeof(crit_edge)));
+    const int cps_held = *cp_control->num, ces_held = std::max(*ce_control->num, cps_held / 2);
+    TOV_TRY(reserve_array((void **)cp_control->cp_array, cp_control->alloc, cps_held, 2 * edges,
+                          (int)sizeof(crit_point)));
+    TOV_TRY(reserve_array((void **)ce_control->ce_array, ce_control->alloc, ces_held, edges, (int)sizeof(crit_edge)));
     return 0;
 }
 
@@ -110,10 +115,10 @@ int mat__cop_add_edge_cps(local_edge *edge, int edge_index, cp_control *cp_contr
     TOV_CHECK(*cp_num >= 0 && *cp_alloc >= 0 && *ce_alloc >= 0, "cp_array_num >= 0", ERR_ARG);
     /* Two points are written: room for both. */
     if (*cp_num + 2 > *cp_alloc)
-        TOV_TRY(grow_array((void **)cp_array_p, cp_alloc, *cp_num + MAT_COP_CP_STEP, (int)sizeof(crit_point)));
+        TOV_TRY(grow_array((void **)cp_array_p, cp_alloc, *cp_num, *cp_num + MAT_COP_CP_STEP, (int)sizeof(crit_point)));
     *ce_num = *cp_num / 2;
     if (*ce_num >= *ce_alloc)
-        TOV_TRY(grow_array((void **)ce_array_p, ce_alloc, *ce_num + MAT_COP_CE_STEP, (int)sizeof(crit_edge)));
+        TOV_TRY(grow_array((void **)ce_array_p, ce_alloc, *ce_num, *ce_num + MAT_COP_CE_STEP, (int)sizeof(crit_edge)));
 
     const int cw = arc ? MAT_CURVE_GET_CW(c->flags) : 0;
     double dir_start = 0.0, dir_end = 0.0;

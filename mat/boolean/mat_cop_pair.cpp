@@ -18,6 +18,10 @@
  * centre, decided exactly.
  */
 #include <math.h>
+#include <stddef.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
@@ -937,18 +941,15 @@ struct pair_walk {
     char *crossed;
 };
 
-/* One pair: tested when the boxes meet, both edges split at their
- * crossings, e1's new pieces queued for their own pairs. */
-static int pair_one(const pair_walk *w, int e1, int e2)
+/* A pair whose boxes meet: tested, both edges split at their crossings,
+ * e1's new pieces queued for their own pairs.  *split tells whether
+ * anything was split (only then did a record change). */
+static int pair_tested(const pair_walk *w, int e1, int e2, char *split)
 {
-    local_edges_control *pool = w->pool;
-    if (!mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &mat_cop_edge_at(pool, e2)->limits))
-        return 0;
     int new_edges[10];
     int num_new = 0;
-    char split = 0;
-    TOV_TRY(mat_cop_intersect_pair(w->g_c1, e1, w->g_c2, e2, &split, new_edges, &num_new));
-    if (split) {
+    TOV_TRY(mat_cop_intersect_pair(w->g_c1, e1, w->g_c2, e2, split, new_edges, &num_new));
+    if (*split) {
         *w->crossed = 1;
         const long long num_e_limit1 = w->limit, num_e_limit2 = w->limit;
         if (!(w->g_c1->num < num_e_limit1 && w->g_c2->num < num_e_limit2)) {
@@ -962,6 +963,16 @@ static int pair_one(const pair_walk *w, int e1, int e2)
     return 0;
 }
 
+/* One pair: tested when the boxes meet. */
+static int pair_one(const pair_walk *w, int e1, int e2)
+{
+    local_edges_control *pool = w->pool;
+    if (!mat_cop_dlimits_meet(&mat_cop_edge_at(pool, e1)->limits, &mat_cop_edge_at(pool, e2)->limits))
+        return 0;
+    char split = 0;
+    return pair_tested(w, e1, e2, &split);
+}
+
 /* The rest of g_c2's chain from e2 on. */
 static int pair_chain(const pair_walk *w, int e1, int e2)
 {
@@ -970,6 +981,109 @@ static int pair_chain(const pair_walk *w, int e1, int e2)
         e2 = mat_cop_edge_at(w->pool, e2)->next;
     }
     return 0;
+}
+
+/* g_c2's boxes in chain order, copied beside the records: most pairs of
+ * an e1 in the operand's box still miss, and the copy rejects them
+ * without loading an operand record.  The copy follows the chain as the
+ * chain walk sees it.  A split changes the box of the split edge only
+ * (its entry is copied again at once) and appends the tail at the
+ * chain's end, where the scan copies it on reaching it; nothing else
+ * changes an operand record during the pass.  Past the room of the copy
+ * the rest of the chain is walked. */
+#define PAIR_BOXES_ROOM 512
+struct pair_boxes {
+    int n; /* entries copied; 0 until the first scan (or after a slab walk) */
+    dlimits box[PAIR_BOXES_ROOM];
+    int edge[PAIR_BOXES_ROOM];
+};
+
+/* Room of the copies in mode 2, so that tests reach the walk past it. */
+#define PAIR_BOXES_TEST_ROOM 8
+
+namespace {
+thread_local int pair_literal = 0;                /* 1: every pair from the records */
+thread_local int pair_room = PAIR_BOXES_ROOM;     /* entries a copy may hold */
+thread_local long long pair_scanned = 0;          /* entries the scans looked at */
+} // namespace
+
+void mat_cop_set_pair_mode(int mode)
+{
+    pair_literal = mode == 1;
+    pair_room = mode == 2 ? PAIR_BOXES_TEST_ROOM : PAIR_BOXES_ROOM;
+}
+
+long long mat_cop_pair_scans(void)
+{
+    return pair_scanned;
+}
+
+/* Copies the chain's edges after the last entry while there is room. */
+static void boxes_follow(pair_boxes *b, const g_cont *g, const local_edges_control *pool)
+{
+    int e = b->n == 0 ? g->first : mat_cop_edge_at(pool, b->edge[b->n - 1])->next;
+    while (e != -1 && b->n < pair_room) {
+        const local_edge *rec = mat_cop_edge_at(pool, e);
+        b->box[b->n] = rec->limits;
+        b->edge[b->n++] = e;
+        e = rec->next;
+    }
+}
+
+/* The first entry from j on (before n) whose box meets l1 as
+ * mat_cop_dlimits_meet decides it, or n.  Most entries miss: both lower
+ * sides are compared with both upper sides at once. */
+static inline int next_meeting(const dlimits *box, int j, int n, const dlimits *l1)
+{
+#if defined(__SSE2__)
+    static_assert(offsetof(dlimits, y_min) == offsetof(dlimits, x_min) + sizeof(double) &&
+                      offsetof(dlimits, y_max) == offsetof(dlimits, x_max) + sizeof(double),
+                  "a box's lower and upper corners are pairs of doubles");
+    const __m128d lo1 = _mm_loadu_pd(&l1->x_min), hi1 = _mm_loadu_pd(&l1->x_max);
+    for (; j < n; j++) {
+        const __m128d lo2 = _mm_loadu_pd(&box[j].x_min), hi2 = _mm_loadu_pd(&box[j].x_max);
+        /* lo1 <= hi2 and lo2 <= hi1 per coordinate; false for a NaN side */
+        const __m128d meet = _mm_and_pd(_mm_cmple_pd(lo1, hi2), _mm_cmple_pd(lo2, hi1));
+        if (_mm_movemask_pd(meet) == 3)
+            return j;
+    }
+    return n;
+#else
+    for (; j < n; j++)
+        if (mat_cop_dlimits_meet(l1, &box[j]))
+            return j;
+    return n;
+#endif
+}
+
+/* The pairs of e1 with all of g_c2's chain, as pair_chain from its first
+ * edge tests them, from the copy of the boxes. */
+static int pair_scan(const pair_walk *w, pair_boxes *b, int e1)
+{
+    local_edges_control *pool = w->pool;
+    dlimits l1 = mat_cop_edge_at(pool, e1)->limits;
+    int j = 0;
+    for (;;) {
+        j = next_meeting(b->box, j, b->n, &l1);
+        if (j == b->n) {
+            boxes_follow(b, w->g_c2, pool);
+            if (j == b->n)
+                break;
+            continue;
+        }
+        const int e2 = b->edge[j];
+        char split = 0;
+        TOV_TRY(pair_tested(w, e1, e2, &split));
+        if (split) {
+            l1 = mat_cop_edge_at(pool, e1)->limits;
+            b->box[j] = mat_cop_edge_at(pool, e2)->limits;
+        }
+        j++;
+    }
+    pair_scanned += j;
+    if (b->n < pair_room)
+        return 0;
+    return TOV_TRACED(pair_chain(w, e1, mat_cop_edge_at(pool, b->edge[b->n - 1])->next));
 }
 
 /* The same pairs from the slab table of g_c2: the listed edges of the
@@ -1088,6 +1202,8 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         else
             mat_cop_reach_build(&reach, g_c2, pool);
     }
+    pair_boxes boxes;
+    boxes.n = 0;
     int h = 0;
     int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
     while (e1 != -1) {
@@ -1104,10 +1220,14 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
         if (mat_cop_dlimits_meet(l1, &g_c2->limits) && reach.k > 0 && mat_cop_reach_far_box(&reach, l1)) {
             mat_cop_count_reach_skip();
         } else if (mat_cop_dlimits_meet(l1, &g_c2->limits)) {
-            if (mat_cop_slabs_fresh(&slabs.t, g_c2, pool))
+            if (mat_cop_slabs_fresh(&slabs.t, g_c2, pool)) {
                 TOV_TRY(pair_slabs(&w, &slabs.t, e1));
-            else
+                boxes.n = 0; /* its splits were not followed */
+            } else if (pair_literal) {
                 TOV_TRY(pair_chain(&w, e1, g_c2->first));
+            } else {
+                TOV_TRY(pair_scan(&w, &boxes, e1));
+            }
         }
         if (indexed) {
             h++;

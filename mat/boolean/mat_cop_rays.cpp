@@ -262,6 +262,9 @@ struct ray_cache {
      * the same spans changes nothing. */
     touch_memo memo[TOUCH_MEMO_SLOTS] = {};
     long long touches_skipped = 0;
+    /* this thread's result graph, whose address stays for the thread's
+     * life: looked up once, not on every touch and filing */
+    const g_cont *result_graph = nullptr;
 
     void release()
     {
@@ -342,7 +345,13 @@ const int BLOCK_OFFSET = ROW_BLOCKS / 2;
 inline int block_slot(int block) { return block + BLOCK_OFFSET; }
 inline int super_slot(int block) { return ROW_BLOCKS + (block >> SUPER_SHIFT) + (BLOCK_OFFSET >> SUPER_SHIFT); }
 
-bool is_result_graph(const g_cont *g) { return g == &mat_cop_eng()->g_c1; }
+bool is_result_graph(const g_cont *g)
+{
+    ray_cache &c = cache;
+    if (c.result_graph == nullptr)
+        c.result_graph = &mat_cop_eng()->g_c1;
+    return g == c.result_graph;
+}
 
 /* The block table of a row, or null (none yet). */
 inline int *row_table(ray_cache &c, int row)
@@ -1579,28 +1588,38 @@ static bool repeats_touch(const ray_cache &c, int edge, const touch_span_of &spa
 const double PLAIN_LIMIT = 2.0e9;
 
 /* The spans of a touch of a box like `box` whose left side lies from
+ * box->x_min to x_min_hi, through the range-safe conversions, which hold
+ * NaN and far values to the cell range. */
+static touch_span_of checked_span_of_touch(const dlimits *box, double x_min_hi, bool mend)
+{
+    const double x_lo = box->x_min - MARGIN, x_lo_hi = x_min_hi + MARGIN, x_hi = box->x_max + MARGIN;
+    const int b1 = block_of_col(mat_cop_cell_lo(x_lo_hi));
+    return {row_of(box->y_min - MARGIN), row_of(box->y_max + MARGIN), block_of_col(mat_cop_cell_lo(x_lo)), b1,
+            std::max(b1, block_of_col(mat_cop_cell_hi(x_hi))), mend};
+}
+
+/* The spans of a touch of a box like `box` whose left side lies from
  * box->x_min to x_min_hi: the rows it meets, the blocks where it starts
  * (only those hold its edge's heights) and, up to s1, those whose start
  * lists it reaches; all widened by MARGIN.  A box inside the plain range
  * (nearly every one) takes its cells without the checks that hold NaN
  * and far values to the cell range, which give the same cells there;
- * with `checked` every box takes them with the checks. */
-static touch_span_of span_of_touch(const dlimits *box, double x_min_hi, bool mend, bool checked)
+ * with `checked` every box takes them with the checks.  Inlined: it runs
+ * for every touch, and the spans then stay in registers. */
+[[gnu::always_inline]] static inline touch_span_of span_of_touch(const dlimits *box, double x_min_hi, bool mend,
+                                                                 bool checked)
 {
     const double y_lo = box->y_min - MARGIN, y_hi = box->y_max + MARGIN;
     const double x_lo = box->x_min - MARGIN, x_lo_hi = x_min_hi + MARGIN, x_hi = box->x_max + MARGIN;
     /* one test for all five, false for NaN */
     const bool plain = (fabs(y_lo) < PLAIN_LIMIT) & (fabs(y_hi) < PLAIN_LIMIT) & (fabs(x_lo) < PLAIN_LIMIT) &
                        (fabs(x_lo_hi) < PLAIN_LIMIT) & (fabs(x_hi) < PLAIN_LIMIT);
-    if (plain && !checked) {
-        const int shift = 16 + MAT_COP_RAY_BLOCK_SHIFT; /* to cells, then to blocks */
-        const int b1 = ((int)x_lo_hi - 1) >> shift;
-        return {(int)y_lo >> 16, (int)y_hi >> 16, ((int)x_lo - 1) >> shift, b1,
-                std::max(b1, ((int)x_hi + 1) >> shift), mend};
-    }
-    const int b1 = block_of_col(mat_cop_cell_lo(x_lo_hi));
-    return {row_of(y_lo), row_of(y_hi), block_of_col(mat_cop_cell_lo(x_lo)), b1,
-            std::max(b1, block_of_col(mat_cop_cell_hi(x_hi))), mend};
+    if (!plain || checked)
+        return checked_span_of_touch(box, x_min_hi, mend);
+    const int shift = 16 + MAT_COP_RAY_BLOCK_SHIFT; /* to cells, then to blocks */
+    const int b1 = ((int)x_lo_hi - 1) >> shift;
+    return {(int)y_lo >> 16, (int)y_hi >> 16, ((int)x_lo - 1) >> shift, b1, std::max(b1, ((int)x_hi + 1) >> shift),
+            mend};
 }
 
 /* Drops the cached blocks where a box like `box` starts (its left side

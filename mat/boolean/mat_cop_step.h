@@ -112,6 +112,13 @@ int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *cro
  * anything was split.  A pass that would grow either graph to 20 times the
  * larger edge count at entry fails with 21001. */
 int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed);
+/* Test hooks (per thread): mode 1 takes every box of an operand edge from
+ * its record as the pass meets it (the reference), 0 from a copy of the
+ * operand's boxes kept beside the pass (default), 2 as 0 with a copy of
+ * eight boxes, the rest of a longer chain walked; the operand boxes the
+ * copies' scans looked at. */
+void mat_cop_set_pair_mode(int mode);
+long long mat_cop_pair_scans(void);
 
 /* Splits edge `edge` of graph g (records from pool) at *point.  A point
  * within 1e-6 of an end only makes that end's value B.  Otherwise the edge

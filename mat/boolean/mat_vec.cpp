@@ -264,11 +264,10 @@ static bool mat_vec_in_range(double v)
     return fabs(v) < 2147483647.0;
 }
 
-int mat__vec_offset_seg(const mat_seg *seg, double distance, int flag, mat_seg *offset_p)
+/* mat__vec_offset_seg behind its pointer checks: the edge offset asks it
+ * of nearly every input edge, with records it owns. */
+static inline int offset_seg_checked(const mat_seg *seg, double distance, mat_seg *offset_p)
 {
-    (void)flag;
-    TOV_CHECK_PTR(seg, MAT_VEC_ERR_ARG);
-    TOV_CHECK_PTR(offset_p, MAT_VEC_ERR_ARG);
     const double dx = (double)seg->pe.x - seg->ps.x, dy = (double)seg->pe.y - seg->ps.y;
     const double len = sqrt(dx * dx + dy * dy);
     TOV_ASSERT(len > 0.000001, MAT_VEC_ERR_ARG);
@@ -284,6 +283,14 @@ int mat__vec_offset_seg(const mat_seg *seg, double distance, int flag, mat_seg *
     offset_p->pe.x = mat_vec_round_in(x2);
     offset_p->pe.y = mat_vec_round_in(y2);
     return 0;
+}
+
+int mat__vec_offset_seg(const mat_seg *seg, double distance, int flag, mat_seg *offset_p)
+{
+    (void)flag;
+    TOV_CHECK_PTR(seg, MAT_VEC_ERR_ARG);
+    TOV_CHECK_PTR(offset_p, MAT_VEC_ERR_ARG);
+    return offset_seg_checked(seg, distance, offset_p);
 }
 
 int mat__vec_offset_curve(const mat_curve *curve, double distance, int flag, mat_curve *curve_p)
@@ -336,12 +343,14 @@ int mat_vec_offset_edge_tol(double distance, const mat_cont_struc *edge, mat_con
     TOV_CHECK(type == MAT_CONT_TYPE_SEG || type == MAT_CONT_TYPE_CURVE,
               "( ((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) == 4))",
               MAT_VEC_ERR_ARG);
-    mat_cont_struc res = *edge;
     if (type == MAT_CONT_TYPE_SEG) {
-        TOV_TRY(mat__vec_offset_seg(&edge->e.seg, distance, 1, &res.e.seg));
-        *out = res;
+        mat_seg seg;
+        TOV_TRY(offset_seg_checked(&edge->e.seg, distance, &seg));
+        *out = *edge;
+        out->e.seg = seg;
         return 0;
     }
+    mat_cont_struc res = *edge;
     TOV_TRY(mat__vec_offset_curve(&edge->e.curve, distance, 1, &res.e.curve));
     const mat_curve *c = &res.e.curve;
     if (mat_vec_len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, true)) {

@@ -15,6 +15,7 @@
 
 #include "mat/boolean/mat_vec.h"
 #include "mat/mat_types.h"
+#include "tov/tov_assert.h"
 
 TOV_BEGIN_DECLS
 
@@ -59,6 +60,29 @@ int mat_vec_sa_realloc(sa *sa, int n_alloc);
  * axis distance from an arc's end to its centre) is not appended but moves
  * the end of the last record to its end. */
 int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step);
+/* The size by which mat_vec_sa_append counts an edge as tiny. */
+static inline long long mat_vec_edge_size(const mat_cont_struc *e)
+{
+    long long dx, dy;
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+        dx = llabs((long long)e->e.curve.pe.x - e->e.curve.pc.x);
+        dy = llabs((long long)e->e.curve.pe.y - e->e.curve.pc.y);
+    } else {
+        dx = llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x);
+        dy = llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y);
+    }
+    return dx > dy ? dx : dy;
+}
+/* mat_vec_sa_append with its common case, a full-size edge into a valid
+ * array with room, taken inline; any other case is the call itself. */
+static inline int mat_vec_sa_push(const mat_cont_struc *edge, sa *sa, int step)
+{
+    if (TOV_PTR_OK(edge) && MAT_VEC_SA_OK(sa) && sa->num < sa->n_alloc - 1 && mat_vec_edge_size(edge) >= 10) {
+        sa->s[sa->num++] = *edge;
+        return 0;
+    }
+    return mat_vec_sa_append(edge, sa, step);
+}
 /* Removes records first..last inclusive. */
 int mat_vec_sa_delete(sa *sa, int first, int last);
 /* cut_p receives records first..last (it is emptied first); they leave sa. */
@@ -127,6 +151,18 @@ static inline bool mat_vec_len_within_tol(long long dx, long long dy, int tol, b
     }
     const double h = hypot((double)dx, (double)dy) + 0.5;
     return strict ? h < tol : h <= tol;
+}
+/* ceil(hypot(dx, dy)) for whole dx, dy.  Below 2^24 on each axis the sum
+ * of squares n is exact and sqrt rounds it correctly.  A square n = k^2
+ * gives k exactly (any faithful root does); otherwise sqrt(n) lies at least
+ * 1 / (2k + 2) > 2^-26 from each whole number beside it, while both roots
+ * are within an ulp (at most 2^-28 below 2^24.5) of it: their ceilings
+ * agree. */
+static inline long long mat_vec_ceil_len(long long dx, long long dy)
+{
+    if (llabs(dx) < (1 << 24) && llabs(dy) < (1 << 24))
+        return (long long)ceil(sqrt((double)(dx * dx + dy * dy)));
+    return (long long)ceil(hypot((double)dx, (double)dy));
 }
 /* Moves the arc's centre between its ends and rounds it. */
 int mat_vec_round_centre(mat_curve *curve);

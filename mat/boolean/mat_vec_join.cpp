@@ -1604,7 +1604,9 @@ limits mat_vec_edge_box(const mat_cont_struc *e)
     /* The ends' box a unit wider, and the circle's extreme on each axis
      * direction that the arc sweeps through. */
     const point pc = e->e.curve.pc;
-    const long long r = (long long)ceil(fmax(pt_dist(a, pc), pt_dist(c, pc))) + 1;
+    const long long ra = mat_vec_ceil_len((long long)a.x - pc.x, (long long)a.y - pc.y);
+    const long long rc = mat_vec_ceil_len((long long)c.x - pc.x, (long long)c.y - pc.y);
+    const long long r = (ra > rc ? ra : rc) + 1;
     b.x_min = mat_clamp((long long)b.x_min - 1);
     b.y_min = mat_clamp((long long)b.y_min - 1);
     b.x_max = mat_clamp((long long)b.x_max + 1);
@@ -1872,7 +1874,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
+            TOV_TRY(mat_vec_sa_push(&edge, line, line_step(line)));
             if (!plain && !is_seg(&edge))
                 line_index_appended(line, &edge, eb);
             return 0;

@@ -37,20 +37,6 @@ int mat_vec_sa_realloc(sa *sa, int n_alloc)
     return 0;
 }
 
-/* The size by which an edge counts as tiny. */
-static long long mat_vec_edge_size(const mat_cont_struc *e)
-{
-    long long dx, dy;
-    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-        dx = llabs((long long)e->e.curve.pe.x - e->e.curve.pc.x);
-        dy = llabs((long long)e->e.curve.pe.y - e->e.curve.pc.y);
-    } else {
-        dx = llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x);
-        dy = llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y);
-    }
-    return dx > dy ? dx : dy;
-}
-
 int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step)
 {
     TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
@@ -95,8 +81,14 @@ int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p)
     const int need = last - first + 3;
     if (cut_p->n_alloc < need)
         TOV_TRY(mat_vec_sa_realloc(cut_p, need + need / 2));
-    for (int i = first; i <= last; i++)
-        TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));
+    /* With that room no append grows the array, so a record of full size
+     * is the plain copy an append would make; a tiny one still merges. */
+    for (int i = first; i <= last; i++) {
+        if (mat_vec_edge_size(&sa->s[i]) >= 10)
+            cut_p->s[cut_p->num++] = sa->s[i];
+        else
+            TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));
+    }
     TOV_TRY(mat_vec_sa_delete(sa, first, last));
     return 0;
 }

@@ -321,6 +321,27 @@ static int join_last(mat_cont_struc *poly, mat_cont_struc *first_new, char round
     return 0;
 }
 
+/* join_last of a segment whose start stays below the top where the join
+ * is checked: the appends' common case, taken without the call.  false
+ * (nothing changed) leaves the join to join_last. */
+static inline bool join_last_seg(mat_cont_struc *poly, const mat_cont_struc *first_new, char check_join)
+{
+    const int k = poly->e.poly.nedge - 1;
+    mat_cont_struc *last = MAT_POLY_EDGE(poly, k);
+    const int v = last->e.seg.ps.y;
+    if (MAT_REC_TYPE(last) != MAT_CONT_TYPE_SEG || (check_join && v >= poly->e.poly.ytop))
+        return false;
+    last->e.seg.pe = first_new->e.seg.ps;
+    limits box;
+    seg_limits(&last->e.seg, &box);
+    grow_box(&MAT_POLY_LIM(poly)->e.lim.limits, &box);
+    if (v > poly->e.poly.ytop) {
+        poly->e.poly.ntop = k;
+        poly->e.poly.ytop = v;
+    }
+    return true;
+}
+
 /* The append itself, for arguments that passed add_edges_door. */
 static int add_edges_checked(mat_cont_struc **poly_p, mat_cont_struc *edges, char round, char check_join,
                              int num_edges)
@@ -410,7 +431,7 @@ int mat_poly_append_placed_singly(mat_cont_struc **poly_p, char round, char chec
     const int end = poly->e.poly.nedge + num_edges;
     for (int nedge = poly->e.poly.nedge; nedge < end; nedge++) {
         mat_cont_struc *e = MAT_POLY_EDGE(poly, nedge);
-        if (nedge > 0)
+        if (nedge > 0 && !join_last_seg(poly, e, check_join))
             TOV_TRY(join_last(poly, e, round, check_join));
         if (e->e.seg.ps.y > poly->e.poly.ytop) {
             poly->e.poly.ntop = nedge;

@@ -274,28 +274,30 @@ static int mat_trans_round_frame(dcurve *curve, double *r, bool foot_rule)
         return 0;
     }
 
-    const dcurve saved = *curve;
+    /* The moves work on a copy shifted to the centre: the caller's arc
+     * changes only by the centre found, and stays as it was on failure. */
     const double ox = curve->pc.x, oy = curve->pc.y;
-    mat_trans_dcurve_shift(curve, -ox, -oy);
-    curve->pc.x = 0.0;
-    curve->pc.y = 0.0;
+    dcurve local = *curve;
+    mat_trans_dcurve_shift(&local, -ox, -oy);
+    local.pc.x = 0.0;
+    local.pc.y = 0.0;
 
-    const dpt ps = curve->ps, pe = curve->pe;
+    const dpt ps = local.ps, pe = local.pe;
     const double dx = pe.x - ps.x, dy = pe.y - ps.y;
     const double mx = (ps.x + pe.x) / 2.0, my = (ps.y + pe.y) / 2.0;
 
     if (!foot_rule) {
         /* Move along one axis onto the chord's perpendicular bisector. */
         if (fabs(dx) < MAT_TRANS_EPS) {
-            curve->pc.y = my;
+            local.pc.y = my;
         } else if (fabs(dy) < MAT_TRANS_EPS) {
-            curve->pc.x = mx;
+            local.pc.x = mx;
         } else {
             const double k = -dx / dy;
             if (fabs(k) < 1.0)
-                curve->pc.y = my - k * mx;
+                local.pc.y = my - k * mx;
             else
-                curve->pc.x = mx - my / k;
+                local.pc.x = mx - my / k;
         }
     } else {
         const bool x_on_axis = fabs(ps.x) < MAT_TRANS_EPS || fabs(pe.x) < MAT_TRANS_EPS;
@@ -307,7 +309,7 @@ static int mat_trans_round_frame(dcurve *curve, double *r, bool foot_rule)
             /* Bisector's y at x = 0. */
             const double y0 = my + (dx / dy) * mx;
             if (fabs(y0) < 1.0) {
-                curve->pc.y = y0;
+                local.pc.y = y0;
                 moved = true;
             }
         }
@@ -315,7 +317,7 @@ static int mat_trans_round_frame(dcurve *curve, double *r, bool foot_rule)
             /* Bisector's x at y = 0. */
             const double x0 = mx + (dy / dx) * my;
             if (fabs(x0) < 1.0) {
-                curve->pc.x = x0;
+                local.pc.x = x0;
                 moved = true;
             }
         }
@@ -323,29 +325,24 @@ static int mat_trans_round_frame(dcurve *curve, double *r, bool foot_rule)
         if (!moved && len2 > 0.0) {
             /* Foot of the perpendicular from the old centre. */
             const double t = (mx * dx + my * dy) / len2;
-            curve->pc.x = t * dx;
-            curve->pc.y = t * dy;
+            local.pc.x = t * dx;
+            local.pc.y = t * dy;
         }
     }
 
-    mat_trans_end_radii(curve, &rs, &re);
-    int st = mat_trans_recenter_by_circles(curve, &rs, &re, foot_rule);
+    mat_trans_end_radii(&local, &rs, &re);
+    int st = mat_trans_recenter_by_circles(&local, &rs, &re, foot_rule);
     if (st == 0 && !(fabs(rs - re) < 9.999999999999999e-6)) {
         tov__log_assert("((rs-re)>0 ? (rs-re) : -(rs-re)) < 10*0.000001", __FILE__, __LINE__);
         st = MAT_TRANS_ERR_ARG;
     }
-    if (st != 0) {
-        /* Leave the caller's arc where it was. */
-        *curve = saved;
+    if (st != 0)
         return st;
-    }
     /* Only the centre moves back: the ends shifted there and back may
      * come out a few ulps off, and they are vertices shared with other
      * edges. */
-    curve->pc.x += ox;
-    curve->pc.y += oy;
-    curve->ps = saved.ps;
-    curve->pe = saved.pe;
+    curve->pc.x = local.pc.x + ox;
+    curve->pc.y = local.pc.y + oy;
     *r = (rs + re) / 2.0;
     return 0;
 }

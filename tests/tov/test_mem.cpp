@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
@@ -255,6 +256,69 @@ TEST_F(Mem, ReallocOfNullAllocatesAndGrowingKeepsContents)
     }
     EXPECT_EQ(tov__mem_validate(), 0);
     TOV_FREE(p);
+}
+
+/* The VmFlags of the mapping holding addr ("" when none is found). */
+std::string vm_flags_at(const void *addr)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long lo = 0, hi = 0;
+        if (sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find(':') > line.find(' '))
+            inside = (uintptr_t)addr >= lo && (uintptr_t)addr < hi;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return "";
+}
+
+/* Work-array growth: small blocks are a plain resize; large ones move to a
+ * new block with only the asked prefix copied, the hint for large pages on
+ * its aligned interior, and the resize contract kept (a refusal leaves the
+ * old block held and intact, a shared block gives a private copy). */
+TEST_F(Mem, DenseReallocKeepsTheAskedPrefix)
+{
+    const int big = 6 << 20, prefix = 5000;
+    char *p = (char *)TOV_REALLOC_DENSE(nullptr, 0, 64);
+    ASSERT_NE(p, nullptr);
+    memset(p, 7, 64);
+    p = (char *)TOV_REALLOC_DENSE(p, 0, 128); /* a plain resize keeps everything */
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[63], 7);
+    p = (char *)TOV_REALLOC_DENSE(p, 64, big);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[63], 7);
+    for (int i = 0; i < prefix; i++)
+        p[i] = (char)(i * 13);
+    EXPECT_EQ(live_blocks(), baseline + 1);
+
+    char *q = (char *)TOV_REALLOC_DENSE(p, prefix, 2 * big);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(live_blocks(), baseline + 1);
+    for (int i = 0; i < prefix; i++)
+        ASSERT_EQ(q[i], (char)(i * 13)) << i;
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0) {
+        const uintptr_t large = 2u << 20, inner = ((uintptr_t)q + large - 1) & ~(large - 1);
+        EXPECT_NE(vm_flags_at((const void *)inner).find(" hg"), std::string::npos);
+    }
+
+    tov__mem_test_fail_heap(2);
+    EXPECT_EQ(TOV_REALLOC_DENSE(q, prefix, 3 * big), nullptr);
+    EXPECT_EQ(q[prefix - 1], (char)((prefix - 1) * 13));
+    EXPECT_EQ(live_blocks(), baseline + 1);
+
+    tov__mem_link_add(q);
+    char *own = (char *)TOV_REALLOC_DENSE(q, prefix, big);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, q);
+    EXPECT_EQ(memcmp(own, q, prefix), 0);
+    int count = 0;
+    tov__mem_link_get(q, &count);
+    EXPECT_EQ(count, 1);
+    TOV_FREE(own);
+    TOV_FREE(q);
 }
 
 TEST_F(Mem, DamagedStartSentinelIsCaughtByFreeAndValidate)

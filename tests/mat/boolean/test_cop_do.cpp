@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cop_result_util.h"
@@ -23,6 +24,8 @@
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_graph.h"
+#include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_local.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/mat_cont.h"
@@ -1810,6 +1813,103 @@ TEST_F(CopDo, HoleFastPathAgreesWithGeos)
     expect_geos_equal(plane0, subs, plane, "clear circles");
     mat__cont_free(plane);
     mat__cont_free(plane0);
+}
+
+/* ---- work arrays kept between calls ---- */
+
+/* A seeded layer of pads, round-ended traces and rectangles with a few
+ * cut-outs; a fresh array each time, as a call may shift its operands. */
+std::vector<cont_op> layer_ops(unsigned seed, int n)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pos(0, 60000), size(200, 3000), kind(0, 9);
+    std::vector<cont_op> ops;
+    for (int i = 0; i < n; i++) {
+        const int x = pos(rng), y = pos(rng), s = size(rng), k = kind(rng);
+        const int op = i > 0 && k == 9 ? MAT_COP_OP_DIFF : MAT_COP_OP_UNION;
+        if (k < 4)
+            ops.push_back(circle_op(x, y, s, op));
+        else if (k < 7)
+            ops.push_back(line_op(x, y, x + 4 * s - 6000, y + size(rng) - 1600, s / 5 + 50, 0, op));
+        else
+            ops.push_back(rect_op(x, y, s, size(rng), op));
+    }
+    return ops;
+}
+
+mat_cont_struc *layer_union(unsigned seed, int n, cop_setup *setup = nullptr)
+{
+    std::vector<cont_op> ops = layer_ops(seed, n);
+    mat_cont_struc *res = nullptr;
+    EXPECT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &res, setup), 0) << "seed " << seed;
+    return res;
+}
+
+/* A thread's later calls run on the pool, points and box index an earlier
+ * call left (records on the free list in its order, stale contents past
+ * the counts): larger before smaller operations and back, with releases
+ * (asked for, or past the bound) between, give the very records of each
+ * operation run on a fresh thread. */
+TEST_F(CopDo, KeptWorkArraysLeaveNoTraceInLaterResults)
+{
+    const int n = cop_test_count(400, 100);
+    const struct {
+        unsigned seed;
+        int n;
+    } jobs[] = {{11, n}, {12, n / 5}, {13, n / 2}};
+    mat_cont_struc *alone[3] = {};
+    for (int j = 0; j < 3; j++) {
+        std::thread t([&] { alone[j] = layer_union(jobs[j].seed, jobs[j].n); });
+        t.join();
+        ASSERT_NE(alone[j], nullptr);
+    }
+    std::thread t([&] {
+        for (int round = 0; round < 2; round++) {
+            for (int j : {0, 1, 2, 1, 0, 2}) {
+                mat_cont_struc *res = layer_union(jobs[j].seed, jobs[j].n);
+                EXPECT_TRUE(res != nullptr && same_records(res, alone[j])) << "round " << round << " job " << j;
+                mat__cont_free(res);
+            }
+            const long long kept = mat_cop_engine_kept_bytes();
+            EXPECT_GT(kept, 0);
+            mat_cop_engine_trim(kept); /* within the bound: kept */
+            EXPECT_EQ(mat_cop_engine_kept_bytes(), kept);
+            if (round == 0)
+                EXPECT_EQ(mat_cop_engine_release(), 0);
+            else
+                mat_cop_engine_trim(kept - 1);
+            EXPECT_EQ(mat_cop_engine_kept_bytes(), 0);
+        }
+    });
+    t.join();
+    for (mat_cont_struc *c : alone)
+        mat__cont_free(c);
+}
+
+/* A release asked for while a pass holds the engine is refused and frees
+ * nothing the pass uses. */
+TEST_F(CopDo, ReleaseDuringAPassIsRefused)
+{
+    static int statuses[2];
+    static int calls;
+    calls = 0;
+    cop_setup setup = *mat_cop_default();
+    setup.cb_period = 1;
+    setup.cb = [](int, int) {
+        if (calls < 2)
+            statuses[calls] = mat_cop_engine_release();
+        calls++;
+    };
+    mat_cont_struc *want = layer_union(21, 40);
+    mat_cont_struc *res = layer_union(21, 40, &setup);
+    ASSERT_GE(calls, 2);
+    EXPECT_EQ(statuses[0], MAT_COP_ERR_ARG);
+    EXPECT_EQ(statuses[1], MAT_COP_ERR_ARG);
+    ASSERT_NE(res, nullptr);
+    EXPECT_TRUE(same_records(res, want));
+    mat__cont_free(res);
+    mat__cont_free(want);
+    EXPECT_GT(mat_cop_engine_kept_bytes(), 0);
 }
 
 } // namespace

@@ -829,6 +829,37 @@ TEST(CopLocate, SlabTablesGiveTheChainWalksAnswers)
     reset_engine_graphs();
 }
 
+/* The intersection pass's pairs from the copy of the operand's boxes give
+ * the bytes of the pairs taken from the records, with the copy holding
+ * the whole chain and with a copy of eight boxes whose chains go on past
+ * it.  Layers with arcs (no slab table) and flattened ones (small
+ * operands without a table, large ones with it). */
+TEST(CopLocate, OperandBoxCopiesGiveTheRecordsPairs)
+{
+    std::mt19937_64 rng(5151);
+    const int lists = cop_test_count(8, 2), n = cop_test_count(120, 50);
+    const long long scans = mat_cop_pair_scans();
+    for (int k = 0; k < lists; k++) {
+        std::vector<unsigned char> bytes[3];
+        int status[3] = {-1, -1, -1};
+        operation_in_modes(
+            rng, {1, 0, 2},
+            [&](std::mt19937_64 &r) {
+                return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
+            },
+            mat_cop_set_pair_mode, bytes, status);
+        EXPECT_EQ(status[1], 0) << "list " << k;
+        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
+        for (int mode : {0, 2}) {
+            EXPECT_EQ(status[mode], status[1]) << "list " << k << " mode " << mode;
+            EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
+        }
+    }
+    mat_cop_set_pair_mode(0);
+    EXPECT_GT(mat_cop_pair_scans(), scans + 100 * lists);
+    reset_engine_graphs();
+}
+
 /* The strips of an operand's reach: a point they call far lies outside
  * the polygon (exact parity) and farther than the reach from every edge;
  * a box they call far holds no point of an edge.  Polygons of segments

@@ -390,6 +390,117 @@ TEST_F(VecPrims, EdgeArrayAppendAbsorbsTinyEdges)
               1);
 }
 
+/* The arc box's radius ceiling from the sum of squares is the ceiling of
+ * hypot: random vectors at every scale up to and past the exact range,
+ * whole lengths (Pythagorean triples, axis vectors) and lengths just past a
+ * whole number (k^2 + 1), where a root rounded across the integer would
+ * show. */
+TEST_F(VecPrims, CeilLengthIsCeilingOfHypot)
+{
+    std::mt19937_64 rng(424242);
+    auto same = [](long long dx, long long dy) {
+        return mat_vec_ceil_len(dx, dy) == (long long)ceil(hypot((double)dx, (double)dy));
+    };
+#ifdef __SANITIZE_ADDRESS__
+    const int per_scale = 2000;
+#else
+    const int per_scale = 20000;
+#endif
+    for (int bits : {1, 4, 10, 16, 22, 23, 24, 25, 31, 32}) {
+        const long long span = 1ll << bits;
+        for (int i = 0; i < per_scale; i++) {
+            const long long dx = (long long)(rng() % (uint64_t)(2 * span + 1)) - span;
+            const long long dy = (long long)(rng() % (uint64_t)(2 * span + 1)) - span;
+            ASSERT_TRUE(same(dx, dy)) << dx << " " << dy;
+        }
+    }
+    for (int i = 0; i < per_scale; i++) {
+        const long long m = 2 + (long long)(rng() % 2896), n = 1 + (long long)(rng() % (uint64_t)(m - 1));
+        const long long a = m * m - n * n, b = 2 * m * n;
+        ASSERT_EQ(mat_vec_ceil_len(a, -b), m * m + n * n) << a << " " << b;
+        ASSERT_TRUE(same(b, a)) << a << " " << b;
+        const long long k = (long long)(rng() % (1ull << 24));
+        ASSERT_TRUE(same(k, 1)) << k;
+        ASSERT_TRUE(same(0, -k)) << k;
+        ASSERT_TRUE(same(k, k)) << k;
+    }
+}
+
+/* A record array built by the inline push equals one built by the plain
+ * appends, and a cut equals the plain appends of the cut records, byte for
+ * byte: full-size and tiny segments and arcs, arrays near their room, and
+ * tiny records written straight into the source (as moved ends leave
+ * them), which the cut must merge as an append does. */
+TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
+{
+    std::mt19937 rng(7031);
+    auto edge = [&](point ps) {
+        const int reach = rng() % 3 == 0 ? 12 : 400;
+        const point pe = {ps.x + (int)(rng() % (2 * reach + 1)) - reach, ps.y + (int)(rng() % (2 * reach + 1)) - reach};
+        if (rng() % 4)
+            return seg_rec(ps.x, ps.y, pe.x, pe.y);
+        const point pc = {pe.x + (int)(rng() % 41) - 20, pe.y + (int)(rng() % 41) - 20};
+        return arc_rec(ps, pe, pc, rng() % 2);
+    };
+    auto same_records = [](const sa &a, const sa &b) {
+        return a.num == b.num && memcmp(a.s, b.s, (size_t)a.num * sizeof(mat_cont_struc)) == 0;
+    };
+#ifdef __SANITIZE_ADDRESS__
+    const int rounds = 40;
+#else
+    const int rounds = 300;
+#endif
+    for (int round = 0; round < rounds; round++) {
+        sa pushed, plain;
+        const int room = 1 + (int)(rng() % 6), step = 1 + (int)(rng() % 5);
+        ASSERT_EQ(mat_vec_sa_init(&pushed, room), 0);
+        ASSERT_EQ(mat_vec_sa_init(&plain, room), 0);
+        point tip = {0, 0};
+        const int n = 1 + (int)(rng() % 60);
+        for (int i = 0; i < n; i++) {
+            const mat_cont_struc e = edge(tip);
+            tip = e.e.seg.pe;
+            ASSERT_EQ(mat_vec_sa_push(&e, &pushed, step), mat_vec_sa_append(&e, &plain, step));
+            ASSERT_TRUE(same_records(pushed, plain)) << round << " " << i;
+            ASSERT_EQ(pushed.n_alloc, plain.n_alloc);
+        }
+        if (plain.num == 0) {
+            mat_vec_sa_free(&pushed);
+            mat_vec_sa_free(&plain);
+            continue;
+        }
+        for (int i = 0; i < plain.num; i++)
+            if (rng() % 5 == 0)
+                plain.s[i] = edge(plain.s[i].e.seg.ps);
+        const int first = (int)(rng() % (unsigned)plain.num);
+        const int last = first + (int)(rng() % (unsigned)(plain.num - first));
+        sa want;
+        ASSERT_EQ(mat_vec_sa_init(&want, plain.num + 3), 0);
+        int want_st = 0;
+        for (int i = first; i <= last && want_st == 0; i++)
+            want_st = mat_vec_sa_append(&plain.s[i], &want, 100);
+        sa cut;
+        ASSERT_EQ(mat_vec_sa_init(&cut, 1 + (int)(rng() % 80)), 0);
+        ASSERT_EQ(mat_vec_sa_cut(&plain, first, last, &cut), want_st) << round;
+        ASSERT_TRUE(same_records(cut, want)) << round;
+        mat_vec_sa_free(&want);
+        mat_vec_sa_free(&cut);
+        mat_vec_sa_free(&pushed);
+        mat_vec_sa_free(&plain);
+    }
+    /* A freed array passes to the append, which refuses it as before. */
+    sa gone;
+    ASSERT_EQ(mat_vec_sa_init(&gone, 4), 0);
+    ASSERT_EQ(mat_vec_sa_free(&gone), 0);
+    const mat_cont_struc a = seg_rec(0, 0, 1000, 0);
+    log_recorder::clear();
+    EXPECT_EQ(mat_vec_sa_push(&a, &gone, 3), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check(
+                  "( ((unsigned int)(sa) > 1000) && ((sa)->magic == 123456789) && ((sa)->n_alloc > 0) && "
+                  "((unsigned int)((sa)->s) > 1000) )"),
+              1);
+}
+
 TEST_F(VecPrims, LineClip)
 {
     const limits box = {0, 0, 1000, 1000};
