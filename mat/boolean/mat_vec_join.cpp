@@ -85,19 +85,6 @@ static point e_pe(const mat_cont_struc *e)
     return e->e.seg.pe;
 }
 
-static long long edge_size(const mat_cont_struc *e)
-{
-    long long dx, dy;
-    if (is_arc(e)) {
-        dx = llabs((long long)e->e.curve.pe.x - e->e.curve.pc.x);
-        dy = llabs((long long)e->e.curve.pe.y - e->e.curve.pc.y);
-    } else {
-        dx = llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x);
-        dy = llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y);
-    }
-    return dx > dy ? dx : dy;
-}
-
 static double seg_len(const mat_cont_struc *e)
 {
     return pt_dist(e_ps(e), e_pe(e));
@@ -576,7 +563,7 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
                 continue;
             }
         }
-        const double lm = plain || (is_seg(mid) && edge_size(mid) < limit) ? seg_len(mid) : limit;
+        const double lm = plain || (is_seg(mid) && mat_vec_edge_size(mid) < limit) ? seg_len(mid) : limit;
         const bool short_mid = is_seg(mid) && lm < limit;
         const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
         if (short_mid && lm < 0.1 * fmin(lp, ln)) {
@@ -1555,7 +1542,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
 
     char keep = line->num == 0 || (last && line->num <= 1);
     if (eng->positive && line->num == 1) {
-        const long long h = edge_size(&line->s[0]);
+        const long long h = mat_vec_edge_size(&line->s[0]);
         if (h < mat_vec_tol_base)
             keep = 1;
         else if (loop->num > 2) {
@@ -2016,7 +2003,7 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     mat_cont_struc next_off, back, leg;
     point Pn = round_pt(B);
     if (next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
-        mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 && edge_size(&next_off) >= mat_vec_tol &&
+        mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
         mat__vec_prolong_edge(&next_off, mat_trunc(L) + 2, 1, &back) == 0) {
         const dpt F = {B.x + L * te.x, B.y + L * te.y}, G = {B.x + 10 * L * te.x, B.y + 10 * L * te.y};
         if (in_range(B) && in_range(G)) {
@@ -2088,7 +2075,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     }
     /* Everything below may drop or change the last record. */
     mat_vec_line_touched(line, line->num - 2);
-    if (edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
+    if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
         if (done)
