@@ -806,6 +806,34 @@ std::vector<cont_op> flat_layer(std::mt19937_64 &rng, int n, double base)
     return ops;
 }
 
+/* The operation on `lists` random layers of n features (odd ones
+ * flattened, every fourth of those far from the origin; even ones spread
+ * with arcs) in each of `modes`: every mode gives the status and bytes of
+ * mode 1, the reference, which succeeds with a result. */
+template <class SetMode>
+void modes_agree_on_mixed_layers(std::mt19937_64 &rng, int lists, int n, std::initializer_list<int> modes,
+                                 SetMode set_mode)
+{
+    for (int k = 0; k < lists; k++) {
+        std::vector<unsigned char> bytes[3];
+        int status[3] = {-1, -1, -1};
+        operation_in_modes(
+            rng, modes,
+            [&](std::mt19937_64 &r) {
+                return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
+            },
+            set_mode, bytes, status);
+        EXPECT_EQ(status[1], 0) << "list " << k;
+        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
+        for (int mode : modes) {
+            if (mode == 1)
+                continue;
+            EXPECT_EQ(status[mode], status[1]) << "list " << k << " mode " << mode;
+            EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
+        }
+    }
+}
+
 /* Rays against the operand graph and its edge pairs taken from the slab
  * tables give the same bytes as the walks along its whole chain. */
 TEST(CopLocate, SlabTablesGiveTheChainWalksAnswers)
@@ -839,22 +867,7 @@ TEST(CopLocate, OperandBoxCopiesGiveTheRecordsPairs)
     std::mt19937_64 rng(5151);
     const int lists = cop_test_count(8, 2), n = cop_test_count(120, 50);
     const long long scans = mat_cop_pair_scans();
-    for (int k = 0; k < lists; k++) {
-        std::vector<unsigned char> bytes[3];
-        int status[3] = {-1, -1, -1};
-        operation_in_modes(
-            rng, {1, 0, 2},
-            [&](std::mt19937_64 &r) {
-                return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
-            },
-            mat_cop_set_pair_mode, bytes, status);
-        EXPECT_EQ(status[1], 0) << "list " << k;
-        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
-        for (int mode : {0, 2}) {
-            EXPECT_EQ(status[mode], status[1]) << "list " << k << " mode " << mode;
-            EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
-        }
-    }
+    modes_agree_on_mixed_layers(rng, lists, n, {1, 0, 2}, mat_cop_set_pair_mode);
     mat_cop_set_pair_mode(0);
     EXPECT_GT(mat_cop_pair_scans(), scans + 100 * lists);
     reset_engine_graphs();
@@ -989,22 +1002,7 @@ TEST(CopLocate, ResolvedConflictsSpareTheRepairsFind)
     std::mt19937_64 rng(2626);
     const int lists = cop_test_count(6, 2), n = cop_test_count(120, 50);
     const long long skips = mat_cop_clean_skips(), mismatches = mat_cop_clean_mismatches();
-    for (int k = 0; k < lists; k++) {
-        std::vector<unsigned char> bytes[3];
-        int status[3] = {-1, -1, -1};
-        operation_in_modes(
-            rng, {0, 1, 2},
-            [&](std::mt19937_64 &r) {
-                return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
-            },
-            mat_cop_set_clean_mode, bytes, status);
-        EXPECT_EQ(status[1], 0) << "list " << k;
-        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
-        for (int mode : {0, 2}) {
-            EXPECT_EQ(status[mode], status[1]) << "list " << k << " mode " << mode;
-            EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
-        }
-    }
+    modes_agree_on_mixed_layers(rng, lists, n, {0, 1, 2}, mat_cop_set_clean_mode);
     mat_cop_set_clean_mode(0);
     EXPECT_GT(mat_cop_clean_skips(), skips + 10 * lists);
     EXPECT_EQ(mat_cop_clean_mismatches(), mismatches);
