@@ -59,7 +59,7 @@ TOV_API int mat__cont_add_poly(const mat_cont_struc *poly, mat_cont_struc **cont
 /* *cont_p less poly; as mat__cont_add_poly. */
 TOV_API int mat__cont_subtract_poly(const mat_cont_struc *poly, mat_cont_struc **cont_p);
 
-/* Islands and holes enlarged by margin with round corners:
+/* Islands and holes enlarged by margin with round_flag set:
  * mat__cont_enlarge_2(cont_p, margin, margin, null, 1, ok_p). */
 TOV_API int mat__cont_enlarge(mat_cont_struc **cont_p, int margin, char *ok_p);
 /* The general enlarge.  Margins and filter all zero: ok 1, nothing changes.
@@ -68,8 +68,10 @@ TOV_API int mat__cont_enlarge(mat_cont_struc **cont_p, int margin, char *ok_p);
  * put into hierarchy order and enlarged island by island (each island by
  * margin, each hole of an island by enlarge_hole_by - holes_margin when it
  * passes the hole filter, else kept as it is); when every island vanishes
- * the contour stays with ok 0.  round_flag (low byte) nonzero: round
- * corners; 0: corners through the engine's corner factor 1.0. */
+ * the contour stays with ok 0.  round_flag (low byte) nonzero: each
+ * polygon moved by mat__vec_offset_island (corners joined as its offset
+ * joins them: mitres, clipped where long); 0: by mat__vec_offset_island_2
+ * with the engine's corner factor 1.0. */
 TOV_API int mat__cont_enlarge_2(mat_cont_struc **cont_p, int margin, int holes_margin,
                                 const mat_cont_enlarge_filter *filter, int round_flag, char *ok_p);
 /* Identical to mat__cont_enlarge_2. */
