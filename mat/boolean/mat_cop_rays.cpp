@@ -262,9 +262,6 @@ struct ray_cache {
      * the same spans changes nothing. */
     touch_memo memo[TOUCH_MEMO_SLOTS] = {};
     long long touches_skipped = 0;
-    /* this thread's result graph, whose address stays for the thread's
-     * life: looked up once, not on every touch and filing */
-    const g_cont *result_graph = nullptr;
 
     void release()
     {
@@ -347,10 +344,7 @@ inline int super_slot(int block) { return ROW_BLOCKS + (block >> SUPER_SHIFT) + 
 
 bool is_result_graph(const g_cont *g)
 {
-    ray_cache &c = cache;
-    if (c.result_graph == nullptr)
-        c.result_graph = &mat_cop_eng()->g_c1;
-    return g == c.result_graph;
+    return g == &mat_cop_eng()->g_c1;
 }
 
 /* The block table of a row, or null (none yet). */
