@@ -413,6 +413,37 @@ TEST(CopLocate, SteepEdgeAtTwoToThe28)
     reset_engine_graphs();
 }
 
+/* The 61 doubles from 30 ulps below centre (as a double) to 30 above. */
+std::vector<double> ulps_about(long double centre)
+{
+    double x = (double)centre;
+    for (int k = 0; k < 30; k++)
+        x = nextafter(x, -HUGE_VAL);
+    std::vector<double> xs;
+    for (int k = 0; k < 61; k++, x = nextafter(x, HUGE_VAL))
+        xs.push_back(x);
+    return xs;
+}
+
+/* The ray test of e from (x, y) with the double filters gives the exact
+ * test's answer, status and boundary point; *exact_p the exact answer. */
+void expect_filtered_ray_test(const local_edge &e, double x, double y, int *exact_p)
+{
+    dpt bp_exact = {0.0, 0.0}, bp_filtered = {0.0, 0.0};
+    int st_exact = 0, st_filtered = 0;
+    mat_cop_set_ray_filters(0);
+    const int exact = mat_cop_ray_edge_test(&e, x, y, &bp_exact, &st_exact);
+    mat_cop_set_ray_filters(1);
+    const int filtered = mat_cop_ray_edge_test(&e, x, y, &bp_filtered, &st_filtered);
+    *exact_p = exact;
+    ASSERT_EQ(filtered, exact) << x << " " << y;
+    ASSERT_EQ(st_filtered, st_exact);
+    if (exact == -1) {
+        ASSERT_EQ(bp_filtered.x, bp_exact.x);
+        ASSERT_EQ(bp_filtered.y, bp_exact.y);
+    }
+}
+
 /* Sloped segments at several scales against points swept ulp by ulp
  * across the two lines where the answer changes (the 1e-6 band's side and
  * its far side, where the ray starts to count the crossing): the double
@@ -449,22 +480,11 @@ TEST(CopLocate, SlopedFilterGivesTheExactAnswers)
         const long double w = steep ? C : C * fabsl(((long double)b.x - a.x) / ((long double)b.y - a.y));
         const long double centres[] = {xline - w, xline + w, xline - C, xline + C};
         for (long double centre : centres) {
-            double x = (double)centre;
-            for (int k = 0; k < 30; k++)
-                x = nextafter(x, -HUGE_VAL);
-            for (int k = 0; k < 61; k++, x = nextafter(x, HUGE_VAL)) {
-                dpt bp_exact = {0.0, 0.0}, bp_filtered = {0.0, 0.0};
-                int st_exact = 0, st_filtered = 0;
-                mat_cop_set_ray_filters(0);
-                const int exact = mat_cop_ray_edge_test(&e, x, y, &bp_exact, &st_exact);
-                mat_cop_set_ray_filters(1);
-                const int filtered = mat_cop_ray_edge_test(&e, x, y, &bp_filtered, &st_filtered);
-                ASSERT_EQ(filtered, exact) << c << " " << x << " " << y;
-                ASSERT_EQ(st_filtered, st_exact);
-                if (exact == -1) {
-                    ASSERT_EQ(bp_filtered.x, bp_exact.x);
-                    ASSERT_EQ(bp_filtered.y, bp_exact.y);
-                }
+            const std::vector<double> xs = ulps_about(centre);
+            for (size_t k = 0; k < xs.size(); k++) {
+                const double x = xs[k];
+                int exact = 0;
+                ASSERT_NO_FATAL_FAILURE(expect_filtered_ray_test(e, x, y, &exact)) << c;
                 boundary += exact == -1;
                 crossing += exact == 1;
                 missed += exact == 0;
@@ -510,22 +530,9 @@ TEST(CopLocate, CircleFilterGivesTheExactAnswers)
         /* the ray's height crosses the circle here, on the point's side */
         const long double xc = cos(am) >= 0 ? pc.x + half : pc.x - half;
         for (long double centre : {xc - C, xc + C}) {
-            double x = (double)centre;
-            for (int k = 0; k < 30; k++)
-                x = nextafter(x, -HUGE_VAL);
-            for (int k = 0; k < 61; k++, x = nextafter(x, HUGE_VAL)) {
-                dpt bp_exact = {0.0, 0.0}, bp_filtered = {0.0, 0.0};
-                int st_exact = 0, st_filtered = 0;
-                mat_cop_set_ray_filters(0);
-                const int exact = mat_cop_ray_edge_test(&e, x, y, &bp_exact, &st_exact);
-                mat_cop_set_ray_filters(1);
-                const int filtered = mat_cop_ray_edge_test(&e, x, y, &bp_filtered, &st_filtered);
-                ASSERT_EQ(filtered, exact) << c << " " << x << " " << y;
-                ASSERT_EQ(st_filtered, st_exact);
-                if (exact == -1) {
-                    ASSERT_EQ(bp_filtered.x, bp_exact.x);
-                    ASSERT_EQ(bp_filtered.y, bp_exact.y);
-                }
+            for (double x : ulps_about(centre)) {
+                int exact = 0;
+                ASSERT_NO_FATAL_FAILURE(expect_filtered_ray_test(e, x, y, &exact)) << c;
                 boundary += exact == -1;
                 other += exact != -1;
             }
