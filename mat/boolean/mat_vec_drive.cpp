@@ -201,11 +201,41 @@ static bool vanishes(const mat_cont_struc *poly, double distance)
     return MAT_POLY_GET_ISLAND(poly) ? 2 * distance + size < 0 : size - 2 * distance < 0;
 }
 
+/* Whether every polygon of a piece, all islands, shrinks away by rest
+ * (negative), each engine call ending with status 0 and nothing left.
+ * Shrinks compose, so a piece that a smaller shrink left and that the
+ * rest of the shrink removes means the polygon vanishes at the full
+ * distance; a hole in the piece or an engine failure keeps the piece. */
+static bool piece_shrinks_away(const mat_cont_struc *piece, double rest, char round)
+{
+    auto gone = [&](const mat_cont_struc *p) {
+        if (!MAT_POLY_GET_ISLAND(p))
+            return false;
+        mat_cont_struc *r = NULL;
+        const int st = run_engine(p, rest, -1, round, 0, &r, 1);
+        const bool none = st == 0 && r == NULL;
+        free_result(&r);
+        return none;
+    };
+    if (MAT_REC_TYPE(piece) == MAT_CONT_TYPE_POLY)
+        return gone(piece);
+    int index = 0;
+    bool any = false;
+    mat_cont_struc *p = NULL;
+    while (mat__cont_get_next_poly(piece, &index, &p) == 0 && p) {
+        if (!gone(p))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 static int offset_ladder(const mat_cont_struc *poly, double distance, char round, mat_cont_struc **out)
 {
     *out = NULL;
     bool changed = false;
     int st = run_engine(poly, distance, -1, round, 0, out, 1);
+    const bool first_empty = st == 0 && *out == NULL;
     /* Nothing left of a polygon narrower than twice the shrink is the
      * answer, not a failure: a retry at a distance smaller by a tenth
      * would leave a piece (a clearance hole a little smaller than the
@@ -236,6 +266,16 @@ static int offset_ladder(const mat_cont_struc *poly, double distance, char round
             nd = distance + step;
         st = run_engine(poly, nd, -1, round, 0, out, 1);
         changed = true;
+        /* The engine found nothing at the asked distance, though the box
+         * alone could not tell that the island vanishes (a triangle or a
+         * slanted strip narrower than twice the shrink, its box wider):
+         * the smaller shrink leaves a piece that is no part of the answer
+         * unless the rest of the shrink keeps something of it. */
+        if (first_empty && MAT_POLY_GET_ISLAND(poly) && nd > distance && st == 0 && usable(*out) &&
+            piece_shrinks_away(*out, distance - nd, round)) {
+            free_result(out);
+            return 0;
+        }
     }
     /* Rotate and retry measures a shrink's result by its islands.  A hole
      * that a negative distance grows has none: its result counts as too

@@ -269,4 +269,45 @@ TEST_F(VecDrive, ShrinkBelowTheWidthVanishes)
     EXPECT_NEAR(b.x_max, 500, 1);
 }
 
+TEST_F(VecDrive, ShrinkPastTheInradiusOfAWideBoxVanishes)
+{
+    /* Polygons whose box is wider than twice the shrink though their
+     * inradius is smaller: a right isosceles triangle with legs a
+     * (inradius a (2 - sqrt 2) / 2 = 39,958.5 for a = 136,426) and a strip
+     * 78,449 wide at 45 degrees (inradius 39,224.5). */
+    const int a = 136426;
+    const double w = 78449, len = 400000, k = M_SQRT1_2;
+    auto at = [&](double s, double t) { return point{(int)lround((s - t) * k), (int)lround((s + t) * k)}; };
+    struct {
+        const char *name;
+        std::vector<point> pts;
+        double inradius;
+    } shapes[] = {
+        {"triangle", {{0, 0}, {0, a}, {a, 0}}, a * (2 - M_SQRT2) / 2},
+        {"slanted strip", {at(0, 0), at(0, w), at(len, w), at(len, 0)}, w / 2},
+    };
+    for (const auto &sh : shapes) {
+        mat_cont_struc *poly = off_poly_pts(sh.pts);
+        ASSERT_TRUE(poly) << sh.name;
+        Freer f{poly};
+        ASSERT_TRUE(MAT_POLY_GET_ISLAND(poly)) << sh.name;
+        /* Past the inradius nothing is left, not the piece that a shrink
+         * smaller by the retry's step would leave. */
+        mat_cont_struc *out = (mat_cont_struc *)1;
+        ASSERT_EQ(mat__vec_offset_poly(poly, -40000, 0, &out), 0) << sh.name;
+        EXPECT_EQ(out, nullptr) << sh.name;
+        if (out)
+            mat__cont_free(out);
+        ASSERT_EQ(mat__vec_offset_island(poly, -40000, &out), 0) << sh.name;
+        EXPECT_EQ(out, nullptr) << sh.name;
+        if (out)
+            mat__cont_free(out);
+        /* Short of it a piece stays. */
+        const double d = -(sh.inradius - 600);
+        ASSERT_EQ(mat__vec_offset_poly(poly, d, 0, &out), 0) << sh.name;
+        Freer g{out};
+        EXPECT_TRUE(out) << sh.name;
+    }
+}
+
 } // namespace
