@@ -1009,19 +1009,114 @@ template <typename T, typename Less> void cancel_equal(T *gone, int *num_gone, T
     *num_add = kept_add;
 }
 
+/* Reduces the ascending heights v[0..n) to those held an odd number of
+ * times, each once (the first of its run); returns their number.  Two
+ * equal heights are both below a ray by more than the tolerance or
+ * neither, so a list and its reduction give every ray the same parity. */
+int keep_odd(double *v, int n)
+{
+    int kept = 0;
+    for (int j = 0; j < n;) {
+        const double y = v[j];
+        int end = j + 1;
+        while (end < n && v[end] == y)
+            end++;
+        if ((end - j) & 1)
+            v[kept++] = y;
+        j = end;
+    }
+    return kept;
+}
+
+/* Flips the heights flip[0..num_flip) (ascending, each once) in the
+ * ascending list *v of heights held once (*num of them, room *alloc): a
+ * height present goes, one absent comes in; through the work space *w,
+ * which takes v's old room.  False when memory ran out (*v is then
+ * unchanged). */
+bool flip_sorted(double **v, int *num, int *alloc, const double *flip, int num_flip, double **w, int *alloc_w)
+{
+    const int n = *num;
+    if (!reserve(w, alloc_w, n + num_flip, 0))
+        return false;
+    const double *from = *v;
+    double *to = *w;
+    int i = 0, o = 0;
+    for (int f = 0; f < num_flip; f++) {
+        const double y = flip[f];
+        const int p = (int)(std::lower_bound(from + i, from + n, y) - from);
+        if (p > i)
+            memcpy(to + o, from + i, (size_t)(p - i) * sizeof(double));
+        o += p - i;
+        i = p;
+        if (p < n && from[p] == y)
+            i++;
+        else
+            to[o++] = y;
+    }
+    if (n > i)
+        memcpy(to + o, from + i, (size_t)(n - i) * sizeof(double));
+    o += n - i;
+    std::swap(*v, *w);
+    std::swap(*alloc, *alloc_w);
+    *num = o;
+    return true;
+}
+
+/* The heights of the last mend's edit that flip in a super-block of odd
+ * heights: those it dropped and those it took, merged (both ascending)
+ * into gone_ys and reduced to the odd ones, so that a height dropped and
+ * taken back, or taken twice (the new end shared by the halves of a split
+ * edge), flips nothing.  With `whole` the dropped and the taken ones are
+ * reduced apart, for an edit flipped in two steps.  False when memory ran
+ * out. */
+bool edit_flips(bool whole, int *num_flips)
+{
+    ray_cache &c = cache;
+    const int num_gone = c.num_gone_ys, num_new = c.num_new_ys;
+    if (whole) {
+        c.num_gone_ys = keep_odd(c.gone_ys, num_gone);
+        c.num_new_ys = keep_odd(c.new_ys, num_new);
+        *num_flips = c.num_gone_ys;
+        return true;
+    }
+    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, num_gone + num_new, num_gone))
+        return false;
+    double *const gone = c.gone_ys;
+    const double *const taken = c.new_ys;
+    int from = num_gone - 1, add = num_new - 1;
+    for (int to = num_gone + num_new - 1; add >= 0; to--)
+        gone[to] = from >= 0 && taken[add] < gone[from] ? gone[from--] : taken[add--];
+    *num_flips = keep_odd(gone, num_gone + num_new);
+    c.num_new_ys = 0;
+    return true;
+}
+
 /* Super-block sk takes the edit of the last mend of one of its blocks;
  * false when it cannot (the caller drops it). */
 bool edit_super(ray_block *sk)
 {
     ray_cache &c = cache;
-    if (c.mode != MAT_COP_RAYS_WHOLE_EDITS) {
-        cancel_equal(c.gone_ys, &c.num_gone_ys, c.new_ys, &c.num_new_ys, std::less<double>());
+    const bool whole = c.mode == MAT_COP_RAYS_WHOLE_EDITS;
+    if (!whole)
         cancel_equal(c.gone_arcs, &c.num_gone_arcs, c.work_merge, &c.num_new_arcs, arc_less);
+    if (c.mode == MAT_COP_RAYS_FULL_SUPERS) {
+        if (!whole)
+            cancel_equal(c.gone_ys, &c.num_gone_ys, c.new_ys, &c.num_new_ys, std::less<double>());
+        if (c.num_gone_ys + c.num_new_ys > 0 &&
+            !edit_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, c.num_gone_ys, c.new_ys, c.num_new_ys,
+                         &c.work_ys, &c.alloc_work_ys, std::less<double>()))
+            return false;
+    } else {
+        int num_flips = 0;
+        if (!edit_flips(whole, &num_flips))
+            return false;
+        if (num_flips > 0 &&
+            !flip_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, num_flips, &c.work_ys, &c.alloc_work_ys))
+            return false;
+        if (c.num_new_ys > 0 &&
+            !flip_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.new_ys, c.num_new_ys, &c.work_ys, &c.alloc_work_ys))
+            return false;
     }
-    if (c.num_gone_ys + c.num_new_ys > 0 &&
-        !edit_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, c.num_gone_ys, c.new_ys, c.num_new_ys,
-                     &c.work_ys, &c.alloc_work_ys, std::less<double>()))
-        return false;
     if (c.num_gone_arcs + c.num_new_arcs > 0 &&
         !edit_sorted(&sk->arcs, &sk->num_arcs, &sk->alloc_arcs, c.gone_arcs, c.num_gone_arcs, c.work_merge,
                      c.num_new_arcs, &c.work_arcs, &c.alloc_work_arcs, arc_less))
@@ -1304,6 +1399,8 @@ int merge_super(g_cont *g, int *table, int row, int first, ray_block **k)
             std::copy(ys[j], ys[j] + len_ys[j], sk->ys + at);
         std::sort(sk->ys, sk->ys + num_ys);
     }
+    if (cache.mode != MAT_COP_RAYS_FULL_SUPERS)
+        sk->num_ys = keep_odd(sk->ys, num_ys);
     if (reserve(&cache.work_arcs, &cache.alloc_work_arcs, num_arcs, 0)) {
         merge_lists(arcs, len_arcs, SUPER_BLOCKS, sk->arcs, cache.work_arcs, arc_less);
     } else {
@@ -1387,19 +1484,22 @@ int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
 bool block_parity(const ray_block *k, double x, double y, int *parity)
 {
     *parity = 0;
-    if (k->num_ys == 0)
+    int par = 0;
+    if (k->num_ys > 0) {
+        /* heights v with y - v > 1e-6 form a prefix of the ascending list;
+         * its end is found without branches on the heights (their tests
+         * are as good as random to a branch predictor) */
+        const double *base = k->ys;
+        for (int n = k->num_ys; n > 1;) {
+            const int half = n >> 1;
+            base = y - base[half] > C ? base + half : base;
+            n -= half;
+        }
+        const double *end = base + (y - base[0] > C);
+        par = (int)((end - k->ys) & 1);
+    } else if (k->num_arcs == 0) {
         return true;
-    /* heights v with y - v > 1e-6 form a prefix of the ascending list;
-     * its end is found without branches on the heights (their tests are
-     * as good as random to a branch predictor) */
-    const double *base = k->ys;
-    for (int n = k->num_ys; n > 1;) {
-        const int half = n >> 1;
-        base = y - base[half] > C ? base + half : base;
-        n -= half;
     }
-    const double *end = base + (y - base[0] > C);
-    int par = (int)((end - k->ys) & 1);
     if (k->num_arcs == 0) {
         *parity = par;
         return true;

@@ -660,7 +660,8 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
          * blocks and every edit whole */
         const int modes[] = {MAT_COP_RAYS_WHOLE,        MAT_COP_RAYS_CHECKED,       MAT_COP_RAYS_CACHED,
                              MAT_COP_RAYS_FIND_START,   MAT_COP_RAYS_DROP_LISTS,    MAT_COP_RAYS_CHECKED_LISTS,
-                             MAT_COP_RAYS_BLOCK_FILLS,  MAT_COP_RAYS_MERGE_SUPERS,  MAT_COP_RAYS_WHOLE_EDITS};
+                             MAT_COP_RAYS_BLOCK_FILLS,  MAT_COP_RAYS_MERGE_SUPERS,  MAT_COP_RAYS_WHOLE_EDITS,
+                             MAT_COP_RAYS_FULL_SUPERS};
         std::vector<unsigned char> bytes[sizeof modes / sizeof modes[0]];
         int status[sizeof modes / sizeof modes[0]];
         for (size_t m = 0; m < sizeof modes / sizeof modes[0]; m++) {
