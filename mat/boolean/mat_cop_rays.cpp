@@ -227,6 +227,8 @@ struct ray_cache {
     int alloc_gone_ys = 0, alloc_new_ys = 0, num_gone_ys = 0, num_new_ys = 0;
     arc_end *gone_arcs = nullptr;
     int alloc_gone_arcs = 0, num_gone_arcs = 0, num_new_arcs = 0; /* the new arcs are work_merge's */
+    double *flip_ys = nullptr; /* the heights that edit flips in its super-block */
+    int alloc_flip_ys = 0;
     long long supers_edited = 0; /* super-blocks given their blocks' edits */
     /* Per pool edge: 1 while it is filed in the result graph's index.  Kept
      * from the cache's first block on (members_ok); blocks and lists are
@@ -283,6 +285,8 @@ struct ray_cache {
         alloc_mend_ys = alloc_mend_edges = 0;
         gone_ys = new_ys = nullptr;
         gone_arcs = nullptr;
+        flip_ys = nullptr;
+        alloc_flip_ys = 0;
         alloc_gone_ys = alloc_new_ys = num_gone_ys = num_new_ys = 0;
         alloc_gone_arcs = num_gone_arcs = num_new_arcs = 0;
         if (member != nullptr)
@@ -1015,15 +1019,15 @@ template <typename T, typename Less> void cancel_equal(T *gone, int *num_gone, T
  * neither, so a list and its reduction give every ray the same parity. */
 int keep_odd(double *v, int n)
 {
+    /* each height flips the last one kept when equal to it: of a run,
+     * one stays when it is odd */
     int kept = 0;
-    for (int j = 0; j < n;) {
+    for (int j = 0; j < n; j++) {
         const double y = v[j];
-        int end = j + 1;
-        while (end < n && v[end] == y)
-            end++;
-        if ((end - j) & 1)
+        if (kept > 0 && v[kept - 1] == y)
+            kept--;
+        else
             v[kept++] = y;
-        j = end;
     }
     return kept;
 }
@@ -1063,12 +1067,12 @@ bool flip_sorted(double **v, int *num, int *alloc, const double *flip, int num_f
 }
 
 /* The heights of the last mend's edit that flip in a super-block of odd
- * heights: those it dropped and those it took, merged (both ascending)
- * into gone_ys and reduced to the odd ones, so that a height dropped and
- * taken back, or taken twice (the new end shared by the halves of a split
- * edge), flips nothing.  With `whole` the dropped and the taken ones are
- * reduced apart, for an edit flipped in two steps.  False when memory ran
- * out. */
+ * heights: those it dropped and those it took (both ascending), merged
+ * into flip_ys and reduced to the odd ones as keep_odd reduces, so that a
+ * height dropped and taken back, or taken twice (the new end shared by
+ * the halves of a split edge), flips nothing.  With `whole` the dropped
+ * and the taken ones are reduced apart in place, for an edit flipped in
+ * two steps.  False when memory ran out. */
 bool edit_flips(bool whole, int *num_flips)
 {
     ray_cache &c = cache;
@@ -1079,14 +1083,19 @@ bool edit_flips(bool whole, int *num_flips)
         *num_flips = c.num_gone_ys;
         return true;
     }
-    if (!reserve(&c.gone_ys, &c.alloc_gone_ys, num_gone + num_new, num_gone))
+    if (!reserve(&c.flip_ys, &c.alloc_flip_ys, num_gone + num_new, 0))
         return false;
-    double *const gone = c.gone_ys;
-    const double *const taken = c.new_ys;
-    int from = num_gone - 1, add = num_new - 1;
-    for (int to = num_gone + num_new - 1; add >= 0; to--)
-        gone[to] = from >= 0 && taken[add] < gone[from] ? gone[from--] : taken[add--];
-    *num_flips = keep_odd(gone, num_gone + num_new);
+    const double *const gone = c.gone_ys, *const taken = c.new_ys;
+    double *const flips = c.flip_ys;
+    int d = 0, a = 0, kept = 0;
+    while (d < num_gone || a < num_new) {
+        const double y = a >= num_new || (d < num_gone && gone[d] <= taken[a]) ? gone[d++] : taken[a++];
+        if (kept > 0 && flips[kept - 1] == y)
+            kept--;
+        else
+            flips[kept++] = y;
+    }
+    *num_flips = kept;
     c.num_new_ys = 0;
     return true;
 }
@@ -1110,8 +1119,8 @@ bool edit_super(ray_block *sk)
         int num_flips = 0;
         if (!edit_flips(whole, &num_flips))
             return false;
-        if (num_flips > 0 &&
-            !flip_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, num_flips, &c.work_ys, &c.alloc_work_ys))
+        if (num_flips > 0 && !flip_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, whole ? c.gone_ys : c.flip_ys,
+                                          num_flips, &c.work_ys, &c.alloc_work_ys))
             return false;
         if (c.num_new_ys > 0 &&
             !flip_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.new_ys, c.num_new_ys, &c.work_ys, &c.alloc_work_ys))
