@@ -1583,6 +1583,45 @@ bool mat_cop_rays_usable(const g_cont *g)
            g->num >= cache.min_edges;
 }
 
+/* The walk of far_parity over blocks b0+1..last of the row, its parity
+ * in *par and the super-blocks it crossed counted in *supers (kept in
+ * locals: the cache's fields would be read again after every store);
+ * *ok 0 when the cache cannot answer (*broken when it cannot serve). */
+static int walk_row(g_cont *g, int *table, int row, int b0, int last, double x, double y, int *par,
+                    long long *supers, int *ok, bool *broken)
+{
+    ray_cache &c = cache;
+    const ray_block *blocks = c.blocks;
+    for (int block = b0 + 1; block <= last;) {
+        /* whole super-blocks inside the range, single blocks elsewhere */
+        const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
+        /* most blocks are valid with nothing to mend: read at once */
+        const int b = table[whole ? super_slot(block) : block_slot(block)];
+        const ray_block *k = b >= 0 ? &blocks[b] : nullptr;
+        if (k == nullptr || !k->valid || k->num_hpending != 0 || k->stale != 0) {
+            ray_block *made = nullptr;
+            if (whole)
+                TOV_TRY(valid_super(g, table, row, block, &made));
+            else
+                TOV_TRY(valid_block(g, table, row, block, &made));
+            blocks = c.blocks; /* they may have moved */
+            k = made;
+        }
+        if (k == nullptr) {
+            *broken = true;
+            return 0;
+        }
+        int p = 0;
+        if (!block_parity(k, x, y, &p))
+            return 0;
+        *par ^= p;
+        *supers += whole;
+        block += whole ? SUPER_BLOCKS : 1;
+    }
+    *ok = 1;
+    return 0;
+}
+
 int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, int *ok)
 {
     *parity = 0;
@@ -1600,30 +1639,16 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     /* the first block of the walk that needs a fill has the rest filled
      * with it (see valid_block) */
     c.ray_last = c.mode != MAT_COP_RAYS_BLOCK_FILLS ? last : INT_MIN;
-    int par = 0;
-    for (int block = b0 + 1; block <= last;) {
-        /* whole super-blocks inside the range, single blocks elsewhere */
-        const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
-        /* most blocks are valid with nothing to mend: read at once */
-        const int b = table[whole ? super_slot(block) : block_slot(block)];
-        ray_block *k = b >= 0 ? &c.blocks[b] : nullptr;
-        if (k == nullptr || !k->valid || k->num_hpending != 0 || k->stale != 0) {
-            if (whole)
-                TOV_TRY(valid_super(g, table, row, block, &k));
-            else
-                TOV_TRY(valid_block(g, table, row, block, &k));
-        }
-        if (k == nullptr) {
-            c.broken = true;
-            return 0;
-        }
-        int p = 0;
-        if (!block_parity(k, x, y, &p))
-            return 0;
-        par ^= p;
-        c.supers += whole;
-        block += whole ? SUPER_BLOCKS : 1;
-    }
+    int par = 0, walked = 0;
+    long long supers = 0;
+    bool broken = false;
+    const int st = walk_row(g, table, row, b0, last, x, y, &par, &supers, &walked, &broken);
+    c.supers += supers;
+    if (broken)
+        c.broken = true;
+    TOV_TRY(st);
+    if (!walked)
+        return 0;
     c.ray_last = INT_MIN;
     *parity = par;
     *ok = 1;
