@@ -1088,13 +1088,18 @@ bool edit_flips(bool whole, int *num_flips)
     const double *const gone = c.gone_ys, *const taken = c.new_ys;
     double *const flips = c.flip_ys;
     int d = 0, a = 0, kept = 0;
-    while (d < num_gone || a < num_new) {
-        const double y = a >= num_new || (d < num_gone && gone[d] <= taken[a]) ? gone[d++] : taken[a++];
+    auto flip = [&](double y) {
         if (kept > 0 && flips[kept - 1] == y)
             kept--;
         else
             flips[kept++] = y;
-    }
+    };
+    while (d < num_gone && a < num_new)
+        flip(gone[d] <= taken[a] ? gone[d++] : taken[a++]);
+    while (d < num_gone)
+        flip(gone[d++]);
+    while (a < num_new)
+        flip(taken[a++]);
     *num_flips = kept;
     c.num_new_ys = 0;
     return true;
