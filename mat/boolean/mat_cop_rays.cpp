@@ -1045,14 +1045,14 @@ bool flip_sorted(double **v, int *num, int *alloc, const double *flip, int num_f
     const double *from = *v;
     double *to = *w;
     int i = 0, o = 0;
+    /* the lists are short once pairs are gone (tens of heights, a few
+     * flips): one forward pass copies them for fewer instructions than a
+     * search and a copy call per flip */
     for (int f = 0; f < num_flip; f++) {
         const double y = flip[f];
-        const int p = (int)(std::lower_bound(from + i, from + n, y) - from);
-        if (p > i)
-            memcpy(to + o, from + i, (size_t)(p - i) * sizeof(double));
-        o += p - i;
-        i = p;
-        if (p < n && from[p] == y)
+        while (i < n && from[i] < y)
+            to[o++] = from[i++];
+        if (i < n && from[i] == y)
             i++;
         else
             to[o++] = y;
