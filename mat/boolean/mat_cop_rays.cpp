@@ -1014,7 +1014,7 @@ template <typename T, typename Less> void cancel_equal(T *gone, int *num_gone, T
 }
 
 /* Reduces the ascending heights v[0..n) to those held an odd number of
- * times, each once (the first of its run); returns their number.  Two
+ * times, each once (the last of its run); returns their number.  Two
  * equal heights are both below a ray by more than the tolerance or
  * neither, so a list and its reduction give every ray the same parity. */
 int keep_odd(double *v, int n)
