@@ -227,6 +227,8 @@ struct ray_cache {
     int alloc_gone_ys = 0, alloc_new_ys = 0, num_gone_ys = 0, num_new_ys = 0;
     arc_end *gone_arcs = nullptr;
     int alloc_gone_arcs = 0, num_gone_arcs = 0, num_new_arcs = 0; /* the new arcs are work_merge's */
+    double *flip_ys = nullptr; /* the heights that edit flips in its super-block */
+    int alloc_flip_ys = 0;
     long long supers_edited = 0; /* super-blocks given their blocks' edits */
     /* Per pool edge: 1 while it is filed in the result graph's index.  Kept
      * from the cache's first block on (members_ok); blocks and lists are
@@ -283,6 +285,8 @@ struct ray_cache {
         alloc_mend_ys = alloc_mend_edges = 0;
         gone_ys = new_ys = nullptr;
         gone_arcs = nullptr;
+        flip_ys = nullptr;
+        alloc_flip_ys = 0;
         alloc_gone_ys = alloc_new_ys = num_gone_ys = num_new_ys = 0;
         alloc_gone_arcs = num_gone_arcs = num_new_arcs = 0;
         if (member != nullptr)
@@ -1009,19 +1013,124 @@ template <typename T, typename Less> void cancel_equal(T *gone, int *num_gone, T
     *num_add = kept_add;
 }
 
+/* Reduces the ascending heights v[0..n) to those held an odd number of
+ * times, each once (the last of its run); returns their number.  Two
+ * equal heights are both below a ray by more than the tolerance or
+ * neither, so a list and its reduction give every ray the same parity. */
+int keep_odd(double *v, int n)
+{
+    /* each height flips the last one kept when equal to it: of a run,
+     * one stays when it is odd */
+    int kept = 0;
+    for (int j = 0; j < n; j++) {
+        const double y = v[j];
+        if (kept > 0 && v[kept - 1] == y)
+            kept--;
+        else
+            v[kept++] = y;
+    }
+    return kept;
+}
+
+/* Flips the heights flip[0..num_flip) (ascending, each once) in the
+ * ascending list *v of heights held once (*num of them, room *alloc): a
+ * height present goes, one absent comes in; through the work space *w,
+ * which takes v's old room.  False when memory ran out (*v is then
+ * unchanged). */
+bool flip_sorted(double **v, int *num, int *alloc, const double *flip, int num_flip, double **w, int *alloc_w)
+{
+    const int n = *num;
+    if (!reserve(w, alloc_w, n + num_flip, 0))
+        return false;
+    const double *from = *v;
+    double *to = *w;
+    int i = 0, o = 0;
+    /* the lists are short once pairs are gone (tens of heights, a few
+     * flips): one forward pass copies them for fewer instructions than a
+     * search and a copy call per flip */
+    for (int f = 0; f < num_flip; f++) {
+        const double y = flip[f];
+        while (i < n && from[i] < y)
+            to[o++] = from[i++];
+        if (i < n && from[i] == y)
+            i++;
+        else
+            to[o++] = y;
+    }
+    if (n > i)
+        memcpy(to + o, from + i, (size_t)(n - i) * sizeof(double));
+    o += n - i;
+    std::swap(*v, *w);
+    std::swap(*alloc, *alloc_w);
+    *num = o;
+    return true;
+}
+
+/* The heights of the last mend's edit that flip in a super-block of odd
+ * heights: those it dropped and those it took (both ascending), merged
+ * into flip_ys and reduced to the odd ones as keep_odd reduces, so that a
+ * height dropped and taken back, or taken twice (the new end shared by
+ * the halves of a split edge), flips nothing.  With `whole` the dropped
+ * and the taken ones are reduced apart in place, for an edit flipped in
+ * two steps.  False when memory ran out. */
+bool edit_flips(bool whole, int *num_flips)
+{
+    ray_cache &c = cache;
+    const int num_gone = c.num_gone_ys, num_new = c.num_new_ys;
+    if (whole) {
+        c.num_gone_ys = keep_odd(c.gone_ys, num_gone);
+        c.num_new_ys = keep_odd(c.new_ys, num_new);
+        *num_flips = c.num_gone_ys;
+        return true;
+    }
+    if (!reserve(&c.flip_ys, &c.alloc_flip_ys, num_gone + num_new, 0))
+        return false;
+    const double *const gone = c.gone_ys, *const taken = c.new_ys;
+    double *const flips = c.flip_ys;
+    int d = 0, a = 0, kept = 0;
+    auto flip = [&](double y) {
+        if (kept > 0 && flips[kept - 1] == y)
+            kept--;
+        else
+            flips[kept++] = y;
+    };
+    while (d < num_gone && a < num_new)
+        flip(gone[d] <= taken[a] ? gone[d++] : taken[a++]);
+    while (d < num_gone)
+        flip(gone[d++]);
+    while (a < num_new)
+        flip(taken[a++]);
+    *num_flips = kept;
+    c.num_new_ys = 0;
+    return true;
+}
+
 /* Super-block sk takes the edit of the last mend of one of its blocks;
  * false when it cannot (the caller drops it). */
 bool edit_super(ray_block *sk)
 {
     ray_cache &c = cache;
-    if (c.mode != MAT_COP_RAYS_WHOLE_EDITS) {
-        cancel_equal(c.gone_ys, &c.num_gone_ys, c.new_ys, &c.num_new_ys, std::less<double>());
+    const bool whole = c.mode == MAT_COP_RAYS_WHOLE_EDITS;
+    if (!whole)
         cancel_equal(c.gone_arcs, &c.num_gone_arcs, c.work_merge, &c.num_new_arcs, arc_less);
+    if (c.mode == MAT_COP_RAYS_FULL_SUPERS) {
+        if (!whole)
+            cancel_equal(c.gone_ys, &c.num_gone_ys, c.new_ys, &c.num_new_ys, std::less<double>());
+        if (c.num_gone_ys + c.num_new_ys > 0 &&
+            !edit_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, c.num_gone_ys, c.new_ys, c.num_new_ys,
+                         &c.work_ys, &c.alloc_work_ys, std::less<double>()))
+            return false;
+    } else {
+        int num_flips = 0;
+        if (!edit_flips(whole, &num_flips))
+            return false;
+        if (num_flips > 0 && !flip_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, whole ? c.gone_ys : c.flip_ys,
+                                          num_flips, &c.work_ys, &c.alloc_work_ys))
+            return false;
+        if (c.num_new_ys > 0 &&
+            !flip_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.new_ys, c.num_new_ys, &c.work_ys, &c.alloc_work_ys))
+            return false;
     }
-    if (c.num_gone_ys + c.num_new_ys > 0 &&
-        !edit_sorted(&sk->ys, &sk->num_ys, &sk->alloc_ys, c.gone_ys, c.num_gone_ys, c.new_ys, c.num_new_ys,
-                     &c.work_ys, &c.alloc_work_ys, std::less<double>()))
-        return false;
     if (c.num_gone_arcs + c.num_new_arcs > 0 &&
         !edit_sorted(&sk->arcs, &sk->num_arcs, &sk->alloc_arcs, c.gone_arcs, c.num_gone_arcs, c.work_merge,
                      c.num_new_arcs, &c.work_arcs, &c.alloc_work_arcs, arc_less))
@@ -1304,6 +1413,8 @@ int merge_super(g_cont *g, int *table, int row, int first, ray_block **k)
             std::copy(ys[j], ys[j] + len_ys[j], sk->ys + at);
         std::sort(sk->ys, sk->ys + num_ys);
     }
+    if (cache.mode != MAT_COP_RAYS_FULL_SUPERS)
+        sk->num_ys = keep_odd(sk->ys, num_ys);
     if (reserve(&cache.work_arcs, &cache.alloc_work_arcs, num_arcs, 0)) {
         merge_lists(arcs, len_arcs, SUPER_BLOCKS, sk->arcs, cache.work_arcs, arc_less);
     } else {
@@ -1387,19 +1498,22 @@ int valid_super(g_cont *g, int *table, int row, int first, ray_block **k)
 bool block_parity(const ray_block *k, double x, double y, int *parity)
 {
     *parity = 0;
-    if (k->num_ys == 0)
+    int par = 0;
+    if (k->num_ys > 0) {
+        /* heights v with y - v > 1e-6 form a prefix of the ascending list;
+         * its end is found without branches on the heights (their tests
+         * are as good as random to a branch predictor) */
+        const double *base = k->ys;
+        for (int n = k->num_ys; n > 1;) {
+            const int half = n >> 1;
+            base = y - base[half] > C ? base + half : base;
+            n -= half;
+        }
+        const double *end = base + (y - base[0] > C);
+        par = (int)((end - k->ys) & 1);
+    } else if (k->num_arcs == 0) {
         return true;
-    /* heights v with y - v > 1e-6 form a prefix of the ascending list;
-     * its end is found without branches on the heights (their tests are
-     * as good as random to a branch predictor) */
-    const double *base = k->ys;
-    for (int n = k->num_ys; n > 1;) {
-        const int half = n >> 1;
-        base = y - base[half] > C ? base + half : base;
-        n -= half;
     }
-    const double *end = base + (y - base[0] > C);
-    int par = (int)((end - k->ys) & 1);
     if (k->num_arcs == 0) {
         *parity = par;
         return true;
@@ -1474,6 +1588,45 @@ bool mat_cop_rays_usable(const g_cont *g)
            g->num >= cache.min_edges;
 }
 
+/* The walk of far_parity over blocks b0+1..last of the row, its parity
+ * in *par and the super-blocks it crossed counted in *supers (kept in
+ * locals: the cache's fields would be read again after every store);
+ * *ok 0 when the cache cannot answer (*broken when it cannot serve). */
+static int walk_row(g_cont *g, int *table, int row, int b0, int last, double x, double y, int *par,
+                    long long *supers, int *ok, bool *broken)
+{
+    ray_cache &c = cache;
+    const ray_block *blocks = c.blocks;
+    for (int block = b0 + 1; block <= last;) {
+        /* whole super-blocks inside the range, single blocks elsewhere */
+        const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
+        /* most blocks are valid with nothing to mend: read at once */
+        const int b = table[whole ? super_slot(block) : block_slot(block)];
+        const ray_block *k = b >= 0 ? &blocks[b] : nullptr;
+        if (k == nullptr || !k->valid || k->num_hpending != 0 || k->stale != 0) {
+            ray_block *made = nullptr;
+            if (whole)
+                TOV_TRY(valid_super(g, table, row, block, &made));
+            else
+                TOV_TRY(valid_block(g, table, row, block, &made));
+            blocks = c.blocks; /* they may have moved */
+            k = made;
+        }
+        if (k == nullptr) {
+            *broken = true;
+            return 0;
+        }
+        int p = 0;
+        if (!block_parity(k, x, y, &p))
+            return 0;
+        *par ^= p;
+        *supers += whole;
+        block += whole ? SUPER_BLOCKS : 1;
+    }
+    *ok = 1;
+    return 0;
+}
+
 int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, int *ok)
 {
     *parity = 0;
@@ -1491,30 +1644,16 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     /* the first block of the walk that needs a fill has the rest filled
      * with it (see valid_block) */
     c.ray_last = c.mode != MAT_COP_RAYS_BLOCK_FILLS ? last : INT_MIN;
-    int par = 0;
-    for (int block = b0 + 1; block <= last;) {
-        /* whole super-blocks inside the range, single blocks elsewhere */
-        const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
-        /* most blocks are valid with nothing to mend: read at once */
-        const int b = table[whole ? super_slot(block) : block_slot(block)];
-        ray_block *k = b >= 0 ? &c.blocks[b] : nullptr;
-        if (k == nullptr || !k->valid || k->num_hpending != 0 || k->stale != 0) {
-            if (whole)
-                TOV_TRY(valid_super(g, table, row, block, &k));
-            else
-                TOV_TRY(valid_block(g, table, row, block, &k));
-        }
-        if (k == nullptr) {
-            c.broken = true;
-            return 0;
-        }
-        int p = 0;
-        if (!block_parity(k, x, y, &p))
-            return 0;
-        par ^= p;
-        c.supers += whole;
-        block += whole ? SUPER_BLOCKS : 1;
-    }
+    int par = 0, walked = 0;
+    long long supers = 0;
+    bool broken = false;
+    const int st = walk_row(g, table, row, b0, last, x, y, &par, &supers, &walked, &broken);
+    c.supers += supers;
+    if (broken)
+        c.broken = true;
+    TOV_TRY(st);
+    if (!walked)
+        return 0;
     c.ray_last = INT_MIN;
     *parity = par;
     *ok = 1;

@@ -17,7 +17,11 @@
  * ends of its arcs.  A ray is then the box-index hits of the block it starts
  * in, tested one by one, plus one binary search per block to its right.
  * Aligned runs of eight blocks also keep their heights merged, so that a
- * ray crosses a whole run with one binary search.  The blocks of its walk
+ * ray crosses a whole run with one binary search; of equal heights only
+ * their number's parity counts for any ray, so a run keeps each height
+ * that its blocks hold an odd number of times, once (the shared ends of
+ * neighbouring edges mostly go), and a change of its blocks flips the
+ * heights it drops and takes.  The blocks of its walk
  * that hold no valid heights are filled together, from one find of the
  * index over their span of the row.
  * The block a ray starts in keeps the list of edges such a ray may meet
@@ -92,6 +96,11 @@
  * (instead of without the heights and arc ends it drops and takes back
  * alike); the answers are the same; for comparisons. */
 #define MAT_COP_RAYS_WHOLE_EDITS 8
+/* The cache, with super-blocks keeping every height of their blocks
+ * (merged, and edited by dropping and taking entries) instead of those
+ * held an odd number of times (the answers are the same; for
+ * comparisons). */
+#define MAT_COP_RAYS_FULL_SUPERS 9
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
