@@ -47,8 +47,9 @@ int mat_cop_hits_push(ind_list *list, int value)
 /* pieces                                                               */
 /* ------------------------------------------------------------------ */
 
-/* Splits build their pieces in place (0) or in local copies through the
- * general segment values (1, the reference the tests compare with). */
+/* Splits cut a segment's record in place (0) or build head and tail in
+ * local copies through the general segment values (1, the reference the
+ * tests compare with). */
 static thread_local int split_literal = 0;
 
 void mat_cop_set_split_mode(int mode) { split_literal = mode == 1; }
@@ -68,7 +69,7 @@ static void seg_piece_values_literal(local_edge *e)
 }
 
 /* The same in one pass: the slope and intercept are written when the
- * general values would (the piece itself is sloped beyond the tolerance)
+ * general values would (the part itself is sloped beyond the tolerance)
  * or the kept ornt asks for them, both times by the same expressions, so
  * the second writing of the reference changes nothing. */
 static void seg_piece_values(local_edge *e)
@@ -250,9 +251,9 @@ static int note_end_split(const g_cont *g, const dpt *p)
     return 0;
 }
 
-/* Stores the pieces of edge `edge` split into head and tail (local
- * copies) in its record and in the fresh record ni: the record keeps its
- * links and its del, moved and touched flags, ni gets none. */
+/* Stores head and tail (local copies) of a split edge in its record e
+ * and in the fresh record n: e keeps its links and its del, moved and
+ * touched flags, n gets none. */
 static void store_pieces(local_edge *e, local_edge *n, const local_edge *head, const local_edge *tail)
 {
     const int32_t e_next = e->next, e_prev = e->prev, e_next_touched = e->next_touched;
@@ -324,10 +325,10 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
         TOV_CHECK(*num_new_edges_p < 10, "*num_new_edges_p < 10", ERR_ARG);
     mat_cop_rays_touch_edge(g, edge, &e->limits);
 
-    /* Arc pieces come from functions that may fail, and the reference
-     * builds every piece, in local copies, so that a failure leaves the
-     * graph as it was; a segment's pieces cannot fail once its record is
-     * allocated. */
+    /* An arc's head and tail come from functions that may fail, and the
+     * reference builds both parts of every edge, in local copies, so that
+     * a failure leaves the graph as it was; a segment's parts cannot fail
+     * once the new record is allocated. */
     const bool copies = e->type != MAT_CONT_TYPE_SEG || split_literal;
     local_edge head, tail;
     if (e->type == MAT_CONT_TYPE_CURVE) {

@@ -300,7 +300,7 @@ split_outcome outcome_of(const g_cont &g)
 }
 
 /* Random segments -- sloped, axis-parallel, steep and flat within the
- * tolerance (whose pieces change orientation), at the origin and near
+ * tolerance (whose parts change orientation), at the origin and near
  * 2^28 -- with some arcs, split again and again at points on them, near
  * their ends and off their lines (as snapped crossings lie), once and
  * twice; in the result graph with its box index and in the operand graph. */
