@@ -214,8 +214,27 @@ static inline int mat_cop_cell_clamp(int64_t c)
 {
     return c < -32768 ? -32768 : (c > 32767 ? 32767 : (int)c);
 }
-static inline int mat_cop_cell_lo(double v) { return mat_cop_cell_clamp((mat_cop_trunc64(v) - 1) >> 16); }
-static inline int mat_cop_cell_hi(double v) { return mat_cop_cell_clamp((mat_cop_trunc64(v) + 1) >> 16); }
+/* The cells through the range-safe conversions (the reference of the
+ * plain way below). */
+static inline int mat_cop_cell_lo_checked(double v) { return mat_cop_cell_clamp((mat_cop_trunc64(v) - 1) >> 16); }
+static inline int mat_cop_cell_hi_checked(double v) { return mat_cop_cell_clamp((mat_cop_trunc64(v) + 1) >> 16); }
+/* Nearly every coordinate lies well inside the int range: it truncates to
+ * an int as to 64 bits, and its cell, widened by one unit, lies far inside
+ * the cell range, so that neither the checks nor the clamp change it.
+ * NaN fails the test and takes the checked way. */
+#define MAT_COP_CELL_PLAIN 2.0e9
+static inline int mat_cop_cell_lo(double v)
+{
+    if (fabs(v) < MAT_COP_CELL_PLAIN)
+        return ((int)v - 1) >> 16;
+    return mat_cop_cell_lo_checked(v);
+}
+static inline int mat_cop_cell_hi(double v)
+{
+    if (fabs(v) < MAT_COP_CELL_PLAIN)
+        return ((int)v + 1) >> 16;
+    return mat_cop_cell_hi_checked(v);
+}
 
 /* The empty box in doubles. */
 static inline dlimits mat_cop_dlimits_empty(void)

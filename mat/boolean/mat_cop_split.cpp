@@ -47,9 +47,16 @@ int mat_cop_hits_push(ind_list *list, int value)
 /* pieces                                                               */
 /* ------------------------------------------------------------------ */
 
+/* Splits cut a segment's record in place (0) or build head and tail in
+ * local copies through the general segment values (1, the reference the
+ * tests compare with). */
+static thread_local int split_literal = 0;
+
+void mat_cop_set_split_mode(int mode) { split_literal = mode == 1; }
+
 /* A segment piece's box, slope and intercept from its ends; its ornt is
- * left as it was. */
-static void seg_piece_values(local_edge *e)
+ * left as it was.  The reference: the general values, the ornt put back. */
+static void seg_piece_values_literal(local_edge *e)
 {
     const int ornt = mat_cop_ornt(e);
     mat_cop_seg_values(e);
@@ -58,6 +65,25 @@ static void seg_piece_values(local_edge *e)
     if (ornt == MAT_COP_ORNT_SLOPED && dx != 0.0) {
         e->cons.seg.slope = (e->curve.ps.y - e->curve.pe.y) / dx;
         e->cons.seg.intercept = e->curve.ps.y - e->cons.seg.slope * e->curve.ps.x;
+    }
+}
+
+/* The same in one pass: the slope and intercept are written when the
+ * general values would (the part itself is sloped beyond the tolerance)
+ * or the kept ornt asks for them, both times by the same expressions, so
+ * the second writing of the reference changes nothing. */
+static void seg_piece_values(local_edge *e)
+{
+    const double xs = e->curve.ps.x, ys = e->curve.ps.y, xe = e->curve.pe.x, ye = e->curve.pe.y;
+    e->limits.x_min = xs < xe ? xs : xe;
+    e->limits.x_max = xs < xe ? xe : xs;
+    e->limits.y_min = ys < ye ? ys : ye;
+    e->limits.y_max = ys < ye ? ye : ys;
+    const double dx = xs - xe;
+    const bool piece_sloped = !(fabs(dx) <= MAT_COP_EPS) && !(fabs(ys - ye) <= MAT_COP_EPS);
+    if (piece_sloped || (mat_cop_ornt(e) == MAT_COP_ORNT_SLOPED && dx != 0.0)) {
+        e->cons.seg.slope = (ys - ye) / dx;
+        e->cons.seg.intercept = ys - e->cons.seg.slope * xs;
     }
 }
 
@@ -225,6 +251,45 @@ static int note_end_split(const g_cont *g, const dpt *p)
     return 0;
 }
 
+/* Stores head and tail (local copies) of a split edge in its record e
+ * and in the fresh record n: e keeps its links and its del, moved and
+ * touched flags, n gets none. */
+static void store_pieces(local_edge *e, local_edge *n, const local_edge *head, const local_edge *tail)
+{
+    const int32_t e_next = e->next, e_prev = e->prev, e_next_touched = e->next_touched;
+    const uint16_t keep_flags = (uint16_t)(e->f & (MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
+    *e = *head;
+    e->next = e_next;
+    e->prev = e_prev;
+    e->next_touched = e_next_touched;
+    e->f = (uint16_t)((e->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED)) | keep_flags);
+    *n = *tail;
+    n->next = -1;
+    n->prev = -1;
+    n->next_touched = -1;
+    n->f = (uint16_t)(n->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
+}
+
+/* The same for a segment, without the copies: the tail is the record
+ * copied into ni and cut at q, the head the record itself cut at q.  Only
+ * ends, box, slope, intercept and values differ from the copies' way, and
+ * they are computed from the same ends. */
+static void seg_pieces_in_place(local_edge *e, local_edge *n, const dpt *q)
+{
+    *n = *e;
+    n->curve.ps = *q;
+    seg_piece_values(n);
+    mat_cop_set_bv1(n, MAT_COP_BV_BOUNDARY);
+    mat_cop_set_bve(n, MAT_COP_BV_UNSET);
+    n->next = -1;
+    n->prev = -1;
+    n->next_touched = -1;
+    n->f = (uint16_t)(n->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
+    e->curve.pe = *q;
+    seg_piece_values(e);
+    mat_cop_set_bv2(e, MAT_COP_BV_BOUNDARY);
+}
+
 int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_control *pool, int *new_edges,
                        int *num_new_edges_p, g_cont *g)
 {
@@ -260,21 +325,27 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
         TOV_CHECK(*num_new_edges_p < 10, "*num_new_edges_p < 10", ERR_ARG);
     mat_cop_rays_touch_edge(g, edge, &e->limits);
 
-    /* Both pieces in local copies. */
+    /* An arc's head and tail come from functions that may fail, and the
+     * reference builds both parts of every edge, in local copies, so that
+     * a failure leaves the graph as it was; a segment's parts cannot fail
+     * once the new record is allocated. */
+    const bool copies = e->type != MAT_CONT_TYPE_SEG || split_literal;
     local_edge head, tail;
-    if (e->type == MAT_CONT_TYPE_SEG) {
+    if (e->type == MAT_CONT_TYPE_CURVE) {
+        TOV_TRY(split_arc_pieces(e, &q, angle, &head, &tail));
+    } else if (copies) {
         head = *e;
         tail = *e;
         head.curve.pe = q;
         tail.curve.ps = q;
-        seg_piece_values(&head);
-        seg_piece_values(&tail);
-    } else {
-        TOV_TRY(split_arc_pieces(e, &q, angle, &head, &tail));
+        seg_piece_values_literal(&head);
+        seg_piece_values_literal(&tail);
     }
-    mat_cop_set_bv2(&head, MAT_COP_BV_BOUNDARY);
-    mat_cop_set_bv1(&tail, MAT_COP_BV_BOUNDARY);
-    mat_cop_set_bve(&tail, MAT_COP_BV_UNSET);
+    if (copies) {
+        mat_cop_set_bv2(&head, MAT_COP_BV_BOUNDARY);
+        mat_cop_set_bv1(&tail, MAT_COP_BV_BOUNDARY);
+        mat_cop_set_bve(&tail, MAT_COP_BV_UNSET);
+    }
 
     const int last_num = g->last;
     TOV_CHECK(last_num >= 0 && last_num < *alloc_local_edges, "last_num >= 0 && last_num < *alloc_local_edges",
@@ -284,24 +355,16 @@ int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_con
     /* The pool may have moved. */
     e = mat_cop_edge_at(pool, edge);
     local_edge *n = mat_cop_edge_at(pool, ni);
-    const int32_t e_next = e->next, e_prev = e->prev, e_next_touched = e->next_touched;
-    const uint16_t keep_flags = (uint16_t)(e->f & (MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
     const dlimits old_box = e->limits;
-    *e = head;
+    if (copies)
+        store_pieces(e, n, &head, &tail);
+    else
+        seg_pieces_in_place(e, n, &q);
     mat_cop_slabs_split(g, &old_box, &e->limits);
     /* A re-centred arc piece may reach past the old arc's box (its top
      * rises by the centre's move): the graph's box keeps covering its
      * edges, as the location's border rule and box tests take it to. */
     mat_cop_dlimits_add(&g->limits, &e->limits);
-    e->next = e_next;
-    e->prev = e_prev;
-    e->next_touched = e_next_touched;
-    e->f = (uint16_t)((e->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED)) | keep_flags);
-    *n = tail;
-    n->next = -1;
-    n->prev = -1;
-    n->next_touched = -1;
-    n->f = (uint16_t)(n->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
 
     mat_cop_touch_edge(g, pool, edge);
     mat_cop_touch_edge(g, pool, ni);

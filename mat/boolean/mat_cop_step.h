@@ -131,6 +131,11 @@ long long mat_cop_pair_scans(void);
  * index; an eleventh entry fails with "*num_new_edges_p < 10". */
 int mat_cop_split_edge(int edge, const dpt *point, double angle, local_edges_control *pool, int *new_edges,
                        int *num_new_edges_p, g_cont *g);
+/* Test hook (per thread): mode 1 builds both parts of a split in local
+ * copies through the general segment values and stores them (the
+ * reference); 0 (the default) cuts a segment's record in place and copies
+ * it once into the new record.  The records come out the same. */
+void mat_cop_set_split_mode(int mode);
 
 /* Gives B to every end of an edge of g within 1e-6 of p and puts those
  * edges on the touched list (nothing moves). */

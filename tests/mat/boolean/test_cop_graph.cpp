@@ -259,6 +259,35 @@ TEST_F(CopGraph, BoxCellsAtTheEndsOfTheRange)
     EXPECT_EQ(log_internal_count("cont->index_id >= 0"), 1);
 }
 
+/* The cells of coordinates inside the plain range are those of the
+ * range-safe conversions: random values across and beyond the int range,
+ * the values about the plain limit and about cell borders, signed zeros,
+ * tiny negatives, NaN and infinities. */
+TEST(CopCells, PlainCellsAreTheCheckedOnes)
+{
+    std::vector<double> values = {0.0, -0.0, -1e-300, 1e-300, -0.5, 0.5, -1.0, 1.0, NAN, -NAN, INFINITY, -INFINITY,
+                                  1e300, -1e300, 2147483647.0, -2147483648.0, 4.0e15, -4.0e15};
+    for (double edge : {MAT_COP_CELL_PLAIN, -MAT_COP_CELL_PLAIN}) {
+        double v = edge;
+        for (int k = 0; k < 4; k++)
+            v = nextafter(v, 0.0);
+        for (int k = 0; k < 8; k++, v = nextafter(v, edge > 0 ? INFINITY : -INFINITY))
+            values.push_back(v);
+    }
+    std::mt19937_64 rng(4242);
+    std::uniform_real_distribution<double> wide(-2.2e9, 2.2e9), frac(-1.5, 1.5);
+    std::uniform_int_distribution<int> cell(-30600, 30600);
+    const int n = cop_test_count(50000, 10000);
+    for (int k = 0; k < n; k++) {
+        values.push_back(wide(rng));
+        values.push_back(65536.0 * cell(rng) + frac(rng));
+    }
+    for (double v : values) {
+        ASSERT_EQ(mat_cop_cell_lo(v), mat_cop_cell_lo_checked(v)) << v;
+        ASSERT_EQ(mat_cop_cell_hi(v), mat_cop_cell_hi_checked(v)) << v;
+    }
+}
+
 TEST_F(CopGraph, SegmentValues)
 {
     const int v = add_seg(5, 0, 5.0000005, 100), h = add_seg(0, 7, 100, 7.0000009), s = add_seg(0, 1, 4, 9);

@@ -882,6 +882,17 @@ TEST(CopLocate, OperandBoxCopiesGiveTheRecordsPairs)
     reset_engine_graphs();
 }
 
+/* Whole unions with segment splits cut in place give the bytes of the
+ * splits built in local copies. */
+TEST(CopLocate, InPlaceSplitsGiveTheCopiesResults)
+{
+    std::mt19937_64 rng(6262);
+    const int lists = cop_test_count(4, 2), n = cop_test_count(100, 40);
+    modes_agree_on_mixed_layers(rng, lists, n, {1, 0}, mat_cop_set_split_mode);
+    mat_cop_set_split_mode(0);
+    reset_engine_graphs();
+}
+
 /* The strips of an operand's reach: a point they call far lies outside
  * the polygon (exact parity) and farther than the reach from every edge;
  * a box they call far holds no point of an edge.  Polygons of segments

@@ -1,12 +1,15 @@
 /* Splitting edges: segments and arcs at one and two points, points at the
  * ends, arc pieces that become segments, the box index of a split graph,
- * the new-edge list's limit, and the kit's pass-through on a caller's own
- * graph and pool. */
+ * the new-edge list's limit, the kit's pass-through on a caller's own
+ * graph and pool, and segments cut in place against the copies' way. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "mat/boolean/cop_step_util.h"
+#include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "support/log_recorder.h"
@@ -240,6 +243,143 @@ TEST(CopSplit, KitOnTheCallersGraphAndPool)
     EXPECT_EQ(mat__cop_split_edge(&g, 5000, &p, 10.0, &lec, nullptr, nullptr), MAT_COP_ERR_ARG);
     EXPECT_EQ(log_recorder::count_check("edge_num < *alloc_local_edges"), 1);
     mat_cop_pool_release(&lec);
+}
+
+/* What a sequence of splits leaves in a graph, by chain position (record
+ * numbers differ between runs on a reused pool): every record's fields
+ * bit for bit, the touched list, the box, and the box-index hits. */
+struct split_outcome {
+    std::vector<std::vector<unsigned char>> records;
+    std::vector<int> touched;
+    std::vector<int> hits;
+    dlimits limits;
+    int num = 0, num_touched = 0;
+};
+
+template <class T> void put_bytes(std::vector<unsigned char> &out, const T &v)
+{
+    const unsigned char *b = (const unsigned char *)&v;
+    out.insert(out.end(), b, b + sizeof v);
+}
+
+split_outcome outcome_of(const g_cont &g)
+{
+    split_outcome o;
+    const std::vector<int> chain = chain_of(g);
+    auto pos = [&](int i) { return i < 0 ? -1 : (int)(std::find(chain.begin(), chain.end(), i) - chain.begin()); };
+    for (int i : chain) {
+        const local_edge *e = edge_at(i);
+        std::vector<unsigned char> r;
+        put_bytes(r, e->curve.ps);
+        put_bytes(r, e->curve.pe);
+        put_bytes(r, e->curve.pc);
+        put_bytes(r, e->curve.flags);
+        put_bytes(r, e->limits);
+        put_bytes(r, e->cons);
+        put_bytes(r, e->type);
+        put_bytes(r, e->f);
+        put_bytes(r, pos(e->next));
+        put_bytes(r, pos(e->prev));
+        o.records.push_back(r);
+    }
+    for (int i = g.first_touched; i != -1; i = edge_at(i)->next_touched)
+        o.touched.push_back(pos(i));
+    if (g.index_id >= 0) {
+        ind_list hits;
+        tov__sort_ind_list_construct(&hits, 100, 100);
+        tov__2d_find(g.index_id, -32768, -32768, 32767, 32767, 1, &hits);
+        for (int h = 0; h < hits.num; h++)
+            o.hits.push_back(pos(hits.ind[h]));
+        std::sort(o.hits.begin(), o.hits.end());
+        tov__sort_ind_list_destruct(&hits);
+    }
+    o.limits = g.limits;
+    o.num = g.num;
+    o.num_touched = g.num_touched;
+    return o;
+}
+
+/* Random segments -- sloped, axis-parallel, steep and flat within the
+ * tolerance (whose parts change orientation), at the origin and near
+ * 2^28 -- with some arcs, split again and again at points on them, near
+ * their ends and off their lines (as snapped crossings lie), once and
+ * twice; in the result graph with its box index and in the operand graph. */
+split_outcome random_splits(uint64_t seed, bool indexed, int rounds)
+{
+    std::mt19937_64 rng(seed);
+    reset_engine_graphs();
+    mat_cop_state *eng = mat_cop_eng();
+    g_cont *g = indexed ? &eng->g_c1 : &eng->g_c2;
+    if (indexed) {
+        int id = -1;
+        tov__2d_create(nullptr, 0, nullptr, &id);
+        g->index_id = id;
+    }
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uniform_int_distribution<int> kind(0, 7);
+    const double base = (seed % 2) ? 268435456.0 : 0.0;
+    for (int k = 0; k < 24; k++) {
+        const double x = base + 4e5 * u(rng), y = base + 4e5 * u(rng), len = 1e5 * u(rng) + 1.0;
+        const double tiny = 2e-6 * u(rng); /* within or just beyond the tolerance */
+        int i = -1;
+        switch (kind(rng)) {
+        case 0: i = graph_add(g, seg_edge(x, y, x, y + len)); break;
+        case 1: i = graph_add(g, seg_edge(x, y, x + len, y)); break;
+        case 2: i = graph_add(g, seg_edge(x, y, x + tiny, y + len)); break;
+        case 3: i = graph_add(g, seg_edge(x + len, y + tiny, x, y)); break;
+        case 4: i = graph_add(g, arc_edge({x + len, y}, {x, y + len}, {x, y}, k % 2)); break;
+        default: i = graph_add(g, seg_edge(x, y, x + len * u(rng), y - len * u(rng))); break;
+        }
+        if (i < 0)
+            return {};
+        mat_cop_set_bvs(edge_at(i), k % 3 == 0 ? MAT_COP_BV_IN : MAT_COP_BV_OUT);
+    }
+    for (int r = 0; r < rounds; r++) {
+        const std::vector<int> chain = chain_of(*g);
+        const int i = chain[std::uniform_int_distribution<size_t>(0, chain.size() - 1)(rng)];
+        const local_edge *e = edge_at(i);
+        dpt p[2];
+        for (dpt &q : p) {
+            const double t = kind(rng) == 0 ? 1e-7 * u(rng) : u(rng);
+            if (e->type == MAT_CONT_TYPE_CURVE) {
+                const double a = e->cons.curve.ang + e->cons.curve.sweep * t;
+                q = {e->curve.pc.x + e->cons.curve.r * cos(a), e->curve.pc.y + e->cons.curve.r * sin(a)};
+            } else {
+                const double off = kind(rng) == 1 ? 3e-6 * (u(rng) - 0.5) : 0.0;
+                q = {e->curve.ps.x + (e->curve.pe.x - e->curve.ps.x) * t + off,
+                     e->curve.ps.y + (e->curve.pe.y - e->curve.ps.y) * t - off};
+            }
+        }
+        int new_edges[10], num = 0;
+        const int st = r % 5 == 4 ? mat_cop_split_edge_twice(p, i, g, new_edges, &num, &eng->pool)
+                                  : mat_cop_split_edge(i, &p[0], MAT_COP_ANGLE_COMPUTE, &eng->pool, new_edges, &num, g);
+        if (st != 0)
+            return {};
+    }
+    return outcome_of(*g);
+}
+
+TEST(CopSplit, InPlaceSegmentsGiveTheCopiesRecords)
+{
+    const int seeds = cop_test_count(24, 6), rounds = cop_test_count(300, 100);
+    for (int s = 0; s < seeds; s++) {
+        const bool indexed = s % 2 == 0;
+        mat_cop_set_split_mode(1);
+        const split_outcome ref = random_splits(1000 + s, indexed, rounds);
+        mat_cop_set_split_mode(0);
+        const split_outcome fast = random_splits(1000 + s, indexed, rounds);
+        ASSERT_GT(ref.num, 24 + rounds / 2) << "seed " << s;
+        EXPECT_EQ(fast.records, ref.records) << "seed " << s;
+        EXPECT_EQ(fast.touched, ref.touched) << "seed " << s;
+        EXPECT_EQ(fast.hits, ref.hits) << "seed " << s;
+        EXPECT_EQ(memcmp(&fast.limits, &ref.limits, sizeof ref.limits), 0) << "seed " << s;
+        EXPECT_EQ(fast.num, ref.num) << "seed " << s;
+        EXPECT_EQ(fast.num_touched, ref.num_touched) << "seed " << s;
+        if (indexed) {
+            EXPECT_EQ(fast.hits.size(), (size_t)ref.num) << "seed " << s;
+        }
+    }
+    reset_engine_graphs();
 }
 
 } // namespace
