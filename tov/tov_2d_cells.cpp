@@ -1095,6 +1095,23 @@ static void hits_sort_by_key(cell_hit *h, int num)
     std::sort(h, h + num, [](const cell_hit &a, const cell_hit &b) { return a.key < b.key; });
 }
 
+/* Room for `need` bucket counts in the work space; false when the memory
+ * is refused. */
+static bool count_space_reserve(ix_cells *cells, long long need)
+{
+    if (need <= cells->count_cap)
+        return true;
+    long long cap = std::max(need, 2 * cells->count_cap);
+    int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
+    if (!TOV_PTR_OK(grown))
+        return false;
+    if (cells->count_space != nullptr)
+        TOV_FREE(cells->count_space);
+    cells->count_space = grown;
+    cells->count_cap = cap;
+    return true;
+}
+
 /*
  * Orders the hits by key.  A few go by insertion.  More go by two stable
  * counting passes: first by the top varying bits of the sequence part (up
@@ -1133,18 +1150,9 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
         hits_sort_by_key(h, num);
         return;
     }
-    long long need = (long long)tops + 1 + 4097;
-    if (need > cells->count_cap) {
-        long long cap = std::max(need, 2 * cells->count_cap);
-        int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
-        if (!TOV_PTR_OK(grown)) {
-            hits_sort_by_key(h, num);
-            return;
-        }
-        if (cells->count_space != nullptr)
-            TOV_FREE(cells->count_space);
-        cells->count_space = grown;
-        cells->count_cap = cap;
+    if (!count_space_reserve(cells, (long long)tops + 1 + 4097)) {
+        hits_sort_by_key(h, num);
+        return;
     }
     cell_hit *other = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
     int low_bits = 0;
@@ -1181,6 +1189,155 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     for (int i = 0; i < num; i++)
         h[count_top[other[i].bucket]++] = other[i];
     hits_insertion(h, num);
+}
+
+/* The range of the tops of a find's keys: their ranks and starts (the
+ * key's start, 32767 less the low side) along the search axis. */
+typedef struct key_range {
+    uint32_t rank_lo, rank_hi, start_lo, start_hi;
+} key_range;
+
+/* The least extent of band b (cell_band). */
+static inline unsigned int band_floor(int band)
+{
+    return band == 0 ? 0u : (8u << (2 * band)) + 1u;
+}
+
+/* range grows to the keys the hits of level lv (as in used[]) can have:
+ * an entry meeting the query has its low side among the level's corners,
+ * at most the query's high side and at least its low side less the
+ * level's reach; its extent lies between the band's floor and the reach,
+ * and so its rank between theirs.  Empty ranges (lo > hi) are not taken
+ * in: such a level has no hit. */
+static void level_key_range(const ix_cells *cells, int lv, int along_x, int qmin, int qmax, key_range *range)
+{
+    const cell_level *level = cells->levels[lv];
+    const int reach = along_x ? level->reach_x : level->reach_y;
+    const int lo = std::max(along_x ? level->cx0 : level->cy0, qmin - reach);
+    const int hi = std::min(along_x ? level->cx1 : level->cy1, qmax);
+    if (lo > hi)
+        return;
+    const uint32_t rank_lo = cell_rank(cells, band_floor(along_x ? lv / CELL_BANDS : lv % CELL_BANDS));
+    const uint32_t rank_hi = cell_rank(cells, (unsigned int)reach);
+    range->rank_lo = std::min(range->rank_lo, rank_lo);
+    range->rank_hi = std::max(range->rank_hi, rank_hi);
+    range->start_lo = std::min(range->start_lo, (uint32_t)(32767 - hi));
+    range->start_hi = std::max(range->start_hi, (uint32_t)(32767 - lo));
+}
+
+/* Finds of at least this many hits order the sequence part of their keys
+ * exactly, in two passes; fewer take one pass over its top bits and
+ * finish by insertion, which costs less than the second pass's buckets. */
+enum { CELL_EXACT_HITS = 384 };
+
+/* Thread's choice of ordering (tov_2d_set_literal_order). */
+static thread_local bool literal_order = false;
+
+void tov_2d_set_literal_order(int on)
+{
+    literal_order = on != 0;
+}
+
+/*
+ * Orders the hits by key as hits_sort does, knowing beforehand the range
+ * of their tops (range) and that their sequence numbers lie below
+ * num_index: every pass's buckets are counted in one walk, without a walk
+ * to find the hits' own range first.  The passes, each stable, from the
+ * least significant: the sequence part, exactly in one or two digits, or
+ * for fewer hits by its top bits only, insertion finishing; then the top.
+ * Tops spread too far for buckets go to hits_sort.  The hits end in
+ * hits->hit, which may have moved into the work space.
+ */
+static void hits_order(ix_cells *cells, cell_hits *hits, const key_range *range, int num_index)
+{
+    cell_hit *h = hits->hit;
+    const int num = hits->num;
+    if (num <= CELL_FEW_HITS) {
+        hits_insertion(h, num);
+        return;
+    }
+    const uint64_t span = (uint64_t)range->start_hi - range->start_lo + 1;
+    const uint64_t tops = ((uint64_t)range->rank_hi - range->rank_lo + 1) * span;
+    if (range->rank_lo > range->rank_hi || tops > 2ULL * (uint64_t)num + 4096) {
+        hits_sort(cells, hits);
+        return;
+    }
+    /* r: the key's sequence part less its least possible value, below
+     * num_index */
+    const uint32_t r_floor = 0xFFFFFFFFu - (uint32_t)(num_index - 1);
+    int seq_bits = 0;
+    while (seq_bits < 32 && ((uint32_t)(num_index - 1) >> seq_bits) != 0)
+        seq_bits++;
+    int hit_bits = 1;
+    while (hit_bits < 12 && (1 << hit_bits) < num)
+        hit_bits++;
+    /* the digits of r, the lowest first: d = (r >> shift[d]) & mask[d] */
+    int digits = 1, shift[2] = {0, 0}, bits[2] = {seq_bits, 0};
+    bool finish = false;
+    if (seq_bits > hit_bits + 1) {
+        if (num >= CELL_EXACT_HITS && seq_bits <= 24) {
+            digits = 2;
+            bits[0] = seq_bits / 2;
+            bits[1] = seq_bits - bits[0];
+            shift[1] = bits[0];
+        } else {
+            shift[0] = seq_bits - hit_bits;
+            bits[0] = hit_bits;
+            finish = true;
+        }
+    }
+    const uint32_t mask0 = (uint32_t)((1ULL << bits[0]) - 1), mask1 = (uint32_t)((1ULL << bits[1]) - 1);
+    const long long buckets0 = 1LL << bits[0], buckets1 = digits == 2 ? 1LL << bits[1] : 0;
+    if ((h != cells->hit_space && !hit_space_reserve(cells, num)) ||
+        !count_space_reserve(cells, buckets0 + 1 + buckets1 + 1 + (long long)tops + 1)) {
+        hits_sort_by_key(h, num);
+        return;
+    }
+    cell_hit *other = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
+    int *count0 = cells->count_space, *count1 = count0 + buckets0 + 1, *count_top = count1 + buckets1 + 1;
+    memset(count0, 0, (size_t)(buckets0 + 1 + buckets1 + 1 + (long long)tops + 1) * sizeof(int));
+    /* the top's bucket, (rank - rank_lo) * span + start - start_lo, in
+     * arithmetic modulo 2^32: exact, being below tops */
+    const uint32_t span32 = (uint32_t)span, base = range->rank_lo * span32 + range->start_lo;
+    const int shift0 = shift[0], shift1 = shift[1];
+    if (digits == 2) {
+        for (int i = 0; i < num; i++) {
+            const uint32_t top = (uint32_t)(h[i].key >> 32), r = (uint32_t)h[i].key - r_floor;
+            const uint32_t b = (top >> 16) * span32 + (top & 0xFFFF) - base;
+            h[i].bucket = b;
+            count_top[b + 1]++;
+            count0[(r & mask0) + 1]++;
+            count1[(r >> shift1) + 1]++;
+        }
+    } else {
+        for (int i = 0; i < num; i++) {
+            const uint32_t top = (uint32_t)(h[i].key >> 32), r = (uint32_t)h[i].key - r_floor;
+            const uint32_t b = (top >> 16) * span32 + (top & 0xFFFF) - base;
+            h[i].bucket = b;
+            count_top[b + 1]++;
+            count0[(r >> shift0) + 1]++;
+        }
+    }
+    for (long long b = 0; b < buckets0; b++)
+        count0[b + 1] += count0[b];
+    for (long long b = 0; b < buckets1; b++)
+        count1[b + 1] += count1[b];
+    for (uint64_t b = 0; b < tops; b++)
+        count_top[b + 1] += count_top[b];
+    for (int i = 0; i < num; i++)
+        other[count0[(((uint32_t)h[i].key - r_floor) >> shift0) & mask0]++] = h[i];
+    cell_hit *from = other, *to = h;
+    if (digits == 2) {
+        for (int i = 0; i < num; i++)
+            h[count1[(((uint32_t)other[i].key - r_floor) >> shift1) & mask1]++] = other[i];
+        from = h;
+        to = other;
+    }
+    for (int i = 0; i < num; i++)
+        to[count_top[from[i].bucket]++] = from[i];
+    if (finish)
+        hits_insertion(to, num);
+    hits->hit = to;
 }
 
 /* The order key of an entry met by a find: its rank along the axis, then
@@ -1323,6 +1480,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
     }
     int status = 0;
     const cell_query query = bound_query(xmin, ymin, xmax, ymax);
+    int hit_levels[CELL_LEVELS], num_hit_levels = 0; /* as in used[], the levels with hits */
     for (int u = 0; u < cells->num_used && status == 0; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
@@ -1333,6 +1491,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         if (c0 > c1 || r0 > r1)
             continue; /* an inverted query that no box of the level spans */
         const cell_chunks *ch = &level->chunks;
+        const int before = hits.num;
         level_scan(level, c0, c1, r0, r1, &query, [&](int k) __attribute__((always_inline)) {
             unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
             if (meets == 0)
@@ -1356,9 +1515,18 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
             hits.num = (int)(out - hits.hit);
             return true;
         });
+        if (hits.num != before)
+            hit_levels[num_hit_levels++] = cells->used[u];
     }
-    if (status == 0 && ordered)
+    if (status == 0 && ordered && literal_order) {
         hits_sort(cells, &hits);
+    } else if (status == 0 && ordered) {
+        key_range range = {UINT32_MAX, 0, UINT32_MAX, 0};
+        if (hits.num > CELL_FEW_HITS)
+            for (int l = 0; l < num_hit_levels; l++)
+                level_key_range(cells, hit_levels[l], along_x, along_x ? xmin : ymin, along_x ? xmax : ymax, &range);
+        hits_order(cells, &hits, &range, indx->num_index);
+    }
     if (!indx->mixed && status == 0) {
         /* Every entry stands for a present object alone: each hit is
          * reported, and its flags need not be read.  (Its stamp stays as it
