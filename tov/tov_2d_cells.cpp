@@ -24,15 +24,18 @@
  * over on that box alone.
  *
  * The order of a find's hits is the documented one, reproduced from a key
- * each entry gets when it is stored: its size class along the search axis
- * (the rank of the class among the classes an extent can fall in), its
- * start descending, then its place in the folds descending.  That place,
- * the sequence number, counts the entries folded in before it, the entries
- * of one fold taken by extent and object number: later folds come first,
- * and inside a fold larger extents and numbers, as in the sorted copies.
- * Hits are gathered from the cells and put in key order: a few by
- * insertion, many by two stable counting passes (the sequence's high bits,
- * then class and start) that leave short runs to finish by insertion.
+ * each entry gets when it is stored (one for each axis, kept with it): its
+ * size class along the search axis (the rank of the class among the
+ * classes an extent can fall in), its start descending, then its place in
+ * the folds descending.  That place, the sequence number, counts the
+ * entries folded in before it, the entries of one fold taken by extent and
+ * object number: later folds come first, and inside a fold larger extents
+ * and numbers, as in the sorted copies.  Hits are gathered from the cells
+ * and put in key order: a few by insertion, many by stable counting
+ * passes, the sequence part first, then class and start.  Each pass's
+ * buckets are known before the hits are: the sequence numbers lie below
+ * the entries folded in, and the levels that gave hits bound their
+ * classes and starts.
  *
  * Once a caller has asked which of a few objects a find would report
  * first, the store also keeps each object's hull, two boxes covering all
@@ -71,13 +74,12 @@ typedef struct cell_boxes {
     int32_t ind[CELL_LANES];
 } cell_boxes;
 
-/* The rest of one entry, read only to order hits: its sequence numbers in
- * the order along x and along y, and the ranks of its classes; sixteen to
- * a chunk, an entry's together (an insertion writes, and a hit reads, one
- * line). */
+/* The rest of one entry, read only to order hits: its order keys along x
+ * and along y (key_top), made once when it is stored rather than by
+ * every find that meets it; sixteen to a chunk, an entry's together (an
+ * insertion writes, and a hit reads, one line). */
 typedef struct cell_info {
-    uint32_t seq_x, seq_y;
-    uint16_t rank_x, rank_y;
+    uint64_t key_x, key_y;
 } cell_info;
 
 typedef struct cell_more {
@@ -88,9 +90,25 @@ typedef struct cell_more {
 typedef struct cell_entry {
     int16_t x0, y0, x1, y1;
     int32_t ind;
-    uint32_t seq_x, seq_y;
-    uint16_t rank_x, rank_y;
+    uint64_t key_x, key_y;
 } cell_entry;
+
+/*
+ * The order key of an entry along an axis: its class's rank, then its
+ * box's low side on the axis (higher first), then its sequence number
+ * (later first); a find reports its hits by ascending key.  A fold makes
+ * it in two steps: the top when it takes the entry from the queue, the
+ * sequence part once it has numbered the fold's entries.
+ */
+static inline uint64_t key_top(uint16_t rank, int16_t low)
+{
+    return ((uint64_t)rank << 48) | ((uint64_t)(uint16_t)(32767 - low) << 32);
+}
+
+static inline void key_set_seq(uint64_t *key, uint32_t seq)
+{
+    *key = (*key & 0xFFFFFFFF00000000ULL) | (uint64_t)(0xFFFFFFFFu - seq);
+}
 
 /* A box covering a chunk's entries, its far sides complemented (nx1 =
  * ~x1): the four sides then all take in an entry by their minimum, and a
@@ -398,10 +416,8 @@ static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *
     c->box[k].y1[lane] = e->y1;
     c->box[k].ind[lane] = e->ind;
     cell_info *info = &c->more[k].e[lane];
-    info->seq_x = e->seq_x;
-    info->seq_y = e->seq_y;
-    info->rank_x = e->rank_x;
-    info->rank_y = e->rank_y;
+    info->key_x = e->key_x;
+    info->key_y = e->key_y;
     const cell_bound with = {e->x0, e->y0, (int16_t)~e->x1, (int16_t)~e->y1};
     cell_bound *bound = &c->bound[k];
     if (lane == 0) {
@@ -422,10 +438,8 @@ static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *
     e->y1 = c->box[k].y1[lane];
     e->ind = c->box[k].ind[lane];
     const cell_info *info = &c->more[k].e[lane];
-    e->seq_x = info->seq_x;
-    e->seq_y = info->seq_y;
-    e->rank_x = info->rank_x;
-    e->rank_y = info->rank_y;
+    e->key_x = info->key_x;
+    e->key_y = info->key_y;
 }
 
 /* Adds an entry to its cell: into the cell's last laid-out chunk while it
@@ -846,8 +860,8 @@ int ix_cells_fold(indx *indx)
         e->x1 = (int16_t)(o->x + o->dx);
         e->y1 = (int16_t)(o->y + o->dy);
         e->ind = ind;
-        e->rank_x = cell_rank(cells, o->dx);
-        e->rank_y = cell_rank(cells, o->dy);
+        e->key_x = key_top(cell_rank(cells, o->dx), e->x0);
+        e->key_y = key_top(cell_rank(cells, o->dy), e->y0);
         if (take_hulls)
             hull_take(cells, e);
     }
@@ -881,8 +895,8 @@ int ix_cells_fold(indx *indx)
                     count[d + 1] += count[d];
                 for (int i = g - 1; i >= 0; i--) {
                     cell_entry *e = &batch[i];
-                    uint32_t *seq = axis == 0 ? &e->seq_x : &e->seq_y;
-                    *seq = base + (uint32_t)count[(uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0)]++;
+                    key_set_seq(axis == 0 ? &e->key_x : &e->key_y,
+                                base + (uint32_t)count[(uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0)]++);
                 }
                 continue;
             }
@@ -895,7 +909,7 @@ int ix_cells_fold(indx *indx)
             const cell_key *sorted = sort_keys(keys, keys + n, g);
             for (int i = 0; i < g; i++) {
                 cell_entry *e = &batch[sorted[i].place];
-                (axis == 0 ? e->seq_x : e->seq_y) = base + (uint32_t)i;
+                key_set_seq(axis == 0 ? &e->key_x : &e->key_y, base + (uint32_t)i);
             }
         }
         /* Grouped by level: the batch's places in level order, and each
@@ -1340,16 +1354,10 @@ static void hits_order(ix_cells *cells, cell_hits *hits, const key_range *range,
     hits->hit = to;
 }
 
-/* The order key of an entry met by a find: its rank along the axis, then
- * its box's low side (higher first), then its insertion (later first);
- * a find reports its hits by ascending key. */
-static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int lane, int along_x)
+/* The order key of an entry met by a find along the axis. */
+static inline uint64_t hit_key(const cell_info *info, int along_x)
 {
-    if (along_x)
-        return ((uint64_t)info->rank_x << 48) | ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
-               (uint64_t)(0xFFFFFFFFu - info->seq_x);
-    return ((uint64_t)info->rank_y << 48) | ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
-           (uint64_t)(0xFFFFFFFFu - info->seq_y);
+    return along_x ? info->key_x : info->key_y;
 }
 
 /* Writes the hits of a chunk's lanes `meets` (not none) with their keys
@@ -1361,7 +1369,7 @@ static inline cell_hit *keyed_hits(cell_hit *out, unsigned int meets, const cell
     do {
         int lane = __builtin_ctz(meets);
         meets &= meets - 1;
-        out->key = hit_key(&m->e[lane], b, lane, along_x);
+        out->key = hit_key(&m->e[lane], along_x);
         out->ind = b->ind[lane];
         out++;
     } while (meets != 0);
@@ -1420,7 +1428,7 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
                     wanted = objs[j] == b->ind[lane];
                 if (!wanted)
                     continue;
-                uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
+                uint64_t key = hit_key(&ch->more[k].e[lane], along_x);
                 if (key < *best) {
                     *best = key;
                     *first = b->ind[lane];
