@@ -128,5 +128,10 @@ int tov_2d_enter_find_mode(int id);
 /* Internal: entries per storage block of the reference's sorted copies;
  * 0 makes each size class one contiguous block. */
 void tov_2d_set_block_size(int entries);
+/* Internal (tests): while on, this thread's finds put their hits in order
+ * the former way, two counting passes over the range the hits' own keys
+ * span, found by a walk over them first, instead of over the range the
+ * store's levels bound in advance; the order is the same. */
+void tov_2d_set_literal_order(int on);
 
 #endif

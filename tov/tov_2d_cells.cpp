@@ -24,15 +24,18 @@
  * over on that box alone.
  *
  * The order of a find's hits is the documented one, reproduced from a key
- * each entry gets when it is stored: its size class along the search axis
- * (the rank of the class among the classes an extent can fall in), its
- * start descending, then its place in the folds descending.  That place,
- * the sequence number, counts the entries folded in before it, the entries
- * of one fold taken by extent and object number: later folds come first,
- * and inside a fold larger extents and numbers, as in the sorted copies.
- * Hits are gathered from the cells and put in key order: a few by
- * insertion, many by two stable counting passes (the sequence's high bits,
- * then class and start) that leave short runs to finish by insertion.
+ * each entry gets when it is stored (one for each axis, kept with it): its
+ * size class along the search axis (the rank of the class among the
+ * classes an extent can fall in), its start descending, then its place in
+ * the folds descending.  That place, the sequence number, counts the
+ * entries folded in before it, the entries of one fold taken by extent and
+ * object number: later folds come first, and inside a fold larger extents
+ * and numbers, as in the sorted copies.  Hits are gathered from the cells
+ * and put in key order: a few by insertion, many by stable counting
+ * passes, the sequence part first, then class and start.  Each pass's
+ * buckets are known before the hits are: the sequence numbers lie below
+ * the entries folded in, and the levels that gave hits bound their
+ * classes and starts.
  *
  * Once a caller has asked which of a few objects a find would report
  * first, the store also keeps each object's hull, two boxes covering all
@@ -71,13 +74,12 @@ typedef struct cell_boxes {
     int32_t ind[CELL_LANES];
 } cell_boxes;
 
-/* The rest of one entry, read only to order hits: its sequence numbers in
- * the order along x and along y, and the ranks of its classes; sixteen to
- * a chunk, an entry's together (an insertion writes, and a hit reads, one
- * line). */
+/* The rest of one entry, read only to order hits: its order keys along x
+ * and along y (key_top), made once when it is stored rather than by
+ * every find that meets it; sixteen to a chunk, an entry's together (an
+ * insertion writes, and a hit reads, one line). */
 typedef struct cell_info {
-    uint32_t seq_x, seq_y;
-    uint16_t rank_x, rank_y;
+    uint64_t key_x, key_y;
 } cell_info;
 
 typedef struct cell_more {
@@ -88,9 +90,25 @@ typedef struct cell_more {
 typedef struct cell_entry {
     int16_t x0, y0, x1, y1;
     int32_t ind;
-    uint32_t seq_x, seq_y;
-    uint16_t rank_x, rank_y;
+    uint64_t key_x, key_y;
 } cell_entry;
+
+/*
+ * The order key of an entry along an axis: its class's rank, then its
+ * box's low side on the axis (higher first), then its sequence number
+ * (later first); a find reports its hits by ascending key.  A fold makes
+ * it in two steps: the top when it takes the entry from the queue, the
+ * sequence part once it has numbered the fold's entries.
+ */
+static inline uint64_t key_top(uint16_t rank, int16_t low)
+{
+    return ((uint64_t)rank << 48) | ((uint64_t)(uint16_t)(32767 - low) << 32);
+}
+
+static inline void key_set_seq(uint64_t *key, uint32_t seq)
+{
+    *key = (*key & 0xFFFFFFFF00000000ULL) | (uint64_t)(0xFFFFFFFFu - seq);
+}
 
 /* A box covering a chunk's entries, its far sides complemented (nx1 =
  * ~x1): the four sides then all take in an entry by their minimum, and a
@@ -398,10 +416,8 @@ static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *
     c->box[k].y1[lane] = e->y1;
     c->box[k].ind[lane] = e->ind;
     cell_info *info = &c->more[k].e[lane];
-    info->seq_x = e->seq_x;
-    info->seq_y = e->seq_y;
-    info->rank_x = e->rank_x;
-    info->rank_y = e->rank_y;
+    info->key_x = e->key_x;
+    info->key_y = e->key_y;
     const cell_bound with = {e->x0, e->y0, (int16_t)~e->x1, (int16_t)~e->y1};
     cell_bound *bound = &c->bound[k];
     if (lane == 0) {
@@ -422,10 +438,8 @@ static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *
     e->y1 = c->box[k].y1[lane];
     e->ind = c->box[k].ind[lane];
     const cell_info *info = &c->more[k].e[lane];
-    e->seq_x = info->seq_x;
-    e->seq_y = info->seq_y;
-    e->rank_x = info->rank_x;
-    e->rank_y = info->rank_y;
+    e->key_x = info->key_x;
+    e->key_y = info->key_y;
 }
 
 /* Adds an entry to its cell: into the cell's last laid-out chunk while it
@@ -846,8 +860,8 @@ int ix_cells_fold(indx *indx)
         e->x1 = (int16_t)(o->x + o->dx);
         e->y1 = (int16_t)(o->y + o->dy);
         e->ind = ind;
-        e->rank_x = cell_rank(cells, o->dx);
-        e->rank_y = cell_rank(cells, o->dy);
+        e->key_x = key_top(cell_rank(cells, o->dx), e->x0);
+        e->key_y = key_top(cell_rank(cells, o->dy), e->y0);
         if (take_hulls)
             hull_take(cells, e);
     }
@@ -881,8 +895,8 @@ int ix_cells_fold(indx *indx)
                     count[d + 1] += count[d];
                 for (int i = g - 1; i >= 0; i--) {
                     cell_entry *e = &batch[i];
-                    uint32_t *seq = axis == 0 ? &e->seq_x : &e->seq_y;
-                    *seq = base + (uint32_t)count[(uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0)]++;
+                    key_set_seq(axis == 0 ? &e->key_x : &e->key_y,
+                                base + (uint32_t)count[(uint16_t)(axis == 0 ? e->x1 - e->x0 : e->y1 - e->y0)]++);
                 }
                 continue;
             }
@@ -895,7 +909,7 @@ int ix_cells_fold(indx *indx)
             const cell_key *sorted = sort_keys(keys, keys + n, g);
             for (int i = 0; i < g; i++) {
                 cell_entry *e = &batch[sorted[i].place];
-                (axis == 0 ? e->seq_x : e->seq_y) = base + (uint32_t)i;
+                key_set_seq(axis == 0 ? &e->key_x : &e->key_y, base + (uint32_t)i);
             }
         }
         /* Grouped by level: the batch's places in level order, and each
@@ -1095,6 +1109,23 @@ static void hits_sort_by_key(cell_hit *h, int num)
     std::sort(h, h + num, [](const cell_hit &a, const cell_hit &b) { return a.key < b.key; });
 }
 
+/* Room for `need` bucket counts in the work space; false when the memory
+ * is refused. */
+static bool count_space_reserve(ix_cells *cells, long long need)
+{
+    if (need <= cells->count_cap)
+        return true;
+    long long cap = std::max(need, 2 * cells->count_cap);
+    int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
+    if (!TOV_PTR_OK(grown))
+        return false;
+    if (cells->count_space != nullptr)
+        TOV_FREE(cells->count_space);
+    cells->count_space = grown;
+    cells->count_cap = cap;
+    return true;
+}
+
 /*
  * Orders the hits by key.  A few go by insertion.  More go by two stable
  * counting passes: first by the top varying bits of the sequence part (up
@@ -1133,18 +1164,9 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
         hits_sort_by_key(h, num);
         return;
     }
-    long long need = (long long)tops + 1 + 4097;
-    if (need > cells->count_cap) {
-        long long cap = std::max(need, 2 * cells->count_cap);
-        int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
-        if (!TOV_PTR_OK(grown)) {
-            hits_sort_by_key(h, num);
-            return;
-        }
-        if (cells->count_space != nullptr)
-            TOV_FREE(cells->count_space);
-        cells->count_space = grown;
-        cells->count_cap = cap;
+    if (!count_space_reserve(cells, (long long)tops + 1 + 4097)) {
+        hits_sort_by_key(h, num);
+        return;
     }
     cell_hit *other = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
     int low_bits = 0;
@@ -1183,16 +1205,159 @@ static void hits_sort(ix_cells *cells, cell_hits *hits)
     hits_insertion(h, num);
 }
 
-/* The order key of an entry met by a find: its rank along the axis, then
- * its box's low side (higher first), then its insertion (later first);
- * a find reports its hits by ascending key. */
-static inline uint64_t hit_key(const cell_info *info, const cell_boxes *b, int lane, int along_x)
+/* The range of the tops of a find's keys: their ranks and starts (the
+ * key's start, 32767 less the low side) along the search axis. */
+typedef struct key_range {
+    uint32_t rank_lo, rank_hi, start_lo, start_hi;
+} key_range;
+
+/* The least extent of band b (cell_band). */
+static inline unsigned int band_floor(int band)
 {
-    if (along_x)
-        return ((uint64_t)info->rank_x << 48) | ((uint64_t)(uint16_t)(32767 - b->x0[lane]) << 32) |
-               (uint64_t)(0xFFFFFFFFu - info->seq_x);
-    return ((uint64_t)info->rank_y << 48) | ((uint64_t)(uint16_t)(32767 - b->y0[lane]) << 32) |
-           (uint64_t)(0xFFFFFFFFu - info->seq_y);
+    return band == 0 ? 0u : (8u << (2 * band)) + 1u;
+}
+
+/* range grows to the keys the hits of level lv (as in used[]) can have:
+ * an entry meeting the query has its low side among the level's corners,
+ * at most the query's high side and at least its low side less the
+ * level's reach; its extent lies between the band's floor and the reach,
+ * and so its rank between theirs.  Empty ranges (lo > hi) are not taken
+ * in: such a level has no hit. */
+static void level_key_range(const ix_cells *cells, int lv, int along_x, int qmin, int qmax, key_range *range)
+{
+    const cell_level *level = cells->levels[lv];
+    const int reach = along_x ? level->reach_x : level->reach_y;
+    const int lo = std::max(along_x ? level->cx0 : level->cy0, qmin - reach);
+    const int hi = std::min(along_x ? level->cx1 : level->cy1, qmax);
+    if (lo > hi)
+        return;
+    const uint32_t rank_lo = cell_rank(cells, band_floor(along_x ? lv / CELL_BANDS : lv % CELL_BANDS));
+    const uint32_t rank_hi = cell_rank(cells, (unsigned int)reach);
+    range->rank_lo = std::min(range->rank_lo, rank_lo);
+    range->rank_hi = std::max(range->rank_hi, rank_hi);
+    range->start_lo = std::min(range->start_lo, (uint32_t)(32767 - hi));
+    range->start_hi = std::max(range->start_hi, (uint32_t)(32767 - lo));
+}
+
+/* Finds of at least this many hits order the sequence part of their keys
+ * exactly, in two passes; fewer take one pass over its top bits and
+ * finish by insertion, which costs less than the second pass's buckets. */
+enum { CELL_EXACT_HITS = 384 };
+
+/* Thread's choice of ordering (tov_2d_set_literal_order). */
+static thread_local bool literal_order = false;
+
+void tov_2d_set_literal_order(int on)
+{
+    literal_order = on != 0;
+}
+
+/*
+ * Orders the hits by key as hits_sort does, knowing beforehand the range
+ * of their tops (range) and that their sequence numbers lie below
+ * num_index: every pass's buckets are counted in one walk, without a walk
+ * to find the hits' own range first.  The passes, each stable, from the
+ * least significant: the sequence part, exactly in one or two digits, or
+ * for fewer hits by its top bits only, insertion finishing; then the top.
+ * Tops spread too far for buckets go to hits_sort.  The hits end in
+ * hits->hit, which may have moved into the work space.
+ */
+static void hits_order(ix_cells *cells, cell_hits *hits, const key_range *range, int num_index)
+{
+    cell_hit *h = hits->hit;
+    const int num = hits->num;
+    if (num <= CELL_FEW_HITS) {
+        hits_insertion(h, num);
+        return;
+    }
+    const uint64_t span = (uint64_t)range->start_hi - range->start_lo + 1;
+    const uint64_t tops = ((uint64_t)range->rank_hi - range->rank_lo + 1) * span;
+    if (range->rank_lo > range->rank_hi || tops > 2ULL * (uint64_t)num + 4096) {
+        hits_sort(cells, hits);
+        return;
+    }
+    /* r: the key's sequence part less its least possible value, below
+     * num_index */
+    const uint32_t r_floor = 0xFFFFFFFFu - (uint32_t)(num_index - 1);
+    int seq_bits = 0;
+    while (seq_bits < 32 && ((uint32_t)(num_index - 1) >> seq_bits) != 0)
+        seq_bits++;
+    int hit_bits = 1;
+    while (hit_bits < 12 && (1 << hit_bits) < num)
+        hit_bits++;
+    /* the digits of r, the lowest first: d = (r >> shift[d]) & mask[d] */
+    int digits = 1, shift[2] = {0, 0}, bits[2] = {seq_bits, 0};
+    bool finish = false;
+    if (seq_bits > hit_bits + 1) {
+        if (num >= CELL_EXACT_HITS && seq_bits <= 24) {
+            digits = 2;
+            bits[0] = seq_bits / 2;
+            bits[1] = seq_bits - bits[0];
+            shift[1] = bits[0];
+        } else {
+            shift[0] = seq_bits - hit_bits;
+            bits[0] = hit_bits;
+            finish = true;
+        }
+    }
+    const uint32_t mask0 = (uint32_t)((1ULL << bits[0]) - 1), mask1 = (uint32_t)((1ULL << bits[1]) - 1);
+    const long long buckets0 = 1LL << bits[0], buckets1 = digits == 2 ? 1LL << bits[1] : 0;
+    if ((h != cells->hit_space && !hit_space_reserve(cells, num)) ||
+        !count_space_reserve(cells, buckets0 + 1 + buckets1 + 1 + (long long)tops + 1)) {
+        hits_sort_by_key(h, num);
+        return;
+    }
+    cell_hit *other = cells->hit_space + (h == cells->hit_space ? cells->hit_cap : 0);
+    int *count0 = cells->count_space, *count1 = count0 + buckets0 + 1, *count_top = count1 + buckets1 + 1;
+    memset(count0, 0, (size_t)(buckets0 + 1 + buckets1 + 1 + (long long)tops + 1) * sizeof(int));
+    /* the top's bucket, (rank - rank_lo) * span + start - start_lo, in
+     * arithmetic modulo 2^32: exact, being below tops */
+    const uint32_t span32 = (uint32_t)span, base = range->rank_lo * span32 + range->start_lo;
+    const int shift0 = shift[0], shift1 = shift[1];
+    if (digits == 2) {
+        for (int i = 0; i < num; i++) {
+            const uint32_t top = (uint32_t)(h[i].key >> 32), r = (uint32_t)h[i].key - r_floor;
+            const uint32_t b = (top >> 16) * span32 + (top & 0xFFFF) - base;
+            h[i].bucket = b;
+            count_top[b + 1]++;
+            count0[(r & mask0) + 1]++;
+            count1[(r >> shift1) + 1]++;
+        }
+    } else {
+        for (int i = 0; i < num; i++) {
+            const uint32_t top = (uint32_t)(h[i].key >> 32), r = (uint32_t)h[i].key - r_floor;
+            const uint32_t b = (top >> 16) * span32 + (top & 0xFFFF) - base;
+            h[i].bucket = b;
+            count_top[b + 1]++;
+            count0[(r >> shift0) + 1]++;
+        }
+    }
+    for (long long b = 0; b < buckets0; b++)
+        count0[b + 1] += count0[b];
+    for (long long b = 0; b < buckets1; b++)
+        count1[b + 1] += count1[b];
+    for (uint64_t b = 0; b < tops; b++)
+        count_top[b + 1] += count_top[b];
+    for (int i = 0; i < num; i++)
+        other[count0[(((uint32_t)h[i].key - r_floor) >> shift0) & mask0]++] = h[i];
+    cell_hit *from = other, *to = h;
+    if (digits == 2) {
+        for (int i = 0; i < num; i++)
+            h[count1[(((uint32_t)other[i].key - r_floor) >> shift1) & mask1]++] = other[i];
+        from = h;
+        to = other;
+    }
+    for (int i = 0; i < num; i++)
+        to[count_top[from[i].bucket]++] = from[i];
+    if (finish)
+        hits_insertion(to, num);
+    hits->hit = to;
+}
+
+/* The order key of an entry met by a find along the axis. */
+static inline uint64_t hit_key(const cell_info *info, int along_x)
+{
+    return along_x ? info->key_x : info->key_y;
 }
 
 /* Writes the hits of a chunk's lanes `meets` (not none) with their keys
@@ -1204,7 +1369,7 @@ static inline cell_hit *keyed_hits(cell_hit *out, unsigned int meets, const cell
     do {
         int lane = __builtin_ctz(meets);
         meets &= meets - 1;
-        out->key = hit_key(&m->e[lane], b, lane, along_x);
+        out->key = hit_key(&m->e[lane], along_x);
         out->ind = b->ind[lane];
         out++;
     } while (meets != 0);
@@ -1263,7 +1428,7 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
                     wanted = objs[j] == b->ind[lane];
                 if (!wanted)
                     continue;
-                uint64_t key = hit_key(&ch->more[k].e[lane], b, lane, along_x);
+                uint64_t key = hit_key(&ch->more[k].e[lane], along_x);
                 if (key < *best) {
                     *best = key;
                     *first = b->ind[lane];
@@ -1323,6 +1488,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
     }
     int status = 0;
     const cell_query query = bound_query(xmin, ymin, xmax, ymax);
+    int hit_levels[CELL_LEVELS], num_hit_levels = 0; /* as in used[], the levels with hits */
     for (int u = 0; u < cells->num_used && status == 0; u++) {
         const cell_level *level = cells->levels[cells->used[u]];
         if (level->cx0 > xmax || level->ux1 < xmin || level->cy0 > ymax || level->uy1 < ymin)
@@ -1333,6 +1499,7 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
         if (c0 > c1 || r0 > r1)
             continue; /* an inverted query that no box of the level spans */
         const cell_chunks *ch = &level->chunks;
+        const int before = hits.num;
         level_scan(level, c0, c1, r0, r1, &query, [&](int k) __attribute__((always_inline)) {
             unsigned int meets = chunk_meets(&ch->box[k], ch->count[k], xmin, ymin, xmax, ymax);
             if (meets == 0)
@@ -1356,9 +1523,18 @@ int ix_cells_find(indx *indx, int along_x, int xmin, int ymin, int xmax, int yma
             hits.num = (int)(out - hits.hit);
             return true;
         });
+        if (hits.num != before)
+            hit_levels[num_hit_levels++] = cells->used[u];
     }
-    if (status == 0 && ordered)
+    if (status == 0 && ordered && literal_order) {
         hits_sort(cells, &hits);
+    } else if (status == 0 && ordered) {
+        key_range range = {UINT32_MAX, 0, UINT32_MAX, 0};
+        if (hits.num > CELL_FEW_HITS)
+            for (int l = 0; l < num_hit_levels; l++)
+                level_key_range(cells, hit_levels[l], along_x, along_x ? xmin : ymin, along_x ? xmax : ymax, &range);
+        hits_order(cells, &hits, &range, indx->num_index);
+    }
     if (!indx->mixed && status == 0) {
         /* Every entry stands for a present object alone: each hit is
          * reported, and its flags need not be read.  (Its stamp stays as it

@@ -293,4 +293,72 @@ TEST(Index2dEquivalence, EqualStartsAcrossFolds)
     p.figures();
 }
 
+/* Ordered finds give the same hits in the same order whether their
+ * order comes from the key range the levels bound in advance or, as
+ * before, from a walk over the hits' own keys: small and large finds, few
+ * and many entries (one or two passes over the sequence part, or its top
+ * bits and insertion), size classes of the default and custom bounds,
+ * objects with several entries, inverted and whole-board queries. */
+TEST(Index2dEquivalence, OrderedFindsMatchTheLiteralOrdering)
+{
+    log_start();
+    static const int engine_quanta[4] = {30, 30, 10000, 30};
+    static const int many_bounds[12] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 1000, 0xFFFF};
+    struct Case {
+        const int *bounds;
+        int num_bounds, objects, board, finds;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 3000, 120, 300, 41},       /* few entries: one exact pass */
+        {nullptr, 0, 60000, 1500, 300, 42},     /* many: two passes, or top bits */
+        {many_bounds, 12, 20000, 600, 300, 43}, /* many ranks */
+    };
+    ind_list literal, bounded;
+    tov__sort_ind_list_construct(&literal, 0, 64);
+    tov__sort_ind_list_construct(&bounded, 0, 64);
+    long long large = 0;
+    for (const Case &c : cases) {
+        int id = 0;
+        ASSERT_EQ(tov__2d_create(c.bounds, c.num_bounds, engine_quanta, &id), 0);
+        std::mt19937 rng(c.seed);
+        auto coord = [&]() { return (int)(rng() % (unsigned)(2 * c.board + 1)) - c.board; };
+        const int objects = c.objects / kScale;
+        ASSERT_EQ(tov__2d_find(id, 0, 0, 0, 0, 0, &bounded), 0); /* find mode: folds as objects come */
+        for (int i = 0; i < objects; i++) {
+            int x = coord(), y = coord();
+            int w = rng() % 50 == 0 ? (int)(rng() % 2000) : (int)(rng() % 6);
+            int h = rng() % 50 == 0 ? (int)(rng() % 2000) : (int)(rng() % 6);
+            ASSERT_EQ(tov__2d_update(id, x, y, x + w, y + h, i % 5 == 4 ? (int)(rng() % (unsigned)(i + 1)) : i), 0);
+            if (rng() % 40 == 0) {
+                ASSERT_EQ(tov__2d_remove(id, (int)(rng() % (unsigned)(i + 1))), 0);
+            }
+        }
+        for (int f = 0; f < c.finds / kScale + 3; f++) {
+            int x = coord(), y = coord();
+            int w = (int)(rng() % (unsigned)(f % 3 == 0 ? c.board : 40)), h = (int)(rng() % (unsigned)(f % 3 == 0 ? c.board : 40));
+            int q[4] = {x, y, x + w, y + h};
+            if (f % 29 == 0)
+                std::swap(q[0], q[2]); /* inverted */
+            if (f < 3) /* the whole board, along y and x, and along a thin band */
+                q[0] = -32768, q[1] = -32768 + (f == 1), q[2] = 32767, q[3] = f == 2 ? -32768 + 100 : 32767;
+            tov_2d_set_literal_order(1);
+            const int sl = tov__2d_find(id, q[0], q[1], q[2], q[3], 0, &literal);
+            tov_2d_set_literal_order(0);
+            const int sb = tov__2d_find(id, q[0], q[1], q[2], q[3], 0, &bounded);
+            ASSERT_EQ(sl, 0);
+            ASSERT_EQ(sb, 0);
+            ASSERT_EQ(std::vector<int>(bounded.ind, bounded.ind + bounded.num),
+                      std::vector<int>(literal.ind, literal.ind + literal.num))
+                << "find (" << q[0] << "," << q[1] << ")-(" << q[2] << "," << q[3] << ") of case seed " << c.seed;
+            large += literal.num > 384;
+        }
+        ASSERT_EQ(tov__2d_delete(id), 0);
+    }
+    EXPECT_GT(large, 20 / kScale);
+    tov__sort_ind_list_destruct(&literal);
+    tov__sort_ind_list_destruct(&bounded);
+    EXPECT_EQ(internal_records(), 0);
+}
+
 } // namespace
