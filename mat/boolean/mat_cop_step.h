@@ -115,8 +115,10 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed);
 /* Test hooks (per thread): mode 1 takes every box of an operand edge from
  * its record as the pass meets it (the reference), 0 from a copy of the
  * operand's boxes kept beside the pass (default), 2 as 0 with a copy of
- * eight boxes, the rest of a longer chain walked; the operand boxes the
- * copies' scans looked at. */
+ * eight boxes filed in the grid whatever the chain's length, the rest of a
+ * longer chain walked, 3 as 0 with every entry of the copy compared (no
+ * grid of the copy's boxes); the operand boxes the copies' scans compared
+ * with e1's. */
 void mat_cop_set_pair_mode(int mode);
 long long mat_cop_pair_scans(void);
 
