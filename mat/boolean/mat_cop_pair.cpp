@@ -197,6 +197,36 @@ static double seg_x_at(const local_edge *s, double y)
     return (double)((long double)n->x + ((long double)y - n->y) * dx / dy);
 }
 
+namespace {
+thread_local bool side_filter_on = true; /* false: the exact side tests alone */
+} // namespace
+
+void mat_cop_set_pair_filters(int on)
+{
+    side_filter_on = on != 0;
+}
+
+/* Sign of ((p1 - p0) + c) (b1 - b0) + sq (q1 - q0) (d1 - d0), sq = +-1 and
+ * c >= 0, from its double evaluation when that is certain, else 2.  Each
+ * difference and the sum with c carry at most one rounding each (c: two
+ * for the sum), each product one and the final sum one: the evaluation
+ * is within 5.1 u of (|p1 - p0| + c) |b1 - b0| + |q1 - q0| |d1 - d0|, all
+ * in computed values (u = 2^-53; inputs finite, nothing overflowing or
+ * underflowing); 8 u of it leaves room for the bound's own roundings. */
+static inline int side_sign_filtered(double p1, double p0, double c, double b1, double b0, double sq, double q1,
+                                     double q0, double d1, double d0)
+{
+    const double dp = p1 - p0, db = b1 - b0, dq = q1 - q0, dd = d1 - d0;
+    const double lhs = (dp + c) * db, rhs = sq * (dq * dd);
+    const double v = lhs + rhs;
+    const double bound = 8.0 * MAT_COP_XP_U * ((fabs(dp) + c) * fabs(db) + fabs(dq) * fabs(dd));
+    if (v > bound)
+        return 1;
+    if (-v > bound)
+        return -1;
+    return 2;
+}
+
 /* A vertical segment v and a sloped one s: the sloped one's line at v's x,
  * when that height lies on v (within 1e-6), decided exactly. */
 static void vert_sloped(const local_edge *v, const local_edge *s, dpt points[4], int *code, int *npoints)
@@ -211,17 +241,23 @@ static void vert_sloped(const local_edge *v, const local_edge *s, dpt points[4],
     const dpt a = s->curve.ps, b = s->curve.pe;
     const int sx = sgn(b.x - a.x);
     const double ylo = v->limits.y_min, yhi = v->limits.y_max;
+    const bool filter = side_filter_on;
     /* y_cross >= ylo - c  <=>  ((a.y - ylo + c) dx + (x - a.x) dy) sx >= 0 */
-    const int s_lo = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(a.y) - T(ylo) + T(C)) * (T(b.x) - T(a.x)) + (T(x) - T(a.x)) * (T(b.y) - T(a.y));
-    });
+    int s_lo = filter ? side_sign_filtered(a.y, ylo, C, b.x, a.x, 1.0, x, a.x, b.y, a.y) : 2;
+    if (s_lo == 2)
+        s_lo = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(a.y) - T(ylo) + T(C)) * (T(b.x) - T(a.x)) + (T(x) - T(a.x)) * (T(b.y) - T(a.y));
+        });
     if (s_lo * sx < 0)
         return;
-    const int s_hi = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(yhi) + T(C) - T(a.y)) * (T(b.x) - T(a.x)) - (T(x) - T(a.x)) * (T(b.y) - T(a.y));
-    });
+    /* y_cross <= yhi + c  <=>  ((yhi - a.y + c) dx - (x - a.x) dy) sx >= 0 */
+    int s_hi = filter ? side_sign_filtered(yhi, a.y, C, b.x, a.x, -1.0, x, a.x, b.y, a.y) : 2;
+    if (s_hi == 2)
+        s_hi = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(yhi) + T(C) - T(a.y)) * (T(b.x) - T(a.x)) - (T(x) - T(a.x)) * (T(b.y) - T(a.y));
+        });
     if (s_hi * sx < 0)
         return;
     points[0].x = x;
@@ -243,16 +279,21 @@ static void horiz_sloped(const local_edge *h, const local_edge *s, dpt points[4]
     const dpt a = s->curve.ps, b = s->curve.pe;
     const int sy = sgn(b.y - a.y);
     const double xlo = h->limits.x_min, xhi = h->limits.x_max;
-    const int s_lo = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(a.x) - T(xlo) + T(C)) * (T(b.y) - T(a.y)) + (T(y) - T(a.y)) * (T(b.x) - T(a.x));
-    });
+    const bool filter = side_filter_on;
+    int s_lo = filter ? side_sign_filtered(a.x, xlo, C, b.y, a.y, 1.0, y, a.y, b.x, a.x) : 2;
+    if (s_lo == 2)
+        s_lo = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(a.x) - T(xlo) + T(C)) * (T(b.y) - T(a.y)) + (T(y) - T(a.y)) * (T(b.x) - T(a.x));
+        });
     if (s_lo * sy < 0)
         return;
-    const int s_hi = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(xhi) + T(C) - T(a.x)) * (T(b.y) - T(a.y)) - (T(y) - T(a.y)) * (T(b.x) - T(a.x));
-    });
+    int s_hi = filter ? side_sign_filtered(xhi, a.x, C, b.y, a.y, -1.0, y, a.y, b.x, a.x) : 2;
+    if (s_hi == 2)
+        s_hi = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(xhi) + T(C) - T(a.x)) * (T(b.y) - T(a.y)) - (T(y) - T(a.y)) * (T(b.x) - T(a.x));
+        });
     if (s_hi * sy < 0)
         return;
     points[0].x = seg_x_at(s, y);
@@ -556,7 +597,7 @@ static int line_circle_points(const local_edge *seg, const local_edge *arc, dpt 
 }
 
 /* A segment and an arc (either may come first). */
-static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code, int *npoints)
+__attribute__((noinline)) static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code, int *npoints)
 {
     ip *list = &mat_cop_eng()->ip;
     dseg ds = {seg->curve.ps, seg->curve.pe};
@@ -756,7 +797,7 @@ static int near_circles(const local_edge *e1, const local_edge *e2, bool *near)
     return 0;
 }
 
-static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+__attribute__((noinline)) static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
     if (mat_cop_one_circle(e1, e2))
         return concentric(e1, e2, points, code, npoints);
@@ -794,7 +835,7 @@ static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], in
 }
 
 /* mat_cop_pair_code on pointers known good. */
-static int pair_code_of(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+static inline int pair_code_of(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
     *code = MAT_COP_INT_NONE;
     *npoints = 0;
@@ -843,18 +884,14 @@ static int mark_end_on_other(g_cont *g, int e, const dpt *p, local_edges_control
     return mat_cop_split_edge(e, p, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, g);
 }
 
-/* One test of the pair and its splits (indexes checked by the caller). */
-static int intersect_pair_once(local_edges_control *pool, g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed,
-                               int new_edges[10], int *num_new_edges_p)
+/* The splits of a pair by its code (neither NONE nor SAME).  Most pairs
+ * tested split nothing, so this stays out of their path. */
+__attribute__((noinline)) static int split_by_code(local_edges_control *pool, g_cont *g_c1, int e1, g_cont *g_c2,
+                                                   int e2, dpt points[4], int code, int npoints, char *crossed,
+                                                   int new_edges[10], int *num_new_edges_p)
 {
-    dpt points[4];
-    int code = 0, npoints = 0;
-    TOV_TRY(pair_code_of(mat_cop_edge_at(pool, e1), mat_cop_edge_at(pool, e2), points, &code, &npoints));
     const double angle = MAT_COP_ANGLE_COMPUTE;
     switch (code) {
-    case MAT_COP_INT_NONE:
-    case MAT_COP_INT_SAME:
-        return 0;
     case MAT_COP_INT_CROSS:
         if (npoints == 1) {
             TOV_TRY(mat_cop_split_edge(e1, &points[0], angle, pool, new_edges, num_new_edges_p, g_c1));
@@ -905,6 +942,20 @@ static int intersect_pair_once(local_edges_control *pool, g_cont *g_c1, int e1, 
     return 0;
 }
 
+/* One test of the pair and its splits (indexes checked by the caller).
+ * Inlined into the pass with the test: most pairs end here. */
+__attribute__((always_inline)) static inline int intersect_pair_once(local_edges_control *pool, g_cont *g_c1, int e1,
+                                                                     g_cont *g_c2, int e2, char *crossed,
+                                                                     int new_edges[10], int *num_new_edges_p)
+{
+    dpt points[4];
+    int code = 0, npoints = 0;
+    TOV_TRY(pair_code_of(mat_cop_edge_at(pool, e1), mat_cop_edge_at(pool, e2), points, &code, &npoints));
+    if (code == MAT_COP_INT_NONE || code == MAT_COP_INT_SAME)
+        return 0;
+    return split_by_code(pool, g_c1, e1, g_c2, e2, points, code, npoints, crossed, new_edges, num_new_edges_p);
+}
+
 static bool is_arc(const local_edges_control *pool, int e)
 {
     return mat_cop_edge_at(pool, e)->type == MAT_CONT_TYPE_CURVE;
@@ -919,8 +970,9 @@ static bool is_arc(const local_edges_control *pool, int e)
  * its splits is tested once more: an overlap found then splits the chord
  * and makes those ends boundary vertices.  (The new parts are tested by
  * the pass on their own.) */
-static int intersect_pair_in(local_edges_control *pool, g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed,
-                             int new_edges[10], int *num_new_edges_p)
+__attribute__((always_inline)) static inline int intersect_pair_in(local_edges_control *pool, g_cont *g_c1, int e1,
+                                                                   g_cont *g_c2, int e2, char *crossed,
+                                                                   int new_edges[10], int *num_new_edges_p)
 {
     const int alloc_local_edges = *pool->num_alloc;
     const int num_edge1 = e1, num_edge2 = e2;

@@ -100,6 +100,11 @@ int mat_cop_seg_pair(const local_edge *e1, const local_edge *e2, dpt points[4], 
 /* Code and points of any edge pair (segments and arcs); segment-arc and
  * arc-arc pairs use the engine's point list. */
 int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints);
+/* Test hook: 0 decides the side tests of a vertical or horizontal
+ * segment against a sloped one by the exact tests alone; 1 (the default)
+ * lets a double evaluation with a proven error bound answer first where
+ * it is certain.  The answers are the same.  Per thread. */
+void mat_cop_set_pair_filters(int on);
 
 /* Intersects edge e1 of g_c1 with edge e2 of g_c2 and splits them by the
  * code; the new pieces of e1 are added to new_edges (at most 10); crossed
