@@ -468,46 +468,45 @@ static int seg_pair_of(const local_edge *e1, const local_edge *e2, dpt points[4]
     *code = MAT_COP_INT_NONE;
     *npoints = 0;
     const int o1 = mat_cop_ornt(e1), o2 = mat_cop_ornt(e2);
-    const int V = MAT_COP_ORNT_VERTICAL, H = MAT_COP_ORNT_HORIZONTAL, S = MAT_COP_ORNT_SLOPED;
-    if (o1 == V && o2 == V) {
+    constexpr int V = MAT_COP_ORNT_VERTICAL, H = MAT_COP_ORNT_HORIZONTAL, S = MAT_COP_ORNT_SLOPED;
+    /* one jump on both orientations (two bits each) */
+    switch (o1 * 4 + o2) {
+    case V * 4 + V:
         if (eq_c(e1->curve.ps.x, e2->curve.ps.x) &&
             fmin(e1->limits.y_max, e2->limits.y_max) - fmax(e1->limits.y_min, e2->limits.y_min) > C)
             TOV_TRY(collinear(e1, e2, 1, points, code, npoints));
         return 0;
-    }
-    if (o1 == H && o2 == H) {
+    case H * 4 + H:
         if (eq_c(e1->curve.ps.y, e2->curve.ps.y) &&
             fmin(e1->limits.x_max, e2->limits.x_max) - fmax(e1->limits.x_min, e2->limits.x_min) > C)
             TOV_TRY(collinear(e1, e2, 0, points, code, npoints));
         return 0;
-    }
-    if (o1 == V && o2 == H) {
+    case V * 4 + H:
         vert_horiz(e1, e2, points, code, npoints);
         return 0;
-    }
-    if (o1 == H && o2 == V) {
+    case H * 4 + V:
         vert_horiz(e2, e1, points, code, npoints);
         return 0;
-    }
-    if (o1 == V && o2 == S) {
+    case V * 4 + S:
         vert_sloped(e1, e2, points, code, npoints);
         return 0;
-    }
-    if (o1 == S && o2 == V) {
+    case S * 4 + V:
         vert_sloped(e2, e1, points, code, npoints);
         return 0;
-    }
-    if (o1 == H && o2 == S) {
+    case H * 4 + S:
         horiz_sloped(e1, e2, points, code, npoints);
         return 0;
-    }
-    if (o1 == S && o2 == H) {
+    case S * 4 + H:
         horiz_sloped(e2, e1, points, code, npoints);
         return 0;
+    case S * 4 + S:
+        TOV_TRY(sloped_sloped(e1, e2, points, code, npoints));
+        return 0;
+    default:
+        break;
     }
     TOV_CHECK(o1 == S, "e1->f.ornt == 2", ERR_ARG);
     TOV_CHECK(o2 == S, "e2->f.ornt == 2", ERR_ARG);
-    TOV_TRY(sloped_sloped(e1, e2, points, code, npoints));
     return 0;
 }
 
@@ -1090,7 +1089,7 @@ struct pair_cells {
 /* Room of the copies in mode 2, so that tests reach the walk past it. */
 #define PAIR_BOXES_TEST_ROOM 8
 /* A copy this short is compared entry by entry: the grid would not pay. */
-#define PAIR_GRID_MIN 16
+#define PAIR_GRID_MIN 40
 
 namespace {
 thread_local int pair_literal = 0;                /* 1: every pair from the records */
