@@ -207,12 +207,12 @@ void mat_cop_set_pair_filters(int on)
 }
 
 /* Sign of ((p1 - p0) + c) (b1 - b0) + sq (q1 - q0) (d1 - d0), sq = +-1 and
- * c >= 0, from its double evaluation when that is certain, else 2.  Each
- * difference and the sum with c carry at most one rounding each (c: two
- * for the sum), each product one and the final sum one: the evaluation
- * is within 5.1 u of (|p1 - p0| + c) |b1 - b0| + |q1 - q0| |d1 - d0|, all
- * in computed values (u = 2^-53; inputs finite, nothing overflowing or
- * underflowing); 8 u of it leaves room for the bound's own roundings. */
+ * c >= 0, from its double evaluation when that is certain, else 2.  The
+ * four differences, the sum with c, the two products and the final sum
+ * round once each: the evaluation is within 5.1 u of
+ * (|p1 - p0| + c) |b1 - b0| + |q1 - q0| |d1 - d0| taken in computed
+ * values (u = 2^-53; inputs finite, nothing overflowing or underflowing),
+ * and 8 u of it leaves room for the bound's own roundings. */
 static inline int side_sign_filtered(double p1, double p0, double c, double b1, double b0, double sq, double q1,
                                      double q0, double d1, double d0)
 {
@@ -596,7 +596,8 @@ static int line_circle_points(const local_edge *seg, const local_edge *arc, dpt 
 }
 
 /* A segment and an arc (either may come first). */
-__attribute__((noinline)) static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code, int *npoints)
+__attribute__((noinline)) static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code,
+                                             int *npoints)
 {
     ip *list = &mat_cop_eng()->ip;
     dseg ds = {seg->curve.ps, seg->curve.pe};
@@ -796,7 +797,8 @@ static int near_circles(const local_edge *e1, const local_edge *e2, bool *near)
     return 0;
 }
 
-__attribute__((noinline)) static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+__attribute__((noinline)) static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code,
+                                             int *npoints)
 {
     if (mat_cop_one_circle(e1, e2))
         return concentric(e1, e2, points, code, npoints);

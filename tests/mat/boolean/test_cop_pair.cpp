@@ -440,8 +440,7 @@ TEST(CopPair, SlopedPairsFilterKeepsTheExactAnswers)
  * test) from an end of the axis one, its ends on both sides of it or one
  * a hair away, at the origin and near 2^28, both orders, fractional and
  * integer coordinates: the double filter of the side tests never changes
- * a code or a point, and both answers and the filter's own decisions
- * occur. */
+ * a code or a point, and crossings and misses both occur often. */
 TEST(CopPair, AxisSlopedFilterKeepsTheExactAnswers)
 {
     std::mt19937_64 rng(4711);
@@ -459,7 +458,8 @@ TEST(CopPair, AxisSlopedFilterKeepsTheExactAnswers)
         const double off = offsets[rng() % (sizeof offsets / sizeof offsets[0])] * ((rng() & 1) ? 1.0 : -1.0);
         /* the sloped line through (x0, at_end + off) */
         const double slope = u(rng) * ((k % 5 == 0) ? 1e-3 : 4.0) + ((rng() & 1) ? 1e-9 : 0.0);
-        const double left = 1.0 + fabs(u(rng)) * 900.0, right = (k % 7 == 0) ? 1e-7 * (double)(rng() % 20) : 1.0 + fabs(u(rng)) * 900.0;
+        const double left = 1.0 + fabs(u(rng)) * 900.0;
+        const double right = (k % 7 == 0) ? 1e-7 * (double)(rng() % 20) : 1.0 + fabs(u(rng)) * 900.0;
         dpt a = {x0 - left, at_end + off - slope * left}, b = {x0 + right, at_end + off + slope * right};
         if (k % 6 == 2) { /* integer ends */
             a = {floor(a.x), floor(a.y)};
