@@ -1104,7 +1104,7 @@ void mat_cop_set_pair_mode(int mode)
 {
     pair_literal = mode == 1;
     pair_room = mode == 2 ? PAIR_BOXES_TEST_ROOM : PAIR_BOXES_ROOM;
-    pair_grid_min = mode == 2 ? 1 : (mode == 3 ? PAIR_BOXES_ROOM + 1 : PAIR_GRID_MIN);
+    pair_grid_min = (mode == 2 || mode == 4) ? 1 : (mode == 3 ? PAIR_BOXES_ROOM + 1 : PAIR_GRID_MIN);
 }
 
 long long mat_cop_pair_scans(void)

@@ -122,8 +122,9 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed);
  * operand's boxes kept beside the pass (default), 2 as 0 with a copy of
  * eight boxes filed in the grid whatever the chain's length, the rest of a
  * longer chain walked, 3 as 0 with every entry of the copy compared (no
- * grid of the copy's boxes); the operand boxes the copies' scans compared
- * with e1's. */
+ * grid of the copy's boxes), 4 as 0 with every copy filed in the grid
+ * whatever its length; the operand boxes the copies' scans compared with
+ * e1's. */
 void mat_cop_set_pair_mode(int mode);
 long long mat_cop_pair_scans(void);
 
