@@ -197,6 +197,36 @@ static double seg_x_at(const local_edge *s, double y)
     return (double)((long double)n->x + ((long double)y - n->y) * dx / dy);
 }
 
+namespace {
+thread_local bool side_filter_on = true; /* false: the exact side tests alone */
+} // namespace
+
+void mat_cop_set_pair_filters(int on)
+{
+    side_filter_on = on != 0;
+}
+
+/* Sign of ((p1 - p0) + c) (b1 - b0) + sq (q1 - q0) (d1 - d0), sq = +-1 and
+ * c >= 0, from its double evaluation when that is certain, else 2.  The
+ * four differences, the sum with c, the two products and the final sum
+ * round once each: the evaluation is within 5.1 u of
+ * (|p1 - p0| + c) |b1 - b0| + |q1 - q0| |d1 - d0| taken in computed
+ * values (u = 2^-53; inputs finite, nothing overflowing or underflowing),
+ * and 8 u of it leaves room for the bound's own roundings. */
+static inline int side_sign_filtered(double p1, double p0, double c, double b1, double b0, double sq, double q1,
+                                     double q0, double d1, double d0)
+{
+    const double dp = p1 - p0, db = b1 - b0, dq = q1 - q0, dd = d1 - d0;
+    const double lhs = (dp + c) * db, rhs = sq * (dq * dd);
+    const double v = lhs + rhs;
+    const double bound = 8.0 * MAT_COP_XP_U * ((fabs(dp) + c) * fabs(db) + fabs(dq) * fabs(dd));
+    if (v > bound)
+        return 1;
+    if (-v > bound)
+        return -1;
+    return 2;
+}
+
 /* A vertical segment v and a sloped one s: the sloped one's line at v's x,
  * when that height lies on v (within 1e-6), decided exactly. */
 static void vert_sloped(const local_edge *v, const local_edge *s, dpt points[4], int *code, int *npoints)
@@ -211,17 +241,23 @@ static void vert_sloped(const local_edge *v, const local_edge *s, dpt points[4],
     const dpt a = s->curve.ps, b = s->curve.pe;
     const int sx = sgn(b.x - a.x);
     const double ylo = v->limits.y_min, yhi = v->limits.y_max;
+    const bool filter = side_filter_on;
     /* y_cross >= ylo - c  <=>  ((a.y - ylo + c) dx + (x - a.x) dy) sx >= 0 */
-    const int s_lo = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(a.y) - T(ylo) + T(C)) * (T(b.x) - T(a.x)) + (T(x) - T(a.x)) * (T(b.y) - T(a.y));
-    });
+    int s_lo = filter ? side_sign_filtered(a.y, ylo, C, b.x, a.x, 1.0, x, a.x, b.y, a.y) : 2;
+    if (s_lo == 2)
+        s_lo = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(a.y) - T(ylo) + T(C)) * (T(b.x) - T(a.x)) + (T(x) - T(a.x)) * (T(b.y) - T(a.y));
+        });
     if (s_lo * sx < 0)
         return;
-    const int s_hi = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(yhi) + T(C) - T(a.y)) * (T(b.x) - T(a.x)) - (T(x) - T(a.x)) * (T(b.y) - T(a.y));
-    });
+    /* y_cross <= yhi + c  <=>  ((yhi - a.y + c) dx - (x - a.x) dy) sx >= 0 */
+    int s_hi = filter ? side_sign_filtered(yhi, a.y, C, b.x, a.x, -1.0, x, a.x, b.y, a.y) : 2;
+    if (s_hi == 2)
+        s_hi = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(yhi) + T(C) - T(a.y)) * (T(b.x) - T(a.x)) - (T(x) - T(a.x)) * (T(b.y) - T(a.y));
+        });
     if (s_hi * sx < 0)
         return;
     points[0].x = x;
@@ -243,16 +279,21 @@ static void horiz_sloped(const local_edge *h, const local_edge *s, dpt points[4]
     const dpt a = s->curve.ps, b = s->curve.pe;
     const int sy = sgn(b.y - a.y);
     const double xlo = h->limits.x_min, xhi = h->limits.x_max;
-    const int s_lo = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(a.x) - T(xlo) + T(C)) * (T(b.y) - T(a.y)) + (T(y) - T(a.y)) * (T(b.x) - T(a.x));
-    });
+    const bool filter = side_filter_on;
+    int s_lo = filter ? side_sign_filtered(a.x, xlo, C, b.y, a.y, 1.0, y, a.y, b.x, a.x) : 2;
+    if (s_lo == 2)
+        s_lo = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(a.x) - T(xlo) + T(C)) * (T(b.y) - T(a.y)) + (T(y) - T(a.y)) * (T(b.x) - T(a.x));
+        });
     if (s_lo * sy < 0)
         return;
-    const int s_hi = mat_cop_xsign([&](auto z) {
-        using T = decltype(z);
-        return (T(xhi) + T(C) - T(a.x)) * (T(b.y) - T(a.y)) - (T(y) - T(a.y)) * (T(b.x) - T(a.x));
-    });
+    int s_hi = filter ? side_sign_filtered(xhi, a.x, C, b.y, a.y, -1.0, y, a.y, b.x, a.x) : 2;
+    if (s_hi == 2)
+        s_hi = mat_cop_xsign([&](auto z) {
+            using T = decltype(z);
+            return (T(xhi) + T(C) - T(a.x)) * (T(b.y) - T(a.y)) - (T(y) - T(a.y)) * (T(b.x) - T(a.x));
+        });
     if (s_hi * sy < 0)
         return;
     points[0].x = seg_x_at(s, y);
@@ -421,56 +462,61 @@ static int sloped_sloped(const local_edge *e1, const local_edge *e2, dpt points[
     return 0;
 }
 
+/* mat_cop_seg_pair on pointers known good. */
+static int seg_pair_of(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+{
+    *code = MAT_COP_INT_NONE;
+    *npoints = 0;
+    const int o1 = mat_cop_ornt(e1), o2 = mat_cop_ornt(e2);
+    constexpr int V = MAT_COP_ORNT_VERTICAL, H = MAT_COP_ORNT_HORIZONTAL, S = MAT_COP_ORNT_SLOPED;
+    /* one jump on both orientations (two bits each) */
+    switch (o1 * 4 + o2) {
+    case V * 4 + V:
+        if (eq_c(e1->curve.ps.x, e2->curve.ps.x) &&
+            fmin(e1->limits.y_max, e2->limits.y_max) - fmax(e1->limits.y_min, e2->limits.y_min) > C)
+            TOV_TRY(collinear(e1, e2, 1, points, code, npoints));
+        return 0;
+    case H * 4 + H:
+        if (eq_c(e1->curve.ps.y, e2->curve.ps.y) &&
+            fmin(e1->limits.x_max, e2->limits.x_max) - fmax(e1->limits.x_min, e2->limits.x_min) > C)
+            TOV_TRY(collinear(e1, e2, 0, points, code, npoints));
+        return 0;
+    case V * 4 + H:
+        vert_horiz(e1, e2, points, code, npoints);
+        return 0;
+    case H * 4 + V:
+        vert_horiz(e2, e1, points, code, npoints);
+        return 0;
+    case V * 4 + S:
+        vert_sloped(e1, e2, points, code, npoints);
+        return 0;
+    case S * 4 + V:
+        vert_sloped(e2, e1, points, code, npoints);
+        return 0;
+    case H * 4 + S:
+        horiz_sloped(e1, e2, points, code, npoints);
+        return 0;
+    case S * 4 + H:
+        horiz_sloped(e2, e1, points, code, npoints);
+        return 0;
+    case S * 4 + S:
+        TOV_TRY(sloped_sloped(e1, e2, points, code, npoints));
+        return 0;
+    default:
+        break;
+    }
+    TOV_CHECK(o1 == S, "e1->f.ornt == 2", ERR_ARG);
+    TOV_CHECK(o2 == S, "e2->f.ornt == 2", ERR_ARG);
+    return 0;
+}
+
 int mat_cop_seg_pair(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
     TOV_CHECK(TOV_PTR_OK(e1) && TOV_PTR_OK(e2) && TOV_PTR_OK(points) && TOV_PTR_OK(code) && TOV_PTR_OK(npoints),
               "((unsigned int)(e1) > 1000) && ((unsigned int)(e2) > 1000) && ((unsigned int)(points) > 1000) && "
               "((unsigned int)(code) > 1000) && ((unsigned int)(npoints) > 1000)",
               ERR_ARG);
-    *code = MAT_COP_INT_NONE;
-    *npoints = 0;
-    const int o1 = mat_cop_ornt(e1), o2 = mat_cop_ornt(e2);
-    const int V = MAT_COP_ORNT_VERTICAL, H = MAT_COP_ORNT_HORIZONTAL, S = MAT_COP_ORNT_SLOPED;
-    if (o1 == V && o2 == V) {
-        if (eq_c(e1->curve.ps.x, e2->curve.ps.x) &&
-            fmin(e1->limits.y_max, e2->limits.y_max) - fmax(e1->limits.y_min, e2->limits.y_min) > C)
-            TOV_TRY(collinear(e1, e2, 1, points, code, npoints));
-        return 0;
-    }
-    if (o1 == H && o2 == H) {
-        if (eq_c(e1->curve.ps.y, e2->curve.ps.y) &&
-            fmin(e1->limits.x_max, e2->limits.x_max) - fmax(e1->limits.x_min, e2->limits.x_min) > C)
-            TOV_TRY(collinear(e1, e2, 0, points, code, npoints));
-        return 0;
-    }
-    if (o1 == V && o2 == H) {
-        vert_horiz(e1, e2, points, code, npoints);
-        return 0;
-    }
-    if (o1 == H && o2 == V) {
-        vert_horiz(e2, e1, points, code, npoints);
-        return 0;
-    }
-    if (o1 == V && o2 == S) {
-        vert_sloped(e1, e2, points, code, npoints);
-        return 0;
-    }
-    if (o1 == S && o2 == V) {
-        vert_sloped(e2, e1, points, code, npoints);
-        return 0;
-    }
-    if (o1 == H && o2 == S) {
-        horiz_sloped(e1, e2, points, code, npoints);
-        return 0;
-    }
-    if (o1 == S && o2 == H) {
-        horiz_sloped(e2, e1, points, code, npoints);
-        return 0;
-    }
-    TOV_CHECK(o1 == S, "e1->f.ornt == 2", ERR_ARG);
-    TOV_CHECK(o2 == S, "e2->f.ornt == 2", ERR_ARG);
-    TOV_TRY(sloped_sloped(e1, e2, points, code, npoints));
-    return 0;
+    return seg_pair_of(e1, e2, points, code, npoints);
 }
 
 /* ------------------------------------------------------------------ */
@@ -550,7 +596,8 @@ static int line_circle_points(const local_edge *seg, const local_edge *arc, dpt 
 }
 
 /* A segment and an arc (either may come first). */
-static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code, int *npoints)
+__attribute__((noinline)) static int seg_arc(const local_edge *seg, const local_edge *arc, dpt points[4], int *code,
+                                             int *npoints)
 {
     ip *list = &mat_cop_eng()->ip;
     dseg ds = {seg->curve.ps, seg->curve.pe};
@@ -750,7 +797,8 @@ static int near_circles(const local_edge *e1, const local_edge *e2, bool *near)
     return 0;
 }
 
-static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+__attribute__((noinline)) static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], int *code,
+                                             int *npoints)
 {
     if (mat_cop_one_circle(e1, e2))
         return concentric(e1, e2, points, code, npoints);
@@ -787,17 +835,14 @@ static int arc_arc(const local_edge *e1, const local_edge *e2, dpt points[4], in
     return 0;
 }
 
-int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+/* mat_cop_pair_code on pointers known good. */
+static inline int pair_code_of(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
 {
-    TOV_CHECK(TOV_PTR_OK(e1) && TOV_PTR_OK(e2) && TOV_PTR_OK(points) && TOV_PTR_OK(code) && TOV_PTR_OK(npoints),
-              "((unsigned int)(e1) > 1000) && ((unsigned int)(e2) > 1000) && ((unsigned int)(points) > 1000) && "
-              "((unsigned int)(code) > 1000) && ((unsigned int)(npoints) > 1000)",
-              ERR_ARG);
     *code = MAT_COP_INT_NONE;
     *npoints = 0;
     const bool arc1 = e1->type == MAT_CONT_TYPE_CURVE, arc2 = e2->type == MAT_CONT_TYPE_CURVE;
     if (!arc1 && !arc2) {
-        TOV_TRY(mat_cop_seg_pair(e1, e2, points, code, npoints));
+        TOV_TRY(seg_pair_of(e1, e2, points, code, npoints));
         return 0;
     }
     TOV_TRY(mat_cop_engine_init());
@@ -807,6 +852,15 @@ int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4],
     }
     TOV_TRY(seg_arc(arc1 ? e2 : e1, arc1 ? e1 : e2, points, code, npoints));
     return 0;
+}
+
+int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints)
+{
+    TOV_CHECK(TOV_PTR_OK(e1) && TOV_PTR_OK(e2) && TOV_PTR_OK(points) && TOV_PTR_OK(code) && TOV_PTR_OK(npoints),
+              "((unsigned int)(e1) > 1000) && ((unsigned int)(e2) > 1000) && ((unsigned int)(points) > 1000) && "
+              "((unsigned int)(code) > 1000) && ((unsigned int)(npoints) > 1000)",
+              ERR_ARG);
+    return pair_code_of(e1, e2, points, code, npoints);
 }
 
 /* ------------------------------------------------------------------ */
@@ -831,19 +885,14 @@ static int mark_end_on_other(g_cont *g, int e, const dpt *p, local_edges_control
     return mat_cop_split_edge(e, p, MAT_COP_ANGLE_COMPUTE, pool, nullptr, nullptr, g);
 }
 
-/* One test of the pair and its splits (indexes checked by the caller). */
-static int intersect_pair_once(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
-                               int *num_new_edges_p)
+/* The splits of a pair by its code (neither NONE nor SAME).  Most pairs
+ * tested split nothing, so this stays out of their path. */
+__attribute__((noinline)) static int split_by_code(local_edges_control *pool, g_cont *g_c1, int e1, g_cont *g_c2,
+                                                   int e2, dpt points[4], int code, int npoints, char *crossed,
+                                                   int new_edges[10], int *num_new_edges_p)
 {
-    local_edges_control *pool = &mat_cop_eng()->pool;
-    dpt points[4];
-    int code = 0, npoints = 0;
-    TOV_TRY(mat_cop_pair_code(mat_cop_edge_at(pool, e1), mat_cop_edge_at(pool, e2), points, &code, &npoints));
     const double angle = MAT_COP_ANGLE_COMPUTE;
     switch (code) {
-    case MAT_COP_INT_NONE:
-    case MAT_COP_INT_SAME:
-        return 0;
     case MAT_COP_INT_CROSS:
         if (npoints == 1) {
             TOV_TRY(mat_cop_split_edge(e1, &points[0], angle, pool, new_edges, num_new_edges_p, g_c1));
@@ -894,6 +943,20 @@ static int intersect_pair_once(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char 
     return 0;
 }
 
+/* One test of the pair and its splits (indexes checked by the caller).
+ * Inlined into the pass with the test: most pairs end here. */
+__attribute__((always_inline)) static inline int intersect_pair_once(local_edges_control *pool, g_cont *g_c1, int e1,
+                                                                     g_cont *g_c2, int e2, char *crossed,
+                                                                     int new_edges[10], int *num_new_edges_p)
+{
+    dpt points[4];
+    int code = 0, npoints = 0;
+    TOV_TRY(pair_code_of(mat_cop_edge_at(pool, e1), mat_cop_edge_at(pool, e2), points, &code, &npoints));
+    if (code == MAT_COP_INT_NONE || code == MAT_COP_INT_SAME)
+        return 0;
+    return split_by_code(pool, g_c1, e1, g_c2, e2, points, code, npoints, crossed, new_edges, num_new_edges_p);
+}
+
 static bool is_arc(const local_edges_control *pool, int e)
 {
     return mat_cop_edge_at(pool, e)->type == MAT_CONT_TYPE_CURVE;
@@ -908,11 +971,10 @@ static bool is_arc(const local_edges_control *pool, int e)
  * its splits is tested once more: an overlap found then splits the chord
  * and makes those ends boundary vertices.  (The new parts are tested by
  * the pass on their own.) */
-int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
-                           int *num_new_edges_p)
+__attribute__((always_inline)) static inline int intersect_pair_in(local_edges_control *pool, g_cont *g_c1, int e1,
+                                                                   g_cont *g_c2, int e2, char *crossed,
+                                                                   int new_edges[10], int *num_new_edges_p)
 {
-    mat_cop_state *eng = mat_cop_eng();
-    local_edges_control *pool = &eng->pool;
     const int alloc_local_edges = *pool->num_alloc;
     const int num_edge1 = e1, num_edge2 = e2;
     TOV_CHECK(num_edge1 >= 0 && num_edge1 < alloc_local_edges, "num_edge1 >= 0 && num_edge1 < alloc_local_edges",
@@ -921,13 +983,19 @@ int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *cro
               ERR_ARG);
     const bool had_arc = is_arc(pool, e1) || is_arc(pool, e2);
     char split = 0;
-    TOV_TRY(intersect_pair_once(g_c1, e1, g_c2, e2, &split, new_edges, num_new_edges_p));
+    TOV_TRY(intersect_pair_once(pool, g_c1, e1, g_c2, e2, &split, new_edges, num_new_edges_p));
     if (!split)
         return 0;
     *crossed = 1;
     if (!had_arc || is_arc(pool, e1) || is_arc(pool, e2))
         return 0;
-    return TOV_TRACED(intersect_pair_once(g_c1, e1, g_c2, e2, crossed, new_edges, num_new_edges_p));
+    return TOV_TRACED(intersect_pair_once(pool, g_c1, e1, g_c2, e2, crossed, new_edges, num_new_edges_p));
+}
+
+int mat_cop_intersect_pair(g_cont *g_c1, int e1, g_cont *g_c2, int e2, char *crossed, int new_edges[10],
+                           int *num_new_edges_p)
+{
+    return intersect_pair_in(&mat_cop_eng()->pool, g_c1, e1, g_c2, e2, crossed, new_edges, num_new_edges_p);
 }
 
 /* The pairs of edge e1 with the edges of g_c2, in g_c2's chain order from
@@ -948,7 +1016,7 @@ static int pair_tested(const pair_walk *w, int e1, int e2, char *split)
 {
     int new_edges[10];
     int num_new = 0;
-    TOV_TRY(mat_cop_intersect_pair(w->g_c1, e1, w->g_c2, e2, split, new_edges, &num_new));
+    TOV_TRY(intersect_pair_in(w->pool, w->g_c1, e1, w->g_c2, e2, split, new_edges, &num_new));
     if (*split) {
         *w->crossed = 1;
         const long long num_e_limit1 = w->limit, num_e_limit2 = w->limit;
@@ -990,27 +1058,53 @@ static int pair_chain(const pair_walk *w, int e1, int e2)
  * (its entry is copied again at once) and appends the tail at the
  * chain's end, where the scan copies it on reaching it; nothing else
  * changes an operand record during the pass.  Past the room of the copy
- * the rest of the chain is walked. */
+ * the rest of the chain is walked.
+ *
+ * Even so some 95 % of the entries an e1 is compared with miss it, so a
+ * long copy also files its entries in a grid of PAIR_GRID x PAIR_GRID
+ * cells over the operand's box: a cell holds one bit per entry, set when
+ * the entry's box reaches the cell.  The cell of a coordinate is clamped
+ * to the grid and never decreases as the coordinate grows, so two boxes
+ * that meet reach a common cell, and the entries of the cells e1's box
+ * reaches hold every entry that meets e1; walked by bit, they come in
+ * chain order.  A re-copied entry is filed in its new cells as well (a
+ * bit is never taken back, so the cells hold more entries than meet,
+ * never fewer). */
 #define PAIR_BOXES_ROOM 512
+#define PAIR_GRID 8
+#define PAIR_WORDS (PAIR_BOXES_ROOM / 64)
 struct pair_boxes {
-    int n; /* entries copied; 0 until the first scan (or after a slab walk) */
+    int n;     /* entries copied; 0 until the first scan (or after a slab walk) */
+    int filed; /* entries filed in the grid (the first ones) */
     dlimits box[PAIR_BOXES_ROOM];
     int edge[PAIR_BOXES_ROOM];
+    /* the grid: its lower corner and cells per unit (0 for a flat side) */
+    double x0, y0, x_scale, y_scale;
+    unsigned long long cell[PAIR_GRID * PAIR_GRID][PAIR_WORDS];
+};
+
+/* A cell range of the grid: columns c0..c1, rows r0..r1. */
+struct pair_cells {
+    int c0, r0, c1, r1;
 };
 
 /* Room of the copies in mode 2, so that tests reach the walk past it. */
 #define PAIR_BOXES_TEST_ROOM 8
+/* A copy this short is compared entry by entry: the grid would not pay. */
+#define PAIR_GRID_MIN 40
 
 namespace {
 thread_local int pair_literal = 0;                /* 1: every pair from the records */
 thread_local int pair_room = PAIR_BOXES_ROOM;     /* entries a copy may hold */
-thread_local long long pair_scanned = 0;          /* entries the scans looked at */
+thread_local int pair_grid_min = PAIR_GRID_MIN;   /* entries copied before the grid answers */
+thread_local long long pair_scanned = 0;          /* entries the scans compared with e1's box */
 } // namespace
 
 void mat_cop_set_pair_mode(int mode)
 {
     pair_literal = mode == 1;
     pair_room = mode == 2 ? PAIR_BOXES_TEST_ROOM : PAIR_BOXES_ROOM;
+    pair_grid_min = (mode == 2 || mode == 4) ? 1 : (mode == 3 ? PAIR_BOXES_ROOM + 1 : PAIR_GRID_MIN);
 }
 
 long long mat_cop_pair_scans(void)
@@ -1018,9 +1112,69 @@ long long mat_cop_pair_scans(void)
     return pair_scanned;
 }
 
+/* Grid column or row of coordinate v: clamped to the grid, and never
+ * smaller for a larger v (a difference, a product by a scale >= 0 and the
+ * truncation are all monotonic).  NaN goes to 0; a box with a NaN side
+ * meets nothing, whatever cells it is filed in. */
+static inline int grid_index(double v, double origin, double scale)
+{
+    const double t = (v - origin) * scale;
+    if (!(t > 0.0))
+        return 0;
+    if (t >= (double)PAIR_GRID)
+        return PAIR_GRID - 1;
+    return (int)t;
+}
+
+static inline pair_cells grid_cells(const pair_boxes *b, const dlimits *l)
+{
+    return {grid_index(l->x_min, b->x0, b->x_scale), grid_index(l->y_min, b->y0, b->y_scale),
+            grid_index(l->x_max, b->x0, b->x_scale), grid_index(l->y_max, b->y0, b->y_scale)};
+}
+
+/* The grid over box l, with no entry filed. */
+static void grid_start(pair_boxes *b, const dlimits *l)
+{
+    const double w = l->x_max - l->x_min, h = l->y_max - l->y_min;
+    b->filed = 0;
+    b->x0 = l->x_min;
+    b->y0 = l->y_min;
+    b->x_scale = w > 0.0 ? PAIR_GRID / w : 0.0;
+    b->y_scale = h > 0.0 ? PAIR_GRID / h : 0.0;
+    if (!(b->x_scale < INFINITY))
+        b->x_scale = 0.0;
+    if (!(b->y_scale < INFINITY))
+        b->y_scale = 0.0;
+}
+
+/* Sets the bit of entry j in the cells its box reaches. */
+static inline void grid_file(pair_boxes *b, int j)
+{
+    const pair_cells r = grid_cells(b, &b->box[j]);
+    const unsigned long long bit = 1ULL << (j & 63);
+    for (int row = r.r0; row <= r.r1; row++)
+        for (int col = r.c0; col <= r.c1; col++)
+            b->cell[row * PAIR_GRID + col][j >> 6] |= bit;
+}
+
+/* Files the entries copied since the last filing; the first entry of a
+ * word clears that word of every cell. */
+static void grid_catch_up(pair_boxes *b)
+{
+    for (; b->filed < b->n; b->filed++) {
+        const int j = b->filed;
+        if ((j & 63) == 0)
+            for (int c = 0; c < PAIR_GRID * PAIR_GRID; c++)
+                b->cell[c][j >> 6] = 0;
+        grid_file(b, j);
+    }
+}
+
 /* Copies the chain's edges after the last entry while there is room. */
 static void boxes_follow(pair_boxes *b, const g_cont *g, const local_edges_control *pool)
 {
+    if (b->n == 0)
+        grid_start(b, &g->limits);
     int e = b->n == 0 ? g->first : mat_cop_edge_at(pool, b->edge[b->n - 1])->next;
     while (e != -1 && b->n < pair_room) {
         const local_edge *rec = mat_cop_edge_at(pool, e);
@@ -1029,6 +1183,28 @@ static void boxes_follow(pair_boxes *b, const g_cont *g, const local_edges_contr
         e = rec->next;
     }
 }
+
+/* After a split of the pair of entry j: e1's box and the entry copied
+ * again, the entry filed in its new cells when it was filed. */
+static inline void boxes_split(const pair_walk *w, pair_boxes *b, int e1, int j, dlimits *l1)
+{
+    *l1 = mat_cop_edge_at(w->pool, e1)->limits;
+    b->box[j] = mat_cop_edge_at(w->pool, b->edge[j])->limits;
+    if (j < b->filed)
+        grid_file(b, j);
+}
+
+/* Whether box l meets the box whose lower corner is lo1 and upper corner
+ * hi1, with the decisions of mat_cop_dlimits_meet (NaN false). */
+#if defined(__SSE2__)
+static inline bool box_meets(__m128d lo1, __m128d hi1, const dlimits *l)
+{
+    const __m128d lo2 = _mm_loadu_pd(&l->x_min), hi2 = _mm_loadu_pd(&l->x_max);
+    /* lo1 <= hi2 and lo2 <= hi1 per coordinate; false for a NaN side */
+    const __m128d meet = _mm_and_pd(_mm_cmple_pd(lo1, hi2), _mm_cmple_pd(lo2, hi1));
+    return _mm_movemask_pd(meet) == 3;
+}
+#endif
 
 /* The first entry from j on (before n) whose box meets l1 as
  * mat_cop_dlimits_meet decides it, or n.  Most entries miss: both lower
@@ -1040,13 +1216,9 @@ static inline int next_meeting(const dlimits *box, int j, int n, const dlimits *
                       offsetof(dlimits, y_max) == offsetof(dlimits, x_max) + sizeof(double),
                   "a box's lower and upper corners are pairs of doubles");
     const __m128d lo1 = _mm_loadu_pd(&l1->x_min), hi1 = _mm_loadu_pd(&l1->x_max);
-    for (; j < n; j++) {
-        const __m128d lo2 = _mm_loadu_pd(&box[j].x_min), hi2 = _mm_loadu_pd(&box[j].x_max);
-        /* lo1 <= hi2 and lo2 <= hi1 per coordinate; false for a NaN side */
-        const __m128d meet = _mm_and_pd(_mm_cmple_pd(lo1, hi2), _mm_cmple_pd(lo2, hi1));
-        if (_mm_movemask_pd(meet) == 3)
+    for (; j < n; j++)
+        if (box_meets(lo1, hi1, &box[j]))
             return j;
-    }
     return n;
 #else
     for (; j < n; j++)
@@ -1056,13 +1228,82 @@ static inline int next_meeting(const dlimits *box, int j, int n, const dlimits *
 #endif
 }
 
+/* Entries filed in the cells of r, one bit each, in words [0, words);
+ * those up to entry `after` left out. */
+static void grid_gather(const pair_boxes *b, pair_cells r, int words, int after, unsigned long long mask[PAIR_WORDS])
+{
+    const unsigned long long *first = b->cell[r.r0 * PAIR_GRID + r.c0];
+    for (int wd = 0; wd < words; wd++)
+        mask[wd] = first[wd];
+    for (int row = r.r0; row <= r.r1; row++)
+        for (int col = row == r.r0 ? r.c0 + 1 : r.c0; col <= r.c1; col++) {
+            const unsigned long long *cell = b->cell[row * PAIR_GRID + col];
+            for (int wd = 0; wd < words; wd++)
+                mask[wd] |= cell[wd];
+        }
+    for (int wd = 0; wd < words && (wd << 6) <= after; wd++) {
+        const int keep_from = after + 1 - (wd << 6);
+        mask[wd] &= keep_from >= 64 ? 0 : ~((1ULL << keep_from) - 1);
+    }
+}
+
+static inline bool cells_within(pair_cells inner, pair_cells outer)
+{
+    return inner.c0 >= outer.c0 && inner.r0 >= outer.r0 && inner.c1 <= outer.c1 && inner.r1 <= outer.r1;
+}
+
+/* The filed entries (all entries copied at its start) in the cells e1's
+ * box reaches, in chain order; those that meet e1 are tested.  e1's box
+ * only shrinks under most splits; where it grows past its cells, the
+ * entries after the one just tested are gathered again from its new
+ * cells.  The entries compared are counted in *compared. */
+static int grid_scan(const pair_walk *w, pair_boxes *b, int e1, dlimits *l1, long long *compared)
+{
+    const int words = (b->filed + 63) >> 6;
+    pair_cells r = grid_cells(b, l1);
+    unsigned long long mask[PAIR_WORDS];
+    grid_gather(b, r, words, -1, mask);
+    long long seen = 0;
+    for (int wd = 0; wd < words; wd++) {
+        while (mask[wd] != 0) {
+            const int j = (wd << 6) + __builtin_ctzll(mask[wd]);
+            mask[wd] &= mask[wd] - 1;
+            seen++;
+            if (!mat_cop_dlimits_meet(l1, &b->box[j]))
+                continue;
+            char split = 0;
+            TOV_TRY(pair_tested(w, e1, b->edge[j], &split));
+            if (!split)
+                continue;
+            boxes_split(w, b, e1, j, l1);
+            const pair_cells now = grid_cells(b, l1);
+            if (!cells_within(now, r)) {
+                r = now;
+                grid_gather(b, r, words, j, mask);
+            }
+        }
+    }
+    *compared += seen;
+    return 0;
+}
+
 /* The pairs of e1 with all of g_c2's chain, as pair_chain from its first
  * edge tests them, from the copy of the boxes. */
 static int pair_scan(const pair_walk *w, pair_boxes *b, int e1)
 {
     local_edges_control *pool = w->pool;
     dlimits l1 = mat_cop_edge_at(pool, e1)->limits;
+    if (b->n == 0)
+        boxes_follow(b, w->g_c2, pool);
     int j = 0;
+    long long compared = 0;
+    if (b->n >= pair_grid_min) {
+        /* entries copied later are the tails of splits: compared below */
+        grid_catch_up(b);
+        j = b->n;
+        TOV_TRY(grid_scan(w, b, e1, &l1, &compared));
+    }
+    const int linear_from = j;
     for (;;) {
         j = next_meeting(b->box, j, b->n, &l1);
         if (j == b->n) {
@@ -1071,16 +1312,13 @@ static int pair_scan(const pair_walk *w, pair_boxes *b, int e1)
                 break;
             continue;
         }
-        const int e2 = b->edge[j];
         char split = 0;
-        TOV_TRY(pair_tested(w, e1, e2, &split));
-        if (split) {
-            l1 = mat_cop_edge_at(pool, e1)->limits;
-            b->box[j] = mat_cop_edge_at(pool, e2)->limits;
-        }
+        TOV_TRY(pair_tested(w, e1, b->edge[j], &split));
+        if (split)
+            boxes_split(w, b, e1, j, &l1);
         j++;
     }
-    pair_scanned += j;
+    pair_scanned += compared + (j - linear_from);
     if (b->n < pair_room)
         return 0;
     return TOV_TRACED(pair_chain(w, e1, mat_cop_edge_at(pool, b->edge[b->n - 1])->next));

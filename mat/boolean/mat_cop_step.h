@@ -100,6 +100,11 @@ int mat_cop_seg_pair(const local_edge *e1, const local_edge *e2, dpt points[4], 
 /* Code and points of any edge pair (segments and arcs); segment-arc and
  * arc-arc pairs use the engine's point list. */
 int mat_cop_pair_code(const local_edge *e1, const local_edge *e2, dpt points[4], int *code, int *npoints);
+/* Test hook: 0 decides the side tests of a vertical or horizontal
+ * segment against a sloped one by the exact tests alone; 1 (the default)
+ * lets a double evaluation with a proven error bound answer first where
+ * it is certain.  The answers are the same.  Per thread. */
+void mat_cop_set_pair_filters(int on);
 
 /* Intersects edge e1 of g_c1 with edge e2 of g_c2 and splits them by the
  * code; the new pieces of e1 are added to new_edges (at most 10); crossed
@@ -115,8 +120,11 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed);
 /* Test hooks (per thread): mode 1 takes every box of an operand edge from
  * its record as the pass meets it (the reference), 0 from a copy of the
  * operand's boxes kept beside the pass (default), 2 as 0 with a copy of
- * eight boxes, the rest of a longer chain walked; the operand boxes the
- * copies' scans looked at. */
+ * eight boxes filed in the grid whatever the chain's length, the rest of a
+ * longer chain walked, 3 as 0 with every entry of the copy compared (no
+ * grid of the copy's boxes), 4 as 0 with every copy filed in the grid
+ * whatever its length; the operand boxes the copies' scans compared with
+ * e1's. */
 void mat_cop_set_pair_mode(int mode);
 long long mat_cop_pair_scans(void);
 

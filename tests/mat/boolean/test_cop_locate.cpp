@@ -824,8 +824,8 @@ void modes_agree_on_mixed_layers(std::mt19937_64 &rng, int lists, int n, std::in
                                  SetMode set_mode)
 {
     for (int k = 0; k < lists; k++) {
-        std::vector<unsigned char> bytes[3];
-        int status[3] = {-1, -1, -1};
+        std::vector<unsigned char> bytes[5];
+        int status[5] = {-1, -1, -1, -1, -1};
         operation_in_modes(
             rng, modes,
             [&](std::mt19937_64 &r) {
@@ -868,17 +868,32 @@ TEST(CopLocate, SlabTablesGiveTheChainWalksAnswers)
 
 /* The intersection pass's pairs from the copy of the operand's boxes give
  * the bytes of the pairs taken from the records, with the copy holding
- * the whole chain and with a copy of eight boxes whose chains go on past
- * it.  Layers with arcs (no slab table) and flattened ones (small
- * operands without a table, large ones with it). */
+ * the whole chain (its long chains filed in the grid, every chain filed,
+ * or every entry compared) and with a copy of eight boxes, always filed,
+ * whose chains go on past it.  Layers with arcs (no slab table) and
+ * flattened ones (small operands without a table, large ones with it).
+ * Filing every copy must leave most entries uncompared (the counts of
+ * two modes differ a little anyway: each run starts from the pool the
+ * last one left, so its edges' numbers and the order of the pairs
+ * differ). */
 TEST(CopLocate, OperandBoxCopiesGiveTheRecordsPairs)
 {
     std::mt19937_64 rng(5151);
     const int lists = cop_test_count(8, 2), n = cop_test_count(120, 50);
-    const long long scans = mat_cop_pair_scans();
-    modes_agree_on_mixed_layers(rng, lists, n, {1, 0, 2}, mat_cop_set_pair_mode);
-    mat_cop_set_pair_mode(0);
-    EXPECT_GT(mat_cop_pair_scans(), scans + 100 * lists);
+    long long compared[5] = {0, 0, 0, 0, 0};
+    int mode_now = 0;
+    long long at_switch = mat_cop_pair_scans();
+    auto set_mode = [&](int mode) {
+        compared[mode_now] += mat_cop_pair_scans() - at_switch;
+        at_switch = mat_cop_pair_scans();
+        mode_now = mode;
+        mat_cop_set_pair_mode(mode);
+    };
+    modes_agree_on_mixed_layers(rng, lists, n, {1, 0, 2, 3, 4}, set_mode);
+    set_mode(0);
+    EXPECT_GT(compared[3], 100LL * lists);
+    EXPECT_GT(compared[2], 0);
+    EXPECT_LT(compared[4], compared[3] * 3 / 4) << compared[4] << " " << compared[3];
     reset_engine_graphs();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mat/boolean/cop_step_util.h"
+#include "mat/boolean/cop_test_util.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
@@ -432,6 +433,65 @@ TEST(CopPair, SlopedPairsFilterKeepsTheExactAnswers)
     }
     EXPECT_GT(crossing, 1000);
     EXPECT_GT(none, 1000);
+}
+
+/* Random sloped segments against vertical and horizontal ones, the
+ * sloped one's line passing at chosen offsets (around the 1e-6 of the
+ * test) from an end of the axis one, its ends on both sides of it or one
+ * a hair away, at the origin and near 2^28, both orders, fractional and
+ * integer coordinates: the double filter of the side tests never changes
+ * a code or a point, and crossings and misses both occur often. */
+TEST(CopPair, AxisSlopedFilterKeepsTheExactAnswers)
+{
+    std::mt19937_64 rng(4711);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double offsets[] = {0.0, 1e-8, 5e-7, 9.99e-7, 1e-6, 1.000001e-6, 1.01e-6, 2e-6, 1e-4, 0.3, 50.0};
+    const int pairs = cop_test_count(20000, 4000);
+    int crossing = 0, none = 0;
+    for (int k = 0; k < pairs; k++) {
+        const double base = (k % 3 == 0) ? 268435456.0 : 0.0;
+        const double frac = (k % 4 == 1) ? 0.0 : 0.25 * (double)(rng() % 4);
+        /* the axis segment along y at x0, from y0 to y1 */
+        const double x0 = base + floor(u(rng) * 1000.0) + frac;
+        const double y0 = base + floor(u(rng) * 1000.0), y1 = y0 + 1.0 + floor(fabs(u(rng)) * 2000.0) + frac;
+        const double at_end = (rng() & 1) ? y0 : y1;
+        const double off = offsets[rng() % (sizeof offsets / sizeof offsets[0])] * ((rng() & 1) ? 1.0 : -1.0);
+        /* the sloped line through (x0, at_end + off) */
+        const double slope = u(rng) * ((k % 5 == 0) ? 1e-3 : 4.0) + ((rng() & 1) ? 1e-9 : 0.0);
+        const double left = 1.0 + fabs(u(rng)) * 900.0;
+        const double right = (k % 7 == 0) ? 1e-7 * (double)(rng() % 20) : 1.0 + fabs(u(rng)) * 900.0;
+        dpt a = {x0 - left, at_end + off - slope * left}, b = {x0 + right, at_end + off + slope * right};
+        if (k % 6 == 2) { /* integer ends */
+            a = {floor(a.x), floor(a.y)};
+            b = {ceil(b.x), floor(b.y)};
+        }
+        local_edge axis = seg_edge(x0, y0, x0, y1), sloped = seg_edge(a.x, a.y, b.x, b.y);
+        if (k % 2 == 1) { /* the same as a horizontal segment */
+            axis = seg_edge(y0, x0, y1, x0);
+            sloped = seg_edge(a.y, a.x, b.y, b.x);
+        }
+        if (mat_cop_ornt(&sloped) != MAT_COP_ORNT_SLOPED)
+            continue;
+        for (int order = 0; order < 2; order++) {
+            const local_edge *p = order ? &sloped : &axis, *q = order ? &axis : &sloped;
+            dpt pts[2][4] = {};
+            int code[2] = {-1, -1}, np[2] = {-1, -1};
+            for (int filtered = 0; filtered < 2; filtered++) {
+                mat_cop_set_pair_filters(filtered);
+                ASSERT_EQ(mat_cop_seg_pair(p, q, pts[filtered], &code[filtered], &np[filtered]), 0);
+            }
+            mat_cop_set_pair_filters(1);
+            ASSERT_EQ(code[0], code[1]) << "pair " << k;
+            ASSERT_EQ(np[0], np[1]) << "pair " << k;
+            for (int i = 0; i < np[0]; i++) {
+                EXPECT_EQ(pts[0][i].x, pts[1][i].x) << "pair " << k;
+                EXPECT_EQ(pts[0][i].y, pts[1][i].y) << "pair " << k;
+            }
+            (code[0] == MAT_COP_INT_NONE ? none : crossing)++;
+        }
+    }
+    EXPECT_GT(crossing, pairs / 4);
+    EXPECT_GT(none, pairs / 4);
 }
 
 } // namespace
