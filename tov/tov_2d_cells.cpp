@@ -960,23 +960,30 @@ typedef struct cell_hits {
     cell_hit stack[CELL_STACK_HITS];
 } cell_hits;
 
+/* Room for `want` units of `per` elements each in a work array whose
+ * contents need not survive: it is replaced, not copied, and grows at
+ * least twofold.  False when the memory is refused. */
+template <class T> static bool work_space_reserve(T **space, long long *cap, long long want, long long per)
+{
+    if (want <= *cap)
+        return true;
+    const long long new_cap = std::max(want, 2 * *cap);
+    const long long bytes = per * new_cap * (long long)sizeof(T);
+    T *grown = bytes <= 0x7fffffffLL ? (T *)TOV_MALLOC(bytes) : nullptr;
+    if (!TOV_PTR_OK(grown))
+        return false;
+    if (*space != nullptr)
+        TOV_FREE(*space);
+    *space = grown;
+    *cap = new_cap;
+    return true;
+}
+
 /* Room for twice `want` hits in the work space (the hits and their ordered
  * copy); false when the memory is refused. */
 static bool hit_space_reserve(ix_cells *cells, long long want)
 {
-    if (want <= cells->hit_cap)
-        return true;
-    long long cap = std::max(want, 2 * cells->hit_cap);
-    cell_hit *grown = 2 * cap * (long long)sizeof(cell_hit) <= 0x7fffffffLL
-                          ? (cell_hit *)TOV_MALLOC(2 * cap * (long long)sizeof(cell_hit))
-                          : nullptr;
-    if (!TOV_PTR_OK(grown))
-        return false;
-    if (cells->hit_space != nullptr)
-        TOV_FREE(cells->hit_space);
-    cells->hit_space = grown;
-    cells->hit_cap = cap;
-    return true;
+    return work_space_reserve(&cells->hit_space, &cells->hit_cap, want, 2);
 }
 
 static int hits_grow(ix_cells *cells, cell_hits *hits)
@@ -1113,17 +1120,7 @@ static void hits_sort_by_key(cell_hit *h, int num)
  * is refused. */
 static bool count_space_reserve(ix_cells *cells, long long need)
 {
-    if (need <= cells->count_cap)
-        return true;
-    long long cap = std::max(need, 2 * cells->count_cap);
-    int *grown = cap * (long long)sizeof(int) <= 0x7fffffffLL ? (int *)TOV_MALLOC(cap * (long long)sizeof(int)) : nullptr;
-    if (!TOV_PTR_OK(grown))
-        return false;
-    if (cells->count_space != nullptr)
-        TOV_FREE(cells->count_space);
-    cells->count_space = grown;
-    cells->count_cap = cap;
-    return true;
+    return work_space_reserve(&cells->count_space, &cells->count_cap, need, 1);
 }
 
 /*
