@@ -385,6 +385,34 @@ TEST(CopPair, KitSegmentIntersection)
     mat__int_destruct(&list);
 }
 
+/* A segment pair in both orders, each answered under the settings 0
+ * and 1 of a mode: the same code and points.  The answers are counted in
+ * crossing and none; `restore` is the setting left behind. */
+void expect_pair_alike_in_modes(const local_edge &e1, const local_edge &e2, void (*set_mode)(int), int restore, int k,
+                                int &crossing, int &none)
+{
+    for (int order = 0; order < 2; order++) {
+        const local_edge *p = order ? &e2 : &e1, *q = order ? &e1 : &e2;
+        dpt pts[2][4] = {};
+        int code[2] = {-1, -1}, np[2] = {-1, -1};
+        int st[2] = {-1, -1};
+        for (int m = 0; m < 2; m++) {
+            set_mode(m);
+            st[m] = mat_cop_seg_pair(p, q, pts[m], &code[m], &np[m]);
+        }
+        set_mode(restore);
+        ASSERT_EQ(st[0], 0) << "pair " << k;
+        ASSERT_EQ(st[1], 0) << "pair " << k;
+        ASSERT_EQ(code[0], code[1]) << "pair " << k;
+        ASSERT_EQ(np[0], np[1]) << "pair " << k;
+        for (int i = 0; i < np[0]; i++) {
+            EXPECT_EQ(pts[0][i].x, pts[1][i].x) << "pair " << k;
+            EXPECT_EQ(pts[0][i].y, pts[1][i].y) << "pair " << k;
+        }
+        (code[0] == MAT_COP_INT_NONE ? none : crossing)++;
+    }
+}
+
 /* Random sloped pairs with the second's ends placed at chosen distances
  * from the first's line (around the 2e-6 of the double filter, on one
  * side and on both, beyond the first's ends, near its direction), at the
@@ -413,23 +441,7 @@ TEST(CopPair, SlopedPairsFilterKeepsTheExactAnswers)
         local_edge e2 = seg_edge(a2.x, a2.y, b2.x, b2.y);
         if (mat_cop_ornt(&e1) != MAT_COP_ORNT_SLOPED || mat_cop_ornt(&e2) != MAT_COP_ORNT_SLOPED)
             continue;
-        for (int order = 0; order < 2; order++) {
-            const local_edge *p = order ? &e2 : &e1, *q = order ? &e1 : &e2;
-            dpt pts[2][4] = {};
-            int code[2] = {-1, -1}, np[2] = {-1, -1};
-            for (int literal = 0; literal < 2; literal++) {
-                mat_cop_set_slab_mode(literal);
-                ASSERT_EQ(mat_cop_seg_pair(p, q, pts[literal], &code[literal], &np[literal]), 0);
-            }
-            mat_cop_set_slab_mode(0);
-            ASSERT_EQ(code[0], code[1]) << "pair " << k;
-            ASSERT_EQ(np[0], np[1]) << "pair " << k;
-            for (int i = 0; i < np[0]; i++) {
-                EXPECT_EQ(pts[0][i].x, pts[1][i].x) << "pair " << k;
-                EXPECT_EQ(pts[0][i].y, pts[1][i].y) << "pair " << k;
-            }
-            (code[1] == MAT_COP_INT_NONE ? none : crossing)++;
-        }
+        expect_pair_alike_in_modes(e1, e2, mat_cop_set_slab_mode, 0, k, crossing, none);
     }
     EXPECT_GT(crossing, 1000);
     EXPECT_GT(none, 1000);
@@ -472,23 +484,7 @@ TEST(CopPair, AxisSlopedFilterKeepsTheExactAnswers)
         }
         if (mat_cop_ornt(&sloped) != MAT_COP_ORNT_SLOPED)
             continue;
-        for (int order = 0; order < 2; order++) {
-            const local_edge *p = order ? &sloped : &axis, *q = order ? &axis : &sloped;
-            dpt pts[2][4] = {};
-            int code[2] = {-1, -1}, np[2] = {-1, -1};
-            for (int filtered = 0; filtered < 2; filtered++) {
-                mat_cop_set_pair_filters(filtered);
-                ASSERT_EQ(mat_cop_seg_pair(p, q, pts[filtered], &code[filtered], &np[filtered]), 0);
-            }
-            mat_cop_set_pair_filters(1);
-            ASSERT_EQ(code[0], code[1]) << "pair " << k;
-            ASSERT_EQ(np[0], np[1]) << "pair " << k;
-            for (int i = 0; i < np[0]; i++) {
-                EXPECT_EQ(pts[0][i].x, pts[1][i].x) << "pair " << k;
-                EXPECT_EQ(pts[0][i].y, pts[1][i].y) << "pair " << k;
-            }
-            (code[0] == MAT_COP_INT_NONE ? none : crossing)++;
-        }
+        expect_pair_alike_in_modes(axis, sloped, mat_cop_set_pair_filters, 1, k, crossing, none);
     }
     EXPECT_GT(crossing, pairs / 4);
     EXPECT_GT(none, pairs / 4);
