@@ -12,7 +12,8 @@ namespace {
 
 thread_local mat_cop_slabs *active = nullptr; /* the table the split hook watches */
 thread_local int literal_mode = 0;
-thread_local long long rays_served = 0, pairs_served = 0;
+thread_local bool arcs_listed = true;
+thread_local long long rays_served = 0, pairs_served = 0, arc_uses = 0;
 
 /* An edge's y range widened by a unit (more than every tolerance of the
  * ray and box tests, and the roundings of the slab arithmetic). */
@@ -39,10 +40,13 @@ void mat_cop_slabs_free(mat_cop_slabs *t)
     t->heap = 0;
 }
 
-void mat_cop_slabs_build(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool)
+/* The table of g; arcs: arcs may be listed. */
+static void build_table(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool, bool arcs)
 {
     t->g = nullptr;
     t->stale = 0;
+    t->arcs = arcs ? 1 : 0;
+    t->has_arc = 0;
     if (active == t)
         active = nullptr;
     if (literal_mode || g->num < MAT_COP_SLABS_MIN || g->first == -1)
@@ -59,16 +63,19 @@ void mat_cop_slabs_build(mat_cop_slabs *t, const g_cont *g, const local_edges_co
     t->inv_h = y_hi > y_lo ? (double)t->k / (y_hi - y_lo) : 0.0;
     if (!isfinite(t->inv_h))
         t->inv_h = 0.0;
-    /* the chain: segments only, as long as the graph says; entries: every
-     * edge in each slab its widened range meets */
+    /* the chain: segments (and arcs when allowed) only, as long as the
+     * graph says; entries: every edge in each slab its widened range meets */
     int count = 0;
     long long entries = 0;
+    bool has_arc = false;
     for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
         if (i < 0 || i >= alloc_local_edges || count >= n)
             return;
         const local_edge *e = mat_cop_edge_at(pool, i);
-        if (e->type != MAT_CONT_TYPE_SEG || !(e->limits.y_min <= e->limits.y_max))
+        const bool arc = e->type == MAT_CONT_TYPE_CURVE;
+        if ((e->type != MAT_CONT_TYPE_SEG && !(arc && arcs)) || !(e->limits.y_min <= e->limits.y_max))
             return;
+        has_arc = has_arc || arc;
         entries += mat_cop_slab_of(t, widen_hi(e->limits.y_max)) - mat_cop_slab_of(t, widen_lo(e->limits.y_min)) + 1;
         count++;
     }
@@ -123,8 +130,19 @@ void mat_cop_slabs_build(mat_cop_slabs *t, const g_cont *g, const local_edges_co
             t->rank[fill[s]++] = r;
     }
     t->last = g->last;
+    t->has_arc = has_arc ? 1 : 0;
     t->g = g;
     active = t;
+}
+
+void mat_cop_slabs_build(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool)
+{
+    build_table(t, g, pool, false);
+}
+
+void mat_cop_slabs_build_with_arcs(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool)
+{
+    build_table(t, g, pool, arcs_listed);
 }
 
 mat_cop_slabs *mat_cop_slabs_for(const g_cont *g)
@@ -140,7 +158,7 @@ bool mat_cop_slabs_fresh(mat_cop_slabs *t, const g_cont *g, const local_edges_co
      * edges) soon pays */
     const int appended = g->num - t->n;
     if (t->stale || appended < 0 || appended > 8 + t->n / 16)
-        mat_cop_slabs_build(t, g, pool);
+        build_table(t, g, pool, t->arcs != 0);
     return t->g == g;
 }
 
@@ -176,4 +194,16 @@ void mat_cop_count_slab_ray(void)
 void mat_cop_count_slab_pairs(long long pairs)
 {
     pairs_served += pairs;
+}
+void mat_cop_set_slab_arcs(int on)
+{
+    arcs_listed = on != 0;
+}
+long long mat_cop_slab_arc_uses(void)
+{
+    return arc_uses;
+}
+void mat_cop_count_slab_arc_use(void)
+{
+    arc_uses++;
 }

@@ -7,12 +7,16 @@
  * The table splits the graph's height into slabs and lists, per slab and
  * in chain order, the edges whose y range (widened by one unit) meets it;
  * every edge is known by its rank, its position in the chain when the
- * table was built.  Only segments are listed: a graph holding an arc is
- * walked as before.  Two facts keep the answers those of the chain walk:
+ * table was built.  The intersection pass's tables list segments only (a
+ * graph holding an arc is walked there as before); the location pass's
+ * list arcs too, each by its box's y range, which is what the ray's and
+ * the one-circle rule's tests of an arc look at first.  Two facts keep the
+ * answers those of the chain walk:
  *
- *   - an edge whose y range misses a height gives no ray crossing there
- *     and a box that meets no box at another height, so only the listed
- *     edges can matter, and they are visited in chain order;
+ *   - an edge whose y range misses a height gives no ray crossing there,
+ *     no failed test, no arc near a point at that height, and a box that
+ *     meets no box at another height, so only the listed edges can
+ *     matter, and they are visited in chain order;
  *   - while a table is in use its graph changes only by splits
  *     (mat_cop_split_edge): the split edge keeps the head, whose box lies
  *     inside the old one, and the tail is appended at the chain's end.
@@ -40,6 +44,8 @@ struct mat_cop_slabs {
     int last;        /* the chain's last edge at the build */
     int k;           /* slabs */
     char stale;      /* a split reached outside an edge's listed range */
+    char arcs;       /* arcs may be listed (kept by rebuilds) */
+    char has_arc;    /* an arc is listed */
     double y0;       /* slab of y: floor((y - y0) * inv_h), clamped */
     double inv_h;
     int *edge;       /* [n] edge by rank */
@@ -60,6 +66,12 @@ struct mat_cop_slabs {
  * without memory, or in the chain-walk mode.  Never fails. */
 void mat_cop_slabs_build(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool);
 
+/* The same for a table that lists arcs too (for point location only: the
+ * intersection pass's order over arcs is not that of the slabs).  In the
+ * segments-only mode (mat_cop_set_slab_arcs(0)) it builds what
+ * mat_cop_slabs_build does. */
+void mat_cop_slabs_build_with_arcs(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool);
+
 /* t usable for g: rebuilt first when it is stale or many edges were
  * appended since the build.  False when t is not built for g. */
 bool mat_cop_slabs_fresh(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool);
@@ -76,6 +88,8 @@ struct mat_cop_slabs_scope {
     mat_cop_slabs_scope()
     {
         t.g = nullptr;
+        t.arcs = 0;
+        t.has_arc = 0;
         t.block = nullptr;
         t.block_bytes = 0;
         t.heap = 0;
@@ -109,5 +123,12 @@ long long mat_cop_slab_rays(void);
 long long mat_cop_slab_pairs(void);
 void mat_cop_count_slab_ray(void);
 void mat_cop_count_slab_pairs(long long pairs);
+/* Test hooks (per thread): 0 makes mat_cop_slabs_build_with_arcs list
+ * segment-only graphs alone, so that location walks the chain of a graph
+ * holding an arc (the reference), 1 lists arcs (default); the rays and
+ * one-circle searches served by tables that list an arc. */
+void mat_cop_set_slab_arcs(int on);
+long long mat_cop_slab_arc_uses(void);
+void mat_cop_count_slab_arc_use(void);
 
 #endif
