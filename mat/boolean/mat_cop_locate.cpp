@@ -770,6 +770,10 @@ static int arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, boo
     return 0;
 }
 
+/* The slab table of the graph located against in the running pass, when
+ * it has one (an operand); null otherwise. */
+static thread_local mat_cop_slabs *pass_slabs = nullptr;
+
 /* Edge e is an arc not moved whose box, widened by margin, holds p. */
 static inline bool arc_near_point(const local_edge *e, const dpt *p, double margin)
 {
@@ -857,7 +861,7 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
     /* Only the edges of p's slab and those appended since the table was
      * built can be near p: the others' y ranges keep a unit (more than
      * near_end) away from its height.  They come in chain order. */
-    mat_cop_slabs *t = mat_cop_slabs_for(b);
+    mat_cop_slabs *t = pass_slabs;
     if (t != nullptr && t->arcs && slabs_serve(t, b, pool, p->x, p->y)) {
         const int s = mat_cop_slab_of(t, p->y);
         for (int j = t->start[s]; j < t->start[s + 1] && !done; j++)
@@ -1029,6 +1033,10 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     mat_cop_slabs_scope slabs;
     if (b->index_id < 0)
         mat_cop_slabs_build_with_arcs(&slabs.t, b, pool);
+    struct slabs_in_pass {
+        slabs_in_pass(mat_cop_slabs *t, const g_cont *g) { pass_slabs = t->g == g ? t : nullptr; }
+        ~slabs_in_pass() { pass_slabs = nullptr; }
+    } slabs_in_use(&slabs.t, b);
     /* vertices of a far from an index-less b are outside it */
     mat_cop_reach reach;
     reach.k = 0;
