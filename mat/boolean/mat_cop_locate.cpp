@@ -402,7 +402,7 @@ static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
             crossings += t;
         }
     } else {
-        mat_cop_slabs *t = mat_cop_slabs_for(g);
+        mat_cop_slabs *t = mat_cop_slabs_ready(g, pool);
         if (slabs_serve(t, g, pool, x, y) && slab_ray(t, x, y, ans))
             return 0;
         for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
@@ -770,10 +770,6 @@ static int arc_end_of(const dpt *p, const g_cont *a, const local_edge *with, boo
     return 0;
 }
 
-/* The slab table of the graph located against in the running pass, when
- * it has one (an operand); null otherwise. */
-static thread_local mat_cop_slabs *pass_slabs = nullptr;
-
 /* Edge e is an arc not moved whose box, widened by margin, holds p. */
 static inline bool arc_near_point(const local_edge *e, const dpt *p, double margin)
 {
@@ -852,28 +848,29 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
             TOV_TRY(test(hits->ind[h], &done));
         return 0;
     }
-    /* the walk meets mostly segments and far arcs: passed over here */
-    auto walk = [&](int i) -> int {
-        if (i >= 0 && i < alloc_local_edges && !arc_near_point(mat_cop_edge_at(pool, i), p, near_end))
-            return 0;
-        return test(i, &done);
-    };
     /* Only the edges of p's slab and those appended since the table was
      * built can be near p: the others' y ranges keep a unit (more than
-     * near_end) away from its height.  They come in chain order. */
-    mat_cop_slabs *t = pass_slabs;
+     * near_end) away from its height.  They come in chain order, and the
+     * walk goes on from the table's last edge. */
+    int i = b->first;
+    mat_cop_slabs *t = mat_cop_slabs_ready(b, pool);
     if (t != nullptr && t->arcs && slabs_serve(t, b, pool, p->x, p->y)) {
         const int s = mat_cop_slab_of(t, p->y);
-        for (int j = t->start[s]; j < t->start[s + 1] && !done; j++)
-            TOV_TRY(walk(t->edge[t->rank[j]]));
-        for (int i = mat_cop_edge_at(pool, t->last)->next; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next)
-            TOV_TRY(walk(i));
+        for (int j = t->start[s]; j < t->start[s + 1] && !done; j++) {
+            const int listed = t->edge[t->rank[j]];
+            if (arc_near_point(mat_cop_edge_at(pool, listed), p, near_end))
+                TOV_TRY(test(listed, &done));
+        }
         if (t->has_arc)
             mat_cop_count_slab_arc_use();
-        return 0;
+        i = mat_cop_edge_at(pool, t->last)->next;
     }
-    for (int i = b->first; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next)
-        TOV_TRY(walk(i));
+    for (; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next) {
+        /* the walk meets mostly segments and far arcs: passed over here */
+        if (i >= 0 && i < alloc_local_edges && !arc_near_point(mat_cop_edge_at(pool, i), p, near_end))
+            continue;
+        TOV_TRY(test(i, &done));
+    }
     return 0;
 }
 
@@ -1029,14 +1026,10 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     int prev = -1;
     one_circle_pass = may_hold_arcs(a) && may_hold_arcs(b);
     /* rays and one-circle searches against an index-less b test the edges
-     * near their height */
+     * near their height once they are several */
     mat_cop_slabs_scope slabs;
-    if (b->index_id < 0)
-        mat_cop_slabs_build_with_arcs(&slabs.t, b, pool);
-    struct slabs_in_pass {
-        slabs_in_pass(mat_cop_slabs *t, const g_cont *g) { pass_slabs = t->g == g ? t : nullptr; }
-        ~slabs_in_pass() { pass_slabs = nullptr; }
-    } slabs_in_use(&slabs.t, b);
+    if (b->index_id < 0 && b->num >= MAT_COP_SLABS_MIN)
+        mat_cop_slabs_defer(&slabs.t, b);
     /* vertices of a far from an index-less b are outside it */
     mat_cop_reach reach;
     reach.k = 0;

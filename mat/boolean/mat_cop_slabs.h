@@ -45,6 +45,8 @@ struct mat_cop_slabs {
     int k;           /* slabs */
     char stale;      /* a split reached outside an edge's listed range */
     char arcs;       /* arcs may be listed (kept by rebuilds) */
+    const g_cont *pending; /* the graph of a deferred table not built yet */
+    int pending_walks;     /* chain walks over it so far */
     char has_arc;    /* an arc is listed */
     double y0;       /* slab of y: floor((y - y0) * inv_h), clamped */
     double inv_h;
@@ -60,6 +62,35 @@ struct mat_cop_slabs {
 
 /* Smallest graph (edges) given a table; smaller ones are walked. */
 #define MAT_COP_SLABS_MIN 24
+
+/* Names g for a table that lists arcs too, to be built from g's chain
+ * once the searches over g's edges turn out to be several
+ * (mat_cop_slabs_ready): for a caller whose searches may be few.  Splits
+ * before the build need no watching. */
+void mat_cop_slabs_defer(mat_cop_slabs *t, const g_cont *g);
+
+/* Searches of a deferred table's graph that walk its chain before the
+ * table is built. */
+#define MAT_COP_SLABS_DEFER_WALKS 4
+
+extern thread_local constinit mat_cop_slabs *mat_cop_slabs_active;
+
+/* mat_cop_slabs_ready for a deferred table t of g: counts a walk, and
+ * builds t at the MAT_COP_SLABS_DEFER_WALKS-th. */
+mat_cop_slabs *mat_cop_slabs_build_pending(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool);
+
+/* The table for a search over g's edges near a height (a ray, the
+ * one-circle rule): the table built last on this thread when it lists g,
+ * or the deferred one for g once built; else null, and the caller walks
+ * g's chain (a walk counted toward the deferred build).  The caller checks
+ * the table with mat_cop_slabs_fresh. */
+static inline mat_cop_slabs *mat_cop_slabs_ready(const g_cont *g, const local_edges_control *pool)
+{
+    mat_cop_slabs *t = mat_cop_slabs_active;
+    if (t == nullptr || t->g == g)
+        return t;
+    return t->pending == g ? mat_cop_slabs_build_pending(t, g, pool) : nullptr;
+}
 
 /* Builds (or rebuilds) t for g, the chain of pool.  t left unbuilt
  * (t->g null) for a graph under MAT_COP_SLABS_MIN edges, one with an arc,
@@ -90,6 +121,8 @@ struct mat_cop_slabs_scope {
         t.g = nullptr;
         t.arcs = 0;
         t.has_arc = 0;
+        t.pending = nullptr;
+        t.pending_walks = 0;
         t.block = nullptr;
         t.block_bytes = 0;
         t.heap = 0;
@@ -128,6 +161,9 @@ void mat_cop_count_slab_pairs(long long pairs);
  * holding an arc (the reference), 1 lists arcs (default); the rays and
  * one-circle searches served by tables that list an arc. */
 void mat_cop_set_slab_arcs(int on);
+/* Test hook (per thread): the walks before a deferred table is built
+ * (default MAT_COP_SLABS_DEFER_WALKS). */
+void mat_cop_set_slab_defer_walks(int walks);
 long long mat_cop_slab_arc_uses(void);
 void mat_cop_count_slab_arc_use(void);
 

@@ -954,6 +954,7 @@ TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOneCircleEnds)
     std::mt19937_64 rng(3333);
     const int cases = cop_test_count(60, 15);
     const long long arc_uses = mat_cop_slab_arc_uses();
+    mat_cop_set_slab_defer_walks(1); /* the table from the first vertex on */
     int split = 0;
     for (int k = 0; k < cases; k++) {
         const double base = (k % 2) ? 268435456.0 : 0.0, r = (k % 3 == 0) ? 20000 : 700;
@@ -1025,6 +1026,7 @@ TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOneCircleEnds)
         }
         split += result[1].size() > (size_t)(4 * m + 4 + (twice ? 3 : 2));
     }
+    mat_cop_set_slab_defer_walks(MAT_COP_SLABS_DEFER_WALKS);
     EXPECT_GT(split, cases / 2);
     EXPECT_GT(mat_cop_slab_arc_uses(), arc_uses + cases);
     reset_engine_graphs();
