@@ -1101,24 +1101,31 @@ std::vector<cont_op> rounded_layer(std::mt19937_64 &rng, int n, double base)
 
 /* Whole operations on layers whose operands hold arcs among many edges
  * give the same bytes whether location lists the arcs in its slab tables
- * or walks such an operand's chain. */
+ * (built after a few searches, or at the first) or walks such an
+ * operand's chain. */
 TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOperations)
 {
     std::mt19937_64 rng(3232);
     const int lists = cop_test_count(6, 2), n = cop_test_count(80, 30);
     const long long arc_uses = mat_cop_slab_arc_uses();
+    auto set_mode = [](int mode) {
+        mat_cop_set_slab_arcs(mode != 0);
+        mat_cop_set_slab_defer_walks(mode == 2 ? 1 : MAT_COP_SLABS_DEFER_WALKS);
+    };
     for (int k = 0; k < lists; k++) {
-        std::vector<unsigned char> bytes[2];
-        int status[2] = {-1, -1};
+        std::vector<unsigned char> bytes[3];
+        int status[3] = {-1, -1, -1};
         operation_in_modes(
-            rng, {0, 1}, [&](std::mt19937_64 &r) { return rounded_layer(r, n, k % 2 ? 268435456.0 : 0.0); },
-            mat_cop_set_slab_arcs, bytes, status);
+            rng, {0, 1, 2}, [&](std::mt19937_64 &r) { return rounded_layer(r, n, k % 2 ? 268435456.0 : 0.0); },
+            set_mode, bytes, status);
         EXPECT_EQ(status[0], 0) << "list " << k;
-        EXPECT_EQ(status[1], status[0]) << "list " << k;
         EXPECT_FALSE(bytes[0].empty()) << "list " << k;
-        EXPECT_EQ(bytes[1], bytes[0]) << "list " << k;
+        for (int mode = 1; mode < 3; mode++) {
+            EXPECT_EQ(status[mode], status[0]) << "list " << k << " mode " << mode;
+            EXPECT_EQ(bytes[mode], bytes[0]) << "list " << k << " mode " << mode;
+        }
     }
-    mat_cop_set_slab_arcs(1);
+    set_mode(1);
     EXPECT_GT(mat_cop_slab_arc_uses(), arc_uses + 100 * lists);
     reset_engine_graphs();
 }
