@@ -60,6 +60,10 @@ struct mat_cop_slabs {
     alignas(8) char inline_block[6144]; /* small graphs need no allocation */
 };
 
+/* The table the split hook watches (the one built or deferred last on
+ * this thread), or null. */
+extern thread_local constinit mat_cop_slabs *mat_cop_slabs_active;
+
 /* Smallest graph (edges) given a table; smaller ones are walked. */
 #define MAT_COP_SLABS_MIN 24
 
@@ -72,8 +76,6 @@ void mat_cop_slabs_defer(mat_cop_slabs *t, const g_cont *g);
 /* Searches of a deferred table's graph that walk its chain before the
  * table is built. */
 #define MAT_COP_SLABS_DEFER_WALKS 4
-
-extern thread_local constinit mat_cop_slabs *mat_cop_slabs_active;
 
 /* mat_cop_slabs_ready for a deferred table t of g: counts a walk, and
  * builds t at the MAT_COP_SLABS_DEFER_WALKS-th. */
@@ -127,7 +129,12 @@ struct mat_cop_slabs_scope {
         t.block_bytes = 0;
         t.heap = 0;
     }
-    ~mat_cop_slabs_scope() { mat_cop_slabs_free(&t); }
+    /* most scopes (small graphs, searches never several) hold nothing */
+    ~mat_cop_slabs_scope()
+    {
+        if (t.block != nullptr || t.pending != nullptr || mat_cop_slabs_active == &t)
+            mat_cop_slabs_free(&t);
+    }
     mat_cop_slabs_scope(const mat_cop_slabs_scope &) = delete;
     mat_cop_slabs_scope &operator=(const mat_cop_slabs_scope &) = delete;
 };
