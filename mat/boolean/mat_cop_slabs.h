@@ -18,16 +18,20 @@
  *     meets no box at another height, so only the listed edges can
  *     matter, and they are visited in chain order;
  *   - while a table is in use its graph changes only by splits
- *     (mat_cop_split_edge): the split edge keeps the head, whose box lies
- *     inside the old one, and the tail is appended at the chain's end.
- *     Edges appended after the build are walked after the listed ones,
- *     as the chain walk meets them.  A split whose head reaches outside
- *     the old y range marks the table stale; it is rebuilt before its
- *     next use (mat_cop_slabs_fresh).
+ *     (mat_cop_split_edge) and appends: the split edge keeps the head,
+ *     whose box lies inside the old one, and the tail is appended at the
+ *     chain's end (the selection appends the other graph's kept edges
+ *     there too).  Edges appended after the build are walked after the
+ *     listed ones, as the chain walk meets them.  A split whose head
+ *     reaches outside the old y range marks the table stale; it is
+ *     rebuilt before its next use (mat_cop_slabs_fresh).
  *
  * A table is owned by the caller's frame (its arrays inside it for graphs
- * of a few hundred edges); mat_cop_slabs_free gives a larger block back.  Without memory a table is simply not built and the caller
- * walks the chain.
+ * of a few hundred edges); mat_cop_slabs_free gives a larger block back.
+ * Without memory a table is simply not built and the caller walks the
+ * chain.  The location and selection passes defer their tables until the
+ * searches over a graph are several (mat_cop_slabs_defer): a build costs
+ * a few walks of the chain.
  */
 #ifndef MAT_COP_SLABS_H
 #define MAT_COP_SLABS_H
