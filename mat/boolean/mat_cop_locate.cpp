@@ -1026,7 +1026,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     int prev = -1;
     one_circle_pass = may_hold_arcs(a) && may_hold_arcs(b);
     /* rays and one-circle searches against an index-less b test the edges
-     * near their height once they are several */
+     * near their height (the table built at the first of them) */
     mat_cop_slabs_scope slabs;
     if (b->index_id < 0 && b->num >= MAT_COP_SLABS_MIN)
         mat_cop_slabs_defer(&slabs.t, b);

@@ -477,7 +477,7 @@ int mat_cop_select_edges(g_cont *g_c1, g_cont *g_c2, int p, int op, char final, 
     for (int pass = 0; pass < 2; pass++) {
         g_cont *g = pass == 0 ? g_c1 : g_c2;
         /* rays against an index-less graph test the edges near their
-         * height once they are several */
+         * height (the table built at the first of them) */
         g_cont *located = pass == 0 ? g_c2 : g_c1;
         mat_cop_slabs_scope slabs;
         if (located->index_id < 0 && located->num >= MAT_COP_SLABS_MIN)

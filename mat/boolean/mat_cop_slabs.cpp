@@ -174,8 +174,7 @@ void mat_cop_slabs_defer(mat_cop_slabs *t, const g_cont *g)
 
 mat_cop_slabs *mat_cop_slabs_build_pending(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool)
 {
-    /* a build costs a few walks of the chain, each edge's test mostly a
-     * glance at its height: the first walks go along the chain */
+    /* the searches before the build walk the chain */
     if (++t->pending_walks < defer_walks)
         return nullptr;
     build_table(t, g, pool, t->arcs != 0);

@@ -29,9 +29,9 @@
  * A table is owned by the caller's frame (its arrays inside it for graphs
  * of a few hundred edges); mat_cop_slabs_free gives a larger block back.
  * Without memory a table is simply not built and the caller walks the
- * chain.  The location and selection passes defer their tables until the
- * searches over a graph are several (mat_cop_slabs_defer): a build costs
- * a few walks of the chain.
+ * chain.  The location and selection passes defer their tables to the
+ * first search over the graph (mat_cop_slabs_defer): most of their graphs
+ * are never searched.
  */
 #ifndef MAT_COP_SLABS_H
 #define MAT_COP_SLABS_H
@@ -72,14 +72,15 @@ extern thread_local constinit mat_cop_slabs *mat_cop_slabs_active;
 #define MAT_COP_SLABS_MIN 24
 
 /* Names g for a table that lists arcs too, to be built from g's chain
- * once the searches over g's edges turn out to be several
- * (mat_cop_slabs_ready): for a caller whose searches may be few.  Splits
+ * at the MAT_COP_SLABS_DEFER_WALKS-th search over g's edges
+ * (mat_cop_slabs_ready): for a caller whose searches may be none.  Splits
  * before the build need no watching. */
 void mat_cop_slabs_defer(mat_cop_slabs *t, const g_cont *g);
 
-/* Searches of a deferred table's graph that walk its chain before the
- * table is built. */
-#define MAT_COP_SLABS_DEFER_WALKS 4
+/* Searches of a deferred table's graph before the table is built, the
+ * last of them served by it: most deferred tables are never searched, and
+ * from the first search on a table pays (measured against 2, 3, 4 and 6). */
+#define MAT_COP_SLABS_DEFER_WALKS 1
 
 /* mat_cop_slabs_ready for a deferred table t of g: counts a walk, and
  * builds t at the MAT_COP_SLABS_DEFER_WALKS-th. */

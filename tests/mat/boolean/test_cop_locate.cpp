@@ -954,7 +954,7 @@ TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOneCircleEnds)
     std::mt19937_64 rng(3333);
     const int cases = cop_test_count(60, 15);
     const long long arc_uses = mat_cop_slab_arc_uses();
-    mat_cop_set_slab_defer_walks(1); /* the table from the first vertex on */
+    mat_cop_set_slab_defer_walks(1); /* the table from the first vertex on, whatever the default */
     int split = 0;
     for (int k = 0; k < cases; k++) {
         const double base = (k % 2) ? 268435456.0 : 0.0, r = (k % 3 == 0) ? 20000 : 700;
@@ -1101,7 +1101,7 @@ std::vector<cont_op> rounded_layer(std::mt19937_64 &rng, int n, double base)
 
 /* Whole operations on layers whose operands hold arcs among many edges
  * give the same bytes whether location lists the arcs in its slab tables
- * (built after a few searches, or at the first) or walks such an
+ * (built at the first search, or after three walks) or walks such an
  * operand's chain. */
 TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOperations)
 {
@@ -1110,7 +1110,7 @@ TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOperations)
     const long long arc_uses = mat_cop_slab_arc_uses();
     auto set_mode = [](int mode) {
         mat_cop_set_slab_arcs(mode != 0);
-        mat_cop_set_slab_defer_walks(mode == 2 ? 1 : MAT_COP_SLABS_DEFER_WALKS);
+        mat_cop_set_slab_defer_walks(mode == 2 ? 4 : MAT_COP_SLABS_DEFER_WALKS);
     };
     for (int k = 0; k < lists; k++) {
         std::vector<unsigned char> bytes[3];
