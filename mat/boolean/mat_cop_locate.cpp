@@ -364,7 +364,17 @@ static bool slab_ray(const mat_cop_slabs *t, double x, double y, ray_answer *ans
             return false;
     ans->bv = ans->hit >= 0 ? MAT_COP_BV_BOUNDARY : ((crossings & 1) ? MAT_COP_BV_IN : MAT_COP_BV_OUT);
     mat_cop_count_slab_ray();
+    if (t->has_arc)
+        mat_cop_count_slab_arc_use();
     return true;
+}
+
+/* Whether table t may answer for a point at (x, y): a point off the
+ * number line compares with no edge's range, so the chain walk tests it
+ * against every edge. */
+static inline bool slabs_serve(mat_cop_slabs *t, const g_cont *g, const local_edges_control *pool, double x, double y)
+{
+    return t != nullptr && isfinite(x) && isfinite(y) && mat_cop_slabs_fresh(t, g, pool);
 }
 
 /* The ray through every box-index hit up to the border (or every edge of
@@ -392,8 +402,8 @@ static int whole_ray(g_cont *g, double x, double y, ray_answer *ans)
             crossings += t;
         }
     } else {
-        mat_cop_slabs *t = mat_cop_slabs_for(g);
-        if (t != nullptr && mat_cop_slabs_fresh(t, g, pool) && slab_ray(t, x, y, ans))
+        mat_cop_slabs *t = mat_cop_slabs_ready(g, pool);
+        if (slabs_serve(t, g, pool, x, y) && slab_ray(t, x, y, ans))
             return 0;
         for (int i = g->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
@@ -838,7 +848,24 @@ static int one_circle_end(const dpt *p, g_cont *a, g_cont *b, bool move, bool *f
             TOV_TRY(test(hits->ind[h], &done));
         return 0;
     }
-    for (int i = b->first; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next) {
+    /* Only the edges of p's slab and those appended since the table was
+     * built can be near p: the others' y ranges keep a unit (more than
+     * near_end) away from its height.  They come in chain order, and the
+     * walk goes on from the table's last edge. */
+    int i = b->first;
+    mat_cop_slabs *t = mat_cop_slabs_ready(b, pool);
+    if (t != nullptr && t->arcs && slabs_serve(t, b, pool, p->x, p->y)) {
+        const int s = mat_cop_slab_of(t, p->y);
+        for (int j = t->start[s]; j < t->start[s + 1] && !done; j++) {
+            const int listed = t->edge[t->rank[j]];
+            if (arc_near_point(mat_cop_edge_at(pool, listed), p, near_end))
+                TOV_TRY(test(listed, &done));
+        }
+        if (t->has_arc)
+            mat_cop_count_slab_arc_use();
+        i = mat_cop_edge_at(pool, t->last)->next;
+    }
+    for (; i != -1 && !done; i = mat_cop_edge_at(pool, i)->next) {
         /* the walk meets mostly segments and far arcs: passed over here */
         if (i >= 0 && i < alloc_local_edges && !arc_near_point(mat_cop_edge_at(pool, i), p, near_end))
             continue;
@@ -998,10 +1025,11 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     const int alloc_local_edges = *pool->num_alloc;
     int prev = -1;
     one_circle_pass = may_hold_arcs(a) && may_hold_arcs(b);
-    /* rays against an index-less b test the edges near their height */
+    /* rays and one-circle searches against an index-less b test the edges
+     * near their height (the table built at the first of them) */
     mat_cop_slabs_scope slabs;
-    if (b->index_id < 0)
-        mat_cop_slabs_build(&slabs.t, b, pool);
+    if (b->index_id < 0 && b->num >= MAT_COP_SLABS_MIN)
+        mat_cop_slabs_defer(&slabs.t, b);
     /* vertices of a far from an index-less b are outside it */
     mat_cop_reach reach;
     reach.k = 0;

@@ -8,6 +8,7 @@
 
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_kit.h"
+#include "mat/boolean/mat_cop_slabs.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "mat/boolean/mat_cop_rays.h"
 #include "tov/tov_2d.h"
@@ -475,6 +476,12 @@ int mat_cop_select_edges(g_cont *g_c1, g_cont *g_c2, int p, int op, char final, 
     const int alloc_local_edges = *pool->num_alloc;
     for (int pass = 0; pass < 2; pass++) {
         g_cont *g = pass == 0 ? g_c1 : g_c2;
+        /* rays against an index-less graph test the edges near their
+         * height (the table built at the first of them) */
+        g_cont *located = pass == 0 ? g_c2 : g_c1;
+        mat_cop_slabs_scope slabs;
+        if (located->index_id < 0 && located->num >= MAT_COP_SLABS_MIN)
+            mat_cop_slabs_defer(&slabs.t, located);
         const bool touched_walk = pass == 0 && !final && (op == MAT_COP_OP_UNION || op == MAT_COP_OP_DIFF);
         const long long view_edge_limit = 2LL * g->num;
         long long view_edge_count = 0;

@@ -866,6 +866,272 @@ TEST(CopLocate, SlabTablesGiveTheChainWalksAnswers)
     reset_engine_graphs();
 }
 
+/* Two copies of a graph holding arcs, one with a slab table that lists
+ * them and one walked along its chain, give every point the same value,
+ * boundary point and split: random points, vertices, points level with
+ * vertices and with the arcs' tops and bottoms, points on the circles.
+ * The splits go on in both copies, so the table serves appended edges,
+ * goes stale and is built again. */
+TEST(CopLocate, ArcSlabTablesGiveTheChainWalksRays)
+{
+    std::mt19937_64 rng(3131);
+    const int polygons = cop_test_count(10, 3), points = cop_test_count(400, 80);
+    const long long arc_uses = mat_cop_slab_arc_uses();
+    for (int k = 0; k < polygons; k++) {
+        const double base = (k % 2) ? 268435456.0 : 0.0, scale = k < 5 ? 3e4 : 3e6;
+        std::vector<dpt> ring = star(rng, base, base, 0.4 * scale, scale, 30 + 4 * k);
+        std::reverse(ring.begin(), ring.end());
+        std::uniform_real_distribution<double> logr(1.0, 7.0);
+        const std::vector<local_edge> edges =
+            ring_edges(rng, ring, 0.4, [&](double L) { return std::max(pow(10.0, logr(rng)), 0.5 * L * 1.02); });
+        reset_engine_graphs();
+        g_cont *walked = &mat_cop_eng()->g_c1, *listed = &mat_cop_eng()->g_c2;
+        for (const auto &e : edges) {
+            graph_add(walked, e);
+            graph_add(listed, e);
+        }
+        mat_cop_slabs_scope slabs;
+        mat_cop_slabs_build_with_arcs(&slabs.t, listed, &mat_cop_eng()->pool);
+        ASSERT_EQ(mat_cop_slabs_for(listed), &slabs.t) << "polygon " << k;
+        ASSERT_TRUE(slabs.t.has_arc) << "polygon " << k;
+        std::uniform_real_distribution<double> u(-1.2 * scale, 1.2 * scale), turn(0.0, 2.0 * M_PI);
+        std::uniform_int_distribution<size_t> pick_edge(0, edges.size() - 1);
+        std::uniform_int_distribution<int> kind(0, 4);
+        for (int n = 0; n < points; n++) {
+            const local_edge &e = edges[pick_edge(rng)];
+            dpt p = {base + u(rng), base + u(rng)};
+            switch (kind(rng)) {
+            case 0:
+                break;
+            case 1: /* a vertex */
+                p = e.curve.ps;
+                break;
+            case 2: /* level with a vertex */
+                p.y = e.curve.pe.y;
+                break;
+            case 3: /* level with the box's top or bottom */
+                p.y = n % 2 ? e.limits.y_max : e.limits.y_min;
+                break;
+            default: /* on the circle or line, within the sweep or not */
+                if (e.type == MAT_CONT_TYPE_CURVE) {
+                    const double a = turn(rng);
+                    p = {e.curve.pc.x + e.cons.curve.r * cos(a), e.curve.pc.y + e.cons.curve.r * sin(a)};
+                } else {
+                    const double t = turn(rng) / (2.0 * M_PI);
+                    p = {e.curve.ps.x + t * (e.curve.pe.x - e.curve.ps.x), e.curve.ps.y + t * (e.curve.pe.y - e.curve.ps.y)};
+                }
+            }
+            char bv_walked = 9, bv_listed = 9;
+            dpt on_walked = {0.0, 0.0}, on_listed = {0.0, 0.0};
+            ASSERT_EQ(mat_cop_locate_point(&p, walked, &bv_walked, &on_walked), 0);
+            ASSERT_EQ(mat_cop_locate_point(&p, listed, &bv_listed, &on_listed), 0);
+            ASSERT_EQ(bv_listed, bv_walked) << "polygon " << k << " point " << n;
+            if (bv_walked == MAT_COP_BV_BOUNDARY) {
+                ASSERT_EQ(on_listed.x, on_walked.x) << "polygon " << k << " point " << n;
+                ASSERT_EQ(on_listed.y, on_walked.y) << "polygon " << k << " point " << n;
+            }
+        }
+        /* the splits made the same edges in the same chain order */
+        const std::vector<int> chain_walked = chain_of(*walked), chain_listed = chain_of(*listed);
+        ASSERT_EQ(chain_walked.size(), chain_listed.size()) << "polygon " << k;
+        EXPECT_GT(chain_walked.size(), edges.size()) << "polygon " << k;
+        for (size_t i = 0; i < chain_walked.size(); i++) {
+            const local_edge *a = edge_at(chain_walked[i]), *b = edge_at(chain_listed[i]);
+            ASSERT_EQ(a->type, b->type) << "polygon " << k << " edge " << i;
+            ASSERT_EQ(memcmp(&a->curve, &b->curve, sizeof a->curve), 0) << "polygon " << k << " edge " << i;
+        }
+    }
+    EXPECT_GT(mat_cop_slab_arc_uses(), arc_uses + polygons * points / 4);
+    reset_engine_graphs();
+}
+
+/* The one-circle rule against an operand of many edges (a rounded
+ * rectangle with cut sides) finds the same corner arcs through the slab
+ * table as along the chain: the ends of a small graph's arc, on a circle a
+ * hair off the corner's (its centre moved by up to 1e-4), split the
+ * corner where they lie within its sweep.  The operand's chain and every
+ * located value are the same in both runs. */
+TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOneCircleEnds)
+{
+    std::mt19937_64 rng(3333);
+    const int cases = cop_test_count(60, 15);
+    const long long arc_uses = mat_cop_slab_arc_uses();
+    mat_cop_set_slab_defer_walks(1); /* the table from the first vertex on, whatever the default */
+    int split = 0;
+    for (int k = 0; k < cases; k++) {
+        const double base = (k % 2) ? 268435456.0 : 0.0, r = (k % 3 == 0) ? 20000 : 700;
+        std::uniform_int_distribution<int> cuts(6, 12), corner(0, 3);
+        std::uniform_real_distribution<double> shift(-1e-4, 1e-4), within(0.1, 0.9), span(0.05, 0.4);
+        const int m = cuts(rng), c = corner(rng);
+        const double w = 8 * r, h = 6 * r;
+        const double shift_x = shift(rng), shift_y = shift(rng), t0 = within(rng), t1 = std::min(0.95, t0 + span(rng));
+        const bool twice = k % 4 == 1;
+        auto build = [&]() {
+            reset_engine_graphs();
+            g_cont *a = &mat_cop_eng()->g_c1, *b = &mat_cop_eng()->g_c2;
+            /* b: clockwise, the corners' arcs from angle 90 * (c + 1) down */
+            const dpt centre[4] = {{base + w - r, base + h - r}, {base + w - r, base + r}, {base + r, base + r},
+                                   {base + r, base + h - r}};
+            for (int q = 0; q < 4; q++) {
+                const double from = M_PI / 2 * (1 - q), to = from - M_PI / 2;
+                const dpt ps = {centre[q].x + r * cos(from), centre[q].y + r * sin(from)};
+                const dpt pe = {centre[q].x + r * cos(to), centre[q].y + r * sin(to)};
+                graph_add(b, arc_edge({round(ps.x), round(ps.y)}, {round(pe.x), round(pe.y)}, centre[q], 1));
+                const dpt next = {round(centre[(q + 1) % 4].x + r * cos(to)), round(centre[(q + 1) % 4].y + r * sin(to))};
+                for (int i = 0; i < m; i++) {
+                    const double f0 = (double)i / m, f1 = (double)(i + 1) / m;
+                    const dpt s0 = {round(pe.x + (next.x - pe.x) * f0), round(pe.y + (next.y - pe.y) * f0)};
+                    const dpt s1 = {round(pe.x + (next.x - pe.x) * f1), round(pe.y + (next.y - pe.y) * f1)};
+                    graph_add(b, seg_edge(s0.x, s0.y, s1.x, s1.y));
+                }
+            }
+            /* a: an arc on corner c's circle, moved, within its sweep, and
+             * its chord (twice: a second such arc on the same circle) */
+            const dpt ca = {centre[c].x + shift_x, centre[c].y + shift_y};
+            const double from = M_PI / 2 * (1 - c);
+            auto on_a = [&](double t) {
+                const double ang = from - t * M_PI / 2;
+                return dpt{ca.x + r * cos(ang), ca.y + r * sin(ang)};
+            };
+            const dpt p0 = on_a(t0), p1 = on_a(t1);
+            local_edge arc = arc_edge(p0, p1, ca, 1);
+            arc.cons.curve.r = r;
+            graph_add(a, arc);
+            if (twice) {
+                const dpt p2 = on_a(std::min(0.97, t1 + 0.01));
+                local_edge more = arc_edge(p1, p2, ca, 1);
+                more.cons.curve.r = r;
+                graph_add(a, more);
+                graph_add(a, seg_edge(p2.x, p2.y, p0.x, p0.y));
+            } else {
+                graph_add(a, seg_edge(p1.x, p1.y, p0.x, p0.y));
+            }
+            return std::make_pair(a, b);
+        };
+        std::vector<local_edge> result[2];
+        for (int on = 0; on < 2; on++) {
+            mat_cop_set_slab_arcs(on);
+            const auto graphs = build();
+            ASSERT_EQ(mat_cop_locate_vertices(graphs.first, graphs.second, 1), 0) << "case " << k;
+            for (const g_cont *g : {graphs.first, graphs.second})
+                for (int i : chain_of(*g))
+                    result[on].push_back(*edge_at(i));
+        }
+        mat_cop_set_slab_arcs(1);
+        ASSERT_EQ(result[0].size(), result[1].size()) << "case " << k;
+        for (size_t i = 0; i < result[0].size(); i++) {
+            const local_edge &x = result[0][i], &y = result[1][i];
+            ASSERT_EQ(x.type, y.type) << "case " << k << " edge " << i;
+            ASSERT_EQ(memcmp(&x.curve, &y.curve, sizeof x.curve), 0) << "case " << k << " edge " << i;
+            ASSERT_EQ(mat_cop_bv1(&x), mat_cop_bv1(&y)) << "case " << k << " edge " << i;
+            ASSERT_EQ(mat_cop_bv2(&x), mat_cop_bv2(&y)) << "case " << k << " edge " << i;
+        }
+        split += result[1].size() > (size_t)(4 * m + 4 + (twice ? 3 : 2));
+    }
+    mat_cop_set_slab_defer_walks(MAT_COP_SLABS_DEFER_WALKS);
+    EXPECT_GT(split, cases / 2);
+    EXPECT_GT(mat_cop_slab_arc_uses(), arc_uses + cases);
+    reset_engine_graphs();
+}
+
+/* A clockwise rounded rectangle [x, x + w] x [y, y + h] of corner radius
+ * r (integer corner centres and ends), each straight side cut in m. */
+cont_op rounded_rect_op(int x, int y, int w, int h, int r, int m, int op)
+{
+    mat_cont_struc *poly = nullptr;
+    EXPECT_EQ(mat__poly_create(4 * m + 8, &poly), 0);
+    auto add = [&](long long px, long long py, bool arc, long long cx, long long cy) {
+        mat_cont_struc e;
+        memset(&e, 0, sizeof e);
+        MAT_REC_SET_TYPE(&e, arc ? MAT_CONT_TYPE_CURVE : MAT_CONT_TYPE_SEG);
+        e.e.curve.ps = {(int)px, (int)py};
+        e.e.curve.pe = e.e.curve.ps;
+        if (arc) {
+            e.e.curve.pc = {(int)cx, (int)cy};
+            MAT_CURVE_SET_CW(e.e.curve.flags, 1);
+        }
+        mat__poly_add_edges(&poly, &e, 1);
+    };
+    auto side = [&](long long x0, long long y0, long long x1, long long y1) {
+        for (int i = 0; i < m; i++)
+            add(x0 + (x1 - x0) * i / m, y0 + (y1 - y0) * i / m, false, 0, 0);
+    };
+    const long long X = x, Y = y, W = w, H = h, R = r;
+    side(X + R, Y + H, X + W - R, Y + H);
+    add(X + W - R, Y + H, true, X + W - R, Y + H - R);
+    side(X + W, Y + H - R, X + W, Y + R);
+    add(X + W, Y + R, true, X + W - R, Y + R);
+    side(X + W - R, Y, X + R, Y);
+    add(X + R, Y, true, X + R, Y + R);
+    side(X, Y + R, X, Y + H - R);
+    add(X, Y + H - R, true, X + R, Y + H - R);
+    mat__poly_close(poly);
+    return cont_shape_op(poly, op);
+}
+
+/* Rounded rectangles of many edges with a corner about one of a few
+ * shared centres, and circles and round-cap strokes of their corner radius
+ * about those centres, in random order: the ends of the result's arcs (cut
+ * and re-centred pieces of earlier circles) lie on later rectangles'
+ * corner arcs, on one circle with them, and the other way round. */
+std::vector<cont_op> rounded_layer(std::mt19937_64 &rng, int n, double base)
+{
+    const int step = 50000, r = 20000, at0 = (int)base;
+    std::uniform_int_distribution<int> at(0, 24), size(1, 6), cuts(5, 9), pick(0, 9), centre(0, 5);
+    int cx[6], cy[6];
+    for (int c = 0; c < 6; c++) {
+        cx[c] = at0 + at(rng) * step;
+        cy[c] = at0 + at(rng) * step;
+    }
+    std::vector<cont_op> ops;
+    for (int k = 0; k < n; k++) {
+        const int op = k == 0 || pick(rng) < 8 ? 1 : 3, c = centre(rng), kind = pick(rng);
+        if (kind < 4) {
+            /* the corner about the centre: bottom left or top right */
+            const int w = 2 * r + size(rng) * step, h = 2 * r + size(rng) * step;
+            const bool low = pick(rng) < 5;
+            const int x = low ? cx[c] - r : cx[c] + r - w, y = low ? cy[c] - r : cy[c] + r - h;
+            ops.push_back(rounded_rect_op(x, y, w, h, r, cuts(rng), op));
+        } else if (kind < 6) {
+            ops.push_back(circle_op(cx[c], cy[c], r, op));
+        } else {
+            ops.push_back(line_op(cx[c], cy[c], at0 + at(rng) * step, at0 + at(rng) * step, r, MAT_CAP_ROUND, op));
+        }
+    }
+    return ops;
+}
+
+/* Whole operations on layers whose operands hold arcs among many edges
+ * give the same bytes whether location lists the arcs in its slab tables
+ * (built at the first search, or after three walks) or walks such an
+ * operand's chain. */
+TEST(CopLocate, ArcSlabTablesGiveTheChainWalksOperations)
+{
+    std::mt19937_64 rng(3232);
+    const int lists = cop_test_count(6, 2), n = cop_test_count(80, 30);
+    const long long arc_uses = mat_cop_slab_arc_uses();
+    auto set_mode = [](int mode) {
+        mat_cop_set_slab_arcs(mode != 0);
+        mat_cop_set_slab_defer_walks(mode == 2 ? 4 : MAT_COP_SLABS_DEFER_WALKS);
+    };
+    for (int k = 0; k < lists; k++) {
+        std::vector<unsigned char> bytes[3];
+        int status[3] = {-1, -1, -1};
+        operation_in_modes(
+            rng, {0, 1, 2}, [&](std::mt19937_64 &r) { return rounded_layer(r, n, k % 2 ? 268435456.0 : 0.0); },
+            set_mode, bytes, status);
+        EXPECT_EQ(status[0], 0) << "list " << k;
+        EXPECT_FALSE(bytes[0].empty()) << "list " << k;
+        for (int mode = 1; mode < 3; mode++) {
+            EXPECT_EQ(status[mode], status[0]) << "list " << k << " mode " << mode;
+            EXPECT_EQ(bytes[mode], bytes[0]) << "list " << k << " mode " << mode;
+        }
+    }
+    set_mode(1);
+    EXPECT_GT(mat_cop_slab_arc_uses(), arc_uses + 100 * lists);
+    reset_engine_graphs();
+}
+
 /* The intersection pass's pairs from the copy of the operand's boxes give
  * the bytes of the pairs taken from the records, with the copy holding
  * the whole chain (its long chains filed in the grid, every chain filed,
