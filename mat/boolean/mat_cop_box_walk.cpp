@@ -4,7 +4,10 @@
  */
 #include <string.h>
 
+#include <algorithm>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop.h"
@@ -19,6 +22,45 @@ thread_local bool filling = false; /* the location pass fills the kept list */
 thread_local int kept_num = 0;     /* hits of the kept find */
 thread_local long long mismatches = 0, used = 0;
 thread_local mat_cop_reach kept_reach; /* the location pass's reach (k 0: none) */
+
+thread_local int near_mode = 0;
+thread_local bool result_clean = false;
+thread_local long long near_passed = 0, near_mismatches = 0;
+thread_local std::vector<unsigned char> near_marks; /* by pool index */
+thread_local unsigned char near_stamp = 0;
+
+/* Below this many hits the finds over the strips cost more than the
+ * visits they spare. */
+const int NEAR_MIN_HITS = 256;
+/* Widening of a strip's band: far above the rounding of the strip's
+ * arithmetic, far below a cell. */
+const double BAND_MARGIN = 64.0;
+
+/* The stamp of a new near set: the marks restart from zero when the
+ * stamps run out. */
+unsigned char next_stamp(void)
+{
+    if (++near_stamp == 0) {
+        std::fill(near_marks.begin(), near_marks.end(), (unsigned char)0);
+        near_stamp = 1;
+    }
+    return near_stamp;
+}
+
+/* Cells of strip s's rectangle: its band (the end strips to the box's
+ * cells) by the cells of its x range; false when no edge comes near the
+ * strip or the rectangle is empty. */
+bool strip_cells(const mat_cop_reach *r, int s, const int cells[4], int rect[4])
+{
+    if (!(r->lo[s] <= r->hi[s]))
+        return false;
+    const double h = 1.0 / r->inv_h;
+    rect[0] = r->closed ? mat_cop_cell_lo(r->lo[s]) : cells[0];
+    rect[1] = s == 0 ? cells[1] : mat_cop_cell_lo(r->y0 + h * s - BAND_MARGIN);
+    rect[2] = mat_cop_cell_hi(r->hi[s]);
+    rect[3] = s == r->k - 1 ? cells[3] : mat_cop_cell_hi(r->y0 + h * (s + 1) + BAND_MARGIN);
+    return rect[0] <= rect[2] && rect[1] <= rect[3];
+}
 
 } // namespace
 
@@ -118,4 +160,71 @@ long long mat_cop_box_walk_mismatches(void)
 long long mat_cop_box_walk_used(void)
 {
     return used;
+}
+
+int mat_cop_box_walk_mark_near(const g_cont *a, const int cells[4], const mat_cop_reach *reach, int num_hits,
+                               mat_cop_near_set *near_set)
+{
+    near_set->mark = nullptr;
+    near_set->stamp = 0;
+    near_set->check = near_mode == 2;
+    if (near_mode == 1 || !result_clean || reach == nullptr || reach->k <= 0 ||
+        (near_mode == 0 && num_hits < NEAR_MIN_HITS))
+        return 0;
+    mat_cop_state *eng = mat_cop_eng();
+    const size_t need = (size_t)*eng->pool.num_alloc;
+    if (near_marks.size() < need) {
+        try {
+            near_marks.resize(need + need / 2, 0);
+        } catch (const std::bad_alloc &) {
+            return 0; /* every hit is visited */
+        }
+    }
+    const unsigned char stamp = next_stamp();
+    unsigned char *mark = near_marks.data();
+    for (int s = 0; s < reach->k; s++) {
+        int rect[4];
+        if (!strip_cells(reach, s, cells, rect))
+            continue;
+        TOV_TRY(tov_2d_find_unordered(a->index_id, rect[0], rect[1], rect[2], rect[3], &eng->hits));
+        for (int h = 0; h < eng->hits.num; h++) {
+            const int i = eng->hits.ind[h];
+            if (i < 0 || (size_t)i >= need)
+                return 0; /* not a record: every hit is visited */
+            mark[i] = stamp;
+        }
+    }
+    near_set->mark = mark;
+    near_set->stamp = stamp;
+    return 0;
+}
+
+void mat_cop_box_walk_set_clean(bool clean)
+{
+    result_clean = clean;
+}
+
+void mat_cop_set_near_mode(int mode)
+{
+    near_mode = mode;
+}
+int mat_cop_near_mode(void)
+{
+    return near_mode;
+}
+long long mat_cop_near_passed(void)
+{
+    return near_passed;
+}
+long long mat_cop_near_mismatches(void)
+{
+    return near_mismatches;
+}
+void mat_cop_count_near_passed(long long n)
+{
+    near_passed += n;
+}
+void mat_cop_count_near_mismatch(void)
+{
+    near_mismatches++;
 }

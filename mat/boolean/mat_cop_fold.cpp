@@ -2,6 +2,7 @@
  * mat_cop_fold.cpp -- the fold of operands into the result graph, one step
  * at a time, and the print of the two graphs.
  */
+#include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "tov/tov_2d.h"
@@ -71,7 +72,12 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
     const bool clean_before = result_clean && mat_cop_located_conflicts_resolved();
     mat_cop_located_conflicts_reset(g_c1);
     result_clean = false; /* until the location has run */
-    TOV_TRY(mat_cop_locate_vertices(g_c1, g_c2, 1));
+    /* the walk passes over far edges only while no earlier conflict is
+     * left on them */
+    mat_cop_box_walk_set_clean(clean_before);
+    const int located = mat_cop_locate_vertices(g_c1, g_c2, 1);
+    mat_cop_box_walk_set_clean(false);
+    TOV_TRY(located);
     result_clean = clean_before;
     TOV_TRY(mat_cop_locate_vertices(g_c2, g_c1, 2));
     if (setup->print_index && g_c1->index_id >= 0) {
