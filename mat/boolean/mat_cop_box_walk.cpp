@@ -29,9 +29,10 @@ thread_local long long near_passed = 0, near_mismatches = 0;
 thread_local std::vector<unsigned char> near_marks; /* by pool index */
 thread_local unsigned char near_stamp = 0;
 
-/* Below this many hits the finds over the strips cost more than the
- * visits they spare. */
-const int NEAR_MIN_HITS = 256;
+/* A find over a strip costs about what the visits of this many hits
+ * cost (most of it in the margins the index scans below and left of the
+ * query): a walk gets at most one find per this many hits. */
+const int NEAR_HITS_PER_FIND = 128;
 /* Widening of a strip's band: far above the rounding of the strip's
  * arithmetic, far below a cell. */
 const double BAND_MARGIN = 64.0;
@@ -60,6 +61,54 @@ bool strip_cells(const mat_cop_reach *r, int s, const int cells[4], int rect[4])
     rect[2] = mat_cop_cell_hi(r->hi[s]);
     rect[3] = s == r->k - 1 ? cells[3] : mat_cop_cell_hi(r->y0 + h * (s + 1) + BAND_MARGIN);
     return rect[0] <= rect[2] && rect[1] <= rect[3];
+}
+
+long long rect_area(const int r[4])
+{
+    return (long long)(r[2] - r[0] + 1) * (long long)(r[3] - r[1] + 1);
+}
+
+/* Widens rect a to cover rect b. */
+void rect_take(int a[4], const int b[4])
+{
+    a[0] = std::min(a[0], b[0]);
+    a[1] = std::min(a[1], b[1]);
+    a[2] = std::max(a[2], b[2]);
+    a[3] = std::max(a[3], b[3]);
+}
+
+/* The strips' rectangles, in strip order, with neighbours merged where
+ * the merged one spans no more cells than the two (strips thinner than a
+ * cell share their rows), then into at most max_rects by runs of equal
+ * count.  Returns their number. */
+int strip_rects(const mat_cop_reach *r, const int cells[4], int max_rects, int rects[][4])
+{
+    int n = 0;
+    for (int s = 0; s < r->k; s++) {
+        int rect[4];
+        if (!strip_cells(r, s, cells, rect))
+            continue;
+        if (n > 0) {
+            int merged[4] = {rects[n - 1][0], rects[n - 1][1], rects[n - 1][2], rects[n - 1][3]};
+            rect_take(merged, rect);
+            if (rect_area(merged) <= rect_area(rects[n - 1]) + rect_area(rect)) {
+                memcpy(rects[n - 1], merged, sizeof merged);
+                continue;
+            }
+        }
+        memcpy(rects[n++], rect, sizeof rect);
+    }
+    if (n <= max_rects)
+        return n;
+    const int groups = max_rects < 1 ? 1 : max_rects;
+    for (int g = 0; g < groups; g++) {
+        const int from = (int)((long long)n * g / groups), to = (int)((long long)n * (g + 1) / groups);
+        int rect[4] = {rects[from][0], rects[from][1], rects[from][2], rects[from][3]};
+        for (int j = from + 1; j < to; j++)
+            rect_take(rect, rects[j]);
+        memcpy(rects[g], rect, sizeof rect);
+    }
+    return groups;
 }
 
 } // namespace
@@ -168,8 +217,8 @@ int mat_cop_box_walk_mark_near(const g_cont *a, const int cells[4], const mat_co
     near_set->mark = nullptr;
     near_set->stamp = 0;
     near_set->check = near_mode == 2;
-    if (near_mode == 1 || !result_clean || reach == nullptr || reach->k <= 0 ||
-        (near_mode == 0 && num_hits < NEAR_MIN_HITS))
+    const int max_rects = near_mode == 2 ? MAT_COP_REACH_STRIPS : num_hits / NEAR_HITS_PER_FIND;
+    if (near_mode == 1 || !result_clean || reach == nullptr || reach->k <= 0 || max_rects < 1)
         return 0;
     mat_cop_state *eng = mat_cop_eng();
     const size_t need = (size_t)*eng->pool.num_alloc;
@@ -182,10 +231,10 @@ int mat_cop_box_walk_mark_near(const g_cont *a, const int cells[4], const mat_co
     }
     const unsigned char stamp = next_stamp();
     unsigned char *mark = near_marks.data();
-    for (int s = 0; s < reach->k; s++) {
-        int rect[4];
-        if (!strip_cells(reach, s, cells, rect))
-            continue;
+    int rects[MAT_COP_REACH_STRIPS][4];
+    const int num_rects = strip_rects(reach, cells, max_rects, rects);
+    for (int q = 0; q < num_rects; q++) {
+        const int *rect = rects[q];
         TOV_TRY(tov_2d_find_unordered(a->index_id, rect[0], rect[1], rect[2], rect[3], &eng->hits));
         for (int h = 0; h < eng->hits.num; h++) {
             const int i = eng->hits.ind[h];
