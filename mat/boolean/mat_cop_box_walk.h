@@ -62,20 +62,24 @@ long long mat_cop_box_walk_used(void);
  *
  * A long slanted operand has a box that holds many result edges far from
  * it, and the number grows with the board.  Before its walk, the location
- * pass asks the index for the edges whose entries meet each strip's
- * range of the operand's reach (mat_cop_reach.h): one find per strip over
- * its band of the box (the end strips to the box's cells) and the cells
- * of [lo, hi] (of [box, hi] when the operand's edges do not form closed
- * loops).  A hit not among them is an edge whose box lies beside every
- * range of its strips, both of its ends far points of the reach: its
- * visit would find both ends outside without a test, set both values to
- * outside, touch nothing and break the chaining of the walk.  The walk
- * does the last and leaves the record alone; the values it leaves are
- * those the result's untouched edges carry between steps (outside, or an
- * end on an earlier operand's boundary beside an outside one), which
- * every later reader takes as it takes outside on both ends.  That holds
- * while the result holds no conflicting edge from an earlier step: the
- * caller says so (mat_cop_box_walk_set_clean).
+ * pass asks the index for the edges whose entries meet the rectangles of
+ * the strips of the operand's reach (mat_cop_reach.h): each strip's band
+ * of the box (the end strips to the box's cells) by the cells of its
+ * [lo, hi] (of [box, hi] when the operand's edges do not form closed
+ * loops), neighbours that share their cells merged, and merged further
+ * so that a walk asks at most one find per so many hits.  A hit not among
+ * them is an edge whose box lies beside every range of its strips or
+ * outside the operand's box (a hit through an entry of an earlier box):
+ * each of its ends lies outside the widened box or is a far point of the
+ * reach.  Its visit would find both ends outside without a test, set both
+ * values to outside, touch nothing and break the chaining of the walk;
+ * the intersection pass would skip it.  The walk does the last, flags it
+ * far for that pass and leaves the record alone; the values it leaves
+ * are those the result's untouched edges carry between steps (outside,
+ * or an end on an earlier operand's boundary beside an outside one),
+ * which every later reader takes as it takes outside on both ends.  That
+ * holds while the result holds no conflicting edge from an earlier step:
+ * the caller says so (mat_cop_box_walk_set_clean).
  *
  * A near set is marked in a per-edge array by a stamp; it stays valid
  * until the next mark. */
@@ -85,7 +89,7 @@ struct mat_cop_near_set {
     bool check; /* mode 2: the walk checks each hit it passes over */
 };
 /* Marks the edges of a's index near the operand of reach over the find's
- * cells (num_hits: the hits of that find).  Marks nothing (near->mark
+ * cells (num_hits: the hits of that find).  Marks nothing (near_set->mark
  * null) without strips, in the reference mode 1, for a find of few hits,
  * while the result is not known clean, or when the array cannot grow.
  * The finds leave the index as it was (the find before them folded its
@@ -101,9 +105,10 @@ static inline bool mat_cop_near_has(const mat_cop_near_set *near_set, int i)
  * earlier step (set by the fold before each location of the result). */
 void mat_cop_box_walk_set_clean(bool clean);
 /* Reference mode (test hook), per thread: 1 visits every hit of the box
- * (nothing is marked); 2 marks from any number of hits and has the walk
- * check each hit it passes over (mat_cop_near_mismatches); 0 (the
- * default) marks from finds of many hits. */
+ * (nothing is marked); 2 marks from finds of any number of hits with a
+ * find per rectangle, and has the walk check each hit it passes over
+ * (mat_cop_near_mismatches); 0 (the default) marks from finds of many
+ * hits. */
 void mat_cop_set_near_mode(int mode);
 int mat_cop_near_mode(void);
 /* Hits passed over, and passed-over hits whose record broke the rule
