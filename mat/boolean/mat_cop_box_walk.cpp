@@ -24,7 +24,9 @@ thread_local long long mismatches = 0, used = 0;
 thread_local mat_cop_reach kept_reach; /* the location pass's reach (k 0: none) */
 
 thread_local int near_mode = 0;
-thread_local bool result_clean = false;
+thread_local bool folding = false;
+thread_local std::vector<int> lingering; /* conflicts left unresolved */
+thread_local bool lingering_lost = false;
 thread_local long long near_passed = 0, near_mismatches = 0;
 thread_local std::vector<unsigned char> near_marks; /* by pool index */
 thread_local unsigned char near_stamp = 0;
@@ -218,7 +220,7 @@ int mat_cop_box_walk_mark_near(const g_cont *a, const int cells[4], const mat_co
     near_set->stamp = 0;
     near_set->check = near_mode == 2;
     const int max_rects = near_mode == 2 ? MAT_COP_REACH_STRIPS : num_hits / NEAR_HITS_PER_FIND;
-    if (near_mode == 1 || !result_clean || reach == nullptr || reach->k <= 0 || max_rects < 1)
+    if (near_mode == 1 || !folding || lingering_lost || reach == nullptr || reach->k <= 0 || max_rects < 1)
         return 0;
     mat_cop_state *eng = mat_cop_eng();
     const size_t need = (size_t)*eng->pool.num_alloc;
@@ -243,14 +245,36 @@ int mat_cop_box_walk_mark_near(const g_cont *a, const int cells[4], const mat_co
             mark[i] = stamp;
         }
     }
+    for (const int i : lingering)
+        if (i >= 0 && (size_t)i < need)
+            mark[i] = stamp;
     near_set->mark = mark;
     near_set->stamp = stamp;
     return 0;
 }
 
-void mat_cop_box_walk_set_clean(bool clean)
+void mat_cop_box_walk_set_folding(bool on)
 {
-    result_clean = clean;
+    folding = on;
+}
+
+void mat_cop_box_walk_keep_conflicts(const int *edges, int num, bool overflow)
+{
+    if (overflow)
+        lingering_lost = true;
+    if (lingering_lost)
+        return;
+    try {
+        lingering.insert(lingering.end(), edges, edges + num);
+    } catch (const std::bad_alloc &) {
+        lingering_lost = true;
+    }
+}
+
+void mat_cop_box_walk_forget_conflicts(void)
+{
+    lingering.clear();
+    lingering_lost = false;
 }
 
 void mat_cop_set_near_mode(int mode)

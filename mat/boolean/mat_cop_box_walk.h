@@ -78,8 +78,10 @@ long long mat_cop_box_walk_used(void);
  * are those the result's untouched edges carry between steps (outside,
  * or an end on an earlier operand's boundary beside an outside one),
  * which every later reader takes as it takes outside on both ends.  That
- * holds while the result holds no conflicting edge from an earlier step:
- * the caller says so (mat_cop_box_walk_set_clean).
+ * holds for every edge but the conflicting ones (an inside and an outside
+ * end) that earlier locations left and later steps did not resolve: the
+ * fold hands those over (mat_cop_box_walk_keep_conflicts) and they are
+ * marked near, so visited as before.
  *
  * A near set is marked in a per-edge array by a stamp; it stays valid
  * until the next mark. */
@@ -91,7 +93,8 @@ struct mat_cop_near_set {
 /* Marks the edges of a's index near the operand of reach over the find's
  * cells (num_hits: the hits of that find).  Marks nothing (near_set->mark
  * null) without strips, in the reference mode 1, for a find of few hits,
- * while the result is not known clean, or when the array cannot grow.
+ * outside a fold's location of the result, after more conflicts than are
+ * kept, or when the array cannot grow.
  * The finds leave the index as it was (the find before them folded its
  * queue) and use the engine's hit list, which the walk does not hold.
  * Statuses: the finds'. */
@@ -101,9 +104,14 @@ static inline bool mat_cop_near_has(const mat_cop_near_set *near_set, int i)
 {
     return near_set->mark == nullptr || near_set->mark[i] == near_set->stamp;
 }
-/* The result holds no edge with an inside and an outside end left by an
- * earlier step (set by the fold before each location of the result). */
-void mat_cop_box_walk_set_clean(bool clean);
+/* The fold's location of the result runs (on) or has ended (off): only
+ * then are the result's conflicting edges those handed over. */
+void mat_cop_box_walk_set_folding(bool on);
+/* Edges a location left conflicting that the next step did not resolve
+ * (overflow: more than the location kept); kept until forgotten. */
+void mat_cop_box_walk_keep_conflicts(const int *edges, int num, bool overflow);
+/* A new result: nothing is kept. */
+void mat_cop_box_walk_forget_conflicts(void);
 /* Reference mode (test hook), per thread: 1 visits every hit of the box
  * (nothing is marked); 2 marks from finds of any number of hits with a
  * find per rectangle, and has the walk check each hit it passes over

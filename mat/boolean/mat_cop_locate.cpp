@@ -926,6 +926,13 @@ void mat_cop_located_conflicts_reset(const g_cont *g)
     conflicts_overflow = false;
 }
 
+void mat_cop_located_conflicts_list(const int **edges, int *num, bool *overflow)
+{
+    *edges = conflict_edge;
+    *num = num_conflicts;
+    *overflow = conflicts_overflow;
+}
+
 bool mat_cop_located_conflicts_resolved(void)
 {
     if (conflicts_overflow)
