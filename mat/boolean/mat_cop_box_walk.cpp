@@ -258,14 +258,25 @@ void mat_cop_box_walk_set_folding(bool on)
     folding = on;
 }
 
-void mat_cop_box_walk_keep_conflicts(const int *edges, int num, bool overflow)
+void mat_cop_box_walk_keep_conflicts(const int *edges, int num, bool lost)
 {
-    if (overflow)
+    if (lost)
         lingering_lost = true;
     if (lingering_lost)
         return;
+    /* only the ones still conflicting: the rest read as any edge does */
+    const local_edges_control *pool = &mat_cop_eng()->pool;
+    const int alloc_local_edges = *pool->num_alloc;
     try {
-        lingering.insert(lingering.end(), edges, edges + num);
+        for (int k = 0; k < num; k++) {
+            const int i = edges[k];
+            if (i < 0 || i >= alloc_local_edges)
+                continue;
+            const local_edge *e = mat_cop_edge_at(pool, i);
+            const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
+            if ((bv1 == MAT_COP_BV_IN && bv2 == MAT_COP_BV_OUT) || (bv1 == MAT_COP_BV_OUT && bv2 == MAT_COP_BV_IN))
+                lingering.push_back(i);
+        }
     } catch (const std::bad_alloc &) {
         lingering_lost = true;
     }

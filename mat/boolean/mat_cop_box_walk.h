@@ -93,8 +93,8 @@ struct mat_cop_near_set {
 /* Marks the edges of a's index near the operand of reach over the find's
  * cells (num_hits: the hits of that find).  Marks nothing (near_set->mark
  * null) without strips, in the reference mode 1, for a find of few hits,
- * outside a fold's location of the result, after more conflicts than are
- * kept, or when the array cannot grow.
+ * outside a fold's location of the result, after conflicts that could
+ * not be listed, or when the array cannot grow.
  * The finds leave the index as it was (the find before them folded its
  * queue) and use the engine's hit list, which the walk does not hold.
  * Statuses: the finds'. */
@@ -107,9 +107,10 @@ static inline bool mat_cop_near_has(const mat_cop_near_set *near_set, int i)
 /* The fold's location of the result runs (on) or has ended (off): only
  * then are the result's conflicting edges those handed over. */
 void mat_cop_box_walk_set_folding(bool on);
-/* Edges a location left conflicting that the next step did not resolve
- * (overflow: more than the location kept); kept until forgotten. */
-void mat_cop_box_walk_keep_conflicts(const int *edges, int num, bool overflow);
+/* Edges a location left conflicting that the next step did not resolve:
+ * the ones still conflicting are kept until forgotten (lost: some could
+ * not be listed, and nothing is marked until forgotten). */
+void mat_cop_box_walk_keep_conflicts(const int *edges, int num, bool lost);
 /* A new result: nothing is kept. */
 void mat_cop_box_walk_forget_conflicts(void);
 /* Reference mode (test hook), per thread: 1 visits every hit of the box

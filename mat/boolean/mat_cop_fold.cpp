@@ -74,11 +74,12 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
     const bool clean_before = result_clean && resolved;
     if (!resolved) {
         /* the walk over the result visits them wherever they lie */
-        const int *edges = nullptr;
-        int num = 0;
-        bool overflow = false;
-        mat_cop_located_conflicts_list(&edges, &num, &overflow);
-        mat_cop_box_walk_keep_conflicts(edges, num, overflow);
+        const int *edges = nullptr, *beyond = nullptr;
+        int num = 0, num_beyond = 0;
+        bool lost = false;
+        mat_cop_located_conflicts_list(&edges, &num, &beyond, &num_beyond, &lost);
+        mat_cop_box_walk_keep_conflicts(edges, num, false);
+        mat_cop_box_walk_keep_conflicts(beyond, num_beyond, lost);
     }
     mat_cop_located_conflicts_reset(g_c1);
     result_clean = false; /* until the location has run */

@@ -17,6 +17,9 @@
  */
 #include <math.h>
 
+#include <new>
+#include <vector>
+
 #include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_rays.h"
@@ -918,19 +921,27 @@ static thread_local const g_cont *conflicts_of = nullptr;
 static thread_local int conflict_edge[CONFLICTS_KEPT];
 static thread_local int num_conflicts = 0;
 static thread_local bool conflicts_overflow = false;
+/* The conflicts beyond the kept ones, for the walk that must visit them
+ * (mat_cop_box_walk_keep_conflicts); lost when that list cannot grow. */
+static thread_local std::vector<int> conflicts_beyond;
+static thread_local bool conflicts_lost = false;
 
 void mat_cop_located_conflicts_reset(const g_cont *g)
 {
     conflicts_of = g;
     num_conflicts = 0;
     conflicts_overflow = false;
+    conflicts_beyond.clear();
+    conflicts_lost = false;
 }
 
-void mat_cop_located_conflicts_list(const int **edges, int *num, bool *overflow)
+void mat_cop_located_conflicts_list(const int **edges, int *num, const int **beyond, int *num_beyond, bool *lost)
 {
     *edges = conflict_edge;
     *num = num_conflicts;
-    *overflow = conflicts_overflow;
+    *beyond = conflicts_beyond.data();
+    *num_beyond = (int)conflicts_beyond.size();
+    *lost = conflicts_lost;
 }
 
 bool mat_cop_located_conflicts_resolved(void)
@@ -958,10 +969,18 @@ static inline void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
         if (!mat_cop_touched(e))
             mat_cop_touch_edge(a, pool, i);
     } else if ((bv1 == MAT_COP_BV_IN || bv2 == MAT_COP_BV_IN) && a == conflicts_of) {
-        if (num_conflicts < CONFLICTS_KEPT)
+        if (num_conflicts < CONFLICTS_KEPT) {
             conflict_edge[num_conflicts++] = i;
-        else
+        } else {
             conflicts_overflow = true;
+            if (!conflicts_lost) {
+                try {
+                    conflicts_beyond.push_back(i);
+                } catch (const std::bad_alloc &) {
+                    conflicts_lost = true;
+                }
+            }
+        }
     }
 }
 
