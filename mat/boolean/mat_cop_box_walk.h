@@ -58,4 +58,73 @@ int mat_cop_box_walk_take(const g_cont *g, const int cells[4], const unsigned ch
 long long mat_cop_box_walk_mismatches(void);
 long long mat_cop_box_walk_used(void);
 
+/* The hits of the find near the operand.
+ *
+ * A long slanted operand has a box that holds many result edges far from
+ * it, and the number grows with the board.  Before its walk, the location
+ * pass asks the index for the edges whose entries meet the rectangles of
+ * the strips of the operand's reach (mat_cop_reach.h): each strip's band
+ * of the box (the end strips to the box's cells) by the cells of its
+ * [lo, hi] (of [box, hi] when the operand's edges do not form closed
+ * loops), neighbours that share their cells merged, and merged further
+ * so that a walk asks at most one find per so many hits.  A hit not among
+ * them is an edge whose box lies beside every range of its strips or
+ * outside the operand's box (a hit through an entry of an earlier box):
+ * each of its ends lies outside the widened box or is a far point of the
+ * reach.  Its visit would find both ends outside without a test, set both
+ * values to outside, touch nothing and break the chaining of the walk;
+ * the intersection pass would skip it.  The walk does the last, flags it
+ * far for that pass and leaves the record alone; the values it leaves
+ * are those the result's untouched edges carry between steps (outside,
+ * or an end on an earlier operand's boundary beside an outside one),
+ * which every later reader takes as it takes outside on both ends.  That
+ * holds for every edge but the conflicting ones (an inside and an outside
+ * end) that earlier locations left and later steps did not resolve: the
+ * fold hands those over (mat_cop_box_walk_keep_conflicts) and they are
+ * marked near, so visited as before.
+ *
+ * A near set is marked in a per-edge array by a stamp; it stays valid
+ * until the next mark. */
+struct mat_cop_near_set {
+    const unsigned char *mark; /* by pool index; null: every hit is near */
+    unsigned char stamp;
+    bool check; /* mode 2: the walk checks each hit it passes over */
+};
+/* Marks the edges of a's index near the operand of reach over the find's
+ * cells (num_hits: the hits of that find).  Marks nothing (near_set->mark
+ * null) without strips, in the reference mode 1, for a find of few hits,
+ * outside a fold's location of the result, after conflicts that could
+ * not be listed, or when the array cannot grow.
+ * The finds leave the index as it was (the find before them folded its
+ * queue) and use the engine's hit list, which the walk does not hold.
+ * Statuses: the finds'. */
+int mat_cop_box_walk_mark_near(const g_cont *a, const int cells[4], const struct mat_cop_reach *reach, int num_hits,
+                               mat_cop_near_set *near_set);
+static inline bool mat_cop_near_has(const mat_cop_near_set *near_set, int i)
+{
+    return near_set->mark == nullptr || near_set->mark[i] == near_set->stamp;
+}
+/* The fold's location of the result runs (on) or has ended (off): only
+ * then are the result's conflicting edges those handed over. */
+void mat_cop_box_walk_set_folding(bool on);
+/* Edges a location left conflicting that the next step did not resolve:
+ * the ones still conflicting are kept until forgotten (lost: some could
+ * not be listed, and nothing is marked until forgotten). */
+void mat_cop_box_walk_keep_conflicts(const int *edges, int num, bool lost);
+/* A new result: nothing is kept. */
+void mat_cop_box_walk_forget_conflicts(void);
+/* Reference mode (test hook), per thread: 1 visits every hit of the box
+ * (nothing is marked); 2 marks from finds of any number of hits with a
+ * find per rectangle, and has the walk check each hit it passes over
+ * (mat_cop_near_mismatches); 0 (the default) marks from finds of many
+ * hits. */
+void mat_cop_set_near_mode(int mode);
+int mat_cop_near_mode(void);
+/* Hits passed over, and passed-over hits whose record broke the rule
+ * above in mode 2, on this thread (test hooks). */
+long long mat_cop_near_passed(void);
+long long mat_cop_near_mismatches(void);
+void mat_cop_count_near_passed(long long n);
+void mat_cop_count_near_mismatch(void);
+
 #endif

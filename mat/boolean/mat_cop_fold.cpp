@@ -2,6 +2,7 @@
  * mat_cop_fold.cpp -- the fold of operands into the result graph, one step
  * at a time, and the print of the two graphs.
  */
+#include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_step.h"
 #include "tov/tov_2d.h"
@@ -47,6 +48,7 @@ int mat_cop_fold_start(const cont_op *first, const cop_setup *setup)
     }
     result_clean = true;
     mat_cop_located_conflicts_reset(g_c1);
+    mat_cop_box_walk_forget_conflicts();
     if (first->shape.type == MAT_SHAPE_CONT && !TOV_PTR_OK(first->shape.s.cont))
         return 0;
     TOV_TRY(mat_cop_shape_to_graph(&first->shape, g_c1, 0, 0, MAT_COP_BV_OUT, pool));
@@ -68,10 +70,23 @@ int mat_cop_fold_operand(const cont_op *operand, int p, char last, const cop_set
         TOV_TRY(mat_cop_merge_disjoint(op, 0, last));
         return 0;
     }
-    const bool clean_before = result_clean && mat_cop_located_conflicts_resolved();
+    const bool resolved = mat_cop_located_conflicts_resolved();
+    const bool clean_before = result_clean && resolved;
+    if (!resolved) {
+        /* the walk over the result visits them wherever they lie */
+        const int *edges = nullptr, *beyond = nullptr;
+        int num = 0, num_beyond = 0;
+        bool lost = false;
+        mat_cop_located_conflicts_list(&edges, &num, &beyond, &num_beyond, &lost);
+        mat_cop_box_walk_keep_conflicts(edges, num, false);
+        mat_cop_box_walk_keep_conflicts(beyond, num_beyond, lost);
+    }
     mat_cop_located_conflicts_reset(g_c1);
     result_clean = false; /* until the location has run */
-    TOV_TRY(mat_cop_locate_vertices(g_c1, g_c2, 1));
+    mat_cop_box_walk_set_folding(true);
+    const int located = mat_cop_locate_vertices(g_c1, g_c2, 1);
+    mat_cop_box_walk_set_folding(false);
+    TOV_TRY(located);
     result_clean = clean_before;
     TOV_TRY(mat_cop_locate_vertices(g_c2, g_c1, 2));
     if (setup->print_index && g_c1->index_id >= 0) {

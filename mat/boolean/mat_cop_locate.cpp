@@ -17,6 +17,9 @@
  */
 #include <math.h>
 
+#include <new>
+#include <vector>
+
 #include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
 #include "mat/boolean/mat_cop_rays.h"
@@ -945,12 +948,27 @@ static thread_local const g_cont *conflicts_of = nullptr;
 static thread_local int conflict_edge[CONFLICTS_KEPT];
 static thread_local int num_conflicts = 0;
 static thread_local bool conflicts_overflow = false;
+/* The conflicts beyond the kept ones, for the walk that must visit them
+ * (mat_cop_box_walk_keep_conflicts); lost when that list cannot grow. */
+static thread_local std::vector<int> conflicts_beyond;
+static thread_local bool conflicts_lost = false;
 
 void mat_cop_located_conflicts_reset(const g_cont *g)
 {
     conflicts_of = g;
     num_conflicts = 0;
     conflicts_overflow = false;
+    conflicts_beyond.clear();
+    conflicts_lost = false;
+}
+
+void mat_cop_located_conflicts_list(const int **edges, int *num, const int **beyond, int *num_beyond, bool *lost)
+{
+    *edges = conflict_edge;
+    *num = num_conflicts;
+    *beyond = conflicts_beyond.data();
+    *num_beyond = (int)conflicts_beyond.size();
+    *lost = conflicts_lost;
 }
 
 bool mat_cop_located_conflicts_resolved(void)
@@ -978,10 +996,18 @@ static inline void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
         if (!mat_cop_touched(e))
             mat_cop_touch_edge(a, pool, i);
     } else if ((bv1 == MAT_COP_BV_IN || bv2 == MAT_COP_BV_IN) && a == conflicts_of) {
-        if (num_conflicts < CONFLICTS_KEPT)
+        if (num_conflicts < CONFLICTS_KEPT) {
             conflict_edge[num_conflicts++] = i;
-        else
+        } else {
             conflicts_overflow = true;
+            if (!conflicts_lost) {
+                try {
+                    conflicts_beyond.push_back(i);
+                } catch (const std::bad_alloc &) {
+                    conflicts_lost = true;
+                }
+            }
+        }
     }
 }
 
@@ -1011,6 +1037,48 @@ __attribute__((always_inline)) static inline int visit(mat_cop_state *eng, g_con
     }
     mat_cop_set_bv1(mat_cop_edge_at(pool, i), v_start);
     return 0;
+}
+
+/* The end of edge i, the last visited before a hit passed over: located
+ * as the visit of the passed hit would (its start is no end of i, or a far
+ * point outside b, answered alike), and i's ends are complete. */
+static int end_of_walked_edge(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int which)
+{
+    const dpt end = mat_cop_edge_at(pool, i)->curve.pe;
+    char v_end = MAT_COP_BV_OUT;
+    dpt bp;
+    eng->stats.located[which]++;
+    TOV_TRY(vertex_value(&end, a, b, true, false, &v_end, &bp));
+    mat_cop_set_bv2(mat_cop_edge_at(pool, i), v_end);
+    touch_if_not_out(a, pool, i);
+    return 0;
+}
+
+/* What a hit passed over must be: both ends outside b's widened box or
+ * far points of the reach, the box beside the reach when it meets b's
+ * box, untouched, and carrying no inside end and no end other than one
+ * boundary end beside an outside one, so that its values read as outside
+ * on both ends. */
+static bool passable(const local_edge *e, const g_cont *b, const mat_cop_reach *reach)
+{
+    const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
+    const bool outside_values = (bv1 == MAT_COP_BV_OUT && (bv2 == MAT_COP_BV_OUT || bv2 == MAT_COP_BV_BOUNDARY)) ||
+                                (bv1 == MAT_COP_BV_BOUNDARY && bv2 == MAT_COP_BV_OUT);
+    const dpt *ends[2] = {&e->curve.ps, &e->curve.pe};
+    for (const dpt *p : ends)
+        if (in_widened(p, &b->limits) && !mat_cop_reach_far_point(reach, p))
+            return false;
+    return outside_values && !mat_cop_touched(e) &&
+           (!mat_cop_dlimits_meet(&e->limits, &b->limits) || mat_cop_reach_far_box(reach, &e->limits));
+}
+
+/* mat_cop_prefetch_hit for the hits the walk reads. */
+static inline void prefetch_near_hit(const local_edges_control *pool, const ind_list *hits, int h,
+                                     const mat_cop_near_set *near_set)
+{
+    const int ahead = 8; /* mat_cop_prefetch_hit's distance */
+    if (h + ahead < hits->num && mat_cop_near_has(near_set, hits->ind[h + ahead]))
+        mat_cop_prefetch_hit(pool, hits, h);
 }
 
 int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
@@ -1060,10 +1128,26 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         TOV_TRY(tov__2d_find(a->index_id, cells[0], cells[1], cells[2], cells[3], 0, hits));
         TOV_TRY(mat_cop_box_walk_found(a, cells, &reach));
         unsigned char *far = mat_cop_box_walk_flags();
+        /* hits far from b are passed over without their records
+         * (mat_cop_box_walk.h) */
+        mat_cop_near_set near_set;
+        TOV_TRY(mat_cop_box_walk_mark_near(a, cells, &reach, hits->num, &near_set));
+        long long passed = 0;
         for (int h = 0; h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
-            mat_cop_prefetch_hit(pool, hits, h);
+            if (!mat_cop_near_has(&near_set, i)) {
+                if (near_set.check && !passable(mat_cop_edge_at(pool, i), b, &reach))
+                    mat_cop_count_near_mismatch();
+                if (prev != -1)
+                    TOV_TRY(end_of_walked_edge(eng, a, b, pool, prev, which));
+                prev = -1;
+                if (far != nullptr)
+                    far[h] = 1;
+                passed++;
+                continue;
+            }
+            prefetch_near_hit(pool, hits, h, &near_set);
             TOV_TRY(visit(eng, a, b, pool, i, prev, which));
             if (far != nullptr) {
                 const dlimits *le = &mat_cop_edge_at(pool, i)->limits;
@@ -1072,6 +1156,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
             prev = i;
         }
         mat_cop_box_walk_done();
+        mat_cop_count_near_passed(passed);
     } else {
         for (int i = a->first; i != -1; i = mat_cop_edge_at(pool, i)->next) {
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);

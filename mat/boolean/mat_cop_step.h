@@ -195,6 +195,9 @@ void mat_cop_located_conflicts_reset(const g_cont *g);
  * The pool records are read by number: a kept edge since dropped is
  * judged by what its record now holds. */
 bool mat_cop_located_conflicts_resolved(void);
+/* The kept edges (pool numbers), the ones left beyond them, and whether
+ * some of those could not be listed. */
+void mat_cop_located_conflicts_list(const int **edges, int *num, const int **beyond, int *num_beyond, bool *lost);
 
 /* The next mat_cop_classify on this thread may take g as holding no
  * conflicting edge (the fold's claim; null: none): it then repairs nothing

@@ -1294,6 +1294,62 @@ TEST(CopLocate, ReachOfTheOperandGivesTheWholeBoxAnswers)
     reset_engine_graphs();
 }
 
+/* Pads and short strokes over a board, and traces running free across it
+ * at every slope: the box of a long trace holds many result edges far
+ * from the trace.  Ops 1 and 3. */
+std::vector<cont_op> trace_layer(std::mt19937_64 &rng, int n)
+{
+    const int step = 50000, cells = 160;
+    std::uniform_int_distribution<int> at(0, cells - 1), size(1, 4), pick(0, 9);
+    std::vector<cont_op> ops;
+    for (int k = 0; k < n; k++) {
+        const int x = at(rng) * step, y = at(rng) * step;
+        const int op = k == 0 || pick(rng) < 8 ? 1 : 3;
+        switch (pick(rng) % 3) {
+        case 0:
+            ops.push_back(circle_op(x, y, step / 3, op));
+            break;
+        case 1:
+            ops.push_back(line_op(x, y, x + size(rng) * step, y + size(rng) * step, step / 4, MAT_CAP_ROUND, op));
+            break;
+        default:
+            ops.push_back(line_op(x, y, at(rng) * step, at(rng) * step, step / 5, MAT_CAP_ROUND, op));
+        }
+    }
+    return ops;
+}
+
+/* Whole operations give the same bytes whether the location's walk over
+ * the result edges in an operand's box passes over the ones its finds
+ * over the reach's strips did not report, or visits every hit: layers of
+ * long traces, and the mixed layers.  Every hit passed over in the
+ * checking mode was beside the reach, untouched, and carried values read
+ * as outside. */
+TEST(CopLocate, WalksPassingOverFarHitsGiveTheWholeBoxAnswers)
+{
+    std::mt19937_64 rng(2727);
+    const int lists = cop_test_count(6, 2), n = cop_test_count(150, 60);
+    const long long passed = mat_cop_near_passed(), mismatches = mat_cop_near_mismatches();
+    for (int k = 0; k < lists; k++) {
+        std::vector<unsigned char> bytes[3];
+        int status[3] = {-1, -1, -1};
+        operation_in_modes(rng, {1, 2, 0}, [&](std::mt19937_64 &r) { return trace_layer(r, n); },
+                           mat_cop_set_near_mode, bytes, status);
+        EXPECT_EQ(status[1], 0) << "list " << k;
+        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
+        for (int mode : {2, 0}) {
+            EXPECT_EQ(status[mode], status[1]) << "list " << k << " mode " << mode;
+            EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
+        }
+    }
+    const long long passed_on_traces = mat_cop_near_passed() - passed;
+    modes_agree_on_mixed_layers(rng, cop_test_count(4, 2), n, {1, 2}, mat_cop_set_near_mode);
+    mat_cop_set_near_mode(0);
+    EXPECT_GT(passed_on_traces, 100LL * lists);
+    EXPECT_EQ(mat_cop_near_mismatches(), mismatches);
+    reset_engine_graphs();
+}
+
 TEST(CopLocate, ResolvedConflictsSpareTheRepairsFind)
 {
     /* The repair takes the fold's word that the result holds no conflicting
