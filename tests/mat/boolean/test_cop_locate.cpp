@@ -815,23 +815,18 @@ std::vector<cont_op> flat_layer(std::mt19937_64 &rng, int n, double base)
     return ops;
 }
 
-/* The operation on `lists` random layers of n features (odd ones
- * flattened, every fourth of those far from the origin; even ones spread
- * with arcs) in each of `modes`: every mode gives the status and bytes of
- * mode 1, the reference, which succeeds with a result. */
-template <class SetMode>
-void modes_agree_on_mixed_layers(std::mt19937_64 &rng, int lists, int n, std::initializer_list<int> modes,
-                                 SetMode set_mode)
+/* The operation on `lists` layers drawn by draw(k, rng) in each of
+ * `modes`: every mode gives the status and bytes of mode 1, the
+ * reference, which succeeds with a result. */
+template <class Draw, class SetMode>
+void modes_agree_on_layers(std::mt19937_64 &rng, int lists, std::initializer_list<int> modes, Draw draw,
+                           SetMode set_mode)
 {
     for (int k = 0; k < lists; k++) {
         std::vector<unsigned char> bytes[5];
         int status[5] = {-1, -1, -1, -1, -1};
         operation_in_modes(
-            rng, modes,
-            [&](std::mt19937_64 &r) {
-                return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
-            },
-            set_mode, bytes, status);
+            rng, modes, [&](std::mt19937_64 &r) { return draw(k, r); }, set_mode, bytes, status);
         EXPECT_EQ(status[1], 0) << "list " << k;
         EXPECT_FALSE(bytes[1].empty()) << "list " << k;
         for (int mode : modes) {
@@ -841,6 +836,21 @@ void modes_agree_on_mixed_layers(std::mt19937_64 &rng, int lists, int n, std::in
             EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
         }
     }
+}
+
+/* modes_agree_on_layers on random layers of n features (odd ones
+ * flattened, every fourth of those far from the origin; even ones spread
+ * with arcs). */
+template <class SetMode>
+void modes_agree_on_mixed_layers(std::mt19937_64 &rng, int lists, int n, std::initializer_list<int> modes,
+                                 SetMode set_mode)
+{
+    modes_agree_on_layers(
+        rng, lists, modes,
+        [n](int k, std::mt19937_64 &r) {
+            return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
+        },
+        set_mode);
 }
 
 /* Rays against the operand graph and its edge pairs taken from the slab
@@ -1330,18 +1340,8 @@ TEST(CopLocate, WalksPassingOverFarHitsGiveTheWholeBoxAnswers)
     std::mt19937_64 rng(2727);
     const int lists = cop_test_count(6, 2), n = cop_test_count(150, 60);
     const long long passed = mat_cop_near_passed(), mismatches = mat_cop_near_mismatches();
-    for (int k = 0; k < lists; k++) {
-        std::vector<unsigned char> bytes[3];
-        int status[3] = {-1, -1, -1};
-        operation_in_modes(rng, {1, 2, 0}, [&](std::mt19937_64 &r) { return trace_layer(r, n); },
-                           mat_cop_set_near_mode, bytes, status);
-        EXPECT_EQ(status[1], 0) << "list " << k;
-        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
-        for (int mode : {2, 0}) {
-            EXPECT_EQ(status[mode], status[1]) << "list " << k << " mode " << mode;
-            EXPECT_EQ(bytes[mode], bytes[1]) << "list " << k << " mode " << mode;
-        }
-    }
+    modes_agree_on_layers(
+        rng, lists, {1, 2, 0}, [n](int, std::mt19937_64 &r) { return trace_layer(r, n); }, mat_cop_set_near_mode);
     const long long passed_on_traces = mat_cop_near_passed() - passed;
     modes_agree_on_mixed_layers(rng, cop_test_count(4, 2), n, {1, 2}, mat_cop_set_near_mode);
     mat_cop_set_near_mode(0);
