@@ -18,20 +18,10 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/shape/mat_poly.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define COP_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define COP_TEST_SANITIZED 1
-#endif
-#endif
-#ifndef COP_TEST_SANITIZED
-#define COP_TEST_SANITIZED 0
-#endif
+#include "../../support/case_count.h"
 
 /* Random-case counts: fewer under the sanitizers. */
-inline int cop_test_count(int release, int sanitized) { return COP_TEST_SANITIZED ? sanitized : release; }
+inline int cop_test_count(int release, int sanitized) { return test_case_count(release, sanitized); }
 
 inline cont_op line_op(int x1, int y1, int x2, int y2, int r, int cap, int op)
 {

@@ -239,11 +239,7 @@ TEST(CopKit, CriticalPointOrder)
  * points. */
 TEST(CopKit, OrderingIsTheStableOrderOfTheComparison)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const int kCases = 30;
-#else
-    const int kCases = 300;
-#endif
+    const int kCases = cop_test_count(300, 30);
     std::mt19937 rng(20261216);
     const double scales[] = {1e-3, 1.0, 65536.0, 1e9};
     const double dirs[] = {0.0, 3.0, 6.0, 6.0, 5.999999, 6.000001, 11.999999, 9.0};

@@ -451,11 +451,7 @@ void expect_filtered_ray_test(const local_edge &e, double x, double y, int *exac
  * points, and both agree with the rational computation. */
 TEST(CopLocate, SlopedFilterGivesTheExactAnswers)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const int kCases = 40;
-#else
-    const int kCases = 300;
-#endif
+    const int kCases = cop_test_count(300, 40);
     const double C = 1e-6;
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -505,11 +501,7 @@ TEST(CopLocate, SlopedFilterGivesTheExactAnswers)
  * circle test gives the exact test's answers and boundary points. */
 TEST(CopLocate, CircleFilterGivesTheExactAnswers)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const int kCases = 40;
-#else
-    const int kCases = 300;
-#endif
+    const int kCases = cop_test_count(300, 40);
     const double C = 1e-6;
     std::mt19937_64 rng(12);
     std::uniform_real_distribution<double> unit(0.0, 1.0);

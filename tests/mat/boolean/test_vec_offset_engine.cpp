@@ -5,6 +5,7 @@
  */
 #include <gtest/gtest.h>
 
+#include "../../support/case_count.h"
 #include "../../support/log_recorder.h"
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/boolean/mat_vec_int.h"
@@ -136,11 +137,7 @@ TEST_F(VecOffset, RandomPolygonsMatchGeosMitreBuffer)
      * other cases by hand. */
     std::mt19937 rng(getenv("OFFSET_SEED") ? atoi(getenv("OFFSET_SEED")) : 20261215);
     const double rs = getenv("OFFSET_RS") ? atof(getenv("OFFSET_RS")) : 1.0;
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 40;
-#else
-    const int count = 200;
-#endif
+    const int count = test_case_count(200, 40);
     int compared = 0;
     for (int t = 0; t < count; t++) {
         const int n = 3 + (int)(rng() % 12);
@@ -828,11 +825,7 @@ void expect_fast_equals_plain(const mat_cont_struc *poly, double d)
 TEST_F(VecOffset, BoxedCrossingSearchMatchesPlainScan)
 {
     std::mt19937 rng(20261216);
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 12;
-#else
-    const int count = 80;
-#endif
+    const int count = test_case_count(80, 12);
     for (int t = 0; t < count; t++) {
         mat_cont_struc *poly = nullptr;
         if (t % 2 == 0) {
@@ -1092,11 +1085,7 @@ TEST_F(VecOffset, KeptWorkArraysLeaveNoTrace)
 TEST_F(VecOffset, LoopScreeningMatchesFullMeasure)
 {
     std::mt19937 rng(20261217);
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 8;
-#else
-    const int count = 48;
-#endif
+    const int count = test_case_count(48, 8);
     for (int t = 0; t < count; t++) {
         mat_cont_struc *poly = nullptr;
         if (t % 3 == 0) {
@@ -1152,11 +1141,7 @@ TEST_F(VecOffset, LoopScreeningMatchesFullMeasure)
 TEST_F(VecOffset, PairShortcutsMatchPlainScan)
 {
     std::mt19937 rng(20261218);
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 8;
-#else
-    const int count = 40;
-#endif
+    const int count = test_case_count(40, 8);
     for (int t = 0; t < count; t++) {
         std::vector<point> corners;
         if (t % 2 == 0) {
@@ -1274,11 +1259,7 @@ TEST_F(VecOffset, CutLoopsCloseAsPlainScan)
     mat_cont_struc *square = off_poly_pts({{900000, 900000}, {900000, 901000}, {901000, 901000}, {901000, 900000}});
     ASSERT_TRUE(square);
     Freer f{square};
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 60;
-#else
-    const int count = 300;
-#endif
+    const int count = test_case_count(300, 60);
     size_t kept = 0;
     for (int t = 0; t < count; t++) {
         std::vector<point> walk = {{0, 0}};
@@ -1331,11 +1312,7 @@ TEST_F(VecOffset, FollowingSegmentsTurningBackAsPlainScan)
     mat_cont_struc *square = off_poly_pts({{900000, 900000}, {900000, 901000}, {901000, 901000}, {901000, 900000}});
     ASSERT_TRUE(square);
     Freer f{square};
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 40;
-#else
-    const int count = 200;
-#endif
+    const int count = test_case_count(200, 40);
     size_t kept = 0;
     for (int t = 0; t < count; t++) {
         std::vector<point> walk = {{0, 0}};
@@ -1398,11 +1375,7 @@ TEST_F(VecOffset, FollowingSegmentsTurningBackAsPlainScan)
 TEST_F(VecOffset, ArcLoopScreeningMatchesFullMeasure)
 {
     std::mt19937 rng(77);
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 30;
-#else
-    const int count = 120;
-#endif
+    const int count = test_case_count(120, 30);
     for (int t = 0; t < count; t++) {
         mat_cont_struc *poly = crenellated(rng, 64 + (int)(rng() % 100), 300 + (int)(rng() % 5000));
         ASSERT_TRUE(poly) << t;
@@ -1434,11 +1407,7 @@ std::vector<int> grid_walk(double x0, double y0, double x1, double y1, int cap, 
 TEST_F(VecOffset, MeasureGridWalksMatchLiteralWalk)
 {
     std::mt19937 rng(20261216);
-#ifdef __SANITIZE_ADDRESS__
-    const int kCases = 8;
-#else
-    const int kCases = 36;
-#endif
+    const int kCases = test_case_count(36, 8);
     const int reaches[] = {0, 1000, 30000, 400000};
     long long met = 0;
     for (int t = 0; t < kCases; t++) {
@@ -1617,11 +1586,7 @@ TEST_F(VecOffset, CornerTakesNearestKeptLine)
 TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
 {
     std::mt19937 rng(20261215);
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 4000;
-#else
-    const int count = 40000;
-#endif
+    const int count = test_case_count(40000, 4000);
     auto uni = [&](double lo, double hi) { return lo + (hi - lo) * (double)(rng() % 1000001) / 1000000.0; };
     int compared = 0;
     for (int t = 0; t < count; t++) {
@@ -1719,11 +1684,7 @@ TEST_F(VecOffset, SegmentCornersMatchLiteralJoin)
 TEST_F(VecOffset, UnprolongedCornersMatchLiteralJoin)
 {
     std::mt19937 rng(20261216);
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 3000;
-#else
-    const int count = 30000;
-#endif
+    const int count = test_case_count(30000, 3000);
     auto uni = [&](double lo, double hi) { return lo + (hi - lo) * (double)(rng() % 1000001) / 1000000.0; };
     auto towards = [](point from, point to, double keep) {
         const double l = hypot((double)to.x - from.x, (double)to.y - from.y);
@@ -1802,11 +1763,7 @@ TEST_F(VecOffset, UnprolongedCornersMatchLiteralJoin)
 TEST_F(VecOffset, FoldPassMatchesPlainMode)
 {
     std::mt19937 rng(424242);
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 100;
-#else
-    const int count = 1000;
-#endif
+    const int count = test_case_count(1000, 100);
     for (int t = 0; t < count; t++) {
         const double d = (rng() & 1 ? 1 : -1) * (double)(1000 + rng() % 30000);
         const double lim = 0.01 * fabs(d);
@@ -1875,11 +1832,7 @@ TEST_F(VecOffset, FoldPassShortcutMatchesPlainPass)
 {
     std::mt19937 rng(20261219);
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-#ifdef __SANITIZE_ADDRESS__
-    const int count = 40;
-#else
-    const int count = 200;
-#endif
+    const int count = test_case_count(200, 40);
     int cut = 0;
     for (int t = 0; t < count; t++) {
         const double d = uni(2000, 20000) * ((rng() & 1) ? 1 : -1);

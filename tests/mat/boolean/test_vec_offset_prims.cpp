@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "../../support/case_count.h"
 #include "../../support/log_recorder.h"
 #include "mat/boolean/mat_vec.h"
 #include "mat/boolean/mat_vec_boxtree.h"
@@ -401,11 +402,7 @@ TEST_F(VecPrims, CeilLengthIsCeilingOfHypot)
     auto same = [](long long dx, long long dy) {
         return mat_vec_ceil_len(dx, dy) == (long long)ceil(hypot((double)dx, (double)dy));
     };
-#ifdef __SANITIZE_ADDRESS__
-    const int per_scale = 2000;
-#else
-    const int per_scale = 20000;
-#endif
+    const int per_scale = test_case_count(20000, 2000);
     for (int bits : {1, 4, 10, 16, 22, 23, 24, 25, 31, 32}) {
         const long long span = 1ll << bits;
         for (int i = 0; i < per_scale; i++) {
@@ -445,11 +442,7 @@ TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
     auto same_records = [](const sa &a, const sa &b) {
         return a.num == b.num && memcmp(a.s, b.s, (size_t)a.num * sizeof(mat_cont_struc)) == 0;
     };
-#ifdef __SANITIZE_ADDRESS__
-    const int rounds = 40;
-#else
-    const int rounds = 300;
-#endif
+    const int rounds = test_case_count(300, 40);
     for (int round = 0; round < rounds; round++) {
         sa pushed, plain;
         const int room = 1 + (int)(rng() % 6), step = 1 + (int)(rng() % 5);
@@ -542,11 +535,7 @@ std::vector<int> boxes_meeting(const std::vector<limits> &box, int num, const li
 TEST_F(VecPrims, BoxTreeSearchMatchesTestOfEveryBox)
 {
     std::mt19937 rng(20261216);
-#ifdef __SANITIZE_ADDRESS__
-    const int edits = 1500;
-#else
-    const int edits = 12000;
-#endif
+    const int edits = test_case_count(12000, 1500);
     auto coord = [&](long long v) { return (int)std::max(-2147483647ll, std::min(2147483647ll, v)); };
     /* A box of a step of a walk from p (the walk's next point in *p), which
      * mostly stays in a square 20000 units wide and so meets itself. */
