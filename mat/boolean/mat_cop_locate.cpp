@@ -1011,6 +1011,21 @@ static inline void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
     }
 }
 
+/* The end of edge i, the edge walked before one whose start is no end of
+ * i (or before a hit passed over, whose visit would locate it alike):
+ * located on its own, and i's ends are complete. */
+static int end_of_walked_edge(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int which)
+{
+    const dpt end = mat_cop_edge_at(pool, i)->curve.pe;
+    char v_end = MAT_COP_BV_OUT;
+    dpt bp;
+    eng->stats.located[which]++;
+    TOV_TRY(vertex_value(&end, a, b, true, false, &v_end, &bp));
+    mat_cop_set_bv2(mat_cop_edge_at(pool, i), v_end);
+    touch_if_not_out(a, pool, i);
+    return 0;
+}
+
 /* Visits edge i of the walk (prev the previously visited edge).  Forced
  * into both walks: the call and its register saves cost more per edge
  * than most visits do. */
@@ -1026,31 +1041,12 @@ __attribute__((always_inline)) static inline int visit(mat_cop_state *eng, g_con
         const local_edge *e = mat_cop_edge_at(pool, i);
         if (mat_cop_same(&p->curve.pe, &e->curve.ps)) {
             mat_cop_set_bv2(p, v_start);
+            touch_if_not_out(a, pool, prev);
         } else {
-            const dpt end = p->curve.pe;
-            char v_end = MAT_COP_BV_OUT;
-            eng->stats.located[which]++;
-            TOV_TRY(vertex_value(&end, a, b, true, false, &v_end, &bp));
-            mat_cop_set_bv2(mat_cop_edge_at(pool, prev), v_end);
+            TOV_TRY(end_of_walked_edge(eng, a, b, pool, prev, which));
         }
-        touch_if_not_out(a, pool, prev);
     }
     mat_cop_set_bv1(mat_cop_edge_at(pool, i), v_start);
-    return 0;
-}
-
-/* The end of edge i, the last visited before a hit passed over: located
- * as the visit of the passed hit would (its start is no end of i, or a far
- * point outside b, answered alike), and i's ends are complete. */
-static int end_of_walked_edge(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool, int i, int which)
-{
-    const dpt end = mat_cop_edge_at(pool, i)->curve.pe;
-    char v_end = MAT_COP_BV_OUT;
-    dpt bp;
-    eng->stats.located[which]++;
-    TOV_TRY(vertex_value(&end, a, b, true, false, &v_end, &bp));
-    mat_cop_set_bv2(mat_cop_edge_at(pool, i), v_end);
-    touch_if_not_out(a, pool, i);
     return 0;
 }
 
