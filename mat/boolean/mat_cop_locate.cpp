@@ -1092,8 +1092,7 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
     /* rays and one-circle searches against an index-less b test the edges
      * near their height (the table built at the first of them) */
     mat_cop_slabs_scope slabs;
-    if (b->index_id < 0 && b->num >= MAT_COP_SLABS_MIN)
-        mat_cop_slabs_defer(&slabs.t, b);
+    mat_cop_slabs_defer(&slabs.t, b);
     /* vertices of a far from an index-less b are outside it */
     mat_cop_reach reach;
     reach.k = 0;

@@ -480,8 +480,7 @@ int mat_cop_select_edges(g_cont *g_c1, g_cont *g_c2, int p, int op, char final, 
          * height (the table built at the first of them) */
         g_cont *located = pass == 0 ? g_c2 : g_c1;
         mat_cop_slabs_scope slabs;
-        if (located->index_id < 0 && located->num >= MAT_COP_SLABS_MIN)
-            mat_cop_slabs_defer(&slabs.t, located);
+        mat_cop_slabs_defer(&slabs.t, located);
         const bool touched_walk = pass == 0 && !final && (op == MAT_COP_OP_UNION || op == MAT_COP_OP_DIFF);
         const long long view_edge_limit = 2LL * g->num;
         long long view_edge_count = 0;

@@ -167,7 +167,7 @@ void mat_cop_slabs_defer(mat_cop_slabs *t, const g_cont *g)
     t->stale = 0;
     t->arcs = arcs_listed ? 1 : 0;
     t->has_arc = 0;
-    t->pending = literal_mode || g->num < MAT_COP_SLABS_MIN ? nullptr : g;
+    t->pending = literal_mode || g->index_id >= 0 || g->num < MAT_COP_SLABS_MIN ? nullptr : g;
     t->pending_walks = 0;
     mat_cop_slabs_active = t->pending != nullptr ? t : (mat_cop_slabs_active == t ? nullptr : mat_cop_slabs_active);
 }

@@ -74,7 +74,8 @@ extern thread_local constinit mat_cop_slabs *mat_cop_slabs_active;
 /* Names g for a table that lists arcs too, to be built from g's chain
  * at the MAT_COP_SLABS_DEFER_WALKS-th search over g's edges
  * (mat_cop_slabs_ready): for a caller whose searches may be none.  Splits
- * before the build need no watching. */
+ * before the build need no watching.  A graph with a box index of its
+ * own, or of fewer than MAT_COP_SLABS_MIN edges, gets no table. */
 void mat_cop_slabs_defer(mat_cop_slabs *t, const g_cont *g);
 
 /* Searches of a deferred table's graph before the table is built, the
