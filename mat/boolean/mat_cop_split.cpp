@@ -251,6 +251,16 @@ static int note_end_split(const g_cont *g, const dpt *p)
     return 0;
 }
 
+/* The new record of a split: in no list yet, and without the del, moved
+ * and touched flags its original may carry. */
+static inline void unlinked_record(local_edge *n)
+{
+    n->next = -1;
+    n->prev = -1;
+    n->next_touched = -1;
+    n->f = (uint16_t)(n->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
+}
+
 /* Stores head and tail (local copies) of a split edge in its record e
  * and in the fresh record n: e keeps its links and its del, moved and
  * touched flags, n gets none. */
@@ -264,10 +274,7 @@ static void store_pieces(local_edge *e, local_edge *n, const local_edge *head, c
     e->next_touched = e_next_touched;
     e->f = (uint16_t)((e->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED)) | keep_flags);
     *n = *tail;
-    n->next = -1;
-    n->prev = -1;
-    n->next_touched = -1;
-    n->f = (uint16_t)(n->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
+    unlinked_record(n);
 }
 
 /* The same for a segment, without the copies: the tail is the record
@@ -281,10 +288,7 @@ static void seg_pieces_in_place(local_edge *e, local_edge *n, const dpt *q)
     seg_piece_values(n);
     mat_cop_set_bv1(n, MAT_COP_BV_BOUNDARY);
     mat_cop_set_bve(n, MAT_COP_BV_UNSET);
-    n->next = -1;
-    n->prev = -1;
-    n->next_touched = -1;
-    n->f = (uint16_t)(n->f & ~(MAT_COP_F_DEL | MAT_COP_F_MOVED | MAT_COP_F_TOUCHED));
+    unlinked_record(n);
     e->curve.pe = *q;
     seg_piece_values(e);
     mat_cop_set_bv2(e, MAT_COP_BV_BOUNDARY);
