@@ -1017,18 +1017,22 @@ template <typename T, typename Less> void cancel_equal(T *gone, int *num_gone, T
  * times, each once (the last of its run); returns their number.  Two
  * equal heights are both below a ray by more than the tolerance or
  * neither, so a list and its reduction give every ray the same parity. */
+/* Appends height y to the ascending odd list v[0..*kept), or takes out
+ * its last height when equal to y: of a run of equal heights, one stays
+ * when the run is odd. */
+inline void flip_last(double *v, int *kept, double y)
+{
+    if (*kept > 0 && v[*kept - 1] == y)
+        --*kept;
+    else
+        v[(*kept)++] = y;
+}
+
 int keep_odd(double *v, int n)
 {
-    /* each height flips the last one kept when equal to it: of a run,
-     * one stays when it is odd */
     int kept = 0;
-    for (int j = 0; j < n; j++) {
-        const double y = v[j];
-        if (kept > 0 && v[kept - 1] == y)
-            kept--;
-        else
-            v[kept++] = y;
-    }
+    for (int j = 0; j < n; j++)
+        flip_last(v, &kept, v[j]);
     return kept;
 }
 
@@ -1088,12 +1092,7 @@ bool edit_flips(bool whole, int *num_flips)
     const double *const gone = c.gone_ys, *const taken = c.new_ys;
     double *const flips = c.flip_ys;
     int d = 0, a = 0, kept = 0;
-    auto flip = [&](double y) {
-        if (kept > 0 && flips[kept - 1] == y)
-            kept--;
-        else
-            flips[kept++] = y;
-    };
+    auto flip = [&](double y) { flip_last(flips, &kept, y); };
     while (d < num_gone && a < num_new)
         flip(gone[d] <= taken[a] ? gone[d++] : taken[a++]);
     while (d < num_gone)
