@@ -1,0 +1,300 @@
+/*
+ * mat_pline.h -- polylines: chains of SEG and CURVE edge records with one id
+ * per edge, sets of them, the joints made when edges are appended, closing,
+ * the relations between the edges of plines, and editing and splitting.
+ *
+ * Records
+ *   A `pline` owns its two arrays (edges and ids); a `plines` set owns the
+ *   arrays of the plines it holds by value.  A pline handed to a set
+ *   (mat_pline_set_add) belongs to the set from then on.  Every function
+ *   refuses, with one INTERNAL record and 274001, a pline or set whose counts
+ *   lie outside 0..capacity or whose array is missing while its capacity is
+ *   positive.
+ *
+ * Points coincide when they differ by at most MAT_PLINE_EXACT_COINCIDENCE
+ * (10 units) in x and in y.  Distances are rounded as (int)(d + 0.5), held
+ * to INT_MAX; recomputed coordinates (joints, arc centres) are rounded half
+ * away from zero.
+ *
+ * Statuses: 0; 274001 a failed check (an INTERNAL record with its text), also
+ * a failed growth of a pline's arrays or of a relation or index array;
+ * 274002 a failed growth of a set's array; 274003 stopped by the host.  The
+ * joint of two edges of an unsupported pair of kinds gives 16001.  Statuses
+ * of callees are traced and passed on unchanged.
+ *
+ * Threads: the join tolerance and the work lists are per thread.  The
+ * relation search uses the process-wide 2-D box index and the edge trim of
+ * the offset module, which resets that module's process-wide tolerance, so
+ * the relation, cut and split functions run on the host's thread only.
+ */
+#ifndef MAT_PLINE_H
+#define MAT_PLINE_H
+
+#include "mat/mat_types.h"
+#include "tov/tov_api.h"
+#include "tov/tov_sort.h"
+
+TOV_BEGIN_DECLS
+
+#define MAT_PLINE_ERR_CHECK 274001
+#define MAT_PLINE_ERR_MEM 274002
+#define MAT_PLINE_ERR_STOP 274003
+
+/* Two points coincide when they differ by at most this in x and in y. */
+#define MAT_PLINE_EXACT_COINCIDENCE 10
+/* Closing tolerance that a tolerance of 0 stands for. */
+#define MAT_PLINE_CLOSE_TOL_DEFAULT 40
+/* Farthest an arc joint moves from the middle of the gap. */
+#define MAT_PLINE_ARC_JOINT_REACH 1016
+/* A shared end and another meeting point closer than this count as one. */
+#define MAT_PLINE_SHARED_END_REACH 2500
+
+typedef struct pline {
+    int id_num;          /* ids in use (equal to num after every append) */
+    int id_alloc;        /* capacity of ids */
+    int *ids;            /* id of each edge; -1 for none and beyond num */
+    int num;             /* edges */
+    int n_alloc;         /* capacity of edge */
+    int link1, link2;    /* carried for the chaining; -1 after init */
+    unsigned char closed;      /* the last point was brought onto the first */
+    unsigned char finished;    /* needs no further splitting */
+    unsigned char converted;   /* turned into a polygon */
+    unsigned char split_piece; /* one of several pieces of a split */
+    mat_cont_struc *edge;      /* num SEG / CURVE records in chain order */
+    int state;                 /* carried, not read */
+} pline;
+
+typedef struct plines {
+    struct pline *pline; /* held by value */
+    int num;
+    int n_alloc;
+} plines;
+
+/* One reference to an edge (or an end) of a pline of a set. */
+typedef struct p_ref {
+    int p; /* pline number in the set */
+    int n; /* edge number in that pline */
+} p_ref;
+
+/* Edge ind1 meets edge ind2 (the same p: inside one pline). */
+typedef struct pline_rel {
+    p_ref ind1, ind2;
+} pline_rel;
+
+/* A list of relations; zeroed when empty. */
+typedef struct pline_int {
+    pline_rel *ip;
+    int num;
+    int n_alloc;
+} pline_int;
+
+/* References over a 2-D box index (ind_id) whose object numbers are
+ * positions in ind. */
+typedef struct p_index {
+    p_ref *ind;
+    int num;
+    int n_alloc;
+    int ind_id;
+} p_index;
+
+/* How two edges meet: cls 0 not at all, 1 without a shared end, 2 at a
+ * shared end; second 1 when a second point is reported besides the first,
+ * 2 when the two edges share both ends. */
+typedef struct pline_meet {
+    int cls;
+    int second;
+} pline_meet;
+
+/* ======================================================================
+ * Records, appending and closing one pline
+ * ====================================================================== */
+
+/* An empty pline: every field 0, the two links -1.  Frees nothing. */
+int mat__pline_init(pline *pline);
+/* An empty set (no array). */
+int mat_pline_set_init(plines *pset);
+/* Frees both arrays (where held) and zeroes the whole record. */
+int mat_pline_free(pline *pline);
+/* mat_pline_free on every pline in order (the first failure is returned at
+ * once, the rest left as it is), then frees the set's array and empties
+ * the set. */
+TOV_API int mat__pline_free_set(plines *pset);
+
+/*
+ * Appends a copy of *new_cont (SEG or CURVE) with its id.  An edge whose
+ * ends differ by less than 10 in x and in y is not stored (a CURVE is, as
+ * the first edge of an empty pline: a full circle).  Otherwise the edge is
+ * turned to start at the end nearer the chain's end, both that end and the
+ * chain's end move onto their joint (mat_pline_edge_junction; arcs are
+ * re-centred), a last edge that became a point is dropped, and a new edge
+ * that became a point is not stored.  A failed growth gives 274001 with
+ * the pline as it was.
+ */
+int mat_pline_append_edge(pline *pline, const mat_cont_struc *new_cont, int id);
+/* mat_pline_append_edge for other modules. */
+int mat__pline_add_edge(pline *pline, const mat_cont_struc *new_cont, int id);
+/* Appends; *added_p = whether the edge was stored. */
+int mat_pline_try_append(pline *pline, const mat_cont_struc *new_cont, int id, int *added_p);
+/*
+ * Closes one pline: *ok_p = 1 when its ends were brought together.  With
+ * gap = rounded distance from the last point to the first: mode 1 and
+ * gap >= tol appends a closing SEG (id -1) and sets the closed flag, *ok_p
+ * staying 0; another mode and gap >= tol changes nothing.  Below tol: a
+ * single SEG is never closed, a single arc is closed when its ends are
+ * equal or, sweeping more than 3 pi / 2, made a full circle; two arcs on one
+ * circle of opposite senses are left; otherwise the ends meet at their
+ * joint.  The closed flag is not tested.
+ */
+int mat_pline_close_one(pline *pline, int tol, int close_mode, int *ok_p);
+
+/* ======================================================================
+ * Closing sets and joints
+ * ====================================================================== */
+
+/*
+ * Closes every open pline of the set whose gap is below tolerance
+ * (0..0x3fffffff, 0 standing for 40), or every open pline when close_all
+ * is set.  A tolerance out of range or a bad set: 274001, the set
+ * untouched.  The first failing pline's status is returned, the plines
+ * before it staying closed.
+ */
+TOV_API int mat__pline_close_set(plines *plines, int close_all, int tolerance);
+/*
+ * close_mode 0: mat__pline_close_set(plines, 0, tolerance).  close_mode 1:
+ * every open pline is closed with mat_pline_close_one in its mode 1 and the
+ * tolerance as given (a closing SEG where the gap is not below it).  Other
+ * modes: 274001.
+ */
+TOV_API int mat__pline_close_set_by_mode(plines *plines, int close_mode, int tolerance);
+
+/*
+ * *pt = where edge prv (ending) and edge next (starting) meet: the integer
+ * midpoint M of the gap when its two points coincide; for two segments the
+ * crossing of their lines when it lies within their prolongation by twice
+ * the join tolerance (prv beyond its end, next before its start), else M;
+ * for an arc, the meeting point of the carriers nearest M when it lies
+ * within 1016 units of M and nearer than half the gap, else M.  A pair
+ * other than SEG/CURVE records gives 16001.
+ */
+int mat_pline_edge_junction(const mat_cont_struc *next, const mat_cont_struc *prv, point *pt);
+/*
+ * After a joint: when the pline's last edge is a SEG whose ends coincide
+ * it is removed, or restored from saved_last when the new edge is such a
+ * SEG too; *skip_p = whether the new edge is such a SEG (then not stored).
+ */
+int mat_pline_drop_degenerate(const mat_cont_struc *new_edge, pline *pline, const mat_cont_struc *saved_last,
+                              int *skip_p);
+
+/* The join tolerance of this thread (1 until set): the joints prolong
+ * straight edges by twice it.  Set by the chaining and join operations;
+ * a negative value is taken as 0. */
+void mat_pline_set_join_tolerance(int tol);
+int mat_pline_join_tolerance(void);
+
+/* ======================================================================
+ * Relations between edges
+ * ====================================================================== */
+
+/* Frees the relations and zeroes the record. */
+int mat_pline_int_free(pline_int *pint);
+/* Appends a copy of *rel. */
+int mat_pline_int_add(pline_int *int_ind, const pline_rel *rel);
+/* Sorts by ind1.p, ind1.n, ind2.p, ind2.n ascending. */
+int mat_pline_int_sort(pline_int *pline_int);
+/* The order of mat_pline_int_sort (qsort form). */
+int mat_pline_rel_compare(const void *a, const void *b);
+
+/* Frees the references, deletes the box index (its status returned) and
+ * zeroes the record. */
+int mat_pline_index_free(p_index *ind);
+/* Enters point p with the square of half side tol + 1 (tol > 0) into box
+ * index ind_id (> 0) as object id (>= 0). */
+int mat_pline_index_add_point(const point *p, int tol, int ind_id, int id);
+/* Appends {pl_num, edge_num} to p_index and enters the edge's box, widened
+ * by 1, under its position. */
+int mat_pline_index_add_edge(const mat_cont_struc *edge, int pl_num, int edge_num, p_index *p_index);
+/*
+ * *p_index_p = the index of the end-zone edges of the set's open plines
+ * (of every pline with all set): from each end, edges are taken while the
+ * point they reach lies within `tolerance` (>= 0) of that end;
+ * 0x7fffffff takes every edge.  An empty set builds nothing (ind_id 0).
+ * A pline without edges among them: 274001.
+ */
+int mat_pline_edge_index_build(const plines *plines, int tolerance, int all, p_index *p_index_p);
+/* `list` (a constructed ind_list) = the positions in p_index of the edges
+ * that really meet `edge` (entry own_entry excluded; edges of one pline
+ * that follow each other and meet only at their common vertex excluded),
+ * in ascending order. */
+int mat_pline_edge_hits(const mat_cont_struc *edge, int own_entry, const plines *plines, const p_index *p_index,
+                        ind_list *list);
+/* Appends to pline_int, sorted, every meeting pair of end-zone edges of the
+ * set's open plines, once from each side. */
+int mat_pline_find_intersections(const plines *plines, int tolerance, pline_int *pline_int);
+/*
+ * The meeting points of two edge records (SEG or CURVE) into the caller's
+ * constructed list `ip` (at most two points) with their class in *meet.
+ * Edges sharing both ends give those ends (start of edge1 first).  Edges
+ * sharing one end S give S, then the other meeting point P when it lies
+ * 2500 units or more from S (the farther of two).  Otherwise the first two
+ * meeting points.  The edge records are never changed.
+ */
+int mat_pline_edge_intersect(const mat_cont_struc *edge1, const mat_cont_struc *edge2, ip *ip, pline_meet *meet);
+/* mat_pline_edge_intersect(edge1, edge2), then two points of two segments
+ * become their midpoint, two points on two arcs of one circle the point of
+ * edge1 halfway between them, and two points left are ordered farther from
+ * edge1's start first. */
+int mat_pline_edge_intersect_ordered(ip *ip, const mat_cont_struc *edge2, const mat_cont_struc *edge1);
+/* *dist_p = length of the edge (0 when its ends coincide). */
+int mat_pline_edge_length(const mat_cont_struc *edge, double *dist_p);
+
+/* ======================================================================
+ * Editing and splitting
+ * ====================================================================== */
+
+/* Moves the pline record into the set (first shrinking its arrays to its
+ * edge count when more than 100 slots are spare).  274002 when the set
+ * cannot grow (the caller keeps the pline). */
+int mat_pline_set_add(pline *pline, plines *plines);
+/* Removes the plines without edges, keeping the order of the others. */
+int mat_pline_set_compact(plines *plines);
+/* *dst = a new copy of src (edges, ids, links, closed and finished). */
+int mat_pline_copy(const pline *src, pline *dst);
+/* Reverses the chain in place (edges turned, arc senses flipped). */
+int mat_pline_reverse(pline *pline);
+/* Appends p2 to p1; p1's last point must coincide with p2's first, and both
+ * move to their midpoint. */
+int mat_pline_append_pline(pline *p1, pline *p2);
+/* Joins p2 to p1 where their ends coincide (start of p1 with end of p2,
+ * end of p1 with start of p2, end with end, start with start, tested in
+ * that order); p1 holds the result, p2 stays the caller's. */
+int mat_pline_merge(pline *p1, pline *p2);
+/* Puts one edge (turned to end at the first point) in front of the chain. */
+int mat_pline_prepend_edge(const mat_cont_struc *new_cont, pline *pline, int id);
+/* *new_edge = edge with its start (at_start) or end moved to the
+ * projection of pt on it. */
+int mat_pline_trim_edge_at(mat_cont_struc *new_edge, const mat_cont_struc *edge, const point *pt, int at_start);
+/* *pl_out_p = a new pline holding the part of pl after (after 1) or before
+ * the projection of pt (null: the start of edge v) on edge v. */
+int mat_pline_cut(const point *pt, const pline *pl, int after, int v, pline *pl_out_p);
+/* Cuts pline at the crossing X of its edges min_v_num and max_v_num into
+ * *p1, the chain without the loop (finished set), and *p2, the loop from X
+ * to X.  The input pline is not changed. */
+int mat_pline_cut_loop(int min_v_num, const pline *pline, int max_v_num, struct pline *p1, struct pline *p2);
+/* One split of the first unfinished pline of the set at its first crossing
+ * (relations into work); *remaining_p = plines left to examine. */
+int mat_pline_split_once(plines *plines, int min_len, pline_int *work, int *remaining_p);
+/*
+ * *plines (initialised here) = the pieces of pline split at its
+ * self-crossings: the first crossing along the chain is cut out as a loop,
+ * and every loop is examined in its turn.  The set takes over the pline's
+ * storage, also on failure (everything is then freed).  pline_int_in, when
+ * given, holds the relations to use.
+ */
+int mat__pline_split_self_inter(pline *pline, int min_len, const pline_int *pline_int_in, plines *plines);
+/* Splits pline and adds its pieces to plines (split_piece set when there
+ * are several). */
+int mat_pline_split_into_set(plines *plines, pline *pline, int min_len);
+
+TOV_END_DECLS
+
+#endif
