@@ -20,6 +20,9 @@
 #define PL_SET_DOOR_TEXT \
     "plines->num >= 0 && plines->num <= plines->n_alloc && (plines->n_alloc <= 0 || plines->pline)"
 
+#define PL_INT_DOOR_TEXT \
+    "int_ind->num >= 0 && int_ind->num <= int_ind->n_alloc && (int_ind->n_alloc <= 0 || int_ind->ip)"
+
 static inline bool pl_door_ok(const pline *pl)
 {
     return pl->num >= 0 && pl->num <= pl->n_alloc && pl->id_num >= 0 && pl->id_num <= pl->id_alloc &&
