@@ -111,6 +111,15 @@ static long long pl_step(int cap)
     return g < 100 ? 100 : g > 1000000 ? 1000000 : g;
 }
 
+int mat_pline_room_for_one(pline *pl, bool edges, bool ids)
+{
+    if (edges && pl->num + 1 >= pl->n_alloc)
+        TOV_TRY(pl_grow((void **)&pl->edge, &pl->n_alloc, pl_step(pl->n_alloc), (int)sizeof(mat_cont_struc), false));
+    if (ids && pl->num + 1 >= pl->id_alloc)
+        TOV_TRY(pl_grow((void **)&pl->ids, &pl->id_alloc, pl_step(pl->id_alloc), (int)sizeof(int), true));
+    return 0;
+}
+
 int mat_pline_reserve(pline *pl, int edges, int ids)
 {
     if (edges > pl->n_alloc) {
@@ -137,9 +146,7 @@ int mat_pline_append_edge(pline *pline, const mat_cont_struc *new_cont, int id)
     mat_cont_struc e = *new_cont;
     if (pl_short(pl_ps(&e), pl_pe(&e)) && (MAT_REC_TYPE(&e) != MAT_CONT_TYPE_CURVE || pline->num > 0))
         return 0;
-    if (pline->num + 1 >= pline->n_alloc)
-        TOV_TRY(pl_grow((void **)&pline->edge, &pline->n_alloc, pl_step(pline->n_alloc),
-                        (int)sizeof(mat_cont_struc), false));
+    TOV_TRY(mat_pline_room_for_one(pline, true, false));
     if (pline->num > 0) {
         mat_cont_struc *last = &pline->edge[pline->num - 1];
         if (pl_rdist(pl_ps(&e), pl_pe(last)) > pl_rdist(pl_pe(&e), pl_pe(last)))
@@ -154,8 +161,7 @@ int mat_pline_append_edge(pline *pline, const mat_cont_struc *new_cont, int id)
         if (skip)
             return 0;
     }
-    if (pline->num + 1 >= pline->id_alloc)
-        TOV_TRY(pl_grow((void **)&pline->ids, &pline->id_alloc, pl_step(pline->id_alloc), (int)sizeof(int), true));
+    TOV_TRY(mat_pline_room_for_one(pline, false, true));
     pline->edge[pline->num] = e;
     pline->ids[pline->num] = id;
     pline->num++;

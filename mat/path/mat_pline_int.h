@@ -96,6 +96,10 @@ void mat_pline_turn_edge(mat_cont_struc *e);
 /* Moves the start (at_start) or the end of the edge to pt; a CURVE whose
  * end moved gets its centre recomputed between its ends. */
 int mat_pline_move_end(mat_cont_struc *e, const point *pt, int at_start);
+/* When num + 1 reaches the capacity of the edge array (edges) or of the id
+ * array (ids), that array grows by twice its capacity held to
+ * 100..1,000,000 (new ids -1).  274001 on a failed growth. */
+int mat_pline_room_for_one(pline *pl, bool edges, bool ids);
 /* Room for `edges` edges and `ids` ids: each array grows by the larger of
  * (needed + 10) and twice its capacity (at most 1,000,000).  274001 on a
  * failed growth (the pline as it was). */
