@@ -74,7 +74,11 @@ int mat_pline_copy(const pline *src, pline *dst)
     TOV_CHECK_PTR(dst, PL_ERR);
     pline out;
     mat__pline_init(&out);
-    TOV_TRY(mat_pline_reserve(&out, src->num, src->id_num > src->num ? src->id_num : src->num));
+    const int st = mat_pline_reserve(&out, src->num, src->id_num > src->num ? src->id_num : src->num);
+    if (st != 0) {
+        mat_pline_free(&out);
+        return TOV_TRACED(st);
+    }
     if (src->num > 0)
         memcpy(out.edge, src->edge, (size_t)src->num * sizeof(mat_cont_struc));
     if (src->id_num > 0)

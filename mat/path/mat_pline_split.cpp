@@ -200,6 +200,7 @@ int mat__pline_split_self_inter(pline *pline, int min_len, const pline_int *plin
     PL_CHECK_PLINE(pline, "((unsigned int)(pline) > 1000)");
     TOV_CHECK_PTR(plines, PL_ERR);
     TOV_CHECK(pline_int_in == NULL || TOV_PTR_OK(pline_int_in), "((unsigned int)(pline_int_in) > 1000)", PL_ERR);
+    TOV_TRY(mat_pline_set_init(plines));
     pline_int work = {NULL, 0, 0};
     int st = 0;
     if (!pline->closed) {
@@ -212,15 +213,11 @@ int mat__pline_split_self_inter(pline *pline, int min_len, const pline_int *plin
         }
     }
     if (st == 0)
-        st = mat_pline_set_init(plines);
-    if (st == 0) {
         st = mat_pline_set_add(pline, plines);
-        if (st != 0)
-            mat_pline_free(pline); /* the storage was handed over */
-    }
     if (st != 0) {
+        /* the storage was handed over: it goes with the failure */
+        mat_pline_free(pline);
         mat_pline_int_free(&work);
-        mat__pline_free_set(plines);
         return TOV_TRACED(st);
     }
     struct pline *in = &plines->pline[0];

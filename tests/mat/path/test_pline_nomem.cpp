@@ -1,0 +1,159 @@
+/* Polylines when memory runs out: a host manager refuses the k-th
+ * allocation, for every k; every refused run gives a specified status and
+ * leaves no block behind. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "mat/path/mat_pline.h"
+#include "mat/path/pline_test_util.h"
+#include "support/log_recorder.h"
+#include "support/refusing_manager.h"
+
+namespace {
+
+using refusing_manager::live;
+using refusing_manager::refuse_after;
+
+class PlineNoMem : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { refusing_manager::install(); }
+    void SetUp() override { log_recorder::install(); }
+
+    std::set<int> every_refusal(const std::function<int()> &call)
+    {
+        EXPECT_EQ(call(), 0);
+        std::set<int> seen;
+        for (int k = 0; k < 5000; k++) {
+            const int base = live;
+            log_recorder::clear();
+            refuse_after = k;
+            const int st = call();
+            const bool refused = refuse_after < 0;
+            refuse_after = -1;
+            EXPECT_EQ(live, base) << "k " << k << " status " << st;
+            if (!refused) {
+                EXPECT_EQ(st, 0) << "k " << k;
+                return seen;
+            }
+            /* a refused shrink of a pline entering a set keeps its arrays */
+            if (st != 0)
+                seen.insert(st);
+        }
+        ADD_FAILURE() << "never ran through";
+        return seen;
+    }
+};
+
+/* A zigzag walk of n segments crossing itself every few edges. */
+static std::vector<point> crossing_walk(int n)
+{
+    std::vector<point> pts = {{0, 0}};
+    for (int i = 0; i < n; i++) {
+        const double a = i * 2.4;
+        pts.push_back({pts.back().x + (int)lround(9000 * cos(a)) + 1500, pts.back().y + (int)lround(9000 * sin(a))});
+    }
+    return pts;
+}
+
+/* Appends every edge, keeping the first failure. */
+static int build(const std::vector<point> &pts, pline *pl)
+{
+    int st = mat__pline_init(pl);
+    for (size_t i = 0; st == 0 && i + 1 < pts.size(); i++) {
+        mat_cont_struc e = pt_seg(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+        st = mat__pline_add_edge(pl, &e, (int)i);
+    }
+    return st;
+}
+
+TEST_F(PlineNoMem, BuildingAndClosingSets)
+{
+    const std::set<int> seen = every_refusal([] {
+        plines set;
+        mat_pline_set_init(&set);
+        int st = 0;
+        for (int k = 0; st == 0 && k < 3; k++) {
+            pline pl;
+            st = build(crossing_walk(150 + 50 * k), &pl);
+            if (st == 0)
+                st = mat_pline_set_add(&pl, &set);
+            if (st != 0)
+                mat_pline_free(&pl);
+        }
+        if (st == 0)
+            st = mat__pline_close_set_by_mode(&set, 1, 40);
+        mat__pline_free_set(&set);
+        return st;
+    });
+    for (int st : seen)
+        EXPECT_TRUE(st == MAT_PLINE_ERR_CHECK || st == MAT_PLINE_ERR_MEM) << st;
+    EXPECT_TRUE(seen.count(MAT_PLINE_ERR_MEM));
+}
+
+TEST_F(PlineNoMem, RelationSearch)
+{
+    const std::set<int> seen = every_refusal([] {
+        plines set;
+        mat_pline_set_init(&set);
+        pline a, b;
+        int st = build(crossing_walk(120), &a);
+        if (st == 0)
+            st = mat_pline_set_add(&a, &set);
+        if (st != 0)
+            mat_pline_free(&a);
+        if (st == 0) {
+            st = build({{5000, -50000}, {9000, 80000}, {40000, -60000}}, &b);
+            if (st == 0)
+                st = mat_pline_set_add(&b, &set);
+            if (st != 0)
+                mat_pline_free(&b);
+        }
+        pline_int rels{};
+        if (st == 0)
+            st = mat_pline_find_intersections(&set, 0x7fffffff, &rels);
+        mat_pline_int_free(&rels);
+        mat__pline_free_set(&set);
+        return st;
+    });
+    EXPECT_FALSE(seen.empty());
+}
+
+TEST_F(PlineNoMem, EditingAndSplitting)
+{
+    const std::set<int> seen = every_refusal([] {
+        pline pl, copy;
+        int st = build(crossing_walk(60), &pl);
+        if (st != 0) {
+            mat_pline_free(&pl);
+            return st;
+        }
+        st = mat_pline_copy(&pl, &copy);
+        if (st == 0) {
+            pline tail;
+            st = build({{copy.edge[copy.num - 1].e.seg.pe.x, copy.edge[copy.num - 1].e.seg.pe.y},
+                        {-70000, 90000}, {-80000, 90000}},
+                       &tail);
+            if (st == 0)
+                st = mat_pline_merge(&copy, &tail);
+            mat_pline_free(&tail);
+            mat_pline_free(&copy);
+        }
+        plines pieces;
+        if (st == 0) {
+            st = mat__pline_split_self_inter(&pl, 0, nullptr, &pieces);
+            if (st == 0)
+                mat__pline_free_set(&pieces);
+        } else {
+            mat_pline_free(&pl);
+        }
+        return st;
+    });
+    EXPECT_FALSE(seen.empty());
+}
+
+} // namespace
