@@ -647,6 +647,80 @@ inline std::vector<ring> flattened(const layer &L, double sag = 20.0)
     return out;
 }
 
+/* ---- ring edges of the engine's union of a layer ---- */
+
+/* The rings of the engine's union of cached_layer(n), each a run of SEG
+ * and CURVE records in ring order; made once per n (empty when the union
+ * fails). */
+inline const std::vector<std::vector<mat_cont_struc>> &union_ring_edges(int n)
+{
+    static std::map<int, std::vector<std::vector<mat_cont_struc>>> cache;
+    auto it = cache.find(n);
+    if (it != cache.end())
+        return it->second;
+    std::vector<std::vector<mat_cont_struc>> rings;
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops = native_operands(cached_layer(n), &owned);
+    mat_cont_struc *u = nullptr;
+    if (mat__cop_do(ops.data(), (int)ops.size(), &u, nullptr) == 0 && u != nullptr) {
+        const int nrec = u[0].e.hdr.nrec;
+        for (int i = 2; i < nrec;) {
+            const int nedge = u[i].e.poly.nedge;
+            std::vector<mat_cont_struc> ring;
+            for (int k = 0; k < nedge; k++) {
+                const mat_cont_struc &e = u[i + 2 + k];
+                if (MAT_REC_TYPE(&e) == MAT_CONT_TYPE_SEG || MAT_REC_TYPE(&e) == MAT_CONT_TYPE_CURVE)
+                    ring.push_back(e);
+            }
+            if (!ring.empty())
+                rings.push_back(ring);
+            i += nedge + 2;
+        }
+        mat__cont_free(u);
+    }
+    for (mat_cont_struc *p : owned)
+        mat__cont_free(p);
+    return cache.emplace(n, rings).first->second;
+}
+
+/* Copies of the rings of union_ring_edges(n), laid side by side on a grid
+ * of board-sized tiles, until about `edges` edges (at least one ring). */
+inline std::vector<std::vector<mat_cont_struc>> tiled_ring_edges(int n, long long edges)
+{
+    const auto &rings = union_ring_edges(n);
+    std::vector<std::vector<mat_cont_struc>> out;
+    long long per_tile = 0;
+    for (const auto &r : rings)
+        per_tile += (long long)r.size();
+    if (per_tile == 0)
+        return out;
+    const long long tiles = std::max(1LL, (edges + per_tile - 1) / per_tile);
+    const long long cols = (long long)ceil(sqrt((double)tiles));
+    const long long pitch = cached_layer(n).side + MM;
+    long long made = 0;
+    for (long long t = 0; t < tiles && made < edges; t++) {
+        const int dx = (int)((t % cols) * pitch), dy = (int)((t / cols) * pitch);
+        for (const auto &r : rings) {
+            if (made >= edges)
+                break;
+            std::vector<mat_cont_struc> moved = r;
+            for (mat_cont_struc &e : moved) {
+                e.e.seg.ps.x += dx;
+                e.e.seg.ps.y += dy;
+                e.e.seg.pe.x += dx;
+                e.e.seg.pe.y += dy;
+                if (MAT_REC_TYPE(&e) == MAT_CONT_TYPE_CURVE) {
+                    e.e.curve.pc.x += dx;
+                    e.e.curve.pc.y += dy;
+                }
+            }
+            made += (long long)moved.size();
+            out.push_back(std::move(moved));
+        }
+    }
+    return out;
+}
+
 } // namespace board
 
 #endif

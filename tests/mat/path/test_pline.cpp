@@ -486,6 +486,21 @@ TEST_F(Pline, SegmentMeetingArcFarFromTheGapKeepsTheMidpoint)
     EXPECT_TRUE(pt_eq(j, {1015, 0}));
 }
 
+TEST_F(Pline, ProlongationBeyondTheRangeKeepsTheMidpoint)
+{
+    /* twice the join tolerance carries both lines past INT_MAX */
+    mat_pline_set_join_tolerance(1000000000);
+    const int top = INT_MAX - 1000;
+    mat_cont_struc prv = pt_seg(top - 900000, 0, top - 400, 100);
+    mat_cont_struc next = pt_seg(top - 300, 900, top - 200000, 400000);
+    point j;
+    ASSERT_EQ(mat_pline_edge_junction(&next, &prv, &j), 0);
+    EXPECT_TRUE(pt_eq(j, {top - 350, 500})) << j.x << "," << j.y;
+    mat_cont_struc arc = pt_arc({top - 300, 900}, {top - 300 - 2 * 500000, 900}, {top - 300 - 500000, 900}, true);
+    ASSERT_EQ(mat_pline_edge_junction(&arc, &prv, &j), 0);
+    EXPECT_TRUE(pt_eq(j, {top - 350, 500})) << j.x << "," << j.y;
+}
+
 /* ---- errors ---- */
 
 TEST_F(Pline, InvalidArgumentsGiveOneRecord)

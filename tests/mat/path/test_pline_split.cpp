@@ -174,6 +174,27 @@ TEST_F(PlineEdit, CutBeforeAndAfter)
     mat_pline_free(&before);
     mat_pline_free(&whole);
     mat_pline_free(&pl);
+
+    /* a piece of an arc with a chord of 400 units or less comes back as a
+     * segment with the same ends */
+    pline arc;
+    mat__pline_init(&arc);
+    mat_cont_struc q = pt_arc({10000, 0}, {0, 10000}, {0, 0}, false);
+    ASSERT_EQ(mat__pline_add_edge(&arc, &q, 3), 0);
+    const point near_end = {297, 9996};
+    pline piece;
+    ASSERT_EQ(mat_pline_cut(&near_end, &arc, 1, 0, &piece), 0);
+    ASSERT_EQ(piece.num, 1);
+    EXPECT_EQ(MAT_REC_TYPE(&piece.edge[0]), MAT_CONT_TYPE_SEG);
+    EXPECT_TRUE(pt_eq(last_pt(piece), {0, 10000}));
+    EXPECT_EQ(piece.ids[0], 3);
+    pline big;
+    ASSERT_EQ(mat_pline_cut(&near_end, &arc, 0, 0, &big), 0);
+    ASSERT_EQ(big.num, 1);
+    EXPECT_EQ(MAT_REC_TYPE(&big.edge[0]), MAT_CONT_TYPE_CURVE);
+    mat_pline_free(&piece);
+    mat_pline_free(&big);
+    mat_pline_free(&arc);
     EXPECT_EQ(live_blocks(), base);
 }
 

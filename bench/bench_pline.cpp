@@ -1,0 +1,319 @@
+/*
+ * Polylines: building chains edge by edge, the relation search near the
+ * chains' ends, and splitting a chain at its self-crossings.
+ *
+ * The workload is the ring edges (segments and arcs) of the engine's union
+ * of board_layer.h's layer of N features (N = 10^3, 10^4), tiled side by
+ * side up to the number of edges asked; made once, outside the clock.  Every
+ * case runs in a fresh child (cold, no warm-up for anyone); the clock covers
+ * the call measured only.
+ *
+ * BM_Build/<peer>/<layer>/<edges>: every ring appended edge by edge,
+ *   ours: mat__pline_add_edge into one pline per ring;
+ *   poly: mat__poly_add_edges (one edge per call) into one polygon per ring.
+ * BM_Relations/<peer>/<layer>/<edges>: the rings cut into open plines of
+ *   10 edges, tolerance 0 (the end zones: the first and last edge),
+ *   ours:  mat_pline_find_intersections;
+ *   rtree: a Boost.Geometry rtree (packing constructor) of the same end-zone
+ *          edges' boxes, queried with each box, bg::intersects of the two
+ *          edges (arcs as their chords) on every hit pair.
+ *   Counter: pairs (relations, or intersecting hit pairs).
+ * BM_Split/<peer>/<crossings>: one x-monotone chain of 10^4 segments with
+ *   10 or 100 loops, each crossing the chain once,
+ *   ours: mat__pline_split_self_inter;
+ *   geos: GEOSNode_r of the same linestring.
+ *   Counter: pieces.
+ */
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <string.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <geos_c.h>
+
+#include "bench_child.h"
+#include "board_layer.h"
+#include "mat/path/mat_pline.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
+
+namespace {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+typedef bg::model::point<double, 2, bg::cs::cartesian> bpt;
+typedef bg::model::box<bpt> bbox;
+typedef bg::model::segment<bpt> bseg;
+
+struct report {
+    double seconds = 0;
+    double count = 0;
+    double status = 0;
+};
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void in_child(benchmark::State &state, const std::function<report()> &fn)
+{
+    for (auto _ : state) {
+        report r;
+        if (!bench::run_in_child(state, fn, &r))
+            return;
+        state.counters["count"] = r.count;
+        if (r.status != 0)
+            state.counters["status"] = r.status;
+        state.counters["edges_per_s"] = state.range(1) / (r.seconds > 0 ? r.seconds : 1e-9);
+    }
+}
+
+/* ---- building ---- */
+
+report build_ours(const std::vector<std::vector<mat_cont_struc>> &rings)
+{
+    report r;
+    std::vector<pline> pls(rings.size());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < rings.size(); i++) {
+        mat__pline_init(&pls[i]);
+        for (size_t k = 0; k < rings[i].size(); k++)
+            if (mat__pline_add_edge(&pls[i], &rings[i][k], (int)k) != 0)
+                r.status = 1;
+    }
+    r.seconds = since(t0);
+    for (pline &pl : pls) {
+        r.count += pl.num;
+        mat_pline_free(&pl);
+    }
+    return r;
+}
+
+report build_poly(const std::vector<std::vector<mat_cont_struc>> &rings)
+{
+    report r;
+    std::vector<mat_cont_struc *> polys(rings.size(), nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < rings.size(); i++) {
+        if (mat__poly_create(100, &polys[i]) != 0) {
+            r.status = 1;
+            continue;
+        }
+        for (size_t k = 0; k < rings[i].size(); k++) {
+            mat_cont_struc e = rings[i][k];
+            if (mat__poly_add_edges(&polys[i], &e, 1) != 0)
+                r.status = 1;
+        }
+    }
+    r.seconds = since(t0);
+    for (mat_cont_struc *p : polys)
+        if (p != nullptr) {
+            r.count += p[0].e.poly.nedge;
+            mat__cont_free(p);
+        }
+    return r;
+}
+
+void BM_Build(benchmark::State &state, bool ours)
+{
+    const auto rings = board::tiled_ring_edges((int)state.range(0), state.range(1));
+    in_child(state, [&] { return ours ? build_ours(rings) : build_poly(rings); });
+}
+
+/* ---- relation search ---- */
+
+/* Open plines of 10 edges cut from the rings. */
+plines cut_plines(const std::vector<std::vector<mat_cont_struc>> &rings)
+{
+    plines set;
+    mat_pline_set_init(&set);
+    for (const auto &ring : rings)
+        for (size_t k = 0; k < ring.size(); k += 10) {
+            pline pl;
+            mat__pline_init(&pl);
+            for (size_t j = k; j < ring.size() && j < k + 10; j++)
+                mat__pline_add_edge(&pl, &ring[j], (int)j);
+            if (pl.num > 0)
+                mat_pline_set_add(&pl, &set);
+            else
+                mat_pline_free(&pl);
+        }
+    return set;
+}
+
+report rel_ours(const plines &set)
+{
+    report r;
+    pline_int rels{};
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat_pline_find_intersections(&set, 0, &rels);
+    r.seconds = since(t0);
+    r.count = rels.num;
+    mat_pline_int_free(&rels);
+    return r;
+}
+
+bseg chord(const mat_cont_struc &e)
+{
+    return bseg(bpt(e.e.seg.ps.x, e.e.seg.ps.y), bpt(e.e.seg.pe.x, e.e.seg.pe.y));
+}
+
+report rel_rtree(const plines &set)
+{
+    /* the same end-zone edges as ours, gathered outside the clock */
+    p_index ind;
+    std::vector<const mat_cont_struc *> edges;
+    std::vector<std::pair<bbox, unsigned>> boxes;
+    if (mat_pline_edge_index_build(&set, 0, 0, &ind) == 0) {
+        for (int i = 0; i < ind.num; i++) {
+            const mat_cont_struc *e = &set.pline[ind.ind[i].p].edge[ind.ind[i].n];
+            limits lim;
+            mat__trans_edge_limits(e, &lim);
+            edges.push_back(e);
+            boxes.emplace_back(bbox(bpt(lim.x_min, lim.y_min), bpt(lim.x_max, lim.y_max)), (unsigned)i);
+        }
+        mat_pline_index_free(&ind);
+    }
+    report r;
+    const auto t0 = std::chrono::steady_clock::now();
+    bgi::rtree<std::pair<bbox, unsigned>, bgi::quadratic<16>> tree(boxes.begin(), boxes.end());
+    std::vector<std::pair<bbox, unsigned>> hits;
+    for (size_t i = 0; i < boxes.size(); i++) {
+        hits.clear();
+        tree.query(bgi::intersects(boxes[i].first), std::back_inserter(hits));
+        const bseg a = chord(*edges[i]);
+        for (const auto &h : hits)
+            if (h.second != i && bg::intersects(a, chord(*edges[h.second])))
+                r.count++;
+    }
+    r.seconds = since(t0);
+    return r;
+}
+
+void BM_Relations(benchmark::State &state, bool ours)
+{
+    const auto rings = board::tiled_ring_edges((int)state.range(0), state.range(1));
+    plines set = cut_plines(rings);
+    in_child(state, [&] { return ours ? rel_ours(set) : rel_rtree(set); });
+    mat__pline_free_set(&set);
+}
+
+/* ---- splitting ---- */
+
+/* An x-monotone chain of 10^4 segments with `loops` loops spread along it,
+ * each doubling back across the chain once. */
+std::vector<point> looped_chain(int loops)
+{
+    std::mt19937 rng(60115);
+    std::uniform_int_distribution<int> wiggle(-300, 300);
+    std::vector<point> pts = {{0, 0}};
+    const int n = 10000, every = n / (loops + 1);
+    int x = 0;
+    while ((int)pts.size() - 1 < n) {
+        const int i = (int)pts.size() - 1;
+        if (i > 0 && i % every == 0 && loops-- > 0 && i + 5 < n) {
+            const int y = pts.back().y;
+            const int x0 = x;
+            pts.push_back({x0 + 3000, y});
+            pts.push_back({x0 + 3000, y + 3000});
+            pts.push_back({x0 + 1500, y + 3000});
+            pts.push_back({x0 + 1500, y - 3000});
+            pts.push_back({x0 + 5000, y - 3000});
+            x = x0 + 5000;
+            continue;
+        }
+        x += 1000;
+        pts.push_back({x, wiggle(rng)});
+    }
+    return pts;
+}
+
+report split_ours(const std::vector<point> &pts)
+{
+    pline pl;
+    mat__pline_init(&pl);
+    for (size_t i = 0; i + 1 < pts.size(); i++) {
+        mat_cont_struc e;
+        memset(&e, 0, sizeof e);
+        MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
+        e.e.seg.ps = pts[i];
+        e.e.seg.pe = pts[i + 1];
+        mat__pline_add_edge(&pl, &e, (int)i);
+    }
+    report r;
+    plines pieces;
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__pline_split_self_inter(&pl, 0, nullptr, &pieces);
+    r.seconds = since(t0);
+    if (r.status == 0) {
+        r.count = pieces.num;
+        mat__pline_free_set(&pieces);
+    }
+    return r;
+}
+
+report split_geos(const std::vector<point> &pts)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)pts.size(), 2);
+    for (size_t i = 0; i < pts.size(); i++)
+        GEOSCoordSeq_setXY_r(h, s, (unsigned)i, pts[i].x, pts[i].y);
+    GEOSGeometry *line = GEOSGeom_createLineString_r(h, s);
+    report r;
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *noded = GEOSNode_r(h, line);
+    r.seconds = since(t0);
+    r.count = noded ? GEOSGetNumGeometries_r(h, noded) : -1;
+    if (noded)
+        GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, line);
+    GEOS_finish_r(h);
+    return r;
+}
+
+void BM_Split(benchmark::State &state, bool ours)
+{
+    const std::vector<point> pts = looped_chain((int)state.range(0));
+    for (auto _ : state) {
+        report r;
+        if (!bench::run_in_child(state, std::function<report()>([&] { return ours ? split_ours(pts) : split_geos(pts); }),
+                                 &r))
+            return;
+        state.counters["count"] = r.count;
+        if (r.status != 0)
+            state.counters["status"] = r.status;
+    }
+}
+
+void layer_args(benchmark::internal::Benchmark *b)
+{
+    for (int n : {1000, 10000})
+        for (long long e : {10000LL, 100000LL, 1000000LL})
+            b->Args({n, e});
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Build, ours, true)->Apply(layer_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, poly, false)->Apply(layer_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Relations, ours, true)
+    ->Apply(layer_args)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Relations, rtree, false)
+    ->Apply(layer_args)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Split, ours, true)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Split, geos, false)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
