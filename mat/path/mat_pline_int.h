@@ -75,6 +75,19 @@ static inline int pl_rdist(const point *a, const point *b)
     const double d = pl_ddist(a, b) + 0.5;
     return d >= (double)INT_MAX ? INT_MAX : (int)d;
 }
+/* pl_rdist(a, b) <= tol, exactly and without a square root: the rounded
+ * distance is at most tol when d < tol + 1/2, that is 4 d^2 < (2 tol + 1)^2
+ * (d is never a half-integer, its square being whole). */
+static inline bool pl_rdist_within(const point *a, const point *b, int tol)
+{
+    if (tol < 0)
+        return false;
+    if (tol == INT_MAX)
+        return true; /* the rounded distance is held to INT_MAX */
+    const __int128 dx = (long long)a->x - b->x, dy = (long long)a->y - b->y;
+    const __int128 lim = 2 * (__int128)tol + 1;
+    return 4 * (dx * dx + dy * dy) < lim * lim;
+}
 /* Integer midpoint (sum halved toward zero), in 64 bits. */
 static inline point pl_mid(const point *a, const point *b)
 {

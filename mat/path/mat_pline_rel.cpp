@@ -145,13 +145,13 @@ static int pl_end_zones(const pline *pl, int tol, int *front, int *back)
     TOV_ASSERT(pl->num > 0, PL_ERR);
     const point *s = pl_cps(&pl->edge[0]);
     int f = 1;
-    while (f < pl->num && pl_rdist(s, pl_cpe(&pl->edge[f - 1])) <= tol)
+    while (f < pl->num && pl_rdist_within(s, pl_cpe(&pl->edge[f - 1]), tol))
         f++;
     const point *e = pl_cpe(&pl->edge[pl->num - 1]);
     int b = pl->num;
     if (b - 1 >= f) {
         b--;
-        while (b - 1 >= f && pl_rdist(e, pl_cps(&pl->edge[b])) <= tol)
+        while (b - 1 >= f && pl_rdist_within(e, pl_cps(&pl->edge[b]), tol))
             b--;
     }
     *front = f;
@@ -219,6 +219,24 @@ static int pl_entry_edge(const plines *plines, const p_index *p_index, int ind_i
     return 0;
 }
 
+/* Two segments whose boxes do not meet have no point in common: the cells
+ * of the index are coarse, so most of its hits end here.  (An arc's
+ * intersection first re-centres it, which can move it: arcs are always
+ * intersected.) */
+static bool pl_segs_apart(const mat_cont_struc *a, const mat_cont_struc *b)
+{
+    if (MAT_REC_TYPE(a) != MAT_CONT_TYPE_SEG || MAT_REC_TYPE(b) != MAT_CONT_TYPE_SEG)
+        return false;
+    const mat_seg *s = &a->e.seg, *t = &b->e.seg;
+    const int ax0 = s->ps.x < s->pe.x ? s->ps.x : s->pe.x, ax1 = s->ps.x < s->pe.x ? s->pe.x : s->ps.x;
+    const int bx0 = t->ps.x < t->pe.x ? t->ps.x : t->pe.x, bx1 = t->ps.x < t->pe.x ? t->pe.x : t->ps.x;
+    if (ax1 < bx0 || bx1 < ax0)
+        return true;
+    const int ay0 = s->ps.y < s->pe.y ? s->ps.y : s->pe.y, ay1 = s->ps.y < s->pe.y ? s->pe.y : s->ps.y;
+    const int by0 = t->ps.y < t->pe.y ? t->ps.y : t->pe.y, by1 = t->ps.y < t->pe.y ? t->pe.y : t->ps.y;
+    return ay1 < by0 || by1 < ay0;
+}
+
 int mat_pline_edge_hits(const mat_cont_struc *edge, int own_entry, const plines *plines, const p_index *p_index,
                         ind_list *list)
 {
@@ -250,6 +268,8 @@ int mat_pline_edge_hits(const mat_cont_struc *edge, int own_entry, const plines 
             list->ind[kept++] = ind_id;
             continue;
         }
+        if (pl_segs_apart(edge, other))
+            continue; /* what the intersection would find: no point */
         pline_meet meet;
         TOV_TRY(mat_pline_edge_intersect(edge, other, pts, &meet));
         if (pts->num == 0)

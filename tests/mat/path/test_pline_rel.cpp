@@ -280,6 +280,19 @@ TEST_F(PlineRel, EdgeLengths)
     EXPECT_EQ(d, 0.0);
 }
 
+TEST_F(PlineRel, ExactZoneTestMatchesTheRoundedDistance)
+{
+    std::mt19937 rng(60111);
+    for (int k = 0; k < 200000; k++) {
+        const int span = k % 3 == 0 ? 100 : k % 3 == 1 ? 1000000 : INT_MAX;
+        std::uniform_int_distribution<int> c(-span, span);
+        const point a = {c(rng), c(rng)}, b = {c(rng), c(rng)};
+        const int d = pl_rdist(&a, &b);
+        for (int tol : {d - 1, d, d == INT_MAX ? d : d + 1, 0, INT_MAX})
+            ASSERT_EQ(pl_rdist_within(&a, &b, tol), d <= tol) << a.x << "," << a.y << " " << b.x << "," << b.y;
+    }
+}
+
 TEST_F(PlineRel, InvalidArgumentsGiveOneRecord)
 {
     pline_rel rel{};
