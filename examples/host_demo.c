@@ -1,13 +1,15 @@
 /*
  * host_demo.c -- a host program using the library: it installs a log
  * callback, allocates and frees through the library's memory manager, writes
- * a few log records and prints the memory summary.
+ * a few log records, works on the sample board (placement, point queries,
+ * smoothing, closing loose outline chains) and prints the memory summary.
  */
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "mat/shape/mat_poly.h"
+#include "mat/path/mat_pline.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_trans.h"
 #include "mat/mat_types.h"
@@ -161,6 +163,67 @@ static void geometry_demo(const char *data_dir)
     mat__poly_free(cutout);
 }
 
+/* One chain of the outline's edges whose first edge starts `gap` units
+ * past the last point, as loose outline edges reach a CAM host.  The arrays
+ * come from the library's memory manager, which frees them with the set. */
+static int outline_chain(const mat_cont_struc *board, int gap, pline *pl)
+{
+    int n = 0;
+    mat__poly_get_nedges(board, &n);
+    memset(pl, 0, sizeof *pl);
+    pl->link1 = pl->link2 = -1;
+    mat_cont_struc *edge = (mat_cont_struc *)tov__mem_malloc((n + 1) * (int)sizeof(mat_cont_struc), 1, __FILE__, __LINE__);
+    int *ids = (int *)tov__mem_malloc((n + 1) * (int)sizeof(int), 1, __FILE__, __LINE__);
+    if (edge == NULL || ids == NULL) {
+        if (edge != NULL)
+            tov__mem_free(edge, 1, __FILE__, __LINE__);
+        if (ids != NULL)
+            tov__mem_free(ids, 1, __FILE__, __LINE__);
+        return 1;
+    }
+    memcpy(edge, board + 2, (size_t)n * sizeof(mat_cont_struc));
+    for (int i = 0; i <= n; i++)
+        ids[i] = i < n ? i : -1;
+    /* the outline starts with a segment up the left side */
+    edge[0].e.seg.ps.y += gap;
+    pl->edge = edge;
+    pl->ids = ids;
+    pl->n_alloc = pl->id_alloc = n + 1;
+    pl->num = pl->id_num = n;
+    return 0;
+}
+
+static void closing_demo(const char *data_dir)
+{
+    printf("== closing loose outline chains\n");
+    mat_cont_struc *board = load_polygon(data_dir, "board_outline.txt");
+    plines set = {NULL, 0, 0};
+    set.pline = (pline *)tov__mem_malloc(2 * (int)sizeof(pline), 1, __FILE__, __LINE__);
+    if (board == NULL || set.pline == NULL) {
+        mat__poly_free(board);
+        mat__pline_free_set(&set);
+        return;
+    }
+    set.n_alloc = 2;
+    const int gaps[2] = {30, 2000000}; /* 30 units and 5 mm */
+    while (set.num < 2 && outline_chain(board, gaps[set.num], &set.pline[set.num]) == 0)
+        set.num++;
+    mat__poly_free(board);
+    if (set.num == 2) {
+        mat__pline_close_set(&set, 0, 0); /* tolerance 0 stands for 40 units */
+        for (int i = 0; i < 2; i++)
+            printf("%-28s gap %7d units: %s, %d edges\n", i == 0 ? "closed within 40 units?" : "", gaps[i],
+                   set.pline[i].closed ? "closed" : "left open", set.pline[i].num);
+        mat__pline_close_set_by_mode(&set, 1, 40); /* a closing edge where the gap is wider */
+        printf("%-28s gap %7d units: %s, %d edges (the last with id %d)\n", "closed by an added edge",
+               gaps[1], set.pline[1].closed ? "closed" : "left open", set.pline[1].num,
+               set.pline[1].ids[set.pline[1].num - 1]);
+        if (mat__pline_close_set(&set, 0, -1) != 0)
+            printf("%-28s refused, the set untouched (the record is logged)\n", "tolerance -1");
+    }
+    mat__pline_free_set(&set);
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -194,6 +257,7 @@ int main(int argc, char **argv)
     status_check(__FILE__, __LINE__);
 
     geometry_demo(data_dir);
+    closing_demo(data_dir);
 
     mem_log_summary(summary);
     printf("at the end (work tables the modules keep for the process): %s", summary);
