@@ -386,6 +386,72 @@ TEST_F(PlineEdit, RandomSelfCrossingPlinesAgainstGeos)
     EXPECT_EQ(live_blocks(), base);
 }
 
+/* ---- damaged records at the door ---- */
+
+TEST_F(PlineEdit, DamagedPlinesAndSetsAreRefused)
+{
+    pline good = pt_path({{0, 0}, {1000, 0}, {1000, 1000}});
+    std::vector<pline> damaged;
+    damaged.push_back(good);
+    damaged.back().num = good.n_alloc + 1; /* more edges than room */
+    damaged.push_back(good);
+    damaged.back().id_num = good.id_alloc + 5; /* more ids than room */
+    damaged.push_back(good);
+    damaged.back().ids = nullptr; /* room without an array */
+    damaged.push_back(good);
+    damaged.back().num = -2;
+    pline out;
+    plines set;
+    mat_pline_set_init(&set);
+    plines bad_set = {nullptr, 0, 3};
+    plines over = {nullptr, 4, 0};
+    pline_int rels{};
+    int ok, rem;
+    p_index ind;
+    for (pline &d : damaged) {
+        const pline before = d;
+        std::function<int()> calls[] = {
+            [&] { return mat_pline_free(&d); },
+            [&] { return mat_pline_copy(&d, &out); },
+            [&] { return mat_pline_reverse(&d); },
+            [&] { return mat_pline_set_add(&d, &set); },
+            [&] { return mat_pline_append_pline(&good, &d); },
+            [&] { return mat_pline_merge(&d, &good); },
+            [&] { return mat_pline_cut(nullptr, &d, 1, 0, &out); },
+            [&] { return mat_pline_close_one(&d, 40, 1, &ok); },
+            [&] { return mat__pline_split_self_inter(&d, 0, nullptr, &set); },
+            [&] { return mat_pline_split_into_set(&set, &d, 0); },
+        };
+        for (auto &call : calls) {
+            log_recorder::clear();
+            EXPECT_EQ(call(), MAT_PLINE_ERR_CHECK);
+            EXPECT_EQ(log_recorder::checks().size(), 1u);
+            EXPECT_EQ(memcmp(&before, &d, sizeof d), 0);
+        }
+    }
+    for (plines *bad : {&bad_set, &over}) {
+        std::function<int()> calls[] = {
+            [&] { return mat__pline_free_set(bad); },
+            [&] { return mat__pline_close_set(bad, 0, 40); },
+            [&] { return mat__pline_close_set_by_mode(bad, 1, 40); },
+            [&] { return mat_pline_set_compact(bad); },
+            [&] { return mat_pline_set_add(&good, bad); },
+            [&] { return mat_pline_find_intersections(bad, 0, &rels); },
+            [&] { return mat_pline_edge_index_build(bad, 0, 0, &ind); },
+            [&] { return mat_pline_split_once(bad, 0, &rels, &rem); },
+        };
+        for (auto &call : calls) {
+            log_recorder::clear();
+            EXPECT_EQ(call(), MAT_PLINE_ERR_CHECK);
+            EXPECT_EQ(log_recorder::count_check(PL_SET_DOOR_TEXT), 1);
+            EXPECT_EQ(log_recorder::checks().size(), 1u);
+        }
+    }
+    EXPECT_EQ(set.num, 0);
+    mat_pline_free(&good);
+    EXPECT_EQ(live_blocks(), base);
+}
+
 /* ---- errors ---- */
 
 TEST_F(PlineEdit, InvalidArgumentsGiveOneRecord)
