@@ -72,6 +72,8 @@ int mat_pline_copy(const pline *src, pline *dst)
 {
     PL_CHECK_PLINE(src, "((unsigned int)(src) > 1000)");
     TOV_CHECK_PTR(dst, PL_ERR);
+    if (dst != src)
+        mat__pline_init(dst); /* a valid empty pline also after a failure */
     pline out;
     mat__pline_init(&out);
     const int st = mat_pline_reserve(&out, src->num, src->id_num > src->num ? src->id_num : src->num);

@@ -211,6 +211,19 @@ TEST_F(PlineRel, MeetingPointsOfTwoEdges)
     EXPECT_EQ(memcmp(&seg_copy, &base_seg, sizeof seg_copy), 0);
     EXPECT_EQ(memcmp(&arc_copy, &loop_arc, sizeof arc_copy), 0);
 
+    /* a shared end S = (0, 0) seen again one unit off: the routine gives
+     * (-1, 0) alone; the meeting is S alone, the records unchanged */
+    mat_cont_struc near_seg = pt_seg(0, 0, 10000, 0);
+    mat_cont_struc near_arc = pt_arc({0, 0}, {-1953, -1788}, {-1053, -243}, false);
+    const mat_cont_struc near_seg_copy = near_seg, near_arc_copy = near_arc;
+    ASSERT_EQ(mat_pline_edge_intersect(&near_seg, &near_arc, &list, &meet), 0);
+    ASSERT_EQ(list.num, 1);
+    EXPECT_TRUE(pt_eq(list.pt[0], {0, 0}));
+    EXPECT_EQ(meet.cls, 2);
+    EXPECT_EQ(meet.second, 0);
+    EXPECT_EQ(memcmp(&near_seg_copy, &near_seg, sizeof near_seg), 0);
+    EXPECT_EQ(memcmp(&near_arc_copy, &near_arc, sizeof near_arc), 0);
+
     /* edges apart */
     mat_cont_struc far = pt_seg(0, 5000, 1000, 5000);
     ASSERT_EQ(mat_pline_edge_intersect(&line, &far, &list, &meet), 0);
@@ -225,7 +238,8 @@ TEST_F(PlineRel, SearchLeavesPlinesUnchanged)
     mat__pline_init(&p1);
     mat__pline_init(&p2);
     mat_cont_struc s1 = pt_seg(0, 0, 10000, 0), s2 = pt_seg(10000, 0, 10000, 8000);
-    mat_cont_struc a1 = pt_arc({0, 0}, {500, -500}, {500, 0}, true), a2 = pt_seg(500, -500, 500, -9000);
+    /* the arc meets the segment again one unit from their common start */
+    mat_cont_struc a1 = pt_arc({0, 0}, {-1953, -1788}, {-1053, -243}, false), a2 = pt_seg(-1953, -1788, -1953, -9000);
     mat__pline_add_edge(&p1, &s1, 0);
     mat__pline_add_edge(&p1, &s2, 1);
     mat__pline_add_edge(&p2, &a1, 0);
