@@ -207,7 +207,8 @@ int mat_pline_merge(pline *p1, pline *p2)
         TOV_TRY(pl_put_in_front(p1, p2, true));
         return 0;
     }
-    TOV_CHECK(false, "1!=1", PL_ERR);
+    tov__log_assert("1!=1", __FILE__, __LINE__); /* the plines do not meet */
+    return PL_ERR;
 }
 
 int mat_pline_prepend_edge(const mat_cont_struc *new_cont, pline *pline, int id)
