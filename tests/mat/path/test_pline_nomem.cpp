@@ -1,5 +1,5 @@
 /* Polylines when memory runs out: a host manager refuses the k-th
- * allocation, for every k; every refused run gives a specified status and
+ * allocation, for every k; every refused run gives a failure status and
  * leaves no block behind. */
 #include <gtest/gtest.h>
 
