@@ -294,6 +294,62 @@ TEST_F(PlineRel, EdgeLengths)
     EXPECT_EQ(d, 0.0);
 }
 
+/* Every pair of edges tested directly, with the search's rules: the
+ * reference for the index and its shortcuts. */
+static std::vector<std::tuple<int, int, int, int>> all_pairs(const plines &set, ip *list)
+{
+    std::vector<std::tuple<int, int, int, int>> out;
+    for (int p = 0; p < set.num; p++)
+        for (int n = 0; n < set.pline[p].num; n++)
+            for (int q = 0; q < set.num; q++)
+                for (int m = 0; m < set.pline[q].num; m++) {
+                    if (p == q && n == m)
+                        continue;
+                    pline_meet meet;
+                    if (mat_pline_edge_intersect(&set.pline[p].edge[n], &set.pline[q].edge[m], list, &meet) != 0)
+                        return {};
+                    if (list->num == 0 || (p == q && abs(n - m) == 1 && list->num == 1))
+                        continue;
+                    out.emplace_back(p, n, q, m);
+                }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(PlineRel, SearchMatchesEveryPairTestedDirectly)
+{
+    std::mt19937 rng(60112);
+    for (int round = 0; round < 20; round++) {
+        std::vector<pline> pls;
+        std::uniform_int_distribution<int> pos(0, 400000), step(-60000, 60000);
+        for (int k = 0; k < 12; k++) {
+            pline pl;
+            mat__pline_init(&pl);
+            point at = {pos(rng), pos(rng)};
+            for (int e = 0; e < 8; e++) {
+                const point to = {at.x + step(rng), at.y + step(rng)};
+                mat_cont_struc edge = pt_seg(at.x, at.y, to.x, to.y);
+                if (e % 4 == 3) { /* a half circle on the chord */
+                    const point c = {(int)(((long long)at.x + to.x) / 2), (int)(((long long)at.y + to.y) / 2)};
+                    edge = pt_arc(at, to, c, rng() & 1);
+                }
+                mat__pline_add_edge(&pl, &edge, e);
+                at = pl.edge[pl.num - 1].e.seg.pe;
+            }
+            pls.push_back(pl);
+        }
+        plines set = set_of(pls);
+        pline_int r{};
+        ASSERT_EQ(mat_pline_find_intersections(&set, 0x7fffffff, &r), 0);
+        const auto want = all_pairs(set, &list);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(rels(r), want) << "round " << round;
+        mat_pline_int_free(&r);
+        mat__pline_free_set(&set);
+    }
+    EXPECT_EQ(live_blocks(), base);
+}
+
 TEST_F(PlineRel, ExactZoneTestMatchesTheRoundedDistance)
 {
     std::mt19937 rng(60111);
