@@ -23,6 +23,7 @@
 static thread_local mat_int_scratch pl_pair_ip;  /* the pair search's points */
 static thread_local mat_int_scratch pl_meet_ip;  /* inside the edge intersection */
 static thread_local tov_scratch_ind_list pl_hits; /* the pair search's hits */
+static thread_local tov_scratch_block<int> pl_zones; /* front and back of each pline's end zones */
 
 static long long pl_step(int cap)
 {
@@ -85,6 +86,11 @@ int mat_pline_int_sort(pline_int *pline_int)
     TOV_CHECK(pl_int_ok(pline_int), "pline_int->num >= 0 && pline_int->num <= pline_int->n_alloc", PL_ERR);
     if (pline_int->num < 2)
         return 0;
+    int i = 1;
+    while (i < pline_int->num && mat_pline_rel_compare(&pline_int->ip[i - 1], &pline_int->ip[i]) <= 0)
+        i++;
+    if (i == pline_int->num)
+        return 0; /* already in order (as a search gives them) */
     /* a strict order on all four fields: equal relations are the same */
     qsort(pline_int->ip, (size_t)pline_int->num, sizeof(pline_rel), mat_pline_rel_compare);
     return 0;
@@ -167,6 +173,17 @@ int mat_pline_edge_index_build(const plines *plines, int tolerance, int all, p_i
     memset(p_index_p, 0, sizeof *p_index_p);
     if (plines->num == 0)
         return 0;
+    /* the zones found while counting are kept for the entering pass when
+     * the work array can hold them (else they are found again) */
+    const long long want = 2LL * plines->num;
+    if (want > pl_zones.cap && want <= INT_MAX / (long long)sizeof(int)) {
+        void *grown = tov__mem_realloc(pl_zones.p, (int)(want * (long long)sizeof(int)), 0, __FILE__, __LINE__);
+        if (grown != NULL) {
+            pl_zones.p = (int *)grown;
+            pl_zones.cap = (int)want;
+        }
+    }
+    const bool kept = pl_zones.cap >= want;
     long long count = 0;
     for (int i = 0; i < plines->num; i++) {
         const pline *pl = &plines->pline[i];
@@ -176,6 +193,10 @@ int mat_pline_edge_index_build(const plines *plines, int tolerance, int all, p_i
         int f, b;
         TOV_TRY(pl_end_zones(pl, tolerance, &f, &b));
         count += f + (pl->num - b);
+        if (kept) {
+            pl_zones.p[2 * i] = f;
+            pl_zones.p[2 * i + 1] = b;
+        }
     }
     int id = 0;
     TOV_TRY(tov__2d_create(NULL, 0, NULL, &id));
@@ -183,15 +204,22 @@ int mat_pline_edge_index_build(const plines *plines, int tolerance, int all, p_i
     int st = 0;
     if (count > 0)
         st = tov__2d_set_init_quant(id, count > 1000000 ? 1000000 : (int)count);
+    /* entered in edge order, pline by pline, so that the relations of a
+     * search come out in their sorted order */
     for (int i = 0; st == 0 && i < plines->num; i++) {
         const pline *pl = &plines->pline[i];
         if (pl->closed && !all)
             continue;
-        int f, b;
-        st = pl_end_zones(pl, tolerance, &f, &b);
+        int f = 0, b = 0;
+        if (kept) {
+            f = pl_zones.p[2 * i];
+            b = pl_zones.p[2 * i + 1];
+        } else {
+            st = pl_end_zones(pl, tolerance, &f, &b);
+        }
         for (int k = 0; st == 0 && k < f; k++)
             st = mat_pline_index_add_edge(&pl->edge[k], i, k, p_index_p);
-        for (int k = pl->num - 1; st == 0 && k >= b; k--)
+        for (int k = b; st == 0 && k < pl->num; k++)
             st = mat_pline_index_add_edge(&pl->edge[k], i, k, p_index_p);
     }
     if (st == 0)
