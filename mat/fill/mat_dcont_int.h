@@ -15,6 +15,10 @@ static inline bool mat_dcont_same_xy(double ax, double ay, double bx, double by)
 }
 static inline bool mat_dcont_same(dpt a, dpt b) { return mat_dcont_same_xy(a.x, a.y, b.x, b.y); }
 
+/* Clock units within which an arc's direction at a location counts as
+ * running back along another edge there (about 0.03 degrees). */
+#define MAT_DCONT_ARC_DIR_TOL 0.001
+
 /* A capacity grown by twice itself, the growth held to [lo, hi]. */
 long long mat_dcont_grown(long long alloc, long long lo, long long hi);
 /* Recomputes what derives from the ends of an edge whose ends moved or

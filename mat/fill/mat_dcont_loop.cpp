@@ -90,7 +90,12 @@ int mat_dcont_choose_exit(dcont *dc, int f, int *exit_cp)
             d -= 12.0;
         if (d < -EPS)
             d += 12.0;
-        if (fabs(d) < EPS) {
+        /* A way out that runs back along the way in.  An arc's tangent
+         * carries the noise of its recentred centre (a fraction of a unit
+         * over its radius): near an arc the test allows that much. */
+        const double back_tol = (cp_arc(c) || cp_arc(fc)) ? MAT_DCONT_ARC_DIR_TOL : EPS;
+        if (fabs(d) < back_tol || 12.0 - d < back_tol) {
+            d = 0.0;
             bool full = false;
             if (cp_arc(c)) {
                 full = cp_cw(c) != cp_start(c);
@@ -102,14 +107,23 @@ int mat_dcont_choose_exit(dcont *dc, int f, int *exit_cp)
             if (full)
                 d = 12.0;
         }
-        if (best_j < 0 || d > best + EPS) {
+        if (best_j < 0) {
             best = d;
             best_j = j;
             continue;
         }
-        if (!(best - 1e-5 < d && d <= best + EPS))
-            continue;
         const dcont_cp *b = &cps[best_j];
+        /* Between an arc's direction and another, a difference within the
+         * arc's noise is a tie, decided by which way the edges curve. */
+        const bool arcs = cp_arc(c) || cp_arc(b);
+        const double above = arcs ? MAT_DCONT_ARC_DIR_TOL : EPS, below = arcs ? MAT_DCONT_ARC_DIR_TOL : 1e-5;
+        if (d > best + above) {
+            best = d;
+            best_j = j;
+            continue;
+        }
+        if (!(best - below < d && d <= best + above))
+            continue;
         const int rc = cp_rank(c), rb = cp_rank(b);
         if (rc > rb) {
             best_j = j;
@@ -317,7 +331,12 @@ static int keep_poly(mat_cont_struc **poly, int *keep)
     }
     if (!MAT_POLY_GET_ISLAND(&(*poly)[0]))
         TOV_TRY(mat__poly_change_dir(*poly));
-    TOV_TRY(mat__poly_simplify_and_smoothen(poly, 800, 40, 10160000, 0));
+    /* A smoothing whose result would turn round is discarded by the
+     * smoothing itself (20001, the polygon unchanged): the piece is kept as
+     * it is rather than lost with the whole list. */
+    const int st = mat__poly_simplify_and_smoothen(poly, 800, 40, 10160000, 0);
+    if (st != 0 && !(st == MAT_POLY_ERR_ARG && TOV_PTR_OK(*poly) && mat_cont_is_poly(*poly)))
+        return TOV_TRACED(st);
     *keep = 1;
     return 0;
 }

@@ -164,33 +164,19 @@ struct DGeos : Geos {
         return GEOSGeom_createLinearRing_r(h, s);
     }
     GEOSGeometry *poly1(const mat_cont_struc *p) { return GEOSGeom_createPolygon_r(h, ring1(p), nullptr, 0); }
-    /* The region of a contour: islands with the holes that follow them. */
+    /* The region of a contour by nesting: the points inside an odd number
+     * of its polygons (its polygons need not be in hierarchy order). */
     GEOSGeometry *region1(const mat_cont_struc *c)
     {
-        std::vector<GEOSGeometry *> parts;
-        GEOSGeometry *shell = nullptr;
-        std::vector<GEOSGeometry *> holes;
-        auto flush = [&]() {
-            if (shell)
-                parts.push_back(GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(),
-                                                         (unsigned)holes.size()));
-            shell = nullptr;
-            holes.clear();
-        };
+        GEOSGeometry *acc = GEOSGeom_createEmptyPolygon_r(h);
         for (const mat_cont_struc *p : polys_of(c)) {
-            if (MAT_POLY_GET_ISLAND(p)) {
-                flush();
-                shell = ring1(p);
-            } else if (shell) {
-                holes.push_back(ring1(p));
-            }
+            GEOSGeometry *gp = poly1(p);
+            GEOSGeometry *x = GEOSSymDifference_r(h, acc, gp);
+            GEOSGeom_destroy_r(h, gp);
+            GEOSGeom_destroy_r(h, acc);
+            acc = x;
         }
-        flush();
-        GEOSGeometry *m = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.empty() ? nullptr : parts.data(),
-                                                      (unsigned)parts.size());
-        GEOSGeometry *u = GEOSUnaryUnion_r(h, m);
-        GEOSGeom_destroy_r(h, m);
-        return u;
+        return acc;
     }
 };
 
