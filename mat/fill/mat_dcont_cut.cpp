@@ -54,6 +54,13 @@ static int split_arc_edges(dcont *dc)
         }
         int after = idx;
         for (int k = 0; k < n; k++) {
+            /* The split rounds its cut points: a piece between two of them
+             * that coincide would read as a full circle.  Its neighbours
+             * already meet there. */
+            const dpt *e0 = pieces[k].type == MAT_SHAPE_CURVE ? &pieces[k].s.curve.ps : &pieces[k].s.seg.ps;
+            const dpt *e1 = pieces[k].type == MAT_SHAPE_CURVE ? &pieces[k].s.curve.pe : &pieces[k].s.seg.pe;
+            if (mat_dcont_same(*e0, *e1))
+                continue;
             dcont_local_edge piece;
             int ni = -1;
             TOV_TRY(mat_dcont_edge_from_dshape(&pieces[k], 0, &piece));

@@ -140,6 +140,38 @@ TEST(DcontSplit, ArcWithinOneQuadrantLeftAlone)
     mat__cont_free(c);
 }
 
+TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
+{
+    /* A hole of a plane: nearly a full circle ending 0.36 units from the
+     * quadrant point at 180 degrees of its recentred circle, which the
+     * split rounds onto the arc's end. */
+    std::vector<FxEdge> hole(2);
+    hole[0].p = {19403584, 21642188};
+    hole[0].is_arc = true;
+    hole[0].c = {19608800, 21691600};
+    hole[0].cw = false;
+    hole[1].p = {19397719, 21691600};
+    mat_cont_struc *c = fx_cont({fx_rect(19000000, 21000000, 20500000, 22500000, true), fx_poly(hole, false)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
+    EXPECT_EQ(dcont_loop_fault(L.dc()), "");
+    int idx = -1;
+    dcont_local_edge *e = nullptr;
+    while (mat_dcont_next_edge(&idx, L.dc(), &e)) {
+        if (e->type == MAT_CONT_TYPE_CURVE) {
+            EXPECT_LE(fabs(e->sweep), M_PI / 2 + 1e-3) << "edge " << idx;
+        }
+    }
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    mat_cont_struc **pieces = nullptr;
+    int num = 0;
+    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
+    expect_decomposition(c, pieces, num, "near-full circle hole");
+    free_pieces(pieces, num);
+    mat__cont_free(c);
+}
+
 TEST(DcontCut, ConvexPolygonWithoutHorizontalEdgesStaysOnePiece)
 {
     mat_cont_struc *c = fx_cont({fx_poly_pts(
