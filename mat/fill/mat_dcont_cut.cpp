@@ -231,13 +231,18 @@ static int arc_line_hit(const dcont *dc, int ei, const ray *r, hit_list *hl)
     /* A point behind p by less than the tolerance is taken as at p. */
     if (behind(r, pt.x, 0.0))
         pt.x = r->p.x;
+    /* The lowest and highest points of a split (monotone) arc are its
+     * ends; its box may pass them by the noise of its recentred centre,
+     * which must not decide whether a ray through the end crosses. */
+    const double end_lo = g->ps.y < g->pe.y ? g->ps.y : g->pe.y, end_hi = g->ps.y < g->pe.y ? g->pe.y : g->ps.y;
+    const double y_lo = l->y_min >= end_lo - 1.0 ? end_lo : l->y_min;
+    const double y_hi = l->y_max <= end_hi + 1.0 ? end_hi : l->y_max;
     const bool below_centre = is_vertex && pt.x == g->pc.x && pt.y < g->pc.y;
-    const bool crossing = !near_eq(pt.y, l->y_min) && !below_centre;
+    const bool crossing = !near_eq(pt.y, y_lo) && !below_centre;
     TOV_TRY(hit_add(hl, pt.x, y, ei, is_vertex));
     if (crossing) {
         hl->total_int++;
-        TOV_CHECK(!near_eq(y, l->y_max) || hl->hits[hl->num - 1].is_vertex, "points[*num_points-1].is_vertex",
-                  ERR_ARG);
+        TOV_CHECK(!near_eq(y, y_hi) || hl->hits[hl->num - 1].is_vertex, "points[*num_points-1].is_vertex", ERR_ARG);
     }
     return 0;
 }

@@ -172,6 +172,47 @@ TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
     mat__cont_free(c);
 }
 
+/* A hole of overlapping drill holes (the boolean engine's arcs) whose
+ * bottom lies on the ray's line: after the split the recentred pieces at
+ * the bottom pass their end by a hair, which must not count as a crossing. */
+TEST(DcontCut, RayTangentToARecentredArcBottom)
+{
+    struct A {
+        point ps, pc;
+    };
+    const A arcs[] = {{{113351600, 22590400}, {113451600, 22590400}}, {{113549025, 22567851}, {113626400, 22631200}},
+                      {{113591022, 22537667}, {113690400, 22548800}}, {{113771575, 22490400}, {113771600, 22590400}},
+                      {{113716766, 22674025}, {113626400, 22631200}}, {{113528975, 22653749}, {113451600, 22590400}}};
+    std::vector<FxEdge> hole;
+    for (const A &a : arcs) {
+        FxEdge e;
+        e.p = a.ps;
+        e.is_arc = true;
+        e.c = a.pc;
+        e.cw = false;
+        hole.push_back(e);
+    }
+    mat_cont_struc *c = fx_cont({fx_rect(113000000, 22000000, 114500000, 23000000, true), fx_poly(hole, false)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
+    for (int dir = 0; dir < 2; dir++) {
+        const dpt p = {dir == 0 ? 114000000.0 : 113200000.0, 22490400.0};
+        dcont_hit hit;
+        int found = 0, at_p = 0;
+        ASSERT_EQ(mat_dcont_ray_hit(L.dc(), p, dir, &hit, &found, &at_p), 0);
+        EXPECT_EQ(found, 1) << "dir " << dir << ": the ray runs in the material, touching the hole";
+        EXPECT_EQ(hit.is_vertex, 1) << "dir " << dir;
+    }
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    mat_cont_struc **pieces = nullptr;
+    int num = 0;
+    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
+    expect_decomposition(c, pieces, num, "hole of drill holes");
+    free_pieces(pieces, num);
+    mat__cont_free(c);
+}
+
 TEST(DcontCut, ConvexPolygonWithoutHorizontalEdgesStaysOnePiece)
 {
     mat_cont_struc *c = fx_cont({fx_poly_pts(
@@ -363,6 +404,32 @@ TEST(DcontPieces, GeneratedRegionsWithArcs)
     }
     EXPECT_GT(done, cases / 2);
     printf("largest piece of generated regions with arcs, max_edges 8: %d edges\n", worst_all);
+}
+
+/* Rows of round holes on one centre line, apart, touching and
+ * overlapping, as drill rows in a plane: the rays from their bottoms and
+ * tops run tangent to the other holes of the row. */
+TEST(DcontPieces, RowsOfRoundHoles)
+{
+    const int pitches[] = {508000, 200000, 162374, 81187};
+    for (int pitch : pitches) {
+        std::vector<cont_op> ops;
+        mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
+        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        for (int k = 0; k < 12; k++) {
+            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_cop(400000 + k * pitch + pitch / 3, 1400000 + (k % 3), 100000, MAT_COP_OP_DIFF));
+        }
+        mat_cont_struc *c = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr), 0);
+        mat__cont_free(plane);
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        ASSERT_EQ(decompose(c, 8, &pieces, &num), 0) << "pitch " << pitch;
+        expect_decomposition(c, pieces, num, "pitch " + std::to_string(pitch));
+        free_pieces(pieces, num);
+        mat__cont_free(c);
+    }
 }
 
 TEST(DcontPieces, RotatedRectanglesGiveYMonotonePieces)
