@@ -105,6 +105,26 @@ TEST(DcontLoad, TwoIslandsWriteBackInOrder)
     mat__cont_free(c);
 }
 
+TEST(DcontLoad, FreeStandingPolygonAndBadInput)
+{
+    mat_cont_struc *p = fx_poly_pts({{0, 0}, {0, 500000}, {400000, 600000}, {700000, 0}}, true);
+    mat_cont_struc *n = nullptr;
+    ASSERT_EQ(mat__dcont_normalize_cont(p, &n), 0);
+    ASSERT_EQ(MAT_REC_TYPE(n), MAT_CONT_TYPE_HDR);
+    auto ps = polys_of(n);
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_DOUBLE_EQ(poly_area(ps[0]), poly_area(p));
+    mat__cont_free(n);
+    /* An unchecked polygon and a null pointer are refused. */
+    MAT_POLY_SET_CHECKED(&p[0], 0);
+    int dcd = 0;
+    ASSERT_EQ(mat__dcont_create(&dcd), 0);
+    EXPECT_EQ(mat__dcont_load_cont(p, dcd), MAT_DCONT_ERR_ARG);
+    EXPECT_EQ(mat__dcont_load_cont(nullptr, dcd), MAT_DCONT_ERR_ARG);
+    EXPECT_EQ(mat__dcont_free(dcd), 0);
+    mat__cont_free(p);
+}
+
 TEST(DcontLoad, LoadedChainAndControlPoints)
 {
     /* An island with a hole touching its corner: four control points there. */

@@ -242,6 +242,16 @@ TEST(DcontCut, RectangleWithSquareHoleGivesFourPieces)
     EXPECT_EQ(num, 4);
     expect_decomposition(c, pieces, num, "rectangle with a hole");
     free_pieces(pieces, num);
+    /* The write-back gives the same four loops as islands. */
+    mat_cont_struc *back = nullptr;
+    ASSERT_EQ(mat__dcont_to_cont(L.dcd, &back), 0);
+    double area = 0;
+    EXPECT_EQ(polys_of(back).size(), 4u);
+    for (const mat_cont_struc *p : polys_of(back))
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(p));
+    ASSERT_EQ(mat__cont_calc_area(back, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 9e12 - 1e12);
+    mat__cont_free(back);
     mat__cont_free(c);
 }
 
