@@ -50,6 +50,8 @@ TOV_BEGIN_DECLS
 #define MAT_DCONT_F_HORIZ 0x40   /* horizontal segment */
 #define MAT_DCONT_F_SLANTED 0x80 /* neither horizontal nor vertical segment */
 #define MAT_DCONT_F_REMOVED 0x100
+#define MAT_DCONT_F_AGAINST 0x200 /* walked an odd number of times backwards: its
+                                   * material may lie to its left */
 #define MAT_DCONT_F_EOP 0x800 /* last edge of its loop */
 
 /* Control-point flags (dcont_cp.flags). */
@@ -188,6 +190,12 @@ int mat_dcont_shoot_ray(dcont *dc, dpt p, int dir);
  * or the hit lies at p (*at_p). */
 int mat_dcont_ray_hit(dcont *dc, dpt p, int dir, dcont_hit *hit, int *found, int *at_p);
 int mat_dcont_vertex_type(dcont *dc, int cp, int *selected);
+/* Test hook, per thread: with on set, every ray searches its whole band to
+ * the far side and counts the crossings there (the literal search); by
+ * default a ray searches a growing window beyond its start and judges
+ * from the edges at its start whether it enters the material, falling back
+ * to the literal search when they cannot tell.  Both give the same hits. */
+void mat_dcont_set_reference_rays(int on);
 
 TOV_END_DECLS
 

@@ -259,12 +259,78 @@ static bool edge_meets_band(const dcont_local_edge *e, const ray *r)
     return e->limits.y_min - EPS <= r->p.y && r->p.y <= e->limits.y_max + EPS;
 }
 
+/* The edges that end at the ray's start: each one's direction away from
+ * it (clock units) and whether it leaves from there. */
+#define MAT_DCONT_MAX_END_DIRS 16
+typedef struct end_dirs {
+    int num;
+    bool overflow;
+    double dir[MAT_DCONT_MAX_END_DIRS];
+    bool leaves[MAT_DCONT_MAX_END_DIRS];
+} end_dirs;
+
+static void end_dir_add(const dcont_local_edge *e, dpt p, end_dirs *ed)
+{
+    const dcurve *g = &e->geom;
+    const bool at_s = mat_dcont_same(g->ps, p), at_e = mat_dcont_same(g->pe, p);
+    if (e->f & MAT_DCONT_F_AGAINST) {
+        ed->overflow = true;
+        return;
+    }
+    if (at_s == at_e || ed->num == MAT_DCONT_MAX_END_DIRS) {
+        /* a closed or flat edge at p, or too many to judge */
+        if (!(e->type == MAT_CONT_TYPE_SEG && at_s && at_e))
+            ed->overflow = true;
+        return;
+    }
+    double ds = 0.0, de = 0.0;
+    if (mat__query_edge_dir_clock(e->type, g->ps.x, g->ps.y, g->pe.x, g->pe.y, g->pc.x, g->pc.y,
+                                  MAT_CURVE_GET_CW(g->flags), &ds, &de) != 0) {
+        ed->overflow = true;
+        return;
+    }
+    ed->dir[ed->num] = at_s ? ds : de;
+    ed->leaves[ed->num] = at_s;
+    ed->num++;
+}
+
+/* Whether the ray leaves p into the material, from the edges at p alone:
+ * material lies to the right of every edge, so the first edge met turning
+ * counter-clockwise from the ray decides (in it when that edge leaves p).
+ * 0 or 1, or -1 when an edge runs too close to the ray or to another edge
+ * of the other kind to tell. */
+static int enters_locally(const end_dirs *ed, int dir)
+{
+    if (ed->overflow || ed->num == 0)
+        return -1;
+    const double theta = dir == 1 ? 3.0 : 9.0, tol = MAT_DCONT_ARC_DIR_TOL;
+    int best = -1;
+    double best_a = 0.0;
+    for (int i = 0; i < ed->num; i++) {
+        double a = fmod(theta - ed->dir[i] + 24.0, 12.0);
+        if (a < tol || a > 12.0 - tol)
+            return -1;
+        if (best < 0 || a < best_a) {
+            best = i;
+            best_a = a;
+        }
+    }
+    for (int i = 0; i < ed->num; i++) {
+        const double a = fmod(theta - ed->dir[i] + 24.0, 12.0);
+        if (i != best && a - best_a < tol && ed->leaves[i] != ed->leaves[best])
+            return -1;
+    }
+    return ed->leaves[best] ? 1 : 0;
+}
+
 /* The hit of one candidate edge; *along set when the ray runs along a
  * horizontal boundary edge from p (no cut). */
-static int edge_hit(const dcont *dc, int ei, const ray *r, hit_list *hl, bool *along)
+static int edge_hit(const dcont *dc, int ei, const ray *r, hit_list *hl, bool *along, end_dirs *ed)
 {
     const dcont_local_edge *e = &dc->local_edges[ei];
     const bool at_end = mat_dcont_same(e->geom.ps, r->p) || mat_dcont_same(e->geom.pe, r->p);
+    if (at_end && ed != NULL)
+        end_dir_add(e, r->p, ed);
     if (e->type == MAT_CONT_TYPE_SEG) {
         if (!at_end)
             return seg_line_hit(dc, ei, r, hl);
@@ -280,23 +346,24 @@ static int edge_hit(const dcont *dc, int ei, const ray *r, hit_list *hl, bool *a
     return arc_line_hit(dc, ei, r, hl);
 }
 
-static int line_hits(dcont *dc, const ray *r, hit_list *hl)
+/* The hits of the ray's band over the cells x0..x1 (the whole band to the
+ * far side in the literal search). */
+static int line_hits(dcont *dc, const ray *r, int x0, int x1, hit_list *hl, end_dirs *ed, bool *along_p)
 {
+    *along_p = false;
     if (dc->index_id < 0)
         return 0;
     ind_list list;
     memset(&list, 0, sizeof(list));
     TOV_TRY(tov__sort_ind_list_construct(&list, 100, 100));
     const int y0 = mat_cop_cell_lo(r->p.y), y1 = mat_cop_cell_hi(r->p.y);
-    const int x0 = r->dir == 1 ? mat_cop_cell_lo(r->p.x) : -32768;
-    const int x1 = r->dir == 1 ? 32767 : mat_cop_cell_hi(r->p.x);
     int status = tov__2d_find(dc->index_id, x0, y0, x1, y1, 0, &list);
     bool along = false;
     for (int i = 0; status == 0 && i < list.num && !along; i++) {
         const int ei = list.ind[i];
         if (ei < 0 || ei >= dc->local_edges_num || !edge_meets_band(&dc->local_edges[ei], r))
             continue;
-        status = edge_hit(dc, ei, r, hl, &along);
+        status = edge_hit(dc, ei, r, hl, &along, ed);
     }
     tov__sort_ind_list_destruct(&list);
     if (status != 0)
@@ -304,9 +371,22 @@ static int line_hits(dcont *dc, const ray *r, hit_list *hl)
     if (along) {
         hl->num = 0;
         hl->total_int = 0;
+        *along_p = true;
     }
     TOV_CHECK(hl->total_int <= hl->num, "total_int <= num_points", ERR_ARG);
     return 0;
+}
+
+/* The order of hits: x within the tolerance, then the edge, so that
+ * hits at one place come in the same order whatever order the index gave
+ * them in. */
+static bool hit_less(const dcont_hit *a, const dcont_hit *b)
+{
+    if (a->x < b->x - EPS)
+        return true;
+    if (a->x > b->x + EPS)
+        return false;
+    return a->edge < b->edge;
 }
 
 /* Stable merge sort of the hits by x, within the tolerance. */
@@ -318,7 +398,7 @@ static int hit_sort(dcont_hit *a, int n)
         for (int i = 1; i < n; i++) {
             dcont_hit h = a[i];
             int j = i;
-            while (j > 0 && a[j - 1].x > h.x + EPS) {
+            while (j > 0 && hit_less(&h, &a[j - 1])) {
                 a[j] = a[j - 1];
                 j--;
             }
@@ -335,7 +415,7 @@ static int hit_sort(dcont_hit *a, int n)
             const int hi = lo + 2 * width < n ? lo + 2 * width : n;
             int i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
-                dst[k++] = src[j].x < src[i].x - EPS ? src[j++] : src[i++];
+                dst[k++] = hit_less(&src[j], &src[i]) ? src[j++] : src[i++];
             while (i < mid)
                 dst[k++] = src[i++];
             while (j < hi)
@@ -351,6 +431,75 @@ static int hit_sort(dcont_hit *a, int n)
     return 0;
 }
 
+/* Rays search their whole band to the far side when set (the literal
+ * search, kept as the reference of the windowed one); per thread. */
+static thread_local int reference_rays;
+
+void mat_dcont_set_reference_rays(int on) { reference_rays = on; }
+
+/* The nearest hit of the sorted hits within reach of p (all when reach is
+ * the far side); null when none. */
+static const dcont_hit *nearest_hit(const hit_list *hl, const ray *r, double reach)
+{
+    if (hl->num == 0)
+        return NULL;
+    const dcont_hit *h = r->dir == 1 ? &hl->hits[0] : &hl->hits[hl->num - 1];
+    if (r->dir == 1 ? h->x > reach : h->x < reach)
+        return NULL;
+    return h;
+}
+
+/* The windowed search: the band is searched over a window beyond p that
+ * grows fourfold until it holds a hit, and the edges at p tell whether the
+ * ray enters the material.  *decided 0 when the window reached the far
+ * side or the edges at p cannot tell: the literal search decides. */
+static int windowed_ray_hit(dcont *dc, const ray *r, dcont_hit *hit, int *found, int *at_p, int *decided)
+{
+    *decided = 0;
+    const double far = r->dir == 1 ? r->x1 : r->x0;
+    int status = 0;
+    for (double w = 4.0 * 65536.0; status == 0; w *= 4.0) {
+        const double reach = r->dir == 1 ? r->p.x + w : r->p.x - w;
+        if (r->dir == 1 ? reach >= far : reach <= far)
+            return 0;
+        const int x0 = r->dir == 1 ? mat_cop_cell_lo(r->p.x) : mat_cop_cell_lo(reach);
+        const int x1 = r->dir == 1 ? mat_cop_cell_hi(reach) : mat_cop_cell_hi(r->p.x);
+        hit_list hl = {NULL, 0, 0, 0};
+        end_dirs ed;
+        ed.num = 0;
+        ed.overflow = false;
+        bool along = false;
+        status = line_hits(dc, r, x0, x1, &hl, &ed, &along);
+        if (status == 0 && hl.num > 0)
+            status = hit_sort(hl.hits, hl.num);
+        const dcont_hit *h = status == 0 ? nearest_hit(&hl, r, reach) : NULL;
+        if (h != NULL) {
+            *hit = *h;
+            if (near_eq(h->x, r->p.x)) {
+                *at_p = 1;
+                *found = 1;
+                *decided = 1;
+            } else {
+                const int in = enters_locally(&ed, r->dir);
+                *found = in == 1;
+                *decided = in >= 0;
+            }
+        } else if (status == 0 && along) {
+            /* along a horizontal edge from p: no hit, as the literal search */
+            *decided = 1;
+        }
+        TOV_FREE_SOME(hl.hits);
+        if (*decided || status != 0)
+            break;
+    }
+    if (status != 0 || !*decided) {
+        *found = *at_p = 0;
+        memset(hit, 0, sizeof(*hit));
+        hit->edge = -1;
+    }
+    return TOV_TRACED(status);
+}
+
 int mat_dcont_ray_hit(dcont *dc, dpt p, int dir, dcont_hit *hit, int *found, int *at_p)
 {
     TOV_CHECK(TOV_PTR_OK(dc) && TOV_PTR_OK(hit) && TOV_PTR_OK(found) && TOV_PTR_OK(at_p),
@@ -363,8 +512,16 @@ int mat_dcont_ray_hit(dcont *dc, dpt p, int dir, dcont_hit *hit, int *found, int
     ray r = {p, dir, 0.0, 0.0};
     r.x0 = dir == 1 ? p.x : dc->limits.x_min - 100.0;
     r.x1 = dir == 1 ? dc->limits.x_max + 100.0 : p.x;
+    if (!reference_rays) {
+        int decided = 0;
+        TOV_TRY(windowed_ray_hit(dc, &r, hit, found, at_p, &decided));
+        if (decided)
+            return 0;
+    }
     hit_list hl = {NULL, 0, 0, 0};
-    int status = line_hits(dc, &r, &hl);
+    bool along = false;
+    int status = line_hits(dc, &r, dir == 1 ? mat_cop_cell_lo(p.x) : -32768, dir == 1 ? 32767 : mat_cop_cell_hi(p.x),
+                           &hl, NULL, &along);
     if (status == 0 && hl.num > 0)
         status = hit_sort(hl.hits, hl.num);
     if (status == 0 && hl.num > 0) {
@@ -445,6 +602,8 @@ int mat_dcont_shoot_ray(dcont *dc, dpt p, int dir)
     dcont_local_edge a, b;
     const dcont_local_edge old = dc->local_edges[hit.edge];
     TOV_TRY(split_edge_at(&old, {hit.x, hit.y}, &a, &b));
+    a.f |= old.f & MAT_DCONT_F_AGAINST;
+    b.f |= old.f & MAT_DCONT_F_AGAINST;
     int ia = -1, ib = -1;
     TOV_TRY(mat_dcont_insert_edge_after(&a, dc, hit.edge, &ia));
     TOV_TRY(mat_dcont_insert_edge_after(&b, dc, ia, &ib));

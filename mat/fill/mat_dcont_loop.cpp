@@ -172,6 +172,7 @@ static int reverse_edge(dcont *dc, int ei)
     const bool arc = e->type == MAT_CONT_TYPE_CURVE;
     if (arc)
         e->geom.flags ^= MAT_CURVE_CW_BIT;
+    e->f ^= MAT_DCONT_F_AGAINST;
     for (int k = 0; k < 2; k++) {
         const int ci = k == 0 ? e->ps : e->pe;
         if (ci < 0)

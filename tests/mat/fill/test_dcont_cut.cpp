@@ -464,4 +464,72 @@ TEST(DcontPieces, RotatedRectanglesGiveYMonotonePieces)
     EXPECT_GT(done, cases / 2);
 }
 
+/* The write-back of the whole decomposition (split, cuts, subdivision). */
+std::vector<mat_cont_struc> decomposed_records(const mat_cont_struc *c, int max_edges, int *status)
+{
+    std::vector<mat_cont_struc> out;
+    int dcd = 0;
+    int st = mat__dcont_create(&dcd);
+    if (st == 0)
+        st = mat__dcont_load_cont(c, dcd);
+    if (st == 0)
+        st = mat__dcont_split_arcs(dcd);
+    if (st == 0)
+        st = mat__dcont_cut_from_vertices(dcd, 1);
+    if (st == 0)
+        st = mat__dcont_subdivide(dcd, max_edges);
+    mat_cont_struc *back = nullptr;
+    if (st == 0)
+        st = mat__dcont_to_cont(dcd, &back);
+    if (back) {
+        out.assign(back, back + back[0].e.hdr.nrec);
+        mat__cont_free(back);
+    }
+    mat__dcont_free(dcd);
+    *status = st;
+    return out;
+}
+
+/* The windowed ray search gives what the literal search of the whole band
+ * gives, edit for edit. */
+TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
+{
+    std::vector<mat_cont_struc *> inputs;
+    const int cases = test_case_count(24, 6);
+    for (int k = 0; k < cases; k++) {
+        mat_cont_struc *c = gen_region(3100 + k, 8 + k % 12, k % 3 == 0);
+        if (c)
+            inputs.push_back(c);
+    }
+    inputs.push_back(fx_cont({comb(20)}));
+    for (int pitch : {200000, 81187}) {
+        std::vector<cont_op> ops;
+        mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
+        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        for (int k = 0; k < 12; k++)
+            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+        mat_cont_struc *c = nullptr;
+        if (mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr) == 0)
+            inputs.push_back(c);
+        mat__cont_free(plane);
+    }
+    int compared = 0;
+    for (size_t i = 0; i < inputs.size(); i++) {
+        for (int max_edges : {0, 8}) {
+            int st_lit = 0, st_win = 0;
+            mat_dcont_set_reference_rays(1);
+            std::vector<mat_cont_struc> lit = decomposed_records(inputs[i], max_edges, &st_lit);
+            mat_dcont_set_reference_rays(0);
+            std::vector<mat_cont_struc> win = decomposed_records(inputs[i], max_edges, &st_win);
+            EXPECT_EQ(st_win, st_lit) << "input " << i;
+            ASSERT_EQ(win.size(), lit.size()) << "input " << i << " max_edges " << max_edges;
+            EXPECT_EQ(memcmp(win.data(), lit.data(), win.size() * sizeof(mat_cont_struc)), 0)
+                << "input " << i << " max_edges " << max_edges;
+            compared++;
+        }
+        mat__cont_free(inputs[i]);
+    }
+    EXPECT_GT(compared, 20);
+}
+
 } // namespace
