@@ -267,6 +267,7 @@ typedef struct end_dirs {
     bool overflow;
     double dir[MAT_DCONT_MAX_END_DIRS];
     bool leaves[MAT_DCONT_MAX_END_DIRS];
+    int8_t bend[MAT_DCONT_MAX_END_DIRS]; /* an arc turning counter-clockwise (1) or clockwise (-1) seen from p */
 } end_dirs;
 
 static void end_dir_add(const dcont_local_edge *e, dpt p, end_dirs *ed)
@@ -291,6 +292,10 @@ static void end_dir_add(const dcont_local_edge *e, dpt p, end_dirs *ed)
     }
     ed->dir[ed->num] = at_s ? ds : de;
     ed->leaves[ed->num] = at_s;
+    /* Walked away from p, a clockwise arc turns clockwise when it leaves p
+     * and counter-clockwise when it ends there. */
+    const bool cw = MAT_CURVE_GET_CW(g->flags) != 0;
+    ed->bend[ed->num] = e->type != MAT_CONT_TYPE_CURVE ? 0 : (cw == at_s ? -1 : 1);
     ed->num++;
 }
 
@@ -306,20 +311,24 @@ static int enters_locally(const end_dirs *ed, int dir)
     const double theta = dir == 1 ? 3.0 : 9.0, tol = MAT_DCONT_ARC_DIR_TOL;
     int best = -1;
     double best_a = 0.0;
+    double a[MAT_DCONT_MAX_END_DIRS];
     for (int i = 0; i < ed->num; i++) {
-        double a = fmod(theta - ed->dir[i] + 24.0, 12.0);
-        if (a < tol || a > 12.0 - tol)
-            return -1;
-        if (best < 0 || a < best_a) {
+        a[i] = fmod(theta - ed->dir[i] + 24.0, 12.0);
+        if (a[i] < tol || a[i] > 12.0 - tol) {
+            /* Tangent to the ray: an arc lies on the side it turns to; a
+             * segment runs along the ray (the literal search decides). */
+            if (ed->bend[i] == 0)
+                return -1;
+            a[i] = ed->bend[i] > 0 ? tol / 2 : 12.0 - tol / 2;
+        }
+        if (best < 0 || a[i] < best_a) {
             best = i;
-            best_a = a;
+            best_a = a[i];
         }
     }
-    for (int i = 0; i < ed->num; i++) {
-        const double a = fmod(theta - ed->dir[i] + 24.0, 12.0);
-        if (i != best && a - best_a < tol && ed->leaves[i] != ed->leaves[best])
+    for (int i = 0; i < ed->num; i++)
+        if (i != best && a[i] - best_a < tol && ed->leaves[i] != ed->leaves[best])
             return -1;
-    }
     return ed->leaves[best] ? 1 : 0;
 }
 
