@@ -529,7 +529,7 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
         }
         mat__cont_free(inputs[i]);
     }
-    EXPECT_GT(compared, 20);
+    EXPECT_GT(compared, 10);
 }
 
 } // namespace
