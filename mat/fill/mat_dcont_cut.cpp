@@ -8,7 +8,11 @@
  * split at the hit point.  A ray only cuts when it runs into the material,
  * which the parity of its crossings with the boundary beyond its start
  * tells (half-open rule: an edge counts when the ray's height lies above
- * its lowest point).
+ * its lowest point).  That literal search walks the ray's whole band to the
+ * far side; by default a ray first searches a window beyond its start that
+ * grows until it holds the nearest hit, and tells from the edges at its
+ * start (material lies to the right of every edge) whether it enters the
+ * material, falling back to the literal search when they cannot tell.
  */
 #include <math.h>
 #include <string.h>
@@ -468,11 +472,14 @@ static int windowed_ray_hit(dcont *dc, const ray *r, dcont_hit *hit, int *found,
     const double far = r->dir == 1 ? r->x1 : r->x0;
     int status = 0;
     for (double w = 4.0 * 65536.0; status == 0; w *= 4.0) {
-        const double reach = r->dir == 1 ? r->p.x + w : r->p.x - w;
-        if (r->dir == 1 ? reach >= far : reach <= far)
-            return 0;
-        const int x0 = r->dir == 1 ? mat_cop_cell_lo(r->p.x) : mat_cop_cell_lo(reach);
-        const int x1 = r->dir == 1 ? mat_cop_cell_hi(reach) : mat_cop_cell_hi(r->p.x);
+        double reach = r->dir == 1 ? r->p.x + w : r->p.x - w;
+        /* The last window is the literal search itself: its crossings
+         * decide as they do there. */
+        const bool whole = r->dir == 1 ? reach >= far : reach <= far;
+        if (whole)
+            reach = far;
+        const int x0 = r->dir == 1 ? mat_cop_cell_lo(r->p.x) : (whole ? -32768 : mat_cop_cell_lo(reach));
+        const int x1 = r->dir == 1 ? (whole ? 32767 : mat_cop_cell_hi(reach)) : mat_cop_cell_hi(r->p.x);
         hit_list hl = {NULL, 0, 0, 0};
         end_dirs ed;
         ed.num = 0;
@@ -481,20 +488,25 @@ static int windowed_ray_hit(dcont *dc, const ray *r, dcont_hit *hit, int *found,
         status = line_hits(dc, r, x0, x1, &hl, &ed, &along);
         if (status == 0 && hl.num > 0)
             status = hit_sort(hl.hits, hl.num);
-        const dcont_hit *h = status == 0 ? nearest_hit(&hl, r, reach) : NULL;
+        const dcont_hit *h = status == 0 ? nearest_hit(&hl, r, whole ? (r->dir == 1 ? INFINITY : -INFINITY) : reach)
+                                         : NULL;
         if (h != NULL) {
             *hit = *h;
             if (near_eq(h->x, r->p.x)) {
                 *at_p = 1;
                 *found = 1;
                 *decided = 1;
+            } else if (whole) {
+                *found = (hl.total_int % 2) == 1;
+                *decided = 1;
             } else {
                 const int in = enters_locally(&ed, r->dir);
                 *found = in == 1;
                 *decided = in >= 0;
             }
-        } else if (status == 0 && along) {
-            /* along a horizontal edge from p: no hit, as the literal search */
+        } else if (status == 0 && (along || whole)) {
+            /* along a horizontal edge from p, or nothing to the far side:
+             * no hit, as the literal search */
             *decided = 1;
         }
         TOV_FREE_SOME(hl.hits);
