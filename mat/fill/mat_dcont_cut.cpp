@@ -266,6 +266,9 @@ static bool edge_meets_band(const dcont_local_edge *e, const ray *r)
 /* The edges that end at the ray's start: each one's direction away from
  * it (clock units) and whether it leaves from there. */
 #define MAT_DCONT_MAX_END_DIRS 16
+/* Clock units within which an arc at a ray's start counts as running
+ * along the ray (3 degrees). */
+#define MAT_DCONT_NEAR_TANGENT 0.1
 typedef struct end_dirs {
     int num;
     bool overflow;
@@ -318,10 +321,16 @@ static int enters_locally(const end_dirs *ed, int dir)
     double a[MAT_DCONT_MAX_END_DIRS];
     for (int i = 0; i < ed->num; i++) {
         a[i] = fmod(theta - ed->dir[i] + 24.0, 12.0);
-        if (a[i] < tol || a[i] > 12.0 - tol) {
-            /* Tangent to the ray: an arc lies on the side it turns to; a
-             * segment runs along the ray (the literal search decides). */
-            if (ed->bend[i] == 0)
+        /* side: > 0 when the edge leaves p counter-clockwise of the ray */
+        const double side = a[i] > 6.0 ? a[i] - 12.0 : a[i];
+        if (ed->bend[i] == 0) {
+            if (fabs(side) < tol)
+                return -1; /* along the ray: the literal search decides */
+        } else if (fabs(side) < MAT_DCONT_NEAR_TANGENT) {
+            /* Near the ray an arc lies on the side it turns to; one that
+             * leaves on one side and turns across the ray is left to the
+             * literal search. */
+            if (fabs(side) > EPS && (side > 0) != (ed->bend[i] > 0))
                 return -1;
             a[i] = ed->bend[i] > 0 ? tol / 2 : 12.0 - tol / 2;
         }

@@ -5,6 +5,7 @@
  */
 #include <gtest/gtest.h>
 
+#include "bench/board_layer.h"
 #include "mat/fill/dcont_test_util.h"
 #include "mat/fill/mat_dcont.h"
 #include "support/case_count.h"
@@ -513,6 +514,22 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
             inputs.push_back(c);
         mat__cont_free(plane);
     }
+    {
+        /* An island of a plane between overlapping drill holes: two lobes
+         * touching at one point, which the walk may take backwards. */
+        const point v[] = {{103963767, 20867588}, {103963767, 20890012}, {104038400, 20878800}, {104222773, 20958093},
+                           {104214469, 20878800}, {104222773, 20799507}, {104038400, 20878800}};
+        const point pc[] = {{103581200, 20878800}, {104038399, 21132800}, {104038400, 21132800}, {104597200, 20878800},
+                            {104597200, 20878800}, {104038400, 20624800}, {104038399, 20624800}};
+        std::vector<FxEdge> e(7);
+        for (int k = 0; k < 7; k++) {
+            e[k].p = v[k];
+            e[k].is_arc = true;
+            e[k].c = pc[k];
+            e[k].cw = false;
+        }
+        inputs.push_back(fx_cont({fx_poly(e, true)}));
+    }
     int compared = 0;
     for (size_t i = 0; i < inputs.size(); i++) {
         for (int max_edges : {0, 8}) {
@@ -530,6 +547,33 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
         mat__cont_free(inputs[i]);
     }
     EXPECT_GT(compared, 10);
+}
+
+/* A board plane less its drill holes (rows apart, touching and
+ * overlapping, islands between them touching themselves): the windowed
+ * search against the literal one over the whole decomposition. */
+TEST(DcontRays, BoardPlaneWindowedEqualsLiteral)
+{
+    const int m = test_case_count(10000, 1000);
+    const board::layer &L = board::plane_with_holes(m);
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops = board::native_operands(L, &owned);
+    for (size_t i = 1; i < ops.size(); i++)
+        ops[i].op = MAT_COP_OP_DIFF;
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr), 0);
+    for (mat_cont_struc *p : owned)
+        mat__cont_free(p);
+    int st_lit = 0, st_win = 0;
+    mat_dcont_set_reference_rays(1);
+    std::vector<mat_cont_struc> lit = decomposed_records(c, 8, &st_lit);
+    mat_dcont_set_reference_rays(0);
+    std::vector<mat_cont_struc> win = decomposed_records(c, 8, &st_win);
+    EXPECT_EQ(st_lit, 0);
+    EXPECT_EQ(st_win, 0);
+    ASSERT_EQ(win.size(), lit.size());
+    EXPECT_EQ(memcmp(win.data(), lit.data(), win.size() * sizeof(mat_cont_struc)), 0);
+    mat__cont_free(c);
 }
 
 } // namespace
