@@ -68,6 +68,7 @@ static int split_arc_edges(dcont *dc)
             dcont_local_edge piece;
             int ni = -1;
             TOV_TRY(mat_dcont_edge_from_dshape(&pieces[k], 0, &piece));
+            piece.f |= arc.f & MAT_DCONT_F_AGAINST;
             TOV_TRY(mat_dcont_insert_edge_after(&piece, dc, after, &ni));
             TOV_TRY(mat_dcont_register_edge(ni, dc));
             TOV_TRY(mat_dcont_add_cp_pair(ni, NULL, 0, dc));
