@@ -130,4 +130,27 @@ TEST(DcontNoMem, EveryRefusalIsAStatusWithNothingLeaked)
     mat__cont_free(c);
 }
 
+/* The pieces' array is the first block the conversion asks for: refused,
+ * it is 709001 with nothing handed out. */
+TEST(DcontNoMem, RefusedPieceArray)
+{
+    refusing_manager::install();
+    log_recorder::install();
+    mat_cont_struc *c = fixture();
+    int dcd = 0;
+    ASSERT_EQ(mat__dcont_create(&dcd), 0);
+    ASSERT_EQ(mat__dcont_load_cont(c, dcd), 0);
+    const int base = live;
+    mat_cont_struc **polys = (mat_cont_struc **)8;
+    int num = 5;
+    refuse_after = 0;
+    EXPECT_EQ(mat__dcont_to_poly_list(dcd, &polys, &num), MAT_DCONT_ERR_MEM);
+    refuse_after = -1;
+    EXPECT_EQ(polys, nullptr);
+    EXPECT_EQ(num, 0);
+    EXPECT_EQ(live, base);
+    EXPECT_EQ(mat__dcont_free(dcd), 0);
+    mat__cont_free(c);
+}
+
 } // namespace
