@@ -1,0 +1,342 @@
+/*
+ * The planar contour's decomposition steps on board planes, beside the
+ * horizontal trapezoids of Boost.Polygon on the same (flattened) region.
+ *
+ *   BM_Dcont/<input>/<m>
+ *     decompose   load, arc split, cuts from vertices (flag 1),
+ *                 subdivision (8 edges) and the pieces
+ *     normalize   load and write straight back
+ *     boost       polygon_set_data::get_trapezoids(out, HORIZONTAL) on the
+ *                 flattened region (the same horizontal slicing)
+ *   inputs: plane   the plane of board_layer.h with m holes, native (round
+ *                   holes as arcs) and flat (its result flattened at 20
+ *                   units of sagitta, segments only);
+ *           gear    one gear outline of about 10^5 edges, segments and
+ *                   arcs (gear_flat: flattened), m its edge count
+ *
+ * Times are CPU seconds of a cold call in a fresh child (fork), which also
+ * gives the peak RSS.  Counters: seconds, pieces, edges of the input,
+ * peak_rss_mb, and for the larger plane the exponent of the time over the
+ * 10x smaller one (log10 of the ratio).
+ */
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <time.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/polygon/polygon.hpp>
+
+#include "bench_child.h"
+#include "board_layer.h"
+#include "mat/boolean/mat_cop.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/fill/mat_dcont.h"
+#include "mat/shape/mat_poly.h"
+
+namespace {
+
+namespace bp = boost::polygon;
+
+struct report {
+    double seconds = 0;
+    double pieces = 0;
+    double edges = 0;
+    double status = 0;
+};
+
+double cpu_now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+/* The plane less its holes, through the boolean engine (arcs kept). */
+mat_cont_struc *plane_native(int m)
+{
+    const board::layer &L = board::plane_with_holes(m);
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops = board::native_operands(L, &owned);
+    for (size_t i = 1; i < ops.size(); i++)
+        ops[i].op = MAT_COP_OP_DIFF;
+    mat_cont_struc *res = nullptr;
+    if (mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr) != 0)
+        res = nullptr;
+    for (mat_cont_struc *p : owned)
+        mat__cont_free(p);
+    return res;
+}
+
+/* One polygon as points, arcs as chords of at most 20 units of sagitta
+ * (the flattening of the peers in board_layer.h). */
+board::ring ring_of(const mat_cont_struc *poly)
+{
+    board::ring r;
+    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+        const mat_cont_struc *e = &poly[k + 2];
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE) {
+            r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
+            continue;
+        }
+        const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
+        const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
+        const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
+        double sw = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
+        if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
+            while (sw >= 0)
+                sw -= 2 * M_PI;
+        } else {
+            while (sw <= 0)
+                sw += 2 * M_PI;
+        }
+        board::arc_points(&r, pc.x, pc.y, rad, a0, sw, 20.0);
+    }
+    return r;
+}
+
+/* A contour of segments only: every polygon flattened at 20 units. */
+mat_cont_struc *flatten(const mat_cont_struc *c)
+{
+    mat_cont_struc *out = nullptr;
+    if (c == nullptr || mat__cont_create(2, &out) != 0)
+        return nullptr;
+    for (int i = 2; i < c[0].e.hdr.nrec;) {
+        const mat_cont_struc *p = &c[i];
+        if (MAT_REC_TYPE(p) != MAT_CONT_TYPE_POLY) {
+            i++;
+            continue;
+        }
+        board::ring r = ring_of(p);
+        mat_cont_struc *poly = nullptr;
+        mat__poly_create((int)r.size() + 2, &poly);
+        std::vector<point> pts;
+        for (const board::xy &q : r) {
+            point pt = {(int)lround(q.x), (int)lround(q.y)};
+            if (pts.empty() || pts.back().x != pt.x || pts.back().y != pt.y)
+                pts.push_back(pt);
+        }
+        for (size_t k = 0; k < pts.size(); k++) {
+            mat_cont_struc e;
+            memset(&e, 0, sizeof e);
+            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
+            e.e.seg.ps = pts[k];
+            e.e.seg.pe = pts[(k + 1) % pts.size()];
+            mat__poly_add_edges(&poly, &e, 1);
+        }
+        mat__poly_close(poly);
+        mat__cont_add_phys_poly(poly, &out);
+        mat__poly_free(poly);
+        i += p[0].e.poly.nedge + 2;
+    }
+    return out;
+}
+
+/* A gear of `teeth` teeth: a flank segment out, an arc over the tip, a
+ * flank in and an arc along the root, four edges a tooth, clockwise. */
+mat_cont_struc *gear(int teeth)
+{
+    const double pitch = 4000.0, R = teeth * pitch / (2 * M_PI), h = 1500.0;
+    auto at = [&](double r, double a) { return point{(int)lround(r * cos(a)), (int)lround(r * sin(a))}; };
+    std::vector<point> v;
+    std::vector<bool> arc;
+    for (int t = 0; t < teeth; t++) {
+        const double a0 = -2 * M_PI * t / teeth, da = -2 * M_PI / teeth;
+        v.push_back(at(R, a0));
+        arc.push_back(false);
+        v.push_back(at(R + h, a0 + 0.1 * da));
+        arc.push_back(true);
+        v.push_back(at(R + h, a0 + 0.45 * da));
+        arc.push_back(false);
+        v.push_back(at(R, a0 + 0.55 * da));
+        arc.push_back(true);
+    }
+    mat_cont_struc *poly = nullptr, *out = nullptr;
+    if (mat__poly_create((int)v.size() + 2, &poly) != 0)
+        return nullptr;
+    for (size_t k = 0; k < v.size(); k++) {
+        mat_cont_struc e;
+        memset(&e, 0, sizeof e);
+        if (arc[k]) {
+            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_CURVE);
+            e.e.curve.ps = v[k];
+            e.e.curve.pe = v[(k + 1) % v.size()];
+            e.e.curve.pc = {0, 0};
+            MAT_CURVE_SET_CW(e.e.curve.flags, 1);
+        } else {
+            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
+            e.e.seg.ps = v[k];
+            e.e.seg.pe = v[(k + 1) % v.size()];
+        }
+        mat__poly_add_edges(&poly, &e, 1);
+    }
+    mat__poly_close(poly);
+    if (mat__cont_create(2, &out) == 0)
+        mat__cont_add_phys_poly(poly, &out);
+    mat__poly_free(poly);
+    return out;
+}
+
+int edges_of(const mat_cont_struc *c)
+{
+    int holes = 0, isls = 0, edges = 0;
+    mat__cont_holes_isls(c, &holes, &isls, &edges);
+    return edges;
+}
+
+report decompose(const mat_cont_struc *c)
+{
+    report r;
+    r.edges = edges_of(c);
+    const double t0 = cpu_now();
+    int dcd = 0;
+    int st = mat__dcont_create(&dcd);
+    if (st == 0)
+        st = mat__dcont_load_cont(c, dcd);
+    if (st == 0)
+        st = mat__dcont_split_arcs(dcd);
+    if (st == 0)
+        st = mat__dcont_cut_from_vertices(dcd, 1);
+    if (st == 0)
+        st = mat__dcont_subdivide(dcd, 8);
+    mat_cont_struc **polys = nullptr;
+    int num = 0;
+    if (st == 0)
+        st = mat__dcont_to_poly_list(dcd, &polys, &num);
+    mat__dcont_free(dcd);
+    r.seconds = cpu_now() - t0;
+    r.pieces = num;
+    r.status = st;
+    return r;
+}
+
+report normalize(const mat_cont_struc *c)
+{
+    report r;
+    r.edges = edges_of(c);
+    const double t0 = cpu_now();
+    mat_cont_struc *n = nullptr;
+    r.status = mat__dcont_normalize_cont(c, &n);
+    r.seconds = cpu_now() - t0;
+    int holes = 0, isls = 0, edges = 0;
+    if (n)
+        mat__cont_holes_isls(n, &holes, &isls, &edges);
+    r.pieces = holes + isls;
+    return r;
+}
+
+report trapezoids(const mat_cont_struc *c)
+{
+    report r;
+    r.edges = edges_of(c);
+    std::vector<std::pair<bp::polygon_data<int>, bool>> rings;
+    for (int i = 2; i < c[0].e.hdr.nrec;) {
+        const mat_cont_struc *p = &c[i];
+        std::vector<bp::point_data<int>> pts;
+        for (int k = 0; k < p[0].e.poly.nedge; k++)
+            pts.push_back(bp::point_data<int>(p[k + 2].e.seg.ps.x, p[k + 2].e.seg.ps.y));
+        bp::polygon_data<int> poly;
+        poly.set(pts.begin(), pts.end());
+        rings.push_back({poly, !MAT_POLY_GET_ISLAND(p)});
+        i += p[0].e.poly.nedge + 2;
+    }
+    const double t0 = cpu_now();
+    bp::polygon_set_data<int> ps;
+    for (const auto &rg : rings)
+        ps.insert(rg.first, rg.second);
+    std::vector<bp::polygon_data<int>> out;
+    ps.get_trapezoids(out, bp::HORIZONTAL);
+    r.seconds = cpu_now() - t0;
+    r.pieces = (double)out.size();
+    return r;
+}
+
+/* The inputs, made in the child that times them. */
+mat_cont_struc *input(const std::string &kind, int m)
+{
+    if (kind == "plane")
+        return plane_native(m);
+    if (kind == "plane_flat") {
+        mat_cont_struc *n = plane_native(m);
+        mat_cont_struc *f = flatten(n);
+        mat__cont_free(n);
+        return f;
+    }
+    mat_cont_struc *g = gear(m / 4);
+    if (kind == "gear")
+        return g;
+    mat_cont_struc *f = flatten(g);
+    mat__cont_free(g);
+    return f;
+}
+
+std::map<std::string, double> &seconds_seen()
+{
+    static std::map<std::string, double> seen;
+    return seen;
+}
+
+void BM_Dcont(benchmark::State &state, std::string what, std::string kind)
+{
+    const int m = (int)state.range(0);
+    for (auto _ : state) {
+        report r;
+        const std::function<report()> fn = [&]() {
+            mat_cont_struc *c = input(kind, m);
+            report rr;
+            if (c == nullptr) {
+                rr.status = -1;
+                return rr;
+            }
+            rr = what == "decompose" ? decompose(c) : what == "normalize" ? normalize(c) : trapezoids(c);
+            return rr;
+        };
+        if (!bench::run_in_child(state, fn, &r))
+            return;
+        state.counters["pieces"] = r.pieces;
+        state.counters["edges"] = r.edges;
+        if (r.status != 0)
+            state.counters["status"] = r.status;
+        const std::string key = what + "/" + kind;
+        auto &seen = seconds_seen();
+        auto it = seen.find(key + "/" + std::to_string(m / 10));
+        if (it != seen.end() && it->second > 0 && r.seconds > 0)
+            state.counters["exponent"] = log10(r.seconds / it->second);
+        seen[key + "/" + std::to_string(m)] = r.seconds;
+    }
+}
+
+void register_all()
+{
+    for (const char *what : {"decompose", "normalize", "boost"}) {
+        for (const char *kind : {"plane", "plane_flat"}) {
+            if (std::string(what) == "boost" && std::string(kind) == "plane")
+                continue;
+            benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/" + kind).c_str(), BM_Dcont, what, kind)
+                ->Arg(1000)
+                ->Arg(10000)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+        for (const char *kind : {"gear", "gear_flat"}) {
+            if (std::string(what) == "boost" && std::string(kind) == "gear")
+                continue;
+            benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/" + kind).c_str(), BM_Dcont, what, kind)
+                ->Arg(10000)
+                ->Arg(100000)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+const int registered = (register_all(), 0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,30 @@
+/*
+ * mat_dcont_int.h -- helpers shared by the files of the planar contour.
+ */
+#ifndef MAT_DCONT_INT_H
+#define MAT_DCONT_INT_H
+
+#include <math.h>
+
+#include "mat/fill/mat_dcont.h"
+
+/* Two coordinates pairs equal within the tolerance. */
+static inline bool mat_dcont_same_xy(double ax, double ay, double bx, double by)
+{
+    return fabs(ax - bx) <= MAT_DCONT_EPS && fabs(ay - by) <= MAT_DCONT_EPS;
+}
+static inline bool mat_dcont_same(dpt a, dpt b) { return mat_dcont_same_xy(a.x, a.y, b.x, b.y); }
+
+/* Clock units within which an arc's direction at a location counts as
+ * running back along another edge there (about 0.03 degrees). */
+#define MAT_DCONT_ARC_DIR_TOL 0.001
+
+/* A capacity grown by twice itself, the growth held to [lo, hi]. */
+long long mat_dcont_grown(long long alloc, long long lo, long long hi);
+/* Recomputes what derives from the ends of an edge whose ends moved or
+ * were swapped (an arc keeps its centre and radius). */
+int mat_dcont_edge_refresh(dcont_local_edge *e);
+/* The contour record of an edge, coordinates rounded half away from zero. */
+int mat_dcont_edge_record(const dcont_local_edge *e, mat_cont_struc *rec);
+
+#endif

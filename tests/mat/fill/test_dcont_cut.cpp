@@ -1,0 +1,579 @@
+/*
+ * test_dcont_cut.cpp -- the edits of the planar contour: arc split,
+ * horizontal cuts from vertices, subdivision of long loops, and the pieces
+ * they give back, held against GEOS (D1 to D3, y-monotone pieces).
+ */
+#include <gtest/gtest.h>
+
+#include "bench/board_layer.h"
+#include "mat/fill/dcont_test_util.h"
+#include "mat/fill/mat_dcont.h"
+#include "support/case_count.h"
+#include "support/log_recorder.h"
+
+namespace {
+
+struct Loaded {
+    int dcd = 0;
+    int status = 0;
+    explicit Loaded(const mat_cont_struc *c)
+    {
+        EXPECT_EQ(mat__dcont_create(&dcd), 0);
+        status = mat__dcont_load_cont(c, dcd);
+    }
+    ~Loaded() { EXPECT_EQ(mat__dcont_free(dcd), 0); }
+    dcont *dc() const { return mat_dcont_get(dcd); }
+    int loops() const
+    {
+        int n = -1;
+        EXPECT_EQ(mat_dcont_count_loops(dc(), &n), 0);
+        return n;
+    }
+    int one_way_points() const
+    {
+        int n = 0;
+        for (int i = 0; i < dc()->cp_array_num; i++)
+            n += (dc()->cp_array[i].flags & MAT_DCONT_CP_ONE_WAY) != 0;
+        return n;
+    }
+};
+
+/* The decomposition's order: split, cut (flag 1), subdivide, pieces. */
+int decompose(const mat_cont_struc *c, int max_edges, mat_cont_struc ***pieces, int *num)
+{
+    int dcd = 0;
+    int st = mat__dcont_create(&dcd);
+    if (st == 0)
+        st = mat__dcont_load_cont(c, dcd);
+    if (st == 0)
+        st = mat__dcont_split_arcs(dcd);
+    if (st == 0)
+        st = mat__dcont_cut_from_vertices(dcd, 1);
+    if (st == 0) {
+        std::string fault = dcont_loop_fault(mat_dcont_get(dcd));
+        EXPECT_EQ(fault, "") << "after the cuts";
+    }
+    if (st == 0)
+        st = mat__dcont_subdivide(dcd, max_edges);
+    if (st == 0)
+        st = mat__dcont_to_poly_list(dcd, pieces, num);
+    mat__dcont_free(dcd);
+    return st;
+}
+
+/* A piece is y-monotone when every horizontal line through one of its
+ * vertices, shifted by +-0.5, meets it in at most one interval. */
+bool y_monotone(DGeos &g, const mat_cont_struc *p)
+{
+    GEOSGeometry *gp = g.poly1(p);
+    const limits &l = p[1].e.lim.limits;
+    bool ok = true;
+    for (const Edge &e : edges_of(p)) {
+        for (double dy : {-0.5, 0.5}) {
+            const double y = e.ps.y + dy;
+            if (y <= l.y_min || y >= l.y_max)
+                continue;
+            GEOSCoordSequence *s = GEOSCoordSeq_create_r(g.h, 2, 2);
+            GEOSCoordSeq_setXY_r(g.h, s, 0, l.x_min - 10.0, y);
+            GEOSCoordSeq_setXY_r(g.h, s, 1, l.x_max + 10.0, y);
+            GEOSGeometry *line = GEOSGeom_createLineString_r(g.h, s);
+            GEOSGeometry *cut = GEOSIntersection_r(g.h, gp, line);
+            GEOSGeometry *merged = GEOSLineMerge_r(g.h, cut);
+            if (GEOSGetNumGeometries_r(g.h, merged) > 1)
+                ok = false;
+            GEOSGeom_destroy_r(g.h, merged);
+            GEOSGeom_destroy_r(g.h, cut);
+            GEOSGeom_destroy_r(g.h, line);
+        }
+    }
+    GEOSGeom_destroy_r(g.h, gp);
+    return ok;
+}
+
+mat_cont_struc *circle_poly(int r)
+{
+    std::vector<FxEdge> e(1);
+    e[0].p = {r, 0};
+    e[0].is_arc = true;
+    e[0].c = {0, 0};
+    e[0].cw = true;
+    return fx_poly(e, true);
+}
+
+TEST(DcontSplit, CircleBecomesFourQuadrantArcs)
+{
+    mat_cont_struc *c = fx_cont({circle_poly(1000000)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
+    dcont *dc = L.dc();
+    EXPECT_EQ(dc->nedges, 4);
+    EXPECT_EQ(L.loops(), 1);
+    EXPECT_EQ(dcont_loop_fault(dc), "");
+    int idx = -1;
+    dcont_local_edge *e = nullptr;
+    while (mat_dcont_next_edge(&idx, dc, &e)) {
+        EXPECT_EQ(e->type, MAT_CONT_TYPE_CURVE);
+        EXPECT_NEAR(fabs(e->sweep), M_PI / 2, 1e-9);
+        EXPECT_TRUE(MAT_CURVE_GET_CW(e->geom.flags));
+    }
+    mat__cont_free(c);
+}
+
+TEST(DcontSplit, ArcWithinOneQuadrantLeftAlone)
+{
+    /* A quarter disc: two segments and one quadrant arc. */
+    std::vector<FxEdge> e(3);
+    e[0].p = {0, 0};
+    e[1].p = {0, 1000000};
+    e[1].is_arc = true;
+    e[1].c = {0, 0};
+    e[1].cw = true;
+    e[2].p = {1000000, 0};
+    mat_cont_struc *c = fx_cont({fx_poly(e, true)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    const int before = L.dc()->local_edges_num;
+    ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
+    EXPECT_EQ(L.dc()->local_edges_num, before) << "no piece was made";
+    EXPECT_EQ(L.dc()->nedges, 3);
+    EXPECT_EQ(dcont_loop_fault(L.dc()), "");
+    mat__cont_free(c);
+}
+
+TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
+{
+    /* A hole of a plane: nearly a full circle ending 0.36 units from the
+     * quadrant point at 180 degrees of its recentred circle, which the
+     * split rounds onto the arc's end. */
+    std::vector<FxEdge> hole(2);
+    hole[0].p = {19403584, 21642188};
+    hole[0].is_arc = true;
+    hole[0].c = {19608800, 21691600};
+    hole[0].cw = false;
+    hole[1].p = {19397719, 21691600};
+    mat_cont_struc *c = fx_cont({fx_rect(19000000, 21000000, 20500000, 22500000, true), fx_poly(hole, false)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
+    EXPECT_EQ(dcont_loop_fault(L.dc()), "");
+    int idx = -1;
+    dcont_local_edge *e = nullptr;
+    while (mat_dcont_next_edge(&idx, L.dc(), &e)) {
+        if (e->type == MAT_CONT_TYPE_CURVE) {
+            EXPECT_LE(fabs(e->sweep), M_PI / 2 + 1e-3) << "edge " << idx;
+        }
+    }
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    mat_cont_struc **pieces = nullptr;
+    int num = 0;
+    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
+    expect_decomposition(c, pieces, num, "near-full circle hole");
+    free_pieces(pieces, num);
+    mat__cont_free(c);
+}
+
+/* A hole of overlapping drill holes (the boolean engine's arcs) whose
+ * bottom lies on the ray's line: after the split the recentred pieces at
+ * the bottom pass their end by a hair, which must not count as a crossing. */
+TEST(DcontCut, RayTangentToARecentredArcBottom)
+{
+    struct A {
+        point ps, pc;
+    };
+    const A arcs[] = {{{113351600, 22590400}, {113451600, 22590400}}, {{113549025, 22567851}, {113626400, 22631200}},
+                      {{113591022, 22537667}, {113690400, 22548800}}, {{113771575, 22490400}, {113771600, 22590400}},
+                      {{113716766, 22674025}, {113626400, 22631200}}, {{113528975, 22653749}, {113451600, 22590400}}};
+    std::vector<FxEdge> hole;
+    for (const A &a : arcs) {
+        FxEdge e;
+        e.p = a.ps;
+        e.is_arc = true;
+        e.c = a.pc;
+        e.cw = false;
+        hole.push_back(e);
+    }
+    mat_cont_struc *c = fx_cont({fx_rect(113000000, 22000000, 114500000, 23000000, true), fx_poly(hole, false)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
+    for (int dir = 0; dir < 2; dir++) {
+        const dpt p = {dir == 0 ? 114000000.0 : 113200000.0, 22490400.0};
+        dcont_hit hit;
+        int found = 0, at_p = 0;
+        ASSERT_EQ(mat_dcont_ray_hit(L.dc(), p, dir, &hit, &found, &at_p), 0);
+        EXPECT_EQ(found, 1) << "dir " << dir << ": the ray runs in the material, touching the hole";
+        EXPECT_EQ(hit.is_vertex, 1) << "dir " << dir;
+    }
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    mat_cont_struc **pieces = nullptr;
+    int num = 0;
+    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
+    expect_decomposition(c, pieces, num, "hole of drill holes");
+    free_pieces(pieces, num);
+    mat__cont_free(c);
+}
+
+TEST(DcontCut, ConvexPolygonWithoutHorizontalEdgesStaysOnePiece)
+{
+    mat_cont_struc *c = fx_cont({fx_poly_pts(
+        {{0, 500000}, {300000, 1000000}, {900000, 900000}, {1100000, 300000}, {600000, -100000}}, true)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    EXPECT_EQ(L.dc()->nedges, 5) << "rays from the top and bottom leave the material";
+    EXPECT_EQ(L.one_way_points(), 0);
+    EXPECT_EQ(L.loops(), 1);
+    mat__cont_free(c);
+}
+
+TEST(DcontCut, RectangleWithSquareHoleGivesFourPieces)
+{
+    mat_cont_struc *c =
+        fx_cont({fx_rect(0, 0, 3000000, 3000000, true), fx_rect(1000000, 1000000, 2000000, 2000000, false)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    EXPECT_EQ(L.loops(), 4);
+    EXPECT_EQ(dcont_loop_fault(L.dc()), "");
+    EXPECT_EQ(L.one_way_points(), 16) << "four cuts of two segments of two points";
+    mat_cont_struc **pieces = nullptr;
+    int num = 0;
+    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
+    EXPECT_EQ(num, 4);
+    expect_decomposition(c, pieces, num, "rectangle with a hole");
+    free_pieces(pieces, num);
+    /* The write-back gives the same four loops as islands. */
+    mat_cont_struc *back = nullptr;
+    ASSERT_EQ(mat__dcont_to_cont(L.dcd, &back), 0);
+    double area = 0;
+    EXPECT_EQ(polys_of(back).size(), 4u);
+    for (const mat_cont_struc *p : polys_of(back))
+        EXPECT_TRUE(MAT_POLY_GET_ISLAND(p));
+    ASSERT_EQ(mat__cont_calc_area(back, &area), 0);
+    EXPECT_DOUBLE_EQ(area, 9e12 - 1e12);
+    mat__cont_free(back);
+    mat__cont_free(c);
+}
+
+TEST(DcontCut, RayAlongHorizontalBoundaryMakesNoCut)
+{
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    dcont_hit hit;
+    int found = 1, at_p = 1;
+    ASSERT_EQ(mat_dcont_ray_hit(L.dc(), {0, 0}, 1, &hit, &found, &at_p), 0);
+    EXPECT_EQ(found, 0);
+    ASSERT_EQ(mat_dcont_shoot_ray(L.dc(), {0, 1000000}, 1), 0);
+    ASSERT_EQ(mat_dcont_shoot_ray(L.dc(), {1000000, 0}, 0), 0);
+    EXPECT_EQ(L.dc()->nedges, 4);
+    EXPECT_EQ(L.dc()->local_edges_num, 4);
+    log_recorder::install();
+    log_recorder::clear();
+    EXPECT_EQ(mat_dcont_shoot_ray(L.dc(), {0, 0}, 2), MAT_DCONT_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("dir == 0 || dir == 1"), 1);
+    mat__cont_free(c);
+}
+
+TEST(DcontCut, VertexOnAnotherEdgeSplitsItWithoutCut)
+{
+    /* A hole whose left vertex lies on the island's left side. */
+    mat_cont_struc *c = fx_cont(
+        {fx_rect(0, 0, 1000000, 1000000, true), fx_poly_pts({{0, 500000}, {300000, 400000}, {300000, 600000}}, false)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    dcont *dc = L.dc();
+    dcont_hit hit;
+    int found = 0, at_p = 0;
+    ASSERT_EQ(mat_dcont_ray_hit(dc, {0, 500000}, 0, &hit, &found, &at_p), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(at_p, 1);
+    EXPECT_EQ(hit.is_vertex, 0);
+    ASSERT_EQ(mat_dcont_shoot_ray(dc, {0, 500000}, 0), 0);
+    ASSERT_EQ(mat_dcont_relink(dc), 0);
+    EXPECT_EQ(dc->nedges, 8) << "the side is split in two";
+    EXPECT_EQ(L.one_way_points(), 0) << "no cut";
+    EXPECT_EQ(dcont_loop_fault(dc), "");
+    int six = 0;
+    for (int i = 0; i < dc->cp_array_num; i++)
+        six += dc->cp_array[i].x == 0 && dc->cp_array[i].y == 500000 && MAT_DCONT_CP_NT(&dc->cp_array[i]) == 4;
+    EXPECT_EQ(six, 4);
+    mat__cont_free(c);
+}
+
+TEST(DcontCut, RayEndingOnAVertexSplitsNothing)
+{
+    /* The island has a notch pointing left at (800000, 500000); a ray from
+     * the hole's right corner runs into it. */
+    mat_cont_struc *isl = fx_poly_pts({{0, 0},
+                                       {0, 1000000},
+                                       {1000000, 1000000},
+                                       {1000000, 600000},
+                                       {800000, 500000},
+                                       {1000000, 400000},
+                                       {1000000, 0}},
+                                      true);
+    mat_cont_struc *hole =
+        fx_poly_pts({{400000, 400000}, {500000, 500000}, {400000, 600000}, {300000, 500000}}, false);
+    mat_cont_struc *c = fx_cont({isl, hole});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    dcont *dc = L.dc();
+    dcont_hit hit;
+    int found = 0, at_p = 0;
+    ASSERT_EQ(mat_dcont_ray_hit(dc, {500000, 500000}, 1, &hit, &found, &at_p), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(at_p, 0);
+    EXPECT_EQ(hit.is_vertex, 1);
+    EXPECT_EQ(hit.x, 800000.0);
+    ASSERT_EQ(mat_dcont_shoot_ray(dc, {500000, 500000}, 1), 0);
+    ASSERT_EQ(mat_dcont_relink(dc), 0);
+    EXPECT_EQ(dc->nedges, 13) << "the two cut segments, nothing split";
+    EXPECT_EQ(L.one_way_points(), 4);
+    EXPECT_EQ(L.loops(), 1) << "the cut joins the hole to the island";
+    EXPECT_EQ(dcont_loop_fault(dc), "");
+    /* The left ray from the hole's left corner leaves through the island's
+     * side, which is split. */
+    ASSERT_EQ(mat_dcont_shoot_ray(dc, {300000, 500000}, 0), 0);
+    ASSERT_EQ(mat_dcont_relink(dc), 0);
+    EXPECT_EQ(dc->nedges, 16);
+    EXPECT_EQ(L.loops(), 2);
+    EXPECT_EQ(dcont_loop_fault(dc), "");
+    mat_cont_struc **pieces = nullptr;
+    int num = 0;
+    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
+    EXPECT_EQ(num, 2);
+    expect_decomposition(c, pieces, num, "notch");
+    free_pieces(pieces, num);
+    mat__cont_free(c);
+}
+
+/* Left side and right side zigzag upwards (no vertex of them is a local
+ * extreme), so the cuts leave one loop of 2 * teeth edges. */
+mat_cont_struc *comb(int teeth)
+{
+    const int step = 100000, depth = 60000, W = 2000000;
+    std::vector<point> pts;
+    for (int k = 0; k < teeth; k++)
+        pts.push_back({(k % 2) * depth, k * step});
+    for (int k = teeth - 1; k >= 0; k--)
+        pts.push_back({W - (k % 2) * depth, k * step});
+    return fx_poly_pts(pts, true);
+}
+
+TEST(DcontSubdivide, CombPiecesStayShort)
+{
+    mat_cont_struc *c = fx_cont({comb(20)});
+    mat_cont_struc **pieces = nullptr;
+    int num = 0;
+    ASSERT_EQ(decompose(c, 8, &pieces, &num), 0);
+    EXPECT_GT(num, 3);
+    int worst = 0;
+    expect_decomposition(c, pieces, num, "comb", &worst);
+    EXPECT_LE(worst, 8 + 2);
+    free_pieces(pieces, num);
+    mat__cont_free(c);
+}
+
+TEST(DcontSubdivide, LoopOfExactlyMaxEdgesIsNotCut)
+{
+    mat_cont_struc *c = fx_cont({comb(4)});
+    Loaded L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    ASSERT_EQ(L.dc()->nedges, 8);
+    ASSERT_EQ(mat__dcont_subdivide(L.dcd, 8), 0);
+    EXPECT_EQ(L.dc()->nedges, 8);
+    EXPECT_EQ(L.loops(), 1);
+    ASSERT_EQ(mat__dcont_subdivide(L.dcd, 7), 0);
+    EXPECT_GT(L.dc()->nedges, 8);
+    EXPECT_EQ(dcont_loop_fault(L.dc()), "");
+    mat__cont_free(c);
+}
+
+TEST(DcontPieces, GeneratedRegionsWithArcs)
+{
+    const int cases = test_case_count(16, 4);
+    int done = 0, worst_all = 0;
+    for (int k = 0; k < cases; k++) {
+        mat_cont_struc *c = gen_region(7300 + k, 12, false);
+        if (c == nullptr)
+            continue;
+        done++;
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        const int st = decompose(c, 8, &pieces, &num);
+        EXPECT_EQ(st, 0) << "case " << k;
+        if (st == 0) {
+            int worst = 0;
+            expect_decomposition(c, pieces, num, "arcs case " + std::to_string(k), &worst);
+            worst_all = std::max(worst_all, worst);
+        }
+        free_pieces(pieces, num);
+        mat__cont_free(c);
+    }
+    EXPECT_GT(done, cases / 2);
+    printf("largest piece of generated regions with arcs, max_edges 8: %d edges\n", worst_all);
+}
+
+/* Rows of round holes on one centre line, apart, touching and
+ * overlapping, as drill rows in a plane: the rays from their bottoms and
+ * tops run tangent to the other holes of the row. */
+TEST(DcontPieces, RowsOfRoundHoles)
+{
+    const int pitches[] = {508000, 200000, 162374, 81187};
+    for (int pitch : pitches) {
+        std::vector<cont_op> ops;
+        mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
+        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        for (int k = 0; k < 12; k++) {
+            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_cop(400000 + k * pitch + pitch / 3, 1400000 + (k % 3), 100000, MAT_COP_OP_DIFF));
+        }
+        mat_cont_struc *c = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr), 0);
+        mat__cont_free(plane);
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        ASSERT_EQ(decompose(c, 8, &pieces, &num), 0) << "pitch " << pitch;
+        expect_decomposition(c, pieces, num, "pitch " + std::to_string(pitch));
+        free_pieces(pieces, num);
+        mat__cont_free(c);
+    }
+}
+
+TEST(DcontPieces, RotatedRectanglesGiveYMonotonePieces)
+{
+    const int cases = test_case_count(16, 4);
+    int done = 0;
+    for (int k = 0; k < cases; k++) {
+        mat_cont_struc *c = gen_region(5100 + k, 10, true);
+        if (c == nullptr)
+            continue;
+        done++;
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        ASSERT_EQ(decompose(c, 0, &pieces, &num), 0) << "case " << k;
+        expect_decomposition(c, pieces, num, "rects case " + std::to_string(k));
+        DGeos g;
+        for (int i = 0; i < num; i++)
+            EXPECT_TRUE(y_monotone(g, pieces[i])) << "case " << k << " piece " << i;
+        free_pieces(pieces, num);
+        mat__cont_free(c);
+    }
+    EXPECT_GT(done, cases / 2);
+}
+
+/* The write-back of the whole decomposition (split, cuts, subdivision). */
+std::vector<mat_cont_struc> decomposed_records(const mat_cont_struc *c, int max_edges, int *status)
+{
+    std::vector<mat_cont_struc> out;
+    int dcd = 0;
+    int st = mat__dcont_create(&dcd);
+    if (st == 0)
+        st = mat__dcont_load_cont(c, dcd);
+    if (st == 0)
+        st = mat__dcont_split_arcs(dcd);
+    if (st == 0)
+        st = mat__dcont_cut_from_vertices(dcd, 1);
+    if (st == 0)
+        st = mat__dcont_subdivide(dcd, max_edges);
+    mat_cont_struc *back = nullptr;
+    if (st == 0)
+        st = mat__dcont_to_cont(dcd, &back);
+    if (back) {
+        out.assign(back, back + back[0].e.hdr.nrec);
+        mat__cont_free(back);
+    }
+    mat__dcont_free(dcd);
+    *status = st;
+    return out;
+}
+
+/* The windowed ray search gives what the literal search of the whole band
+ * gives, edit for edit. */
+TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
+{
+    std::vector<mat_cont_struc *> inputs;
+    const int cases = test_case_count(24, 6);
+    for (int k = 0; k < cases; k++) {
+        mat_cont_struc *c = gen_region(3100 + k, 8 + k % 12, k % 3 == 0);
+        if (c)
+            inputs.push_back(c);
+    }
+    inputs.push_back(fx_cont({comb(20)}));
+    for (int pitch : {200000, 81187}) {
+        std::vector<cont_op> ops;
+        mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
+        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        for (int k = 0; k < 12; k++)
+            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+        mat_cont_struc *c = nullptr;
+        if (mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr) == 0)
+            inputs.push_back(c);
+        mat__cont_free(plane);
+    }
+    {
+        /* An island of a plane between overlapping drill holes: two lobes
+         * touching at one point, which the walk may take backwards. */
+        const point v[] = {{103963767, 20867588}, {103963767, 20890012}, {104038400, 20878800}, {104222773, 20958093},
+                           {104214469, 20878800}, {104222773, 20799507}, {104038400, 20878800}};
+        const point pc[] = {{103581200, 20878800}, {104038399, 21132800}, {104038400, 21132800}, {104597200, 20878800},
+                            {104597200, 20878800}, {104038400, 20624800}, {104038399, 20624800}};
+        std::vector<FxEdge> e(7);
+        for (int k = 0; k < 7; k++) {
+            e[k].p = v[k];
+            e[k].is_arc = true;
+            e[k].c = pc[k];
+            e[k].cw = false;
+        }
+        inputs.push_back(fx_cont({fx_poly(e, true)}));
+    }
+    int compared = 0;
+    for (size_t i = 0; i < inputs.size(); i++) {
+        for (int max_edges : {0, 8}) {
+            int st_lit = 0, st_win = 0;
+            mat_dcont_set_reference_rays(1);
+            std::vector<mat_cont_struc> lit = decomposed_records(inputs[i], max_edges, &st_lit);
+            mat_dcont_set_reference_rays(0);
+            std::vector<mat_cont_struc> win = decomposed_records(inputs[i], max_edges, &st_win);
+            EXPECT_EQ(st_win, st_lit) << "input " << i;
+            ASSERT_EQ(win.size(), lit.size()) << "input " << i << " max_edges " << max_edges;
+            EXPECT_EQ(memcmp(win.data(), lit.data(), win.size() * sizeof(mat_cont_struc)), 0)
+                << "input " << i << " max_edges " << max_edges;
+            compared++;
+        }
+        mat__cont_free(inputs[i]);
+    }
+    EXPECT_GT(compared, 10);
+}
+
+/* A board plane less its drill holes (rows apart, touching and
+ * overlapping, islands between them touching themselves): the windowed
+ * search against the literal one over the whole decomposition. */
+TEST(DcontRays, BoardPlaneWindowedEqualsLiteral)
+{
+    const int m = test_case_count(10000, 1000);
+    const board::layer &L = board::plane_with_holes(m);
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops = board::native_operands(L, &owned);
+    for (size_t i = 1; i < ops.size(); i++)
+        ops[i].op = MAT_COP_OP_DIFF;
+    mat_cont_struc *c = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr), 0);
+    for (mat_cont_struc *p : owned)
+        mat__cont_free(p);
+    int st_lit = 0, st_win = 0;
+    mat_dcont_set_reference_rays(1);
+    std::vector<mat_cont_struc> lit = decomposed_records(c, 8, &st_lit);
+    mat_dcont_set_reference_rays(0);
+    std::vector<mat_cont_struc> win = decomposed_records(c, 8, &st_win);
+    EXPECT_EQ(st_lit, 0);
+    EXPECT_EQ(st_win, 0);
+    ASSERT_EQ(win.size(), lit.size());
+    EXPECT_EQ(memcmp(win.data(), lit.data(), win.size() * sizeof(mat_cont_struc)), 0);
+    mat__cont_free(c);
+}
+
+} // namespace
