@@ -29,10 +29,13 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_valid.h"
+#include "mat/plan/mat_tsp.h"
+#include "mat/plan/tsp_test_util.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
+#include "tov/tov_com.h"
 #include "tov/tov_err.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -568,6 +571,83 @@ TEST(Threads, HoleIndexesOnSeveralThreads)
         th.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(tov__mem_validate(), 0);
+}
+
+/* ---- drill paths ---------------------------------------------------------- */
+
+/* One drill path: the route and its length. */
+struct DrillResult {
+    int status = -1;
+    std::vector<int> order;
+    double length = 0;
+    bool operator==(const DrillResult &o) const
+    {
+        return status == o.status && order == o.order && length == o.length;
+    }
+};
+
+DrillResult run_drill(int seed)
+{
+    using namespace tsp_test;
+    const int n = 40 + 10 * (seed % 4);
+    std::vector<tsp_points> pts = from_xy(uniform(n, (unsigned)seed, 20000000));
+    space s = equal_space();
+    constr c = free_ends(254);
+    rout r;
+    memset(&r, 0, sizeof r);
+    DrillResult d;
+    d.status = mat__tsp(&s, pts.data(), n, &c, 10, 0, &r);
+    if (d.status == 0 && r.rout != nullptr)
+        d.order.assign(r.rout, r.rout + r.num);
+    d.length = r.length_act;
+    if (r.rout != nullptr)
+        tov__mem_free(r.rout, 1, __FILE__, __LINE__);
+    return d;
+}
+
+std::atomic<long> drill_reports{0};
+std::atomic<long> drill_bad_reports{0};
+
+/* The host's progress callback, called on the threads that report: each
+ * report is of a frame of the thread's own operation. */
+void drill_progress(const char *frame_name, int, unsigned char finished, double value, double total, const char *,
+                    unsigned char, unsigned char, unsigned char, unsigned char *)
+{
+    drill_reports++;
+    if (value < 0 || value > total || (!finished && strstr(frame_name, "Drill path") == nullptr))
+        drill_bad_reports++;
+}
+
+/* Eight threads order their own holes, first with no progress installed,
+ * then under the host's callback: the same routes as one thread, and
+ * every report is of the reporting thread's own frames. */
+TEST(Threads, DrillPathsOnSeveralThreads)
+{
+    std::vector<DrillResult> expected;
+    for (int k = 0; k < k_threads; k++) {
+        expected.push_back(run_drill(k));
+        ASSERT_EQ(expected.back().status, 0) << k;
+    }
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1) {
+            ASSERT_EQ(tov__com_progress_init(drill_progress, 7, 0, 1, 1, 1000000), 0);
+        }
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < k_threads; t++)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 2; round++) {
+                    const int k = (t + round) % k_threads;
+                    if (!(run_drill(k) == expected[(size_t)k]))
+                        failures++;
+                }
+            });
+        for (std::thread &th : threads)
+            th.join();
+        EXPECT_EQ(failures.load(), 0) << "pass " << pass;
+    }
+    EXPECT_GT(drill_reports.load(), 0);
+    EXPECT_EQ(drill_bad_reports.load(), 0);
 }
 
 } // namespace
