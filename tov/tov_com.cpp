@@ -144,6 +144,14 @@ static int com_round(double v)
     return (int)r;
 }
 
+/* Empties the title (a top frame opens or closes); an empty one is left
+ * alone, so that operations on other threads need not refresh. */
+static void com_clear_title(void)
+{
+    if (progress.title[0] != '\0')
+        com_change_settings([](progress_state *s) { s->title[0] = '\0'; });
+}
+
 /* ---- frames ------------------------------------------------------------- */
 
 /* The translated name, cut to FRAME_NAME_LEN characters; `buf` holds the cut
@@ -357,7 +365,7 @@ int tov__com_progress_frame_open(const char *name, int steps, const char *file, 
     if (progress.frame_count == 0) {
         span = progress.total;
         progress.start_time = com_clock();
-        com_change_settings([](progress_state *s) { s->title[0] = '\0'; });
+        com_clear_title();
     } else {
         const tov_progress_frame *parent = &progress.frames[progress.frame_count - 1];
         if (parent->steps > 0)
@@ -414,7 +422,7 @@ int tov__com_progress_frame_close(const char *name, const char *file, int line, 
     } else {
         if (progress.freeze == 0)
             progress.value = progress.total;
-        com_change_settings([](progress_state *s) { s->title[0] = '\0'; });
+        com_clear_title();
         progress.finished = 1;
     }
     com_hold_at_limit();
