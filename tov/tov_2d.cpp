@@ -8,6 +8,8 @@
 #include "tov/tov_2d_store.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <stdint.h>
 #include <string.h>
 
@@ -24,14 +26,42 @@ enum {
 static const int default_bounds[IX_DEFAULT_CLASSES] = {20, 40, 60, 80, 100, 200, 400, 2000, 0xFFFF};
 static const int default_quanta[4] = {200, 200, 1000, 200};
 
-static indx *indx_objs = nullptr;
-static int indx_obj_num = 0;
-static int indx_obj_alloc = 0;
-static int new_reference = 0; /* indexes created from now keep the reference store */
+/*
+ * The slot table, shared by every thread.  Slots live in chunks that never
+ * move: chunk c holds IX_SLOT_FLOOR << c slots, following the slots of the
+ * chunks before it.  A thread working on its own index reads the slot
+ * count and the chunk pointers without a lock (they only grow, published
+ * after what they cover is written), while creating an index (finding a
+ * free slot, adding a chunk) and freeing a slot take table_lock, so
+ * threads creating and deleting their own indexes at once never meet.
+ */
+enum { IX_CHUNKS = 27 }; /* IX_SLOT_FLOOR * (2^27 - 1) slots: more than any handle can name */
+
+static std::atomic<indx *> slot_chunks[IX_CHUNKS];
+static std::atomic<int> indx_obj_num{0}; /* slots handed out so far (a deleted one still counts) */
+static int indx_obj_alloc = 0;           /* slots in the chunks made (under table_lock) */
+static int chunks_made = 0;              /* under table_lock */
+static std::mutex table_lock;
+static std::atomic<int> new_reference{0}; /* indexes created from now keep the reference store */
 
 void tov_2d_set_reference(int on)
 {
-    new_reference = on ? 1 : 0;
+    new_reference.store(on ? 1 : 0, std::memory_order_relaxed);
+}
+
+/* The record of a slot below indx_obj_num (or indx_obj_alloc under the
+ * lock). */
+static indx *ix_slot(int slot)
+{
+    const unsigned int q = (unsigned int)slot / IX_SLOT_FLOOR + 1;
+    const int c = 31 - __builtin_clz(q);
+    const long long first = (long long)IX_SLOT_FLOOR * ((1LL << c) - 1);
+    return slot_chunks[c].load(std::memory_order_acquire) + (slot - first);
+}
+
+static int ix_slot_count(void)
+{
+    return indx_obj_num.load(std::memory_order_acquire);
 }
 
 /* ---- small helpers ---------------------------------------------------- */
@@ -62,9 +92,9 @@ int ix_next_alloc(int alloc, int step, int elem_size)
 
 static int ix_get(int id, indx **out)
 {
-    TOV_CHECK((long long)(id) - 10000 >= 0 && (long long)(id) - 10000 < indx_obj_num,
+    TOV_CHECK((long long)(id) - 10000 >= 0 && (long long)(id) - 10000 < ix_slot_count(),
               "(((id)-10000) >= 0 && ((id)-10000) < (indx_obj_num))", TOV_2D_ERR);
-    indx *indx = &indx_objs[id - TOV_2D_BASE];
+    indx *indx = ix_slot(id - TOV_2D_BASE);
     TOV_ASSERT(indx->busy, TOV_2D_ERR);
     *out = indx;
     return 0;
@@ -73,9 +103,9 @@ static int ix_get(int id, indx **out)
 /* Range test only (find, set_init_quant, set_find_mode). */
 static int ix_get_in_range(int id, indx **out)
 {
-    TOV_CHECK((long long)(id) - 10000 >= 0 && (long long)(id) - 10000 < indx_obj_num,
+    TOV_CHECK((long long)(id) - 10000 >= 0 && (long long)(id) - 10000 < ix_slot_count(),
               "(((id)-10000) >= 0 && ((id)-10000) < (indx_obj_num))", TOV_2D_ERR);
-    *out = &indx_objs[id - TOV_2D_BASE];
+    *out = ix_slot(id - TOV_2D_BASE);
     return 0;
 }
 
@@ -155,6 +185,47 @@ static int ix_threshold(indx *indx)
     return 0;
 }
 
+/* ---- the slot table ------------------------------------------------------ */
+
+/* Stores the new index in the lowest free slot, adding a chunk when every
+ * slot is taken.  -1 when the chunk cannot be had or no handle is left
+ * (the caller writes the record: nothing is logged under the lock). */
+static int ix_claim_slot(const indx *fresh, int *slot_p)
+{
+    std::lock_guard<std::mutex> guard(table_lock);
+    const int num = indx_obj_num.load(std::memory_order_relaxed);
+    int slot = 0;
+    while (slot < num && ix_slot(slot)->busy)
+        slot++;
+    if (slot == indx_obj_alloc) {
+        const int c = chunks_made;
+        if (c >= IX_CHUNKS || (long long)slot + TOV_2D_BASE > 0x7fffffffLL)
+            return -1;
+        const long long size = (long long)IX_SLOT_FLOOR << c;
+        indx *chunk = (indx *)TOV_MALLOC(size * (long long)sizeof(indx));
+        if (!TOV_PTR_OK(chunk))
+            return -1;
+        memset(chunk, 0, (size_t)size * sizeof(indx));
+        slot_chunks[c].store(chunk, std::memory_order_release);
+        chunks_made++;
+        indx_obj_alloc = (int)std::min(0x7fffffffLL, indx_obj_alloc + size);
+    }
+    if ((long long)slot + TOV_2D_BASE > 0x7fffffffLL)
+        return -1;
+    *ix_slot(slot) = *fresh;
+    if (slot == num)
+        indx_obj_num.store(num + 1, std::memory_order_release);
+    *slot_p = slot;
+    return 0;
+}
+
+/* Frees a slot whose storage has been released. */
+static void ix_free_slot(indx *indx)
+{
+    std::lock_guard<std::mutex> guard(table_lock);
+    memset(indx, 0, sizeof *indx);
+}
+
 /* ---- interface ---------------------------------------------------------- */
 
 int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id_p)
@@ -191,28 +262,6 @@ int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id
         TOV_FREE(indx->d_group_x);
         TOV_CHECK_PTR(indx->d_group_y, TOV_2D_ERR_MEM);
     }
-    int slot = 0;
-    while (slot < indx_obj_num && indx_objs[slot].busy)
-        slot++;
-    if (slot == indx_obj_alloc) {
-        long long step = 2LL * indx_obj_alloc;
-        if (step < IX_SLOT_FLOOR)
-            step = IX_SLOT_FLOOR;
-        if (step > IX_GROW_CAP)
-            step = IX_GROW_CAP;
-        long long next = indx_obj_alloc + step;
-        ::indx *_new_buf = (::indx *)TOV_REALLOC(indx_objs, next * (long long)sizeof(::indx));
-        if (!TOV_PTR_OK(_new_buf)) {
-            TOV_FREE(indx->d_group_x);
-            TOV_FREE(indx->d_group_y);
-            TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
-        }
-        indx_objs = _new_buf;
-        indx_obj_alloc = (int)next;
-    }
-    if (slot == indx_obj_num)
-        indx_obj_num++;
-
     for (int nd = 0; nd < num_d_groups; nd++) {
         fresh.d_group_x[nd].d = (uint16_t)d_groups[nd];
         fresh.d_group_y[nd].d = (uint16_t)d_groups[nd];
@@ -220,7 +269,7 @@ int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id
         fresh.d_group_y[nd].last_coord = IX_NONE;
     }
     fresh.busy = 1;
-    fresh.reference = (unsigned char)new_reference;
+    fresh.reference = (unsigned char)new_reference.load(std::memory_order_relaxed);
     fresh.num_d_groups = num_d_groups;
     fresh.first_sort_quant = q[0];
     fresh.merge_quant = q[1];
@@ -228,7 +277,12 @@ int tov__2d_create(const int *bounds, int num_bounds, const int *quanta, int *id
     fresh.unsort_quant = q[3];
     fresh.init_quant = q[2];
     fresh.cur_quant = q[2];
-    indx_objs[slot] = fresh;
+    int slot = -1;
+    if (ix_claim_slot(&fresh, &slot) != 0) {
+        TOV_FREE(fresh.d_group_x);
+        TOV_FREE(fresh.d_group_y);
+        TOV_CHECK(slot >= 0, "((unsigned int)(_new_buf) > 1000)", TOV_2D_ERR_MEM);
+    }
     *id_p = TOV_2D_BASE + slot;
     return 0;
 }
@@ -525,7 +579,7 @@ int tov__2d_delete(int id)
     if (indx->b_array != nullptr)
         TOV_FREE(indx->b_array);
     ix_free_queue(indx);
-    memset(indx, 0, sizeof *indx);
+    ix_free_slot(indx);
     return 0;
 }
 
@@ -535,7 +589,7 @@ int tov__2d_delete2(int *id_p)
     int id = *id_p;
     *id_p = 0;
     long long slot = (long long)id - TOV_2D_BASE; /* 64 bits: any int is safe */
-    if (slot < 0 || slot >= indx_obj_num)
+    if (slot < 0 || slot >= ix_slot_count())
         return 0;
     TOV_TRY(tov__2d_delete(id));
     return 0;
@@ -625,5 +679,5 @@ int tov__2d_get_alloc_info(int id, int *mem_alloc_p, int *mem_used_p)
 bool tov__2d_is_valid(int id)
 {
     long long slot = (long long)id - TOV_2D_BASE;
-    return slot >= 0 && slot < indx_obj_num;
+    return slot >= 0 && slot < ix_slot_count();
 }

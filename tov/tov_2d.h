@@ -25,7 +25,9 @@
  * first), then the queued objects in arrival order.  get_info and
  * get_alloc_info report the figures of those copies.
  *
- * Handles are 10000 + slot.  Statuses: 11001 a failed argument or
+ * Handles are 10000 + slot.  The table of handles is shared by the process
+ * and guarded: threads may create, use and delete their own indexes at the
+ * same time.  One index is used by one thread at a time.  Statuses: 11001 a failed argument or
  * consistency check (with the assertion record), 11002 exhausted memory.
  */
 #ifndef TOV_2D_H

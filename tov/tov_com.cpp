@@ -1,16 +1,27 @@
 /*
  * tov_com.cpp -- progress frames with cancel, and stopwatches.
  *
- * The state is one record for the process.  Frame and step calls are meant
- * for inner loops: a name lookup over at most 50 frames, a few double
- * operations and, when a report may be due, one clock read; the callback
- * runs only when a report is due.
+ * Each thread keeps its own progress record: the frames, steps and value
+ * of the operation it runs, so operations on several threads never share
+ * them.  The settings (init's callback, delay, intervals, total and trace
+ * flags, the user value, the title and the display and F1 flags) are the
+ * process's: one shared record under a lock, of which every thread keeps a
+ * copy in its own record, refreshed at its next progress call after a
+ * change.  A change is made on the shared record and copied back, so a
+ * thread's copy always equals it once refreshed.  Frame and step calls are
+ * meant for inner loops: one atomic read to see whether the settings
+ * changed, a name lookup over at most 50 frames, a few double operations
+ * and, when a report may be due, one clock read; the callback runs only
+ * when a report is due.
  */
 #include "tov/tov_com.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+#include <atomic>
+#include <mutex>
 
 #include "tov/tov_assert.h"
 #include "tov/tov_nls.h"
@@ -59,8 +70,52 @@ typedef struct progress_state {
     int trace;
 } progress_state;
 
-static progress_state progress = {false, nullptr, 0, 10, 2, 10.0, 100.0, 0, 0, 0, 0.0, 0, {}, "",
-                                  0, 0, 1, 0, 0, 0, 0};
+#define PROGRESS_STATE_INIT {false, nullptr, 0, 10, 2, 10.0, 100.0, 0, 0, 0, 0.0, 0, {}, "", 0, 0, 1, 0, 0, 0, 0}
+
+/* This thread's record, and the process's settings (only the setting
+ * fields of `shared` are used). */
+static thread_local progress_state progress = PROGRESS_STATE_INIT;
+static progress_state shared = PROGRESS_STATE_INIT;
+static std::mutex shared_lock;
+static std::atomic<unsigned> shared_gen{0}; /* bumped by every change of `shared` */
+static thread_local unsigned seen_gen = 0;  /* the generation this thread's copy holds */
+
+static void com_copy_settings(progress_state *to, const progress_state *from)
+{
+    to->inited = from->inited;
+    to->callback = from->callback;
+    to->user_value = from->user_value;
+    to->min_seconds = from->min_seconds;
+    to->time_interval = from->time_interval;
+    to->size_interval = from->size_interval;
+    to->total = from->total;
+    memcpy(to->title, from->title, sizeof to->title);
+    to->title_flag = from->title_flag;
+    to->display_flag = from->display_flag;
+    to->f1_flag = from->f1_flag;
+    to->trace = from->trace;
+}
+
+/* Refreshes this thread's copy of the settings after a change. */
+static void com_sync(void)
+{
+    if (shared_gen.load(std::memory_order_acquire) == seen_gen)
+        return;
+    std::lock_guard<std::mutex> guard(shared_lock);
+    com_copy_settings(&progress, &shared);
+    seen_gen = shared_gen.load(std::memory_order_relaxed);
+}
+
+/* Changes the process's settings and takes them into this thread's copy. */
+template <class Change>
+static void com_change_settings(Change change)
+{
+    std::lock_guard<std::mutex> guard(shared_lock);
+    change(&shared);
+    shared_gen.fetch_add(1, std::memory_order_release);
+    com_copy_settings(&progress, &shared);
+    seen_gen = shared_gen.load(std::memory_order_relaxed);
+}
 
 static long long com_calendar_seconds(void)
 {
@@ -87,6 +142,14 @@ static int com_round(double v)
     if (r <= -2147483648.0)
         return (-2147483647 - 1);
     return (int)r;
+}
+
+/* Empties the title (a top frame opens or closes); an empty one is left
+ * alone, so that operations on other threads need not refresh. */
+static void com_clear_title(void)
+{
+    if (progress.title[0] != '\0')
+        com_change_settings([](progress_state *s) { s->title[0] = '\0'; });
 }
 
 /* ---- frames ------------------------------------------------------------- */
@@ -187,45 +250,58 @@ static void com_report(bool force, unsigned char *stop)
 
 /* ---- interface ------------------------------------------------------------ */
 
+/* Starts this thread's progress over; the user value and the F1 flag
+ * are settings. */
 static void com_reset(int user_value)
 {
     progress.value = 0.0;
     progress.finished = 0;
     progress.stop_latch = 0;
-    progress.user_value = user_value;
     progress.last_report_time = 0;
     progress.last_reported_value = 0;
     progress.frame_count = 0;
     memset(progress.frames, 0, sizeof progress.frames);
-    progress.f1_flag = 1;
     progress.freeze = 0;
+    com_change_settings([user_value](progress_state *s) {
+        s->user_value = user_value;
+        s->f1_flag = 1;
+    });
 }
 
 int tov__com_progress_init(tov_progress_cb cb, int user_value, int min_seconds, int time_interval,
                            int size_interval, int total)
 {
+    com_sync();
     int total_size = total, rep_time_interval = time_interval, rep_size_interval = size_interval;
     TOV_ASSERT(!progress.inited, TOV_COM_ERR);
     TOV_ASSERT(total_size > 0, TOV_COM_ERR);
     TOV_ASSERT(rep_time_interval > 0, TOV_COM_ERR);
     TOV_ASSERT(rep_size_interval > 0, TOV_COM_ERR);
-    progress.callback = cb;
-    progress.min_seconds = min_seconds;
-    progress.time_interval = time_interval;
-    progress.size_interval = (double)size_interval;
-    progress.total = (double)total;
-    com_reset(user_value);
-    progress.inited = true;
     const char *trace = tov__unix_getenv("TOV_COM_TRACE_PROGRESS");
     /* Read as a long, so a huge number is out of range rather than wrapped
      * into it. */
     long flags = trace != nullptr ? strtol(trace, nullptr, 10) : 0;
-    progress.trace = (flags >= 0 && flags <= 3) ? (int)flags : 0;
+    bool first = false; /* another thread may have come first */
+    com_change_settings([&](progress_state *s) {
+        if (s->inited)
+            return;
+        first = true;
+        s->callback = cb;
+        s->min_seconds = min_seconds;
+        s->time_interval = time_interval;
+        s->size_interval = (double)size_interval;
+        s->total = (double)total;
+        s->inited = true;
+        s->trace = (flags >= 0 && flags <= 3) ? (int)flags : 0;
+    });
+    TOV_CHECK(first, "!progress.inited", TOV_COM_ERR);
+    com_reset(user_value);
     return 0;
 }
 
 int tov__com_progress_unwind(int user_value)
 {
+    com_sync();
     com_reset(user_value);
     if (progress.inited && TOV_PTR_OK(progress.callback))
         progress.callback("", 0, 1, 0.0, 0.0, "", 0, 0, 0, nullptr);
@@ -235,23 +311,25 @@ int tov__com_progress_unwind(int user_value)
 int tov__com_progress_title(const char *title)
 {
     TOV_CHECK_PTR(title, TOV_COM_ERR);
-    if (title[0] == '\0')
-        progress.title[0] = '\0';
-    else
-        tov__str_ncpy(progress.title, tov__nls_nlst(title), TITLE_LEN);
-    progress.title_flag = 1;
+    char text[TITLE_LEN + 1] = "";
+    if (title[0] != '\0')
+        tov__str_ncpy(text, tov__nls_nlst(title), TITLE_LEN);
+    com_change_settings([&text](progress_state *s) {
+        memcpy(s->title, text, sizeof s->title);
+        s->title_flag = 1;
+    });
     return 0;
 }
 
 int tov__com_progress_display_enable(int flag)
 {
-    progress.display_flag = (unsigned char)flag != 0;
+    com_change_settings([flag](progress_state *s) { s->display_flag = (unsigned char)flag != 0; });
     return 0;
 }
 
 int tov__com_progress_f1_enable(int flag)
 {
-    progress.f1_flag = (unsigned char)flag != 0;
+    com_change_settings([flag](progress_state *s) { s->f1_flag = (unsigned char)flag != 0; });
     return 0;
 }
 
@@ -259,6 +337,7 @@ int tov__com_progress_freeze(int on, const char *file, int line)
 {
     (void)file;
     (void)line;
+    com_sync();
     if ((unsigned char)on != 0)
         progress.freeze++;
     else if (progress.freeze > 0)
@@ -272,6 +351,7 @@ int tov__com_progress_freeze(int on, const char *file, int line)
 int tov__com_progress_frame_open(const char *name, int steps, const char *file, int line,
                                  unsigned char *stop_p)
 {
+    com_sync();
     TOV_CHECK_PTR(name, TOV_COM_ERR);
     CHECK_STOP(stop_p);
     if (stop_p != nullptr)
@@ -285,7 +365,7 @@ int tov__com_progress_frame_open(const char *name, int steps, const char *file, 
     if (progress.frame_count == 0) {
         span = progress.total;
         progress.start_time = com_clock();
-        progress.title[0] = '\0';
+        com_clear_title();
     } else {
         const tov_progress_frame *parent = &progress.frames[progress.frame_count - 1];
         if (parent->steps > 0)
@@ -316,6 +396,7 @@ int tov__com_progress_frame_open(const char *name, int steps, const char *file, 
 
 int tov__com_progress_frame_close(const char *name, const char *file, int line, unsigned char *stop_p)
 {
+    com_sync();
     TOV_CHECK(name == nullptr || TOV_PTR_OK(name), "((unsigned int)(name) > 1000)", TOV_COM_ERR);
     CHECK_STOP(stop_p);
     if (stop_p != nullptr)
@@ -341,7 +422,7 @@ int tov__com_progress_frame_close(const char *name, const char *file, int line, 
     } else {
         if (progress.freeze == 0)
             progress.value = progress.total;
-        progress.title[0] = '\0';
+        com_clear_title();
         progress.finished = 1;
     }
     com_hold_at_limit();
@@ -355,6 +436,7 @@ int tov__com_progress_frame_close(const char *name, const char *file, int line, 
 int tov__com_progress_step_open(const char *frame_name, int step_size, int advance, const char *file,
                                 int line, unsigned char *stop_p)
 {
+    com_sync();
     TOV_CHECK_PTR(frame_name, TOV_COM_ERR);
     CHECK_STOP(stop_p);
     if (stop_p != nullptr)
@@ -387,6 +469,7 @@ int tov__com_progress_step_open(const char *frame_name, int step_size, int advan
 int tov__com_progress_step_close(const char *frame_name, int reset, const char *file, int line,
                                  unsigned char *stop_p)
 {
+    com_sync();
     TOV_CHECK_PTR(frame_name, TOV_COM_ERR);
     CHECK_STOP(stop_p);
     if (stop_p != nullptr)
@@ -412,6 +495,7 @@ int tov__com_progress_step_close(const char *frame_name, int reset, const char *
 
 int tov__com_progress_force_show(void)
 {
+    com_sync();
     com_report(true, nullptr);
     return 0;
 }

@@ -10,8 +10,16 @@
  * it sets the stop byte of the frame-close or step call that made the
  * report, and the operation then cleans up and returns its cancel status.
  *
- * The progress state is process-wide: frames, steps and reports are made
- * by one thread at a time.
+ * Each thread has its own progress: the frames, steps, value, freeze
+ * count and stop latch that frame, step, freeze, force_show, unwind and
+ * get_stop_was_hit work on are the calling thread's, so operations on
+ * several threads report their own progress without a race.  The settings
+ * are the process's: init's callback, delay, intervals, total and trace
+ * flags, the user value (init, unwind), the title (emptied when a thread's
+ * top frame opens or closes) and the display and F1 flags reach every
+ * thread's next progress call.  The callback is called on the thread whose
+ * operation reports, so with operations on several threads it may run on
+ * several at once.
  *
  * Status 5001: an invalid name, title or stop pointer (with the assertion
  * record).  Bookkeeping errors (a frame that is not open, a 51st frame) are

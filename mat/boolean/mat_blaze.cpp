@@ -48,6 +48,7 @@
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_com.h"
+#include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_nls.h"
 
@@ -1086,6 +1087,24 @@ int partial_trace(blaze_data *d, int64_t limit_y)
 
 int pixel_of(int accuracy) { return accuracy >= 1016 ? (accuracy / 16) * 4 : 254; }
 
+/* Every raster line costs time, and its runs and boundary points are as
+ * many as the operands' edges crossing it: the lines are what grows with
+ * the extent.  A box taller than MAT_BLAZE_MAX_ROWS lines at the asked
+ * pixel gets the least even pixel that fits it, with a WARNING record. */
+void bound_rows(blaze_data *d, const limits &box)
+{
+    const long long height = (long long)box.y_max - box.y_min;
+    if (height <= 0 || height / d->pixel <= MAT_BLAZE_MAX_ROWS)
+        return;
+    long long coarse = (height + MAT_BLAZE_MAX_ROWS - 1) / MAT_BLAZE_MAX_ROWS;
+    coarse += coarse & 1;
+    tov__log_write("WARNING",
+                   tov__nls_nlst(TOV_MSG("GENERAL", "Fast contourize: pixel %d coarsened to %d to keep the raster "
+                                                    "within %d rows\n")),
+                   d->pixel, (int)coarse, MAT_BLAZE_MAX_ROWS);
+    d->pixel = (int)coarse;
+}
+
 int blaze_draw(blaze_data *d, cont_op *ops, int num, int accuracy)
 {
     const int top = d->depth;
@@ -1104,6 +1123,7 @@ int blaze_draw(blaze_data *d, cont_op *ops, int num, int accuracy)
         TOV_TRY(mat__trans_shape_limits(&ops[i].shape, &lim));
         TOV_TRY(mat__trans_expand_limits(&lim, &box));
     }
+    bound_rows(d, box);
     memset(&d->setup, 0, sizeof d->setup);
     d->setup.x_min = box.x_min;
     d->setup.y_min = box.y_min;

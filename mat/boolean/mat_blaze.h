@@ -14,6 +14,19 @@
  * smaller one 254.  The accuracy is the setup's simplify_tol; a null setup
  * means the module's own default, accuracy 2540 (pixel 632).
  *
+ * Time budget: the raster is at most MAT_BLAZE_MAX_ROWS (524,288) lines
+ * high.  When the operands' box is taller than that many pixels, the pixel
+ * is coarsened to the least even size that fits (ceil(height / 524288),
+ * rounded up to even), the WARNING record "Fast contourize: pixel %d
+ * coarsened to %d to keep the raster within %d rows" is written, and the
+ * run goes on at that pixel (its simplification tolerance max(2540,
+ * 3 pixels) grows with it).  Boards up to some 1.1 m high keep a pixel
+ * below 846, where the tolerance is still 2540.  Each line's runs and
+ * boundary points are as many as the operands' edges crossing it, so the
+ * work of a run is bounded by the operands' size times the budget however
+ * large their extent: one circle of radius 2^29 or 2^30 takes about as
+ * long as one 524,288 pixels high.
+ *
  * Memory stays bounded on large inputs: the raster draws 256 lines at a
  * time, and the finished lower part of the boundary graph is traced into
  * polygons and squeezed out of the work arrays whenever its work counter
@@ -45,6 +58,7 @@ TOV_BEGIN_DECLS
 #define MAT_BLAZE_ERR_ARG 277001
 #define MAT_BLAZE_ERR_MEM 277002
 #define MAT_BLAZE_CANCEL 277003
+#define MAT_BLAZE_MAX_ROWS 524288 /* raster lines of one run at most */
 
 /* The contour of the painted operands in *res_cont_p (the caller's, freed
  * with mat__cont_free).  cop_setup may be null. */

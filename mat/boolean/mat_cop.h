@@ -96,6 +96,11 @@ TOV_API int mat__cop_set_accuracy(int accuracy);
  * pass and per failed try.  Calls may nest. */
 TOV_API int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setup *cop_setup);
 
+/* The last try (the raster contourizer) works within the raster budget of
+ * mat_blaze.h: on operands of a very large extent it coarsens its pixel
+ * with a WARNING record, so it ends in a time bounded by the operands'
+ * size rather than their extent. */
+
 /* c1 op c2 (union, intersection, difference) as a two-operand array with
  * up to ten tries of shifts.  c2 must be a contour or a checked polygon
  * (21001 otherwise); c1 is met by the engine.  Both are moved in place by

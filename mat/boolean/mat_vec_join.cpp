@@ -2004,7 +2004,7 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     point Pn = round_pt(B);
     if (next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
         mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
-        mat__vec_prolong_edge(&next_off, mat_trunc(L) + 2, 1, &back) == 0) {
+        mat__vec_prolong_edge(&next_off, mat_trunc(L + 2), 1, &back) == 0) {
         const dpt F = {B.x + L * te.x, B.y + L * te.y}, G = {B.x + 10 * L * te.x, B.y + 10 * L * te.y};
         if (in_range(B) && in_range(G)) {
             leg = mat_cont_seg_rec(round_pt(B), round_pt(F));

@@ -48,6 +48,7 @@ struct nest_item {
     limits lim;
     bool owned;    /* poly is the builder's copy */
     int order;     /* input position, the last sort key */
+    int kept_with = -1; /* order of a polygon it still touches: a separation kept it as it was */
 };
 
 /* An edge box of a polygon, for the pair test. */
@@ -314,6 +315,7 @@ int separate(nest_item *item, const mat_cont_struc *poly_i, int sep_max, extra_l
         bool meet = false;
         if (st == 0)
             st = boundaries_meet(copy, poly_i, &meet);
+        const mat_cont_struc *first_step = copy;
         if (st == 0 && meet && sep_max > SEP_STEP)
             st = deepen(&copy, poly_i, sep_max, &meet);
         if (st == 0 && meet) {
@@ -326,6 +328,13 @@ int separate(nest_item *item, const mat_cont_struc *poly_i, int sep_max, extra_l
         if (st == 0 && *inc == -1) {
             warn_illegal();
             tov__log_assert("inclusion != MAT_DIST_INC_2_IN_1", __FILE__, __LINE__);
+            st = ERR_ARG;
+        }
+        /* Only a copy moved deeper than one step lies beside poly_i: the
+         * polygon, which stays as it was, reaches into poly_i by more than
+         * a step. */
+        if (st == 0 && *inc == 0 && copy != first_step) {
+            warn_illegal();
             st = ERR_ARG;
         }
         if (st != 0 || *inc != 1) {
@@ -533,6 +542,45 @@ int make_alt_list(nest_item *items, int num, extra_list *extras, mat_cont_struc 
     return 0;
 }
 
+/*
+ * Whether the nesting keeps what it promises, tested on the polygons as
+ * they came out (a separation moves a polygon after some of its pairs
+ * were tested): no two boundaries touch or cross, but for a polygon that a
+ * separation kept as it was beside the one it touches, and every polygon
+ * lies inside as many of the others as its level says, counted even or
+ * odd.  The pairs come from the index of the run (the boxes entered there
+ * hold the polygons' boxes now), so this costs about what the nesting did.
+ * The warning and 19001 when not.
+ */
+int check_nesting(const nest_item *items, int num, int id)
+{
+    for (int j = 0; j < num; j++) {
+        TOV_TRY(index_find(id, items[j].lim, &g_hits));
+        int containers = 0;
+        for (int h = 0; h < g_hits.num; h++) {
+            const int i = g_hits.ind[h];
+            if (i == j || !boxes_meet(items[j].lim, items[i].lim))
+                continue;
+            if (i > j && items[j].kept_with != items[i].order && items[i].kept_with != items[j].order) {
+                bool meet = false;
+                TOV_TRY(boundaries_meet(items[j].poly, items[i].poly, &meet));
+                if (meet) {
+                    warn_illegal();
+                    return ERR_ARG;
+                }
+            }
+            int inc = 0;
+            TOV_TRY(inclusion(items[j].poly, items[i].poly, &inc));
+            containers += inc == 1;
+        }
+        if (containers % 2 != items[j].level % 2) {
+            warn_illegal();
+            return ERR_ARG;
+        }
+    }
+    return 0;
+}
+
 /* One nesting pass.  With alt_list given, an offset that splits a polygon
  * ends the pass with a new list of every polygon and piece in
  * *alt_list / *alt_num and no contour. */
@@ -568,9 +616,12 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
             bool meet = false;
             st = boundaries_meet(a, items[i].poly, &meet);
             int inc = 0;
-            if (st == 0 && meet)
+            if (st == 0 && meet) {
+                const mat_cont_struc *before = items[j].poly;
                 st = separate(&items[j], items[i].poly, sep_max, want_extras, &inc);
-            else if (st == 0)
+                if (st == 0 && items[j].poly == before)
+                    items[j].kept_with = items[i].order;
+            } else if (st == 0)
                 st = inclusion(a, items[i].poly, &inc);
             if (st != 0)
                 break;
@@ -588,6 +639,8 @@ int nest_run(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **
         }
         max_level = std::max(max_level, items[j].level);
     }
+    if (st == 0 && extras.num == 0)
+        st = check_nesting(items, num, id);
     tov__2d_delete(id);
     if (st == 0 && extras.num > 0) {
         st = make_alt_list(items, num, &extras, alt_list, alt_num);

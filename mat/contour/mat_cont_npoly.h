@@ -35,9 +35,18 @@ TOV_BEGIN_DECLS
  * other polygon it replaces the polygon, and when the offset split the
  * polygon every piece is nested again in a second pass (all of them
  * holes of the container).  An offset that leaves nothing keeps the
- * polygon and its inclusion.  Polygons that still meet after the
- * separation, or a container found inside the polygon it contains, give
- * the WARNING record and 19001.
+ * polygon and its inclusion; a first island lying beside the other
+ * polygon leaves the polygon as it was (touching it, or reaching less than
+ * one step into it).  Polygons that still meet after the separation, a
+ * polygon left as it was although its island had to be deepened (it still
+ * crosses the other), or a container found inside the polygon it contains,
+ * give the WARNING record and 19001.  Before the contour is made the
+ * nesting is checked again on the polygons as they came out: no two
+ * boundaries may meet (but those of a polygon left beside the one it
+ * touches), and each polygon must lie inside as many of the others as its
+ * level says, counted even or odd; a fault gives the WARNING record and
+ * 19001, so a contour answered with 0 is free of crossings between its
+ * polygons and nested right.
  */
 TOV_API int mat__cont_create_from_npoly(mat_cont_struc **poly_list, int num, int sep_max, mat_cont_struc **cont);
 

@@ -27,10 +27,15 @@
 #include <vector>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_inh.h"
+#include "mat/contour/mat_cont_valid.h"
+#include "mat/plan/mat_tsp.h"
+#include "mat/plan/tsp_test_util.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
+#include "tov/tov_com.h"
 #include "tov/tov_err.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -463,6 +468,186 @@ TEST(Threads, IndependentWorkMatchesOneThread)
     tov__sort_tdestroy(ctl.table);
     EXPECT_EQ(live_blocks(), blocks_before);
     EXPECT_EQ(tov__mem_validate(), 0);
+}
+
+
+/* ---- contours with a hole index ------------------------------------------ */
+
+/* A square ring of points (clockwise: an island) of half size h at c. */
+std::vector<point> square(point c, int h)
+{
+    return {{c.x - h, c.y + h}, {c.x + h, c.y + h}, {c.x + h, c.y - h}, {c.x - h, c.y - h}};
+}
+
+/* What a thread finds of its own contour with many holes: put into
+ * hierarchy order (which gives it a hole index), validated, counted and
+ * probed. */
+struct HoleResult {
+    int status = -1;
+    int holes = 0, islands = 0, edges = 0, violations = -1, inside_hole = -1, inside_island = -1;
+    int index = 0;
+    bool operator==(const HoleResult &o) const
+    {
+        return status == o.status && holes == o.holes && islands == o.islands && edges == o.edges &&
+               violations == o.violations && inside_hole == o.inside_hole && inside_island == o.inside_island;
+    }
+};
+
+HoleResult run_holes(int seed)
+{
+    HoleResult r;
+    std::mt19937 rng((unsigned)seed);
+    const int n = 11 + (int)(rng() % 30); /* more holes than MAT_CONT_HOLE_INDEX_MIN */
+    const point c = {(int)(rng() % 2000000) - 1000000, (int)(rng() % 2000000) - 1000000};
+    mat_cont_struc *cont = nullptr;
+    int st = mat__cont_create(2, &cont);
+    /* the holes first, in a grid inside the island: the order must change */
+    const int side = 7;
+    for (int k = 0; st == 0 && k < n; k++) {
+        const point hc = {c.x + (k % side - side / 2) * 300000, c.y + (k / side - 3) * 300000};
+        mat_cont_struc *hole = polygon(square(hc, 50000 + (int)(rng() % 50000)));
+        st = hole != nullptr ? mat__poly_change_dir(hole) : 1;
+        if (st == 0)
+            st = mat__cont_add_phys_poly(hole, &cont);
+        mat__poly_free(hole);
+    }
+    mat_cont_struc *island = polygon(square(c, 1500000));
+    if (st == 0)
+        st = island != nullptr ? mat__cont_add_phys_poly(island, &cont) : 1;
+    mat__poly_free(island);
+    if (st == 0)
+        st = mat__cont_make_inh(&cont);
+    if (st == 0)
+        r.index = cont->e.hdr.h_ind_id;
+    if (st == 0)
+        st = mat__cont_holes_isls(cont, &r.holes, &r.islands, &r.edges);
+    int *kinds = nullptr;
+    shape *marks = nullptr;
+    if (st == 0)
+        st = mat__cont_validate_control(cont, 0, 0, 0, 0, 0, 0, &r.violations, &kinds, &marks);
+    if (kinds != nullptr)
+        tov__mem_free(kinds, 1, __FILE__, __LINE__);
+    if (marks != nullptr)
+        tov__mem_free(marks, 1, __FILE__, __LINE__);
+    const point in_hole = {c.x - (side / 2) * 300000, c.y - 3 * 300000};
+    const point in_island = {c.x + 1400000, c.y + 1400000};
+    if (st == 0)
+        st = mat__query_point_in_cont(cont, &in_hole, &r.inside_hole);
+    if (st == 0)
+        st = mat__query_point_in_cont(cont, &in_island, &r.inside_island);
+    if (cont != nullptr)
+        mat__cont_free(cont);
+    r.status = st;
+    return r;
+}
+
+/* Threads building, validating and freeing their own contours with hole
+ * indexes create and delete 2-D indexes at once: the same answers as one
+ * thread. */
+TEST(Threads, HoleIndexesOnSeveralThreads)
+{
+    const int rounds = k_rounds;
+    std::vector<HoleResult> expected;
+    for (int k = 0; k < k_threads * 2; k++) {
+        expected.push_back(run_holes(500 + k));
+        ASSERT_EQ(expected.back().status, 0) << k;
+        ASSERT_GT(expected.back().index, 0) << k; /* the contour got a hole index */
+        ASSERT_EQ(expected.back().violations, 0) << k;
+        ASSERT_EQ(expected.back().islands, 1) << k;
+        ASSERT_EQ(expected.back().inside_hole, 0) << k;
+        ASSERT_EQ(expected.back().inside_island, 1) << k;
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; t++)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < rounds; round++) {
+                const int k = (t + round) % (int)expected.size();
+                if (!(run_holes(500 + k) == expected[(size_t)k]))
+                    failures++;
+            }
+        });
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(tov__mem_validate(), 0);
+}
+
+/* ---- drill paths ---------------------------------------------------------- */
+
+/* One drill path: the route and its length. */
+struct DrillResult {
+    int status = -1;
+    std::vector<int> order;
+    double length = 0;
+    bool operator==(const DrillResult &o) const
+    {
+        return status == o.status && order == o.order && length == o.length;
+    }
+};
+
+DrillResult run_drill(int seed)
+{
+    using namespace tsp_test;
+    const int n = 40 + 10 * (seed % 4);
+    std::vector<tsp_points> pts = from_xy(uniform(n, (unsigned)seed, 20000000));
+    space s = equal_space();
+    constr c = free_ends(254);
+    rout r;
+    memset(&r, 0, sizeof r);
+    DrillResult d;
+    d.status = mat__tsp(&s, pts.data(), n, &c, 10, 0, &r);
+    if (d.status == 0 && r.rout != nullptr)
+        d.order.assign(r.rout, r.rout + r.num);
+    d.length = r.length_act;
+    if (r.rout != nullptr)
+        tov__mem_free(r.rout, 1, __FILE__, __LINE__);
+    return d;
+}
+
+std::atomic<long> drill_reports{0};
+std::atomic<long> drill_bad_reports{0};
+
+/* The host's progress callback, called on the threads that report: each
+ * report is of a frame of the thread's own operation. */
+void drill_progress(const char *frame_name, int, unsigned char finished, double value, double total, const char *,
+                    unsigned char, unsigned char, unsigned char, unsigned char *)
+{
+    drill_reports++;
+    if (value < 0 || value > total || (!finished && strstr(frame_name, "Drill path") == nullptr))
+        drill_bad_reports++;
+}
+
+/* Eight threads order their own holes, first with no progress installed,
+ * then under the host's callback: the same routes as one thread, and
+ * every report is of the reporting thread's own frames. */
+TEST(Threads, DrillPathsOnSeveralThreads)
+{
+    std::vector<DrillResult> expected;
+    for (int k = 0; k < k_threads; k++) {
+        expected.push_back(run_drill(k));
+        ASSERT_EQ(expected.back().status, 0) << k;
+    }
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1) {
+            ASSERT_EQ(tov__com_progress_init(drill_progress, 7, 0, 1, 1, 1000000), 0);
+        }
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < k_threads; t++)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 2; round++) {
+                    const int k = (t + round) % k_threads;
+                    if (!(run_drill(k) == expected[(size_t)k]))
+                        failures++;
+                }
+            });
+        for (std::thread &th : threads)
+            th.join();
+        EXPECT_EQ(failures.load(), 0) << "pass " << pass;
+    }
+    EXPECT_GT(drill_reports.load(), 0);
+    EXPECT_EQ(drill_bad_reports.load(), 0);
 }
 
 } // namespace

@@ -433,3 +433,55 @@ TEST(Blaze, CancelAtEveryReport)
 }
 
 } // namespace
+
+namespace {
+
+/* The pixel a run takes for a box of that height at that asked pixel:
+ * the asked one, or past the row budget the least even one that fits. */
+long long budget_pixel(long long height, int asked)
+{
+    if (height / asked <= MAT_BLAZE_MAX_ROWS)
+        return asked;
+    long long p = (height + MAT_BLAZE_MAX_ROWS - 1) / MAT_BLAZE_MAX_ROWS;
+    return p + (p & 1);
+}
+
+/* A circle of radius r as a contour, cleaned at accuracy 254 (pixel 254):
+ * up to the row budget at that pixel, with no record; beyond it (radius
+ * 2^29 and 2^30 need 4.2 and 8.5 million rows) at a coarser pixel with
+ * one WARNING record, and in both cases one island within a few pixels of
+ * the circle. */
+TEST(Blaze, RowBudgetBoundsLargeExtents)
+{
+    for (const int r : {1 << 24, 1 << 29, 1 << 30}) {
+        const long long pixel = budget_pixel(2LL * r, 254);
+        mat_circle cir = {{0, 0}, r};
+        mat_cont_struc *c = nullptr;
+        ASSERT_EQ(mat__cont_circle(&cir, &c), 0);
+        log_clear();
+        ASSERT_EQ(mat__blaze_clean(&c, 254), 0) << r;
+        const std::string text = "Fast contourize: pixel 254 coarsened to " + std::to_string(pixel) +
+                                 " to keep the raster within 524288 rows";
+        int warnings = 0, coarsened = 0;
+        for (const LogRecord &rec : log_records())
+            if (rec.type == "WARNING" || rec.level == 4) {
+                warnings++;
+                coarsened += rec.text.find(text) != std::string::npos;
+            }
+        EXPECT_EQ(warnings, pixel > 254 ? 1 : 0) << r;
+        EXPECT_EQ(coarsened, pixel > 254 ? 1 : 0) << r;
+        int isl = 0, hol = 0;
+        ASSERT_EQ(count_polys(c, &isl, &hol), 1) << r;
+        EXPECT_EQ(isl, 1);
+        limits lim;
+        ASSERT_EQ(mat__cont_get_cont_limits(c, &lim), 0);
+        const double slack = 2.0 * std::max(2540.0, 3.0 * pixel);
+        EXPECT_NEAR(lim.x_min, -(double)r, slack) << r;
+        EXPECT_NEAR(lim.x_max, (double)r, slack) << r;
+        EXPECT_NEAR(lim.y_min, -(double)r, slack) << r;
+        EXPECT_NEAR(lim.y_max, (double)r, slack) << r;
+        mat__cont_free(c);
+    }
+}
+
+} // namespace

@@ -236,6 +236,37 @@ TEST_F(CopDo, TriesAfterFailures)
     mat__cont_free(b);
 }
 
+/* The nine engine tries failing on a circle of radius 2^29: the last try
+ * works within the raster's row budget at a coarsened pixel (a WARNING
+ * record) and gives the circle. */
+TEST_F(CopDo, LastTryOnAHugeCircleKeepsToTheRowBudget)
+{
+    const int r = 1 << 29;
+    const long long coarse = (2LL * r + MAT_BLAZE_MAX_ROWS - 1) / MAT_BLAZE_MAX_ROWS;
+    const long long pixel = coarse + (coarse & 1);
+    mat_cop_set_pass_hook(fail_always, nullptr);
+    const long long tries_before = mat_cop_tries()->tries;
+    log_recorder::clear();
+    std::vector<cont_op> ops = {circle_op(0, 0, r, 1)};
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__cop_do(ops.data(), 1, &res, nullptr), 0);
+    mat_cop_set_pass_hook(nullptr, nullptr);
+    EXPECT_EQ(mat_cop_tries()->tries - tries_before, 9);
+    EXPECT_EQ(log_recorder::count_text("Fast contourize: pixel 254 coarsened to " + std::to_string(pixel) +
+                                       " to keep the raster within 524288 rows"),
+              1);
+    ASSERT_NE(res, nullptr);
+    limits lim;
+    ASSERT_EQ(mat__cont_get_cont_limits(res, &lim), 0);
+    const double slack = 6.0 * (double)pixel;
+    const point c = ops[0].shape.s.circle.pc; /* the tries shifted it a little */
+    EXPECT_NEAR(lim.x_min, (double)c.x - r, slack);
+    EXPECT_NEAR(lim.x_max, (double)c.x + r, slack);
+    EXPECT_NEAR(lim.y_min, (double)c.y - r, slack);
+    EXPECT_NEAR(lim.y_max, (double)c.y + r, slack);
+    EXPECT_EQ(summarise(0, res).islands, 1);
+}
+
 /* ---- nesting ---- */
 
 struct nest_state {

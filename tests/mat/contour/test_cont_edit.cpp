@@ -19,6 +19,7 @@
 #include "mat/contour/mat_cont_edit.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_join.h"
+#include "mat/contour/mat_cont_measure.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/contour/mat_sip.h"
 #include "mat/mat_test_fixtures.h"
@@ -594,3 +595,54 @@ TEST_F(ContEdit, JointContourIsTheClosedChain)
     EXPECT_NEAR(area, fabs(shoelace) / 2, 1.0);
     mat__cont_free(cont);
 }
+
+namespace {
+
+/* A square of side 195845 whose top side holds a counter-clockwise notch
+ * arc of radius 62625: grown by nearly 2^30 the notch vanishes, and the
+ * corner that replaces it is sought along lines some 3e9 units long. */
+mat_cont_struc *notched_square()
+{
+    const int s = 195845, r = 62625;
+    std::vector<FxEdge> e(6);
+    e[0].p = {0, 0};
+    e[1].p = {0, s};
+    e[2].p = {s / 2 - r, s};
+    e[2].is_arc = true;
+    e[2].c = {s / 2, s};
+    e[3].p = {s / 2 + r, s};
+    e[4].p = {s, s};
+    e[5].p = {s, 0};
+    return fx_cont({fx_poly(e, true)});
+}
+
+/* A margin or tolerance near 2^30 on a contour with arcs: the grown
+ * contour is the square grown by the margin, and the inclusion test
+ * answers, without leaving the int range on the way. */
+TEST_F(ContEdit, MarginNearTwoToTheThirtyAroundAVanishingArc)
+{
+    const int s = 195845;
+    for (const int margin : {1073738456, 1073741823}) {
+        mat_cont_struc *c = notched_square();
+        char ok = 0;
+        ASSERT_EQ(mat__cont_enlarge(&c, margin, &ok), 0) << margin;
+        EXPECT_EQ(ok, 1);
+        limits lim;
+        ASSERT_EQ(mat__cont_get_cont_limits(c, &lim), 0);
+        EXPECT_NEAR((double)lim.x_min, -(double)margin, 2.0);
+        EXPECT_NEAR((double)lim.y_min, -(double)margin, 2.0);
+        EXPECT_NEAR((double)lim.x_max, (double)s + margin, 2.0);
+        EXPECT_NEAR((double)lim.y_max, (double)s + margin, 2.0);
+        mat__cont_free(c);
+
+        mat_cont_struc *inner = fx_cont({fx_rect(-margin / 2, -margin / 2, margin / 2, margin / 2, true)});
+        mat_cont_struc *notched = notched_square();
+        char included = -1;
+        ASSERT_EQ(mat__cont_check_inclusion(inner, notched, margin, &included), 0) << margin;
+        EXPECT_EQ(included, 1);
+        mat__cont_free(inner);
+        mat__cont_free(notched);
+    }
+}
+
+} // namespace

@@ -29,6 +29,7 @@
 #include "mat/contour/mat_cont_npoly.h"
 #include "mat/contour/mat_cont_points.h"
 #include "mat/contour/mat_cont_shape.h"
+#include "mat/contour/mat_cont_valid.h"
 #include "mat/mat_test_log.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_poly_edit.h"
@@ -189,8 +190,8 @@ TEST(ContNpoly, TouchingPolygonsAreSeparated)
                     MAT_CONT_ERR_ARG, 0, 0, {}});
     rows.push_back({"overlap 3000: the second try is not allowed below 2032",
                     {square_poly(0, 0, 5000), square_poly(7000, 0, 5000)}, 2000, MAT_CONT_ERR_ARG, 0, 0, {}});
-    rows.push_back({"overlap 3000: the second try separates",
-                    {square_poly(0, 0, 5000), square_poly(7000, 0, 5000)}, 2500, 0, 2, 0, {}});
+    rows.push_back({"overlap 3000: the second try lies beside the other, but the squares still cross",
+                    {square_poly(0, 0, 5000), square_poly(7000, 0, 5000)}, 2500, MAT_CONT_ERR_ARG, 0, 0, {}});
     for (row &r : rows) {
         SCOPED_TRACE(r.what);
         nest_case c;
@@ -224,6 +225,61 @@ TEST(ContNpoly, TouchingPolygonsAreSeparated)
             EXPECT_EQ(l.x_max, r.hole_box.x_max);
             EXPECT_EQ(l.y_max, r.hole_box.y_max);
         }
+        mat__cont_free(res);
+    }
+}
+
+/* Results that the nesting left crossing or wrongly nested are refused
+ * with the WARNING record, whatever sep_max: a circle whose boundary runs
+ * through two concentric squares (the separation moves the small square
+ * and leaves it crossing the circle), and three concentric circles two of
+ * which are equal (the third nests under the wrong one).  Whatever comes
+ * back with status 0 is free of crossings and nested right. */
+TEST(ContNpoly, ResultsAreValidatedBeforeSuccess)
+{
+    auto circle_poly = [](int x, int y, int r) {
+        const mat_circle c = {{x, y}, r};
+        mat_cont_struc *p = nullptr;
+        EXPECT_EQ(mat__cont_circle(&c, &p), 0);
+        return p;
+    };
+    struct row {
+        const char *what;
+        std::vector<mat_cont_struc *> polys;
+        int sep_max;
+    };
+    std::vector<row> rows;
+    for (const int sep : {0, 1016, 5000})
+        rows.push_back({"circle through two squares",
+                        {circle_poly(-12671375, 9002809, 15456914), square_poly(-236164, -254938, 23000),
+                         square_poly(-236164, -254938, 36000)},
+                        sep});
+    rows.push_back({"three concentric circles, two equal",
+                    {circle_poly(-5032812, -5032812, 1781212), circle_poly(-5032812, -5032812, 1781212),
+                     circle_poly(-5032812, -5032812, 1781180)},
+                    -1});
+    for (row &r : rows) {
+        SCOPED_TRACE(std::string(r.what) + ", sep_max " + std::to_string(r.sep_max));
+        nest_case c;
+        c.polys = r.polys;
+        log_clear();
+        mat_cont_struc *res = nullptr;
+        const int st = mat__cont_create_from_npoly(c.polys.data(), (int)c.polys.size(), r.sep_max, &res);
+        if (st != 0) {
+            EXPECT_EQ(st, MAT_CONT_ERR_ARG);
+            EXPECT_EQ(res, nullptr);
+            EXPECT_EQ(warnings_seen(), 1);
+            continue;
+        }
+        int n = -1, *kinds = nullptr;
+        shape *marks = nullptr;
+        ASSERT_EQ(mat__cont_validate_control(res, 0, 0, 0, 0, 0, 0, &n, &kinds, &marks), 0);
+        for (int k = 0; k < n; k++)
+            ADD_FAILURE() << "violation of kind " << kinds[k];
+        if (kinds != nullptr)
+            tov__mem_free(kinds, 1, __FILE__, __LINE__);
+        if (marks != nullptr)
+            tov__mem_free(marks, 1, __FILE__, __LINE__);
         mat__cont_free(res);
     }
 }
