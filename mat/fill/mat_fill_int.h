@@ -20,7 +20,27 @@
 
 #include "mat/boolean/mat_cop_edge.h"
 #include "mat/fill/mat_fill.h"
+#include "tov/tov_assert.h"
 #include "tov/tov_sort.h"
+
+/* A check inside the geometry: the INTERNAL record is written without the
+ * log's standard-output copy and without the sound (hard input can trip
+ * it). */
+#define MAT_FILL_QUIET_CHECK(cond, text, ret)                   \
+    do {                                                        \
+        if (!(cond)) {                                          \
+            tov__log_disable_stdout();                          \
+            tov__log_assert_quiet((text), __FILE__, __LINE__);  \
+            tov__log_enable_stdout();                           \
+            return ret;                                         \
+        }                                                       \
+    } while (0)
+
+/* A record of the fill's pool by index. */
+static inline local_edge *mat_fill_edge_at(local_edges_control *pool, int index)
+{
+    return &(*pool->local_edges)[index];
+}
 
 /* ---- module state ---- */
 
@@ -157,6 +177,23 @@ int mat_fill_scan_seg(fill_crossing *points, int *num_points_p, const local_edge
                       int edge_index, int *total_int_p);
 int mat_fill_scan_arc(const local_edge *edge, const dseg *seg, int edge_index, fill_crossing *points,
                       int *num_points_p, int *total_int_p);
+/* Crossings of the scan seg with one edge (segment or arc) into the module
+ * crossing array when keep (grown as needed), else only counted. */
+int mat_fill_scan_edge(const local_edge *e, int index, const dseg *seg, int *num_points_p, int *total_int_p,
+                       int keep);
+
+/* The candidate edges of a box: the hits of the graph's box index, or the
+ * whole chain without one.  The caller tests each edge's own box. */
+typedef struct mat_fill_cands {
+    g_cont *g;
+    ind_list *hits;
+    int k, use_index, next;
+} mat_fill_cands;
+int mat_fill_candidates_begin(mat_fill_cands *cands, g_cont *g, ind_list *hits, double x0, double y0, double x1,
+                              double y1);
+/* The next candidate's index, -1 at the end; edges: the graph's records. */
+int mat_fill_candidates_next(mat_fill_cands *cands, const local_edge *edges);
+
 /* *is_already = 1 when a cut edge joins the two points (1 unit) in either
  * order. */
 int mat_fill_cut_exists(g_cont *g_cont, double x1, double y1, double x2, double y2, int *is_already);
