@@ -84,6 +84,25 @@ TEST_F(FillPartition, HexagonHasOneCutAndOneStroke)
     mat__cont_free(hex);
 }
 
+TEST_F(FillPartition, CheckedPartitionEntersEachCutOnce)
+{
+    /* The decomposition's form: the cut between two vertices is entered in
+     * both directions from the first vertex's turn and found at the
+     * second's. */
+    mat_cont_struc *hex =
+        fx_poly_pts({{0, 10000}, {8000, 20000}, {22000, 20000}, {30000, 10000}, {22000, 0}, {8000, 0}}, true);
+    ASSERT_EQ(fill_graph_load(hex, false, &setup), 0);
+    ASSERT_EQ(mat_fill_partition(&lines, 0, 1), 0);
+    EXPECT_EQ(fill_cuts().size(), 2u);
+    EXPECT_EQ(lines.num, 1);
+    int is_already = -1;
+    ASSERT_EQ(mat_fill_cut_exists(&mat_fill_st()->graph, 30000.5, 10000, 0, 9999.5, &is_already), 0);
+    EXPECT_EQ(is_already, 1);
+    ASSERT_EQ(mat_fill_cut_exists(&mat_fill_st()->graph, 30000, 10000, 0, 9998, &is_already), 0);
+    EXPECT_EQ(is_already, 0);
+    mat__cont_free(hex);
+}
+
 TEST_F(FillPartition, FullCircleIsSplitAtItsBottom)
 {
     std::vector<FxEdge> e(1);

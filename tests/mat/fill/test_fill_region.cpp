@@ -282,6 +282,79 @@ TEST_F(FillRegion, TooSmallArcAtACorner)
     mat__cont_free(poly);
 }
 
+TEST_F(FillRegion, CoverableCorners)
+{
+    /* The region: a tall plate; the piece: its lower part, whose top is a
+     * cut (no outline), with a sloped right side. */
+    mat_cont_struc *plate =
+        fill_region_of({fill_op_cont(fx_poly_pts({{0, 0}, {0, 30000}, {20000, 30000}, {30000, 0}}, true),
+                                     MAT_COP_OP_UNION)});
+    ASSERT_NE(plate, nullptr);
+    ASSERT_EQ(fill_graph_load(plate, false, &setup), 0);
+    const double xr = 30000 - 10000.0 / 3.0; /* the slope at y = 10000 */
+    mat_cont_struc *piece = fx_poly_pts({{0, 0}, {0, 10000}, {(int)xr, 10000}, {30000, 0}}, true);
+    std::vector<const mat_cont_struc *> edge(4);
+    std::vector<point> vp(4);
+    int min_radius = 0;
+    ASSERT_EQ(mat_fill_piece_edges(edge.data(), &min_radius, piece, vp.data()), 0);
+    const int r = 1000;
+    int coverable = -1;
+    point centre = {0, 0};
+    /* The top-left corner: a vertical side, the centre r to the right. */
+    ASSERT_EQ(mat_fill_corner_coverable(1, vp.data(), piece, edge.data(), r, &coverable, &centre), 0);
+    EXPECT_EQ(coverable, 1);
+    EXPECT_EQ(centre.x, r);
+    EXPECT_EQ(centre.y, 10000);
+    /* The top-right corner: the sloped side, the centre r from it along
+     * its normal (inside), level with the corner's height less r cos a. */
+    ASSERT_EQ(mat_fill_corner_coverable(2, vp.data(), piece, edge.data(), r, &coverable, &centre), 0);
+    EXPECT_EQ(coverable, 1);
+    const double t = -3.0, a = atan(fabs(t));
+    EXPECT_NEAR(centre.x, vp[2].x - r * sin(a), 1.0);
+    EXPECT_NEAR(centre.y, vp[2].y - r * cos(a), 1.0);
+    /* A disc too large for the plate's width at that corner. */
+    ASSERT_EQ(mat_fill_corner_coverable(2, vp.data(), piece, edge.data(), 30000, &coverable, &centre), 0);
+    EXPECT_EQ(coverable, 0);
+    mat__cont_free(piece);
+    /* A vertex without a level neighbour is never coverable. */
+    mat_cont_struc *tri = fx_poly_pts({{0, 0}, {5000, 9000}, {12000, 1000}}, true);
+    ASSERT_EQ(mat_fill_piece_edges(edge.data(), &min_radius, tri, vp.data()), 0);
+    ASSERT_EQ(mat_fill_corner_coverable(1, vp.data(), tri, edge.data(), r, &coverable, &centre), 0);
+    EXPECT_EQ(coverable, 0);
+    mat__cont_free(tri);
+    mat__cont_free(plate);
+}
+
+TEST_F(FillRegion, ArcStrokeClearance)
+{
+    /* A ring-shaped plate: an arc stroke along the middle of the ring is
+     * clear, one along its outer rim is not; keep_dir picks the arc's
+     * side of the circle. */
+    mat_cont_struc *ring = fill_region_of({fill_op_circle(0, 0, 10000, MAT_COP_OP_UNION),
+                                           fill_op_circle(0, 0, 4000, MAT_COP_OP_DIFF)});
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(fill_graph_load(ring, true, &setup), 0);
+    mat_fill_state *st = mat_fill_st();
+    mat_cont_struc edge;
+    memset(&edge, 0, sizeof edge);
+    MAT_REC_SET_TYPE(&edge, MAT_CONT_TYPE_CURVE);
+    edge.e.curve.pc = {0, 0};
+    MAT_CURVE_SET_CW(edge.e.curve.flags, 0);
+    const point p = {7000, 0}, e = {0, 7000};
+    int clear = -1;
+    ASSERT_EQ(mat_fill_stroke_clear(MAT_CAP_ROUND, &p, 2500, &edge, &e, 1, &st->graph, &clear), 0);
+    EXPECT_EQ(clear, 1);
+    ASSERT_EQ(mat_fill_stroke_clear(MAT_CAP_ROUND, &p, 3200, &edge, &e, 1, &st->graph, &clear), 0);
+    EXPECT_EQ(clear, 0);
+    /* Flipped, the arc runs the long way round, still inside the ring. */
+    ASSERT_EQ(mat_fill_stroke_clear(MAT_CAP_ROUND, &p, 2500, &edge, &e, 0, &st->graph, &clear), 0);
+    EXPECT_EQ(clear, 1);
+    const point p2 = {9500, 0}, e2 = {0, 9500};
+    ASSERT_EQ(mat_fill_stroke_clear(MAT_CAP_ROUND, &p2, 1000, &edge, &e2, 1, &st->graph, &clear), 0);
+    EXPECT_EQ(clear, 0);
+    mat__cont_free(ring);
+}
+
 /* ---- strip filler ---- */
 
 struct FillStrip : FillRegion {
