@@ -26,14 +26,128 @@ static int near_pt(const dpt *a, const dpt *b) { return fabs(a->x - b->x) <= EPS
 /* vertices                                                             */
 /* ------------------------------------------------------------------ */
 
-static int find_vertex(const mat_fill_state *st, const dpt *p)
+/* The literal search: backwards from the newest point (the start of an
+ * edge is the end of the one entered just before it).  Kept as the
+ * reference of the hashed search below. */
+static int find_vertex_literal(const mat_fill_state *st, const dpt *p)
 {
-    /* Backwards from the newest point: the start of an edge is the end of
-     * the one entered just before it. */
     for (int k = st->num_vertices - 1; k >= 0; k--)
         if (near_pt(&st->vertices[k], p))
             return k;
     return -1;
+}
+
+/* The vertex list hashed by unit cells (floor of x and y): a point within
+ * 1e-6 of p lies in one of the at most four cells of p +- 1e-6, so the
+ * search answers as the literal one (which point it finds may differ when
+ * two listed points both lie within 1e-6 of p; whether it finds one does
+ * not).  Open addressing over vertex indexes, at most half full; rebuilt
+ * when the list was emptied behind its back. */
+struct vertex_hash {
+    int *slots;
+    int num_slots; /* a power of two, or 0 */
+    int count;     /* vertices entered */
+};
+static thread_local vertex_hash vhash = {nullptr, 0, 0};
+static thread_local int vertex_search_literal = 0;
+
+void mat_fill_set_vertex_search_literal(int on) { vertex_search_literal = on; }
+
+static int64_t cell_of(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v > 4.0e15)
+        return (int64_t)4000000000000000LL;
+    if (v < -4.0e15)
+        return -(int64_t)4000000000000000LL;
+    return (int64_t)floor(v);
+}
+
+static unsigned hash_cell(int64_t cx, int64_t cy)
+{
+    uint64_t h = (uint64_t)cx * 0x9E3779B97F4A7C15ULL ^ ((uint64_t)cy + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+    return (unsigned)(h ^ (h >> 29));
+}
+
+static void hash_put(int index, const dpt *p)
+{
+    const unsigned mask = (unsigned)vhash.num_slots - 1;
+    unsigned k = hash_cell(cell_of(p->x), cell_of(p->y)) & mask;
+    while (vhash.slots[k] >= 0)
+        k = (k + 1) & mask;
+    vhash.slots[k] = index;
+}
+
+/* Makes the table hold the first `want` vertices with room for one more. */
+static int hash_sync(const mat_fill_state *st)
+{
+    const int want = st->num_vertices;
+    if (want < vhash.count) {
+        for (int k = 0; k < vhash.num_slots; k++)
+            vhash.slots[k] = -1;
+        vhash.count = 0;
+    }
+    if ((long long)(want + 1) * 2 > vhash.num_slots) {
+        long long n = vhash.num_slots > 0 ? vhash.num_slots : 1024;
+        while ((long long)(want + 1) * 2 > n)
+            n *= 2;
+        TOV_CHECK(n * (long long)sizeof(int) <= 0x7fffffffLL, "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+        int *_new_buf = (int *)TOV_MALLOC(n * (long long)sizeof(int));
+        TOV_CHECK(TOV_PTR_OK(_new_buf), "((unsigned int)(_new_buf) > 1000)", ERR_MEM);
+        TOV_FREE_SOME(vhash.slots);
+        vhash.slots = _new_buf;
+        vhash.num_slots = (int)n;
+        for (long long k = 0; k < n; k++)
+            vhash.slots[k] = -1;
+        vhash.count = 0;
+    }
+    for (; vhash.count < want; vhash.count++)
+        hash_put(vhash.count, &st->vertices[vhash.count]);
+    return 0;
+}
+
+static int find_vertex_hashed(const mat_fill_state *st, const dpt *p, int *found_p)
+{
+    TOV_TRY(hash_sync(st));
+    const int64_t x0 = cell_of(p->x - EPS), x1 = cell_of(p->x + EPS);
+    const int64_t y0 = cell_of(p->y - EPS), y1 = cell_of(p->y + EPS);
+    const unsigned mask = (unsigned)vhash.num_slots - 1;
+    int found = -1;
+    for (int64_t cx = x0; cx <= x1; cx++)
+        for (int64_t cy = y0; cy <= y1; cy++)
+            for (unsigned k = hash_cell(cx, cy) & mask; vhash.slots[k] >= 0; k = (k + 1) & mask) {
+                const int i = vhash.slots[k];
+                if (i > found && near_pt(&st->vertices[i], p))
+                    found = i;
+            }
+    *found_p = found;
+    return 0;
+}
+
+/* Releases this thread's vertex hash (tests and the module's clean-up). */
+void mat_fill_vertex_hash_release(void)
+{
+    TOV_FREE_SOME(vhash.slots);
+    vhash.slots = nullptr;
+    vhash.num_slots = 0;
+    vhash.count = 0;
+}
+
+static int find_vertex(const mat_fill_state *st, const dpt *p, int *found_p)
+{
+    if (vertex_search_literal) {
+        *found_p = find_vertex_literal(st, p);
+        return 0;
+    }
+    /* The common case first: the point entered last (an edge's start is
+     * the previous edge's end). */
+    if (st->num_vertices > 0 && near_pt(&st->vertices[st->num_vertices - 1], p)) {
+        *found_p = st->num_vertices - 1;
+        return 0;
+    }
+    TOV_TRY(find_vertex_hashed(st, p, found_p));
+    return 0;
 }
 
 static int append_vertex(mat_fill_state *st, const dpt *p)
@@ -59,7 +173,9 @@ int mat_fill_add_vertex(int flag, double y1, double y2, const local_edge *edge)
     for (const dpt *p : ends) {
         if (flag && !(fabs(p->y - y1) <= 1.0 || fabs(p->y - y2) <= 1.0))
             continue;
-        if (find_vertex(st, p) < 0)
+        int found = -1;
+        TOV_TRY(find_vertex(st, p, &found));
+        if (found < 0)
             TOV_TRY(append_vertex(st, p));
     }
     return 0;

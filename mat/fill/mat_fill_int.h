@@ -161,8 +161,14 @@ int mat_fill_add_edge(int mark, const mat_cont_struc *edge, g_cont *g_cont, int 
  * (optional) gets its index. */
 int mat_fill_add_seg(int mark, const dpt *ps, const dpt *pe, g_cont *g_cont, int reverse, int vertex_flag,
                      double y1, double y2, int *index_p);
-/* Enters the ends of a local edge into the vertex list (1e-6 equality). */
+/* Enters the ends of a local edge into the vertex list (1e-6 equality).
+ * The search for a listed point goes through a hash of unit cells; the
+ * literal backward search is kept as a reference mode (tests and
+ * benchmarks switch it on). */
 int mat_fill_add_vertex(int flag, double y1, double y2, const local_edge *edge);
+void mat_fill_set_vertex_search_literal(int on);
+/* Releases this thread's vertex hash (it is rebuilt when next needed). */
+void mat_fill_vertex_hash_release(void);
 
 /* Cuts the module graph from every vertex in list order, laying the cut
  * strokes into fill_lines; frame "Partitioning..." with progress. */

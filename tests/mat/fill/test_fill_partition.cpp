@@ -103,6 +103,46 @@ TEST_F(FillPartition, CheckedPartitionEntersEachCutOnce)
     mat__cont_free(hex);
 }
 
+/* The hashed vertex search keeps the same list as the literal backward
+ * search: points on a coarse grid (many repeats), nudged by up to 2e-6 so
+ * that some fall within the tolerance of a listed point across a cell
+ * border, and the flag's restriction to heights. */
+TEST_F(FillPartition, HashedVertexSearchMatchesTheLiteralOne)
+{
+    std::mt19937 rng(77);
+    const int n = test_case_count(20000, 4000);
+    std::vector<local_edge> edges(n);
+    for (local_edge &e : edges) {
+        memset(&e, 0, sizeof e);
+        auto coord = [&]() {
+            const double base = (double)((int)(rng() % 40) * 25) + ((rng() % 4 == 0) ? 1.0 - 1e-7 : 0.0);
+            return base + ((double)(rng() % 5) - 2.0) * 1e-6;
+        };
+        e.curve.ps = {coord(), coord()};
+        e.curve.pe = {coord(), coord()};
+    }
+    std::vector<std::vector<dpt>> lists;
+    for (int literal : {1, 0}) {
+        mat_fill_set_vertex_search_literal(literal);
+        fill_graph_reset(&setup);
+        for (int k = 0; k < n; k++) {
+            const int flag = (k % 7) == 0;
+            ASSERT_EQ(mat_fill_add_vertex(flag, 100.0, 500.0, &edges[k]), 0);
+            if (k == n / 2)
+                mat_fill_reset_points(); /* the hash follows an emptied list */
+        }
+        mat_fill_state *st = mat_fill_st();
+        lists.emplace_back(st->vertices, st->vertices + st->num_vertices);
+    }
+    mat_fill_set_vertex_search_literal(0);
+    ASSERT_EQ(lists[0].size(), lists[1].size());
+    for (size_t k = 0; k < lists[0].size(); k++) {
+        ASSERT_EQ(lists[0][k].x, lists[1][k].x) << k;
+        ASSERT_EQ(lists[0][k].y, lists[1][k].y) << k;
+    }
+    EXPECT_GT(lists[0].size(), 100u);
+}
+
 TEST_F(FillPartition, FullCircleIsSplitAtItsBottom)
 {
     std::vector<FxEdge> e(1);
