@@ -5,8 +5,10 @@
  * strokes, the region tests of the piece fillers and the strip filler.
  *
  * Module state is per thread (each thread that fills has its own graph,
- * pool, work lists and current setup), so fills on independent data may run
- * on different threads; within a thread none of it is re-entrant.
+ * pool, work lists, metric flag and current setup); within a thread none of
+ * it is re-entrant.  The progress frames ("Copying...", "Partitioning...")
+ * and the registry of 2-D box indexes are process-wide services, used by
+ * one thread at a time (tov_api.h).
  *
  * Sizes are radii (half stroke widths).  Cap codes: 0 round, 1 square.
  * Every function returns 0, 22001 for a failed check (an INTERNAL record
