@@ -228,6 +228,40 @@ TEST_F(FillRegion, CornerCentresOfPolygons)
     EXPECT_GT(centres, 20);
 }
 
+TEST_F(FillRegion, EquidistantCornerCentresAreBothKept)
+{
+    /* A segment ending at the top of a concave arc: the offset line meets
+     * the grown circle at two points mirrored about the vertex's
+     * vertical. */
+    mat_cont_struc *piece = fx_rect(-10000, -10000, 10000, 1000, true);
+    mat_cont_struc seg, arc;
+    memset(&seg, 0, sizeof seg);
+    memset(&arc, 0, sizeof arc);
+    MAT_REC_SET_TYPE(&seg, MAT_CONT_TYPE_SEG);
+    seg.e.seg.ps = {-8000, 0};
+    seg.e.seg.pe = {0, 0};
+    MAT_REC_SET_TYPE(&arc, MAT_CONT_TYPE_CURVE);
+    arc.e.curve.ps = {0, 0};
+    arc.e.curve.pe = {5000, -5000};
+    arc.e.curve.pc = {0, -5000};
+    MAT_CURVE_SET_CW(arc.e.curve.flags, 1);
+    dpt pts[2];
+    int np = 0;
+    ASSERT_EQ(mat_fill_corner_centres(piece, 500, &np, pts, &arc, &seg), 0);
+    ASSERT_EQ(np, 2);
+    EXPECT_NEAR(pts[0].y, -500, 0.5);
+    EXPECT_NEAR(pts[1].y, -500, 0.5);
+    EXPECT_NEAR(fabs(pts[0].x), sqrt(1e7), 0.5);
+    EXPECT_NEAR(pts[0].x, -pts[1].x, 1e-9);
+    /* Convex, the arc's inner circle only touches the line. */
+    MAT_CURVE_SET_CONVEXITY(arc.e.curve.flags, 1);
+    ASSERT_EQ(mat_fill_corner_centres(piece, 500, &np, pts, &arc, &seg), 0);
+    ASSERT_EQ(np, 1);
+    EXPECT_NEAR(pts[0].x, 0, 1.0);
+    EXPECT_NEAR(pts[0].y, -500, 0.5);
+    mat__cont_free(piece);
+}
+
 TEST_F(FillRegion, CornerRadiusOfATriangleIsItsInscribedRadius)
 {
     const std::vector<std::vector<point>> triangles = {
