@@ -135,9 +135,11 @@ int mat_fill_disc_free_in(g_cont *graph, const local_edge *edges, double x, doub
     TOV_TRY(mat__int_construct(&list, 4));
     const int status = disc_free_with(graph, edges, x, y, r, ok_p, &list);
     const int status2 = mat__int_destruct(&list);
-    if (status != 0)
-        return TOV_TRACED(status);
-    return TOV_TRACED(status2);
+    /* A failing release outweighs the status before it: the list's
+     * blocks would otherwise be lost without a word. */
+    if (status2 != 0)
+        return TOV_TRACED(status2);
+    return TOV_TRACED(status);
 }
 
 /* ------------------------------------------------------------------ */

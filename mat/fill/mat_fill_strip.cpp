@@ -132,7 +132,9 @@ int mat__fill_strip(double xs, double ys, double xe, double ye, g_cont *graph, l
     TOV_TRY(mat__int_construct(&list, 4));
     const int status = strip(xs, ys, xe, graph, edges, fill_setup, fill_lines, &list);
     const int status2 = mat__int_destruct(&list);
-    if (status != 0)
-        return TOV_TRACED(status);
-    return TOV_TRACED(status2);
+    /* A failing release outweighs the status before it: the list's
+     * blocks would otherwise be lost without a word. */
+    if (status2 != 0)
+        return TOV_TRACED(status2);
+    return TOV_TRACED(status);
 }
