@@ -1,0 +1,251 @@
+/*
+ * mat_fill_int.h -- the fill's internal interface: module state and set-up,
+ * the stroke list's appends, the setup templates and metric rounding, the
+ * aperture stepping, the fill's edge graph with its partition and cut
+ * strokes, the region tests of the piece fillers and the strip filler.
+ *
+ * Module state is per thread (each thread that fills has its own graph,
+ * pool, work lists, metric flag and current setup); within a thread none of
+ * it is re-entrant.  The progress frames ("Copying...", "Partitioning...")
+ * and the registry of 2-D box indexes are process-wide services, used by
+ * one thread at a time (tov_api.h).
+ *
+ * Sizes are radii (half stroke widths).  Cap codes: 0 round, 1 square.
+ * Every function returns 0, 22001 for a failed check (an INTERNAL record
+ * with the check's text; the checks inside the geometry are written with
+ * the log's standard-output copy off and without the sound), 22002 when a
+ * work array or a stroke list cannot grow, 22004 for a stop, or a callee's
+ * status traced with status_check and passed up unchanged.
+ */
+#ifndef MAT_FILL_INT_H
+#define MAT_FILL_INT_H
+
+#include "mat/boolean/mat_cop_edge.h"
+#include "mat/fill/mat_fill.h"
+#include "tov/tov_assert.h"
+#include "tov/tov_sort.h"
+
+/* A check inside the geometry: the INTERNAL record is written without the
+ * log's standard-output copy and without the sound (hard input can trip
+ * it). */
+#define MAT_FILL_QUIET_CHECK(cond, text, ret)                   \
+    do {                                                        \
+        if (!(cond)) {                                          \
+            tov__log_disable_stdout();                          \
+            tov__log_assert_quiet((text), __FILE__, __LINE__);  \
+            tov__log_enable_stdout();                           \
+            return ret;                                         \
+        }                                                       \
+    } while (0)
+
+/* A record of the fill's pool by index. */
+static inline local_edge *mat_fill_edge_at(local_edges_control *pool, int index)
+{
+    return &(*pool->local_edges)[index];
+}
+
+/* ---- module state ---- */
+
+/* One crossing of a horizontal scan with a local edge. */
+typedef struct fill_crossing {
+    double x, y;
+    int32_t edge;      /* the crossed local edge */
+    int32_t is_vertex; /* the crossing is an end point of that edge */
+} fill_crossing;
+
+#define MAT_FILL_VERTEX_STEP 3000
+#define MAT_FILL_CROSSING_STEP 100
+
+typedef struct mat_fill_state {
+    int inited;  /* mat_fill_init has run */
+    int verbose; /* MAT_FILL_PRINT was present at set-up */
+    int metric;  /* mat_fill_metric: round stepped sizes onto the 200-unit grid */
+    const fill_setup *cur_setup; /* mat_fill_cur_setup */
+
+    g_cont graph;              /* mat_fill_graph */
+    local_edges_store store;   /* its pool's storage */
+    local_edges_control pool;  /* its pool */
+    crit_point *cp_array;
+    int cp_array_num, cp_alloc;
+    crit_edge *ce_array;
+    int ce_array_num, ce_alloc;
+    cp_control cps;
+    ce_control ces;
+
+    struct ip ip_list; /* intersection points, room for 2 */
+    ind_list hits;   /* box-index hits */
+    ind_list hits2;  /* a second hit list for the piece fillers */
+    int line_index;  /* stroke box indexes, -1 absent */
+    int arc_index;
+
+    dpt *vertices; /* mat_fill_vertices */
+    int num_vertices, alloc_vertices;
+    fill_crossing *crossings; /* mat_fill_crossings */
+    int alloc_crossings;
+} mat_fill_state;
+
+/* This thread's module state (zeroed, graph and pool wired; not yet set up
+ * by mat_fill_init). */
+mat_fill_state *mat_fill_st(void);
+
+/* The module's one-time set-up on this thread: the intersection list (2
+ * points), both hit lists (1000, growth 1000), the empty graph (no index,
+ * empty limits), the critical arrays' controls, the work arrays' counts,
+ * and the verbose flag from MAT_FILL_PRINT.  Runs once; later calls
+ * return 0.  22002 when a list cannot be had (nothing kept). */
+int mat_fill_init(void);
+/* Sets the critical point and edge counts and the vertex count to 0. */
+void mat_fill_reset_points(void);
+
+/* ---- setups and stroke lists ---- */
+
+extern const fill_setup mat_fill_inch_setup;
+extern const fill_setup mat_fill_metric_setup;
+
+/* The stroke list's door: magic, counts within 0 .. capacity, arrays
+ * present where a capacity is claimed (22001 with the failed text). */
+int mat_fill_lines_ok(const fill_lines *fl);
+
+/* Appends one line stroke {ps, pe, r x 2 + (cap & 1)}; the array grows by
+ * 1000 items when full.  A list constructed with 0 (no array) takes no
+ * single strokes: 22001.  22002 leaves the list unchanged. */
+int mat_fill_add_line(fill_lines *fill_lines, int cap, const point *ps, const point *pe, int r);
+/* The same for one arc stroke {ps, pe, pc, cw in bit 0, width word}. */
+int mat_fill_add_arc(fill_lines *fill_lines, int cap, const point *ps, const point *pc, const point *pe, int cw,
+                     int r);
+/* Appends every stroke of src behind those of dst, growing each array of
+ * dst that lacks room to its capacity + n + 1000 (a list constructed with 0
+ * takes them too).  22002 leaves dst unchanged. */
+int mat_fill_append_lines(fill_lines *dst, const fill_lines *src);
+
+/* The inch template with the apertures of a unit type: 1 and 3 give
+ * 5000 / 2500 / 640000 with step 1600, any other 5080 / 2540 / 650240 with
+ * step 10160. */
+int mat__fill_default_setup(fill_setup *fill_setup, int unit_type);
+int mat_fill_set_metric(void);
+int mat_fill_clear_metric(void);
+/* The setup a run without a setup of its own takes: the metric template
+ * while the metric flag is set, else the inch one. */
+const fill_setup *mat_fill_template(void);
+/* Rounds the apertures of a setup in place onto the 200-unit grid (nothing
+ * when aperture_step is 200): minima up, maxima down, a pair that crosses
+ * swapped, overlap up.  A max_square of 0 (no squares) stays 0. */
+int mat_fill_round_apertures(fill_setup *fill_setup);
+
+/* ---- aperture stepping ---- */
+
+int mat_fill_min_aperture(int *r_p, int cap);
+int mat_fill_min_aperture_of(const fill_setup *fill_setup, int *r_p, int cap);
+int mat_fill_max_aperture(int *r_p, int cap);
+/* *r_p = the allowed radius for size in direction dir (-2..2: below 0 down,
+ * 0 nearest with ties down, above 0 up) on the setup's grain, moved onto
+ * the 200-unit grid under the metric flag, clamped to the cap's limits. */
+int mat_fill_step_aperture(const fill_setup *fill_setup, int size, int *r_p, int dir, int cap);
+int mat__fill_next_aperture(int *r_p, int dir, int size, int cap, const fill_setup *fill_setup);
+int mat_fill_step_cur_aperture(int *r_p, int dir, int cap, int size);
+/* The cap's minimum, or the allowed radius nearest to overlap when the
+ * minimum lies below it. */
+int mat_fill_usable_radius(int *r_p, int cap);
+
+/* ---- the fill's edge graph and partition ---- */
+
+/* Copies a contour or checked polygon into g (emptied first unless append)
+ * as local edges of the given mark, forward or, with reverse, backwards;
+ * frame "Copying...". */
+int mat_fill_copy_graph(g_cont *g_cont, const mat_cont_struc *std_cont, int reverse, int append, int mark);
+/* One SEG or CURVE record as local edges (an arc split at its highest and
+ * lowest points into y-monotone pieces); their end points enter the vertex
+ * list when vertex_flag is 0, or only those within 1 unit of y1 or y2 when
+ * it is 1; vertex_flag -1 enters none.  g_cont may be null. */
+int mat_fill_add_edge(int mark, const mat_cont_struc *edge, g_cont *g_cont, int reverse, int vertex_flag, double y1,
+                      double y2);
+/* One segment ps -> pe (swapped with reverse) as a local edge; *index_p
+ * (optional) gets its index. */
+int mat_fill_add_seg(int mark, const dpt *ps, const dpt *pe, g_cont *g_cont, int reverse, int vertex_flag,
+                     double y1, double y2, int *index_p);
+/* Enters the ends of a local edge into the vertex list (1e-6 equality).
+ * The search for a listed point goes through a hash of unit cells; the
+ * literal backward search is kept as a reference mode (tests and
+ * benchmarks switch it on). */
+int mat_fill_add_vertex(int flag, double y1, double y2, const local_edge *edge);
+void mat_fill_set_vertex_search_literal(int on);
+/* Releases this thread's vertex hash (it is rebuilt when next needed). */
+void mat_fill_vertex_hash_release(void);
+
+/* Cuts the module graph from every vertex in list order, laying the cut
+ * strokes into fill_lines; frame "Partitioning..." with progress. */
+int mat_fill_partition(fill_lines *fill_lines, int progress, int check);
+int mat_fill_cut_vertex(const dpt *vertex, g_cont *g_cont, int check, fill_lines *fill_lines);
+/* A horizontal round stroke along the cut (xs, ys) - (xe, ye) when it fits. */
+int mat_fill_cut_stroke(double xs, double ys, double xe, double ye, g_cont *g_cont, fill_lines *fill_lines);
+/* Crossings of the horizontal scan seg (from seg->ps towards seg->pe) with
+ * one local edge, appended to points (which must have room for one more;
+ * may be null: only the counts move). */
+int mat_fill_scan_seg(fill_crossing *points, int *num_points_p, const local_edge *edge, const dseg *seg,
+                      int edge_index, int *total_int_p);
+int mat_fill_scan_arc(const local_edge *edge, const dseg *seg, int edge_index, fill_crossing *points,
+                      int *num_points_p, int *total_int_p);
+/* Crossings of the scan seg with one edge (segment or arc) into the module
+ * crossing array when keep (grown as needed), else only counted. */
+int mat_fill_scan_edge(const local_edge *e, int index, const dseg *seg, int *num_points_p, int *total_int_p,
+                       int keep);
+
+/* The candidate edges of a box: the hits of the graph's box index, or the
+ * whole chain without one.  The caller tests each edge's own box. */
+typedef struct mat_fill_cands {
+    g_cont *g;
+    ind_list *hits;
+    int k, use_index, next;
+} mat_fill_cands;
+int mat_fill_candidates_begin(mat_fill_cands *cands, g_cont *g, ind_list *hits, double x0, double y0, double x1,
+                              double y1);
+/* The next candidate's index, -1 at the end; edges: the graph's records. */
+int mat_fill_candidates_next(mat_fill_cands *cands, const local_edge *edges);
+
+/* *is_already = 1 when a cut edge joins the two points (1 unit) in either
+ * order. */
+int mat_fill_cut_exists(g_cont *g_cont, double x1, double y1, double x2, double y2, int *is_already);
+
+/* ---- region tests ---- */
+
+/* Edge table of a checked polygon: edge[k] its k-th record, vp[k] that
+ * record's start; *min_radius_p = min_round of the current setup. */
+int mat_fill_piece_edges(const mat_cont_struc **edge, int *min_radius_p, const mat_cont_struc *poly, point *vp);
+/* Centres of circles of radius r tangent to the adjacent edges edge2 and
+ * edge1 on the inside of their corner and lying in the piece (0-2). */
+int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p, dpt *points,
+                            const mat_cont_struc *edge2, const mat_cont_struc *edge1);
+/* *inside_p = 1 when the disc of radius r - 2 about point lies in the piece. */
+int mat_fill_disc_in_piece(const dpt *point, const mat_cont_struc *poly, int *inside_p, double r);
+int mat_fill_corner_centres_in_piece(const mat_cont_struc *edge2, dpt *points, const mat_cont_struc *edge1,
+                                     const mat_cont_struc *poly, double r, int *npoints_p);
+/* Radius of the circle touching edge k of an n-edge piece and both its
+ * neighbours (the inscribed circle of a triangle); work: an intersection
+ * list of the caller. */
+int mat_fill_corner_radius(const mat_cont_struc **edge, int k, int n, const mat_cont_struc *poly, const point *vp,
+                           ip *work, double *radius_p);
+/* *clear_p = 1 when the stroke p -> e (a line when edge is a segment, else
+ * an arc on edge's circle, its direction flipped unless keep_dir) of half
+ * width r - 2 touches no outline edge of graph (the module's pool). */
+int mat_fill_stroke_clear(int cap, const point *p, int r, const mat_cont_struc *edge, const point *e, int keep_dir,
+                          g_cont *graph, int *clear_p);
+/* Scan-line parity of a point against the outline edges of a graph. */
+int mat_fill_point_in_region(g_cont *graph, double x, double y, const local_edge *edges, int *inside_p);
+/* *ok_p = 1 when the disc of radius r - 2 about (x, y) meets no outline
+ * edge and its centre lies in the region (the module graph / a given one). */
+int mat_fill_disc_free(double x, double y, double r, int *ok_p);
+int mat_fill_disc_free_in(g_cont *graph, const local_edge *edges, double x, double y, double r, int *ok_p);
+/* Whether vertex index (level with a neighbour) can be covered by one round
+ * flash of radius r; point gets the flash's centre. */
+int mat_fill_corner_coverable(int index, const point *vp, const mat_cont_struc *poly, const mat_cont_struc **edge,
+                              int r, int *coverable_p, point *point);
+
+/* ---- strip filler ---- */
+
+/* Lays horizontal round strokes of the setup's smallest usable radius along
+ * (xs, ys) - (xe, ye) inside the region of graph / edges, cut back where an
+ * outline edge grown by the radius reaches the segment. */
+int mat__fill_strip(double xs, double ys, double xe, double ye, g_cont *graph, local_edge *edges,
+                    const fill_setup *fill_setup, fill_lines *fill_lines);
+
+#endif
