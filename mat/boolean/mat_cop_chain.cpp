@@ -268,6 +268,7 @@ static int next_point(const crit_point *cp, int np, int q)
     const bool reversed_arrival = mat_cop_cp_arc(&cp[q]) && mat_cop_cp_cw(&cp[q]) == mat_cop_cp_start(&cp[q]);
     int best = -1;
     float best_turn = 0.0f;
+    double best_exact = 0.0;
     auto consider = [&](int k) {
         const crit_point *c = &cp[k];
         if (mat_cop_cp_use(c) <= 0)
@@ -277,11 +278,14 @@ static int next_point(const crit_point *cp, int np, int q)
             t += 12.0;
         float turn = (float)t;
         if (fabs(turn) <= 1e-6 &&
-            ((mat_cop_cp_arc(c) && mat_cop_cp_cw(c) != mat_cop_cp_start(c)) || reversed_arrival))
+            ((mat_cop_cp_arc(c) && mat_cop_cp_cw(c) != mat_cop_cp_start(c)) || reversed_arrival)) {
             turn = 12.0f;
+            t = 12.0;
+        }
         if (best < 0) {
             best = k;
             best_turn = turn;
+            best_exact = t;
             return;
         }
         if (fabsf(turn - best_turn) <= 0.001f) {
@@ -290,13 +294,19 @@ static int next_point(const crit_point *cp, int np, int q)
                 if (reversed_arrival ? rc < rb : rc > rb) {
                     best = k;
                     best_turn = turn;
+                    best_exact = t;
                 }
                 return;
             }
         }
-        if (turn > best_turn) {
+        /* Two edges leaving a few 1e-7 of a turn apart (a thin lobe
+         * beside another through one vertex) have equal single-precision
+         * turns: the double turns tell which is further right, else the
+         * walk could leave along the lobe's far side and run it backwards. */
+        if (turn > best_turn || (turn == best_turn && t > best_exact)) {
             best = k;
             best_turn = turn;
+            best_exact = t;
         }
     };
     for (int k = q == 0 ? np - 1 : q - 1; k != q; k = k == 0 ? np - 1 : k - 1) {

@@ -22,6 +22,7 @@
 #include "cop_step_util.h"
 #include "cop_degenerate.h"
 #include "cop_test_util.h"
+#include "cop_validate.h"
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
@@ -1870,6 +1871,130 @@ TEST_F(CopDo, ReleaseDuringAPassIsRefused)
     mat__cont_free(res);
     mat__cont_free(want);
     EXPECT_GT(mat_cop_engine_kept_bytes(), 0);
+}
+
+} // namespace
+
+namespace {
+
+/* ---- valid operands that once gave unsound results ---- */
+
+using cop_valid::ipt;
+using cop_valid::iring;
+
+struct sound_operand {
+    std::vector<iring> rings;
+    int op;
+};
+
+struct sound_row {
+    const char *name;
+    std::vector<sound_operand> ops;
+    int islands, holes; /* loops of the result; -1: not checked */
+};
+
+GEOSGeometry *geos_rings(GEOSContextHandle_t h, const std::vector<iring> &rings)
+{
+    std::vector<GEOSGeometry *> parts;
+    for (const iring &r : rings) {
+        std::vector<xy> pts;
+        for (const cop_valid::iedge &e : r.edges)
+            pts.push_back({(double)e.ps.x, (double)e.ps.y});
+        parts.push_back(ring_polygon(h, pts));
+    }
+    return xor_all(h, parts);
+}
+
+/* GEOS's overlay of the rows' rings left to right. */
+GEOSGeometry *geos_overlay(GEOSContextHandle_t h, const std::vector<sound_operand> &ops)
+{
+    GEOSGeometry *acc = nullptr;
+    for (const sound_operand &o : ops) {
+        GEOSGeometry *g = geos_rings(h, o.rings);
+        if (acc == nullptr) {
+            acc = g;
+            continue;
+        }
+        GEOSGeometry *r = o.op == 1   ? GEOSUnion_r(h, acc, g)
+                          : o.op == 2 ? GEOSIntersection_r(h, acc, g)
+                                      : GEOSDifference_r(h, acc, g);
+        GEOSGeom_destroy_r(h, acc);
+        GEOSGeom_destroy_r(h, g);
+        acc = r;
+    }
+    return acc;
+}
+
+std::vector<sound_operand> moved(const std::vector<sound_operand> &ops, long long dx, long long dy)
+{
+    std::vector<sound_operand> out = ops;
+    for (sound_operand &o : out)
+        for (iring &r : o.rings)
+            for (cop_valid::iedge &e : r.edges) {
+                e.ps.x += dx, e.ps.y += dy, e.pe.x += dx, e.pe.y += dy, e.pc.x += dx, e.pc.y += dy;
+            }
+    return out;
+}
+
+iring tri(ipt a, ipt b, ipt c, bool island = true) { return cop_valid::seg_ring({a, b, c}, island); }
+
+std::vector<sound_row> sound_rows()
+{
+    return {
+        {"triangles sharing a vertex beside a sub-unit gap",
+         {{{tri({-8000, 4121000}, {3108175, 62673}, {3070927, 80370})}, 1},
+          {{tri({-23000, 4109500}, {-8000, 4121000}, {3138227, -7953})}, 1}},
+         2, 0},
+        {"quadrilateral and triangle sharing a vertex beside a sub-unit gap",
+         {{{cop_valid::seg_ring({{29952330, 24019501}, {443497, 118035}, {2386909, 3126326}, {2803575, 5503655}},
+                                true)},
+           1},
+          {{tri({2737870, 5128770}, {2386909, 3126326}, {821811, 703645})}, 1}},
+         2, 0},
+    };
+}
+
+/* Every row in both precisions, where it lies and moved by (2^28, -2^28):
+ * a sound result (cop_validate.h) with GEOS's area within half a unit
+ * times its perimeter. */
+TEST_F(CopDo, ValidOperandsGiveSoundResults)
+{
+    Geos G;
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const sound_row &row : sound_rows()) {
+            for (const long long shift : {0LL, 1LL << 28}) {
+                const std::vector<sound_operand> ops = moved(row.ops, shift, -shift);
+                std::vector<cont_op> cops;
+                for (const sound_operand &o : ops)
+                    cops.push_back(cont_shape_op(cop_valid::contour_of(o.rings), o.op));
+                mat_cont_struc *res = nullptr;
+                const int st = mat__cop_do(cops.data(), (int)cops.size(), &res, nullptr);
+                for (cont_op &o : cops)
+                    mat__cont_free(o.shape.s.cont);
+                const std::string where = std::string(row.name) + " prec " + std::to_string(prec) + " shift " +
+                                          std::to_string(shift) + "\n" + cop_valid::dump(res);
+                ASSERT_EQ(st, 0) << where;
+                ASSERT_NE(res, nullptr) << where;
+                EXPECT_EQ(cop_valid::problems(res), "") << where;
+                GEOSGeometry *want = geos_overlay(G.h, moved(row.ops, 0, 0));
+                double a_want = 0, len = 0;
+                GEOSArea_r(G.h, want, &a_want);
+                GEOSLength_r(G.h, want, &len);
+                GEOSGeom_destroy_r(G.h, want);
+                const double a = -exact_area(res);
+                EXPECT_NEAR(a, a_want, 0.5 * len + 1e-6) << where;
+                const counts c = count_loops(rings_of(res));
+                if (row.islands >= 0) {
+                    EXPECT_EQ(c.islands, row.islands) << where;
+                }
+                if (row.holes >= 0) {
+                    EXPECT_EQ(c.holes, row.holes) << where;
+                }
+                mat__cont_free(res);
+            }
+        }
+    }
 }
 
 } // namespace
