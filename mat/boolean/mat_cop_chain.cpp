@@ -394,9 +394,36 @@ static int append_edge(mat_cont_struc **poly_p, const crit_point *cp, int cur, i
     return 0;
 }
 
+/* Twice the signed area (counter-clockwise positive) that the step from
+ * cur to q adds to the walk, in the unrounded coordinates and relative to
+ * (x0, y0), the walk's start, so that far from the origin the products
+ * keep the digits of a thin polygon.  An arc adds its circular segment. */
+static double step_area2(const crit_point *cp, int cur, int q, const crit_edge *ce, double x0, double y0)
+{
+    const double ax = cp[cur].x - x0, ay = cp[cur].y - y0, bx = cp[q].x - x0, by = cp[q].y - y0;
+    double a2 = ax * by - bx * ay;
+    if (mat_cop_cp_arc(&cp[cur])) {
+        mat_cop_state *eng = mat_cop_eng();
+        const int nedge = cp[cur].edge;
+        if (nedge < 0 || nedge >= eng->ce_array_num)
+            return a2;
+        const int nlocal_edge = ce[nedge].local_edge;
+        if (nlocal_edge < 0 || nlocal_edge >= *eng->pool.num_alloc)
+            return a2;
+        const local_edge *le = mat_cop_edge_at(&eng->pool, nlocal_edge);
+        const double r = le->cons.curve.r, sweep = fabs(le->cons.curve.sweep);
+        const double seg2 = r * r * (sweep - sin(sweep)); /* twice the circular segment */
+        a2 += mat_cop_cp_start(&cp[cur]) == mat_cop_cp_cw(&cp[cur]) ? -seg2 : seg2;
+    }
+    return a2;
+}
+
 /* Decides what becomes of a closed work polygon and appends what is left
- * to the result. */
-static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const cop_setup *setup)
+ * to the result.  walk_area2 is twice the walk's signed area before
+ * rounding: a polygon that rounding has turned the other way round (a
+ * needle a fraction of a unit wide) is a sliver and goes, where closing
+ * would make an island a hole or a hole an island. */
+static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const cop_setup *setup, double walk_area2)
 {
     TOV_TRY(mat__poly_close(*poly_p));
     mat_cont_struc *poly = *poly_p;
@@ -408,6 +435,8 @@ static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const
         TOV_TRY(mat__poly_get_edge(poly, 1, &e1));
     const bool seg0 = MAT_REC_TYPE(e0) == MAT_CONT_TYPE_SEG, seg1 = e1 != nullptr && MAT_REC_TYPE(e1) == MAT_CONT_TYPE_SEG;
     if (!MAT_POLY_GET_CHECKED(poly) && seg0 && seg1)
+        return 0;
+    if (MAT_POLY_GET_CHECKED(poly) && walk_area2 != 0.0 && (walk_area2 < 0.0) != (MAT_POLY_GET_ISLAND(poly) != 0))
         return 0;
     limits lim;
     TOV_TRY(mat__poly_get_limits(poly, &lim));
@@ -448,6 +477,7 @@ static int chain_polygon(int p0, mat_cont_struc **res_p, const cop_setup *setup)
     int status = mat__cop_release_cp(p0, cps);
     int cur = p0, appended = 0;
     const double x0 = eng->cp_array[p0].x, y0 = eng->cp_array[p0].y;
+    double walk_area2 = 0.0;
     bool closed = false;
     while (status == 0 && !closed) {
         crit_point *cp = eng->cp_array;
@@ -460,6 +490,7 @@ static int chain_polygon(int p0, mat_cont_struc **res_p, const cop_setup *setup)
         mat_cop_cp_set_use(&cp[q], 0);
         if ((status = append_edge(&poly, cp, cur, q, eng->ce_array, setup, &appended)) != 0)
             break;
+        walk_area2 += step_area2(cp, cur, q, eng->ce_array, x0, y0);
         if (cp[q].x == x0 && cp[q].y == y0) {
             closed = true;
             break;
@@ -484,7 +515,7 @@ static int chain_polygon(int p0, mat_cont_struc **res_p, const cop_setup *setup)
         status = mat__cop_release_cp(next, cps);
     }
     if (status == 0 && appended > 0)
-        status = finish_polygon(&poly, res_p, setup);
+        status = finish_polygon(&poly, res_p, setup, walk_area2);
     mat__poly_free(poly);
     if (status != 0)
         status_check(__FILE__, __LINE__);
