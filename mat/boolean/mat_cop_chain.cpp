@@ -31,15 +31,26 @@
 
 namespace {
 
+/* A critical point that a segment being chained passes through (unrounded),
+ * where along it and its rounded place. */
+struct on_point {
+    double t;
+    point at;
+};
+
 /* The ordering's work array; its capacity is kept between passes. */
 struct work_arrays {
     int *index = nullptr;
     int index_alloc = 0;
     long long edges_chained = 0; /* edges appended since the pass began */
+    on_point *on = nullptr; /* vertices a segment being appended runs through */
+    int on_alloc = 0;
     ~work_arrays()
     {
         if (index != nullptr)
             TOV_FREE(index);
+        if (on != nullptr)
+            TOV_FREE(on);
     }
 };
 
@@ -351,6 +362,62 @@ static void print_polygon(mat_cont_struc *poly)
     }
 }
 
+/* Sign of the turn a -> b -> c on integers (exact). */
+static int turn_sign(point a, point b, point c)
+{
+    const long long v = ((long long)b.x - a.x) * ((long long)c.y - a.y) - ((long long)b.y - a.y) * ((long long)c.x - a.x);
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+/* Appends to `out` (sorted along the segment) every place of a critical
+ * point that lies on the segment from cp[cur] to cp[q] between its ends
+ * while the rounded segment from ra to rb misses the place's rounded
+ * point: where a rounded end would carry the edge across a vertex that it
+ * ran through (a hole's corner on its island's side), the edge is split
+ * at that vertex instead.  The points are ordered by x, so those within
+ * the segment's x range are one run of the array. */
+static int vertices_on_segment(const crit_point *cp, int np, int cur, int q, point ra, point rb, on_point **out,
+                               int *num, int *alloc)
+{
+    *num = 0;
+    const double ax = cp[cur].x, ay = cp[cur].y, bx = cp[q].x, by = cp[q].y;
+    if (ax == ra.x && ay == ra.y && bx == rb.x && by == rb.y)
+        return 0; /* rounding moves nothing */
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    if (len2 <= 0.0)
+        return 0;
+    const double x_lo = std::min(ax, bx) - MAT_COP_EPS, x_hi = std::max(ax, bx) + MAT_COP_EPS;
+    const double y_lo = std::min(ay, by) - MAT_COP_EPS, y_hi = std::max(ay, by) + MAT_COP_EPS;
+    const double len = sqrt(len2);
+    const crit_point *first =
+        std::lower_bound(cp, cp + np, x_lo, [](const crit_point &p, double x) { return p.x < x; });
+    for (const crit_point *p = first; p < cp + np && p->x <= x_hi; p++) {
+        if (p->y < y_lo || p->y > y_hi || near_pt(p, &cp[cur]) || near_pt(p, &cp[q]))
+            continue;
+        const double rx = p->x - ax, ry = p->y - ay;
+        if (fabs(dx * ry - dy * rx) > MAT_COP_EPS * len)
+            continue; /* off the line */
+        const double t = (rx * dx + ry * dy) / len2;
+        if (t <= 0.0 || t >= 1.0)
+            continue;
+        const point at = {mat_round(p->x), mat_round(p->y)};
+        if ((at.x == ra.x && at.y == ra.y) || (at.x == rb.x && at.y == rb.y) || turn_sign(ra, rb, at) == 0)
+            continue;
+        bool seen = false;
+        for (int k = 0; k < *num && !seen; k++)
+            seen = (*out)[k].at.x == at.x && (*out)[k].at.y == at.y;
+        if (seen)
+            continue;
+        TOV_TRY(grow_work((void **)out, alloc, *num, (int)sizeof(on_point)));
+        (*out)[(*num)++] = {t, at};
+    }
+    /* insertion sort along the segment: a handful of points at most */
+    for (int i = 1; i < *num; i++)
+        for (int k = i; k > 0 && (*out)[k].t < (*out)[k - 1].t; k--)
+            std::swap((*out)[k], (*out)[k - 1]);
+    return 0;
+}
+
 /* Appends the edge from the current point cur to its other end q. */
 static int append_edge(mat_cont_struc **poly_p, const crit_point *cp, int cur, int q, const crit_edge *ce,
                        const cop_setup *setup, int *appended)
@@ -363,8 +430,17 @@ static int append_edge(mat_cont_struc **poly_p, const crit_point *cp, int cur, i
     if (!mat_cop_cp_arc(&cp[cur])) {
         if (a.x == b.x && a.y == b.y)
             return 0;
+        int num_on = 0;
+        TOV_TRY(vertices_on_segment(cp, eng->cp_array_num, cur, q, a, b, &work.on, &num_on, &work.on_alloc));
         MAT_REC_SET_TYPE(&rec, MAT_CONT_TYPE_SEG);
         rec.e.seg.ps = a;
+        for (int k = 0; k < num_on; k++) {
+            rec.e.seg.pe = work.on[k].at;
+            TOV_TRY(mat__poly_add_edges_round(poly_p, &rec, 1, 1, 1));
+            (*appended)++;
+            work.edges_chained++;
+            rec.e.seg.ps = work.on[k].at;
+        }
         rec.e.seg.pe = b;
     } else {
         const int ce_array_num = eng->ce_array_num, nedge = cp[cur].edge;

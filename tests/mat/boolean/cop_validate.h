@@ -317,7 +317,7 @@ inline std::string dump(const mat_cont_struc *c)
     for (const iring &r : rings_of(c)) {
         text += r.island ? "island:" : "hole:";
         for (const iedge &e : r.edges)
-            text += " " + std::to_string(e.ps.x) + "," + std::to_string(e.ps.y) + (e.arc ? "(arc)" : "");
+            text += " " + std::to_string(e.ps.x) + "," + std::to_string(e.ps.y) + (e.arc ? std::string("(arc ") + (e.cw ? "cw" : "ccw") + " c " + std::to_string(e.pc.x) + "," + std::to_string(e.pc.y) + ")" : std::string());
         text += "\n";
     }
     return text;
