@@ -16,6 +16,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,9 +212,16 @@ inline bool all_segments(const std::vector<iring> &rs)
 }
 
 /* The contour validation's crossing, island and hole findings (kinds 1, 2
- * and 3) as text, empty when there are none. */
+ * and 3) as text, empty when there are none.  The validation reports a
+ * touch as a crossing too: a crossing found at a vertex that rings pass
+ * more than once (tangent circles, lobes through one point) is a touch
+ * and is passed over. */
 inline std::string cont_findings(const mat_cont_struc *c)
 {
+    std::map<std::pair<long long, long long>, int> passes;
+    for (const iring &r : rings_of(c))
+        for (const iedge &e : r.edges)
+            passes[{e.ps.x, e.ps.y}]++;
     int n = 0, *types = nullptr;
     shape *marks = nullptr;
     const int st = mat__cont_validate_control(c, 0, 0, 0, 0, 0, 0, &n, &types, &marks);
@@ -225,6 +233,11 @@ inline std::string cont_findings(const mat_cont_struc *c)
             continue;
         const shape &m = marks[i];
         const point p = m.type == MAT_SHAPE_POINT ? m.s.point : m.s.rect.pll;
+        if (types[i] == MAT_CONT_VIOL_CROSSING && m.type == MAT_SHAPE_POINT) {
+            const auto it = passes.find({p.x, p.y});
+            if (it != passes.end() && it->second > 1)
+                continue;
+        }
         out += "kind " + std::to_string(types[i]) + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + "; ";
     }
     if (types != nullptr)
@@ -288,8 +301,6 @@ inline std::string problems(const mat_cont_struc *c)
                 out += "hole " + std::to_string(i) + " in no island; ";
         }
     } else {
-        /* the contour validation reports a touch at a vertex as a crossing
-         * too: rings with arcs only, whose results touch nowhere here */
         const std::string found = cont_findings(c);
         if (!found.empty())
             out += "validation: " + found;

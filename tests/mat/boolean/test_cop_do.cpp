@@ -440,6 +440,23 @@ TEST_F(CopDo, DegenerateTable)
     }
 }
 
+/* Every result of the degenerate table is sound (cop_validate.h). */
+TEST_F(CopDo, DegenerateTableResultsAreSound)
+{
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const int at : {0, 1 << 28}) {
+            for (degenerate_row &row : degenerate_rows(at, at)) {
+                mat_cont_struc *res = nullptr;
+                ASSERT_EQ(mat__cop_do(row.ops.data(), (int)row.ops.size(), &res, nullptr), 0) << row.name;
+                EXPECT_EQ(cop_valid::problems(res), "")
+                    << row.name << " prec " << prec << " at " << at << "\n" << cop_valid::dump(res);
+                mat__cont_free(res);
+            }
+        }
+    }
+}
+
 /* GEOS's union of round-cap strokes and round pads (1024 segments a
  * circle). */
 GEOSGeometry *geos_strokes(GEOSContextHandle_t h, const std::vector<cont_op> &ops)
