@@ -1986,6 +1986,17 @@ std::vector<sound_row> sound_rows()
            1},
           {{tri({1200, 1100}, {700, 1300}, {0, 700})}, 2}},
          2, 0},
+        /* the wedge between the two nearly collinear sides at (0, 0) (3.7
+         * units wide at most) is a sliver that goes: the hole opens into
+         * the outline, and only soundness and the area are checked */
+        {"hole touching the shell beside a thin wedge",
+         {{{cop_valid::seg_ring({{168739000, 3534580}, {0, 0}, {2660030, -126988000}, {171399000, -123454000}},
+                                true)},
+           1},
+          {{cop_valid::seg_ring({{0, 0}, {99978100, 2094240}, {101459000, -68600900}, {1480860, -70695200}},
+                                true)},
+           3}},
+         -1, -1},
     };
 }
 
