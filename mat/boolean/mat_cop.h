@@ -12,11 +12,12 @@
  * moved), so a caller that needs its operands unchanged passes copies.
  *
  * In a result, holes lie in islands, islands run clockwise and holes
- * counter-clockwise as their records say.  Slivers go: a polygon whose rounded vertices would turn it the other way
- * round, and the wedge between two sides that the engine takes for one
- * line (slopes and intercepts equal within 1e-6, so a wedge at most 1e-6
- * of its length wide) -- a hole whose side runs so along its island's
- * side from a shared corner opens into the outline there.
+ * counter-clockwise as their records say.  Slivers go: a polygon whose
+ * rounded vertices would turn it the other way round, and the wedge
+ * between two sides that the engine takes for one line (slopes and
+ * intercepts equal within 1e-6, so a wedge at most 1e-6 of its length
+ * wide); a hole whose side runs so along its island's side from a shared
+ * corner opens into the outline there.
  *
  * The engine may be tuned with a cop_setup.  One process-wide default
  * record holds the current precision: a call that passes no setup uses
