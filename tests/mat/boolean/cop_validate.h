@@ -211,13 +211,112 @@ inline bool all_segments(const std::vector<iring> &rs)
     return true;
 }
 
+struct dxy {
+    double x, y;
+};
+
+/* The part of an edge within `rad` of m as a fine polyline (arcs in steps
+ * of a thousandth of that window); empty when the edge stays further. */
+inline std::vector<dxy> near_piece(const iedge &e, dxy m, double rad)
+{
+    std::vector<dxy> out;
+    if (!e.arc) {
+        const double dx = (double)(e.pe.x - e.ps.x), dy = (double)(e.pe.y - e.ps.y), l2 = dx * dx + dy * dy;
+        double t = l2 > 0 ? ((m.x - e.ps.x) * dx + (m.y - e.ps.y) * dy) / l2 : 0;
+        t = std::max(0.0, std::min(1.0, t));
+        if (hypot(e.ps.x + t * dx - m.x, e.ps.y + t * dy - m.y) < rad)
+            out = {{(double)e.ps.x, (double)e.ps.y}, {(double)e.pe.x, (double)e.pe.y}};
+        return out;
+    }
+    const double cx = (double)e.pc.x, cy = (double)e.pc.y;
+    const double r = hypot(e.ps.x - cx, e.ps.y - cy);
+    const double a0 = atan2(e.ps.y - cy, e.ps.x - cx);
+    double sweep = atan2(e.pe.y - cy, e.pe.x - cx) - a0;
+    if (e.cw) {
+        while (sweep >= 0)
+            sweep -= 2 * M_PI;
+    } else {
+        while (sweep <= 0)
+            sweep += 2 * M_PI;
+    }
+    if (r <= 0 || fabs(hypot(m.x - cx, m.y - cy) - r) >= rad)
+        return out;
+    /* the window of angles about m's, within the sweep */
+    double am = atan2(m.y - cy, m.x - cx) - a0;
+    const double half = std::min(M_PI, 2 * rad / r);
+    double lo = 0, hi = 0;
+    bool found = false;
+    for (int k = -1; k <= 1 && !found; k++) {
+        const double c = am + 2 * M_PI * k;
+        lo = std::max(std::min(0.0, sweep), c - half);
+        hi = std::min(std::max(0.0, sweep), c + half);
+        found = lo < hi;
+    }
+    if (!found)
+        return out;
+    for (int i = 0; i <= 1000; i++) {
+        const double a = a0 + lo + (hi - lo) * i / 1000;
+        out.push_back({cx + r * cos(a), cy + r * sin(a)});
+    }
+    /* the arc's own ends stay exact */
+    if (lo == std::min(0.0, sweep))
+        out[0] = sweep < 0 ? dxy{(double)e.pe.x, (double)e.pe.y} : dxy{(double)e.ps.x, (double)e.ps.y};
+    if (hi == std::max(0.0, sweep))
+        out.back() = sweep < 0 ? dxy{(double)e.ps.x, (double)e.ps.y} : dxy{(double)e.pe.x, (double)e.pe.y};
+    return out;
+}
+
+inline double dorient(dxy a, dxy b, dxy c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+/* Whether two edges of the rings cross properly within `rad` of m, their
+ * arcs followed closely (the contour validation takes a point a little
+ * beyond an arc's end for a point of the arc).  A meeting at a shared end
+ * is a touch. */
+inline bool crossing_near(const std::vector<iring> &rs, dxy m, double rad)
+{
+    std::vector<std::vector<dxy>> pieces;
+    std::vector<std::pair<ipt, ipt>> ends;
+    for (const iring &r : rs)
+        for (const iedge &e : r.edges) {
+            std::vector<dxy> p = near_piece(e, m, rad);
+            if (p.size() >= 2) {
+                pieces.push_back(p);
+                ends.push_back({e.ps, e.pe});
+            }
+        }
+    auto shared_end = [&](size_t i, size_t j, dxy x) {
+        for (const ipt &u : {ends[i].first, ends[i].second})
+            for (const ipt &v : {ends[j].first, ends[j].second})
+                if (u.x == v.x && u.y == v.y && hypot(x.x - u.x, x.y - u.y) < 1e-3)
+                    return true;
+        return false;
+    };
+    for (size_t i = 0; i < pieces.size(); i++)
+        for (size_t j = i + 1; j < pieces.size(); j++)
+            for (size_t a = 0; a + 1 < pieces[i].size(); a++)
+                for (size_t b = 0; b + 1 < pieces[j].size(); b++) {
+                    const dxy p = pieces[i][a], q = pieces[i][a + 1], u = pieces[j][b], v = pieces[j][b + 1];
+                    const double o1 = dorient(p, q, u), o2 = dorient(p, q, v), o3 = dorient(u, v, p),
+                                 o4 = dorient(u, v, q);
+                    if (!(o1 * o2 < 0 && o3 * o4 < 0))
+                        continue;
+                    const double t = o3 / (o3 - o4);
+                    const dxy x = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+                    if (!shared_end(i, j, x))
+                        return true;
+                }
+    return false;
+}
+
 /* The contour validation's crossing, island and hole findings (kinds 1, 2
  * and 3) as text, empty when there are none.  The validation reports a
  * touch as a crossing too: a crossing found at a vertex that rings pass
  * more than once (tangent circles, lobes through one point) is a touch
- * and is passed over. */
+ * and is passed over; any other is confirmed by following the edges near
+ * it closely. */
 inline std::string cont_findings(const mat_cont_struc *c)
 {
+    const std::vector<iring> rs = rings_of(c);
     std::map<std::pair<long long, long long>, int> passes;
     for (const iring &r : rings_of(c))
         for (const iedge &e : r.edges)
@@ -236,6 +335,8 @@ inline std::string cont_findings(const mat_cont_struc *c)
         if (types[i] == MAT_CONT_VIOL_CROSSING && m.type == MAT_SHAPE_POINT) {
             const auto it = passes.find({p.x, p.y});
             if (it != passes.end() && it->second > 1)
+                continue;
+            if (!crossing_near(rs, {(double)p.x, (double)p.y}, 3.0))
                 continue;
         }
         out += "kind " + std::to_string(types[i]) + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + "; ";

@@ -2044,3 +2044,62 @@ TEST_F(CopDo, ValidOperandsGiveSoundResults)
 }
 
 } // namespace
+
+namespace {
+
+/* Four triangles with one arc side each (one contour), once added and once
+ * intersected, then a square-capped arc stroke subtracted and a circle
+ * added.  The stroke's end line runs 0.7 units beside one triangle's side,
+ * leaving a strip of that width, and the short arc that leaves the strip's
+ * corner would, carried on 0.7 units backwards, meet the side: the
+ * contour validation takes that for a crossing, which the result does not
+ * have.  Both precisions, where it lies and moved by (2^28, -2^28). */
+TEST_F(CopDo, ArcSidedTrianglesAndAStrokeGiveASoundResult)
+{
+    using cop_valid::iedge;
+    auto seg = [](ipt a, ipt b) { return iedge{a, b, false, false, {0, 0}}; };
+    auto ccw = [](ipt a, ipt b, ipt c) { return iedge{a, b, true, false, c}; };
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const long long d : {0LL, 1LL << 28}) {
+            auto at = [d](long long x, long long y) { return ipt{x + d, y - d}; };
+            std::vector<iring> tris(4);
+            tris[0].edges = {seg(at(5961982, 5852256), at(5961982, 6333972)),
+                             ccw(at(5961982, 6333972), at(6492850, 5852256), at(7543664, 7543666)),
+                             seg(at(6492850, 5852256), at(5961982, 5852256))};
+            tris[1].edges = {seg(at(6071973, 9015356), at(6202319, 9015356)),
+                             ccw(at(6202319, 9015356), at(6135637, 8951692), at(7543669, 7543666)),
+                             seg(at(6135637, 8951692), at(6071973, 9015356))};
+            tris[2].edges = {ccw(at(8594480, 5852256), at(9125082, 6333624), at(7543666, 7543666)),
+                             seg(at(9125082, 6333624), at(9125082, 5852256)),
+                             seg(at(9125082, 5852256), at(8594480, 5852256))};
+            tris[3].edges = {seg(at(8885011, 9015356), at(9125082, 9015356)),
+                             seg(at(9125082, 9015356), at(9125082, 8753707)),
+                             ccw(at(9125082, 8753707), at(8885011, 9015356), at(7543665, 7543669))};
+            mat_cont_struc *c1 = cop_valid::contour_of(tris), *c2 = cop_valid::contour_of(tris);
+            cont_op stroke;
+            memset(&stroke, 0, sizeof stroke);
+            stroke.shape.type = MAT_SHAPE_ARC;
+            stroke.shape.s.arc.ps = {(int)(4778510 + d), (int)(7640226 - d)};
+            stroke.shape.s.arc.pe = {(int)(5587213 + d), (int)(9500116 - d)};
+            stroke.shape.s.arc.pc = {(int)(7543665 + d), (int)(7543665 - d)};
+            stroke.shape.s.arc.flags = 0;
+            stroke.shape.s.arc.w = MAT_W_MAKE(741408, MAT_CAP_SQUARE);
+            stroke.op = 3;
+            std::vector<cont_op> ops = {cont_shape_op(c1, 1), cont_shape_op(c2, 2), stroke,
+                                        circle_op((int)(7543634 + d), (int)(5410399 - d), 750901, 1)};
+            mat_cont_struc *res = nullptr;
+            const int st = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
+            mat__cont_free(c1);
+            mat__cont_free(c2);
+            const std::string where = "prec " + std::to_string(prec) + " shift " + std::to_string(d) + "\n" +
+                                      cop_valid::dump(res);
+            ASSERT_EQ(st, 0) << where;
+            ASSERT_NE(res, nullptr) << where;
+            EXPECT_EQ(cop_valid::problems(res), "") << where;
+            mat__cont_free(res);
+        }
+    }
+}
+
+} // namespace
