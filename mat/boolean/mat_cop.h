@@ -52,7 +52,11 @@ TOV_BEGIN_DECLS
  * as having no area.  So are strokes of width 0, shapes of size 0 or less,
  * empty contours, and a contour or polygon that holds holes but no island
  * (damaged input: its holes lie in no material, so a union with it gives
- * the other operands, an intersection with it nothing). */
+ * the other operands, an intersection with it nothing).  A contour that
+ * holds islands and also a hole outside all of them is not detected: the
+ * engine would read the space about that hole as material; such a contour
+ * is found by mat__cont_validate_control (kind 3) and must be mended
+ * first. */
 typedef struct cont_op {
     struct shape shape;
     int16_t op;
