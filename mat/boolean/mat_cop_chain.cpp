@@ -362,10 +362,12 @@ static void print_polygon(mat_cont_struc *poly)
     }
 }
 
-/* Sign of the turn a -> b -> c on integers (exact). */
+/* Sign of the turn a -> b -> c on integers (exact: differences of int
+ * coordinates take 33 bits, their products up to 66). */
 static int turn_sign(point a, point b, point c)
 {
-    const long long v = ((long long)b.x - a.x) * ((long long)c.y - a.y) - ((long long)b.y - a.y) * ((long long)c.x - a.x);
+    const __int128 v = (__int128)((long long)b.x - a.x) * ((long long)c.y - a.y) -
+                       (__int128)((long long)b.y - a.y) * ((long long)c.x - a.x);
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 

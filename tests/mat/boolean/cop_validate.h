@@ -428,8 +428,12 @@ inline std::string dump(const mat_cont_struc *c)
         return "null";
     for (const iring &r : rings_of(c)) {
         text += r.island ? "island:" : "hole:";
-        for (const iedge &e : r.edges)
-            text += " " + std::to_string(e.ps.x) + "," + std::to_string(e.ps.y) + (e.arc ? std::string("(arc ") + (e.cw ? "cw" : "ccw") + " c " + std::to_string(e.pc.x) + "," + std::to_string(e.pc.y) + ")" : std::string());
+        for (const iedge &e : r.edges) {
+            text += " " + std::to_string(e.ps.x) + "," + std::to_string(e.ps.y);
+            if (e.arc)
+                text += std::string("(arc ") + (e.cw ? "cw" : "ccw") + " c " + std::to_string(e.pc.x) + "," +
+                        std::to_string(e.pc.y) + ")";
+        }
         text += "\n";
     }
     return text;
