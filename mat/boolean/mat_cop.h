@@ -2,11 +2,22 @@
  * mat_cop.h -- the boolean engine's operation records and its precision.
  *
  * A caller describes a boolean operation as an array of cont_op records,
- * combined in array order: the first operand that is not left out starts
- * the result whatever its op, every later one is combined with the result
- * by its own op.  The array stays the caller's; the engine's retries may
- * rewrite it in place (strokes merged or shifted, contours moved), so a
- * caller that needs its operands unchanged passes copies.
+ * combined in array order from an empty result: operand 0, when it is not
+ * left out, starts the result whatever its op; otherwise the first op-1
+ * operand that is not left out starts it, and op-2 and op-3 operands
+ * before that one act on the empty result and change nothing.  Every later
+ * operand is combined with the result by its own op; an op-2 operand
+ * without area empties it.  The array stays the caller's; the engine's
+ * retries may rewrite it in place (strokes merged or shifted, contours
+ * moved), so a caller that needs its operands unchanged passes copies.
+ *
+ * In a result, holes lie in islands, islands run clockwise and holes
+ * counter-clockwise as their records say.  Slivers go: a polygon whose
+ * rounded vertices would turn it the other way round, and the wedge
+ * between two sides that the engine takes for one line (slopes and
+ * intercepts equal within 1e-6, so a wedge at most 1e-6 of its length
+ * wide); a hole whose side runs so along its island's side from a shared
+ * corner opens into the outline there.
  *
  * The engine may be tuned with a cop_setup.  One process-wide default
  * record holds the current precision: a call that passes no setup uses
@@ -38,7 +49,14 @@ TOV_BEGIN_DECLS
 
 /* One operand: LINE, CIRCLE, SQUARE, RECT, ARC or CONT (a contour or a
  * checked polygon); POINT, SEG and CURVE operands are accepted and left out
- * as having no area. */
+ * as having no area.  So are strokes of width 0, shapes of size 0 or less,
+ * empty contours, and a contour or polygon that holds holes but no island
+ * (damaged input: its holes lie in no material, so a union with it gives
+ * the other operands, an intersection with it nothing).  A contour that
+ * holds islands and also a hole outside all of them is not detected: the
+ * engine would read the space about that hole as material; such a contour
+ * is found by mat__cont_validate_control (kind 3) and must be mended
+ * first. */
 typedef struct cont_op {
     struct shape shape;
     int16_t op;

@@ -31,15 +31,26 @@
 
 namespace {
 
+/* A critical point that a segment being chained passes through (unrounded),
+ * where along it and its rounded place. */
+struct on_point {
+    double t;
+    point at;
+};
+
 /* The ordering's work array; its capacity is kept between passes. */
 struct work_arrays {
     int *index = nullptr;
     int index_alloc = 0;
     long long edges_chained = 0; /* edges appended since the pass began */
+    on_point *on = nullptr; /* vertices a segment being appended runs through */
+    int on_alloc = 0;
     ~work_arrays()
     {
         if (index != nullptr)
             TOV_FREE(index);
+        if (on != nullptr)
+            TOV_FREE(on);
     }
 };
 
@@ -268,6 +279,7 @@ static int next_point(const crit_point *cp, int np, int q)
     const bool reversed_arrival = mat_cop_cp_arc(&cp[q]) && mat_cop_cp_cw(&cp[q]) == mat_cop_cp_start(&cp[q]);
     int best = -1;
     float best_turn = 0.0f;
+    double best_exact = 0.0;
     auto consider = [&](int k) {
         const crit_point *c = &cp[k];
         if (mat_cop_cp_use(c) <= 0)
@@ -277,11 +289,14 @@ static int next_point(const crit_point *cp, int np, int q)
             t += 12.0;
         float turn = (float)t;
         if (fabs(turn) <= 1e-6 &&
-            ((mat_cop_cp_arc(c) && mat_cop_cp_cw(c) != mat_cop_cp_start(c)) || reversed_arrival))
+            ((mat_cop_cp_arc(c) && mat_cop_cp_cw(c) != mat_cop_cp_start(c)) || reversed_arrival)) {
             turn = 12.0f;
+            t = 12.0;
+        }
         if (best < 0) {
             best = k;
             best_turn = turn;
+            best_exact = t;
             return;
         }
         if (fabsf(turn - best_turn) <= 0.001f) {
@@ -290,13 +305,19 @@ static int next_point(const crit_point *cp, int np, int q)
                 if (reversed_arrival ? rc < rb : rc > rb) {
                     best = k;
                     best_turn = turn;
+                    best_exact = t;
                 }
                 return;
             }
         }
-        if (turn > best_turn) {
+        /* Two edges leaving a few 1e-7 of a turn apart (a thin lobe
+         * beside another through one vertex) have equal single-precision
+         * turns: the double turns tell which is further right, else the
+         * walk could leave along the lobe's far side and run it backwards. */
+        if (turn > best_turn || (turn == best_turn && t > best_exact)) {
             best = k;
             best_turn = turn;
+            best_exact = t;
         }
     };
     for (int k = q == 0 ? np - 1 : q - 1; k != q; k = k == 0 ? np - 1 : k - 1) {
@@ -341,6 +362,64 @@ static void print_polygon(mat_cont_struc *poly)
     }
 }
 
+/* Sign of the turn a -> b -> c on integers (exact: differences of int
+ * coordinates take 33 bits, their products up to 66). */
+static int turn_sign(point a, point b, point c)
+{
+    const __int128 v = (__int128)((long long)b.x - a.x) * ((long long)c.y - a.y) -
+                       (__int128)((long long)b.y - a.y) * ((long long)c.x - a.x);
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+/* Appends to `out` (sorted along the segment) every place of a critical
+ * point that lies on the segment from cp[cur] to cp[q] between its ends
+ * while the rounded segment from ra to rb misses the place's rounded
+ * point: where a rounded end would carry the edge across a vertex that it
+ * ran through (a hole's corner on its island's side), the edge is split
+ * at that vertex instead.  The points are ordered by x, so those within
+ * the segment's x range are one run of the array. */
+static int vertices_on_segment(const crit_point *cp, int np, int cur, int q, point ra, point rb, on_point **out,
+                               int *num, int *alloc)
+{
+    *num = 0;
+    const double ax = cp[cur].x, ay = cp[cur].y, bx = cp[q].x, by = cp[q].y;
+    if (ax == ra.x && ay == ra.y && bx == rb.x && by == rb.y)
+        return 0; /* rounding moves nothing */
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    if (len2 <= 0.0)
+        return 0;
+    const double x_lo = std::min(ax, bx) - MAT_COP_EPS, x_hi = std::max(ax, bx) + MAT_COP_EPS;
+    const double y_lo = std::min(ay, by) - MAT_COP_EPS, y_hi = std::max(ay, by) + MAT_COP_EPS;
+    const double len = sqrt(len2);
+    const crit_point *first =
+        std::lower_bound(cp, cp + np, x_lo, [](const crit_point &p, double x) { return p.x < x; });
+    for (const crit_point *p = first; p < cp + np && p->x <= x_hi; p++) {
+        if (p->y < y_lo || p->y > y_hi || near_pt(p, &cp[cur]) || near_pt(p, &cp[q]))
+            continue;
+        const double rx = p->x - ax, ry = p->y - ay;
+        if (fabs(dx * ry - dy * rx) > MAT_COP_EPS * len)
+            continue; /* off the line */
+        const double t = (rx * dx + ry * dy) / len2;
+        if (t <= 0.0 || t >= 1.0)
+            continue;
+        const point at = {mat_round(p->x), mat_round(p->y)};
+        if ((at.x == ra.x && at.y == ra.y) || (at.x == rb.x && at.y == rb.y) || turn_sign(ra, rb, at) == 0)
+            continue;
+        bool seen = false;
+        for (int k = 0; k < *num && !seen; k++)
+            seen = (*out)[k].at.x == at.x && (*out)[k].at.y == at.y;
+        if (seen)
+            continue;
+        TOV_TRY(grow_work((void **)out, alloc, *num, (int)sizeof(on_point)));
+        (*out)[(*num)++] = {t, at};
+    }
+    /* insertion sort along the segment: a handful of points at most */
+    for (int i = 1; i < *num; i++)
+        for (int k = i; k > 0 && (*out)[k].t < (*out)[k - 1].t; k--)
+            std::swap((*out)[k], (*out)[k - 1]);
+    return 0;
+}
+
 /* Appends the edge from the current point cur to its other end q. */
 static int append_edge(mat_cont_struc **poly_p, const crit_point *cp, int cur, int q, const crit_edge *ce,
                        const cop_setup *setup, int *appended)
@@ -353,8 +432,17 @@ static int append_edge(mat_cont_struc **poly_p, const crit_point *cp, int cur, i
     if (!mat_cop_cp_arc(&cp[cur])) {
         if (a.x == b.x && a.y == b.y)
             return 0;
+        int num_on = 0;
+        TOV_TRY(vertices_on_segment(cp, eng->cp_array_num, cur, q, a, b, &work.on, &num_on, &work.on_alloc));
         MAT_REC_SET_TYPE(&rec, MAT_CONT_TYPE_SEG);
         rec.e.seg.ps = a;
+        for (int k = 0; k < num_on; k++) {
+            rec.e.seg.pe = work.on[k].at;
+            TOV_TRY(mat__poly_add_edges_round(poly_p, &rec, 1, 1, 1));
+            (*appended)++;
+            work.edges_chained++;
+            rec.e.seg.ps = work.on[k].at;
+        }
         rec.e.seg.pe = b;
     } else {
         const int ce_array_num = eng->ce_array_num, nedge = cp[cur].edge;
@@ -384,9 +472,36 @@ static int append_edge(mat_cont_struc **poly_p, const crit_point *cp, int cur, i
     return 0;
 }
 
+/* Twice the signed area (counter-clockwise positive) that the step from
+ * cur to q adds to the walk, in the unrounded coordinates and relative to
+ * (x0, y0), the walk's start, so that far from the origin the products
+ * keep the digits of a thin polygon.  An arc adds its circular segment. */
+static double step_area2(const crit_point *cp, int cur, int q, const crit_edge *ce, double x0, double y0)
+{
+    const double ax = cp[cur].x - x0, ay = cp[cur].y - y0, bx = cp[q].x - x0, by = cp[q].y - y0;
+    double a2 = ax * by - bx * ay;
+    if (mat_cop_cp_arc(&cp[cur])) {
+        mat_cop_state *eng = mat_cop_eng();
+        const int nedge = cp[cur].edge;
+        if (nedge < 0 || nedge >= eng->ce_array_num)
+            return a2;
+        const int nlocal_edge = ce[nedge].local_edge;
+        if (nlocal_edge < 0 || nlocal_edge >= *eng->pool.num_alloc)
+            return a2;
+        const local_edge *le = mat_cop_edge_at(&eng->pool, nlocal_edge);
+        const double r = le->cons.curve.r, sweep = fabs(le->cons.curve.sweep);
+        const double seg2 = r * r * (sweep - sin(sweep)); /* twice the circular segment */
+        a2 += mat_cop_cp_start(&cp[cur]) == mat_cop_cp_cw(&cp[cur]) ? -seg2 : seg2;
+    }
+    return a2;
+}
+
 /* Decides what becomes of a closed work polygon and appends what is left
- * to the result. */
-static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const cop_setup *setup)
+ * to the result.  walk_area2 is twice the walk's signed area before
+ * rounding: a polygon that rounding has turned the other way round (a
+ * needle a fraction of a unit wide) is a sliver and goes, where closing
+ * would make an island a hole or a hole an island. */
+static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const cop_setup *setup, double walk_area2)
 {
     TOV_TRY(mat__poly_close(*poly_p));
     mat_cont_struc *poly = *poly_p;
@@ -398,6 +513,8 @@ static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const
         TOV_TRY(mat__poly_get_edge(poly, 1, &e1));
     const bool seg0 = MAT_REC_TYPE(e0) == MAT_CONT_TYPE_SEG, seg1 = e1 != nullptr && MAT_REC_TYPE(e1) == MAT_CONT_TYPE_SEG;
     if (!MAT_POLY_GET_CHECKED(poly) && seg0 && seg1)
+        return 0;
+    if (MAT_POLY_GET_CHECKED(poly) && walk_area2 != 0.0 && (walk_area2 < 0.0) != (MAT_POLY_GET_ISLAND(poly) != 0))
         return 0;
     limits lim;
     TOV_TRY(mat__poly_get_limits(poly, &lim));
@@ -438,6 +555,7 @@ static int chain_polygon(int p0, mat_cont_struc **res_p, const cop_setup *setup)
     int status = mat__cop_release_cp(p0, cps);
     int cur = p0, appended = 0;
     const double x0 = eng->cp_array[p0].x, y0 = eng->cp_array[p0].y;
+    double walk_area2 = 0.0;
     bool closed = false;
     while (status == 0 && !closed) {
         crit_point *cp = eng->cp_array;
@@ -450,6 +568,7 @@ static int chain_polygon(int p0, mat_cont_struc **res_p, const cop_setup *setup)
         mat_cop_cp_set_use(&cp[q], 0);
         if ((status = append_edge(&poly, cp, cur, q, eng->ce_array, setup, &appended)) != 0)
             break;
+        walk_area2 += step_area2(cp, cur, q, eng->ce_array, x0, y0);
         if (cp[q].x == x0 && cp[q].y == y0) {
             closed = true;
             break;
@@ -474,7 +593,7 @@ static int chain_polygon(int p0, mat_cont_struc **res_p, const cop_setup *setup)
         status = mat__cop_release_cp(next, cps);
     }
     if (status == 0 && appended > 0)
-        status = finish_polygon(&poly, res_p, setup);
+        status = finish_polygon(&poly, res_p, setup, walk_area2);
     mat__poly_free(poly);
     if (status != 0)
         status_check(__FILE__, __LINE__);

@@ -48,7 +48,8 @@ int mat_cop_marks_reserve(int num);
 /* Before the first try: clears the first num marks and marks every
  * operand without area (POINT, SEG and CURVE always; LINE and ARC of half
  * width 0; CIRCLE and SQUARE with r <= 0; RECT with a side <= 0; CONT whose
- * box has a side <= 0, the empty contour included).  The count is stored
+ * box has a side <= 0, the empty contour included, or that holds no
+ * island).  The count is stored
  * in num_ignored.  A contour whose limits cannot be read: that status. */
 int mat_cop_mark_no_area(cont_op *cont_op, int num);
 

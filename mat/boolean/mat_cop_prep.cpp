@@ -78,6 +78,29 @@ void mat_cop_set_err_debug(int on)
 /* operands without area                                                */
 /* ------------------------------------------------------------------ */
 
+/* Whether a contour (or a free-standing polygon) holds holes and no
+ * island: damaged input whose holes lie in no material.  Taken as it
+ * stands, the engine would read such an operand as the plane around its
+ * holes and turn the other operands inside out; it has no area instead.
+ * The scan stops at the first island, most often the first polygon. */
+static int holes_only(const mat_cont_struc *cont, bool *holes)
+{
+    *holes = true;
+    int index = 0;
+    mat_cont_struc *poly = nullptr;
+    for (;;) {
+        TOV_TRY(mat__cont_get_next_poly(cont, &index, &poly));
+        if (poly == nullptr)
+            return 0;
+        if (MAT_POLY_GET_ISLAND(poly)) {
+            *holes = false;
+            return 0;
+        }
+        if (index < 0)
+            return 0;
+    }
+}
+
 static int no_area(const cont_op *op, bool *none)
 {
     const shape *s = &op->shape;
@@ -107,6 +130,8 @@ static int no_area(const cont_op *op, bool *none)
         TOV_TRY(mat__cont_get_cont_limits(s->s.cont, &lim));
         /* The empty box has negative sides. */
         *none = (long long)lim.x_max - lim.x_min <= 0 || (long long)lim.y_max - lim.y_min <= 0;
+        if (!*none)
+            TOV_TRY(holes_only(s->s.cont, none));
         return 0;
     }
     default:

@@ -22,6 +22,7 @@
 #include "cop_step_util.h"
 #include "cop_degenerate.h"
 #include "cop_test_util.h"
+#include "cop_validate.h"
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
@@ -465,6 +466,23 @@ TEST_F(CopDo, DegenerateTable)
                 /* normal precision simplifies long polygons (at most 254 units off) */
                 const double tol = prec == 1 ? row.rel * row.area + 1e-6 : row.area * 2e-3 + 1e-6;
                 EXPECT_NEAR(r.area, row.area, row.rel == 0 ? 1e-6 : tol) << row.name << " prec " << prec;
+            }
+        }
+    }
+}
+
+/* Every result of the degenerate table is sound (cop_validate.h). */
+TEST_F(CopDo, DegenerateTableResultsAreSound)
+{
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const int at : {0, 1 << 28}) {
+            for (degenerate_row &row : degenerate_rows(at, at)) {
+                mat_cont_struc *res = nullptr;
+                ASSERT_EQ(mat__cop_do(row.ops.data(), (int)row.ops.size(), &res, nullptr), 0) << row.name;
+                EXPECT_EQ(cop_valid::problems(res), "")
+                    << row.name << " prec " << prec << " at " << at << "\n" << cop_valid::dump(res);
+                mat__cont_free(res);
             }
         }
     }
@@ -1901,6 +1919,218 @@ TEST_F(CopDo, ReleaseDuringAPassIsRefused)
     mat__cont_free(res);
     mat__cont_free(want);
     EXPECT_GT(mat_cop_engine_kept_bytes(), 0);
+}
+
+} // namespace
+
+namespace {
+
+/* ---- valid operands that once gave unsound results ---- */
+
+using cop_valid::ipt;
+using cop_valid::iring;
+
+struct sound_operand {
+    std::vector<iring> rings;
+    int op;
+};
+
+struct sound_row {
+    const char *name;
+    std::vector<sound_operand> ops;
+    int islands, holes; /* loops of the result; -1: not checked */
+};
+
+GEOSGeometry *geos_rings(GEOSContextHandle_t h, const std::vector<iring> &rings)
+{
+    std::vector<GEOSGeometry *> parts;
+    for (const iring &r : rings) {
+        std::vector<xy> pts;
+        for (const cop_valid::iedge &e : r.edges)
+            pts.push_back({(double)e.ps.x, (double)e.ps.y});
+        parts.push_back(ring_polygon(h, pts));
+    }
+    return xor_all(h, parts);
+}
+
+/* GEOS's overlay of the rows' rings left to right. */
+GEOSGeometry *geos_overlay(GEOSContextHandle_t h, const std::vector<sound_operand> &ops)
+{
+    GEOSGeometry *acc = nullptr;
+    for (const sound_operand &o : ops) {
+        GEOSGeometry *g = geos_rings(h, o.rings);
+        if (acc == nullptr) {
+            acc = g;
+            continue;
+        }
+        GEOSGeometry *r = o.op == 1   ? GEOSUnion_r(h, acc, g)
+                          : o.op == 2 ? GEOSIntersection_r(h, acc, g)
+                                      : GEOSDifference_r(h, acc, g);
+        GEOSGeom_destroy_r(h, acc);
+        GEOSGeom_destroy_r(h, g);
+        acc = r;
+    }
+    return acc;
+}
+
+std::vector<sound_operand> moved(const std::vector<sound_operand> &ops, long long dx, long long dy)
+{
+    std::vector<sound_operand> out = ops;
+    for (sound_operand &o : out)
+        for (iring &r : o.rings)
+            for (cop_valid::iedge &e : r.edges) {
+                e.ps.x += dx, e.ps.y += dy, e.pe.x += dx, e.pe.y += dy, e.pc.x += dx, e.pc.y += dy;
+            }
+    return out;
+}
+
+iring tri(ipt a, ipt b, ipt c, bool island = true) { return cop_valid::seg_ring({a, b, c}, island); }
+
+std::vector<sound_row> sound_rows()
+{
+    return {
+        {"triangles sharing a vertex beside a sub-unit gap",
+         {{{tri({-8000, 4121000}, {3108175, 62673}, {3070927, 80370})}, 1},
+          {{tri({-23000, 4109500}, {-8000, 4121000}, {3138227, -7953})}, 1}},
+         2, 0},
+        {"quadrilateral and triangle sharing a vertex beside a sub-unit gap",
+         {{{cop_valid::seg_ring({{29952330, 24019501}, {443497, 118035}, {2386909, 3126326}, {2803575, 5503655}},
+                                true)},
+           1},
+          {{tri({2737870, 5128770}, {2386909, 3126326}, {821811, 703645})}, 1}},
+         2, 0},
+        {"difference leaving a needle",
+         {{{tri({3598946, 52449202}, {3599593, 52460869}, {3656862, 52938484})}, 1},
+          {{tri({650000, -720000}, {3660000, 53550000}, {33770000, 47560000})}, 3}},
+         -1, 0},
+        {"intersection leaving a needle",
+         {{{tri({5267919, -444522}, {134389919, 32990478}, {125438097, 30672483})}, 1},
+          {{tri({134390000, 32989000}, {5268000, -445000}, {-238000, 20726000})}, 2}},
+         -1, 0},
+        {"union with a contour of one lone hole",
+         {{{tri({599593, 460870}, {660000, 1550000}, {677829, 1191073})}, 1},
+          {{tri({599128, 452482}, {599593, 460869}, {599593, 460870}, false)}, 1}},
+         1, 0},
+        {"hole vertex on the outline, cut point rounded beside it",
+         {{{cop_valid::seg_ring({{2800, 2200}, {200, 900}, {2800, 0}}, true),
+            tri({1600, 800}, {600, 1100}, {1500, 1100}, false)},
+           1},
+          {{tri({1200, 1100}, {700, 1300}, {0, 700})}, 2}},
+         2, 0},
+        /* the wedge between the two nearly collinear sides at (0, 0) (3.7
+         * units wide at most) is a sliver that goes: the hole opens into
+         * the outline, and only soundness and the area are checked */
+        {"hole touching the shell beside a thin wedge",
+         {{{cop_valid::seg_ring({{168739000, 3534580}, {0, 0}, {2660030, -126988000}, {171399000, -123454000}},
+                                true)},
+           1},
+          {{cop_valid::seg_ring({{0, 0}, {99978100, 2094240}, {101459000, -68600900}, {1480860, -70695200}},
+                                true)},
+           3}},
+         -1, -1},
+    };
+}
+
+/* Every row in both precisions, where it lies and moved by (2^28, -2^28):
+ * a sound result (cop_validate.h) with GEOS's area within half a unit
+ * times its perimeter. */
+TEST_F(CopDo, ValidOperandsGiveSoundResults)
+{
+    Geos G;
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const sound_row &row : sound_rows()) {
+            for (const long long shift : {0LL, 1LL << 28}) {
+                const std::vector<sound_operand> ops = moved(row.ops, shift, -shift);
+                std::vector<cont_op> cops;
+                for (const sound_operand &o : ops)
+                    cops.push_back(cont_shape_op(cop_valid::contour_of(o.rings), o.op));
+                mat_cont_struc *res = nullptr;
+                const int st = mat__cop_do(cops.data(), (int)cops.size(), &res, nullptr);
+                for (cont_op &o : cops)
+                    mat__cont_free(o.shape.s.cont);
+                const std::string where = std::string(row.name) + " prec " + std::to_string(prec) + " shift " +
+                                          std::to_string(shift) + "\n" + cop_valid::dump(res);
+                ASSERT_EQ(st, 0) << where;
+                ASSERT_NE(res, nullptr) << where;
+                EXPECT_EQ(cop_valid::problems(res), "") << where;
+                GEOSGeometry *want = geos_overlay(G.h, moved(row.ops, 0, 0));
+                double a_want = 0, len = 0;
+                GEOSArea_r(G.h, want, &a_want);
+                GEOSLength_r(G.h, want, &len);
+                GEOSGeom_destroy_r(G.h, want);
+                const double a = -exact_area(res);
+                EXPECT_NEAR(a, a_want, 0.5 * len + 1e-6) << where;
+                const counts c = count_loops(rings_of(res));
+                if (row.islands >= 0) {
+                    EXPECT_EQ(c.islands, row.islands) << where;
+                }
+                if (row.holes >= 0) {
+                    EXPECT_EQ(c.holes, row.holes) << where;
+                }
+                mat__cont_free(res);
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* Four triangles with one arc side each (one contour), once added and once
+ * intersected, then a square-capped arc stroke subtracted and a circle
+ * added.  The stroke's end line runs 0.7 units beside one triangle's side,
+ * leaving a strip of that width, and the short arc that leaves the strip's
+ * corner would, carried on 0.7 units backwards, meet the side: the
+ * contour validation takes that for a crossing, which the result does not
+ * have.  Both precisions, where it lies and moved by (2^28, -2^28). */
+TEST_F(CopDo, ArcSidedTrianglesAndAStrokeGiveASoundResult)
+{
+    using cop_valid::iedge;
+    auto seg = [](ipt a, ipt b) { return iedge{a, b, false, false, {0, 0}}; };
+    auto ccw = [](ipt a, ipt b, ipt c) { return iedge{a, b, true, false, c}; };
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const long long d : {0LL, 1LL << 28}) {
+            auto at = [d](long long x, long long y) { return ipt{x + d, y - d}; };
+            std::vector<iring> tris(4);
+            tris[0].edges = {seg(at(5961982, 5852256), at(5961982, 6333972)),
+                             ccw(at(5961982, 6333972), at(6492850, 5852256), at(7543664, 7543666)),
+                             seg(at(6492850, 5852256), at(5961982, 5852256))};
+            tris[1].edges = {seg(at(6071973, 9015356), at(6202319, 9015356)),
+                             ccw(at(6202319, 9015356), at(6135637, 8951692), at(7543669, 7543666)),
+                             seg(at(6135637, 8951692), at(6071973, 9015356))};
+            tris[2].edges = {ccw(at(8594480, 5852256), at(9125082, 6333624), at(7543666, 7543666)),
+                             seg(at(9125082, 6333624), at(9125082, 5852256)),
+                             seg(at(9125082, 5852256), at(8594480, 5852256))};
+            tris[3].edges = {seg(at(8885011, 9015356), at(9125082, 9015356)),
+                             seg(at(9125082, 9015356), at(9125082, 8753707)),
+                             ccw(at(9125082, 8753707), at(8885011, 9015356), at(7543665, 7543669))};
+            mat_cont_struc *c1 = cop_valid::contour_of(tris), *c2 = cop_valid::contour_of(tris);
+            cont_op stroke;
+            memset(&stroke, 0, sizeof stroke);
+            stroke.shape.type = MAT_SHAPE_ARC;
+            stroke.shape.s.arc.ps = {(int)(4778510 + d), (int)(7640226 - d)};
+            stroke.shape.s.arc.pe = {(int)(5587213 + d), (int)(9500116 - d)};
+            stroke.shape.s.arc.pc = {(int)(7543665 + d), (int)(7543665 - d)};
+            stroke.shape.s.arc.flags = 0;
+            stroke.shape.s.arc.w = MAT_W_MAKE(741408, MAT_CAP_SQUARE);
+            stroke.op = 3;
+            std::vector<cont_op> ops = {cont_shape_op(c1, 1), cont_shape_op(c2, 2), stroke,
+                                        circle_op((int)(7543634 + d), (int)(5410399 - d), 750901, 1)};
+            mat_cont_struc *res = nullptr;
+            const int st = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
+            mat__cont_free(c1);
+            mat__cont_free(c2);
+            const std::string where = "prec " + std::to_string(prec) + " shift " + std::to_string(d) + "\n" +
+                                      cop_valid::dump(res);
+            ASSERT_EQ(st, 0) << where;
+            ASSERT_NE(res, nullptr) << where;
+            EXPECT_EQ(cop_valid::problems(res), "") << where;
+            mat__cont_free(res);
+        }
+    }
 }
 
 } // namespace

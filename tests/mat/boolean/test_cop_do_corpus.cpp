@@ -2,7 +2,8 @@
  * Whole operations on random operand lists (rectangles and random simple
  * polygons, ops 1, 2 and 3) against GEOS's overlay at grid size 1 applied
  * left to right: area of the symmetric difference, island and hole counts,
- * orientation by flag; the same lists moved near the end of the int range,
+ * orientation by flag, a sound result (cop_validate.h); the same lists
+ * moved near the end of the int range,
  * run twice, and with and without the box index.
  */
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "cop_result_util.h"
 #include "cop_test_util.h"
+#include "cop_validate.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/mat_cont.h"
@@ -150,6 +152,7 @@ struct outcome {
     int status = -1;
     std::vector<ring> rings;
     std::vector<unsigned char> bytes;
+    std::string problems; /* what the result validator finds (cop_validate.h) */
 };
 
 outcome run(const std::vector<operand> &ops, long long dx, long long dy, cop_setup *setup = nullptr)
@@ -166,6 +169,7 @@ outcome run(const std::vector<operand> &ops, long long dx, long long dy, cop_set
                 p.y -= (double)dy;
             }
         out.rings = rs;
+        out.problems = cop_valid::problems(res);
         const int n = mat_cont_is_cont(res) ? res[0].e.hdr.nrec : res[0].e.poly.nedge + 2;
         out.bytes.assign((const unsigned char *)res, (const unsigned char *)(res + n));
         mat__cont_free(res);
@@ -198,6 +202,7 @@ void check_against_geos(Geos &G, const std::vector<operand> &ops, const outcome 
     EXPECT_EQ(co.holes, cw.holes) << "list " << list;
     for (const ring &r : got.rings)
         EXPECT_EQ(signed_area(r.pts) < 0, r.island) << "list " << list;
+    EXPECT_EQ(got.problems, "") << "list " << list;
     if (::testing::Test::HasFailure()) {
         std::string text;
         for (const operand &o : ops) {
