@@ -75,4 +75,11 @@ TOV_API int tov__log_report_c(tov_log_c_ctl *ctl);
 
 TOV_END_DECLS
 
+#ifdef __cplusplus
+/* Internal: the clock (seconds with microseconds) the console progress
+ * display reads; null restores the system clock.  For tests. */
+typedef double (*tov_log_clock_fn)(void);
+void tov_log_set_progress_clock(tov_log_clock_fn clock_fn);
+#endif
+
 #endif
