@@ -12,7 +12,8 @@
  *
  * The generator's rectangular pads of every third run of 16 become oblong
  * pads: a one-segment track with round ends of the pad's short side, which
- * is how the text format writes an oblong pad.
+ * is how the text format writes an oblong pad.  Features that reach over
+ * the board's edge (less 1 mm) are left out.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,6 +49,34 @@ void make_oblongs(board::layer *L)
             t.pts = {f.x, f.y - (f.h - w) / 2, f.x, f.y + (f.h - w) / 2};
         f = t;
     }
+}
+
+/* Whether the feature lies on the board, `keep` inside its edge. */
+bool on_board(const board::feature &f, long long side, long long keep)
+{
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    switch (f.k) {
+    case board::PAD_ROUND:
+        x0 = f.x - f.d / 2, x1 = f.x + f.d / 2, y0 = f.y - f.d / 2, y1 = f.y + f.d / 2;
+        break;
+    case board::PAD_RECT:
+        x0 = f.x - std::max(f.w, f.h), x1 = f.x + std::max(f.w, f.h);
+        y0 = f.y - std::max(f.w, f.h), y1 = f.y + std::max(f.w, f.h);
+        break;
+    case board::TRACE:
+        x0 = y0 = side, x1 = y1 = 0;
+        for (size_t i = 0; i + 1 < f.pts.size(); i += 2) {
+            x0 = std::min(x0, f.pts[i] - f.w / 2), x1 = std::max(x1, f.pts[i] + f.w / 2);
+            y0 = std::min(y0, f.pts[i + 1] - f.w / 2), y1 = std::max(y1, f.pts[i + 1] + f.w / 2);
+        }
+        break;
+    case board::ARC: /* the whole circle, to keep it simple */
+        x0 = f.x - f.r - f.w, x1 = f.x + f.r + f.w, y0 = f.y - f.r - f.w, y1 = f.y + f.r + f.w;
+        break;
+    default:
+        return true;
+    }
+    return x0 >= keep && y0 >= keep && x1 <= side - keep && y1 <= side - keep;
 }
 
 bool write_outline(long long side, const std::string &path)
@@ -96,6 +125,10 @@ int main(int argc, char **argv)
     const uint64_t seed = argc == 3 ? strtoull(argv[2], nullptr, 10) : SEED;
     board::layer L = board::generate(FEATURES, seed);
     make_oblongs(&L);
+    /* the generator lets parts and arcs reach over the edge; a board does not */
+    L.f.erase(std::remove_if(L.f.begin(), L.f.end(),
+                             [&](const board::feature &f) { return !on_board(f, L.side, POUR_INSET); }),
+              L.f.end());
     board::layer plane = board::generate_plane(L.side, CLEARANCES, seed + 1);
     board::feature &pour = plane.f[0];
     pour.x = pour.y = POUR_INSET;

@@ -24,7 +24,7 @@ int svg_open(svg *s, const char *path, limits box, int px, const char *title)
     const double h = mm(box.y_max) - mm(box.y_min) + 2 * margin;
     fprintf(s->fp, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     fprintf(s->fp,
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%d\" height=\"%d\" "
             "viewBox=\"%.4f %.4f %.4f %.4f\">\n",
             px, (int)(px * h / w + 0.5), x0, -(y0 + h), w, h);
     fprintf(s->fp, "<title>%s</title>\n", title);

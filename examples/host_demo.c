@@ -585,17 +585,23 @@ static int step_clearance(const board *b, const mat_cont_struc *uni, mat_cont_st
            st, c_isl, c_holes, c_area, p_isl, p_holes, p_area, cuts, indexed ? " on the indexed pour" : "", secs);
     step_status(st);
     if (st == 0) {
-        char path[1024];
-        picture_path(path, sizeof path, "2_clearance.svg");
-        svg s;
-        int w = svg_open(&s, path, b->box, 1200, "the pour cut clear of the copper");
-        if (w == 0) {
-            svg_contour(&s, pour, "#2f7d4f", "none", 0);
-            svg_contour(&s, uni, copper, "none", 0);
-            svg_contour(&s, clr, "none", "#ff5050", 0.04);
-            w = svg_close(&s);
+        /* the whole board, and a 24 x 18 mm corner of it in detail */
+        const limits detail = {(int)(4 * MM), (int)(6 * MM), (int)(28 * MM), (int)(24 * MM)};
+        const char *names[2] = {"2_clearance.svg", "2_clearance_detail.svg"};
+        for (int k = 0; k < 2; k++) {
+            char path[1024];
+            picture_path(path, sizeof path, names[k]);
+            svg s;
+            int w = svg_open(&s, path, k == 0 ? b->box : detail, 1200,
+                             "the pour cut clear of the copper by 0.2 mm");
+            if (w == 0) {
+                svg_contour(&s, pour, "#2f7d4f", "none", 0);
+                svg_contour(&s, uni, copper, "none", 0);
+                svg_contour(&s, clr, "none", "#ff5050", k == 0 ? 0.04 : 0.02);
+                w = svg_close(&s);
+            }
+            wrote(path, w);
         }
-        wrote(path, w);
     }
     mat__cont_free(clr);
     *pour_p = pour;
@@ -838,7 +844,7 @@ static int expand(const sr *list, int num, const pack *packs, int num_pack, poin
 }
 
 /* Step 5: as many copies of the board as fit on a 300 x 200 mm panel. */
-static int step_panel(const mat_cont_struc *outline)
+static int step_panel(const mat_cont_struc *outline, const mat_cont_struc *uni)
 {
     int np = 0;
     point *pts = outline_points(outline, &np);
@@ -878,12 +884,14 @@ static int step_panel(const mat_cont_struc *outline)
         if (w == 0) {
             point ll = {0, 0};
             svg_rect(&s, ll, bd.border.w, bd.border.h, "#2a3440", "#a0a0a0", 0.4);
-            for (int i = 0; i < ncopies && i < 512; i++) {
-                fprintf(s.fp, "<g transform=\"translate(%.4f %.4f) rotate(%d)\">\n", copies[i].o.x / MM,
-                        copies[i].o.y / MM, -90 * (copies[i].rot % 4));
-                svg_contour(&s, outline, "#2f7d4f", "#e0e0e0", 0.3);
-                fprintf(s.fp, "</g>\n");
-            }
+            /* one board (outline and copper), used at every copy */
+            fprintf(s.fp, "<defs><g id=\"board\">\n");
+            svg_contour(&s, outline, "#2f7d4f", "#e0e0e0", 0.3);
+            svg_contour(&s, uni, copper, "none", 0);
+            fprintf(s.fp, "</g></defs>\n");
+            for (int i = 0; i < ncopies && i < 512; i++)
+                fprintf(s.fp, "<use xlink:href=\"#board\" transform=\"translate(%.4f %.4f) rotate(%d)\"/>\n",
+                        copies[i].o.x / MM, copies[i].o.y / MM, -90 * (copies[i].rot % 4));
             w = svg_close(&s);
         }
         wrote(path, w);
@@ -1164,7 +1172,7 @@ int main(int argc, char **argv)
     fflush(stdout);
     step_drill(&b, data_dir);
     fflush(stdout);
-    step_panel(outline);
+    step_panel(outline, uni);
     step_families(&b);
     step_barcode();
     mat__cont_free(uni);
