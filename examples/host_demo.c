@@ -1160,27 +1160,31 @@ int main(int argc, char **argv)
     mat_cont_struc *uni = NULL, *pour = NULL;
     int st = step_union(&b, &uni);
     fflush(stdout);
+    int cancelled = 0;
     if (st == 0) {
         st = step_clearance(&b, uni, &pour);
-        if (st == MAT_CONT_ERR_STOP) {
+        cancelled = st == MAT_CONT_ERR_STOP;
+        if (cancelled)
             printf("cancelled: the clearance union ended with the engine's cancel status %d\n", st);
-            return 3;
-        }
     }
-    if (st == 0)
-        step_validate(pour);
-    fflush(stdout);
-    step_drill(&b, data_dir);
-    fflush(stdout);
-    step_panel(outline, uni);
-    step_families(&b);
-    step_barcode();
+    if (!cancelled) {
+        if (st == 0)
+            step_validate(pour);
+        fflush(stdout);
+        step_drill(&b, data_dir);
+        fflush(stdout);
+        step_panel(outline, uni);
+        step_families(&b);
+        step_barcode();
+    }
     mat__cont_free(uni);
     mat__cont_free(pour);
     mat__poly_free(outline);
     for (int i = 0; i < b.n; i++)
         free(b.f[i].pts);
     free(b.f);
+    if (cancelled)
+        return 3;
 
     char summary[128];
     mem_log_summary(summary);
