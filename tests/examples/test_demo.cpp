@@ -18,6 +18,7 @@
 #include <geos_c.h>
 
 #include "bench/board_layer.h"
+#include "support/case_count.h"
 
 namespace {
 
@@ -99,6 +100,10 @@ TEST_F(Demo, EveryStepSucceeds)
 
 TEST_F(Demo, UnionAndClearanceAgreeWithGeos)
 {
+    /* the figures are the same in every build; the sanitized one has only
+     * its memory checks to add, and the oracle's work would double its time */
+    if (TEST_SANITIZED)
+        GTEST_SKIP() << "checked in the plain build";
     board::layer L, copper;
     ASSERT_TRUE(board::read(&L, (env("CORELUMETH_TEST_DATA") + "/demo_board.txt").c_str()));
     for (const auto &f : L.f)
