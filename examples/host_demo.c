@@ -523,14 +523,29 @@ static int make_pour(const board *b, mat_cont_struc **pour_p)
     return st;
 }
 
+typedef struct island_area {
+    int index;
+    double area;
+} island_area;
+
+/* Ascending area, then index: a strict order. */
+static int by_area(const void *a, const void *b)
+{
+    const island_area *x = a, *y = b;
+    if (x->area != y->area)
+        return x->area < y->area ? -1 : 1;
+    return (x->index > y->index) - (x->index < y->index);
+}
+
 /* Step 2: the clearance union (the union enlarged by 0.2 mm), and the pour
- * less every clearance island, one local difference each. */
+ * less every clearance island, one boolean call each, offered to the local
+ * difference. */
 static int step_clearance(const board *b, const mat_cont_struc *uni, mat_cont_struc **pour_p)
 {
     const double t0 = now_seconds();
     mat_cont_struc *clr = NULL, *pour = NULL;
     char ok = 0;
-    int cuts = 0, st = mat__cont_dup(uni, &clr);
+    int cuts = 0, local_cuts = 0, st = mat__cont_dup(uni, &clr);
     if (st == 0)
         st = mat__cont_enlarge(&clr, CLEARANCE, &ok);
     if (st == 0)
@@ -543,12 +558,28 @@ static int step_clearance(const board *b, const mat_cont_struc *uni, mat_cont_st
     int nisl = 0;
     if (st == 0)
         st = mat__cont_get_nislands(clr, &nisl);
-    cop_setup setup;
-    mat__cop_default_setup(&setup);
-    setup.local_diff = 1;
+    /* smallest islands first: each is a local cut of the indexed pour; a
+     * cut that the local difference declines (an island spanning the
+     * board) runs the full engine, and the pour leaves the indexed form */
+    island_area *order = grow(NULL, (size_t)(nisl > 0 ? nisl : 1), sizeof(island_area));
     for (int i = 0; st == 0 && i < nisl; i++) {
         mat_cont_struc *isl = NULL;
         st = mat__cont_get_island(clr, i, &isl);
+        order[i].index = i;
+        order[i].area = 0;
+        if (st == 0)
+            mat__cont_calc_area(isl, &order[i].area);
+        order[i].area = fabs(order[i].area);
+        mat__cont_free(isl);
+    }
+    if (st == 0)
+        qsort(order, (size_t)nisl, sizeof *order, by_area);
+    cop_setup setup;
+    mat__cop_default_setup(&setup);
+    setup.local_diff = 1;
+    for (int k = 0; st == 0 && k < nisl; k++) {
+        mat_cont_struc *isl = NULL;
+        st = mat__cont_get_island(clr, order[k].index, &isl);
         if (st != 0)
             break;
         cont_op ops[2];
@@ -568,11 +599,16 @@ static int step_clearance(const board *b, const mat_cont_struc *uni, mat_cont_st
                 mat__cont_free(ops[0].shape.s.cont);
             pour = res;
             cuts++;
+            char still = 0;
+            mat__cont_is_ind_inh(pour, &still);
+            local_cuts += indexed && still;
+            indexed = still;
         } else {
             pour = ops[0].shape.s.cont;
         }
         mat__cont_free(ops[1].shape.s.cont);
     }
+    free(order);
     const double secs = now_seconds() - t0;
     int c_isl = 0, c_holes = 0, p_isl = 0, p_holes = 0;
     double c_area = 0, p_area = 0;
@@ -581,8 +617,9 @@ static int step_clearance(const board *b, const mat_cont_struc *uni, mat_cont_st
     if (pour != NULL)
         counts_of(pour, &p_isl, &p_holes, &p_area);
     printf("step 2  clearance 0.20 mm        status %d  clearance union %d islands, %d holes, %.4f mm2; "
-           "pour %d islands, %d holes, %.4f mm2 (%d local cuts%s)  %.2f s\n",
-           st, c_isl, c_holes, c_area, p_isl, p_holes, p_area, cuts, indexed ? " on the indexed pour" : "", secs);
+           "pour %d islands, %d holes, %.4f mm2 (%d cuts: %d by the local difference on the indexed pour, %d by the "
+           "full engine)  %.2f s\n",
+           st, c_isl, c_holes, c_area, p_isl, p_holes, p_area, cuts, local_cuts, cuts - local_cuts, secs);
     step_status(st);
     if (st == 0) {
         /* the whole board, and a 24 x 18 mm corner of it in detail */
