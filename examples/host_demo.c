@@ -653,13 +653,12 @@ static int step_validate(const mat_cont_struc *pour)
     shape *marks = NULL;
     int st = mat__cont_validate_control(pour, 0, 0, 0, 0, 0, 0, &n, &types, &marks);
     const double secs = now_seconds() - t0;
-    printf("step 3  validation of the pour   status %d  %d violations  %.2f s\n", st, n, secs);
+    char first[96] = "";
+    if (n > 0)
+        snprintf(first, sizeof first, " (the first: kind %d at (%.4f, %.4f) mm)", types[0], marks[0].s.point.x / MM,
+                 marks[0].s.point.y / MM);
+    printf("step 3  validation of the pour   status %d  %d violations%s  %.2f s\n", st, n, first, secs);
     violations = n;
-    if (n > 0) {
-        for (int i = 0; i < n && i < 5; i++)
-            printf("        violation kind %d at (%.4f, %.4f) mm\n", types[i], marks[i].s.point.x / MM,
-                   marks[i].s.point.y / MM);
-    }
     if (n > 0) {
         tov__mem_free(types, 1, __FILE__, __LINE__);
         tov__mem_free(marks, 1, __FILE__, __LINE__);
