@@ -64,7 +64,11 @@ TOV_API int tov__log_set_version(int major, int minor, int build, const char *da
 TOV_API int tov__log_set_login_name(const char *name);
 /* True when the topic occurs in AMBRIX_DEBUG (read once, at the first call). */
 TOV_API int tov__log_print_debug(const char *topic);
-/* One-line console progress of a counted loop; true when a line was written. */
+/* One-line console progress of a counted loop; true when a line was written.
+ * A run (one total) ends with one "Processed ... in ... sec." line at the
+ * last multiple of the step; later calls with the same total write nothing
+ * until a new total, or a count below the run's first count, starts a new
+ * run. */
 TOV_API int tov__log_show_progress(int count, int step, const char *item_name, int total,
                                    const char *format, ...);
 /* Counted message: logged until its limits are exceeded; returns ctl->status,
