@@ -54,10 +54,15 @@ static int log_flushing = 0;
 static int debug_read = 0;
 static char debug_list[100];
 
+/* The console progress run: its total, first count and start time, and
+ * whether it has ended.  Calls of the same total after the end
+ * belong to the ended run (a caller that reports every item goes on past
+ * the last multiple of the step) and write nothing. */
 static int progress_total = -1;
 static int progress_start_count = 0;
 static double progress_start_time = 0.0;
 static int progress_lines = 0;
+static bool progress_ended = false;
 
 static pthread_mutex_t log_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
@@ -445,11 +450,18 @@ int tov__log_print_debug(const char *topic)
 }
 
 /* ---- console progress ---- */
-static double log_now_seconds(void)
+static double log_clock_seconds(void)
 {
     unix_timeval tv;
     tov__unix_get_time(&tv);
     return (double)tv.tv_sec + (double)tv.tv_usec * 1e-6;
+}
+
+static tov_log_clock_fn log_now_seconds = log_clock_seconds;
+
+void tov_log_set_progress_clock(tov_log_clock_fn clock_fn)
+{
+    log_now_seconds = clock_fn != nullptr ? clock_fn : log_clock_seconds;
 }
 
 /* Pads `buf` (capacity `size`) with blanks up to `width` characters. */
@@ -474,11 +486,16 @@ int tov__log_show_progress(int count, int step, const char *item_name, int total
     double now = log_now_seconds();
 
     if (step > 0) {
-        if (total != progress_total) {
+        /* A new total, or a count below the ended run's start, begins a run;
+         * any other call after the end is the ended run's tail. */
+        if (total != progress_total || (progress_ended && count < progress_start_count)) {
             progress_total = total;
             progress_start_count = count;
             progress_start_time = now;
             progress_lines = 0;
+            progress_ended = false;
+        } else if (progress_ended) {
+            return 0;
         }
         long long last_multiple = (long long)step * (total / step);
         if (count > 0 && count >= last_multiple) {
@@ -493,7 +510,7 @@ int tov__log_show_progress(int count, int step, const char *item_name, int total
                 tov__log_write(nullptr, "%s", line);
             else
                 tov__log_write_override("%s", line);
-            progress_total = -1;
+            progress_ended = true;
             return 1;
         }
     }

@@ -64,7 +64,11 @@ TOV_API int tov__log_set_version(int major, int minor, int build, const char *da
 TOV_API int tov__log_set_login_name(const char *name);
 /* True when the topic occurs in AMBRIX_DEBUG (read once, at the first call). */
 TOV_API int tov__log_print_debug(const char *topic);
-/* One-line console progress of a counted loop; true when a line was written. */
+/* One-line console progress of a counted loop; true when a line was written.
+ * A run (one total) ends with one "Processed ... in ... sec." line at the
+ * last multiple of the step; later calls with the same total write nothing
+ * until a new total, or a count below the run's first count, starts a new
+ * run. */
 TOV_API int tov__log_show_progress(int count, int step, const char *item_name, int total,
                                    const char *format, ...);
 /* Counted message: logged until its limits are exceeded; returns ctl->status,
@@ -74,5 +78,12 @@ TOV_API int tov__log_write_c(tov_log_c_ctl *ctl, const char *format, ...);
 TOV_API int tov__log_report_c(tov_log_c_ctl *ctl);
 
 TOV_END_DECLS
+
+#ifdef __cplusplus
+/* Internal: the clock (seconds with microseconds) the console progress
+ * display reads; null restores the system clock.  For tests. */
+typedef double (*tov_log_clock_fn)(void);
+void tov_log_set_progress_clock(tov_log_clock_fn clock_fn);
+#endif
 
 #endif

@@ -158,6 +158,53 @@ TEST_F(LogCallback, ProgressWritesOnlyOnMultiplesOfTheStep)
     EXPECT_EQ(seen().back().text.size(), 79u);
 }
 
+double fake_seconds = 0.0;
+double fake_progress_clock(void)
+{
+    return fake_seconds;
+}
+
+/* Runs that report every item: one final line each, with the time since the
+ * run's first count, however many items follow the last multiple of the step. */
+TEST_F(LogCallback, ProgressRunEndsOnceWithItsTrueTime)
+{
+    tov_log_set_progress_clock(fake_progress_clock);
+    struct {
+        int total, first, last; /* counts first..last, 0.01 s apart */
+        const char *final_line;
+    } runs[] = {
+        {1891, 1, 1891, "Processed  1800 items in 18.0 sec. (100.1 a sec.)"},
+        {950, 1, 950, "Processed   900 items in 9.0 sec. (100.1 a sec.)"},
+        {950, 1, 950, "Processed   900 items in 9.0 sec. (100.1 a sec.)"}, /* the same again: no line */
+        {950, 0, 950, "Processed   900 items in 9.0 sec. (100.0 a sec.)"}, /* below the start: anew */
+    };
+    int n = 0;
+    for (const auto &r : runs) {
+        log_recorder::clear();
+        int written = 0;
+        for (int count = r.first; count <= r.last; count++) {
+            written += tov__log_show_progress(count, 100, "items", r.total, nullptr);
+            fake_seconds += 0.01;
+        }
+        std::vector<std::string> finals;
+        for (const auto &rec : seen())
+            if (rec.text.find(" sec. (") != std::string::npos)
+                finals.push_back(rec.text.substr(0, rec.text.find_last_not_of(' ') + 1));
+        if (n == 2) {
+            EXPECT_TRUE(finals.empty()) << "run " << n;
+            EXPECT_EQ(written, 0) << "run " << n;
+        } else {
+            EXPECT_EQ(finals, std::vector<std::string>{r.final_line}) << "run " << n;
+            EXPECT_EQ(written, r.total / 100 + (r.first == 0)) << "run " << n;
+        }
+        n++;
+    }
+    /* After the end, counts up to the end count write nothing either. */
+    EXPECT_FALSE(tov__log_show_progress(900, 100, "items", 950, nullptr));
+    EXPECT_FALSE(tov__log_show_progress(100, 100, "items", 950, nullptr));
+    tov_log_set_progress_clock(nullptr);
+}
+
 TEST_F(LogCallback, ExtremeProgressArgumentsDoNotCrash)
 {
     /* INT_MIN % -1 must not trap. */
