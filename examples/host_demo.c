@@ -2,9 +2,10 @@
  * host_demo.c -- a host program that shows the library's main jobs on the
  * sample board in data/: it unites a copper layer, cuts the ground pour
  * clear of it, validates the result, orders the drill path, places the
- * board on a panel, finds repeated pad rows and draws a barcode of the
- * board's name.  Each step prints one line (status, counts, areas,
- * seconds) and writes an SVG picture.
+ * board on a panel, finds repeated pad rows, draws a barcode of the
+ * board's name and closes loose chains of the outline's edges.  Each step
+ * prints one line (status, counts, areas, seconds) and writes an SVG
+ * picture.
  *
  * Usage: host_demo [data folder [picture folder]]   (defaults: data, demo)
  *
@@ -32,6 +33,7 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_valid.h"
 #include "mat/mat_types.h"
+#include "mat/path/mat_pline.h"
 #include "mat/plan/mat_bar.h"
 #include "mat/plan/mat_place.h"
 #include "mat/plan/mat_sort.h"
@@ -1157,6 +1159,103 @@ static int step_barcode(void)
     return st;
 }
 
+/* ---- step 8: closing loose outline chains ---- */
+
+/* One chain of the outline's edges whose first edge starts `gap` units past
+ * the last point, as loose outline edges reach a CAM host.  The arrays come
+ * from the library's memory manager, which frees them with the set. */
+static int outline_chain(const mat_cont_struc *outline, int gap, pline *pl)
+{
+    int n = 0;
+    mat__poly_get_nedges(outline, &n);
+    memset(pl, 0, sizeof *pl);
+    pl->link1 = pl->link2 = -1;
+    mat_cont_struc *edge = (mat_cont_struc *)tov__mem_malloc((n + 1) * (int)sizeof(mat_cont_struc), 1, __FILE__, __LINE__);
+    int *ids = (int *)tov__mem_malloc((n + 1) * (int)sizeof(int), 1, __FILE__, __LINE__);
+    if (edge == NULL || ids == NULL) {
+        if (edge != NULL)
+            tov__mem_free(edge, 1, __FILE__, __LINE__);
+        if (ids != NULL)
+            tov__mem_free(ids, 1, __FILE__, __LINE__);
+        return 1;
+    }
+    memcpy(edge, outline + 2, (size_t)n * sizeof(mat_cont_struc));
+    for (int i = 0; i <= n; i++)
+        ids[i] = i < n ? i : -1;
+    /* the first edge starts gap units along y from where the last ends */
+    edge[0].e.seg.ps.y += gap;
+    pl->edge = edge;
+    pl->ids = ids;
+    pl->n_alloc = pl->id_alloc = n + 1;
+    pl->num = pl->id_num = n;
+    return 0;
+}
+
+static void draw_chain(svg *s, const pline *pl, double dx, const char *colour)
+{
+    for (int i = 0; i < pl->num; i++) {
+        const mat_cont_struc *e = &pl->edge[i];
+        point ps = e->e.seg.ps, pe = e->e.seg.pe;
+        ps.x += (int)dx;
+        pe.x += (int)dx;
+        const int added = pl->ids[i] < 0; /* an added closing edge: red and wider */
+        const char *c = added ? "#e74c3c" : colour;
+        const int width = added ? 600000 : 120000;
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            point pc = e->e.curve.pc;
+            pc.x += (int)dx;
+            svg_stroke_arc(s, ps, pe, pc, MAT_CURVE_GET_CW(e->e.curve.flags), width, c);
+        } else {
+            svg_stroke_seg(s, ps, pe, width, c);
+        }
+    }
+}
+
+static int step_chains(const mat_cont_struc *outline)
+{
+    plines set = {NULL, 0, 0};
+    set.pline = (pline *)tov__mem_malloc(2 * (int)sizeof(pline), 1, __FILE__, __LINE__);
+    if (set.pline == NULL)
+        return 1;
+    set.n_alloc = 2;
+    const int gaps[2] = {30, 2000000}; /* 30 units, and 5 mm */
+    while (set.num < 2 && outline_chain(outline, gaps[set.num], &set.pline[set.num]) == 0)
+        set.num++;
+    const double t0 = now_seconds();
+    int st = set.num == 2 ? 0 : 1;
+    int closed_near = 0, closed_far = 0;
+    if (st == 0)
+        st = mat__pline_close_set(&set, 0, 0); /* tolerance 0 stands for 40 units */
+    if (st == 0) {
+        closed_near = set.pline[0].closed;
+        closed_far = set.pline[1].closed;
+        st = mat__pline_close_set_by_mode(&set, 1, 40); /* an added edge where the gap is wider */
+    }
+    const double secs = now_seconds() - t0;
+    printf("step 8  closing outline chains   status %d  30-unit gap %s, 5 mm gap %s then %s by an added edge "
+           "(%d edges)  %.2f s\n",
+           st, closed_near ? "closed" : "left open", closed_far ? "closed" : "left open",
+           st == 0 && set.pline[1].closed ? "closed" : "left open", st == 0 ? set.pline[1].num : 0, secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "8_closed_chains.svg");
+        limits box = outline[1].e.lim.limits;
+        const double shift = (box.x_max - box.x_min) * 1.1;
+        box.x_max += (int)shift;
+        svg s;
+        int w = svg_open(&s, path, box, 900, "two loose outline chains closed: by moving an end, and by an edge");
+        if (w == 0) {
+            draw_chain(&s, &set.pline[0], 0, copper);
+            draw_chain(&s, &set.pline[1], shift, copper);
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    mat__pline_free_set(&set);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1212,6 +1311,7 @@ int main(int argc, char **argv)
         step_panel(outline, uni);
         step_families(&b);
         step_barcode();
+        step_chains(outline);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);
