@@ -22,6 +22,7 @@
 #include "mat/shape/mat_trans.h"
 #include "support/case_count.h"
 #include "support/log_recorder.h"
+#include "tov/tov_cfg.h"
 #include "tov/tov_com.h"
 
 namespace {
@@ -731,6 +732,140 @@ TEST(PlineChainDriver, FuzzedInvariants)
                 << "round " << round << " position " << id << " of " << m << " tol " << tol << dump(v, c.set);
         }
     }
+}
+
+
+/* ---- stretch joining ---------------------------------------------------------- */
+
+class PlineChainStretch : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        tov_cfg_prm prm;
+        memset(&prm, 0, sizeof prm);
+        prm.type = TOV_CFG_TYPE_BOOL;
+        prm.name = "cut_use_join_stretch";
+        prm.max_len = 16;
+        prm.loc_mask = TOV_CFG_USER | TOV_CFG_DC | TOV_CFG_HOST | TOV_CFG_SYS | TOV_CFG_USER2;
+        prm.def_val = "NO";
+        ASSERT_EQ(tov__cfg_add_prms(&prm, 1), 0);
+    }
+    void SetUp() override { ASSERT_EQ(tov__cfg_set("cut_use_join_stretch", "YES", TOV_CFG_USER), 0); }
+    void TearDown() override { tov__cfg_set("cut_use_join_stretch", NULL, TOV_CFG_USER); }
+};
+
+TEST_F(PlineChainStretch, OverlappingSegmentsMerge)
+{
+    std::vector<shape> v = {sh_seg(0, 0, 1000, 0), sh_seg(500, 0, 2000, 0), sh_seg(2000, 0, 3000, 0),
+                            sh_seg(0, 5000, 1000, 5000), sh_seg(1500, 5000, 2000, 5000)};
+    Chained c(v, 40);
+    ASSERT_EQ(c.st, 0);
+    EXPECT_EQ(c.dupl_list(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(pt_eq(v[0].s.seg.ps, {0, 0}) && pt_eq(v[0].s.seg.pe, {3000, 0}));
+    /* rebuilt along its carrier's direction, which may turn it */
+    EXPECT_TRUE((pt_eq(v[4].s.seg.ps, {1500, 5000}) && pt_eq(v[4].s.seg.pe, {2000, 5000})) ||
+                (pt_eq(v[4].s.seg.pe, {1500, 5000}) && pt_eq(v[4].s.seg.ps, {2000, 5000})));
+    std::map<int, int> where;
+    check_chains(c.set, 5, &where);
+    EXPECT_EQ(where.size(), 3u); /* 0, 3 and 4; the merged pieces are listed */
+}
+
+TEST_F(PlineChainStretch, CoCircularArcsAndSenses)
+{
+    const double d = M_PI / 180;
+    auto at = [&](double deg) { return point{(int)lround(10000 * cos(deg * d)), (int)lround(10000 * sin(deg * d))}; };
+    std::vector<shape> v = {sh_arc(at(0), at(90), {0, 0}, false), sh_arc(at(60), at(180), {0, 0}, false),
+                            sh_arc({50000 + 10000, 0}, {50000, 10000}, {50000, 0}, false),
+                            sh_arc({50000, -10000}, {40000, 0}, {50000, 0}, true)};
+    /* a shallow ARC stroke, flattened: it comes back as a LINE with its width */
+    shape arc = sh_arc({100000 + 250, 0}, {100000 + (int)lround(250 * cos(10 * d)), (int)lround(250 * sin(10 * d))},
+                       {100000, 0}, false);
+    arc.type = MAT_SHAPE_ARC;
+    arc.s.arc.w = MAT_W_MAKE(20, 0);
+    v.push_back(arc);
+    Chained c(v, 40);
+    ASSERT_EQ(c.st, 0);
+    EXPECT_EQ(c.dupl_list(), std::vector<int>{1});
+    EXPECT_TRUE(pt_eq(v[0].s.curve.ps, at(0)));
+    EXPECT_TRUE(pt_eq(v[0].s.curve.pe, at(180)));
+    /* the clockwise arc comes back counter-clockwise, ends exchanged */
+    EXPECT_EQ(MAT_CURVE_GET_CW(v[3].s.curve.flags), 0);
+    EXPECT_TRUE(pt_eq(v[3].s.curve.ps, {40000, 0}));
+    EXPECT_TRUE(pt_eq(v[3].s.curve.pe, {50000, -10000}));
+    EXPECT_EQ(v[4].type, MAT_SHAPE_LINE);
+    EXPECT_EQ(v[4].s.line.w, MAT_W_MAKE(20, 0));
+    EXPECT_TRUE(pt_eq(v[4].s.line.seg.ps, {100250, 0}));
+}
+
+TEST_F(PlineChainStretch, ArcsOverAFullTurnAreNotGrouped)
+{
+    std::vector<shape> v = {sh_arc({10000, 0}, {-10000, 0}, {0, 0}, false), sh_arc({0, 10000}, {0, -10000}, {0, 0}, false),
+                            sh_arc({-10000, 0}, {10000, 0}, {0, 0}, false)};
+    /* 0..180, 90..270 and 180..360: the first two merge (0..270); the third
+     * with the first would exceed a turn only together with the second */
+    Chained c(v, 40);
+    ASSERT_EQ(c.st, 0);
+    std::map<int, int> where;
+    check_chains(c.set, 3, &where);
+    for (int id : c.dupl_list())
+        EXPECT_TRUE(id == 1 || id == 2);
+}
+
+TEST_F(PlineChainStretch, CollinearStrokesAsGeosUnion)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::mt19937 rng(17);
+    for (int round = 0; round < test_case_count(30, 8); round++) {
+        std::vector<shape> v;
+        /* strokes on a few horizontal and sloped lines far apart */
+        const int lines = 1 + (int)(rng() % 4);
+        for (int l = 0; l < lines; l++) {
+            const int n = 1 + (int)(rng() % 8);
+            for (int k = 0; k < n; k++) {
+                const int a = (int)(rng() % 20000), b = a + 100 + (int)(rng() % 5000);
+                if (l % 2 == 0)
+                    v.push_back(rng() & 1 ? sh_seg(a, l * 100000, b, l * 100000) : sh_seg(b, l * 100000, a, l * 100000));
+                else
+                    v.push_back(sh_seg(a, l * 100000 + a, b, l * 100000 + b));
+            }
+        }
+        std::shuffle(v.begin(), v.end(), rng);
+        std::vector<GEOSGeometry *> g;
+        for (const shape &s : v) {
+            GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, cs, 0, s.s.seg.ps.x, s.s.seg.ps.y);
+            GEOSCoordSeq_setXY_r(h, cs, 1, s.s.seg.pe.x, s.s.seg.pe.y);
+            g.push_back(GEOSGeom_createLineString_r(h, cs));
+        }
+        GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, g.data(), (unsigned)g.size());
+        GEOSGeometry *uni = GEOSUnaryUnion_r(h, coll);
+        GEOSGeometry *merged = GEOSLineMerge_r(h, uni);
+        double want;
+        GEOSLength_r(h, uni, &want);
+        const int runs = GEOSGetNumGeometries_r(h, merged);
+        GEOSGeom_destroy_r(h, merged);
+        GEOSGeom_destroy_r(h, uni);
+        GEOSGeom_destroy_r(h, coll);
+        std::vector<shape> w = v;
+        Chained c(w, 0);
+        ASSERT_EQ(c.st, 0);
+        double got = 0;
+        const std::vector<int> d = c.dupl_list();
+        for (size_t i = 0; i < w.size(); i++)
+            if (std::find(d.begin(), d.end(), (int)i) == d.end())
+                got += hypot(w[i].s.seg.pe.x - w[i].s.seg.ps.x, w[i].s.seg.pe.y - w[i].s.seg.ps.y);
+        EXPECT_NEAR(got, want, runs + 1.0) << "round " << round;
+    }
+    GEOS_finish_r(h);
+}
+
+TEST(PlineChainStretchOff, CallersArrayUntouchedWithoutTheKey)
+{
+    std::vector<shape> v = {sh_seg(0, 0, 1000, 0), sh_seg(500, 0, 2000, 0), sh_arc({1000, 5000}, {0, 6000}, {0, 5000}, true)};
+    const std::vector<shape> before = v;
+    Chained c(v, 40);
+    ASSERT_EQ(c.st, 0);
+    EXPECT_EQ(memcmp(v.data(), before.data(), v.size() * sizeof(shape)), 0);
 }
 
 } // namespace
