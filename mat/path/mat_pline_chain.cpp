@@ -501,11 +501,14 @@ int mat_pline_chain_exact(edge_set *edge_set, int tol, int split_flag, plines *p
         }
         pline pl;
         mat__pline_init(&pl);
-        TOV_TRY(mat_pline_append_edge(&pl, e, i));
+        int st = mat_pline_append_edge(&pl, e, i);
+        if (st != 0) {
+            mat_pline_free(&pl);
+            return TOV_TRACED(st);
+        }
         edge_set->used[i] = 1;
         i++;
         point end = *pl_cpe(e);
-        int st = 0;
         while (i < n && !edge_set->used[i]) {
             mat_cont_struc *o = &ed[i];
             if (!pl_coincide(pl_cps(o), &end)) {
