@@ -735,6 +735,53 @@ TEST(PlineChainDriver, FuzzedInvariants)
 }
 
 
+/* ---- the host's stop -------------------------------------------------------- */
+
+int stop_mode = 0; /* 0 never, 1 at the frame's end, 2 at every report */
+void stop_cb(const char *, int, unsigned char, double value, double total, const char *, unsigned char, unsigned char,
+             unsigned char, unsigned char *stop)
+{
+    if (stop != nullptr && (stop_mode == 2 || (stop_mode == 1 && value >= total - 1e-9)))
+        *stop = 1;
+}
+
+TEST(PlineChainDriver, HostStops)
+{
+    static bool inited = false;
+    if (!inited) {
+        ASSERT_EQ(tov__com_progress_init(stop_cb, 0, 0, 1, 1, 100), 0);
+        inited = true;
+    }
+    /* a closed square in input order: nothing is left for the greedy pass,
+     * so the stop comes at the end of the second step and empties the set */
+    std::vector<shape> sq = {sh_seg(0, 0, 1000, 0), sh_seg(1000, 0, 1000, 1000), sh_seg(1000, 1000, 0, 1000),
+                             sh_seg(0, 1000, 0, 0)};
+    stop_mode = 1;
+    {
+        Chained c(sq, 40);
+        EXPECT_EQ(c.st, MAT_PLINE_ERR_STOP);
+        EXPECT_EQ(c.set.num, 0);
+    }
+    /* stops during the build and the greedy pass leave a set to free */
+    std::vector<shape> v;
+    for (int i = 0; i < 200; i++)
+        v.push_back(sh_seg(i * 1000, (i % 2) * 1000, (i + 1) * 1000, ((i + 1) % 2) * 1000));
+    std::mt19937 rng(1);
+    std::shuffle(v.begin(), v.end(), rng);
+    stop_mode = 2;
+    {
+        Chained c(v, 40);
+        EXPECT_EQ(c.st, MAT_PLINE_ERR_STOP);
+    }
+    stop_mode = 0;
+    Chained c(v, 40);
+    EXPECT_EQ(c.st, 0);
+    ASSERT_EQ(c.set.num, 1);
+    EXPECT_EQ(c.set.pline[0].num, 200);
+    unsigned char hit;
+    tov__com_get_stop_was_hit(&hit);
+}
+
 /* ---- stretch joining ---------------------------------------------------------- */
 
 class PlineChainStretch : public ::testing::Test {
