@@ -302,7 +302,19 @@ int mat_pline_split_into_set(plines *plines, pline *pline, int min_len);
  * shape with its flags and ids, and an index of the edges' end points.
  * Positions below are positions of the working sequence (the caller's
  * shapes, or their cleaned copy); the chains store them as edge ids.
- * Scratch lists and the look-ahead count are per thread.
+ * Scratch lists and the look-ahead count are per thread, but the driver
+ * reports through the process-wide progress frames and reads the
+ * process-wide configuration: it runs on the host's thread only.
+ *
+ * Clean-up before the edge set: a SEG or LINE whose ends coincide is
+ * dropped, a SEG directly followed by its reverse is dropped with it, and
+ * full circles (CURVE or ARC) move to the end; the pipeline then runs on a
+ * copy.  Passes: the exact pass in input order (only its closed chains are
+ * kept), doubled edges marked, optional stretch joining, a greedy pass with
+ * the caller's tolerance (open single edges given back), open chains
+ * extended through the doubled edges, a last greedy pass with at least 40.
+ * The look-ahead among several exact candidates is budgeted at 100
+ * evaluations per call; beyond it the longest candidate is taken.
  * ====================================================================== */
 
 /* One end of an edge as it was when the index was built. */

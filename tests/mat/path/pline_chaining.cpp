@@ -314,6 +314,60 @@ TEST(PlineChainOverlap, ContinuationTrimmedToTheEnd)
     }
 }
 
+/* ---- extending open chains with doubled edges ------------------------------- */
+
+TEST(PlineChainDoublesPass, BridgesAGapWithADroppedDouble)
+{
+    /* edge 2 doubles edge 1, which another chain holds; the open chain of
+     * edge 0 reaches on through edge 2 to edge 3 */
+    EdgeSet s({sh_seg(-1000, -1000, 0, 0), sh_seg(0, 0, 1000, 0), sh_seg(1000, 0, 0, 0), sh_seg(1000, 0, 2000, 500),
+               sh_seg(0, 5000, 10, 5004)});
+    s.es.used[1] = 1;
+    s.es.used[2] = s.es.overlapped[2] = 1;
+    plines set;
+    mat_pline_set_init(&set);
+    pline other, open;
+    mat__pline_init(&other);
+    mat__pline_init(&open);
+    mat__pline_add_edge(&other, &s.es.edge[1], 1);
+    mat__pline_add_edge(&open, &s.es.edge[0], 0);
+    s.es.used[0] = 1;
+    mat_pline_set_add(&open, &set);
+    mat_pline_set_add(&other, &set);
+    ASSERT_EQ(mat_pline_chain_doubles(&s.es, &set, 40, 0), 0);
+    ASSERT_EQ(set.num, 2);
+    EXPECT_EQ(ids_of(set.pline[0]), std::vector<int>{1});
+    EXPECT_EQ(ids_of(set.pline[1]), (std::vector<int>{0, 2, 3})); /* moved to the end */
+    EXPECT_TRUE(pt_continuous(set.pline[1]));
+    EXPECT_TRUE(s.es.used[2] && !s.es.overlapped[2]);
+    EXPECT_TRUE(s.es.used[3]);
+    mat__pline_free_set(&set);
+    mat_pline_count_scope(0);
+}
+
+TEST(PlineChainDoublesPass, NothingToDo)
+{
+    /* no open chain */
+    EdgeSet s({sh_seg(0, 0, 1000, 0), sh_seg(1000, 0, 0, 0)});
+    s.es.used[0] = 1;
+    plines set;
+    mat_pline_set_init(&set);
+    ASSERT_EQ(mat_pline_chain_doubles(&s.es, &set, 40, 0), 0);
+    EXPECT_EQ(set.num, 0);
+    EXPECT_FALSE(s.es.used[1]);
+    /* only zero-length pieces left */
+    EdgeSet z({sh_seg(0, 0, 1000, 0), sh_seg(5, 5, 5, 5)});
+    z.es.used[0] = 1;
+    pline pl;
+    mat__pline_init(&pl);
+    mat__pline_add_edge(&pl, &z.es.edge[0], 0);
+    mat_pline_set_add(&pl, &set);
+    ASSERT_EQ(mat_pline_chain_doubles(&z.es, &set, 40, 0), 0);
+    EXPECT_EQ(set.num, 1);
+    EXPECT_EQ(set.pline[0].num, 1);
+    mat__pline_free_set(&set);
+}
+
 /* ---- the driver ------------------------------------------------------------ */
 
 /* Every chain's ids with its pline number; checks continuity and lengths. */
