@@ -224,6 +224,62 @@ static void closing_demo(const char *data_dir)
     mat__pline_free_set(&set);
 }
 
+/* The outline's edges as loose strokes, the way a rout layer reaches a
+ * CAM host: out of order, some drawn backwards, one drawn twice. */
+static void chaining_demo(const char *data_dir)
+{
+    printf("== chaining loose outline strokes\n");
+    mat_cont_struc *board = load_polygon(data_dir, "board_outline.txt");
+    int n = 0;
+    if (board == NULL || mat__poly_get_nedges(board, &n) != 0 || n < 2) {
+        mat__poly_free(board);
+        return;
+    }
+    shape *strokes = (shape *)tov__mem_malloc((n + 1) * (int)sizeof(shape), 1, __FILE__, __LINE__);
+    if (strokes == NULL) {
+        mat__poly_free(board);
+        return;
+    }
+    memset(strokes, 0, (size_t)(n + 1) * sizeof(shape));
+    const int step = n % 3 != 0 ? 3 : n % 5 != 0 ? 5 : 1; /* a step prime to n visits every edge */
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = &board[2 + (i * step) % n];
+        shape *s = &strokes[i];
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            s->type = MAT_SHAPE_CURVE;
+            s->s.curve = e->e.curve;
+        } else {
+            s->type = MAT_SHAPE_SEG;
+            s->s.seg = e->e.seg;
+        }
+        if (i % 3 == 1) { /* drawn backwards */
+            point t = s->s.seg.ps;
+            s->s.seg.ps = s->s.seg.pe;
+            s->s.seg.pe = t;
+            if (s->type == MAT_SHAPE_CURVE)
+                s->s.curve.flags ^= MAT_CURVE_CW_BIT;
+        }
+    }
+    strokes[n] = strokes[0]; /* drawn twice, away from its neighbours in the list */
+    mat__poly_free(board);
+
+    plines set;
+    ind_list dupl;
+    memset(&dupl, 0, sizeof dupl);
+    const int st = mat__pline_edges2plines(strokes, NULL, n + 1, 40, &set, &dupl);
+    if (st == 0) {
+        mat__pline_close_set(&set, 0, 0);
+        printf("%-28s %d strokes: %d chain(s), the first of %d edges, %s; %d stroke(s) set aside as doubles\n",
+               "strokes to chains", n + 1, set.num, set.num > 0 ? set.pline[0].num : 0,
+               set.num > 0 && set.pline[0].closed ? "closed" : "open", dupl.num);
+        tov__sort_ind_list_destruct(&dupl);
+    } else {
+        printf("%-28s failed with %d\n", "strokes to chains", st);
+    }
+    mat__pline_free_set(&set);
+    tov__mem_free(strokes, 1, __FILE__, __LINE__);
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -258,6 +314,7 @@ int main(int argc, char **argv)
 
     geometry_demo(data_dir);
     closing_demo(data_dir);
+    chaining_demo(data_dir);
 
     mem_log_summary(summary);
     printf("at the end (work tables the modules keep for the process): %s", summary);
