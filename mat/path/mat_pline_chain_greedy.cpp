@@ -434,7 +434,13 @@ int mat_pline_grow_from_seed(int seed_id, edge_set *edge_set, int tol, pline *pl
             if (st == 0 && B.num > 1) {
                 A.edge[0].e.seg.ps = B.edge[0].e.seg.pe;
                 pl_drop_first(&B);
-                st = mat_pline_merge(&B, &A);
+                if (pl_coincide(pl_cps(&A.edge[0]), pl_cpe(&A.edge[0]))) {
+                    /* the two joints squeezed the seed to a point: it leaves
+                     * the chain and goes back to the pool whole */
+                    pl_drop_first(&A);
+                    edge_set->used[seed_id] = 0;
+                }
+                st = A.num > 0 ? mat_pline_merge(&B, &A) : 0;
             } else if (st == 0) {
                 /* nothing grew backwards: the forward half is the chain */
                 mat_pline_free(&B);
@@ -450,10 +456,12 @@ int mat_pline_grow_from_seed(int seed_id, edge_set *edge_set, int tol, pline *pl
         if (gap > 0 && gap < tol) {
             point p;
             st = mat_pline_edge_junction(first, last, &p);
-            if (st == 0)
+            /* a joint that would squeeze an end edge to a point is not made */
+            if (st == 0 && !pl_coincide(pl_cps(last), &p) && !pl_coincide(pl_cpe(first), &p)) {
                 st = mat_pline_move_end(last, &p, 0);
-            if (st == 0)
-                st = mat_pline_move_end(first, &p, 1);
+                if (st == 0)
+                    st = mat_pline_move_end(first, &p, 1);
+            }
         }
     }
     if (st != 0) {
