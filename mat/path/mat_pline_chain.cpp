@@ -468,6 +468,35 @@ int mat_pline_chain_to_set(plines *plines, pline *pl, int split_flag, int tol)
     return TOV_TRACED(st);
 }
 
+/* The position in the edge set of the edge with working-sequence id `id`,
+ * or -1. */
+static int pl_position_of(const edge_set *es, int id)
+{
+    if (id >= 0 && id < es->num && es->orig_id[id] == id)
+        return id;
+    for (int k = 0; k < es->num; k++) /* a set of doubles: rare, and small */
+        if (es->orig_id[k] == id)
+            return k;
+    return -1;
+}
+
+int mat_pline_chain_append(pline *pl, edge_set *es, int pos, int *added_p)
+{
+    const int before = pl->num;
+    const int last_id = before > 0 ? pl_id_at(pl, before - 1) : -1;
+    TOV_TRY(mat_pline_try_append(pl, &es->edge[pos], es->orig_id[pos], added_p));
+    if (*added_p)
+        es->used[pos] = 1;
+    /* the joint squeezed the last edge to a point and the append dropped
+     * it: it goes back to the pool instead of being lost */
+    if (*added_p && before > 0 && pl->num == before) {
+        const int k = pl_position_of(es, last_id);
+        if (k >= 0)
+            es->used[k] = 0;
+    }
+    return 0;
+}
+
 int mat_pline_chain_exact(edge_set *edge_set, int tol, int split_flag, plines *plines)
 {
     TOV_CHECK_PTR(edge_set, PL_ERR);
@@ -522,11 +551,10 @@ int mat_pline_chain_exact(edge_set *edge_set, int tol, int split_flag, plines *p
                     break;
             }
             int added = 0;
-            st = mat_pline_try_append(&pl, o, i, &added);
+            st = mat_pline_chain_append(&pl, edge_set, i, &added);
             if (st != 0)
                 break;
             if (added) {
-                edge_set->used[i] = 1;
                 end = *pl_cpe(o);
                 if (pl.num > 1 && pl_coincide(pl_cpe(&pl.edge[pl.num - 1]), pl_cps(&pl.edge[0])))
                     break;

@@ -379,10 +379,9 @@ int mat_pline_extend(pline *pline, edge_set *edge_set, int tol)
             break;
         TOV_CHECK(c < edge_set->num, "ci < edge_set->num", PL_ERR);
         int added = 0;
-        TOV_TRY(mat_pline_try_append(pline, &edge_set->edge[c], edge_set->orig_id[c], &added));
+        TOV_TRY(mat_pline_chain_append(pline, edge_set, c, &added));
         if (!added)
             continue;
-        edge_set->used[c] = 1;
         if (pline->num > 1 &&
             EXACT_COINCIDENCE > pl_ddist(pl_cps(&pline->edge[0]), pl_cpe(&pline->edge[pline->num - 1])) + 0.5)
             break;
@@ -431,16 +430,26 @@ int mat_pline_grow_from_seed(int seed_id, edge_set *edge_set, int tol, pline *pl
             st = mat_pline_append_edge(&B, seed, edge_set->orig_id[seed_id]);
             if (st == 0 && B.num == 1)
                 st = mat_pline_extend(&B, edge_set, tol);
-            if (st == 0 && B.num > 1) {
-                A.edge[0].e.seg.ps = B.edge[0].e.seg.pe;
-                pl_drop_first(&B);
-                if (pl_coincide(pl_cps(&A.edge[0]), pl_cpe(&A.edge[0]))) {
+            const int seed_oid = edge_set->orig_id[seed_id];
+            if (st == 0 && B.num > 1 && A.num > 0) {
+                /* the common point: the seed's start as moved by B's first
+                 * joint (or B's start when that joint squeezed the seed out) */
+                if (pl_id_at(&B, 0) == seed_oid) {
+                    A.edge[0].e.seg.ps = B.edge[0].e.seg.pe;
+                    pl_drop_first(&B);
+                } else {
+                    A.edge[0].e.seg.ps = B.edge[0].e.seg.ps;
+                }
+                if (pl_id_at(&A, 0) == seed_oid && pl_coincide(pl_cps(&A.edge[0]), pl_cpe(&A.edge[0]))) {
                     /* the two joints squeezed the seed to a point: it leaves
                      * the chain and goes back to the pool whole */
                     pl_drop_first(&A);
-                    edge_set->used[seed_id] = 0;
                 }
                 st = A.num > 0 ? mat_pline_merge(&B, &A) : 0;
+            } else if (st == 0 && B.num > 1) {
+                /* the forward half squeezed the seed out and kept nothing */
+                if (pl_id_at(&B, 0) == seed_oid)
+                    pl_drop_first(&B);
             } else if (st == 0) {
                 /* nothing grew backwards: the forward half is the chain */
                 mat_pline_free(&B);
@@ -468,6 +477,14 @@ int mat_pline_grow_from_seed(int seed_id, edge_set *edge_set, int tol, pline *pl
         mat_pline_free(&A);
         mat_pline_free(&B);
         return TOV_TRACED(st);
+    }
+    /* the edges now in the chain are used and no others of those touched:
+     * a seed the joints squeezed out goes back to the pool */
+    edge_set->used[seed_id] = 0;
+    for (int k = 0; k < chain->num; k++) {
+        const int id = pl_id_at(chain, k);
+        if (id == edge_set->orig_id[seed_id])
+            edge_set->used[seed_id] = 1;
     }
     *pline = *chain;
     if (chain == &A)

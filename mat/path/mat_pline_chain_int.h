@@ -21,4 +21,9 @@ int mat_pline_index_query(const pline_end_index *index, const point *pt, long lo
  * or it is freed. */
 int mat_pline_chain_to_set(plines *plines, pline *pl, int split_flag, int tol);
 
+/* mat_pline_try_append of edge pos (id its orig_id), marking it used when
+ * stored; a last edge the joint squeezed to a point and the append dropped
+ * goes back to the pool. */
+int mat_pline_chain_append(pline *pl, edge_set *es, int pos, int *added_p);
+
 #endif
