@@ -11,6 +11,7 @@
 #include "mat/path/mat_pline_int.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_trans.h"
+#include "tov/tov_2d.h"
 #include "tov/tov_com.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_scratch.h"
@@ -21,6 +22,10 @@
 static thread_local tov_scratch_ind_list pl_cands;
 static thread_local tov_scratch_ind_list pl_exact;
 static thread_local tov_scratch_ind_list pl_over_hits;
+
+/* Test hook: the overlap search queries at every sample. */
+static thread_local bool pl_overlap_every_sample = false;
+void mat_pline_overlap_reference(int on) { pl_overlap_every_sample = on != 0; }
 
 static int pl_scratch(tov_scratch_ind_list *l)
 {
@@ -688,9 +693,20 @@ int mat_pline_overlap_search(const mat_cont_struc *edge, edge_set *edge_set, int
     if (!(q < (double)INT_MAX))
         return 0;
     const long long count = (long long)q + 1;
+    /* the candidates depend only on the hits, and the hits only on the
+     * query's cells: a sample whose cells are those of the one before
+     * finds nothing new */
+    int prev[4] = {INT_MIN, INT_MIN, INT_MIN, INT_MIN};
     for (long long i = 0; i < count; i++) {
         point P;
         TOV_TRY(mat_pline_point_back_along(edge, step > INT_MAX ? INT_MAX : (int)step, (int)i, &P));
+        const int cells[4] = {tov_2d_cell_clamp(((long long)P.x - step) >> 16),
+                              tov_2d_cell_clamp(((long long)P.y - step) >> 16),
+                              tov_2d_cell_clamp(((long long)P.x + step) >> 16),
+                              tov_2d_cell_clamp(((long long)P.y + step) >> 16)};
+        if (!pl_overlap_every_sample && memcmp(cells, prev, sizeof cells) == 0)
+            continue;
+        memcpy(prev, cells, sizeof cells);
         TOV_TRY(mat_pline_index_query(index, &P, step, &pl_over_hits));
         int c;
         TOV_TRY(mat_pline_overlap_candidate(edge_set, edge, key, radius, &pl_over_hits, &c));

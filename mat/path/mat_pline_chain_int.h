@@ -26,4 +26,9 @@ int mat_pline_chain_to_set(plines *plines, pline *pl, int split_flag, int tol);
  * goes back to the pool. */
 int mat_pline_chain_append(pline *pl, edge_set *es, int pos, int *added_p);
 
+/* Test hook: the overlap search queries the index at every sample along
+ * the last edge (the reference) instead of once per run of samples in the
+ * same cells. */
+void mat_pline_overlap_reference(int on);
+
 #endif

@@ -18,6 +18,7 @@
 #include <geos_c.h>
 
 #include "mat/path/mat_pline.h"
+#include "mat/path/mat_pline_chain_int.h"
 #include "mat/path/pline_test_util.h"
 #include "mat/shape/mat_trans.h"
 #include "support/case_count.h"
@@ -366,6 +367,42 @@ TEST(PlineChainDoublesPass, NothingToDo)
     EXPECT_EQ(set.num, 1);
     EXPECT_EQ(set.pline[0].num, 1);
     mat__pline_free_set(&set);
+}
+
+TEST(PlineChainOverlap, OneQueryPerCellRunAsEverySample)
+{
+    /* long strokes overlapping each other's ends, shuffled: the overlap
+     * search runs often; both modes must give the same chains */
+    std::mt19937 rng(23);
+    const int rounds = test_case_count(100, 20);
+    for (int round = 0; round < rounds; round++) {
+        std::vector<shape> v;
+        const int n = 2 + (int)(rng() % 30);
+        point p = {(int)(rng() % 100000), (int)(rng() % 100000)};
+        for (int i = 0; i < n; i++) {
+            const int len = 2000 + (int)(rng() % 300000);
+            const double a = (rng() % 360) * M_PI / 180;
+            const point q = {p.x + (int)lround(len * cos(a)), p.y + (int)lround(len * sin(a))};
+            const int back = (int)(rng() % 3) * 50; /* starts back along the stroke before */
+            v.push_back(sh_seg(p.x - (int)lround(back * cos(a)), p.y - (int)lround(back * sin(a)), q.x, q.y));
+            p = q;
+        }
+        std::shuffle(v.begin(), v.end(), rng);
+        const int tol = 40 + (int)(rng() % 100);
+        std::vector<shape> w = v;
+        mat_pline_overlap_reference(1);
+        Chained ref(w, tol);
+        mat_pline_overlap_reference(0);
+        w = v;
+        Chained fast(w, tol);
+        ASSERT_EQ(ref.st, 0);
+        ASSERT_EQ(fast.st, 0);
+        ASSERT_EQ(ref.set.num, fast.set.num) << round;
+        for (int k = 0; k < ref.set.num; k++) {
+            ASSERT_EQ(ids_of(ref.set.pline[k]), ids_of(fast.set.pline[k])) << round;
+            EXPECT_EQ(memcmp(ref.set.pline[k].edge, fast.set.pline[k].edge, ref.set.pline[k].num * sizeof(mat_cont_struc)), 0);
+        }
+    }
 }
 
 /* ---- the driver ------------------------------------------------------------ */
