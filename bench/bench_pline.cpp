@@ -23,6 +23,15 @@
  *   ours: mat__pline_split_self_inter;
  *   geos: GEOSNode_r of the same linestring.
  *   Counter: pieces.
+ * BM_Chain/<peer>/<layer>/<edges>/<shuffled>: the ring edges as loose
+ *   shapes, chained into polylines,
+ *   ours:  mat__pline_edges2plines, tolerance 40; shuffled 1: the edges
+ *          shuffled, half of them reversed, ends jittered by up to 5 units
+ *          and 5 % drawn twice (half of them reversed); shuffled 0: the edges
+ *          in chain order;
+ *   geos:  GEOSLineMerge_r of the same edges in the same order, each arc
+ *          replaced by its chord, without jitter or duplicates.
+ *   Counter: chains.
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -299,6 +308,110 @@ void layer_args(benchmark::internal::Benchmark *b)
             b->Args({n, e});
 }
 
+/* ---- chaining loose edges ---- */
+
+shape edge_shape(const mat_cont_struc &e)
+{
+    shape s;
+    memset(&s, 0, sizeof s);
+    if (MAT_REC_TYPE(&e) == MAT_CONT_TYPE_CURVE) {
+        s.type = MAT_SHAPE_CURVE;
+        s.s.curve = e.e.curve;
+    } else {
+        s.type = MAT_SHAPE_SEG;
+        s.s.seg = e.e.seg;
+    }
+    return s;
+}
+
+/* The loose shapes: in chain order, or shuffled, reversed, jittered and
+ * partly doubled. */
+std::vector<shape> loose_shapes(const std::vector<std::vector<mat_cont_struc>> &rings, bool shuffled)
+{
+    std::vector<shape> v;
+    for (const auto &ring : rings)
+        for (const mat_cont_struc &e : ring)
+            v.push_back(edge_shape(e));
+    if (!shuffled)
+        return v;
+    std::mt19937 rng(6102);
+    auto reverse = [](shape &s) {
+        std::swap(s.s.seg.ps, s.s.seg.pe);
+        if (s.type == MAT_SHAPE_CURVE)
+            s.s.curve.flags ^= MAT_CURVE_CW_BIT;
+    };
+    for (shape &s : v) {
+        for (point *q : {&s.s.seg.ps, &s.s.seg.pe}) {
+            q->x += (int)(rng() % 11) - 5;
+            q->y += (int)(rng() % 11) - 5;
+        }
+        if (rng() & 1)
+            reverse(s);
+    }
+    const size_t n = v.size();
+    for (size_t i = 0; i < n / 20; i++) {
+        shape d = v[rng() % n];
+        if (i & 1)
+            reverse(d);
+        v.push_back(d);
+    }
+    std::shuffle(v.begin(), v.end(), rng);
+    return v;
+}
+
+report chain_ours(std::vector<shape> v)
+{
+    report r;
+    plines set;
+    ind_list dupl;
+    memset(&dupl, 0, sizeof dupl);
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__pline_edges2plines(v.data(), NULL, (int)v.size(), 40, &set, &dupl);
+    r.seconds = since(t0);
+    r.count = set.num;
+    mat__pline_free_set(&set);
+    if (dupl.magic == TOV_SORT_IND_LIST_MAGIC)
+        tov__sort_ind_list_destruct(&dupl);
+    return r;
+}
+
+report chain_geos(const std::vector<shape> &v)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry *> lines;
+    for (const shape &s : v) {
+        GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, 2, 2);
+        GEOSCoordSeq_setXY_r(h, cs, 0, s.s.seg.ps.x, s.s.seg.ps.y);
+        GEOSCoordSeq_setXY_r(h, cs, 1, s.s.seg.pe.x, s.s.seg.pe.y);
+        lines.push_back(GEOSGeom_createLineString_r(h, cs));
+    }
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), (unsigned)lines.size());
+    report r;
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *merged = GEOSLineMerge_r(h, coll);
+    r.seconds = since(t0);
+    r.count = merged ? GEOSGetNumGeometries_r(h, merged) : -1;
+    if (merged)
+        GEOSGeom_destroy_r(h, merged);
+    GEOSGeom_destroy_r(h, coll);
+    GEOS_finish_r(h);
+    return r;
+}
+
+void BM_Chain(benchmark::State &state, bool ours)
+{
+    const auto rings = board::tiled_ring_edges((int)state.range(0), state.range(1));
+    const std::vector<shape> v = loose_shapes(rings, ours && state.range(2) != 0);
+    in_child(state, [&] { return ours ? chain_ours(v) : chain_geos(v); });
+}
+
+void chain_args(benchmark::internal::Benchmark *b)
+{
+    for (long long e : {10000LL, 100000LL, 1000000LL})
+        for (int shuffled : {1, 0})
+            b->Args({1000, e, shuffled});
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Build, ours, true)->Apply(layer_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -315,5 +428,7 @@ BENCHMARK_CAPTURE(BM_Relations, rtree, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Split, ours, true)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Split, geos, false)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Chain, ours, true)->Apply(chain_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Chain, geos, false)->Apply(chain_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

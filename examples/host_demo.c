@@ -3,9 +3,9 @@
  * sample board in data/: it unites a copper layer, cuts the ground pour
  * clear of it, validates the result, orders the drill path, places the
  * board on a panel, finds repeated pad rows, draws a barcode of the
- * board's name and closes loose chains of the outline's edges.  Each step
- * prints one line (status, counts, areas, seconds) and writes an SVG
- * picture.
+ * board's name, closes loose chains of the outline's edges and chains
+ * the outline drawn as loose strokes.  Each step prints one line (status,
+ * counts, areas, seconds) and writes an SVG picture.
  *
  * Usage: host_demo [data folder [picture folder]]   (defaults: data, demo)
  *
@@ -41,6 +41,7 @@
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_com.h"
 #include "tov/tov_mem.h"
+#include "tov/tov_sort.h"
 
 #define MM 400000.0
 #define CLEARANCE 80000 /* 0.2 mm */
@@ -1256,6 +1257,74 @@ static int step_chains(const mat_cont_struc *outline)
     return st;
 }
 
+/* ---- step 9: chaining loose strokes ---- */
+
+/* The outline's edges as loose strokes, the way a rout layer reaches a CAM
+ * host: out of order, some drawn backwards, one drawn twice; chained back
+ * into one closed outline. */
+static int step_strokes(const mat_cont_struc *outline)
+{
+    int n = 0;
+    if (mat__poly_get_nedges(outline, &n) != 0 || n < 2)
+        return 1;
+    shape *strokes = (shape *)tov__mem_malloc((n + 1) * (int)sizeof(shape), 1, __FILE__, __LINE__);
+    if (strokes == NULL)
+        return 1;
+    memset(strokes, 0, (size_t)(n + 1) * sizeof(shape));
+    const int stride = n % 3 != 0 ? 3 : n % 5 != 0 ? 5 : 1; /* a stride prime to n visits every edge */
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = &outline[2 + (i * stride) % n];
+        shape *s = &strokes[i];
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            s->type = MAT_SHAPE_CURVE;
+            s->s.curve = e->e.curve;
+        } else {
+            s->type = MAT_SHAPE_SEG;
+            s->s.seg = e->e.seg;
+        }
+        if (i % 3 == 1) { /* drawn backwards */
+            point t = s->s.seg.ps;
+            s->s.seg.ps = s->s.seg.pe;
+            s->s.seg.pe = t;
+            if (s->type == MAT_SHAPE_CURVE)
+                s->s.curve.flags ^= MAT_CURVE_CW_BIT;
+        }
+    }
+    strokes[n] = strokes[0]; /* drawn twice, away from its neighbours in the list */
+
+    plines set;
+    ind_list dupl;
+    memset(&set, 0, sizeof set);
+    memset(&dupl, 0, sizeof dupl);
+    const double t0 = now_seconds();
+    int st = mat__pline_edges2plines(strokes, NULL, n + 1, 40, &set, &dupl);
+    if (st == 0)
+        st = mat__pline_close_set(&set, 0, 0);
+    const double secs = now_seconds() - t0;
+    printf("step 9  chaining loose strokes   status %d  %d strokes -> %d chain(s), the first of %d edges, %s; "
+           "%d stroke(s) set aside as doubles  %.2f s\n",
+           st, n + 1, set.num, set.num > 0 ? set.pline[0].num : 0,
+           set.num > 0 && set.pline[0].closed ? "closed" : "open", st == 0 ? dupl.num : 0, secs);
+    step_status(st);
+    if (st == 0 && set.num > 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "9_chained_strokes.svg");
+        svg s;
+        int w = svg_open(&s, path, outline[1].e.lim.limits, 900, "loose outline strokes chained into one closed outline");
+        if (w == 0) {
+            for (int c = 0; c < set.num; c++)
+                draw_chain(&s, &set.pline[c], 0, copper);
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    if (dupl.magic == TOV_SORT_IND_LIST_MAGIC)
+        tov__sort_ind_list_destruct(&dupl);
+    mat__pline_free_set(&set);
+    tov__mem_free(strokes, 1, __FILE__, __LINE__);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1312,6 +1381,7 @@ int main(int argc, char **argv)
         step_families(&b);
         step_barcode();
         step_chains(outline);
+        step_strokes(outline);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

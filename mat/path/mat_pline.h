@@ -295,6 +295,150 @@ int mat__pline_split_self_inter(pline *pline, int min_len, const pline_int *plin
  * are several). */
 int mat_pline_split_into_set(plines *plines, pline *pline, int min_len);
 
+/* ======================================================================
+ * Chaining loose edges into polylines
+ *
+ * The chaining works on an edge set: one SEG or CURVE record per input
+ * shape with its flags and ids, and an index of the edges' end points.
+ * Positions below are positions of the working sequence (the caller's
+ * shapes, or their cleaned copy); the chains store them as edge ids.
+ * Scratch lists and the look-ahead count are per thread, but the driver
+ * reports through the process-wide progress frames and reads the
+ * process-wide configuration: it runs on the host's thread only.
+ *
+ * Clean-up before the edge set: a SEG or LINE whose ends coincide is
+ * dropped, a SEG directly followed by its reverse is dropped with it, and
+ * full circles (CURVE or ARC) move to the end; the pipeline then runs on a
+ * copy.  Passes: the exact pass in input order (only its closed chains are
+ * kept), doubled edges marked, optional stretch joining, a greedy pass with
+ * the caller's tolerance (open single edges given back), open chains
+ * extended through the doubled edges, a last greedy pass with at least 40.
+ * The look-ahead among several exact candidates is budgeted at 100
+ * evaluations per call; beyond it the longest candidate is taken.
+ * ====================================================================== */
+
+/* One end of an edge as it was when the index was built. */
+typedef struct pline_end_elm {
+    int id;              /* edge position in the edge set */
+    unsigned char start; /* 1 the edge's start, 0 its end */
+    int x, y;
+} pline_end_elm;
+
+/* The end points of the unused edges over a 2-D box index whose object
+ * numbers are positions in elm. */
+typedef struct pline_end_index {
+    int ind_id;          /* 0 when none */
+    int num;             /* elements: twice the indexed edges */
+    int tolerance;       /* half-size of each point's box */
+    pline_end_elm *elm;
+} pline_end_index;
+
+typedef struct edge_set {
+    int num;
+    unsigned char *used;       /* chained or dropped */
+    unsigned char *overlapped; /* doubles another edge or merged into a run */
+    int *f_id;                 /* caller's id (-1 none); in a set of doubles
+                                * the position in the source set */
+    int *orig_id;              /* position in the working sequence */
+    mat_cont_struc *edge;      /* SEG or CURVE */
+    pline_end_index index;
+} edge_set;
+
+/*
+ * *plines (initialised empty before anything else) = the chains of the n_in_set shapes of s_arr (SEG, LINE, CURVE, ARC; a stroke
+ * counts by its centre line).  Every edge of a chain carries its position
+ * in the working sequence as id.  tolerance 0..0x3fffffff: the greedy
+ * joining distance (0: exact meetings only in the first greedy pass).
+ * With dupl_flag, *dupl_p (overwritten, not released: pass an unconstructed
+ * or empty list) is constructed and lists the zero-length, doubled and
+ * merged positions; the caller destructs it.  split_flag splits each chain
+ * at its self-crossings.  `reserved` is not read.
+ * The set is valid (possibly empty) on every return, n_in_set <= 0 giving
+ * 0 and an empty set; the caller frees it with mat__pline_free_set.
+ * With the configuration key "cut_use_join_stretch" registered as yes, the
+ * shapes of s_arr may be rewritten in place (merged collinear stretches).
+ * Statuses: 274001 check (a bad pointer, a tolerance out of range, a
+ * shape of another type), 274002 memory, 274003 stopped by the host.
+ */
+TOV_API int mat__pline_edges2plines_c(shape *s_arr, int *s_arr_f_ind, int n_in_set, int tolerance, int dupl_flag,
+                                      int reserved, int split_flag, plines *plines, ind_list *dupl_p);
+/* mat__pline_edges2plines_c with dupl_flag = (dupl_p valid), split_flag 0. */
+TOV_API int mat__pline_edges2plines(shape *s_arr, int *s_arr_f_ind, int n_in_set, int tolerance, plines *plines,
+                                    ind_list *dupl_p);
+/* The pipeline on the working sequence; tolerance gives the index
+ * tolerance, chain_tolerance the joining distances.  changed_p (may be
+ * null): positions rewritten by the stretch joining. */
+int mat_pline_chain_edges(plines *plines, shape *s_arr, int *s_arr_f_ind, int n_in_set, int tolerance,
+                          int chain_tolerance, int dupl_flag, int split_flag, ind_list *dupl_p, ind_list *changed_p);
+/* on: opens the look-ahead count of one call; off: closes it and releases
+ * this thread's scratch lists. */
+void mat_pline_count_scope(int on);
+/* Counts one look-ahead evaluation: 1 when the count now exceeds 100. */
+int mat_pline_count_exceeded(void);
+/* Gives the edges of every open pline (of the open one-edge plines) back
+ * to the pool and frees those plines, which stay in the set empty. */
+int mat_pline_release_open(plines *plines, edge_set *edge_set);
+int mat_pline_release_single(plines *plines, edge_set *edge_set);
+
+/* Fills the edge set from the shapes (zero-length SEGs marked used and,
+ * when dupl_p is given, listed in a list constructed here); advances the
+ * frame `steps` times; 274003 when the host stops (the set empty). */
+int mat_pline_edge_set_build(edge_set *edge_set, const shape *s_arr, const int *s_arr_f_ind, int n_in_set, int steps,
+                             const char *frame, ind_list *dupl_p);
+int mat_pline_edge_set_free(edge_set *edge_set);
+/* The end-point index of the unused edges, each point in a box of tol. */
+int mat_pline_edge_set_index(const mat_cont_struc *edge, const unsigned char *used, int num_edges, int tol,
+                             pline_end_index *index);
+int mat_pline_edge_set_index_free(pline_end_index *index);
+/* *id_p = the first unused edge from *id_p on that is no zero-length SEG,
+ * or -1. */
+int mat_pline_next_seed(const edge_set *edge_set, int *id_p);
+/* list = index elements whose edge has an end within radius of pt. */
+int mat_pline_candidates_at(int radius, const edge_set *edge_set, const point *pt, ind_list *list);
+
+/* Doubled edges marked used and overlapped (listed with flag). */
+int mat_pline_mark_doubles(edge_set *edge_set, int flag, ind_list *list);
+/* Sorts end points by x, y, edge, then start flag. */
+int mat_pline_sort_end_points(pline_end_elm *eps, int count);
+
+/* With "cut_use_join_stretch": the unused collinear segments and
+ * co-circular arcs merged where they overlap or touch (the others marked
+ * used and overlapped, listed with flag), every unused edge rebuilt from
+ * its carrier and written back into s_arr; changed_p (may be null) gets
+ * the rewritten positions. */
+int mat_pline_join_stretches(edge_set *in_set, shape *s_arr, int flag, ind_list *doubles_p, ind_list *changed_p);
+
+/* Chains of consecutive input edges that meet within 10 units. */
+int mat_pline_chain_exact(edge_set *edge_set, int tol, int split_flag, plines *plines);
+/* *go_back_flag_p = 1 when edge2, starting where edge1 ends, doubles back
+ * along it. */
+int mat_pline_goes_back(const mat_cont_struc *edge1, const mat_cont_struc *edge2, int *go_back_flag_p);
+
+/* Greedy chaining from every seed (with progress) and its final form. */
+int mat_pline_chain_greedy(int steps, edge_set *edge_set, const char *frame, int split_flag, int tol,
+                           plines *plines);
+int mat_pline_chain_greedy_final(edge_set *edge_set, int split_flag, int tol, plines *plines);
+int mat_pline_grow_from_seed(int seed_id, edge_set *edge_set, int tol, pline *pline);
+int mat_pline_extend(pline *pline, edge_set *edge_set, int tol);
+int mat_pline_next_edge(edge_set *edge_set, int tol, const pline *pline, int extended, int *ci_p);
+int mat_pline_input_successor(const pline *pline, const edge_set *edge_set, int *ci_p);
+int mat_pline_choose_next(const pline *pline, edge_set *edge_set, const ind_list *ind_list, int tol, int *ci_p);
+int mat_pline_input_neighbour(const pline *pline, const edge_set *edge_set, const ind_list *ind_list, int *ci_p);
+int mat_pline_look_ahead(edge_set *edge_set, const pline *pline, const ind_list *ind_list, int tol, int *ci_p);
+int mat_pline_longest_candidate(const pline *pline, const ind_list *ind_list, const edge_set *edge_set, int *ci_p);
+
+/* An unused edge that overlaps the end of `edge` (the chain's last, id
+ * key), trimmed to start at that end; *ci_p its position or -1. */
+int mat_pline_overlap_search(const mat_cont_struc *edge, edge_set *edge_set, int key, int tol, int *ci_p);
+int mat_pline_point_back_along(const mat_cont_struc *edge, int step, int i, point *current_point_p);
+int mat_pline_overlap_candidate(edge_set *edge_set, const mat_cont_struc *edge, int key, int radius,
+                                const ind_list *ind_list, int *ci_p);
+
+/* Open chains extended through the doubled and unused edges. */
+int mat_pline_chain_doubles(edge_set *edge_set, plines *plines, int tol, int split_flag);
+int mat_pline_doubles_set_build(edge_set *over_edge_set, const edge_set *edge_set, int count);
+int mat_pline_extend_open(edge_set *edge_set, plines *plines, int tol, int split_flag);
+
 TOV_END_DECLS
 
 #endif

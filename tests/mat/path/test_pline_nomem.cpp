@@ -3,6 +3,8 @@
  * leaves no block behind. */
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <math.h>
 
 #include <functional>
@@ -13,6 +15,7 @@
 #include "mat/path/pline_test_util.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
+#include "tov/tov_cfg.h"
 
 namespace {
 
@@ -154,6 +157,81 @@ TEST_F(PlineNoMem, EditingAndSplitting)
         return st;
     });
     EXPECT_FALSE(seen.empty());
+}
+
+/* Loose edges of a few rings, shuffled, some drawn twice, one overlapping
+ * stroke, a full circle and a zero-length piece, chained with dupl_p and with
+ * splitting. */
+static std::vector<shape> loose_edges()
+{
+    std::vector<shape> v;
+    auto seg = [&](int x1, int y1, int x2, int y2) {
+        shape s;
+        memset(&s, 0, sizeof s);
+        s.type = MAT_SHAPE_SEG;
+        s.s.seg.ps = {x1, y1};
+        s.s.seg.pe = {x2, y2};
+        v.push_back(s);
+    };
+    for (int r = 0; r < 4; r++) {
+        const int ox = r * 50000;
+        seg(ox, 0, ox + 10000, 0);
+        seg(ox + 10000, 5, ox + 10000, 10000);
+        seg(ox, 10000, ox + 10000, 10000);
+        seg(ox, 10000, ox + 3, 0);
+        seg(ox + 10000, 0, ox, 0); /* doubled */
+    }
+    seg(300000, 0, 310000, 0);
+    seg(309000, 0, 320000, 30); /* overlapping continuation */
+    seg(5, 5, 8, 8);
+    shape c;
+    memset(&c, 0, sizeof c);
+    c.type = MAT_SHAPE_CURVE;
+    c.s.curve.ps = c.s.curve.pe = {400000, 0};
+    c.s.curve.pc = {390000, 0};
+    v.push_back(c);
+    std::swap(v[1], v[14]);
+    std::swap(v[3], v[9]);
+    return v;
+}
+
+TEST_F(PlineNoMem, ChainingLooseEdges)
+{
+    const std::set<int> seen = every_refusal([] {
+        std::vector<shape> v = loose_edges();
+        plines set;
+        ind_list dupl;
+        memset(&dupl, 0, sizeof dupl);
+        int st = mat__pline_edges2plines_c(v.data(), NULL, (int)v.size(), 40, 1, 0, 1, &set, &dupl);
+        mat__pline_free_set(&set);
+        if (dupl.magic == TOV_SORT_IND_LIST_MAGIC)
+            tov__sort_ind_list_destruct(&dupl);
+        return st;
+    });
+    for (int st : seen)
+        EXPECT_NE(st, 0);
+    EXPECT_TRUE(seen.count(MAT_PLINE_ERR_MEM));
+}
+
+TEST_F(PlineNoMem, ChainingWithStretchJoining)
+{
+    tov_cfg_prm prm;
+    memset(&prm, 0, sizeof prm);
+    prm.type = TOV_CFG_TYPE_BOOL;
+    prm.name = "cut_use_join_stretch";
+    prm.max_len = 16;
+    prm.loc_mask = TOV_CFG_USER;
+    prm.def_val = "YES";
+    ASSERT_EQ(tov__cfg_add_prms(&prm, 1), 0);
+    const std::set<int> seen = every_refusal([] {
+        std::vector<shape> v = loose_edges();
+        plines set;
+        int st = mat__pline_edges2plines(v.data(), NULL, (int)v.size(), 40, &set, NULL);
+        mat__pline_free_set(&set);
+        return st;
+    });
+    EXPECT_FALSE(seen.empty());
+    tov__cfg_set("cut_use_join_stretch", "NO", TOV_CFG_USER);
 }
 
 } // namespace
