@@ -1,6 +1,6 @@
 # Sourced by the scripts: installs the Debian packages the build needs when
 # any is missing.  Needs root (or sudo) only when something must be installed.
-corelumeth_packages="cmake g++ make pkgconf zlib1g-dev libssl-dev libgtest-dev libbenchmark-dev libboost-dev python3 libgeos-dev libpolyclipping-dev libpcre2-dev csh zbar-tools gzip tar ncompress zip unzip"
+corelumeth_packages="cmake g++ clang libclang-rt-dev make pkgconf zlib1g-dev libssl-dev libgtest-dev libbenchmark-dev libboost-dev python3 libgeos-dev libpolyclipping-dev libpcre2-dev csh zbar-tools gzip tar ncompress zip unzip"
 # Test only: xmllint checks the example host's SVG pictures, rsvg-convert
 # renders them to PNG.
 corelumeth_packages="$corelumeth_packages libxml2-utils librsvg2-bin"

@@ -1037,6 +1037,22 @@ int tov__mem_test_cached(void *block)
     return 0;
 }
 
+int tov__mem_block_bytes(const void *block)
+{
+    if (!TOV_PTR_OK(block))
+        return -1;
+    int bytes = -1;
+    bool locked = mem_lock_enter();
+    if (mem_current == &mem_default && mem_live_has((uintptr_t)block)) {
+        const char *b = (const char *)block - 8;
+        int total = mem_total(b);
+        if (mem_get32(b) == MEM_SENTINEL && mem_total_matches(b, total))
+            bytes = total - MEM_FRAME;
+    }
+    mem_lock_leave(locked);
+    return bytes;
+}
+
 /* ---- statistics and reports ---- */
 int tov__mem_set_lfh_flag(int flag)
 {

@@ -121,6 +121,11 @@ void *tov__mem_realloc_dense(void *block, int keep, int size, int track, const c
 /* Test hook: the next `count` heap requests of the default manager fail
  * (a block the small-block cache would serve counts as one). */
 void tov__mem_test_fail_heap(int count);
+/* The bytes that a live block of the default manager holds from `block` on
+ * (its size rounded up to 4), for callers that must bound reads of a block a
+ * host handed back; -1 when a host manager is installed or `block` is not
+ * the start of a live block.  Writes no record. */
+int tov__mem_block_bytes(const void *block);
 /* Test hook: with no tracked block live, returns the default manager to its
  * state before the first allocation (statistics, table, cache, heap choice,
  * the lfh flag and the host manager all cleared) and selects the reference

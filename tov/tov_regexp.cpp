@@ -544,6 +544,8 @@ struct rx_match {
     int nlens;
     int lens_cap;
     const char *input;   /* recursive reference: the text cursor */
+    long len;            /* bytes of the program's block from program[0] */
+    long last_nul;       /* the last NUL byte among them (strings end there at the latest) */
     rx_frame inline_frames[RX_INLINE_FRAMES];
 };
 
@@ -557,6 +559,65 @@ static inline uint16_t rx_offset(const rx_match *m, const char *node)
 static inline const char *rx_at(const rx_match *m, uint16_t offset)
 {
     return offset == 0 ? nullptr : m->rx->program + offset;
+}
+
+/* A program is the caller's block and may be damaged: every node the
+ * matcher moves to is checked to lie inside the block before it is read. */
+
+static void rx_corrupt(rx_match *m)
+{
+    if (!m->failed)
+        rx_error("tov_regexp: corrupted pointers\n");
+    m->failed = true;
+}
+
+static inline bool rx_reads_string(int op)
+{
+    return op == RX_ANYOF || op == RX_ANYBUT || op == RX_EXACTLY;
+}
+
+/* Whether the node `at` bytes into the program lies inside it: its header,
+ * and the start of the string it reads (a set or a literal, its own or that
+ * of the node a repeat takes) before the program's last NUL. */
+static bool rx_node_ok(const rx_match *m, long at)
+{
+    if (at < 1 || at + RX_NODE_LEN > m->len)
+        return false;
+    int op = rx_op(m->rx->program + at);
+    if (op == RX_STAR || op == RX_PLUS) {
+        at += RX_NODE_LEN;
+        if (at + RX_NODE_LEN > m->len)
+            return false;
+        op = rx_op(m->rx->program + at);
+    }
+    return !rx_reads_string(op) || at + RX_NODE_LEN <= m->last_nul;
+}
+
+/* The node after p (null for none), or null and a failed match when its
+ * offset leads outside the program. */
+static const char *rx_follow(rx_match *m, const char *p)
+{
+    int offset = ((unsigned char)p[1] << 8) | (unsigned char)p[2];
+    if (offset == 0)
+        return nullptr;
+    long at = (long)(p - m->rx->program) + (rx_op(p) == RX_BACK ? -offset : offset);
+    if (!rx_node_ok(m, at)) {
+        rx_corrupt(m);
+        return nullptr;
+    }
+    return m->rx->program + at;
+}
+
+/* The node chain a BRANCH holds, or the node a repeat takes: the node after
+ * p's header, or null and a failed match when it is not inside. */
+static const char *rx_inner(rx_match *m, const char *p)
+{
+    long at = (long)(p - m->rx->program) + RX_NODE_LEN;
+    if (!rx_node_ok(m, at)) {
+        rx_corrupt(m);
+        return nullptr;
+    }
+    return m->rx->program + at;
 }
 
 /* The byte the rest of the program must start with after a repeat, or 0. */
@@ -737,7 +798,10 @@ static bool rx_start_repeat(rx_match *m, const char *scan, const char *input, ch
 {
     int min = rx_op(scan) == RX_STAR ? 0 : 1;
     int step = 1;
-    long long taken = rx_repeat(m, rx_operand(scan), input, pos, &step);
+    const char *node = rx_inner(m, scan);
+    if (node == nullptr)
+        return false;
+    long long taken = rx_repeat(m, node, input, pos, &step);
     if (taken < 0)
         return false;
     if (taken > 0xffffffffLL) {
@@ -829,11 +893,12 @@ static int rx_run(rx_match *m, const char *start, const char *input, const char 
         /* Forward: follow the nodes until END or a failure. */
         for (;;) {
             if (scan == nullptr) {
-                rx_error("tov_regexp: corrupted pointers\n");
-                m->failed = true;
+                rx_corrupt(m);
                 return 0;
             }
-            const char *next = rx_next(scan);
+            const char *next = rx_follow(m, scan);
+            if (m->failed)
+                return 0;
             int stepped = rx_step(m, scan, &input);
             if (stepped == 0)
                 break;
@@ -852,7 +917,7 @@ static int rx_run(rx_match *m, const char *start, const char *input, const char 
                     /* A lone alternative is no choice. */
                     if (next != nullptr && rx_op(next) == RX_BRANCH)
                         pushed = rx_push(m, input, 0, rx_offset(m, scan), RX_F_BRANCH, 0);
-                    next = rx_operand(scan);
+                    next = rx_inner(m, scan);
                 } else if (op == RX_STAR || op == RX_PLUS) {
                     uint32_t count = 0;
                     unsigned char info = 0;
@@ -880,14 +945,18 @@ static int rx_run(rx_match *m, const char *start, const char *input, const char 
                 return 0;
             rx_frame *f = &m->frames[m->nframes - 1];
             if (f->kind == RX_F_BRANCH) {
-                const char *alt = rx_next(rx_at(m, f->node));
+                const char *alt = rx_follow(m, rx_at(m, f->node));
+                if (m->failed)
+                    return 0;
                 if (alt == nullptr || rx_op(alt) != RX_BRANCH) {
                     m->nframes--;
                     continue;
                 }
                 input = f->pos;
-                scan = rx_operand(alt);
-                const char *after = rx_next(alt);
+                scan = rx_inner(m, alt);
+                const char *after = rx_follow(m, alt);
+                if (m->failed)
+                    return 0;
                 if (after == nullptr || rx_op(after) != RX_BRANCH)
                     m->nframes--; /* the last alternative: no choice left */
                 else
@@ -923,7 +992,9 @@ static int rx_run(rx_match *m, const char *start, const char *input, const char 
 static int rx_match_rec(rx_match *m, const char *scan)
 {
     while (scan != nullptr) {
-        const char *next = rx_next(scan);
+        const char *next = rx_follow(m, scan);
+        if (m->failed)
+            return 0;
         int op = rx_op(scan);
         int stepped = rx_step(m, scan, &m->input);
         if (stepped == 0)
@@ -952,15 +1023,17 @@ static int rx_match_rec(rx_match *m, const char *scan)
         }
         if (op == RX_BRANCH) {
             if (next == nullptr || rx_op(next) != RX_BRANCH) {
-                scan = rx_operand(scan);
+                scan = rx_inner(m, scan);
                 continue;
             }
             do {
                 const char *save = m->input;
-                if (rx_match_rec(m, rx_operand(scan)))
+                if (rx_match_rec(m, rx_inner(m, scan)))
                     return 1;
+                if (m->failed)
+                    return 0;
                 m->input = save;
-                scan = rx_next(scan);
+                scan = rx_follow(m, scan);
             } while (scan != nullptr && rx_op(scan) == RX_BRANCH);
             return 0;
         }
@@ -995,8 +1068,7 @@ static int rx_match_rec(rx_match *m, const char *scan)
         m->failed = true;
         return 0;
     }
-    rx_error("tov_regexp: corrupted pointers\n");
-    m->failed = true;
+    rx_corrupt(m);
     return 0;
 }
 
@@ -1041,7 +1113,7 @@ struct rx_first {
 };
 } // namespace
 
-static void rx_first_of(const char *scan, rx_first *f, int depth)
+static void rx_first_of(rx_match *m, const char *scan, rx_first *f, int depth)
 {
     while (!f->any) {
         if (scan == nullptr || depth > 16 || --f->steps < 0) {
@@ -1063,29 +1135,29 @@ static void rx_first_of(const char *scan, rx_first *f, int depth)
         case RX_BOL:
         case RX_NOTHING:
         case RX_BACK:
-            scan = rx_next(scan);
+            scan = rx_follow(m, scan);
             continue;
         case RX_BRANCH: {
-            const char *next = rx_next(scan);
+            const char *next = rx_follow(m, scan);
             if (next == nullptr || rx_op(next) != RX_BRANCH) {
-                scan = rx_operand(scan);
+                scan = rx_inner(m, scan);
                 continue;
             }
             for (const char *alt = scan; alt != nullptr && rx_op(alt) == RX_BRANCH && !f->any;
-                 alt = rx_next(alt))
-                rx_first_of(rx_operand(alt), f, depth + 1);
+                 alt = rx_follow(m, alt))
+                rx_first_of(m, rx_inner(m, alt), f, depth + 1);
             return;
         }
         case RX_STAR:
-            rx_first_of(rx_operand(scan), f, depth + 1);
-            scan = rx_next(scan);
+            rx_first_of(m, rx_inner(m, scan), f, depth + 1);
+            scan = rx_follow(m, scan);
             continue;
         case RX_PLUS:
-            scan = rx_operand(scan);
+            scan = rx_inner(m, scan);
             continue;
         default:
             if (op > RX_OPEN && op < RX_CLOSE + TOV_REGEXP_NSUBEXP && op != RX_CLOSE) {
-                scan = rx_next(scan);
+                scan = rx_follow(m, scan);
                 continue;
             }
             f->any = true; /* ANY, ANYBUT, END, or anything unexpected */
@@ -1115,7 +1187,9 @@ static bool rx_search(rx_match *m, const char *text)
         }
     }
     rx_first starts = {{0, 0, 0, 0}, false, 1000};
-    rx_first_of(rx->program + 1, &starts, 0);
+    rx_first_of(m, rx->program + 1, &starts, 0);
+    if (m->failed)
+        return false;
     for (const char *s = text;; s += rx_clen(m->single, s)) {
         if (m->single)
             while (*s != '\0' && !starts.has((unsigned char)*s))
@@ -1125,6 +1199,34 @@ static bool rx_search(rx_match *m, const char *text)
         if (*s == '\0' || m->failed)
             return false;
     }
+}
+
+/* The bounds of the program: the bytes of its block from program[0] on and
+ * the last NUL among them.  A program is one block of the memory manager;
+ * when a host manager cannot tell its size, offsets are held to the largest
+ * program and strings are taken as they are. */
+static void rx_measure(rx_match *m)
+{
+    int block = tov__mem_block_bytes(m->rx);
+    if (block < 0) {
+        m->len = RX_PROG_LIMIT;
+        m->last_nul = RX_PROG_LIMIT;
+        return;
+    }
+    const long len = (long)block - (long)offsetof(prog, program), limit = RX_PROG_LIMIT;
+    m->len = len < limit ? len : limit;
+    const void *nul = m->len > 0 ? memrchr(m->rx->program, 0, (size_t)m->len) : nullptr;
+    m->last_nul = nul != nullptr ? (long)((const char *)nul - m->rx->program) : -1;
+}
+
+/* Whether the must-contain text, when there is one, is a string inside the
+ * program. */
+static bool rx_must_ok(const rx_match *m)
+{
+    if (m->rx->regmust == nullptr)
+        return true;
+    uintptr_t at = (uintptr_t)m->rx->regmust - (uintptr_t)m->rx->program;
+    return at >= 1 && at <= (uintptr_t)m->last_nul;
 }
 
 int tov__regexp_exec(prog *rx, const char *text, int *success)
@@ -1140,12 +1242,17 @@ int tov__regexp_exec(prog *rx, const char *text, int *success)
         rx->startp[i] = nullptr;
         rx->endp[i] = nullptr;
     }
-    if ((unsigned char)rx->program[0] != TOV_REGEXP_MAGIC) {
+    rx_match m;
+    m.rx = rx;
+    rx_measure(&m);
+    if (m.len < 1 || (unsigned char)rx->program[0] != TOV_REGEXP_MAGIC || !rx_must_ok(&m)) {
         rx_error("tov_regexp: corrupted program\n");
         return 0;
     }
-    rx_match m;
-    m.rx = rx;
+    if (!rx_node_ok(&m, 1)) {
+        rx_error("tov_regexp: corrupted pointers\n");
+        return 0;
+    }
     m.bol = text;
     m.single = rx_take_mode();
     m.failed = false;

@@ -21,6 +21,10 @@
  * sound) and give 13002; pointer faults give the assertion record and 13001.
  * Matching never fails with a status: a damaged program, or a backtracking
  * state that the memory manager cannot hold, gives a message and no match.
+ * Every node offset is checked against the program's block as it is
+ * followed ("tov_regexp: corrupted pointers\n" when it leads outside); with
+ * a host memory manager, which cannot tell a block's size, the bound is the
+ * largest program instead.
  *
  * A program keeps the bounds of its last match, so one match at a time runs
  * on a given program; different programs may be compiled and matched on

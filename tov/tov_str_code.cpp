@@ -12,7 +12,7 @@
 
 /* ---- Base64 ------------------------------------------------------------------ */
 
-static const char b64_alphabet[] =
+static constexpr char b64_alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 namespace {

@@ -28,7 +28,6 @@
 
 #define ERR_ARG MAT_COP_ERR_ARG
 
-static const double C = MAT_COP_EPS;
 enum { I = MAT_COP_BV_IN, O = MAT_COP_BV_OUT, B = MAT_COP_BV_BOUNDARY };
 
 /* ------------------------------------------------------------------ */

@@ -218,6 +218,8 @@ int mat__raster_get(setup_st *setup_st, int *rsd_p)
     TOV_ASSERT(setup_st->resolution >= 0, ERR_ARG);
     TOV_ASSERT(setup_st->lines_per_slice >= 0, ERR_ARG);
     TOV_ASSERT(setup_st->max_shapes >= -1, ERR_ARG);
+    /* The uncovered parts are taken within [x_min, x_max]: there must be one. */
+    TOV_ASSERT(setup_st->positive || setup_st->x_min <= setup_st->x_max, ERR_ARG);
     TOV_CHECK(setup_st->resolution != 0, "setup_st->resolution != 0", ERR_MEM);
 
     int slot = -1;

@@ -93,9 +93,11 @@ typedef struct raster_sym {
 
 /*
  * Opens a raster and stores its handle in *rsd_p.  26001 for a bad pointer,
- * a tolerance of 0 or less or a negative resolution; a zero resolution is
- * refused with 26002 ("setup_st->resolution != 0"), like exhausted memory.
- * A failed open gives its slot back.
+ * a tolerance of 0 or less, a negative resolution, or (positive 0) a box
+ * with x_max below x_min, whose uncovered parts have no span; a zero
+ * resolution is refused with 26002 ("setup_st->resolution != 0"), like
+ * exhausted memory.  A failed open gives its slot back.  With positive 1
+ * the runs are clipped to the box, so an inverted box gives empty lines.
  */
 TOV_API int mat__raster_get(setup_st *setup_st, int *rsd_p);
 

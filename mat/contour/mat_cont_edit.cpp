@@ -255,6 +255,11 @@ static int add_or_subtract(const mat_cont_struc *poly, mat_cont_struc **cont_p, 
     mat_cont_struc *cont = *cont_p;
     TOV_CHECK(cont_or_poly(cont), MAT_CONT_OR_POLY_TEXT("*cont_p"), ERR_ARG);
     TOV_CHECK(cont_or_poly(poly), MAT_CONT_OR_POLY_TEXT("poly"), ERR_ARG);
+    /* Damaged counts are refused here: the engine passes over an empty
+     * operand without reading them. */
+    int nrec = 0;
+    TOV_TRY(mat__cont_get_nrec(cont, &nrec));
+    TOV_TRY(mat__cont_get_nrec(poly, &nrec));
     /* With is_inh clear the engine takes its general path and never hands
      * back or edits the first operand itself; the flag comes back on
      * every failure. */

@@ -54,7 +54,8 @@ typedef struct mat_cont_enlarge_filter {
 
 /* *cont_p united with poly (a contour or polygon).  On success the old
  * contour is freed and the union stored; on a failure *cont_p keeps its
- * contour, is_inh included. */
+ * contour, is_inh included.  Either record with damaged counts (an empty
+ * one included) is refused with 19001. */
 TOV_API int mat__cont_add_poly(const mat_cont_struc *poly, mat_cont_struc **cont_p);
 /* *cont_p less poly; as mat__cont_add_poly. */
 TOV_API int mat__cont_subtract_poly(const mat_cont_struc *poly, mat_cont_struc **cont_p);

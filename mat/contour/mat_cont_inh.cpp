@@ -1101,6 +1101,7 @@ int mat__cont_del_hole(mat_cont_struc *cont, int h_ind)
     TOV_CHECK(mat_cont_is_cont(cont), MAT_CONT_TEST_TEXT("cont"), ERR_ARG);
     CHECK_CONT_COUNTS(cont);
     TOV_CHECK(MAT_HDR_GET_INH(cont), INH_TEXT, ERR_ARG);
+    TOV_CHECK(h_ind >= 0, "h_ind >= 0", ERR_ARG);
     TOV_CHECK(h_ind < cont->e.hdr.nrec, "h_ind < (((mat_cont_struc *) (cont))->e.hdr.nrec)", ERR_ARG);
     /* Only a whole polygon run can be marked. */
     TOV_CHECK(MAT_REC_TYPE(&cont[h_ind]) == MAT_CONT_TYPE_POLY && h_ind >= 2 &&

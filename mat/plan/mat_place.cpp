@@ -270,7 +270,7 @@ int mat_place_sr_trans(const struct sr *sr, const struct pack *pack, int num_pac
     TOV_CHECK(llabs((long long)move->x) < 0x7fffffff / 2 && llabs((long long)move->y) < 0x7fffffff / 2,
               "abs(move->x)<0x7fffffff/2 &&abs(move->y)<0x7fffffff/2", MAT_PLACE_ERR_ARG);
     float tx = (float)sr->nx * sr->dx, ty = (float)sr->ny * sr->dy;
-    TOV_CHECK(fabsf(tx) < 0x7fffffff / 2 && fabsf(ty) < 0x7fffffff / 2,
+    TOV_CHECK(fabsf(tx) < (float)(0x7fffffff / 2) && fabsf(ty) < (float)(0x7fffffff / 2),
               "fabs(tx)<0x7fffffff/2&&fabs(ty)<0x7fffffff/2", MAT_PLACE_ERR_ARG);
     place_trans_depth = 0;
     return TOV_TRACED(place_pack_trans(sr, pack, num_pack, move, rotate, tr_p, ntr_p));

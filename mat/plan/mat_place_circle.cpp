@@ -54,7 +54,7 @@ int mat_place_circle_rows(int across, int along, int r, int *estimate)
     place_hex h;
     place_hex_counts(across, along, r, &h);
     TOV_CHECK(h.diam > 1 && h.basic_row_step > 1, "diam>1&&basic_row_step>1", MAT_PLACE_ERR_ARG);
-    TOV_CHECK((float)h.rows_1 * h.cols_1 + (float)h.rows_2 * h.cols_2 < 0x7fffffff &&
+    TOV_CHECK((float)h.rows_1 * h.cols_1 + (float)h.rows_2 * h.cols_2 < (float)0x7fffffff &&
                   h.rows_1 * h.cols_1 + h.rows_2 * h.cols_2 < INT_MAX,
               "(float)rows_1*cols_1 + (float)rows_2*cols_2<0x7fffffff", MAT_PLACE_ERR_ARG);
     *estimate = (int)(h.rows_1 * h.cols_1 + h.rows_2 * h.cols_2);

@@ -68,12 +68,12 @@ int mat_place_sr_rotate(struct sr *rot_sr, const struct sr *sr, int k)
     long long x = sr->x, y = sr->y;
     long long run_x = ((long long)sr->nx - 1) * sr->dx, run_y = ((long long)sr->ny - 1) * sr->dy;
     if (k == 1 || k == 2)
-        TOV_CHECK(fabsf((float)sr->dx * (float)((long long)sr->nx - 1)) < 0x7fffffff / 2 && llabs(run_x) < 0x7fffffff / 2,
+        TOV_CHECK(fabsf((float)sr->dx * (float)((long long)sr->nx - 1)) < (float)(0x7fffffff / 2) && llabs(run_x) < 0x7fffffff / 2,
                   k == 1 ? "abs((float)rot_sr.dy * (rot_sr.ny-1))< 0x7fffffff/2"
                          : "abs((float)rot_sr.dx * (rot_sr.nx-1))< 0x7fffffff/2",
                   MAT_PLACE_ERR_ARG);
     if (k == 2 || k == 3)
-        TOV_CHECK(fabsf((float)sr->dy * (float)((long long)sr->ny - 1)) < 0x7fffffff / 2 && llabs(run_y) < 0x7fffffff / 2,
+        TOV_CHECK(fabsf((float)sr->dy * (float)((long long)sr->ny - 1)) < (float)(0x7fffffff / 2) && llabs(run_y) < 0x7fffffff / 2,
                   k == 3 ? "abs((float)rot_sr.dx * (rot_sr.nx-1))< 0x7fffffff/2"
                          : "abs((float)rot_sr.dy * (rot_sr.ny-1))< 0x7fffffff/2",
                   MAT_PLACE_ERR_ARG);
@@ -173,7 +173,8 @@ static int place_rows(const place_rect *rect0, const place_rect *rect90, const p
         rows_standing = 0;
     if (rows_laying < 0)
         rows_laying = 0;
-    TOV_CHECK((float)bh - (float)w90 * rows_standing < 0x7fffffff && (float)bh - (float)h0 * rows_laying < 0x7fffffff,
+    TOV_CHECK((float)bh - (float)w90 * rows_standing < (float)0x7fffffff &&
+                  (float)bh - (float)h0 * rows_laying < (float)0x7fffffff,
               texts->guard_counts, MAT_PLACE_ERR_ARG);
     long long spacing_stand_y = (bh + s - (w90 + s) * rows_standing) / (rows_standing + 1); /* K */
     long long spacing_lay_y = (bh + s - (h0 + s) * rows_laying) / (rows_laying + 1);       /* L */
@@ -193,7 +194,7 @@ static int place_rows(const place_rect *rect0, const place_rect *rect90, const p
         best = 0;
         for (long long b = 0; b <= bw; b += w0) {
             long long n_lay = b / w0, n_stand = (bw - b) / h90;
-            TOV_CHECK((float)n_lay * rows_laying + (float)n_stand * rows_standing < 0x7fffffff &&
+            TOV_CHECK((float)n_lay * rows_laying + (float)n_stand * rows_standing < (float)0x7fffffff &&
                           n_lay * rows_laying + n_stand * rows_standing < INT_MAX,
                       texts->guard_sweep, MAT_PLACE_ERR_ARG);
             long long count = n_lay * rows_laying + n_stand * rows_standing;
@@ -213,7 +214,7 @@ static int place_rows(const place_rect *rect0, const place_rect *rect90, const p
     long long n_lay = boundary / w0, n_stand = (bw - boundary) / h90; /* Q, P */
     if (n_lay <= 0 && n_stand <= 0)
         return 0;
-    TOV_CHECK((float)w0 * n_lay < 0x7fffffff && (float)h90 * n_stand < 0x7fffffff, texts->guard_cols,
+    TOV_CHECK((float)w0 * n_lay < (float)0x7fffffff && (float)h90 * n_stand < (float)0x7fffffff, texts->guard_cols,
               MAT_PLACE_ERR_ARG);
     long long spacing_x = (bw - h90 * n_stand - w0 * n_lay) / (n_lay + n_stand + 1); /* R */
     TOV_CHECK(spacing_x >= 0, "spacing_x>=0", MAT_PLACE_ERR_ARG);

@@ -467,6 +467,10 @@ int mat__tsp(const space *space_in, const tsp_points *points_in, int num_in, con
     TOV_ASSERT(num_in >= 0, MAT_TSP_ERR);
     TOV_CHECK_PTR(constr, MAT_TSP_ERR);
     TOV_CHECK_PTR(solution_p, MAT_TSP_ERR);
+    /* Before the shortcut of small counts, so that every count is refused
+     * alike (the curve set-up of larger ones asks the same). */
+    TOV_CHECK(space_in->v_max_x > 0 && space_in->v_max_y > 0, "space->v_max_x > 0 && space->v_max_y > 0",
+              MAT_TSP_ERR);
 
     const int fixed = tsp_constraint_in_force(constr);
     if (n_iter < 0)

@@ -90,11 +90,13 @@ typedef struct rout {
  * points in force the holes whose set code is 4000000 or above leave the
  * path (`num` is then below num_in).  A negative set code counts as 0.
  *
- * 273001: a bad pointer, num_in <= 0, a tolerance too small for the board
- * (0 included, once four or more holes remain after grouping), a zero or
- * negative axis speed, or exhausted memory.  After a failure that comes
- * after the argument checks, *solution_p holds the given order (an array to
- * release) or, when it failed before that order was made, a null array.
+ * 273001: a bad pointer, num_in <= 0, a zero or negative axis speed (for
+ * any count: these are the argument checks, and they leave *solution_p
+ * alone), a tolerance too small for the board (0 included, once four or
+ * more holes remain after grouping), or exhausted memory.  After a failure
+ * that comes after the argument checks, *solution_p holds the given order
+ * (an array to release) or, when it failed before that order was made, a
+ * null array.
  */
 TOV_API int mat__tsp(const space *space_in, const tsp_points *points_in, int num_in, const constr *constr,
                      int n_iter, double min_improve_ratio, rout *solution_p);

@@ -242,7 +242,8 @@ TOV_API int mat__int_circle2arc(const mat_circle *circle, const mat_arc *arc, ip
  * hole index and one island is searched through the index: only the holes
  * whose index cells meet the outline's box, then the island.  16001 for a
  * record that is neither a contour nor a checked polygon, or a hole index
- * entry outside 3 .. nrec - 1. */
+ * entry outside 3 .. nrec - 1; damaged counts (mat__cont_get_nrec: 19001)
+ * are refused before the boxes are compared. */
 int mat_int_seg2cont_outline(const mat_seg *seg, const mat_cont_struc *cont, ip *ip, int append);
 int mat_int_curve2cont(const mat_curve *curve, const mat_cont_struc *cont, ip *ip, int append);
 int mat_int_line2cont(const mat_line *line, const mat_cont_struc *cont, ip *ip, int append);
@@ -254,7 +255,7 @@ int mat_int_arc2cont(const mat_arc *arc, const mat_cont_struc *cont, ip *ip, int
 /* Every crossing of the edges of two contours or checked polygons, in the
  * order of the double loop over the first contour's edges (outer) and the
  * second's (inner); nothing when either is empty or their boxes do not
- * meet. */
+ * meet.  Damaged counts (mat__cont_get_nrec: 19001) are refused first. */
 int mat_int_cont2cont(const mat_cont_struc *cont1, const mat_cont_struc *cont2, ip *ip, int append);
 /* on != 0: mat_int_cont2cont calls the pair routine for every edge pair, as
  * the double loop reads (the reference for tests); otherwise only pairs

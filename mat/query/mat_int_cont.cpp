@@ -365,7 +365,8 @@ static int cont2cont_filtered(const mat_cont_struc *c1, int n1, const mat_cont_s
     long long n_pairs = 0;
     if (!candidate_pairs(s_edges1.p, s_order1.p, m1, s_edges2.p, s_order2.p, m2, &n_pairs))
         return 0;
-    qsort(s_pairs.p, (size_t)n_pairs, sizeof(unsigned long long), cmp_u64);
+    if (n_pairs > 0) /* no pair may mean no array: qsort takes none */
+        qsort(s_pairs.p, (size_t)n_pairs, sizeof(unsigned long long), cmp_u64);
 
     *done = 1;
     const unsigned long long last = pair_key(m1 - 1, m2 - 1);

@@ -290,6 +290,9 @@ static int shape_against_cont(const side &sh, const mat_cont_struc *cont, ip *li
     CHECK_LIST(list);
     frame_start(list, append);
     TOV_CHECK(mat_cont_is_cont(cont) || mat_cont_is_poly(cont), CONT_OR_POLY_TEXT, ERR_ARG);
+    /* Damaged counts are refused whether or not the boxes meet. */
+    int nrec = 0;
+    TOV_TRY(mat__cont_get_nrec(cont, &nrec));
     if (!mat_int_boxes_meet(sh.box, mat_int_limits_box(&cont[1].e.lim.limits)))
         return 0;
     TOV_TRY(sh.build(sh.payload, &s_shape.o));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_edit.h"
 #include "mat/contour/mat_cont_valid.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/mat_test_log.h"
@@ -615,6 +616,131 @@ TEST_F(DamagedGeometryTest, ContourCountsAreRefusedAtTheDoor)
             mat__cont_free(c);
         }
     }
+}
+
+/* ---- contours as operands: the door before the boxes ----------------------------- */
+
+/* A contour or checked polygon with damaged counts, as a CONT shape of the
+ * intersection of shapes or as either side of the union and difference of
+ * contours, is refused whether or not its box meets the other operand's,
+ * and nothing is written. */
+TEST_F(DamagedGeometryTest, ContourOperandsAreRefusedBeforeTheBoxes)
+{
+    struct Damage {
+        const char *name;
+        int kind; /* 0: the holed square contour, 1: a checked polygon, 2: an empty contour */
+        void (*apply)(mat_cont_struc *c);
+    };
+    const Damage damage[] = {
+        {"negative nrec", 0, [](mat_cont_struc *c) { c->e.hdr.nrec = -3; }},
+        {"nrec past nalloc", 0, [](mat_cont_struc *c) { c->e.hdr.nrec = c->e.hdr.nalloc + 1; }},
+        {"nalloc below nrec", 0, [](mat_cont_struc *c) { c->e.hdr.nalloc = c->e.hdr.nrec - 1; }},
+        {"negative nalloc", 0, [](mat_cont_struc *c) { c->e.hdr.nalloc = -1; }},
+        {"empty, negative nalloc", 2, [](mat_cont_struc *c) { c->e.hdr.nalloc = -1; }},
+        {"polygon, negative nedge", 1, [](mat_cont_struc *p) { p->e.poly.nedge = -1; }},
+        {"polygon, run past the records", 1, [](mat_cont_struc *p) { p->e.poly.nedge = p->e.poly.nalloc - 1; }},
+    };
+    auto make = [](int kind) {
+        mat_cont_struc *c = nullptr;
+        if (kind == 0) {
+            c = fx_cont({fx_rect(0, 0, 100, 100, true), fx_rect(10, 10, 20, 20, false)});
+        } else if (kind == 1) {
+            c = fx_rect(0, 0, 100, 100, true);
+            MAT_POLY_SET_CHECKED(c, 1);
+        } else {
+            mat__cont_create(2, &c);
+        }
+        return c;
+    };
+    /* The other operand of each kind about (o, o): on the square, or far off. */
+    auto others = [](int o, mat_cont_struc *other_cont) {
+        std::vector<std::pair<std::string, shape>> v;
+        shape sh;
+        memset(&sh, 0, sizeof sh);
+        sh.type = MAT_SHAPE_SEG;
+        sh.s.seg = {{o - 60, o}, {o + 60, o}};
+        v.push_back({"seg", sh});
+        sh.type = MAT_SHAPE_CURVE;
+        sh.s.curve = {{o + 30, o}, {o - 30, o}, {o, o}, 0};
+        v.push_back({"curve", sh});
+        sh.type = MAT_SHAPE_LINE;
+        sh.s.line = {{{o - 60, o}, {o + 60, o}}, MAT_W_MAKE(3, MAT_CAP_ROUND)};
+        v.push_back({"line", sh});
+        sh.type = MAT_SHAPE_CIRCLE;
+        sh.s.circle = {{o, o}, 70};
+        v.push_back({"circle", sh});
+        sh.type = MAT_SHAPE_SQUARE;
+        sh.s.square = {{o, o}, 70};
+        v.push_back({"square", sh});
+        sh.type = MAT_SHAPE_RECT;
+        sh.s.rect = {{o - 5, o - 70}, 10, 140};
+        v.push_back({"rect", sh});
+        sh.type = MAT_SHAPE_ARC;
+        sh.s.arc = {{o + 70, o}, {o - 70, o}, {o, o}, 0, MAT_W_MAKE(3, MAT_CAP_ROUND)};
+        v.push_back({"arc", sh});
+        sh.type = MAT_SHAPE_CONT;
+        sh.s.cont = other_cont;
+        v.push_back({"cont", sh});
+        return v;
+    };
+    ip list;
+    memset(&list, 0, sizeof list);
+    ASSERT_EQ(mat__int_construct(&list, 4), 0);
+    for (const Damage &d : damage) {
+        for (int o : {50, 1000000}) {
+            mat_cont_struc *other_cont = fx_cont({fx_rect(o - 40, o - 40, o + 40, o + 40, true)});
+            for (const auto &other : others(o, other_cont)) {
+                for (int damaged_first : {1, 0}) {
+                    const std::string what = std::string(d.name) + " against " + other.first + " at " +
+                                             std::to_string(o) + (damaged_first ? "" : ", second");
+                    mat_cont_struc *c = make(d.kind);
+                    const int n = d.kind == 1 ? c->e.poly.nalloc : c->e.hdr.nalloc;
+                    const std::vector<mat_cont_struc> sound(c, c + n);
+                    d.apply(c);
+                    const std::vector<mat_cont_struc> damaged(c, c + n);
+                    shape cs;
+                    memset(&cs, 0, sizeof cs);
+                    cs.type = MAT_SHAPE_CONT;
+                    cs.s.cont = c;
+                    list.num = 0;
+                    log_clear();
+                    const int st = damaged_first ? mat__int(&cs, &other.second, &list, 0)
+                                                 : mat__int(&other.second, &cs, &list, 0);
+                    expect_refused(st, what, true);
+                    EXPECT_EQ(list.num, 0) << what;
+                    EXPECT_EQ(memcmp(c, damaged.data(), (size_t)n * sizeof(mat_cont_struc)), 0) << what;
+                    memcpy(c, sound.data(), (size_t)n * sizeof(mat_cont_struc));
+                    mat__cont_free(c);
+                }
+            }
+            mat__cont_free(other_cont);
+        }
+        /* the union and the difference, the damaged record on either side */
+        for (int op : {1, 3}) {
+            for (int damaged_added : {1, 0}) {
+                const std::string what = std::string(d.name) + (op == 1 ? ": add" : ": subtract") +
+                                         (damaged_added ? " (added)" : " (target)");
+                mat_cont_struc *c = make(d.kind);
+                const int n = d.kind == 1 ? c->e.poly.nalloc : c->e.hdr.nalloc;
+                const std::vector<mat_cont_struc> sound(c, c + n);
+                d.apply(c);
+                const std::vector<mat_cont_struc> damaged(c, c + n);
+                mat_cont_struc *other = fx_cont({fx_rect(30, 30, 60, 60, true)});
+                mat_cont_struc *target = damaged_added ? other : c;
+                const mat_cont_struc *added = damaged_added ? c : other;
+                mat_cont_struc *const target_before = target;
+                log_clear();
+                const int st = op == 1 ? mat__cont_add_poly(added, &target) : mat__cont_subtract_poly(added, &target);
+                expect_refused(st, what, true);
+                EXPECT_EQ(target, target_before) << what;
+                EXPECT_EQ(memcmp(c, damaged.data(), (size_t)n * sizeof(mat_cont_struc)), 0) << what;
+                memcpy(c, sound.data(), (size_t)n * sizeof(mat_cont_struc));
+                mat__cont_free(c);
+                mat__cont_free(other);
+            }
+        }
+    }
+    mat__int_destruct(&list);
 }
 
 /* ---- random mix ---------------------------------------------------------------- */

@@ -323,6 +323,9 @@ TEST_F(RegexpTest, MatchingFaultsGiveNoMatch)
         {"a*b", 12, 50, "tov_regexp: memory corruption\n"},
         {"ab", 10, 9, "tov_regexp: corrupted pointers\n"},
         {"a*b", 7, 6, "tov_regexp: internal foulup\n"},
+        /* "ab|cd": the first BRANCH's offset to the second (bytes 2-3). */
+        {"ab|cd", 2, 0x40, "tov_regexp: corrupted pointers\n"},
+        {"ab|cd", 3, 0x40, "tov_regexp: corrupted pointers\n"},
     };
     for (bool recursive : {false, true}) {
         tov_regexp_test_recursive(recursive);
@@ -338,6 +341,62 @@ TEST_F(RegexpTest, MatchingFaultsGiveNoMatch)
             EXPECT_EQ(d.p->startp[0], nullptr);
         }
     }
+}
+
+/* A node offset that leads outside the program is never followed: with any
+ * one node's offset damaged, a match either never reaches that node (the
+ * sound answer, no message) or stops with a message and no match.  Under
+ * AddressSanitizer this also shows that nothing outside the block is read. */
+TEST_F(RegexpTest, DamagedOffsetsAreNotFollowed)
+{
+    const char *const exprs[] = {"ab|cd", "a*b", "(ab)*c", "x(y|z)+w", "[a-c]+d?", "^q.[^r]$", "(a|b)*abb"};
+    const char *const texts[] = {"xaab", "cd", "ababc", "xyzyw", "bcd", "qsp", "babb", ""};
+    int followed = 0;
+    for (bool recursive : {false, true}) {
+        tov_regexp_test_recursive(recursive);
+        for (const char *expr : exprs) {
+            compiled sound(expr);
+            ASSERT_EQ(sound.status, 0) << expr;
+            std::vector<int> nodes;
+            const unsigned char *bytes = (const unsigned char *)sound.p->program;
+            for (int at = 1;;) {
+                nodes.push_back(at);
+                int op = bytes[at];
+                if (op == 0)
+                    break;
+                at += 3;
+                if (op == 4 || op == 5 || op == 8)
+                    at += (int)strlen((const char *)bytes + at) + 1;
+            }
+            for (int node : nodes) {
+                for (int byte : {1, 2}) {
+                    compiled d(expr);
+                    /* 0x40 in the high byte: 16 KB away, either way */
+                    d.p->program[node + byte] = (char)(byte == 1 ? 0x40 : 0xff);
+                    if (byte == 2)
+                        d.p->program[node + 1] = (char)0x7f;
+                    for (const char *text : texts) {
+                        SCOPED_TRACE(std::string(expr) + " node " + std::to_string(node) + " on \"" +
+                                     text + "\"");
+                        log_recorder::clear();
+                        const bool want = matches(sound.p, text);
+                        ASSERT_TRUE(engine_messages().empty());
+                        const bool got = matches(d.p, text);
+                        const std::vector<std::string> messages = engine_messages();
+                        if (messages.empty()) {
+                            EXPECT_EQ(got, want);
+                        } else {
+                            followed++;
+                            EXPECT_FALSE(got);
+                            EXPECT_EQ(messages, std::vector<std::string>{"tov_regexp: corrupted pointers\n"});
+                            EXPECT_EQ(d.p->startp[0], nullptr);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(followed, 100);
 }
 
 /* 10^4 generated expressions: the refusals follow the compiler's rules, and

@@ -574,9 +574,11 @@ std::vector<cont_op> spread_layer(std::mt19937_64 &rng, int n, int cells = 320 /
                                   MAT_CAP_ROUND, op));
             break;
         }
-        default: /* a stroke at a random slope */
-            ops.push_back(line_op(x, y, x + size(rng) * step, y - size(rng) * step * 2 / 3, step / 4, MAT_CAP_ROUND,
-                                  op));
+        default: { /* a stroke at a random slope */
+            /* one draw per statement: the order of a call's arguments is the compiler's */
+            const int rise = size(rng), run = size(rng);
+            ops.push_back(line_op(x, y, x + run * step, y - rise * step * 2 / 3, step / 4, MAT_CAP_ROUND, op));
+        }
         }
     }
     return ops;
@@ -1097,7 +1099,8 @@ std::vector<cont_op> rounded_layer(std::mt19937_64 &rng, int n, double base)
         } else if (kind < 6) {
             ops.push_back(circle_op(cx[c], cy[c], r, op));
         } else {
-            ops.push_back(line_op(cx[c], cy[c], at0 + at(rng) * step, at0 + at(rng) * step, r, MAT_CAP_ROUND, op));
+            const int ey = at(rng), ex = at(rng); /* drawn in a fixed order */
+            ops.push_back(line_op(cx[c], cy[c], at0 + ex * step, at0 + ey * step, r, MAT_CAP_ROUND, op));
         }
     }
     return ops;
@@ -1250,10 +1253,12 @@ std::vector<cont_op> star_layer(std::mt19937_64 &rng, int n)
     for (int k = 0; k < n; k++) {
         const int c = centre(rng);
         const int op = k == 0 || pick(rng) < 8 ? 1 : 3;
-        if (pick(rng) < 2)
+        if (pick(rng) < 2) {
             ops.push_back(circle_op(cx[c], cy[c], r, op));
-        else
-            ops.push_back(line_op(cx[c], cy[c], at(rng) * step, at(rng) * step, r, MAT_CAP_ROUND, op));
+        } else {
+            const int ey = at(rng), ex = at(rng); /* drawn in a fixed order */
+            ops.push_back(line_op(cx[c], cy[c], ex * step, ey * step, r, MAT_CAP_ROUND, op));
+        }
     }
     return ops;
 }
@@ -1311,11 +1316,15 @@ std::vector<cont_op> trace_layer(std::mt19937_64 &rng, int n)
         case 0:
             ops.push_back(circle_op(x, y, step / 3, op));
             break;
-        case 1:
-            ops.push_back(line_op(x, y, x + size(rng) * step, y + size(rng) * step, step / 4, MAT_CAP_ROUND, op));
+        case 1: {
+            const int rise = size(rng), run = size(rng); /* drawn in a fixed order */
+            ops.push_back(line_op(x, y, x + run * step, y + rise * step, step / 4, MAT_CAP_ROUND, op));
             break;
-        default:
-            ops.push_back(line_op(x, y, at(rng) * step, at(rng) * step, step / 5, MAT_CAP_ROUND, op));
+        }
+        default: {
+            const int ey = at(rng), ex = at(rng); /* drawn in a fixed order */
+            ops.push_back(line_op(x, y, ex * step, ey * step, step / 5, MAT_CAP_ROUND, op));
+        }
         }
     }
     return ops;

@@ -5,6 +5,7 @@
  * adjustments; line intersection; refusals. */
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
 
 #include <random>
@@ -692,6 +693,27 @@ TEST(Raster, RefusalsWriteTheirRecord)
     EXPECT_EQ(log_internal_count("setup_st->resolution != 0"), 1);
     EXPECT_EQ(mat__raster_get(nullptr, &rsd), MAT_RASTER_ERR_ARG);
     EXPECT_EQ(log_internal_count("((unsigned int)(setup_st) > 1000) && ((unsigned int)(rsd_p) > 1000)"), 1);
+
+    /* A box with x_max below x_min has no uncovered parts to give: refused,
+     * with its one record, whatever the lines would have been.  Covered
+     * parts are clipped to it, so such a raster just stays empty. */
+    for (int x_max : {-10, -1, INT_MIN}) {
+        log_clear();
+        setup_st inverted = rt::make_setup(0, 0, x_max, 100, 10, 0, false);
+        rsd = -1;
+        EXPECT_EQ(mat__raster_get(&inverted, &rsd), MAT_RASTER_ERR_ARG) << x_max;
+        EXPECT_EQ(log_records().size(), 1u) << x_max;
+        EXPECT_EQ(log_internal_count("setup_st->positive || setup_st->x_min <= setup_st->x_max"), 1) << x_max;
+        inverted.positive = 1;
+        rsd = open_raster(inverted);
+        raster_shape cover = rt::rect_input(-50, 0, 100, 100, 1);
+        ASSERT_EQ(mat__raster_shape(rsd, &cover), 0);
+        const std::vector<line_t> lines = lines_of(rsd);
+        EXPECT_FALSE(lines.empty());
+        for (const line_t &l : lines)
+            EXPECT_TRUE(l.runs.empty()) << x_max << " y " << l.y;
+    }
+    log_clear();
 
     rsd = open_raster(rt::make_setup(0, 0, 100, 100, 10, 0));
     raster_shape none[1] = {rt::rect_input(0, 0, 50, 50, 1)};

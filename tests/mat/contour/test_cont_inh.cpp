@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -443,6 +445,12 @@ TEST_F(ContInh, Refusals)
     EXPECT_EQ(MAT_REC_TYPE(&c[3]), MAT_CONT_TYPE_LIM);
     EXPECT_EQ(mat__cont_del_hole(c, c->e.hdr.nrec), 19001);
     EXPECT_EQ(log_internal_count("h_ind < (((mat_cont_struc *) (cont))->e.hdr.nrec)"), 1);
+    /* below the records: refused before any record is read, nothing marked */
+    const std::vector<mat_cont_struc> kept(c, c + c->e.hdr.nrec);
+    for (int below : {-1, -2, -1000000, INT_MIN})
+        EXPECT_EQ(mat__cont_del_hole(c, below), 19001) << below;
+    EXPECT_EQ(log_internal_count("h_ind >= 0"), 4);
+    EXPECT_EQ(memcmp(c, kept.data(), kept.size() * sizeof(mat_cont_struc)), 0);
     ind_list list;
     memset(&list, 0, sizeof list);
     limits box = {0, 0, 10, 10};

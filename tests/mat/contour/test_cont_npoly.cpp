@@ -5,9 +5,12 @@
 
 #include <geos_c.h>
 
-/* Boost's rescale policy trips the uninitialized-use analysis at -O2. */
+/* Boost's rescale policy trips GCC's uninitialized-use analysis at -O2
+ * (clang has no such warning). */
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>

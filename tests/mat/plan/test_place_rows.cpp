@@ -16,8 +16,6 @@ using namespace place_test;
 
 namespace {
 
-const ll MM = 400000;
-
 struct Fixed {
     explicit Fixed(int on) { mat_place_set_fixed_gaps(on); }
     ~Fixed() { mat_place_set_fixed_gaps(0); }

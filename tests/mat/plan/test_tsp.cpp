@@ -2,7 +2,9 @@
  * the point sets as the host sees them. */
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <string>
 
 #include "mat/mat_test_log.h"
 #include "mat/plan/mat_tsp.h"
@@ -178,6 +180,30 @@ TEST(TspStatus, ToleranceAndSpeedRefusals)
     log_clear();
     EXPECT_EQ(run(pts, free_ends(2540), 1, s).status, MAT_TSP_ERR);
     EXPECT_EQ(log_internal_count("space->v_max_x > 0 && space->v_max_y > 0"), 1);
+
+    /* A zero or negative speed is refused for every count, the small ones
+     * that need no curve included, before the record is written. */
+    for (int n : {1, 2, 3, 4, 10}) {
+        for (int axis = 0; axis < 2; axis++) {
+            for (int speed : {0, -7}) {
+                SCOPED_TRACE(std::to_string(n) + " holes, axis " + std::to_string(axis) + ", speed " +
+                             std::to_string(speed));
+                space bad = equal_space();
+                (axis == 0 ? bad.v_max_x : bad.v_max_y) = speed;
+                const std::vector<tsp_points> some(pts.begin(), pts.begin() + n);
+                rout rec;
+                memset(&rec, 0, sizeof rec);
+                rec.num = -5;
+                const constr c = free_ends(2540);
+                log_clear();
+                EXPECT_EQ(mat__tsp(&bad, some.data(), n, &c, 1, 0, &rec), MAT_TSP_ERR);
+                EXPECT_EQ(log_records().size(), 1u);
+                EXPECT_EQ(log_internal_count("space->v_max_x > 0 && space->v_max_y > 0"), 1);
+                EXPECT_EQ(rec.num, -5);
+                EXPECT_EQ(rec.rout, nullptr);
+            }
+        }
+    }
 }
 
 TEST(TspStatus, OneGroupNeedsNoCurve)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -215,6 +216,41 @@ TEST_F(IntCont, FilteredContourPairsMatchTheDoubleLoop)
         mat__cont_free(b);
     }
     EXPECT_GT(with_points, cases / 3);
+}
+
+/* A small square inside a big one: the boxes meet, but no pair of edges
+ * does.  Run on a fresh thread, whose work arrays are still empty, so the
+ * empty candidate list has no array behind it. */
+TEST_F(IntCont, NestedContoursWithNoCandidatePair)
+{
+    mat_cont_struc *big = fx_cont({fx_rect(0, 0, 100000, 100000, true)});
+    mat_cont_struc *small = fx_cont({fx_rect(40000, 40000, 41000, 41000, true)});
+    shape a, b;
+    memset(&a, 0, sizeof a);
+    memset(&b, 0, sizeof b);
+    a.type = b.type = MAT_SHAPE_CONT;
+    a.s.cont = big;
+    b.s.cont = small;
+    int st[2] = {-1, -1}, found[2] = {-1, -1};
+    std::thread worker([&] {
+        ip l;
+        memset(&l, 0, sizeof l);
+        if (mat__int_construct(&l, 4) != 0)
+            return;
+        for (int k = 0; k < 2; k++) {
+            st[k] = k == 0 ? mat__int(&a, &b, &l, 0) : mat__int(&b, &a, &l, 0);
+            found[k] = l.num;
+        }
+        mat__int_destruct(&l);
+    });
+    worker.join();
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(st[k], 0) << k;
+        EXPECT_EQ(found[k], 0) << k;
+    }
+    EXPECT_TRUE(log_records().empty());
+    mat__cont_free(big);
+    mat__cont_free(small);
 }
 
 /* The flag the double loop leaves is that of its last pair: kept when that
