@@ -162,9 +162,12 @@ int mat__vec_offset_line_clip(int int_type, double x1, double y1, double x2, dou
 /* ---- module tolerance ---- */
 
 /* round(|distance| / 2) held to 10..100 becomes the tolerance and the base
- * tolerance; the side-skip switch of the offset engine is set. */
+ * tolerance; the side-skip switch of the offset engine is set.  The values
+ * hold for the calling thread (every offset sets them for its own run);
+ * the process-wide setting takes the tolerance too. */
 void mat_vec_set_tolerances(double distance);
-/* Both tolerances back to 400; the side-skip switch is set. */
+/* Both tolerances back to 400; the side-skip switch is set (this thread's
+ * values and the process-wide setting). */
 void mat_vec_reset_tolerances(void);
 
 TOV_END_DECLS

@@ -1042,10 +1042,19 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
                                          ((double)new_edge->e.seg.pe.y - new_edge->e.seg.ps.y) / nlen}
                                    : dpt{0, 0};
             TOV_CHECK(nlen >= 10 || !mat_vec_side_skip, "dist >= 10 || !allow_side_skip", MAT_VEC_ERR_ARG);
-            const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
             const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
-            res->first = mat_cont_seg_rec(last->e.seg.ps, q);
-            res->second = mat_cont_seg_rec(q, r);
+            if (mat_vec_literal_rules_on()) {
+                const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
+                res->first = mat_cont_seg_rec(last->e.seg.ps, q);
+                res->second = mat_cont_seg_rec(q, r);
+            } else {
+                /* The new edge ends within 9 units of the corner: the
+                 * corner stays at P, on both offset lines, and the new edge
+                 * runs on along its own line far enough to be an edge of
+                 * its own, for the next corner to cut back. */
+                res->first = mat_cont_seg_rec(last->e.seg.ps, P);
+                res->second = mat_cont_seg_rec(P, r);
+            }
         }
         res->drop_last = 1;
         return 0;
