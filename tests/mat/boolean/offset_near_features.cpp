@@ -114,16 +114,18 @@ TEST(OffsetNearFeatures, DISABLED_ShrinkLeavesNoLoopOutside) { expect_holds(feat
 TEST(OffsetNearFeatures, DISABLED_HoleShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[3]); }
 TEST(OffsetNearFeatures, ShortStepKeepsItsCorner) { expect_holds(feature_cases()[4]); }
 TEST(OffsetNearFeatures, HoleCornerOnBothOffsetLines) { expect_holds(feature_cases()[5]); }
-TEST(OffsetNearFeatures, DISABLED_GrowOfNarrowSpikeSucceeds) { expect_holds(feature_cases()[6]); }
+TEST(OffsetNearFeatures, GrowOfNarrowSpikeSucceeds) { expect_holds(feature_cases()[6]); }
 TEST(OffsetNearFeatures, DISABLED_GrowOfSmallStepsIsSimple) { expect_holds(feature_cases()[7]); }
 
-/* The first-written corner joins give the corners of the short steps off
- * their offset lines: the reference mode still shows it. */
-TEST(OffsetNearFeatures, LiteralJoinsShowTheOffCorner)
+/* The first-written forms, kept as the reference mode, still give the
+ * faults: corners of the short steps off their offset lines, a grow that
+ * finds nothing ending in 23001. */
+TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(feature_cases()[4].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[5].c).ok());
+    EXPECT_EQ(off_check(feature_cases()[6].c).status, MAT_VEC_ERR_ARG);
     mat_vec_test_literal_rules(0);
 }
 
