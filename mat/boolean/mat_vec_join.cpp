@@ -985,6 +985,23 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
  * are taken only when the cosine of the turn is below -0.999 (a turn over
  * 0.985 pi) or a segment has equal ends: otherwise the test fails whatever
  * the rounding.  The plain mode always takes them. */
+/* For lines that meet ahead of a's end and behind b's start (however
+ * far), a lengthened by L at its end and b by L at its start. */
+static bool sharp_tip_mitre(const mat_seg *a, const mat_seg *b, double L, mat_seg *pa, mat_seg *pb)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double den = ax * by - ay * bx;
+    if (den == 0)
+        return false;
+    const double wx = (double)b->ps.x - a->pe.x, wy = (double)b->ps.y - a->pe.y;
+    const double s = (wx * by - wy * bx) / den;  /* along a beyond its end */
+    const double u = (wx * ay - wy * ax) / den;  /* along b before its start (negative) */
+    if (!(s > 0 && u < 0))
+        return false;
+    return mat_vec_prolong_seg(mat_trunc(L), 1, a, pa) == 0 && mat_vec_prolong_seg(mat_trunc(L), 0, b, pb) == 0;
+}
+
 static bool nearly_opposite(const mat_seg *a, const mat_seg *b)
 {
     const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
@@ -1130,6 +1147,16 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     res->first = *last;
     res->second = b;
     res->third = nw;
+    mat_seg ma, mc;
+    if (!mat_vec_literal_rules_on() && sharp_tip_mitre(&last->e.seg, &nw.e.seg, L, &ma, &mc)) {
+        /* Lines meeting beyond 10 L ahead of both ends: a tip sharper than
+         * the 10 L reach.  Its clipped mitre keeps the distance where the
+         * bevel between the two ends would pass near the vertex. */
+        res->first = mat_cont_seg_rec(ma.ps, ma.pe);
+        res->second = mat_cont_seg_rec(ma.pe, mc.ps);
+        res->third = mat_cont_seg_rec(mc.ps, mc.pe);
+        return 0;
+    }
     if (nearly_opposite(&last->e.seg, &nw.e.seg)) {
         mat_seg bo;
         if (mat__vec_offset_seg(&b.e.seg, distance, 1, &bo) == 0 &&

@@ -108,7 +108,7 @@ void expect_holds(const Named &n)
     }
 }
 
-TEST(OffsetNearFeatures, DISABLED_GrowKeepsSharpTip) { expect_holds(feature_cases()[0]); }
+TEST(OffsetNearFeatures, GrowKeepsSharpTip) { expect_holds(feature_cases()[0]); }
 TEST(OffsetNearFeatures, DISABLED_ShrinkOfNarrowBumpKeepsMargin) { expect_holds(feature_cases()[1]); }
 TEST(OffsetNearFeatures, DISABLED_ShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[2]); }
 TEST(OffsetNearFeatures, DISABLED_HoleShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[3]); }
@@ -119,13 +119,15 @@ TEST(OffsetNearFeatures, DISABLED_GrowOfSmallStepsIsSimple) { expect_holds(featu
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
- * finds nothing ending in 23001. */
+ * finds nothing ending in 23001, the bevel at a tip sharper than the
+ * mitre's reach. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(feature_cases()[4].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[5].c).ok());
     EXPECT_EQ(off_check(feature_cases()[6].c).status, MAT_VEC_ERR_ARG);
+    EXPECT_FALSE(off_check(feature_cases()[0].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
