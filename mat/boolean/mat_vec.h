@@ -8,9 +8,11 @@
  * written only on success, except where a function says otherwise.
  *
  * Module tolerance: the offset operations treat edges and loops at or below
- * a length tolerance as degenerate.  It is process-wide: 400 units until an
- * offset sets it from its distance (round(|distance| / 2) held to 10..100);
- * mat__vec_trim_edge puts it back to 400.  One thread at a time.
+ * a length tolerance as degenerate: 400 units until an offset sets it from
+ * its distance (round(|distance| / 2) held to 10..100); mat__vec_trim_edge
+ * puts it back to 400.  What a call sets holds for the calling thread's
+ * run, so offsets on different threads do not change each other's
+ * tolerance; the process-wide setting follows every set and reset.
  */
 #ifndef MAT_VEC_H
 #define MAT_VEC_H

@@ -19,8 +19,10 @@
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
+#include <atomic>
 
-static char mat_vec_corner_ctrl = 0;
+/* Written by the contour enlarge around its offsets, read by none. */
+static std::atomic<char> mat_vec_corner_ctrl{0};
 
 /* Test hooks: the next engine calls of the drivers fail with 23001 or
  * end with a null result; every call is counted. */
@@ -62,7 +64,7 @@ static int run_engine(const mat_cont_struc *poly, double distance, double pre_di
 
 int mat__vec_set_corner_ctrl(char value)
 {
-    mat_vec_corner_ctrl = value;
+    mat_vec_corner_ctrl.store(value, std::memory_order_relaxed);
     return 0;
 }
 
