@@ -267,9 +267,11 @@ static int pair_int_pick(const mat_cont_struc *first, const mat_cont_struc *next
 }
 
 /* The crossing of `first` met first along `next`, shared ends left out;
- * near_at as for the pair's points. */
+ * near_at as for the pair's points.  With touch, a single shared end is the
+ * answer too (for records that do not follow each other on the line, an
+ * end in common is where the line meets itself). */
 static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, point *p, bool *found,
-                       const point *near_at = NULL)
+                       const point *near_at = NULL, bool touch = false)
 {
     pair_pts r;
     TOV_TRY(edge_pair_int(first, next, &r, near_at));
@@ -277,6 +279,11 @@ static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, 
     int nshared = 0;
     for (int i = 0; i < r.n; i++)
         nshared += r.kind[i] == 2;
+    if (touch && nshared == 1 && r.n == 1) {
+        *p = r.p[0];
+        *found = true;
+        return 0;
+    }
     if (nshared == 2 || r.n == 0 || (nshared == 1 && r.n == 1))
         return 0;
     if (nshared == 1) {
@@ -1870,7 +1877,13 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             point q;
             const point start = e_ps(&edge);
             const bool neighbours = k == line->num - 1 && seg_arc_neighbours(r, &edge);
-            TOV_TRY(first_cross(r, &edge, &q, &found, neighbours ? &start : NULL));
+            /* A record met only at an end in common: the line touches
+             * itself there unless the records follow each other (the
+             * last one, or the first one at the line's start, which the
+             * closing joins). */
+            const bool touch = !mat_vec_literal_rules_on() && k < line->num - 1 &&
+                               !(k == 0 && pt_eq(e_ps(r), e_pe(&edge)));
+            TOV_TRY(first_cross(r, &edge, &q, &found, neighbours ? &start : NULL, touch));
             if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10) {
                 found = false;
                 hint.cross_last = true;
@@ -1879,6 +1892,10 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             if (found) {
                 hit = k;
                 P = q;
+                /* Touched at its end: the loop begins with the next record,
+                 * which starts there. */
+                if (touch && pt_eq(q, e_pe(r)) && !pt_eq(q, e_ps(r)))
+                    hit = k + 1;
                 hint.cross_k = true;
                 hint.q_k = q;
                 break;

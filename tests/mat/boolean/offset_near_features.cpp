@@ -115,12 +115,12 @@ TEST(OffsetNearFeatures, DISABLED_HoleShrinkLeavesNoLoopOutside) { expect_holds(
 TEST(OffsetNearFeatures, ShortStepKeepsItsCorner) { expect_holds(feature_cases()[4]); }
 TEST(OffsetNearFeatures, HoleCornerOnBothOffsetLines) { expect_holds(feature_cases()[5]); }
 TEST(OffsetNearFeatures, GrowOfNarrowSpikeSucceeds) { expect_holds(feature_cases()[6]); }
-TEST(OffsetNearFeatures, DISABLED_GrowOfSmallStepsIsSimple) { expect_holds(feature_cases()[7]); }
+TEST(OffsetNearFeatures, GrowOfSmallStepsIsSimple) { expect_holds(feature_cases()[7]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the
- * mitre's reach. */
+ * mitre's reach, a line touching itself at a vertex left uncut. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -128,6 +128,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[5].c).ok());
     EXPECT_EQ(off_check(feature_cases()[6].c).status, MAT_VEC_ERR_ARG);
     EXPECT_FALSE(off_check(feature_cases()[0].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[7].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
