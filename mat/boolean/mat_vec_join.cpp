@@ -266,6 +266,43 @@ static int pair_int_pick(const mat_cont_struc *first, const mat_cont_struc *next
     return 0;
 }
 
+/* Whether two segments cross at a point inside both, decided exactly,
+ * where their directions are so near that the segment intersection takes
+ * them for parallel (|cross| 10^6 <= |dx1 dx2|) and reports nothing: an
+ * offset line running on beside an earlier piece of itself (the two sides
+ * of a bump narrower than the distance) crosses it at a grazing angle.
+ * The crossing, rounded, in *p. */
+static bool seg_cross_grazing(const mat_cont_struc *e1, const mat_cont_struc *e2, point *p)
+{
+    if (!is_seg(e1) || !is_seg(e2))
+        return false;
+    const mat_seg &a = e1->e.seg, &b = e2->e.seg;
+    const long long rx = (long long)a.pe.x - a.ps.x, ry = (long long)a.pe.y - a.ps.y;
+    const long long sx = (long long)b.pe.x - b.ps.x, sy = (long long)b.pe.y - b.ps.y;
+    const __int128 den = cross128(rx, ry, sx, sy);
+    if (den == 0)
+        return false;
+    __int128 dxx = (__int128)rx * sx;
+    if (dxx < 0)
+        dxx = -dxx;
+    if ((den < 0 ? -den : den) * 1000000 > dxx)
+        return false; /* not near parallel: the intersection has decided */
+    const long long wx = (long long)b.ps.x - a.ps.x, wy = (long long)b.ps.y - a.ps.y;
+    __int128 tn = cross128(wx, wy, sx, sy), un = cross128(wx, wy, rx, ry);
+    __int128 d = den;
+    if (d < 0) {
+        d = -d;
+        tn = -tn;
+        un = -un;
+    }
+    if (!(tn > 0 && tn < d && un > 0 && un < d))
+        return false;
+    const long double t = (long double)tn / (long double)d;
+    p->x = (int)llroundl((long double)a.ps.x + t * rx);
+    p->y = (int)llroundl((long double)a.ps.y + t * ry);
+    return true;
+}
+
 /* The crossing of `first` met first along `next`, shared ends left out;
  * near_at as for the pair's points.  With touch, a single shared end is the
  * answer too (for records that do not follow each other on the line, an
@@ -279,6 +316,10 @@ static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, 
     int nshared = 0;
     for (int i = 0; i < r.n; i++)
         nshared += r.kind[i] == 2;
+    if (r.n == 0 && !mat_vec_literal_rules_on() && seg_cross_grazing(first, next, p)) {
+        *found = true;
+        return 0;
+    }
     if (touch && nshared == 1 && r.n == 1) {
         *p = r.p[0];
         *found = true;

@@ -110,8 +110,8 @@ void expect_holds(const Named &n)
 
 TEST(OffsetNearFeatures, GrowKeepsSharpTip) { expect_holds(feature_cases()[0]); }
 TEST(OffsetNearFeatures, DISABLED_ShrinkOfNarrowBumpKeepsMargin) { expect_holds(feature_cases()[1]); }
-TEST(OffsetNearFeatures, DISABLED_ShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[2]); }
-TEST(OffsetNearFeatures, DISABLED_HoleShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[3]); }
+TEST(OffsetNearFeatures, ShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[2]); }
+TEST(OffsetNearFeatures, HoleShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[3]); }
 TEST(OffsetNearFeatures, ShortStepKeepsItsCorner) { expect_holds(feature_cases()[4]); }
 TEST(OffsetNearFeatures, HoleCornerOnBothOffsetLines) { expect_holds(feature_cases()[5]); }
 TEST(OffsetNearFeatures, GrowOfNarrowSpikeSucceeds) { expect_holds(feature_cases()[6]); }
@@ -120,7 +120,8 @@ TEST(OffsetNearFeatures, GrowOfSmallStepsIsSimple) { expect_holds(feature_cases(
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the
- * mitre's reach, a line touching itself at a vertex left uncut. */
+ * mitre's reach, a line touching itself at a vertex left uncut, a line
+ * crossing an earlier piece of itself at a grazing angle left uncut. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -129,6 +130,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_EQ(off_check(feature_cases()[6].c).status, MAT_VEC_ERR_ARG);
     EXPECT_FALSE(off_check(feature_cases()[0].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[7].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[2].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[3].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
