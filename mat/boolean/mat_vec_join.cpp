@@ -2067,8 +2067,15 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (!has_radius) {
             double a2 = 0, b2 = 0;
             A = {c.pc.x + 0.0, c.pc.y + 0.0};
-            if (line_cross(Es, ts, Ee, te, &a2, &b2))
+            if (line_cross(Es, ts, Ee, te, &a2, &b2)) {
+                /* End lines of an arc turning by nearly a half turn meet
+                 * far beyond the corner allowance: their crossing would
+                 * cut a notch into the offset of the sides around it, which
+                 * then meet as any corner does. */
+                if (!mat_vec_literal_rules_on() && (fabs(a2) > L || fabs(b2) > L))
+                    return 0;
                 A = {Es.x + a2 * ts.x, Es.y + a2 * ts.y};
+            }
             B = A;
         }
     } else if (has_radius) {

@@ -109,7 +109,7 @@ void expect_holds(const Named &n)
 }
 
 TEST(OffsetNearFeatures, GrowKeepsSharpTip) { expect_holds(feature_cases()[0]); }
-TEST(OffsetNearFeatures, DISABLED_ShrinkOfNarrowBumpKeepsMargin) { expect_holds(feature_cases()[1]); }
+TEST(OffsetNearFeatures, ShrinkOfNarrowBumpKeepsMargin) { expect_holds(feature_cases()[1]); }
 TEST(OffsetNearFeatures, ShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[2]); }
 TEST(OffsetNearFeatures, HoleShrinkLeavesNoLoopOutside) { expect_holds(feature_cases()[3]); }
 TEST(OffsetNearFeatures, ShortStepKeepsItsCorner) { expect_holds(feature_cases()[4]); }
@@ -121,7 +121,8 @@ TEST(OffsetNearFeatures, GrowOfSmallStepsIsSimple) { expect_holds(feature_cases(
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the
  * mitre's reach, a line touching itself at a vertex left uncut, a line
- * crossing an earlier piece of itself at a grazing angle left uncut. */
+ * crossing an earlier piece of itself at a grazing angle left uncut, the
+ * far crossing of a vanished half-turn arc's end lines cutting a notch. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -132,6 +133,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[7].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[2].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[3].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[1].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
