@@ -345,6 +345,21 @@ static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, 
     return 0;
 }
 
+/* Whether the projection of pt onto the segment is defined: pt within a
+ * unit of an end (it snaps there) or the segment at least a unit long.  A
+ * shorter segment fails the projection's length check, which these
+ * callers would only pass over: they ask this first and write no record. */
+static bool projects_onto(const point *pt, const mat_seg *seg)
+{
+    if (mat_vec_literal_rules_on())
+        return true;
+    const auto near = [&](point q) { return llabs((long long)pt->x - q.x) <= 1 && llabs((long long)pt->y - q.y) <= 1; };
+    if (near(seg->ps) || near(seg->pe))
+        return true;
+    const double ex = (double)seg->pe.x - seg->ps.x, ey = (double)seg->pe.y - seg->ps.y;
+    return sqrt(ex * ex + ey * ey) >= 1.0;
+}
+
 /* ---- bridge ---- */
 
 static int tangent_circle(dpt p1, dpt na, dpt p2, dpt nb, dpt *pc, bool *ok)
@@ -488,7 +503,8 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
         bool want;
         point foot;
         int inside = 0;
-        if (is_seg(e3) && mat__vec_project_on_seg(&e2->e.seg.pe, &e3->e.seg, &foot, &inside) == 0 && inside)
+        if (is_seg(e3) && projects_onto(&e2->e.seg.pe, &e3->e.seg) &&
+            mat__vec_project_on_seg(&e2->e.seg.pe, &e3->e.seg, &foot, &inside) == 0 && inside)
             want = true;
         else
             want = tol > len2 + 0.5;
@@ -1947,7 +1963,8 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             const point s0 = e_ps(&line->s[0]);
             point foot;
             bool in = false;
-            if (mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
+            if ((!is_seg(&edge) || projects_onto(&s0, &edge.e.seg)) &&
+                mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
                 !pt_eq(s0, e_ps(&edge))) {
                 hit = 0;
                 P = s0;

@@ -86,6 +86,42 @@ inline double off_mitre_len(const std::vector<OffEdge> &e, double d)
     return q * fabs(d);
 }
 
+/* Unit direction of travel of edge i at its start (or end). */
+inline dpt off_tangent(const std::vector<OffEdge> &e, size_t i, bool at_start)
+{
+    const OffEdge &x = e[i];
+    const point a = x.p, b = e[(i + 1) % e.size()].p;
+    double tx, ty;
+    if (x.arc) {
+        const point q = at_start ? a : b;
+        const double rx = (double)q.x - x.c.x, ry = (double)q.y - x.c.y;
+        /* Clockwise travel turns the radius a quarter turn clockwise. */
+        tx = x.cw ? ry : -ry;
+        ty = x.cw ? -rx : rx;
+    } else {
+        tx = (double)b.x - a.x;
+        ty = (double)b.y - a.y;
+    }
+    const double l = hypot(tx, ty);
+    return l > 0 ? dpt{tx / l, ty / l} : dpt{0, 0};
+}
+
+/* Per vertex, how far its corner join reaches: hypot(|d|, run), the run
+ * along the offset lines to where they meet (|d| tan of half the turn),
+ * at most L; plus 2 units. */
+inline std::vector<double> off_corner_zones(const std::vector<OffEdge> &e, double ad, double L)
+{
+    const size_t n = e.size();
+    std::vector<double> z(n);
+    for (size_t i = 0; i < n; i++) {
+        const dpt a = off_tangent(e, (i + n - 1) % n, false), b = off_tangent(e, i, true);
+        const double turn = fabs(atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y));
+        const double run = turn >= M_PI / 2 - 1e-9 && tan(turn / 2) * ad > L ? L : std::min(L, ad * tan(turn / 2));
+        z[i] = hypot(ad, run) + 2;
+    }
+    return z;
+}
+
 /* Distance from (x, y) to the boundary of the polygon. */
 inline double off_dist_to(const mat_cont_struc *poly, double x, double y)
 {
@@ -110,16 +146,45 @@ inline double off_dist_to(const mat_cont_struc *poly, double x, double y)
 
 struct OffVerdict {
     int status = 0;
+    double mitre = 0; /* the corner length of the pre-check */
     std::vector<std::string> faults;
     bool ok() const { return faults.empty(); }
     std::string text() const
     {
-        std::string s = "status " + std::to_string(status);
+        std::string s = "status " + std::to_string(status) + " L " + std::to_string(mitre);
         for (const std::string &f : faults)
             s += "; " + f;
         return s;
     }
 };
+
+/* How far the region `part` reaches from `from`: the largest distance of
+ * its vertices from that region (0 for an empty part). */
+inline double depth_of(GEOSContextHandle_t h, const GEOSGeometry *part, const GEOSGeometry *from,
+                       dpt *at = nullptr)
+{
+    if (!part || GEOSisEmpty_r(h, part) == 1)
+        return 0;
+    GEOSGeometry *pts = GEOSGeom_extractUniquePoints_r(h, part);
+    const GEOSPreparedGeometry *pf = GEOSPrepare_r(h, from);
+    double worst = 0;
+    const int n = pts ? GEOSGetNumGeometries_r(h, pts) : 0;
+    for (int i = 0; i < n; i++) {
+        double dist = 0;
+        const GEOSGeometry *q = GEOSGetGeometryN_r(h, pts, i);
+        if (GEOSPreparedDistance_r(h, pf, q, &dist) == 1 && dist > worst) {
+            worst = dist;
+            if (at) {
+                GEOSGeomGetX_r(h, q, &at->x);
+                GEOSGeomGetY_r(h, q, &at->y);
+            }
+        }
+    }
+    GEOSPreparedGeom_destroy_r(h, pf);
+    if (pts)
+        GEOSGeom_destroy_r(h, pts);
+    return worst;
+}
 
 /* Runs the case through its entry and measures the result. */
 inline OffVerdict off_check(const OffCase &c)
@@ -186,7 +251,12 @@ inline OffVerdict off_check(const OffCase &c)
     if (!rings_valid)
         v.faults.push_back("ring crosses itself");
     /* The margin, away from the corner zones. */
+    /* The corner zones: at each vertex the join runs on beyond the ends of
+     * the two offset edges (which lie |d| from the vertex) to where their
+     * lines meet, at most the corner length L of the pre-check. */
     const double L = off_mitre_len(c.edges, c.d);
+    v.mitre = L;
+    std::vector<double> zone = off_corner_zones(c.edges, ad, L);
     double worst = 0;
     for (const mat_cont_struc *q : rings) {
         for (const Edge &e : edges_of(q)) {
@@ -209,8 +279,8 @@ inline OffVerdict off_check(const OffCase &c)
                     y = e.ps.y + ((double)e.pe.y - e.ps.y) * s / k;
                 }
                 bool in_zone = false;
-                for (const OffEdge &ie : c.edges)
-                    in_zone = in_zone || hypot(x - ie.p.x, y - ie.p.y) <= L;
+                for (size_t iv = 0; iv < c.edges.size(); iv++)
+                    in_zone = in_zone || hypot(x - c.edges[iv].p.x, y - c.edges[iv].p.y) <= zone[iv];
                 if (in_zone)
                     continue;
                 const double dist = off_dist_to(poly, x, y);
@@ -241,33 +311,39 @@ inline OffVerdict off_check(const OffCase &c)
     if (grow) {
         GEOSGeometry *want = GEOSBuffer_r(h, in, ad - 2, 16);
         GEOSGeometry *lost = GEOSDifference_r(h, want, got_wide);
-        const double a = geos.area_of(lost);
+        dpt at = {0, 0};
+        const double a = depth_of(h, lost, got, &at);
         if (a > 1)
-            v.faults.push_back("lost material, area " + std::to_string(a));
+            v.faults.push_back("lost material, depth " + std::to_string(a) + " at " + std::to_string(at.x) + "," +
+                               std::to_string(at.y));
         gone(want);
         gone(lost);
     } else {
         GEOSGeometry *in_wide = GEOSBuffer_r(h, in, 1, 8);
         GEOSGeometry *outside = GEOSDifference_r(h, got, in_wide);
-        const double a = geos.area_of(outside);
+        dpt at = {0, 0};
+        const double a = depth_of(h, outside, in, &at);
         if (a > 1)
-            v.faults.push_back("result outside the input, area " + std::to_string(a));
+            v.faults.push_back("result outside the input, depth " + std::to_string(a) + " at " +
+                               std::to_string(at.x) + "," + std::to_string(at.y));
         gone(in_wide);
         gone(outside);
         GEOSGeometry *want = GEOSBuffer_r(h, in, -(ad + 3), 16);
         GEOSGeometry *lost = GEOSDifference_r(h, want, got_wide);
-        for (const OffEdge &ie : c.edges) {
-            GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, ie.p.x, ie.p.y);
-            GEOSGeometry *disc = GEOSBuffer_r(h, pt, L, 16);
+        for (size_t iv = 0; iv < c.edges.size(); iv++) {
+            GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, c.edges[iv].p.x, c.edges[iv].p.y);
+            GEOSGeometry *disc = GEOSBuffer_r(h, pt, zone[iv], 16);
             GEOSGeometry *rest = GEOSDifference_r(h, lost, disc);
             gone(pt);
             gone(disc);
             gone(lost);
             lost = rest;
         }
-        const double b = geos.area_of(lost);
+        at = {0, 0};
+        const double b = depth_of(h, lost, got, &at);
         if (b > 1)
-            v.faults.push_back("lost material, area " + std::to_string(b));
+            v.faults.push_back("lost material, depth " + std::to_string(b) + " at " + std::to_string(at.x) + "," +
+                               std::to_string(at.y));
         gone(want);
         gone(lost);
     }

@@ -7,6 +7,12 @@
 
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/boolean/offset_margin_check.h"
+#include "mat/contour/mat_cont_build.h"
+
+#include <map>
+#include <random>
+
+#include "../../support/case_count.h"
 
 namespace {
 
@@ -135,6 +141,176 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[3].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[1].c).ok());
     mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* A random polygon whose notches, spikes, necks and bumps are one to four
+ * times d: a star of vertices about 1-4 d apart around a circle of 12-30 d,
+ * some pushed out (spikes) or in (notches) by 1-4 d, some edges bulging in
+ * or out as arcs; listed clockwise (an island).  Empty when the draw does
+ * not give a simple polygon. */
+std::vector<OffEdge> feature_polygon(std::mt19937 &rng, double d)
+{
+    std::uniform_real_distribution<double> u01(0, 1);
+    const double rb = d * (12 + 18 * u01(rng));
+    std::vector<double> ang;
+    for (double a = 0; a < 2 * M_PI - 1e-9;) {
+        ang.push_back(a);
+        a += d * (1 + 3 * u01(rng)) / rb;
+    }
+    if (ang.size() < 4)
+        return {};
+    std::vector<OffEdge> e;
+    for (size_t i = ang.size(); i-- > 0;) {
+        double r = rb;
+        const double pick = u01(rng);
+        if (pick < 0.2)
+            r += d * (1 + 3 * u01(rng));
+        else if (pick < 0.4)
+            r -= d * (1 + 3 * u01(rng));
+        e.push_back({{(int)lround(r * cos(ang[i])), (int)lround(r * sin(ang[i]))}});
+    }
+    const size_t n = e.size();
+    for (size_t i = 0; i < n; i++) {
+        if (u01(rng) > 0.2)
+            continue;
+        const point a = e[i].p, b = e[(i + 1) % n].p;
+        const double cx = b.x - a.x, cy = b.y - a.y, c = hypot(cx, cy);
+        if (c < 50)
+            continue;
+        /* Sagitta 0.05 .. 0.35 of the chord, bulging out or in. */
+        const double h = c * (0.05 + 0.3 * u01(rng));
+        const double R = (c * c / 4 + h * h) / (2 * h);
+        const double m = R - h; /* centre's distance from the chord */
+        const bool out = u01(rng) < 0.5;
+        /* Outward is to the left of a clockwise boundary's travel. */
+        const double nx = -cy / c, ny = cx / c, s = out ? -1 : 1;
+        e[i].arc = true;
+        e[i].c = {(int)lround((a.x + b.x) / 2.0 + s * nx * m), (int)lround((a.y + b.y) / 2.0 + s * ny * m)};
+        e[i].cw = out;
+    }
+    return e;
+}
+
+bool simple_polygon(const std::vector<OffEdge> &e)
+{
+    mat_cont_struc *p = off_poly(e);
+    if (!p)
+        return false;
+    OffGeos geos;
+    GEOSGeometry *g = GEOSGeom_createPolygon_r(geos.h, geos.ring(densify_sagitta(p, 1)), nullptr, 0);
+    const bool ok = GEOSisValid_r(geos.h, g) == 1 && MAT_POLY_GET_ISLAND(p);
+    GEOSGeom_destroy_r(geos.h, g);
+    mat__cont_free(p);
+    return ok;
+}
+
+/* Not yet in CI: faults remain on this sample (arcs vanishing at the
+ * corners of grows, shrink corners next to concave arcs); run it with
+ * --gtest_also_run_disabled_tests.  OFFSET_FULL=1 runs the full sample of the acceptance (10,000 cases) and
+ * prints the count of each kind of fault; OFFSET_SEED picks another draw,
+ * OFFSET_ONLY=t runs case t alone (with OFFSET_DUMP, its result). */
+TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
+{
+    const bool full = getenv("OFFSET_FULL") && atoi(getenv("OFFSET_FULL")) == 1;
+    const int count = full ? 10000 : test_case_count(120, 16);
+    std::mt19937 rng(getenv("OFFSET_SEED") ? (unsigned)atoi(getenv("OFFSET_SEED")) : 5212026u);
+    std::uniform_real_distribution<double> u01(0, 1);
+    int bad = 0, run = 0;
+    std::map<std::string, int> kinds;
+    for (int t = 0; t < count; t++) {
+        const double d_abs = round(100 * pow(500.0, u01(rng)));
+        std::vector<OffEdge> e = feature_polygon(rng, d_abs);
+        if (e.empty() || !simple_polygon(e))
+            continue;
+        OffCase c;
+        c.hole = t % 4 == 3;
+        c.edges = c.hole ? off_reversed(e) : e;
+        const bool grow = rng() & 1;
+        c.d = (grow != c.hole) ? d_abs : -d_abs;
+        const int pick = (int)(rng() % 3);
+        c.entry = c.hole ? OFF_POLY : pick == 0 ? OFF_ISLAND : pick == 1 ? OFF_POLY : OFF_ENLARGE;
+        if (t % 5 == 4)
+            c.edges = off_moved(c.edges, 1 << 28, -(1 << 28));
+        if (getenv("OFFSET_ONLY") && atoi(getenv("OFFSET_ONLY")) != t)
+            continue;
+        const OffVerdict v = off_check(c);
+        run++;
+        if (v.ok())
+            continue;
+        bad++;
+        for (const std::string &f : v.faults)
+            kinds[f.substr(0, f.find_first_of(",0123456789"))]++;
+        if (bad <= 5 || getenv("OFFSET_VERBOSE")) {
+            std::string where;
+            for (const OffEdge &x : c.edges)
+                where += x.arc ? " arc(" + std::to_string(x.p.x) + "," + std::to_string(x.p.y) + " c " +
+                                     std::to_string(x.c.x) + "," + std::to_string(x.c.y) + (x.cw ? " cw)" : " ccw)")
+                               : " (" + std::to_string(x.p.x) + "," + std::to_string(x.p.y) + ")";
+            ADD_FAILURE() << "case " << t << " entry " << c.entry << " hole " << c.hole << " d " << c.d << ": "
+                          << v.text() << "\n polygon" << where;
+        }
+    }
+    std::string summary;
+    for (const auto &k : kinds)
+        summary += " [" + k.first + "] " + std::to_string(k.second);
+    printf("offset feature cases: %d run, %d with faults;%s\n", run, bad, summary.c_str());
+    EXPECT_EQ(bad, 0) << summary;
+    EXPECT_GT(run, count / 3);
+}
+
+} // namespace
+
+namespace {
+
+/* An edge cut down to a point (a loop closed at its very end) that follows
+ * a line starting with an arc: the test of the line's start against the
+ * edge asks for no projection onto a point, and writes no INTERNAL
+ * "(len >= 1.0)" record (the first-written form writes one and goes on). */
+int len_records_of_point_edge(bool literal)
+{
+    mat_cont_struc *square = off_poly_pts({{900000, 900000}, {900000, 901000}, {901000, 901000}, {901000, 900000}});
+    EXPECT_TRUE(square);
+    mat_vec_set_tolerances(1000);
+    mat_vec_test_literal_rules(literal ? 1 : 0);
+    sa line;
+    mat_vec_loops loops = {0, 0, nullptr};
+    EXPECT_EQ(mat_vec_sa_init(&line, 16), 0);
+    mat_vec_eng eng = {};
+    eng.in_poly = square;
+    eng.line = &line;
+    eng.loops = &loops;
+    eng.distance = 1000;
+    eng.positive = 1;
+    eng.is_island = 1;
+    mat_cont_struc arc;
+    memset(&arc, 0, sizeof arc);
+    MAT_REC_SET_TYPE(&arc, MAT_CONT_TYPE_CURVE);
+    arc.e.curve.ps = {0, 10000};
+    arc.e.curve.pe = {10000, 0};
+    arc.e.curve.pc = {0, 0};
+    MAT_CURVE_SET_CW(arc.e.curve.flags, 1);
+    log_recorder::install();
+    log_recorder::clear();
+    EXPECT_EQ(mat_vec_append(&eng, &arc, 0), 0);
+    const mat_cont_struc speck = mat_cont_seg_rec({10000, 0}, {10000, 0});
+    EXPECT_EQ(mat_vec_append(&eng, &speck, 0), 0);
+    const int n = log_recorder::count_check("len >= 1.0");
+    mat_vec_test_literal_rules(0);
+    mat_vec_reset_tolerances();
+    mat_vec_sa_free(&line);
+    mat_vec_loops_free(&loops);
+    mat__cont_free(square);
+    return n;
+}
+
+TEST(OffsetNearFeatures, PointEdgeAfterArcWritesNoInternalRecord)
+{
+    EXPECT_EQ(len_records_of_point_edge(false), 0);
+    EXPECT_EQ(len_records_of_point_edge(true), 1);
 }
 
 } // namespace
