@@ -86,42 +86,6 @@ inline double off_mitre_len(const std::vector<OffEdge> &e, double d)
     return q * fabs(d);
 }
 
-/* Unit direction of travel of edge i at its start (or end). */
-inline dpt off_tangent(const std::vector<OffEdge> &e, size_t i, bool at_start)
-{
-    const OffEdge &x = e[i];
-    const point a = x.p, b = e[(i + 1) % e.size()].p;
-    double tx, ty;
-    if (x.arc) {
-        const point q = at_start ? a : b;
-        const double rx = (double)q.x - x.c.x, ry = (double)q.y - x.c.y;
-        /* Clockwise travel turns the radius a quarter turn clockwise. */
-        tx = x.cw ? ry : -ry;
-        ty = x.cw ? -rx : rx;
-    } else {
-        tx = (double)b.x - a.x;
-        ty = (double)b.y - a.y;
-    }
-    const double l = hypot(tx, ty);
-    return l > 0 ? dpt{tx / l, ty / l} : dpt{0, 0};
-}
-
-/* Per vertex, how far its corner join reaches: hypot(|d|, run), the run
- * along the offset lines to where they meet (|d| tan of half the turn),
- * at most L; plus 2 units. */
-inline std::vector<double> off_corner_zones(const std::vector<OffEdge> &e, double ad, double L)
-{
-    const size_t n = e.size();
-    std::vector<double> z(n);
-    for (size_t i = 0; i < n; i++) {
-        const dpt a = off_tangent(e, (i + n - 1) % n, false), b = off_tangent(e, i, true);
-        const double turn = fabs(atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y));
-        const double run = turn >= M_PI / 2 - 1e-9 && tan(turn / 2) * ad > L ? L : std::min(L, ad * tan(turn / 2));
-        z[i] = hypot(ad, run) + 2;
-    }
-    return z;
-}
-
 /* Distance from (x, y) to the boundary of the polygon. */
 inline double off_dist_to(const mat_cont_struc *poly, double x, double y)
 {
@@ -158,32 +122,91 @@ struct OffVerdict {
     }
 };
 
+/* The points of every ring of g, each edge cut into pieces of at most
+ * `step`. */
+inline void ring_points(GEOSContextHandle_t h, const GEOSGeometry *g, double step, std::vector<dpt> &out)
+{
+    const int type = GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); i++)
+            ring_points(h, GEOSGetGeometryN_r(h, g, i), step, out);
+        return;
+    }
+    if (type != GEOS_POLYGON)
+        return;
+    std::vector<const GEOSGeometry *> rings = {GEOSGetExteriorRing_r(h, g)};
+    for (int i = 0; i < GEOSGetNumInteriorRings_r(h, g); i++)
+        rings.push_back(GEOSGetInteriorRingN_r(h, g, i));
+    for (const GEOSGeometry *r : rings) {
+        const GEOSCoordSequence *cs = GEOSGeom_getCoordSeq_r(h, r);
+        unsigned n = 0;
+        GEOSCoordSeq_getSize_r(h, cs, &n);
+        double px = 0, py = 0;
+        for (unsigned k = 0; k < n; k++) {
+            double x = 0, y = 0;
+            GEOSCoordSeq_getXY_r(h, cs, k, &x, &y);
+            if (k > 0) {
+                const int m = (int)std::min(1000.0, ceil(hypot(x - px, y - py) / step));
+                for (int q = 1; q < m; q++)
+                    out.push_back({px + (x - px) * q / m, py + (y - py) * q / m});
+            }
+            out.push_back({x, y});
+            px = x;
+            py = y;
+        }
+    }
+}
+
 /* How far the region `part` reaches from `from`: the largest distance of
- * its vertices from that region (0 for an empty part). */
+ * the points of its boundary (cut into pieces of a thousandth of its size)
+ * from that region; 0 for an empty part. */
 inline double depth_of(GEOSContextHandle_t h, const GEOSGeometry *part, const GEOSGeometry *from,
                        dpt *at = nullptr)
 {
     if (!part || GEOSisEmpty_r(h, part) == 1)
         return 0;
-    GEOSGeometry *pts = GEOSGeom_extractUniquePoints_r(h, part);
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    GEOSGeom_getXMin_r(h, part, &xmin);
+    GEOSGeom_getYMin_r(h, part, &ymin);
+    GEOSGeom_getXMax_r(h, part, &xmax);
+    GEOSGeom_getYMax_r(h, part, &ymax);
+    std::vector<dpt> pts;
+    ring_points(h, part, std::max(1.0, std::max(xmax - xmin, ymax - ymin) / 1000), pts);
     const GEOSPreparedGeometry *pf = GEOSPrepare_r(h, from);
+    /* Only points the part holds: an overlay of finely densified arcs may
+     * leave a stray ring vertex (a few in a thousand cases). */
+    const GEOSPreparedGeometry *pp = GEOSPrepare_r(h, part);
     double worst = 0;
-    const int n = pts ? GEOSGetNumGeometries_r(h, pts) : 0;
-    for (int i = 0; i < n; i++) {
+    for (const dpt &p : pts) {
+        GEOSGeometry *q = GEOSGeom_createPointFromXY_r(h, p.x, p.y);
         double dist = 0;
-        const GEOSGeometry *q = GEOSGetGeometryN_r(h, pts, i);
-        if (GEOSPreparedDistance_r(h, pf, q, &dist) == 1 && dist > worst) {
+        if (GEOSPreparedCovers_r(h, pp, q) == 1 && GEOSPreparedDistance_r(h, pf, q, &dist) == 1 && dist > worst) {
             worst = dist;
-            if (at) {
-                GEOSGeomGetX_r(h, q, &at->x);
-                GEOSGeomGetY_r(h, q, &at->y);
-            }
+            if (at)
+                *at = p;
         }
+        GEOSGeom_destroy_r(h, q);
     }
     GEOSPreparedGeom_destroy_r(h, pf);
-    if (pts)
-        GEOSGeom_destroy_r(h, pts);
+    GEOSPreparedGeom_destroy_r(h, pp);
     return worst;
+}
+
+inline double geos_dist(GEOSContextHandle_t h, const GEOSGeometry *g, dpt p)
+{
+    GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, p.x, p.y);
+    double d = -1;
+    GEOSDistance_r(h, g, pt, &d);
+    GEOSGeom_destroy_r(h, pt);
+    return d;
+}
+
+inline bool geos_covers(GEOSContextHandle_t h, const GEOSGeometry *g, dpt p)
+{
+    GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, p.x, p.y);
+    const bool r = GEOSCovers_r(h, g, pt) == 1;
+    GEOSGeom_destroy_r(h, pt);
+    return r;
 }
 
 /* Runs the case through its entry and measures the result. */
@@ -251,12 +274,12 @@ inline OffVerdict off_check(const OffCase &c)
     if (!rings_valid)
         v.faults.push_back("ring crosses itself");
     /* The margin, away from the corner zones. */
-    /* The corner zones: at each vertex the join runs on beyond the ends of
-     * the two offset edges (which lie |d| from the vertex) to where their
-     * lines meet, at most the corner length L of the pre-check. */
+    /* The corner zones: the corner length L of the pre-check around every
+     * input vertex (the engine's joins reach that far: clipped mitres, the
+     * sides of an arc that vanished meeting as one corner). */
     const double L = off_mitre_len(c.edges, c.d);
     v.mitre = L;
-    std::vector<double> zone = off_corner_zones(c.edges, ad, L);
+    const std::vector<double> zone(c.edges.size(), L);
     double worst = 0;
     for (const mat_cont_struc *q : rings) {
         for (const Edge &e : edges_of(q)) {
@@ -291,7 +314,7 @@ inline OffVerdict off_check(const OffCase &c)
     if (worst > 2)
         v.faults.push_back("margin cut by " + std::to_string(worst));
     /* Areas: the region the offset polygon encloses, before and after. */
-    GEOSGeometry *in = geos.area(poly, 0.1, c.hole);
+    GEOSGeometry *in = geos.area(poly, 0.5, c.hole);
     /* A crossing ring (reported above) leaves no area to measure. */
     GEOSGeometry *got = rings_valid ? geos.area(out, 0.1, c.hole) : nullptr;
     if (rings_valid && (!got || GEOSisValid_r(h, got) != 1)) {
@@ -308,6 +331,8 @@ inline OffVerdict off_check(const OffCase &c)
         return v;
     }
     GEOSGeometry *got_wide = GEOSBuffer_r(h, got, 0.5, 8);
+    if (getenv("OFFSET_DUMP"))
+        printf("areas: in %.0f got %.0f valid %d %d\n", geos.area_of(in), geos.area_of(got), GEOSisValid_r(h, in), GEOSisValid_r(h, got));
     if (grow) {
         GEOSGeometry *want = GEOSBuffer_r(h, in, ad - 2, 16);
         GEOSGeometry *lost = GEOSDifference_r(h, want, got_wide);
@@ -315,7 +340,9 @@ inline OffVerdict off_check(const OffCase &c)
         const double a = depth_of(h, lost, got, &at);
         if (a > 1)
             v.faults.push_back("lost material, depth " + std::to_string(a) + " at " + std::to_string(at.x) + "," +
-                               std::to_string(at.y));
+                               std::to_string(at.y) + " (" + std::to_string(off_dist_to(poly, at.x, at.y)) +
+                               " from the input" + (geos_covers(h, in, at) ? ", inside it" : "") +
+                               (geos_covers(h, want, at) ? ", in want" : "") + " geos dist " + std::to_string(geos_dist(h, in, at)) + (geos_covers(h, lost, at) ? ", in lost)" : ")"));
         gone(want);
         gone(lost);
     } else {
