@@ -274,12 +274,12 @@ inline OffVerdict off_check(const OffCase &c)
     if (!rings_valid)
         v.faults.push_back("ring crosses itself");
     /* The margin, away from the corner zones. */
-    /* The corner zones: the corner length L of the pre-check around every
-     * input vertex (the engine's joins reach that far: clipped mitres, the
-     * sides of an arc that vanished meeting as one corner). */
+    /* The corner zones around every input vertex: a clipped mitre runs on
+     * by the corner length L of the pre-check beyond the ends of the two
+     * offset edges, which lie |d| from the vertex. */
     const double L = off_mitre_len(c.edges, c.d);
     v.mitre = L;
-    const std::vector<double> zone(c.edges.size(), L);
+    const std::vector<double> zone(c.edges.size(), hypot(L, ad) + 2);
     double worst = 0;
     for (const mat_cont_struc *q : rings) {
         for (const Edge &e : edges_of(q)) {
