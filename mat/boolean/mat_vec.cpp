@@ -271,16 +271,11 @@ int mat_vec_tol_process(void)
 }
 
 /* Test hook: the joins and loop rules as first written (see mat_vec_int.h). */
-static thread_local int mat_vec_literal_rules = 0;
+thread_local int mat_vec_literal_rules = 0;
 
 void mat_vec_test_literal_rules(int on)
 {
     mat_vec_literal_rules = on;
-}
-
-int mat_vec_literal_rules_on(void)
-{
-    return mat_vec_literal_rules;
 }
 
 /* ---- offsets of single edges ---- */

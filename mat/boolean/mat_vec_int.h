@@ -57,7 +57,11 @@ int mat_vec_tol_process(void);
  * the true offset lines, material cut beyond the distance, loops outside
  * the input, failed grows); tests compare the two. */
 void mat_vec_test_literal_rules(int on);
-int mat_vec_literal_rules_on(void);
+extern thread_local int mat_vec_literal_rules;
+static inline int mat_vec_literal_rules_on(void)
+{
+    return mat_vec_literal_rules;
+}
 
 /* ---- edge arrays ---- */
 
