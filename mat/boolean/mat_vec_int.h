@@ -211,6 +211,10 @@ typedef struct mat_vec_eng {
     char is_island;
     char round;
     limits box; /* the result box of the pre-check */
+    /* An arc turned inside out by the offset (its offset radius below
+     * zero) was passed over as a speck just before: its ends. */
+    char bite;
+    point bite_ps, bite_pe;
 } mat_vec_eng;
 
 /* Join result of a corner. */
@@ -218,6 +222,7 @@ typedef struct mat_vec_join_res {
     mat_cont_struc first, second, third;
     char tri_connect; /* third is used */
     char connected;
+    char bridged;     /* first is a bridge from the last record to new */
     char drop_last; /* the line's last record is replaced by first */
 } mat_vec_join_res;
 

@@ -1372,6 +1372,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         res->first = mat_cont_seg_rec(e_pe(last), e_ps(new_edge));
     res->second = *new_edge;
     res->connected = 1;
+    res->bridged = 1;
     return 0;
 }
 
@@ -2174,6 +2175,69 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     return 0;
 }
 
+/* Whether the arc's offset by d turns inside out: its radius R + d
+ * (clockwise) or R - d goes below zero. */
+static bool inside_out(const mat_cont_struc *e, double d)
+{
+    if (!is_arc(e))
+        return false;
+    const double R = pt_dist(e->e.curve.ps, e->e.curve.pc);
+    return (MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) < 0;
+}
+
+/* An arc of radius |d| about v from a to b, the short way round. */
+static mat_cont_struc vertex_arc(point a, point b, point v)
+{
+    mat_cont_struc r;
+    memset(&r, 0, sizeof r);
+    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_CURVE);
+    r.e.curve.ps = a;
+    r.e.curve.pe = b;
+    r.e.curve.pc = v;
+    const __int128 c = cross128((long long)a.x - v.x, (long long)a.y - v.y, (long long)b.x - v.x, (long long)b.y - v.y);
+    MAT_CURVE_SET_CW(r.e.curve.flags, c < 0);
+    return r;
+}
+
+/* The corner after an arc that the offset turned inside out (a bite
+ * narrower than the distance), when the offsets on its two sides do not
+ * meet and would be bridged: every point within the distance of the bite
+ * lies within it of one of the bite's two ends, so the outline runs round
+ * the first end and then round the second, from where the two circles of
+ * radius |d| about them cross on the offset's side.  A bridge between the
+ * two offsets, centred on neither end, would pass nearer than the
+ * distance.  *done 0 when the circles do not cross. */
+static int bite_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const double r = fabs(eng->distance);
+    const point v1 = eng->bite_ps, v2 = eng->bite_pe;
+    const point a = e_pe(&line->s[line->num - 1]), b = e_ps(new_edge);
+    const double dx = (double)v2.x - v1.x, dy = (double)v2.y - v1.y, c = hypot(dx, dy);
+    if (c < 1 || c >= 2 * r)
+        return 0;
+    const double h = sqrt(r * r - c * c / 4);
+    const double mx = v1.x + dx / 2, my = v1.y + dy / 2, nx = -dy / c, ny = dx / c;
+    /* The crossing on the side of the chord where the two offsets lie. */
+    const double side = nx * ((a.x + b.x) / 2.0 - mx) + ny * ((a.y + b.y) / 2.0 - my);
+    const double s = side >= 0 ? 1 : -1;
+    const dpt X = {mx + s * h * nx, my + s * h * ny};
+    if (!in_range(X))
+        return 0;
+    const point x = round_pt(X);
+    mat_cont_struc arc1 = vertex_arc(a, x, v1), arc2 = vertex_arc(x, b, v2);
+    TOV_TRY(mat_vec_fix_arc(&arc1));
+    TOV_TRY(mat_vec_fix_arc(&arc2));
+    *done = true;
+    if (!pt_eq(a, x))
+        TOV_TRY(mat_vec_append(eng, &arc1, last));
+    if (!pt_eq(x, b))
+        TOV_TRY(mat_vec_append(eng, &arc2, last));
+    TOV_TRY(mat_vec_append(eng, new_edge, last));
+    return 0;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -2194,6 +2258,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     /* Everything below may drop or change the last record. */
     mat_vec_line_touched(line, line->num - 2);
     if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
+        eng->bite = inside_out(in_edge, eng->distance);
+        if (eng->bite) {
+            eng->bite_ps = e_ps(in_edge);
+            eng->bite_pe = e_pe(in_edge);
+        }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
         if (done)
@@ -2211,10 +2280,18 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
             line->num--;
+    const bool bite = eng->bite != 0;
+    eng->bite = 0;
     mat_vec_join_res j;
     TOV_TRY(mat_vec_join(line, new_edge, 0, eng->distance, &j));
     if (!j.connected)
         return 0;
+    if (bite && j.bridged && !mat_vec_literal_rules_on()) {
+        bool done = false;
+        TOV_TRY(bite_corner(eng, new_edge, last, &done));
+        if (done)
+            return 0;
+    }
     if (j.drop_last)
         line->num--;
     TOV_TRY(mat_vec_append(eng, &j.first, last));

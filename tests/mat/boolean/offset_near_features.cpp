@@ -99,6 +99,20 @@ std::vector<Named> feature_cases()
                                    {-711351, -591756},
                                    {-710891, -592217}}),
                         298)});
+    /* A bite narrower than the distance between two arcs (a wedge cut from
+     * a random case), grown: its sides' offsets do not meet. */
+    OffCase bite;
+    bite.edges = {{{-4041, -646}},
+                  {{-4092, 70}, true, {-4266, 458}, false},
+                  {{-4014, 800}, true, {-3790, 1063}, true},
+                  {{-3844, 1404}, true, {-2829, 1458}, true},
+                  {{-3375, 2315}, true, {-3304, 2577}, false},
+                  {{-3067, 2710}, true, {-2907, 3312}, false},
+                  {{-2290, 3392}},
+                  {{0, 0}}};
+    bite.d = 281;
+    bite.entry = OFF_ENLARGE;
+    v.push_back({"grow past a bite narrower than the distance", bite});
     return v;
 }
 
@@ -122,13 +136,15 @@ TEST(OffsetNearFeatures, ShortStepKeepsItsCorner) { expect_holds(feature_cases()
 TEST(OffsetNearFeatures, HoleCornerOnBothOffsetLines) { expect_holds(feature_cases()[5]); }
 TEST(OffsetNearFeatures, GrowOfNarrowSpikeSucceeds) { expect_holds(feature_cases()[6]); }
 TEST(OffsetNearFeatures, GrowOfSmallStepsIsSimple) { expect_holds(feature_cases()[7]); }
+TEST(OffsetNearFeatures, GrowPastNarrowBiteKeepsMargin) { expect_holds(feature_cases()[8]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the
  * mitre's reach, a line touching itself at a vertex left uncut, a line
  * crossing an earlier piece of itself at a grazing angle left uncut, the
- * far crossing of a vanished half-turn arc's end lines cutting a notch. */
+ * far crossing of a vanished half-turn arc's end lines cutting a notch, a
+ * bridge past a bite passing nearer than the distance. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -140,6 +156,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[2].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[3].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[1].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[8].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
