@@ -238,6 +238,9 @@ TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
     std::uniform_real_distribution<double> u01(0, 1);
     int bad = 0, run = 0;
     std::map<std::string, int> kinds;
+    /* OFFSET_LITERAL=1: the same sample with the first-written forms. */
+    const bool literal = getenv("OFFSET_LITERAL") && atoi(getenv("OFFSET_LITERAL")) == 1;
+    mat_vec_test_literal_rules(literal ? 1 : 0);
     for (int t = 0; t < count; t++) {
         const double d_abs = round(100 * pow(500.0, u01(rng)));
         std::vector<OffEdge> e = feature_polygon(rng, d_abs);
@@ -274,6 +277,7 @@ TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
     std::string summary;
     for (const auto &k : kinds)
         summary += " [" + k.first + "] " + std::to_string(k.second);
+    mat_vec_test_literal_rules(0);
     printf("offset feature cases: %d run, %d with faults;%s\n", run, bad, summary.c_str());
     EXPECT_EQ(bad, 0) << summary;
     EXPECT_GT(run, count / 3);
