@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "mat/query/mat_int.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
@@ -233,10 +235,14 @@ int mat__vec_bulge2(const mat_curve *curve, double *bulge)
 
 /* ---- module tolerance ---- */
 
-int mat_vec_tol = 400;
-int mat_vec_tol_base = 400;
-double mat_vec_corner_len = 400.0;
-char mat_vec_side_skip = 1;
+/* What a call sets for its own run lives with the thread that runs it, so
+ * that offsets on several threads never see each other's tolerance; the
+ * process-wide settings keep the last values set or reset. */
+thread_local int mat_vec_tol = 400;
+thread_local int mat_vec_tol_base = 400;
+thread_local double mat_vec_corner_len = 400.0;
+thread_local char mat_vec_side_skip = 1;
+static std::atomic<int> mat_vec_tol_setting{400};
 
 void mat_vec_set_tolerances(double distance)
 {
@@ -248,6 +254,7 @@ void mat_vec_set_tolerances(double distance)
     mat_vec_tol = tol;
     mat_vec_tol_base = tol;
     mat_vec_side_skip = 1;
+    mat_vec_tol_setting.store(tol, std::memory_order_relaxed);
 }
 
 void mat_vec_reset_tolerances(void)
@@ -255,6 +262,20 @@ void mat_vec_reset_tolerances(void)
     mat_vec_tol = 400;
     mat_vec_tol_base = 400;
     mat_vec_side_skip = 1;
+    mat_vec_tol_setting.store(400, std::memory_order_relaxed);
+}
+
+int mat_vec_tol_process(void)
+{
+    return mat_vec_tol_setting.load(std::memory_order_relaxed);
+}
+
+/* Test hook: the joins and loop rules as first written (see mat_vec_int.h). */
+thread_local int mat_vec_literal_rules = 0;
+
+void mat_vec_test_literal_rules(int on)
+{
+    mat_vec_literal_rules = on;
 }
 
 /* ---- offsets of single edges ---- */

@@ -8,9 +8,11 @@
  * written only on success, except where a function says otherwise.
  *
  * Module tolerance: the offset operations treat edges and loops at or below
- * a length tolerance as degenerate.  It is process-wide: 400 units until an
- * offset sets it from its distance (round(|distance| / 2) held to 10..100);
- * mat__vec_trim_edge puts it back to 400.  One thread at a time.
+ * a length tolerance as degenerate: 400 units until an offset sets it from
+ * its distance (round(|distance| / 2) held to 10..100); mat__vec_trim_edge
+ * puts it back to 400.  What a call sets holds for the calling thread's
+ * run, so offsets on different threads do not change each other's
+ * tolerance; the process-wide setting follows every set and reset.
  */
 #ifndef MAT_VEC_H
 #define MAT_VEC_H
@@ -162,9 +164,12 @@ int mat__vec_offset_line_clip(int int_type, double x1, double y1, double x2, dou
 /* ---- module tolerance ---- */
 
 /* round(|distance| / 2) held to 10..100 becomes the tolerance and the base
- * tolerance; the side-skip switch of the offset engine is set. */
+ * tolerance; the side-skip switch of the offset engine is set.  The values
+ * hold for the calling thread (every offset sets them for its own run);
+ * the process-wide setting takes the tolerance too. */
 void mat_vec_set_tolerances(double distance);
-/* Both tolerances back to 400; the side-skip switch is set. */
+/* Both tolerances back to 400; the side-skip switch is set (this thread's
+ * values and the process-wide setting). */
 void mat_vec_reset_tolerances(void);
 
 TOV_END_DECLS

@@ -19,8 +19,10 @@
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
 
+#include <atomic>
 
-static char mat_vec_corner_ctrl = 0;
+/* Written by the contour enlarge around its offsets, read by none. */
+static std::atomic<char> mat_vec_corner_ctrl{0};
 
 /* Test hooks: the next engine calls of the drivers fail with 23001 or
  * end with a null result; every call is counted. */
@@ -62,7 +64,7 @@ static int run_engine(const mat_cont_struc *poly, double distance, double pre_di
 
 int mat__vec_set_corner_ctrl(char value)
 {
-    mat_vec_corner_ctrl = value;
+    mat_vec_corner_ctrl.store(value, std::memory_order_relaxed);
     return 0;
 }
 
@@ -375,9 +377,67 @@ static int sliver_offset(const mat_cont_struc *poly, double distance, mat_cont_s
     return 0;
 }
 
+/* The round offset of an island growing by distance: the island united
+ * with a stroke of radius distance and round ends along every edge.  It
+ * lies everywhere at distance from the island and holds every point
+ * within it.  *out stays null when the union gives nothing. */
+static int round_offset(const mat_cont_struc *poly, double distance, mat_cont_struc **out)
+{
+    *out = NULL;
+    const int n = poly->e.poly.nedge;
+    const long long r = (long long)floor(distance + 0.5);
+    if (n < 1 || r < 1 || r >= (1LL << 30))
+        return 0;
+    /* The boolean engine may move its operands by a few units between its
+     * tries: it gets a copy of the caller's polygon. */
+    mat_cont_struc *copy = NULL;
+    TOV_TRY(mat__cont_dup(poly, &copy));
+    cont_op *ops = (cont_op *)TOV_CALLOC((size_t)n + 1, sizeof(cont_op));
+    if (!TOV_PTR_OK(ops))
+        mat__cont_free(copy);
+    TOV_CHECK(TOV_PTR_OK(ops), "((unsigned int)(ops) > 1000)", MAT_VEC_ERR_ARG);
+    ops[0].shape.type = MAT_SHAPE_CONT;
+    ops[0].shape.s.cont = copy;
+    ops[0].op = MAT_COP_OP_UNION;
+    const uint32_t word = (uint32_t)MAT_W_MAKE(r, MAT_CAP_ROUND);
+    int k = 1;
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        cont_op *o = &ops[k];
+        o->op = MAT_COP_OP_UNION;
+        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+            o->shape.type = MAT_SHAPE_LINE;
+            o->shape.s.line.seg = e->e.seg;
+            o->shape.s.line.w = word;
+        } else if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
+            o->shape.type = MAT_SHAPE_ARC;
+            o->shape.s.arc.ps = e->e.curve.ps;
+            o->shape.s.arc.pe = e->e.curve.pe;
+            o->shape.s.arc.pc = e->e.curve.pc;
+            o->shape.s.arc.flags = e->e.curve.flags;
+            o->shape.s.arc.w = word;
+        } else
+            continue;
+        k++;
+    }
+    mat_cont_struc *res = NULL;
+    const int st = mat__cop_do(ops, k, &res, NULL);
+    TOV_FREE(ops);
+    mat__cont_free(copy);
+    if (st != 0) {
+        free_result(&res);
+        return TOV_TRACED(st);
+    }
+    if (res && !usable(res))
+        free_result(&res);
+    *out = res;
+    return 0;
+}
+
 /* An enlarging offset never vanishes: a null result after every retry is
- * the sliver's strip when the polygon is a sliver, and reported otherwise,
- * never handed back as an empty success. */
+ * the sliver's strip when the polygon is a sliver, the round offset of an
+ * island otherwise, and reported when neither gives one, never handed
+ * back as an empty success. */
 static int check_not_lost(const mat_cont_struc *poly, double distance, mat_cont_struc **result)
 {
     const bool island = MAT_POLY_GET_ISLAND(poly) != 0;
@@ -386,6 +446,8 @@ static int check_not_lost(const mat_cont_struc *poly, double distance, mat_cont_
         return 0;
     mat_vec_set_tolerances(distance);
     TOV_TRY(sliver_offset(poly, distance, result));
+    if (*result == NULL && island && !mat_vec_literal_rules_on())
+        TOV_TRY(round_offset(poly, distance, result));
     TOV_CHECK(*result != NULL, "enlarged offset result != NULL", MAT_VEC_ERR_ARG);
     return 0;
 }

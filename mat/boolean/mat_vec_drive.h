@@ -12,12 +12,15 @@
  * An enlarging offset (an island by a positive distance, a hole by a
  * negative one) never vanishes: when every try ends without a result, a
  * sliver (a segment polygon within the engine's tolerance of a line) gets
- * the strip around it with square ends, and anything else makes the
- * drivers return 23001 with an INTERNAL record rather than 0 and null.
+ * the strip around it with square ends, another island its round offset
+ * (the island united with strokes of radius distance and round ends along
+ * its edges), and anything else makes the drivers return 23001 with an
+ * INTERNAL record rather than 0 and null.
  *
- * Not re-entrant: the offset engine's tolerances are process-wide, and the
- * clean-up switches the boolean engine's process-wide precision for the
- * duration of its union.
+ * The offset engine's tolerances and work state are the calling thread's;
+ * the clean-up switches the boolean engine's process-wide precision for
+ * the duration of its union (only when the host asked for ultra-high
+ * precision), which offsets on other threads then share.
  */
 #ifndef MAT_VEC_DRIVE_H
 #define MAT_VEC_DRIVE_H

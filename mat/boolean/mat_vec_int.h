@@ -5,7 +5,8 @@
  * steps that the polygon offset builds on.  Statuses as in mat_vec.h:
  * 23001 a failed check (INTERNAL record), also exhausted memory in the
  * arrays; 23003 a prolongation leaving the coordinate range (no record).
- * Not re-entrant: the tolerances are process-wide.
+ * The tolerances that a call sets for its own run are the calling
+ * thread's: offsets on different threads do not meet.
  */
 #ifndef MAT_VEC_INT_H
 #define MAT_VEC_INT_H
@@ -43,11 +44,24 @@ typedef struct mat_vec_loops {
     "( ((unsigned int)(" n ") > 1000) && ((" n ")->magic == 123456789) && ((" n ")->n_alloc > 0) && " \
     "((unsigned int)((" n ")->s) > 1000) )"
 
-/* ---- module state (process-wide) ---- */
-extern int mat_vec_tol;          /* length tolerance of the engine */
-extern int mat_vec_tol_base;     /* the tolerance as set from the distance */
-extern double mat_vec_corner_len; /* corner extension length L */
-extern char mat_vec_side_skip;   /* absorb tiny offset edges */
+/* ---- module state of the running call (this thread's) ---- */
+extern thread_local int mat_vec_tol;          /* length tolerance of the engine */
+extern thread_local int mat_vec_tol_base;     /* the tolerance as set from the distance */
+extern thread_local double mat_vec_corner_len; /* corner extension length L */
+extern thread_local char mat_vec_side_skip;   /* absorb tiny offset edges */
+/* The process-wide tolerance: the value last set or reset on any thread. */
+int mat_vec_tol_process(void);
+/* Test hook (this thread): with on != 0 the corner joins, the fold cuts,
+ * the loop rules and the drivers take their first-written forms, which
+ * differ from the usual ones only near the feature size (corners put off
+ * the true offset lines, material cut beyond the distance, loops outside
+ * the input, failed grows); tests compare the two. */
+void mat_vec_test_literal_rules(int on);
+extern thread_local int mat_vec_literal_rules;
+static inline int mat_vec_literal_rules_on(void)
+{
+    return mat_vec_literal_rules;
+}
 
 /* ---- edge arrays ---- */
 
@@ -197,6 +211,10 @@ typedef struct mat_vec_eng {
     char is_island;
     char round;
     limits box; /* the result box of the pre-check */
+    /* An arc turned inside out by the offset (its offset radius below
+     * zero) was passed over as a speck just before: its ends. */
+    char bite;
+    point bite_ps, bite_pe;
 } mat_vec_eng;
 
 /* Join result of a corner. */
@@ -204,6 +222,7 @@ typedef struct mat_vec_join_res {
     mat_cont_struc first, second, third;
     char tri_connect; /* third is used */
     char connected;
+    char bridged;     /* first is a bridge from the last record to new */
     char drop_last; /* the line's last record is replaced by first */
 } mat_vec_join_res;
 

@@ -266,10 +266,49 @@ static int pair_int_pick(const mat_cont_struc *first, const mat_cont_struc *next
     return 0;
 }
 
+/* Whether two segments cross at a point inside both, decided exactly,
+ * where their directions are so near that the segment intersection takes
+ * them for parallel (|cross| 10^6 <= |dx1 dx2|) and reports nothing: an
+ * offset line running on beside an earlier piece of itself (the two sides
+ * of a bump narrower than the distance) crosses it at a grazing angle.
+ * The crossing, rounded, in *p. */
+static bool seg_cross_grazing(const mat_cont_struc *e1, const mat_cont_struc *e2, point *p)
+{
+    if (!is_seg(e1) || !is_seg(e2))
+        return false;
+    const mat_seg &a = e1->e.seg, &b = e2->e.seg;
+    const long long rx = (long long)a.pe.x - a.ps.x, ry = (long long)a.pe.y - a.ps.y;
+    const long long sx = (long long)b.pe.x - b.ps.x, sy = (long long)b.pe.y - b.ps.y;
+    const __int128 den = cross128(rx, ry, sx, sy);
+    if (den == 0)
+        return false;
+    __int128 dxx = (__int128)rx * sx;
+    if (dxx < 0)
+        dxx = -dxx;
+    if ((den < 0 ? -den : den) * 1000000 > dxx)
+        return false; /* not near parallel: the intersection has decided */
+    const long long wx = (long long)b.ps.x - a.ps.x, wy = (long long)b.ps.y - a.ps.y;
+    __int128 tn = cross128(wx, wy, sx, sy), un = cross128(wx, wy, rx, ry);
+    __int128 d = den;
+    if (d < 0) {
+        d = -d;
+        tn = -tn;
+        un = -un;
+    }
+    if (!(tn > 0 && tn < d && un > 0 && un < d))
+        return false;
+    const long double t = (long double)tn / (long double)d;
+    p->x = (int)llroundl((long double)a.ps.x + t * rx);
+    p->y = (int)llroundl((long double)a.ps.y + t * ry);
+    return true;
+}
+
 /* The crossing of `first` met first along `next`, shared ends left out;
- * near_at as for the pair's points. */
+ * near_at as for the pair's points.  With touch, a single shared end is the
+ * answer too (for records that do not follow each other on the line, an
+ * end in common is where the line meets itself). */
 static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, point *p, bool *found,
-                       const point *near_at = NULL)
+                       const point *near_at = NULL, bool touch = false)
 {
     pair_pts r;
     TOV_TRY(edge_pair_int(first, next, &r, near_at));
@@ -277,6 +316,15 @@ static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, 
     int nshared = 0;
     for (int i = 0; i < r.n; i++)
         nshared += r.kind[i] == 2;
+    if (r.n == 0 && !mat_vec_literal_rules_on() && seg_cross_grazing(first, next, p)) {
+        *found = true;
+        return 0;
+    }
+    if (touch && nshared == 1 && r.n == 1) {
+        *p = r.p[0];
+        *found = true;
+        return 0;
+    }
     if (nshared == 2 || r.n == 0 || (nshared == 1 && r.n == 1))
         return 0;
     if (nshared == 1) {
@@ -295,6 +343,21 @@ static int first_cross(const mat_cont_struc *first, const mat_cont_struc *next, 
     *p = l1 < l0 ? r.p[1] : r.p[0];
     *found = true;
     return 0;
+}
+
+/* Whether the projection of pt onto the segment is defined: pt within a
+ * unit of an end (it snaps there) or the segment at least a unit long.  A
+ * shorter segment fails the projection's length check, which these
+ * callers would only pass over: they ask this first and write no record. */
+static bool projects_onto(const point *pt, const mat_seg *seg)
+{
+    if (mat_vec_literal_rules_on())
+        return true;
+    const auto near = [&](point q) { return llabs((long long)pt->x - q.x) <= 1 && llabs((long long)pt->y - q.y) <= 1; };
+    if (near(seg->ps) || near(seg->pe))
+        return true;
+    const double ex = (double)seg->pe.x - seg->ps.x, ey = (double)seg->pe.y - seg->ps.y;
+    return sqrt(ex * ex + ey * ey) >= 1.0;
 }
 
 /* ---- bridge ---- */
@@ -440,7 +503,8 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
         bool want;
         point foot;
         int inside = 0;
-        if (is_seg(e3) && mat__vec_project_on_seg(&e2->e.seg.pe, &e3->e.seg, &foot, &inside) == 0 && inside)
+        if (is_seg(e3) && projects_onto(&e2->e.seg.pe, &e3->e.seg) &&
+            mat__vec_project_on_seg(&e2->e.seg.pe, &e3->e.seg, &foot, &inside) == 0 && inside)
             want = true;
         else
             want = tol > len2 + 0.5;
@@ -985,6 +1049,23 @@ static bool quick_seg_corner(const mat_seg *s1, const mat_seg *s2, int ext, exac
  * are taken only when the cosine of the turn is below -0.999 (a turn over
  * 0.985 pi) or a segment has equal ends: otherwise the test fails whatever
  * the rounding.  The plain mode always takes them. */
+/* For lines that meet ahead of a's end and behind b's start (however
+ * far), a lengthened by L at its end and b by L at its start. */
+static bool sharp_tip_mitre(const mat_seg *a, const mat_seg *b, double L, mat_seg *pa, mat_seg *pb)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double den = ax * by - ay * bx;
+    if (den == 0)
+        return false;
+    const double wx = (double)b->ps.x - a->pe.x, wy = (double)b->ps.y - a->pe.y;
+    const double s = (wx * by - wy * bx) / den;  /* along a beyond its end */
+    const double u = (wx * ay - wy * ax) / den;  /* along b before its start (negative) */
+    if (!(s > 0 && u < 0))
+        return false;
+    return mat_vec_prolong_seg(mat_trunc(L), 1, a, pa) == 0 && mat_vec_prolong_seg(mat_trunc(L), 0, b, pb) == 0;
+}
+
 static bool nearly_opposite(const mat_seg *a, const mat_seg *b)
 {
     const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
@@ -1042,10 +1123,19 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
                                          ((double)new_edge->e.seg.pe.y - new_edge->e.seg.ps.y) / nlen}
                                    : dpt{0, 0};
             TOV_CHECK(nlen >= 10 || !mat_vec_side_skip, "dist >= 10 || !allow_side_skip", MAT_VEC_ERR_ARG);
-            const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
             const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
-            res->first = mat_cont_seg_rec(last->e.seg.ps, q);
-            res->second = mat_cont_seg_rec(q, r);
+            if (mat_vec_literal_rules_on()) {
+                const point q = {mat_round(nw.e.seg.pe.x - 201 * u.x), mat_round(nw.e.seg.pe.y - 201 * u.y)};
+                res->first = mat_cont_seg_rec(last->e.seg.ps, q);
+                res->second = mat_cont_seg_rec(q, r);
+            } else {
+                /* The new edge ends within 9 units of the corner: the
+                 * corner stays at P, on both offset lines, and the new edge
+                 * runs on along its own line far enough to be an edge of
+                 * its own, for the next corner to cut back. */
+                res->first = mat_cont_seg_rec(last->e.seg.ps, P);
+                res->second = mat_cont_seg_rec(P, r);
+            }
         }
         res->drop_last = 1;
         return 0;
@@ -1121,6 +1211,16 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     res->first = *last;
     res->second = b;
     res->third = nw;
+    mat_seg ma, mc;
+    if (!mat_vec_literal_rules_on() && sharp_tip_mitre(&last->e.seg, &nw.e.seg, L, &ma, &mc)) {
+        /* Lines meeting beyond 10 L ahead of both ends: a tip sharper than
+         * the 10 L reach.  Its clipped mitre keeps the distance where the
+         * bevel between the two ends would pass near the vertex. */
+        res->first = mat_cont_seg_rec(ma.ps, ma.pe);
+        res->second = mat_cont_seg_rec(ma.pe, mc.ps);
+        res->third = mat_cont_seg_rec(mc.ps, mc.pe);
+        return 0;
+    }
     if (nearly_opposite(&last->e.seg, &nw.e.seg)) {
         mat_seg bo;
         if (mat__vec_offset_seg(&b.e.seg, distance, 1, &bo) == 0 &&
@@ -1272,6 +1372,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         res->first = mat_cont_seg_rec(e_pe(last), e_ps(new_edge));
     res->second = *new_edge;
     res->connected = 1;
+    res->bridged = 1;
     return 0;
 }
 
@@ -1834,7 +1935,13 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             point q;
             const point start = e_ps(&edge);
             const bool neighbours = k == line->num - 1 && seg_arc_neighbours(r, &edge);
-            TOV_TRY(first_cross(r, &edge, &q, &found, neighbours ? &start : NULL));
+            /* A record met only at an end in common: the line touches
+             * itself there unless the records follow each other (the
+             * last one, or the first one at the line's start, which the
+             * closing joins). */
+            const bool touch = !mat_vec_literal_rules_on() && k < line->num - 1 &&
+                               !(k == 0 && pt_eq(e_ps(r), e_pe(&edge)));
+            TOV_TRY(first_cross(r, &edge, &q, &found, neighbours ? &start : NULL, touch));
             if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10) {
                 found = false;
                 hint.cross_last = true;
@@ -1843,6 +1950,10 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             if (found) {
                 hit = k;
                 P = q;
+                /* Touched at its end: the loop begins with the next record,
+                 * which starts there. */
+                if (touch && pt_eq(q, e_pe(r)) && !pt_eq(q, e_ps(r)))
+                    hit = k + 1;
                 hint.cross_k = true;
                 hint.q_k = q;
                 break;
@@ -1853,7 +1964,8 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
             const point s0 = e_ps(&line->s[0]);
             point foot;
             bool in = false;
-            if (mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
+            if ((!is_seg(&edge) || projects_onto(&s0, &edge.e.seg)) &&
+                mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
                 !pt_eq(s0, e_ps(&edge))) {
                 hit = 0;
                 P = s0;
@@ -1973,8 +2085,15 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (!has_radius) {
             double a2 = 0, b2 = 0;
             A = {c.pc.x + 0.0, c.pc.y + 0.0};
-            if (line_cross(Es, ts, Ee, te, &a2, &b2))
+            if (line_cross(Es, ts, Ee, te, &a2, &b2)) {
+                /* End lines of an arc turning by nearly a half turn meet
+                 * far beyond the corner allowance: their crossing would
+                 * cut a notch into the offset of the sides around it, which
+                 * then meet as any corner does. */
+                if (!mat_vec_literal_rules_on() && (fabs(a2) > L || fabs(b2) > L))
+                    return 0;
                 A = {Es.x + a2 * ts.x, Es.y + a2 * ts.y};
+            }
             B = A;
         }
     } else if (has_radius) {
@@ -2056,6 +2175,69 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     return 0;
 }
 
+/* Whether the arc's offset by d turns inside out: its radius R + d
+ * (clockwise) or R - d goes below zero. */
+static bool inside_out(const mat_cont_struc *e, double d)
+{
+    if (!is_arc(e))
+        return false;
+    const double R = pt_dist(e->e.curve.ps, e->e.curve.pc);
+    return (MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) < 0;
+}
+
+/* An arc of radius |d| about v from a to b, the short way round. */
+static mat_cont_struc vertex_arc(point a, point b, point v)
+{
+    mat_cont_struc r;
+    memset(&r, 0, sizeof r);
+    MAT_REC_SET_TYPE(&r, MAT_CONT_TYPE_CURVE);
+    r.e.curve.ps = a;
+    r.e.curve.pe = b;
+    r.e.curve.pc = v;
+    const __int128 c = cross128((long long)a.x - v.x, (long long)a.y - v.y, (long long)b.x - v.x, (long long)b.y - v.y);
+    MAT_CURVE_SET_CW(r.e.curve.flags, c < 0);
+    return r;
+}
+
+/* The corner after an arc that the offset turned inside out (a bite
+ * narrower than the distance), when the offsets on its two sides do not
+ * meet and would be bridged: every point within the distance of the bite
+ * lies within it of one of the bite's two ends, so the outline runs round
+ * the first end and then round the second, from where the two circles of
+ * radius |d| about them cross on the offset's side.  A bridge between the
+ * two offsets, centred on neither end, would pass nearer than the
+ * distance.  *done 0 when the circles do not cross. */
+static int bite_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const double r = fabs(eng->distance);
+    const point v1 = eng->bite_ps, v2 = eng->bite_pe;
+    const point a = e_pe(&line->s[line->num - 1]), b = e_ps(new_edge);
+    const double dx = (double)v2.x - v1.x, dy = (double)v2.y - v1.y, c = hypot(dx, dy);
+    if (c < 1 || c >= 2 * r)
+        return 0;
+    const double h = sqrt(r * r - c * c / 4);
+    const double mx = v1.x + dx / 2, my = v1.y + dy / 2, nx = -dy / c, ny = dx / c;
+    /* The crossing on the side of the chord where the two offsets lie. */
+    const double side = nx * ((a.x + b.x) / 2.0 - mx) + ny * ((a.y + b.y) / 2.0 - my);
+    const double s = side >= 0 ? 1 : -1;
+    const dpt X = {mx + s * h * nx, my + s * h * ny};
+    if (!in_range(X))
+        return 0;
+    const point x = round_pt(X);
+    mat_cont_struc arc1 = vertex_arc(a, x, v1), arc2 = vertex_arc(x, b, v2);
+    TOV_TRY(mat_vec_fix_arc(&arc1));
+    TOV_TRY(mat_vec_fix_arc(&arc2));
+    *done = true;
+    if (!pt_eq(a, x))
+        TOV_TRY(mat_vec_append(eng, &arc1, last));
+    if (!pt_eq(x, b))
+        TOV_TRY(mat_vec_append(eng, &arc2, last));
+    TOV_TRY(mat_vec_append(eng, new_edge, last));
+    return 0;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -2076,6 +2258,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     /* Everything below may drop or change the last record. */
     mat_vec_line_touched(line, line->num - 2);
     if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
+        eng->bite = inside_out(in_edge, eng->distance);
+        if (eng->bite) {
+            eng->bite_ps = e_ps(in_edge);
+            eng->bite_pe = e_pe(in_edge);
+        }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
         if (done)
@@ -2093,10 +2280,18 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
             line->num--;
+    const bool bite = eng->bite != 0;
+    eng->bite = 0;
     mat_vec_join_res j;
     TOV_TRY(mat_vec_join(line, new_edge, 0, eng->distance, &j));
     if (!j.connected)
         return 0;
+    if (bite && j.bridged && !mat_vec_literal_rules_on()) {
+        bool done = false;
+        TOV_TRY(bite_corner(eng, new_edge, last, &done));
+        if (done)
+            return 0;
+    }
     if (j.drop_last)
         line->num--;
     TOV_TRY(mat_vec_append(eng, &j.first, last));

@@ -824,7 +824,7 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
     TOV_CHECK(TOV_PTR_OK(ps.loops.loops), "((unsigned int)(loop.loops) > 1000)", MAT_VEC_ERR_ARG);
     ps.loops.n_alloc = 100;
 
-    mat_vec_eng eng;
+    mat_vec_eng eng = {};
     eng.in_poly = copy;
     eng.poly = ps.s;
     eng.line = ps.line;

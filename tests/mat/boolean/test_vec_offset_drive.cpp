@@ -156,8 +156,22 @@ TEST_F(VecDrive, IslandRetriesWithLargerDistance)
     Freer g{out};
     ASSERT_TRUE(out);
     EXPECT_EQ(box_of(out).x_min, -10300);
-    /* The mended loss: an enlarged island that ends without a result is
-     * an error, not an empty success. */
+    /* An enlarged island for which the engine finds nothing gets its
+     * round offset, not an empty success. */
+    log_recorder::clear();
+    mat_vec_test_null_engine(100);
+    out = nullptr;
+    ASSERT_EQ(mat__vec_offset_island(sq, 10000, &out), 0);
+    {
+        Freer r{out};
+        ASSERT_TRUE(out);
+        const limits rb = box_of(out);
+        EXPECT_EQ(rb.x_min, -10000);
+        EXPECT_EQ(rb.y_max, 110000);
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0);
+    }
+    /* The first-written drivers report it as an error. */
+    mat_vec_test_literal_rules(1);
     log_recorder::clear();
     mat_vec_test_null_engine(100);
     out = (mat_cont_struc *)1;
@@ -168,6 +182,7 @@ TEST_F(VecDrive, IslandRetriesWithLargerDistance)
     EXPECT_EQ(mat__vec_offset_poly(sq, 10000, 0, &out), MAT_VEC_ERR_ARG);
     mat_vec_test_null_engine(100);
     EXPECT_EQ(mat__vec_offset_island_2(sq, 10000, 1.0, &out), MAT_VEC_ERR_ARG);
+    mat_vec_test_literal_rules(0);
     /* A shrink may vanish. */
     mat_vec_test_null_engine(100);
     EXPECT_EQ(mat__vec_offset_island(sq, -10000, &out), 0);

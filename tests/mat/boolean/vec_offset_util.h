@@ -164,6 +164,8 @@ struct OffGeos {
     double area_of(GEOSGeometry *g)
     {
         double a = 0;
+        if (!g)
+            return a;
         GEOSArea_r(h, g, &a);
         return a;
     }
