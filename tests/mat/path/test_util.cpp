@@ -1,0 +1,578 @@
+/* Edge and shape utilities: point comparison, widening, lengthening,
+ * inclusion and comparison within a tolerance, simplification into exact
+ * shapes, simple polygons from chains, arc sampling and centre refinement;
+ * and the swept area of a contour. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "mat/contour/cont_geos.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_fit.h"
+#include "mat/contour/mat_cont_shape.h"
+#include "mat/path/mat_util.h"
+#include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
+#include "support/case_count.h"
+#include "support/log_recorder.h"
+
+namespace {
+
+class Util : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        log_recorder::install();
+        log_recorder::clear();
+    }
+};
+
+/* Runs a scenario twice: the first run lets the modules build their
+ * per-thread work lists, the second must leave no block behind. */
+void expect_no_leak(const char *name, const std::function<void()> &scenario)
+{
+    scenario();
+    const int base = live_blocks();
+    scenario();
+    EXPECT_EQ(live_blocks(), base) << name;
+}
+
+shape seg_shape(int x1, int y1, int x2, int y2)
+{
+    shape s;
+    memset(&s, 0, sizeof(s));
+    s.type = MAT_SHAPE_SEG;
+    s.s.seg = {{x1, y1}, {x2, y2}};
+    return s;
+}
+
+shape curve_shape(point ps, point pe, point pc, bool cw)
+{
+    shape s;
+    memset(&s, 0, sizeof(s));
+    s.type = MAT_SHAPE_CURVE;
+    s.s.curve = {ps, pe, pc, cw ? MAT_CURVE_CW_BIT : 0};
+    return s;
+}
+
+shape line_shape(int x1, int y1, int x2, int y2, int r, int cap)
+{
+    shape s = seg_shape(x1, y1, x2, y2);
+    s.type = MAT_SHAPE_LINE;
+    s.s.line.w = MAT_W_MAKE(r, cap);
+    return s;
+}
+
+double shape_area(const shape &s)
+{
+    mat_cont_struc *c = nullptr;
+    EXPECT_EQ(mat__cont_shape(&s, &c), 0);
+    double a = 0;
+    EXPECT_EQ(mat__cont_calc_area(c, &a), 0);
+    mat__cont_free(c);
+    return fabs(a);
+}
+
+double sweep_of(const mat_curve &c)
+{
+    mat_curve cv = c;
+    double w, ang, sweep;
+    EXPECT_EQ(mat__trans_curve_representation(0, &cv, &w, &ang, &sweep), 0);
+    return sweep;
+}
+
+/* ---- point comparison and edges ---- */
+
+TEST_F(Util, PointComparisonTable)
+{
+    const point a = {0, 0}, b = {5, 3};
+    EXPECT_EQ(mat__util_pntcmp_tol(&a, &b, 3), 1);
+    EXPECT_EQ(mat__util_pntcmp_tol(&a, &b, 5), 0);
+    EXPECT_EQ(mat__util_pntcmp_tol(&a, &b, 2), 3);
+    EXPECT_EQ(mat__util_pntcmp_tol(&b, &a, 2), 3);
+    const point far1 = {-INT_MAX, 0}, far2 = {INT_MAX, 0};
+    EXPECT_EQ(mat__util_pntcmp_tol(&far1, &far2, INT_MAX), 1);
+    EXPECT_EQ(mat__util_pntcmp_tol(&a, &b, -1), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("p1 != ((void *)0) && p2 != ((void *)0) && tol >= 0"), 1);
+    EXPECT_EQ(mat__util_pntcmp_tol(nullptr, &b, 1), MAT_UTIL_ERR_ARG);
+}
+
+TEST_F(Util, EdgeViewsAndReversal)
+{
+    shape l = line_shape(1, 2, 3, 4, 7, 1);
+    point *ps, *pe;
+    ASSERT_EQ(mat__util_get_edge_pse(&l, &ps, &pe), 0);
+    pe->x = 30;
+    EXPECT_EQ(l.s.line.seg.pe.x, 30);
+    shape c = curve_shape({10, 0}, {0, 10}, {0, 0}, false);
+    ASSERT_EQ(mat_util_reverse_edge(&c), 0);
+    EXPECT_EQ(c.s.curve.ps.x, 0);
+    EXPECT_EQ(MAT_CURVE_GET_CW(c.s.curve.flags), 1);
+    shape circ;
+    memset(&circ, 0, sizeof(circ));
+    circ.type = MAT_SHAPE_CIRCLE;
+    EXPECT_EQ(mat__util_get_edge_pse(&circ, &ps, nullptr), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("shape->type & 0"), 1);
+    int r = -1;
+    ASSERT_EQ(mat_util_edge_half_width(&l, &r), 0);
+    EXPECT_EQ(r, 7);
+    shape bare;
+    ASSERT_EQ(mat_util_bare_edge(&l, &bare), 0);
+    EXPECT_EQ(bare.type, MAT_SHAPE_SEG);
+    /* a segment is the same edge either way round, an arc only in order */
+    shape rev = l;
+    mat_util_reverse_edge(&rev);
+    EXPECT_EQ(mat_util_same_edge(&l, &rev), 0);
+    shape c2 = c;
+    mat_util_reverse_edge(&c2);
+    EXPECT_EQ(mat_util_same_edge(&c, &c2), 1);
+    EXPECT_EQ(mat_util_same_edge(&c, &c), 0);
+}
+
+/* ---- widening ---- */
+
+TEST_F(Util, ThickEdgeTable)
+{
+    shape l = line_shape(0, 0, 1000, 0, 10, MAT_CAP_SQUARE);
+    shape out;
+    memset(&out, 0, sizeof(out));
+    ASSERT_EQ(mat__util_thick_edge(&l, &out, 8, -1), 0);
+    EXPECT_EQ(MAT_W_GET_R(out.s.line.w), 14);
+    ASSERT_EQ(mat__util_thick_edge(&l, &out, 8, 0), 0);
+    EXPECT_EQ(MAT_W_GET_R(out.s.line.w), 4);
+    EXPECT_EQ(MAT_W_GET_CAP(out.s.line.w), MAT_CAP_SQUARE);
+    ASSERT_EQ(mat__util_thick_edge(&l, &l, 8, 5), 0);
+    EXPECT_EQ(MAT_W_GET_R(l.s.line.w), 4);
+
+    shape s = seg_shape(0, 0, 100, 0);
+    ASSERT_EQ(mat__util_thick_edge(&s, &out, 20, 3), 0);
+    EXPECT_EQ(out.type, MAT_SHAPE_LINE);
+    EXPECT_EQ(MAT_W_GET_CAP(out.s.line.w), MAT_CAP_SQUARE);
+    ASSERT_EQ(mat__util_thick_edge(&s, &out, 20, 2), 0);
+    EXPECT_EQ(MAT_W_GET_CAP(out.s.line.w), MAT_CAP_ROUND);
+
+    shape rc;
+    memset(&rc, 0, sizeof(rc));
+    rc.type = MAT_SHAPE_RECT;
+    rc.s.rect = {{100, 200}, 50, 60};
+    ASSERT_EQ(mat__util_thick_edge(&rc, &rc, 10, 0), 0);
+    EXPECT_EQ(rc.s.rect.pll.x, 95);
+    EXPECT_EQ(rc.s.rect.w, 60);
+    EXPECT_EQ(rc.s.rect.h, 70);
+    /* a shrink past nothing is refused and leaves the shape */
+    EXPECT_EQ(mat__util_thick_edge(&rc, &rc, -100, 0), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(rc.s.rect.w, 60);
+    shape bad;
+    memset(&bad, 0, sizeof(bad));
+    bad.type = MAT_SHAPE_POLY;
+    EXPECT_EQ(mat__util_thick_edge(&bad, &out, 10, 0), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("edge->type & 0"), 1);
+}
+
+TEST_F(Util, ThickEdgeContour)
+{
+    shape c;
+    memset(&c, 0, sizeof(c));
+    c.type = MAT_SHAPE_CONT;
+    c.s.cont = fx_rect(0, 0, 10000, 10000, true);
+    shape out;
+    memset(&out, 0, sizeof(out));
+    out.type = MAT_SHAPE_CONT;
+    out.s.cont = fx_rect(0, 0, 10, 10, true); /* freed when overwritten */
+    ASSERT_EQ(mat__util_thick_edge(&c, &out, -2000, 0), 0);
+    double a = 0;
+    ASSERT_EQ(mat__cont_calc_area(out.s.cont, &a), 0);
+    EXPECT_NEAR(fabs(a), 8000.0 * 8000.0, 1.0);
+    /* a shrink that leaves nothing gives an empty contour, not the input */
+    ASSERT_EQ(mat__util_thick_edge(&c, &c, -30000, 0), 0);
+    int kind = 0;
+    ASSERT_EQ(mat__cont_get_type(c.s.cont, &kind), 0);
+    EXPECT_EQ(kind, MAT_CONT_KIND_EMPTY);
+    mat__cont_free(c.s.cont);
+    mat__cont_free(out.s.cont);
+}
+
+/* The widened area against the closed forms: round cap 2rL + pi r^2, square
+ * cap (L + 2r) 2r, an arc the annular sector plus the two half-disc caps. */
+TEST_F(Util, WideningAreasMatchClosedForms)
+{
+    std::mt19937 rng(62);
+    std::uniform_int_distribution<int> coord(-2000000, 2000000), rad(200, 50000), len(1000, 800000);
+    const int n = test_case_count(300, 60);
+    for (int i = 0; i < n; i++) {
+        const int r = rad(rng), w = 2 * r;
+        const int kind = i % 5;
+        const point p0 = {coord(rng), coord(rng)};
+        shape in, out;
+        double expect = 0;
+        if (kind <= 1) {
+            const double ang = (rng() % 3600) * M_PI / 1800;
+            const int l = len(rng);
+            in = seg_shape(p0.x, p0.y, p0.x + (int)lround(l * cos(ang)), p0.y + (int)lround(l * sin(ang)));
+            const double L = hypot((double)in.s.seg.pe.x - p0.x, (double)in.s.seg.pe.y - p0.y);
+            expect = kind == 0 ? 2.0 * r * L + M_PI * r * r : (L + 2.0 * r) * 2.0 * r;
+            ASSERT_EQ(mat__util_thick_edge(&in, &out, w, kind == 0 ? 0 : 1), 0);
+        } else if (kind == 2) {
+            const int R = r + len(rng);
+            const double a0 = (rng() % 3600) * M_PI / 1800, a1 = a0 + (1 + rng() % 3000) * M_PI / 1800;
+            in = curve_shape({p0.x + (int)lround(R * cos(a0)), p0.y + (int)lround(R * sin(a0))},
+                             {p0.x + (int)lround(R * cos(a1)), p0.y + (int)lround(R * sin(a1))}, p0, false);
+            const double sweep = fabs(sweep_of(in.s.curve));
+            const double Rm = hypot((double)in.s.curve.ps.x - p0.x, (double)in.s.curve.ps.y - p0.y);
+            expect = 2.0 * Rm * r * sweep + M_PI * r * r;
+            ASSERT_EQ(mat__util_thick_edge(&in, &out, w, 0), 0);
+        } else if (kind == 3) {
+            memset(&in, 0, sizeof(in));
+            in.type = MAT_SHAPE_CIRCLE;
+            in.s.circle = {p0, rad(rng)};
+            expect = M_PI * (double)(in.s.circle.r + r) * (in.s.circle.r + r);
+            ASSERT_EQ(mat__util_thick_edge(&in, &out, w, 0), 0);
+        } else {
+            memset(&in, 0, sizeof(in));
+            in.type = MAT_SHAPE_RECT;
+            in.s.rect = {p0, len(rng), len(rng)};
+            expect = ((double)in.s.rect.w + w) * ((double)in.s.rect.h + w);
+            ASSERT_EQ(mat__util_thick_edge(&in, &out, w, 0), 0);
+        }
+        const double got = shape_area(out);
+        EXPECT_NEAR(got, expect, 1e-6 * expect + 4.0 * (2.0 * M_PI * r + 4.0 * len.max())) << "case " << i << " kind "
+                                                                                         << kind;
+    }
+}
+
+/* ---- lengthening ---- */
+
+TEST_F(Util, EnlargeEdge)
+{
+    shape s = seg_shape(0, 0, 1000, 0);
+    ASSERT_EQ(mat__util_enlarge_edge(&s, 2, 250.4, 0), 0);
+    EXPECT_EQ(s.s.seg.pe.x, 1250);
+    ASSERT_EQ(mat__util_enlarge_edge(&s, 1, 100, 0), 0);
+    EXPECT_EQ(s.s.seg.ps.x, -100);
+    ASSERT_EQ(mat__util_enlarge_edge(&s, 1, 0, 0), 0);
+    EXPECT_EQ(s.s.seg.ps.x, -100);
+
+    /* a quarter arc lengthened at its start by a quarter turn (in radians) */
+    shape q = curve_shape({100000, 0}, {0, 100000}, {0, 0}, false);
+    ASSERT_EQ(mat__util_enlarge_edge(&q, 1, M_PI / 2, 1), 0);
+    EXPECT_NEAR(q.s.curve.ps.y, -100000, 1);
+    EXPECT_NEAR(sweep_of(q.s.curve), M_PI, 1e-4);
+    /* clockwise: the end moves on in the arc's own sense */
+    shape cw = curve_shape({0, 100000}, {100000, 0}, {0, 0}, true);
+    ASSERT_EQ(mat__util_enlarge_edge(&cw, 2, 100000 * M_PI / 2, 0), 0);
+    EXPECT_NEAR(cw.s.curve.pe.y, -100000, 1);
+    /* a full circle never sweeps beyond one turn */
+    shape full = curve_shape({100000, 0}, {100000, 0}, {0, 0}, false);
+    ASSERT_EQ(mat__util_enlarge_edge(&full, 2, 50000, 0), 0);
+    EXPECT_EQ(full.s.curve.pe.x, 100000);
+    EXPECT_EQ(full.s.curve.pe.y, 0);
+    EXPECT_LE(fabs(sweep_of(full.s.curve)), 2 * M_PI + 1e-9);
+    shape half = curve_shape({100000, 0}, {-100000, 0}, {0, 0}, true);
+    ASSERT_EQ(mat__util_enlarge_edge(&half, 1, 10.0, 1), 0);
+    EXPECT_EQ(half.s.curve.ps.x, half.s.curve.pe.x);
+    EXPECT_EQ(half.s.curve.ps.y, half.s.curve.pe.y);
+    EXPECT_NEAR(sweep_of(half.s.curve), -2 * M_PI, 1e-9);
+    EXPECT_EQ(mat__util_enlarge_edge(&s, 3, 10, 0), MAT_UTIL_ERR_ARG);
+}
+
+/* ---- inclusion and comparison ---- */
+
+/* Random pads and strokes against GEOS: `other` is covered by `shape`
+ * buffered by tol/2; cases within 2 units of the boundary are skipped. */
+TEST_F(Util, InclusionAgreesWithGeos)
+{
+    Geos g;
+    std::mt19937 rng(4711);
+    std::uniform_int_distribution<int> pos(-30000, 30000), size(2000, 40000);
+    const int n = test_case_count(3000, 300);
+    int decided = 0, inside = 0;
+    auto make = [&](int kind) {
+        shape s;
+        memset(&s, 0, sizeof(s));
+        const point p = {pos(rng), pos(rng)};
+        if (kind == 0) {
+            s.type = MAT_SHAPE_CIRCLE;
+            s.s.circle = {p, size(rng)};
+        } else if (kind == 1) {
+            s.type = MAT_SHAPE_RECT;
+            s.s.rect = {p, size(rng), size(rng)};
+        } else if (kind == 2) {
+            s = line_shape(p.x, p.y, p.x + pos(rng) / 2, p.y + pos(rng) / 2, size(rng) / 4, (int)(rng() % 2));
+        } else {
+            s.type = MAT_SHAPE_SQUARE;
+            s.s.square = {p, size(rng)};
+        }
+        return s;
+    };
+    for (int i = 0; i < n; i++) {
+        const shape a = make((int)(rng() % 4)), b = make((int)(rng() % 4));
+        const int tol = (int)(rng() % 20000);
+        GEOSGeometry *ga = g.shape_region(&a), *gb = g.shape_region(&b);
+        /* boxes and square-capped strokes keep their corners when widened */
+        const bool sharp = a.type == MAT_SHAPE_RECT || a.type == MAT_SHAPE_SQUARE ||
+                           (a.type == MAT_SHAPE_LINE && MAT_W_GET_CAP(a.s.line.w) == MAT_CAP_SQUARE);
+        const int join = sharp ? GEOSBUF_JOIN_MITRE : GEOSBUF_JOIN_ROUND;
+        GEOSGeometry *lo = GEOSBufferWithStyle_r(g.h, ga, tol / 2 - 2.0, 64, GEOSBUF_CAP_ROUND, join, 10.0);
+        GEOSGeometry *hi = GEOSBufferWithStyle_r(g.h, ga, tol / 2 + 2.0, 64, GEOSBUF_CAP_ROUND, join, 10.0);
+        const char in_lo = GEOSCovers_r(g.h, lo, gb), in_hi = GEOSCovers_r(g.h, hi, gb);
+        if (in_lo == in_hi) {
+            int got = -1;
+            ASSERT_EQ(mat__util_check_inclusion(&a, &b, tol, &got), 0);
+            EXPECT_EQ(got, in_lo) << "case " << i << " types " << a.type << " " << b.type << " tol " << tol;
+            decided++;
+            inside += got;
+        }
+        GEOSGeom_destroy_r(g.h, ga);
+        GEOSGeom_destroy_r(g.h, gb);
+        GEOSGeom_destroy_r(g.h, lo);
+        GEOSGeom_destroy_r(g.h, hi);
+    }
+    EXPECT_GT(decided, n * 9 / 10);
+    EXPECT_GT(inside, 0);
+}
+
+TEST_F(Util, InclusionOfContoursAndComparison)
+{
+    shape big, small;
+    memset(&big, 0, sizeof(big));
+    memset(&small, 0, sizeof(small));
+    big.type = small.type = MAT_SHAPE_CONT;
+    big.s.cont = fx_rect(0, 0, 10000, 10000, true);
+    small.s.cont = fx_rect(300, 300, 9700, 9700, true);
+    int r = -1;
+    ASSERT_EQ(mat__util_check_inclusion(&big, &small, 0, &r), 0);
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(mat__util_check_inclusion(&small, &big, 200, &r), 0);
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(mat__util_check_inclusion(&small, &big, 800, &r), 0);
+    EXPECT_EQ(r, 1);
+    /* shrunk by 200 the big one lies inside the small one? no: 100 < 300 */
+    ASSERT_EQ(mat__util_check_inclusion(&big, &small, -200, &r), 0);
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(mat__util_check_inclusion(&big, &small, -800, &r), 0);
+    EXPECT_EQ(r, 1);
+    /* a shrink that leaves nothing answers 0 */
+    ASSERT_EQ(mat__util_check_inclusion(&small, &big, -40000, &r), 0);
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(mat__util_compare_tol(&big, &small, 300, &r), 0);
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(mat__util_compare_tol(&big, &small, 700, &r), 0);
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(mat__util_compare_tol(&big, &big, -1, &r), 0);
+    EXPECT_EQ(r, 0);
+    mat__cont_free(big.s.cont);
+    mat__cont_free(small.s.cont);
+}
+
+/* ---- simplification ---- */
+
+TEST_F(Util, SimplifyRectToSquare)
+{
+    shape s;
+    memset(&s, 0, sizeof(s));
+    s.type = MAT_SHAPE_RECT;
+    s.s.rect = {{0, 0}, 1000, 1004};
+    shape keep = s;
+    ASSERT_EQ(mat__util_simplify_shape(&keep, 3), 0);
+    EXPECT_EQ(keep.type, MAT_SHAPE_RECT);
+    ASSERT_EQ(mat__util_simplify_shape(&s, 4), 0);
+    ASSERT_EQ(s.type, MAT_SHAPE_SQUARE);
+    EXPECT_EQ(s.s.square.r, 501);
+    EXPECT_EQ(s.s.square.pc.x, 500);
+    EXPECT_EQ(s.s.square.pc.y, 502);
+}
+
+TEST_F(Util, SimplifyRectangularContour)
+{
+    for (int tol : {0, 5}) {
+        for (const limits &b : {limits{0, 0, 5000, 3000}, limits{-7, 11, 4994, 3012}}) {
+            shape s;
+            memset(&s, 0, sizeof(s));
+            s.type = MAT_SHAPE_CONT;
+            s.s.cont = fx_rect(b.x_min, b.y_min, b.x_max, b.y_max, true);
+            double dev;
+            int avr;
+            mat_rect expect;
+            ASSERT_EQ(mat__cont_is_rect(s.s.cont, &dev, &avr, &expect), 0);
+            ASSERT_EQ(mat__util_simplify_shape(&s, tol), 0);
+            ASSERT_EQ(s.type, MAT_SHAPE_RECT);
+            EXPECT_EQ(s.s.rect.pll.x, expect.pll.x);
+            EXPECT_EQ(s.s.rect.w, expect.w);
+            EXPECT_EQ(s.s.rect.h, expect.h);
+        }
+    }
+}
+
+TEST_F(Util, SimplifyNearCircleAndRoundedRect)
+{
+    std::vector<point> pts;
+    const double R = 500000;
+    for (int i = 0; i < 720; i++)
+        pts.push_back({mat_round(123456 + R * cos(i * M_PI / 360)), mat_round(-98765 - R * sin(i * M_PI / 360))});
+    shape s;
+    memset(&s, 0, sizeof(s));
+    s.type = MAT_SHAPE_CONT;
+    s.s.cont = fx_poly_pts(pts, true);
+    ASSERT_EQ(mat__util_simplify_shape(&s, 10), 0);
+    ASSERT_EQ(s.type, MAT_SHAPE_CIRCLE);
+    EXPECT_NEAR(s.s.circle.pc.x, 123456, 1);
+    EXPECT_NEAR(s.s.circle.pc.y, -98765, 1);
+    EXPECT_NEAR(s.s.circle.r, R, 1);
+
+    shape rr;
+    memset(&rr, 0, sizeof(rr));
+    rr = line_shape(0, 0, 400000, 0, 100000, MAT_CAP_ROUND);
+    ASSERT_EQ(mat__cont_shape2(&rr), 0);
+    ASSERT_EQ(mat__util_simplify_shape(&rr, 10), 0);
+    EXPECT_EQ(rr.type, MAT_SHAPE_CONT);
+    mat__cont_free(rr.s.cont);
+}
+
+/* ---- simple polygon from a chain ---- */
+
+TEST_F(Util, SimplePolygonFromChain)
+{
+    /* counter-clockwise square with one arc side: comes back clockwise */
+    std::vector<shape> e = {seg_shape(0, 0, 10000, 0), line_shape(10000, 0, 10000, 10000, 50, 0),
+                            curve_shape({10000, 10000}, {0, 10000}, {5000, 10000}, false),
+                            seg_shape(0, 10000, 0, 0)};
+    shape out;
+    memset(&out, 0, sizeof(out));
+    ASSERT_EQ(mat__util_create_simple_polygon(e.data(), (int)e.size(), 10, &out), 0);
+    ASSERT_EQ(out.type, MAT_SHAPE_CONT);
+    EXPECT_TRUE(MAT_POLY_GET_ISLAND(&out.s.cont[0]));
+    double a = 0;
+    ASSERT_EQ(mat__poly_calc_area(out.s.cont, &a), 0);
+    EXPECT_NEAR(fabs(a), 1e8 + M_PI * 5000.0 * 5000.0 / 2, 1e4);
+    mat__cont_free(out.s.cont);
+
+    /* a figure eight */
+    std::vector<shape> eight = {seg_shape(0, 0, 10000, 10000), seg_shape(10000, 10000, 10000, 0),
+                                seg_shape(10000, 0, 0, 10000), seg_shape(0, 10000, 0, 0)};
+    memset(&out, 0, sizeof(out));
+    EXPECT_EQ(mat__util_create_simple_polygon(eight.data(), 4, 10, &out), MAT_UTIL_ERR_ARG);
+    ASSERT_EQ(out.type, MAT_SHAPE_CONT);
+    mat__cont_free(out.s.cont);
+    /* too small an area */
+    std::vector<shape> tiny = {seg_shape(0, 0, 10, 0), seg_shape(10, 0, 10, 10), seg_shape(10, 10, 0, 0)};
+    memset(&out, 0, sizeof(out));
+    EXPECT_EQ(mat__util_create_simple_polygon(tiny.data(), 3, 1000, &out), MAT_UTIL_ERR_ARG);
+    mat__cont_free(out.s.cont);
+    EXPECT_EQ(mat__util_create_simple_polygon(tiny.data(), 0, 10, &out), MAT_UTIL_ERR_MEM);
+}
+
+/* ---- arcs ---- */
+
+TEST_F(Util, BreakArcSameForBothSenses)
+{
+    const shape ccw = curve_shape({100000, 0}, {0, 100000}, {0, 0}, false);
+    const shape cw = curve_shape({0, 100000}, {100000, 0}, {0, 0}, true);
+    for (double step : {10.0, 10000.0, 3000.0}) {
+        double *p;
+        int n1 = 0, n2 = 0;
+        ASSERT_EQ(mat__util_break_arc(&ccw.s.curve, step, &p, &n1), 0);
+        const double last_x = p[n1 - 2], last_y = p[n1 - 1];
+        ASSERT_EQ(mat__util_break_arc(&cw.s.curve, step, &p, &n2), 0);
+        EXPECT_EQ(n1, n2) << "step " << step;
+        EXPECT_NEAR(last_x, 0, 1e-6);
+        EXPECT_NEAR(last_y, 100000, 1e-6);
+        EXPECT_NEAR(p[n2 - 2], 100000, 1e-6);
+        if (step == 10.0) {
+            EXPECT_EQ(n1, 2 * 10);
+        }
+    }
+}
+
+TEST_F(Util, AccurateArcCentre)
+{
+    int x = 0, y = 0;
+    /* radii 10000 and 10004: kept */
+    ASSERT_EQ(mat__util_find_accurate_arc_center(10000, 0, 0, 10004, 0, 0, &x, &y), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    /* radii 10000 and 10100: moved to a point equidistant from both ends */
+    ASSERT_EQ(mat__util_find_accurate_arc_center(10000, 0, 0, 10100, 0, 0, &x, &y), 0);
+    const double d1 = hypot(10000.0 - x, 0.0 - y), d2 = hypot(0.0 - x, 10100.0 - y);
+    EXPECT_NEAR(d1, d2, 2.0);
+    EXPECT_LT(hypot(x, y), 200);
+    /* a centre on the chord: the circles of the mean radius touch at the
+     * chord's midpoint */
+    ASSERT_EQ(mat__util_find_accurate_arc_center(0, 0, 100000, 0, 30, 0, &x, &y), 0);
+    EXPECT_EQ(x, 50000);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(mat__util_find_accurate_arc_center(0, 0, 1, 1, 0, 0, nullptr, &y), MAT_UTIL_ERR_ARG);
+}
+
+/* ---- memory ---- */
+
+TEST_F(Util, EveryScenarioReturnsItsBlocks)
+{
+    expect_no_leak("thick contour", [] {
+        shape c;
+        memset(&c, 0, sizeof(c));
+        c.type = MAT_SHAPE_CONT;
+        c.s.cont = fx_rect(0, 0, 10000, 10000, true);
+        shape out = c;
+        out.s.cont = fx_rect(0, 0, 10, 10, true);
+        EXPECT_EQ(mat__util_thick_edge(&c, &out, -2000, 0), 0);
+        EXPECT_EQ(mat__util_thick_edge(&c, &c, -30000, 0), 0);
+        mat__cont_free(c.s.cont);
+        mat__cont_free(out.s.cont);
+    });
+    expect_no_leak("inclusion", [] {
+        shape a, b;
+        memset(&a, 0, sizeof(a));
+        a.type = b.type = MAT_SHAPE_CONT;
+        a.s.cont = fx_rect(0, 0, 10000, 10000, true);
+        b.s.cont = fx_rect(300, 300, 9700, 9700, true);
+        int r;
+        EXPECT_EQ(mat__util_compare_tol(&a, &b, 700, &r), 0);
+        EXPECT_EQ(mat__util_check_inclusion(&b, &a, -40000, &r), 0);
+        shape c = line_shape(0, 0, 5000, 0, 300, 0);
+        EXPECT_EQ(mat__util_check_inclusion(&a, &c, 100, &r), 0);
+        mat__cont_free(a.s.cont);
+        mat__cont_free(b.s.cont);
+    });
+    expect_no_leak("simplify", [] {
+        std::vector<point> pts;
+        for (int i = 0; i < 720; i++)
+            pts.push_back({mat_round(500000 * cos(i * M_PI / 360)), mat_round(-500000 * sin(i * M_PI / 360))});
+        shape s;
+        memset(&s, 0, sizeof(s));
+        s.type = MAT_SHAPE_CONT;
+        s.s.cont = fx_poly_pts(pts, true);
+        EXPECT_EQ(mat__util_simplify_shape(&s, 10), 0);
+        if (s.type == MAT_SHAPE_CONT)
+            mat__cont_free(s.s.cont);
+        shape rr = line_shape(0, 0, 400000, 0, 100000, MAT_CAP_ROUND);
+        EXPECT_EQ(mat__cont_shape2(&rr), 0);
+        EXPECT_EQ(mat__util_simplify_shape(&rr, 10), 0);
+        mat__cont_free(rr.s.cont);
+        shape r2;
+        memset(&r2, 0, sizeof(r2));
+        r2.type = MAT_SHAPE_CONT;
+        r2.s.cont = fx_rect(0, 0, 1000, 3000, true);
+        EXPECT_EQ(mat__util_simplify_shape(&r2, 0), 0);
+        EXPECT_EQ(r2.type, MAT_SHAPE_RECT);
+    });
+    expect_no_leak("simple polygon", [] {
+        std::vector<shape> e = {seg_shape(0, 0, 10000, 0), seg_shape(10000, 0, 10000, 10000),
+                                seg_shape(10000, 10000, 0, 0)};
+        shape out;
+        memset(&out, 0, sizeof(out));
+        EXPECT_EQ(mat__util_create_simple_polygon(e.data(), 3, 10, &out), 0);
+        mat__cont_free(out.s.cont);
+        EXPECT_EQ(mat__util_create_simple_polygon(e.data(), 3, 1000000000, &out), MAT_UTIL_ERR_ARG);
+        mat__cont_free(out.s.cont);
+    });
+    expect_no_leak("arc centre", [] {
+        int x, y;
+        EXPECT_EQ(mat__util_find_accurate_arc_center(10000, 0, 0, 10100, 0, 0, &x, &y), 0);
+    });
+}
+
+} // namespace
