@@ -507,6 +507,148 @@ TEST_F(Util, AccurateArcCentre)
     EXPECT_EQ(mat__util_find_accurate_arc_center(0, 0, 1, 1, 0, 0, nullptr, &y), MAT_UTIL_ERR_ARG);
 }
 
+/* ---- swept area ---- */
+
+double cont_area(const mat_cont_struc *c)
+{
+    double a = 0;
+    EXPECT_EQ(mat__cont_calc_area(c, &a), 0);
+    return a;
+}
+
+/* The exact sweep: GEOS union of tool copies every 0.01 tool widths along
+ * the trajectory (sampled in doubles). */
+GEOSGeometry *exact_sweep(Geos &g, const mat_cont_struc *tool, const std::function<dpt(double)> &at, double len,
+                          double tool_w)
+{
+    GEOSGeometry *t = g.region(tool);
+    const int n = (int)ceil(len / (0.01 * tool_w)) + 1;
+    std::vector<GEOSGeometry *> parts;
+    for (int i = 0; i <= n; i++) {
+        const dpt p = at((double)i / n);
+        GEOSGeometry *c = GEOSGeom_clone_r(g.h, t);
+        /* translate by p through the coordinate sequence */
+        GEOSGeometry *moved = nullptr;
+        {
+            const GEOSGeometry *ring = GEOSGetExteriorRing_r(g.h, GEOSGetGeometryN_r(g.h, c, 0));
+            const GEOSCoordSequence *cs = GEOSGeom_getCoordSeq_r(g.h, ring);
+            unsigned sz = 0;
+            GEOSCoordSeq_getSize_r(g.h, cs, &sz);
+            GEOSCoordSequence *ns = GEOSCoordSeq_create_r(g.h, sz, 2);
+            for (unsigned k = 0; k < sz; k++) {
+                double x, y;
+                GEOSCoordSeq_getXY_r(g.h, cs, k, &x, &y);
+                GEOSCoordSeq_setXY_r(g.h, ns, k, x + p.x, y + p.y);
+            }
+            moved = GEOSGeom_createPolygon_r(g.h, GEOSGeom_createLinearRing_r(g.h, ns), nullptr, 0);
+        }
+        GEOSGeom_destroy_r(g.h, c);
+        parts.push_back(moved);
+    }
+    GEOSGeom_destroy_r(g.h, t);
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, parts.data(), (unsigned)parts.size());
+    GEOSGeometry *u = GEOSUnaryUnion_r(g.h, coll);
+    GEOSGeom_destroy_r(g.h, coll);
+    return u;
+}
+
+TEST_F(Util, DriveAxisParallelSegment)
+{
+    mat_cont_struc *tool = fx_rect(-40000, -40000, 40000, 40000, true);
+    shape tr = seg_shape(1000000, 500000, 3000000, 500000);
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__util_drive(tool, &tr, &res), 0);
+    ASSERT_NE(res, nullptr);
+    const double exact = 2080000.0 * 80000.0;
+    EXPECT_NEAR(fabs(cont_area(res)), exact, exact * 0.001);
+    limits b;
+    ASSERT_EQ(mat__cont_get_cont_limits(res, &b), 0);
+    EXPECT_NEAR(b.x_min, 960000, 2);
+    EXPECT_NEAR(b.x_max, 3040000, 2);
+    mat__cont_free(res);
+    mat__cont_free(tool);
+}
+
+TEST_F(Util, DriveObliqueSegmentAndArcAgainstGeos)
+{
+    Geos g;
+    mat_cont_struc *tool = fx_rect(-40000, -40000, 40000, 40000, true);
+    struct Case {
+        shape tr;
+        std::function<dpt(double)> at;
+        double len;
+        double slack;
+    };
+    const shape seg = seg_shape(0, 0, 1500000, 900000);
+    const double R = 1000000;
+    const shape arc = curve_shape({(int)R, 0}, {0, (int)R}, {0, 0}, false);
+    /* the arc is sampled every 10000 units: sagitta of such a chord */
+    const double sag = R - sqrt(R * R - 5000.0 * 5000.0);
+    std::vector<Case> cases = {
+        {seg, [](double t) { return dpt{1500000 * t, 900000 * t}; }, hypot(1500000, 900000), 2.0},
+        {arc, [R](double t) { return dpt{R * cos(t * M_PI / 2), R * sin(t * M_PI / 2)}; }, R * M_PI / 2, sag + 2.0},
+    };
+    for (const Case &c : cases) {
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__util_drive(tool, &c.tr, &res), 0);
+        GEOSGeometry *ex = exact_sweep(g, tool, c.at, c.len, 80000);
+        GEOSGeometry *got = g.region(res);
+        const double ratio = g.area(got) / g.area(ex);
+        EXPECT_GE(ratio, 0.9) << c.tr.type;
+        EXPECT_LE(ratio, 1.0) << c.tr.type;
+        GEOSGeometry *grown = GEOSBuffer_r(g.h, ex, c.slack, 16);
+        GEOSGeometry *out = GEOSDifference_r(g.h, got, grown);
+        EXPECT_LT(g.area(out), 1.0) << c.tr.type;
+        for (GEOSGeometry *x : {ex, got, grown, out})
+            GEOSGeom_destroy_r(g.h, x);
+        mat__cont_free(res);
+    }
+    mat__cont_free(tool);
+}
+
+TEST_F(Util, DriveDegenerateAndRefused)
+{
+    mat_cont_struc *tool = fx_rect(-500, -300, 500, 300, true);
+    mat_cont_struc *res = nullptr;
+    /* zero-length: one copy at the point */
+    shape pt = seg_shape(7000, 8000, 7000, 8000);
+    ASSERT_EQ(mat__util_drive(tool, &pt, &res), 0);
+    EXPECT_NEAR(cont_area(res), 1000.0 * 600.0, 1);
+    limits b;
+    ASSERT_EQ(mat__cont_get_cont_limits(res, &b), 0);
+    EXPECT_EQ(b.x_min, 6500);
+    EXPECT_EQ(b.y_max, 8300);
+    mat__cont_free(res);
+    /* an empty contour comes back as an empty copy */
+    mat_cont_struc *empty = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &empty), 0);
+    shape tr = seg_shape(0, 0, 100000, 0);
+    ASSERT_EQ(mat__util_drive(empty, &tr, &res), 0);
+    int kind = 0;
+    ASSERT_EQ(mat__cont_get_type(res, &kind), 0);
+    EXPECT_EQ(kind, MAT_CONT_KIND_EMPTY);
+    EXPECT_NE(res, empty);
+    mat__cont_free(res);
+    mat__cont_free(empty);
+    /* null inputs: no result, no failure */
+    EXPECT_EQ(mat__util_drive(nullptr, &tr, &res), 0);
+    EXPECT_EQ(res, nullptr);
+    EXPECT_EQ(mat__util_drive(tool, &tr, nullptr), MAT_UTIL_ERR_ARG);
+    /* a hole (area <= 0) */
+    mat_cont_struc *hole = fx_rect(-500, -300, 500, 300, false);
+    EXPECT_EQ(mat__util_drive(hole, &tr, &res), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(res, nullptr);
+    mat__cont_free(hole);
+    /* too many copies */
+    shape far = seg_shape(-2000000000, 0, 2000000000, 0);
+    EXPECT_EQ(mat__util_drive(tool, &far, &res), MAT_UTIL_ERR_MEM);
+    EXPECT_EQ(res, nullptr);
+    shape bad = line_shape(0, 0, 10, 0, 5, 0);
+    EXPECT_EQ(mat__util_drive(tool, &bad, &res), MAT_UTIL_ERR_ARG);
+    EXPECT_EQ(log_recorder::count_check("trajectory->type & 0"), 1);
+    mat__cont_free(tool);
+}
+
 /* ---- memory ---- */
 
 TEST_F(Util, EveryScenarioReturnsItsBlocks)
@@ -568,6 +710,16 @@ TEST_F(Util, EveryScenarioReturnsItsBlocks)
         mat__cont_free(out.s.cont);
         EXPECT_EQ(mat__util_create_simple_polygon(e.data(), 3, 1000000000, &out), MAT_UTIL_ERR_ARG);
         mat__cont_free(out.s.cont);
+    });
+    expect_no_leak("drive", [] {
+        mat_cont_struc *tool = fx_rect(-40000, -40000, 40000, 40000, true);
+        const shape arc = curve_shape({300000, 0}, {0, 300000}, {0, 0}, false);
+        mat_cont_struc *res = nullptr;
+        EXPECT_EQ(mat__util_drive(tool, &arc, &res), 0);
+        mat__cont_free(res);
+        const shape far = seg_shape(-2000000000, 0, 2000000000, 0);
+        EXPECT_EQ(mat__util_drive(tool, &far, &res), MAT_UTIL_ERR_MEM);
+        mat__cont_free(tool);
     });
     expect_no_leak("arc centre", [] {
         int x, y;
