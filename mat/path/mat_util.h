@@ -26,6 +26,8 @@ TOV_BEGIN_DECLS
 
 #define MAT_UTIL_ERR_ARG 30101
 #define MAT_UTIL_ERR_MEM 30102
+#define MAT_UTIL_ERR_NO_PROFILE 30104
+#define MAT_UTIL_ERR_ROUT_ARG 30105
 
 /* Half the slack of the segment-box test: each box is widened by this many
  * units on every side. */
@@ -154,6 +156,22 @@ TOV_API int mat__util_break_arc(const mat_curve *curve, double step, double **po
  */
 TOV_API int mat__util_find_accurate_arc_center(int xs, int ys, int xe, int ye, int xc, int yc, int *new_xc,
                                                int *new_yc);
+
+/* ---- cutter path to profile ---- */
+
+/*
+ * *prof_p = the profile cut by a rout path drawn as strokes (SEG, CURVE,
+ * LINE, ARC; a stroke without width counts as one mil wide): the region
+ * enclosed by the cutter's centre path, with parts narrower than about
+ * 2 (2r + 1000) removed (r the largest half width).  Overshooting ends are
+ * trimmed and free ends joined by straight, two-piece or crossing
+ * connectors (the crossing only for ends at most max_gap apart), in up to
+ * three attempts.  The caller frees the profile with mat__cont_free.
+ * 30105 for a bad argument (*prof_p not written for a bad prof_p) or
+ * touching islands in the cut area; 30104 for a box narrower than 4r or no
+ * profile; 30101 for no shapes or a shape of another type; 30102 memory.
+ */
+TOV_API int mat__util_rout2prf(const shape *shape_set, int n_shapes, int max_gap, mat_cont_struc **prof_p);
 
 /* ---- swept area ---- */
 

@@ -1,7 +1,7 @@
 /* Edge and shape utilities: point comparison, widening, lengthening,
  * inclusion and comparison within a tolerance, simplification into exact
  * shapes, simple polygons from chains, arc sampling and centre refinement;
- * and the swept area of a contour. */
+ * the swept area of a contour; and the profile cut by a rout path. */
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -725,6 +725,173 @@ TEST_F(Util, EveryScenarioReturnsItsBlocks)
         int x, y;
         EXPECT_EQ(mat__util_find_accurate_arc_center(10000, 0, 0, 10100, 0, 0, &x, &y), 0);
     });
+}
+
+} // namespace
+
+/* ---- cutter path to profile ---- */
+
+namespace {
+
+const int R_CUT = 40000; /* a 2 mm cutter */
+
+shape stroke(point a, point b, int r = R_CUT)
+{
+    shape s;
+    memset(&s, 0, sizeof(s));
+    s.type = MAT_SHAPE_LINE;
+    s.s.line.seg = {a, b};
+    s.s.line.w = MAT_W_MAKE(r, MAT_CAP_ROUND);
+    return s;
+}
+
+shape arc_stroke(point a, point b, point c, bool cw, int r = R_CUT)
+{
+    shape s;
+    memset(&s, 0, sizeof(s));
+    s.type = MAT_SHAPE_ARC;
+    s.s.arc = {a, b, c, cw ? MAT_CURVE_CW_BIT : 0, MAT_W_MAKE(r, MAT_CAP_ROUND)};
+    return s;
+}
+
+/* The centre line of a rounded rectangle [x0, x0 + w] x [y0, y0 + h] with
+ * corner radius rc, clockwise, as 4 lines and 4 arcs. */
+std::vector<shape> rounded_ring(int x0, int y0, int w, int h, int rc)
+{
+    const int x1 = x0 + w, y1 = y0 + h;
+    return {stroke({x0, y0 + rc}, {x0, y1 - rc}),
+            arc_stroke({x0, y1 - rc}, {x0 + rc, y1}, {x0 + rc, y1 - rc}, true),
+            stroke({x0 + rc, y1}, {x1 - rc, y1}),
+            arc_stroke({x1 - rc, y1}, {x1, y1 - rc}, {x1 - rc, y1 - rc}, true),
+            stroke({x1, y1 - rc}, {x1, y0 + rc}),
+            arc_stroke({x1, y0 + rc}, {x1 - rc, y0}, {x1 - rc, y0 + rc}, true),
+            stroke({x1 - rc, y0}, {x0 + rc, y0}),
+            arc_stroke({x0 + rc, y0}, {x0, y0 + rc}, {x0 + rc, y0 + rc}, true)};
+}
+
+double region_area(double w, double h, double rc) { return w * h - (4.0 - M_PI) * rc * rc; }
+
+class Rout : public ::testing::Test {
+  protected:
+    int base = 0;
+    void SetUp() override
+    {
+        log_recorder::install();
+        log_recorder::clear();
+    }
+    /* profile of the strokes: status, area and GEOS coverage by the exact
+     * centre-line region grown by 2 units */
+    int profile(const std::vector<shape> &s, int max_gap, double *area, mat_cont_struc **out = nullptr)
+    {
+        mat_cont_struc *prof = nullptr;
+        const int st = mat__util_rout2prf(s.data(), (int)s.size(), max_gap, &prof);
+        *area = 0;
+        if (prof) {
+            EXPECT_EQ(mat__cont_calc_area(prof, area), 0);
+            *area = fabs(*area);
+        }
+        if (out)
+            *out = prof;
+        else
+            mat__cont_free(prof);
+        return st;
+    }
+};
+
+TEST_F(Rout, ClosedRingGivesTheCentreLineRegion)
+{
+    const int W = 2000000, H = 1500000, RC = R_CUT + 10000;
+    std::vector<shape> ring = rounded_ring(100000, 200000, W, H, RC);
+    double a = 0;
+    mat_cont_struc *prof = nullptr;
+    ASSERT_EQ(profile(ring, 0, &a, &prof), 0);
+    const double exact = region_area(W, H, RC);
+    EXPECT_NEAR(a, exact, exact * 0.01);
+    /* covered by the exact region within 2 units */
+    Geos g;
+    mat_cont_struc *exact_c = nullptr;
+    shape rr;
+    memset(&rr, 0, sizeof(rr));
+    rr.type = MAT_SHAPE_RECT;
+    rr.s.rect = {{100000, 200000}, W, H};
+    ASSERT_EQ(mat__cont_shape(&rr, &exact_c), 0);
+    GEOSGeometry *box = g.region(exact_c);
+    GEOSGeometry *cut = GEOSBuffer_r(g.h, box, -RC, 1000);
+    GEOSGeometry *ex = GEOSBuffer_r(g.h, cut, RC + 2.0, 1000);
+    GEOSGeometry *got = g.region(prof);
+    GEOSGeometry *out = GEOSDifference_r(g.h, got, ex);
+    EXPECT_LT(g.area(out), 1.0);
+    for (GEOSGeometry *x : {box, cut, ex, got, out})
+        GEOSGeom_destroy_r(g.h, x);
+    mat__cont_free(exact_c);
+    mat__cont_free(prof);
+}
+
+TEST_F(Rout, GapBetweenCollinearEndsIsClosed)
+{
+    const int W = 2000000, H = 1500000, RC = R_CUT + 10000;
+    std::vector<shape> ring = rounded_ring(0, 0, W, H, RC);
+    /* the bottom line (index 6, from right to left) loses a bridge */
+    const shape bottom = ring[6];
+    ring[6] = stroke(bottom.s.line.seg.ps, {1200000, 0});
+    ring.push_back(stroke({1000000, 0}, bottom.s.line.seg.pe));
+    double a = 0;
+    ASSERT_EQ(profile(ring, 0, &a), 0);
+    const double exact = region_area(W, H, RC);
+    EXPECT_NEAR(a, exact, exact * 0.01);
+}
+
+TEST_F(Rout, GapAtACornerIsClosed)
+{
+    const int W = 2000000, H = 1500000;
+    /* a square-cornered ring whose lower-left corner is left open */
+    std::vector<shape> ring = {stroke({0, 300000}, {0, H}), stroke({0, H}, {W, H}), stroke({W, H}, {W, 0}),
+                               stroke({W, 0}, {300000, 0})};
+    for (int gap : {0, 1000000}) {
+        double a = 0;
+        ASSERT_EQ(profile(ring, gap, &a), 0) << gap;
+        /* without a gap allowance the nearest-end connector cuts the corner
+         * through the midpoint of the two ends; with it the ends are
+         * extended to their crossing */
+        const double exact = (double)W * H - (gap == 0 ? 300000.0 * 300000.0 / 2 : 0.0);
+        EXPECT_NEAR(a, exact, exact * 0.005) << gap;
+    }
+}
+
+TEST_F(Rout, Refusals)
+{
+    mat_cont_struc *prof = nullptr;
+    const std::vector<shape> thin = {stroke({0, 0}, {1000000, 0}), stroke({1000000, 0}, {1000000, 50000}),
+                                     stroke({1000000, 50000}, {0, 50000}), stroke({0, 50000}, {0, 0})};
+    EXPECT_EQ(mat__util_rout2prf(thin.data(), 4, 0, &prof), MAT_UTIL_ERR_NO_PROFILE);
+    EXPECT_EQ(prof, nullptr);
+    EXPECT_EQ(mat__util_rout2prf(thin.data(), 4, 0, nullptr), MAT_UTIL_ERR_ROUT_ARG);
+    EXPECT_EQ(mat__util_rout2prf(thin.data(), 4, -1, &prof), MAT_UTIL_ERR_ROUT_ARG);
+    EXPECT_EQ(mat__util_rout2prf(nullptr, 4, 0, &prof), MAT_UTIL_ERR_ROUT_ARG);
+    EXPECT_EQ(mat__util_rout2prf(thin.data(), 0, 0, &prof), MAT_UTIL_ERR_ARG);
+    std::vector<shape> two = rounded_ring(0, 0, 1000000, 1000000, R_CUT + 5000);
+    std::vector<shape> other = rounded_ring(3000000, 0, 1000000, 1000000, R_CUT + 5000);
+    two.insert(two.end(), other.begin(), other.end());
+    EXPECT_EQ(mat__util_rout2prf(two.data(), (int)two.size(), 0, &prof), MAT_UTIL_ERR_NO_PROFILE);
+    EXPECT_EQ(prof, nullptr);
+}
+
+TEST_F(Rout, NoBlockLeftBehind)
+{
+    /* corner arcs wide enough that the arc's free start is no neighbour's */
+    std::vector<shape> ring = rounded_ring(0, 0, 1000000, 800000, R_CUT + 100000);
+    ring[6] = stroke(ring[6].s.line.seg.ps, {600000, 0});
+    mat_cont_struc *prof = nullptr;
+    ASSERT_EQ(mat__util_rout2prf(ring.data(), (int)ring.size(), 0, &prof), 0);
+    mat__cont_free(prof);
+    const int base_blocks = live_blocks();
+    ASSERT_EQ(mat__util_rout2prf(ring.data(), (int)ring.size(), 0, &prof), 0);
+    mat__cont_free(prof);
+    std::vector<shape> two = rounded_ring(0, 0, 1000000, 1000000, R_CUT + 5000);
+    std::vector<shape> other = rounded_ring(3000000, 0, 1000000, 1000000, R_CUT + 5000);
+    two.insert(two.end(), other.begin(), other.end());
+    EXPECT_EQ(mat__util_rout2prf(two.data(), (int)two.size(), 0, &prof), MAT_UTIL_ERR_NO_PROFILE);
+    EXPECT_EQ(live_blocks(), base_blocks);
 }
 
 } // namespace
