@@ -35,4 +35,9 @@ int mat_util_sa_copy(mat_util_sa *to, const mat_util_sa *from);
 /* Frees the shapes and zeroes the header (an all-zero header is accepted). */
 int mat_util_sa_free(mat_util_sa *sa);
 
+/* Test reference of the cutter-path profile: nonzero runs the pairwise
+ * scans (prune, connected ends, overshoot trim) without their box
+ * prefilters, on the calling thread. */
+void mat_util_rout_set_literal(int on);
+
 #endif

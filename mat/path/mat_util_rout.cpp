@@ -33,6 +33,11 @@
 #define ROUT_EXTENSION_MARGIN 100
 #define ROUT_PROFILE_MARGIN 1000
 
+/* Test reference: the pairwise scans without their box prefilters. */
+static thread_local int rout_literal = 0;
+
+void mat_util_rout_set_literal(int on) { rout_literal = on; }
+
 static thread_local tov_scratch_ind_list rout_hits;
 static thread_local mat_int_scratch rout_trim_ip;
 static thread_local mat_int_scratch rout_ext_ip;
@@ -139,7 +144,7 @@ static int end_connected(const mat_util_sa *links, int id, int end, int indx, bo
         /* a point inside a stroke lies inside its box */
         limits b;
         TOV_TRY(mat__trans_shape_limits(&links->s[k], &b));
-        if (!box_has(b, p))
+        if (!rout_literal && !box_has(b, p))
             continue;
         mat_dist d;
         memset(&d, 0, sizeof(d));
@@ -185,7 +190,7 @@ static int trim_overshoot(const mat_util_sa *links, int id, shape *out, bool *tr
         TOV_TRY(mat_util_bare_edge(&links->s[k], &other));
         limits ob;
         TOV_TRY(mat__trans_shape_limits(&other, &ob));
-        if (!boxes_meet(cb, ob)) /* crossing centre lines have meeting boxes */
+        if (!rout_literal && !boxes_meet(cb, ob)) /* crossing centre lines have meeting boxes */
             continue;
         TOV_TRY(mat__int(&centre, &other, list, 1));
     }
@@ -681,7 +686,7 @@ static int rout_prune(mat_util_sa *sa)
                 continue;
             const limits &b = box[(size_t)k];
             /* inside a stroke means inside its box */
-            if (cb.x_min < b.x_min || cb.y_min < b.y_min || cb.x_max > b.x_max || cb.y_max > b.y_max)
+            if (!rout_literal && (cb.x_min < b.x_min || cb.y_min < b.y_min || cb.x_max > b.x_max || cb.y_max > b.y_max))
                 continue;
             mat_dist d;
             memset(&d, 0, sizeof(d));

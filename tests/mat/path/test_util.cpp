@@ -15,6 +15,7 @@
 #include "mat/contour/mat_cont_fit.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/path/mat_util.h"
+#include "mat/path/mat_util_int.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
 #include "support/case_count.h"
@@ -892,6 +893,99 @@ TEST_F(Rout, NoBlockLeftBehind)
     two.insert(two.end(), other.begin(), other.end());
     EXPECT_EQ(mat__util_rout2prf(two.data(), (int)two.size(), 0, &prof), MAT_UTIL_ERR_NO_PROFILE);
     EXPECT_EQ(live_blocks(), base_blocks);
+}
+
+TEST_F(Rout, ZeroWidthStrokesCutOneMil)
+{
+    const int W = 1000000, H = 700000;
+    std::vector<shape> ring(4);
+    const point c[4] = {{0, 0}, {0, H}, {W, H}, {W, 0}};
+    for (int i = 0; i < 4; i++) {
+        memset(&ring[i], 0, sizeof(shape));
+        ring[i].type = MAT_SHAPE_SEG;
+        ring[i].s.seg = {c[i], c[(i + 1) % 4]};
+    }
+    double a = 0;
+    ASSERT_EQ(profile(ring, 0, &a), 0);
+    /* the corners come back rounded by the 5080 + 1000 opening */
+    const double exact = (double)W * H - (4 - M_PI) * 6080.0 * 6080.0;
+    EXPECT_NEAR(a, exact, exact * 1e-4);
+}
+
+/* Random rings with gaps, overshoots and doubled strokes: the box
+ * prefilters change nothing. */
+TEST_F(Rout, PrefiltersMatchTheLiteralScans)
+{
+    std::mt19937 rng(1221);
+    const int n = test_case_count(1000, 60);
+    int profiles = 0;
+    for (int t = 0; t < n; t++) {
+        const int k = 3 + (int)(rng() % 6);
+        const int rr = 20000 + (int)(rng() % 30000);
+        std::vector<point> pts;
+        for (int i = 0; i < k; i++) {
+            const double a = -2 * M_PI * (i + (rng() % 100) / 200.0) / k;
+            const double rad = 600000 + (double)(rng() % 400000);
+            pts.push_back({(int)lround(rad * cos(a)), (int)lround(rad * sin(a))});
+        }
+        std::vector<shape> path;
+        for (int i = 0; i < k; i++) {
+            point a = pts[(size_t)i], b = pts[(size_t)((i + 1) % k)];
+            const int kind = (int)(rng() % 6);
+            if (kind == 0) /* a gap */
+                b = {a.x + (b.x - a.x) * 3 / 4, a.y + (b.y - a.y) * 3 / 4};
+            else if (kind == 1) /* an overshoot */
+                b = {b.x + (b.x - a.x) / 10, b.y + (b.y - a.y) / 10};
+            path.push_back(stroke(a, b, rr));
+            if (kind == 2) /* a doubled stroke */
+                path.push_back(stroke(b, a, rr));
+        }
+        mat_cont_struc *p1 = nullptr, *p2 = nullptr;
+        const int gap = (int)(rng() % 500000);
+        const int s1 = mat__util_rout2prf(path.data(), (int)path.size(), gap, &p1);
+        mat_util_rout_set_literal(1);
+        const int s2 = mat__util_rout2prf(path.data(), (int)path.size(), gap, &p2);
+        mat_util_rout_set_literal(0);
+        ASSERT_EQ(s1, s2) << "case " << t;
+        ASSERT_EQ(p1 == nullptr, p2 == nullptr) << "case " << t;
+        if (p1) {
+            profiles++;
+            int n1 = 0, n2 = 0;
+            ASSERT_EQ(mat__cont_get_nrec(p1, &n1), 0);
+            ASSERT_EQ(mat__cont_get_nrec(p2, &n2), 0);
+            ASSERT_EQ(n1, n2) << "case " << t;
+            EXPECT_EQ(memcmp(p1, p2, (size_t)n1 * sizeof(mat_cont_struc)), 0) << "case " << t;
+        }
+        mat__cont_free(p1);
+        mat__cont_free(p2);
+    }
+    EXPECT_GT(profiles, n / 3);
+}
+
+TEST_F(Rout, ShapeArray)
+{
+    mat_util_sa sa;
+    memset(&sa, 0, sizeof(sa));
+    EXPECT_EQ(mat_util_sa_free(&sa), 0); /* an empty header */
+    EXPECT_EQ(mat_util_sa_init(&sa, 0), MAT_UTIL_ERR_ARG);
+    ASSERT_EQ(mat_util_sa_init(&sa, 2), 0);
+    const shape s = stroke({1, 2}, {3, 4});
+    for (int i = 0; i < 5; i++)
+        ASSERT_EQ(mat_util_sa_add(100, &sa, &s), 0);
+    EXPECT_EQ(sa.num, 5);
+    EXPECT_EQ(sa.n_alloc, 102);
+    mat_util_sa copy;
+    ASSERT_EQ(mat_util_sa_copy(&copy, &sa), 0);
+    EXPECT_EQ(copy.n_alloc, 102);
+    EXPECT_NE(copy.s, sa.s);
+    EXPECT_EQ(copy.s[4].s.line.seg.pe.y, 4);
+    ASSERT_EQ(mat_util_sa_resize(&sa, 3), 0);
+    EXPECT_EQ(sa.num, 3);
+    EXPECT_EQ(mat_util_sa_free(&copy), 0);
+    EXPECT_EQ(mat_util_sa_free(&sa), 0);
+    EXPECT_EQ(sa.s, nullptr);
+    sa.magic = 1;
+    EXPECT_EQ(mat_util_sa_add(100, &sa, &s), MAT_UTIL_ERR_ARG);
 }
 
 } // namespace
