@@ -159,8 +159,21 @@ static int util_drive_curve(const mat_cont_struc *cont, const mat_curve &cv, con
             ns++;
         }
     }
-    const double first = np > 1 ? hypot((double)p[1].x - p[0].x, (double)p[1].y - p[0].y) : 0.0;
+    double first = np > 1 ? hypot((double)p[1].x - p[0].x, (double)p[1].y - p[0].y) : 0.0;
     TOV_FREE(p);
+    /* The smoothing moves the boundary in and out by half the step: a chord
+     * longer than the tool would erase the whole sweep, so the step stays
+     * below half the tool's smaller side. */
+    limits box;
+    if (st == 0)
+        st = mat__cont_get_cont_limits(cont, &box);
+    if (st == 0) {
+        const double side = (double)box.x_max - box.x_min < (double)box.y_max - box.y_min
+                                ? (double)box.x_max - box.x_min
+                                : (double)box.y_max - box.y_min;
+        if (first > side / 2)
+            first = side / 2;
+    }
     if (st != 0) {
         util_free_ops(ops, ns);
         return TOV_TRACED(st);

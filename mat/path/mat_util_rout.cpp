@@ -674,8 +674,12 @@ static int rout_prune(mat_util_sa *sa)
             gone[(size_t)i] = 1;
         TOV_TRY(mat__trans_shape_limits(&s, &box[(size_t)i]));
     }
+    /* A stroke that made another redundant stays: deleting it in turn
+     * would uncover the first one (a run of strokes shorter than the cutter
+     * would otherwise fall one after the other). */
+    std::vector<char> keeper((size_t)n, 0);
     for (int i = 0; i < n; i++) {
-        if (gone[(size_t)i])
+        if (gone[(size_t)i] || keeper[(size_t)i])
             continue;
         shape centre;
         TOV_TRY(mat_util_bare_edge(&sa->s[i], &centre));
@@ -693,6 +697,7 @@ static int rout_prune(mat_util_sa *sa)
             TOV_TRY(mat__dist(&centre, &sa->s[k], &d, DIST_MODE_FULL));
             if (d.inclusion == MAT_DIST_INC_1_IN_2) {
                 gone[(size_t)i] = 1;
+                keeper[(size_t)k] = 1;
                 break;
             }
         }

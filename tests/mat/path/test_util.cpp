@@ -607,6 +607,28 @@ TEST_F(Util, DriveObliqueSegmentAndArcAgainstGeos)
     mat__cont_free(tool);
 }
 
+/* An arc much longer than the tool: its chords are longer than the tool,
+ * and the smoothing must not erase the sweep. */
+TEST_F(Util, DriveLongArcWithSmallTool)
+{
+    mat_cont_struc *tool = fx_rect(-20000, -20000, 20000, 20000, true);
+    const int R = 5000000;
+    const shape arc = curve_shape({R, 0}, {0, R}, {0, 0}, false);
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__util_drive(tool, &arc, &res), 0);
+    /* the union of tool copies every 0.01 tool widths (the tool does not
+     * turn, so the band is wider where the arc runs diagonally) */
+    Geos g;
+    GEOSGeometry *ex = exact_sweep(
+        g, tool, [R](double t) { return dpt{R * cos(t * M_PI / 2), R * sin(t * M_PI / 2)}; }, R * M_PI / 2, 40000);
+    const double ratio = cont_area(res) / g.area(ex);
+    EXPECT_GE(ratio, 0.9);
+    EXPECT_LE(ratio, 1.0);
+    GEOSGeom_destroy_r(g.h, ex);
+    mat__cont_free(res);
+    mat__cont_free(tool);
+}
+
 TEST_F(Util, DriveDegenerateAndRefused)
 {
     mat_cont_struc *tool = fx_rect(-500, -300, 500, 300, true);
@@ -986,6 +1008,28 @@ TEST_F(Rout, ShapeArray)
     EXPECT_EQ(sa.s, nullptr);
     sa.magic = 1;
     EXPECT_EQ(mat_util_sa_add(100, &sa, &s), MAT_UTIL_ERR_ARG);
+}
+
+/* Strokes shorter than the cutter's radius: each lies inside its
+ * neighbour, but the pruning keeps the neighbours that cover it. */
+TEST_F(Rout, RunOfShortStrokesKeepsItsCover)
+{
+    const int W = 2000000, H = 1500000, n_side = 80; /* strokes of 25000 < r */
+    std::vector<shape> ring;
+    const point c[4] = {{0, 0}, {0, H}, {W, H}, {W, 0}};
+    for (int s = 0; s < 4; s++) {
+        const point a = c[s], b = c[(s + 1) % 4];
+        const int n = (s % 2 == 0 ? H : W) / 25000;
+        for (int i = 0; i < n; i++)
+            ring.push_back(stroke({a.x + (int)((long long)(b.x - a.x) * i / n), a.y + (int)((long long)(b.y - a.y) * i / n)},
+                                  {a.x + (int)((long long)(b.x - a.x) * (i + 1) / n),
+                                   a.y + (int)((long long)(b.y - a.y) * (i + 1) / n)}));
+    }
+    (void)n_side;
+    double a = 0;
+    ASSERT_EQ(profile(ring, 0, &a), 0);
+    const double exact = (double)W * H;
+    EXPECT_NEAR(a, exact, exact * 0.01);
 }
 
 } // namespace
