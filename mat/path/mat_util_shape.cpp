@@ -158,8 +158,8 @@ int mat__util_find_accurate_arc_center(int xs, int ys, int xe, int ye, int xc, i
 {
     TOV_CHECK(TOV_PTR_OK(new_xc) && TOV_PTR_OK(new_yc),
               "((unsigned int)(new_xc) > 1000) && ((unsigned int)(new_yc) > 1000)", MAT_UTIL_ERR_ARG);
-    double r1 = floor(hypot((double)xs - xc, (double)ys - yc) + 0.5);
-    double r2 = floor(hypot((double)xe - xc, (double)ye - yc) + 0.5);
+    double r1 = hypot((double)xs - xc, (double)ys - yc) + 0.5;
+    double r2 = hypot((double)xe - xc, (double)ye - yc) + 0.5;
     if (r1 == 0)
         r1 = 1;
     if (r2 == 0)
