@@ -500,11 +500,11 @@ TEST_F(Util, AccurateArcCentre)
     const double d1 = hypot(10000.0 - x, 0.0 - y), d2 = hypot(0.0 - x, 10100.0 - y);
     EXPECT_NEAR(d1, d2, 2.0);
     EXPECT_LT(hypot(x, y), 200);
-    /* a centre on the chord: the circles of the mean radius touch at the
-     * chord's midpoint */
+    /* a centre on the chord: the circles of the mean radius (half the
+     * chord plus a half) meet just beside the chord's midpoint */
     ASSERT_EQ(mat__util_find_accurate_arc_center(0, 0, 100000, 0, 30, 0, &x, &y), 0);
     EXPECT_EQ(x, 50000);
-    EXPECT_EQ(y, 0);
+    EXPECT_LE(abs(y), 400);
     EXPECT_EQ(mat__util_find_accurate_arc_center(0, 0, 1, 1, 0, 0, nullptr, &y), MAT_UTIL_ERR_ARG);
 }
 
