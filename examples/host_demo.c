@@ -2,14 +2,18 @@
  * host_demo.c -- a host program using the library: it installs a log
  * callback, allocates and frees through the library's memory manager, writes
  * a few log records, works on the sample board (placement, point queries,
- * smoothing, closing loose outline chains) and prints the memory summary.
+ * smoothing, closing loose outline chains, the profile cut by a rout path
+ * and the area a tool sweeps) and prints the memory summary.
  */
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "mat/shape/mat_poly.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_shape.h"
 #include "mat/path/mat_pline.h"
+#include "mat/path/mat_util.h"
 #include "mat/query/mat_query.h"
 #include "mat/shape/mat_trans.h"
 #include "mat/mat_types.h"
@@ -224,6 +228,56 @@ static void closing_demo(const char *data_dir)
     mat__pline_free_set(&set);
 }
 
+/* The board outline milled by a 2 mm cutter that leaves one 3 mm bridge:
+ * the profile the rout path cuts, and the area a 1 mm square tool sweeps
+ * along a 20 mm slot. */
+static void rout_demo(const char *data_dir)
+{
+    printf("== rout path to profile, swept area\n");
+    mat_cont_struc *board = load_polygon(data_dir, "board_outline.txt");
+    int n = 0;
+    if (board == NULL || mat__poly_get_nedges(board, &n) != 0 || n > 512) {
+        mat__poly_free(board);
+        return;
+    }
+    shape strokes[512];
+    for (int i = 0; i < n; i++) {
+        shape edge;
+        mat__cont_edge2shape(board + 2 + i, &edge);
+        mat__util_thick_edge(&edge, &strokes[i], (int)(2 * UNITS_PER_MM), 0);
+    }
+    /* the first stroke (up the left side) starts 3 mm higher: a bridge */
+    strokes[0].s.line.seg.ps.y += (int)(3 * UNITS_PER_MM);
+    double board_area = 0, prof_area = 0;
+    mat__poly_calc_area(board, &board_area);
+    mat_cont_struc *prof = NULL;
+    int st = mat__util_rout2prf(strokes, n, (int)(5 * UNITS_PER_MM), &prof);
+    if (st == 0)
+        mat__cont_calc_area(prof, &prof_area);
+    printf("%-28s status %d, profile %10.3f mm2 (board %10.3f mm2)\n", "2 mm cutter, 3 mm bridge", st,
+           prof_area / (UNITS_PER_MM * UNITS_PER_MM), board_area / (UNITS_PER_MM * UNITS_PER_MM));
+    mat__cont_free(prof);
+    mat__poly_free(board);
+
+    mat_cont_struc *tool = NULL, *swept = NULL;
+    const int h = (int)(0.5 * UNITS_PER_MM);
+    shape slot;
+    memset(&slot, 0, sizeof slot);
+    slot.type = MAT_SHAPE_SEG;
+    slot.s.seg.pe.x = (int)(20 * UNITS_PER_MM);
+    shape square;
+    memset(&square, 0, sizeof square);
+    square.type = MAT_SHAPE_SQUARE;
+    square.s.square.r = h;
+    if (mat__cont_shape(&square, &tool) == 0 && mat__util_drive(tool, &slot, &swept) == 0) {
+        double area = 0;
+        mat__cont_calc_area(swept, &area);
+        printf("%-28s %10.3f mm2 (exact 21 x 1 = 21 mm2)\n", "1 mm tool along 20 mm", area / (UNITS_PER_MM * UNITS_PER_MM));
+    }
+    mat__cont_free(swept);
+    mat__cont_free(tool);
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -258,6 +312,7 @@ int main(int argc, char **argv)
 
     geometry_demo(data_dir);
     closing_demo(data_dir);
+    rout_demo(data_dir);
 
     mem_log_summary(summary);
     printf("at the end (work tables the modules keep for the process): %s", summary);
