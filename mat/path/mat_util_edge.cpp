@@ -108,6 +108,7 @@ int mat_util_edge_half_width(const shape *edge, int *r_p)
         return 0;
     default:
         TOV_CHECK(0, "edge->type & 0", MAT_UTIL_ERR_ARG);
+        return MAT_UTIL_ERR_ARG; /* not reached */
     }
 }
 
@@ -236,6 +237,7 @@ int mat_util_widen(shape *s, int width, int cap, bool *vanished, bool may_vanish
     }
     default:
         TOV_CHECK(0, "edge->type & 0", MAT_UTIL_ERR_ARG);
+        return MAT_UTIL_ERR_ARG; /* not reached */
     }
 }
 
@@ -309,6 +311,7 @@ int mat__util_enlarge_edge(shape *shape, int end, double amount, int mode)
         return 0;
     }
     TOV_CHECK(0, "shape->type & 0", MAT_UTIL_ERR_ARG);
+    return MAT_UTIL_ERR_ARG; /* not reached */
 }
 
 /* ---- inclusion and comparison ---- */
