@@ -4,7 +4,8 @@
  * clear of it, validates the result, orders the drill path, places the
  * board on a panel, finds repeated pad rows, draws a barcode of the
  * board's name, closes loose chains of the outline's edges and chains
- * the outline drawn as loose strokes.  Each step prints one line (status,
+ * the outline drawn as loose strokes, and turns a rout path into the
+ * profile it cuts.  Each step prints one line (status,
  * counts, areas, seconds) and writes an SVG picture.
  *
  * Usage: host_demo [data folder [picture folder]]   (defaults: data, demo)
@@ -33,7 +34,9 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_valid.h"
 #include "mat/mat_types.h"
+#include "mat/contour/mat_cont_shape.h"
 #include "mat/path/mat_pline.h"
+#include "mat/path/mat_util.h"
 #include "mat/plan/mat_bar.h"
 #include "mat/plan/mat_place.h"
 #include "mat/plan/mat_sort.h"
@@ -1325,6 +1328,77 @@ static int step_strokes(const mat_cont_struc *outline)
     return st;
 }
 
+/* ---- step 10: rout path to profile, swept area ---- */
+
+/* The board outline milled by a 2 mm cutter that leaves one 3 mm bridge:
+ * the profile the rout path cuts; and the area a 1 mm square tool sweeps
+ * along a 20 mm slot. */
+static int step_rout(const mat_cont_struc *outline)
+{
+    int n = 0;
+    if (mat__poly_get_nedges(outline, &n) != 0 || n < 2 || n > 512)
+        return 1;
+    shape strokes[512];
+    for (int i = 0; i < n; i++) {
+        shape edge;
+        mat__cont_edge2shape(outline + 2 + i, &edge);
+        mat__util_thick_edge(&edge, &strokes[i], (int)(2 * MM), 0);
+    }
+    /* the first stroke starts 3 mm further on: a bridge */
+    strokes[0].s.line.seg.ps.y += (int)(3 * MM);
+    double board_area = 0, prof_area = 0, swept_area = 0;
+    mat__poly_calc_area(outline, &board_area);
+    mat_cont_struc *prof = NULL, *tool = NULL, *swept = NULL;
+    const double t0 = now_seconds();
+    int st = mat__util_rout2prf(strokes, n, (int)(5 * MM), &prof);
+    if (st == 0)
+        mat__cont_calc_area(prof, &prof_area);
+    shape slot, square;
+    memset(&slot, 0, sizeof slot);
+    slot.type = MAT_SHAPE_SEG;
+    slot.s.seg.pe.x = (int)(20 * MM);
+    memset(&square, 0, sizeof square);
+    square.type = MAT_SHAPE_SQUARE;
+    square.s.square.r = (int)(0.5 * MM);
+    if (st == 0)
+        st = mat__cont_shape(&square, &tool);
+    if (st == 0)
+        st = mat__util_drive(tool, &slot, &swept);
+    if (st == 0)
+        mat__cont_calc_area(swept, &swept_area);
+    const double secs = now_seconds() - t0;
+    printf("step 10 rout path to profile     status %d  2 mm cutter, 3 mm bridge: profile %.3f mm2 (board %.3f mm2); "
+           "1 mm tool along 20 mm sweeps %.3f mm2 (exact 21)  %.2f s\n",
+           st, fabs(prof_area) / (MM * MM), fabs(board_area) / (MM * MM), fabs(swept_area) / (MM * MM), secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "10_rout_profile.svg");
+        svg s;
+        limits box = outline[1].e.lim.limits;
+        const int m = (int)(3 * MM);
+        box.x_min -= m, box.y_min -= m, box.x_max += m, box.y_max += m;
+        int w = svg_open(&s, path, box, 900, "the profile a 2 mm cutter cuts along the outline, with a bridge");
+        if (w == 0) {
+            svg_contour(&s, prof, "#2e4a62", copper, 0.1);
+            for (int i = 0; i < n; i++) {
+                const shape *t = &strokes[i];
+                if (t->type == MAT_SHAPE_LINE)
+                    svg_stroke_seg(&s, t->s.line.seg.ps, t->s.line.seg.pe, (int)(2 * MM), "rgba(200,200,200,0.35)");
+                else if (t->type == MAT_SHAPE_ARC)
+                    svg_stroke_arc(&s, t->s.arc.ps, t->s.arc.pe, t->s.arc.pc, MAT_CURVE_GET_CW(t->s.arc.flags),
+                                   (int)(2 * MM), "rgba(200,200,200,0.35)");
+            }
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    mat__cont_free(prof);
+    mat__cont_free(swept);
+    mat__cont_free(tool);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1382,6 +1456,7 @@ int main(int argc, char **argv)
         step_barcode();
         step_chains(outline);
         step_strokes(outline);
+        step_rout(outline);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

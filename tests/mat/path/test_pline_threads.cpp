@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mat/path/mat_pline.h"
+#include "mat/path/mat_util.h"
 #include "mat/path/pline_test_util.h"
 
 namespace {
@@ -62,6 +63,41 @@ TEST(PlineThreads, JoinTolerancePerThread)
     for (std::thread &th : threads)
         th.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+/* The arc-centre refinement's crossing list is per thread: every thread
+ * gets the centres computed alone. */
+TEST(UtilThreads, ArcCentrePerThread)
+{
+    auto centres = [](int seed) {
+        std::vector<point> out;
+        for (int i = 0; i < 400; i++) {
+            const int r = 100000 + 37 * i + seed;
+            int x = 0, y = 0;
+            mat__util_find_accurate_arc_center(r, 0, 0, r + 50 + i % 300, 0, i % 7, &x, &y);
+            out.push_back({x, y});
+        }
+        return out;
+    };
+    std::vector<std::vector<point>> alone;
+    for (int t = 0; t < 4; t++)
+        alone.push_back(centres(t));
+    std::vector<std::vector<point>> got(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 5; k++)
+                got[(size_t)t] = centres(t);
+        });
+    for (std::thread &th : threads)
+        th.join();
+    for (int t = 0; t < 4; t++) {
+        ASSERT_EQ(got[(size_t)t].size(), alone[(size_t)t].size());
+        for (size_t i = 0; i < got[(size_t)t].size(); i++) {
+            EXPECT_EQ(got[(size_t)t][i].x, alone[(size_t)t][i].x);
+            EXPECT_EQ(got[(size_t)t][i].y, alone[(size_t)t][i].y);
+        }
+    }
 }
 
 } // namespace
