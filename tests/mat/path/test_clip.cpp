@@ -114,6 +114,13 @@ void Clip::warm_up()
             Clipped r(all, clipper, mode, area_clip);
         }
     mat__cont_free(cont);
+    const shape band = rect_shape(5000, 5000, 90000, 90000);
+    clip_result *res = nullptr;
+    int num = 0;
+    if (mat__clip_partial_hatch(0, 0, 10000, 10000, 0, 0, &band, &res, &num) == 0 && res) {
+        mat__clip_free(num, res);
+        tov__mem_free(res, 1, __FILE__, __LINE__);
+    }
 }
 
 double cont_area(const mat_cont_struc *c)
@@ -404,6 +411,124 @@ TEST_F(Clip, ArcTangentThenCrossingGetsEachPieceRight)
         EXPECT_EQ(out.res[0].shape.s.curve.pe.x, -17365);
     }
     mat__cont_free(region);
+}
+
+/* ---- hatch cells ---- */
+
+struct Hatch {
+    int pitch_x, pitch_y, line_width;
+    char diagonal;
+};
+
+double around_pad_area(const Hatch &h, shape pad, int *st, int ox = 0, int oy = 0)
+{
+    const shape limit = rect_shape(-1000000, -1000000, 2000000, 2000000);
+    mat_cont_struc *res = nullptr;
+    *st = mat__clip_around_pad(ox, oy, h.pitch_x, h.pitch_y, h.line_width, h.diagonal, &limit, &pad, &res);
+    EXPECT_EQ(pad.type, MAT_SHAPE_CONT);
+    double a = res ? cont_area(res) : 0.0;
+    mat__cont_free(res);
+    if (pad.type == MAT_SHAPE_CONT)
+        mat__cont_free(pad.s.cont);
+    return a;
+}
+
+TEST_F(Clip, PadInsideOneCellTakesThatCell)
+{
+    int st = -1;
+    EXPECT_NEAR(around_pad_area({10000, 10000, 0, 0}, circle_shape(5000, 5000, 1000), &st), 1e8, 1e3);
+    EXPECT_EQ(st, 0);
+    /* odd width: half of it rounded toward zero */
+    EXPECT_NEAR(around_pad_area({10000, 10000, 2001, 0}, circle_shape(5000, 5000, 1000), &st), 12000.0 * 12000.0,
+                1e3);
+    /* a pad touching a grid line does not take the cell beyond it */
+    shape sq;
+    memset(&sq, 0, sizeof sq);
+    sq.type = MAT_SHAPE_SQUARE;
+    sq.s.square = {{7000, 5000}, 3000};
+    EXPECT_NEAR(around_pad_area({10000, 10000, 0, 0}, sq, &st), 1e8, 1e3);
+    /* turned grid: the diamond about the origin cell */
+    EXPECT_NEAR(around_pad_area({20000, 20000, 0, 1}, circle_shape(0, 10000, 1000), &st), 2e8, 1e4);
+    EXPECT_EQ(st, 0);
+}
+
+TEST_F(Clip, AroundPadCutToTheLimit)
+{
+    shape pad = circle_shape(5000, 5000, 1000);
+    const shape limit = rect_shape(0, 0, 5000, 10000);
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__clip_around_pad(0, 0, 10000, 10000, 0, 0, &limit, &pad, &res), 0);
+    ASSERT_NE(res, nullptr);
+    EXPECT_NEAR(cont_area(res), 5e7, 1e3);
+    mat__cont_free(res);
+    mat__cont_free(pad.s.cont);
+}
+
+TEST_F(Clip, HatchArgumentChecks)
+{
+    shape pad = circle_shape(5000, 5000, 1000);
+    const shape limit = rect_shape(0, 0, 5000, 10000);
+    mat_cont_struc *res = (mat_cont_struc *)4321;
+    const Hatch bad[] = {{0, 10, 0, 0}, {10, 2, 0, 0}, {10, 10, -1, 0}, {3, 10, 0, 1}, {10, 3, 0, 1}, {10, 10, -2, 1}};
+    for (const Hatch &h : bad) {
+        EXPECT_EQ(mat__clip_around_pad(0, 0, h.pitch_x, h.pitch_y, h.line_width, h.diagonal, &limit, &pad, &res),
+                  MAT_CLIP_ERR_ARG);
+        clip_result *cr = (clip_result *)4321;
+        int n = 5;
+        EXPECT_EQ(mat__clip_partial_hatch(0, 0, h.pitch_x, h.pitch_y, h.line_width, h.diagonal, &limit, &cr, &n),
+                  MAT_CLIP_ERR_ARG);
+        EXPECT_EQ(n, 5);
+    }
+    EXPECT_EQ(mat__clip_around_pad(0, 0, 10, 10, 0, 0, nullptr, &pad, &res), MAT_CLIP_ERR_ARG);
+    EXPECT_EQ(mat__clip_around_pad(0, 0, 10, 10, 0, 0, &limit, nullptr, &res), MAT_CLIP_ERR_ARG);
+    EXPECT_EQ(mat__clip_around_pad(0, 0, 10, 10, 0, 0, &limit, &pad, nullptr), MAT_CLIP_ERR_ARG);
+    EXPECT_EQ(res, (mat_cont_struc *)4321);
+    EXPECT_EQ(pad.type, MAT_SHAPE_CIRCLE);
+}
+
+struct Partial {
+    clip_result *res = nullptr;
+    int num = -1, st = -1;
+    Partial(const Hatch &h, const shape &s, int ox = 0, int oy = 0)
+    {
+        st = mat__clip_partial_hatch(ox, oy, h.pitch_x, h.pitch_y, h.line_width, h.diagonal, &s, &res, &num);
+    }
+    ~Partial()
+    {
+        if (res) {
+            mat__clip_free(num, res);
+            tov__mem_free(res, 1, __FILE__, __LINE__);
+        }
+    }
+};
+
+TEST_F(Clip, PartialHatchOfASmallShapeIsTheShape)
+{
+    for (char diagonal : {0, 1}) {
+        Partial p({20000, 20000, 0, diagonal}, rect_shape(2000, 3000, 3000, 3000), diagonal ? 5000 : 0, 0);
+        ASSERT_EQ(p.st, 0);
+        ASSERT_EQ(p.num, 1);
+        EXPECT_EQ(p.res[0].ind, 0);
+        EXPECT_EQ(p.res[0].relation, 1);
+        ASSERT_EQ(p.res[0].shape.type, MAT_SHAPE_CONT);
+        EXPECT_NEAR(cont_area(p.res[0].shape.s.cont), 9e6, 1e3);
+    }
+}
+
+TEST_F(Clip, PartialHatchKeepsTheBandAlongTheBoundary)
+{
+    /* 10 x 10 cells of 10000 over 0..100000; the shape 5000..95000 cuts
+     * the outer ring of 36 cells, cut back to the shape. */
+    Partial p({10000, 10000, 0, 0}, rect_shape(5000, 5000, 90000, 90000));
+    ASSERT_EQ(p.st, 0);
+    ASSERT_EQ(p.num, 1);
+    EXPECT_EQ(p.res[0].relation, 1);
+    EXPECT_NEAR(cont_area(p.res[0].shape.s.cont), 90000.0 * 90000.0 - 80000.0 * 80000.0, 1e5);
+    /* a shape on the grid lines cuts no cell */
+    Partial none({10000, 10000, 0, 0}, rect_shape(0, 0, 100000, 100000));
+    ASSERT_EQ(none.st, 0);
+    EXPECT_EQ(none.num, 0);
+    EXPECT_EQ(none.res, nullptr);
 }
 
 } // namespace
