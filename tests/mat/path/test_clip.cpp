@@ -5,8 +5,10 @@
 #include <math.h>
 #include <string.h>
 
+#include <random>
 #include <vector>
 
+#include "mat/contour/cont_geos.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_clip.h"
@@ -121,6 +123,22 @@ void Clip::warm_up()
         mat__clip_free(num, res);
         tov__mem_free(res, 1, __FILE__, __LINE__);
     }
+}
+
+/* Signed sweep of an arc, negative clockwise; a full turn for equal ends. */
+double arc_sweep_of(const mat_curve &c)
+{
+    const double a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+    const double a1 = atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x);
+    double s = a1 - a0;
+    if (MAT_CURVE_GET_CW(c.flags)) {
+        while (s >= 0)
+            s -= 2 * M_PI;
+    } else {
+        while (s <= 0)
+            s += 2 * M_PI;
+    }
+    return s;
 }
 
 double cont_area(const mat_cont_struc *c)
@@ -529,6 +547,350 @@ TEST_F(Clip, PartialHatchKeepsTheBandAlongTheBoundary)
     ASSERT_EQ(none.st, 0);
     EXPECT_EQ(none.num, 0);
     EXPECT_EQ(none.res, nullptr);
+}
+
+/* ---- oracle: random shapes against random regions with holes (GEOS) ---- */
+
+struct Oracle {
+    Geos g;
+    std::mt19937 rng;
+    mat_cont_struc *cont = nullptr;
+    GEOSGeometry *region = nullptr, *boundary = nullptr;
+
+    explicit Oracle(unsigned seed) : rng(seed) {}
+    ~Oracle() { drop(); }
+    void drop()
+    {
+        if (region)
+            GEOSGeom_destroy_r(g.h, region);
+        if (boundary)
+            GEOSGeom_destroy_r(g.h, boundary);
+        mat__cont_free(cont);
+        region = boundary = nullptr;
+        cont = nullptr;
+    }
+    int uni(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    double unid(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+
+    /* A star-shaped island about (500000, 500000) with up to three
+     * rectangular holes near its middle. */
+    void new_clipper()
+    {
+        drop();
+        const int n = uni(8, 18);
+        std::vector<point> pts;
+        for (int k = 0; k < n; k++) {
+            const double a = -2 * M_PI * k / n;
+            const double r = unid(300000, 450000);
+            pts.push_back({(int)lround(500000 + r * cos(a)), (int)lround(500000 + r * sin(a))});
+        }
+        std::vector<mat_cont_struc *> polys = {fx_poly_pts(pts, true)};
+        const int holes = uni(0, 3);
+        for (int i = 0; i < holes; i++) {
+            const int x = 350000 + i * 110000, y = uni(380000, 520000);
+            polys.push_back(fx_rect(x, y, x + uni(20000, 80000), y + uni(20000, 80000), false));
+        }
+        cont = fx_cont(polys);
+        region = g.region(cont);
+        boundary = GEOSBoundary_r(g.h, region);
+    }
+
+    GEOSGeometry *line(const std::vector<dpt> &pts)
+    {
+        GEOSCoordSequence *s = GEOSCoordSeq_create_r(g.h, (unsigned)pts.size(), 2);
+        for (unsigned i = 0; i < pts.size(); i++)
+            GEOSCoordSeq_setXY_r(g.h, s, i, pts[i].x, pts[i].y);
+        return GEOSGeom_createLineString_r(g.h, s);
+    }
+    GEOSGeometry *pt(point p) { return GEOSGeom_createPointFromXY_r(g.h, p.x, p.y); }
+    double dist_to_boundary(const GEOSGeometry *x)
+    {
+        double d = 0;
+        GEOSDistance_r(g.h, x, boundary, &d);
+        return d;
+    }
+    /* Ends at least 20 from the boundary, crossings single points at
+     * least 20 apart. */
+    bool clean_crossings(const GEOSGeometry *l, point a, point b)
+    {
+        for (point p : {a, b}) {
+            GEOSGeometry *q = pt(p);
+            const double d = dist_to_boundary(q);
+            GEOSGeom_destroy_r(g.h, q);
+            if (d < 20)
+                return false;
+        }
+        GEOSGeometry *x = GEOSIntersection_r(g.h, l, boundary);
+        bool ok = x != nullptr;
+        std::vector<dpt> cross;
+        for (int i = 0; ok && i < GEOSGetNumGeometries_r(g.h, x); i++) {
+            const GEOSGeometry *e = GEOSGetGeometryN_r(g.h, x, i);
+            if (GEOSGeomTypeId_r(g.h, e) != GEOS_POINT) {
+                ok = false;
+                break;
+            }
+            double px, py;
+            GEOSGeomGetX_r(g.h, e, &px);
+            GEOSGeomGetY_r(g.h, e, &py);
+            for (const dpt &c : cross)
+                if (hypot(c.x - px, c.y - py) < 20)
+                    ok = false;
+            cross.push_back({px, py});
+        }
+        if (x)
+            GEOSGeom_destroy_r(g.h, x);
+        return ok;
+    }
+    double kept_length(const GEOSGeometry *l, int mode)
+    {
+        GEOSGeometry *k = (mode & 1) ? GEOSIntersection_r(g.h, l, region) : GEOSDifference_r(g.h, l, region);
+        const double len = g.length(k);
+        GEOSGeom_destroy_r(g.h, k);
+        return len;
+    }
+};
+
+std::vector<dpt> arc_points(const mat_curve &c)
+{
+    const double r = hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+    const double a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+    const double s = arc_sweep_of(c);
+    const double step = 2.0 * acos(1.0 - 0.1 / r);
+    const int n = std::max(1, (int)ceil(fabs(s) / step));
+    std::vector<dpt> out;
+    for (int k = 0; k < n; k++)
+        out.push_back({c.pc.x + r * cos(a0 + s * k / n), c.pc.y + r * sin(a0 + s * k / n)});
+    out.push_back({(double)c.pe.x, (double)c.pe.y});
+    return out;
+}
+
+/* Length of a piece; an arc piece on the radius of its source arc (its
+ * ends are rounded crossing points). */
+double piece_length(const shape &s, const shape &src)
+{
+    if (s.type == MAT_SHAPE_SEG)
+        return hypot((double)s.s.seg.pe.x - s.s.seg.ps.x, (double)s.s.seg.pe.y - s.s.seg.ps.y);
+    const mat_curve &c = src.s.curve;
+    return hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y) * fabs(arc_sweep_of(s.s.curve));
+}
+
+mat_curve random_arc(Oracle &o)
+{
+    mat_curve c;
+    c.pc = {o.uni(100000, 900000), o.uni(100000, 900000)};
+    const double r = o.unid(50000, 400000), a = o.unid(0, 2 * M_PI), sw = o.unid(0.3, 5.5);
+    c.flags = o.uni(0, 1) ? MAT_CURVE_CW_BIT : 0;
+    double b = c.flags ? a - sw : a + sw;
+    c.ps = {(int)lround(c.pc.x + r * cos(a)), (int)lround(c.pc.y + r * sin(a))};
+    const double rs = hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+    /* an end on the same circle within 0.05 units, so that the circle of
+     * the integer arc is the one GEOS is given */
+    for (int t = 0; t < 2000; t++) {
+        c.pe = {(int)lround(c.pc.x + rs * cos(b)), (int)lround(c.pc.y + rs * sin(b))};
+        if (fabs(hypot((double)c.pe.x - c.pc.x, (double)c.pe.y - c.pc.y) - rs) < 0.05)
+            break;
+        b += 1.0 / rs;
+    }
+    return c;
+}
+
+/* The oracle runs grow per-thread work lists of the intersections and the
+ * engine to the sizes their cases need: a second identical run must leave
+ * the live blocks where the first left them. */
+class ClipOracle : public Clip {
+  protected:
+    void TearDown() override {}
+};
+
+void stroke_oracle()
+{
+    Oracle o(64);
+    const int clippers = test_case_count(40, 6), per = 100;
+    int checked = 0;
+    for (int k = 0; k < clippers; k++) {
+        o.new_clipper();
+        shape clipper;
+        clipper.type = MAT_SHAPE_CONT;
+        clipper.s.cont = o.cont;
+        for (int i = 0; i < per; i++) {
+            shape s;
+            memset(&s, 0, sizeof s);
+            GEOSGeometry *l = nullptr;
+            point a, b;
+            if (i % 2 == 0) {
+                a = {o.uni(0, 1000000), o.uni(0, 1000000)};
+                b = {o.uni(0, 1000000), o.uni(0, 1000000)};
+                s = seg_shape(a.x, a.y, b.x, b.y);
+                l = o.line({{(double)a.x, (double)a.y}, {(double)b.x, (double)b.y}});
+            } else {
+                s.type = MAT_SHAPE_CURVE;
+                s.s.curve = random_arc(o);
+                a = s.s.curve.ps;
+                b = s.s.curve.pe;
+                l = o.line(arc_points(s.s.curve));
+            }
+            if (o.clean_crossings(l, a, b)) {
+                for (int mode : {1, 2}) {
+                    Clipped c({s}, clipper, mode);
+                    ASSERT_EQ(c.st, 0);
+                    double len = 0;
+                    for (int j = 0; j < c.num; j++) {
+                        EXPECT_EQ(c.res[j].relation, mode);
+                        EXPECT_EQ(c.res[j].ind, 0);
+                        EXPECT_EQ(c.res[j].shape.type, s.type);
+                        len += piece_length(c.res[j].shape, s);
+                    }
+                    /* An arc crossing an edge at a grazing angle moves its
+                     * crossing along by a few units when its circle is
+                     * made exact through its integer ends. */
+                    const double per_piece = s.type == MAT_SHAPE_SEG ? 2.0 : 8.0;
+                    EXPECT_NEAR(len, o.kept_length(l, mode), per_piece * (c.num + 1))
+                        << "clipper " << k << " shape " << i << " mode " << mode;
+                    checked++;
+                }
+            }
+            GEOSGeom_destroy_r(o.g.h, l);
+        }
+    }
+    EXPECT_GT(checked, clippers * per / 2);
+}
+
+TEST_F(ClipOracle, StrokePiecesMatchGeosLengths)
+{
+    stroke_oracle();
+    const int mid = live_blocks();
+    stroke_oracle();
+    EXPECT_EQ(live_blocks(), mid);
+}
+
+/* The area a result stands for, as GEOS sees it. */
+GEOSGeometry *result_region(Oracle &o, const shape &s)
+{
+    if (s.type == MAT_SHAPE_CONT)
+        return o.g.region(s.s.cont);
+    return o.g.shape_region(&s);
+}
+
+void area_oracle()
+{
+    Oracle o(6464);
+    const int clippers = test_case_count(40, 4), per = 25;
+    for (int k = 0; k < clippers; k++) {
+        o.new_clipper();
+        shape clipper;
+        clipper.type = MAT_SHAPE_CONT;
+        clipper.s.cont = o.cont;
+        for (int i = 0; i < per; i++) {
+            shape s;
+            memset(&s, 0, sizeof s);
+            const point c = {o.uni(50000, 950000), o.uni(50000, 950000)};
+            const int r = o.uni(5000, 120000);
+            std::vector<point> pts;
+            mat_cont_struc *own = nullptr;
+            const int kind = i % 7;
+            switch (kind) {
+            case 0:
+                s = circle_shape(c.x, c.y, r);
+                break;
+            case 1:
+                s.type = MAT_SHAPE_SQUARE;
+                s.s.square = {c, r};
+                break;
+            case 2:
+                s = rect_shape(c.x - r, c.y - r / 2, 2 * r, r);
+                break;
+            case 3:
+                s = line_shape(c.x, c.y, o.uni(0, 1000000), o.uni(0, 1000000), o.uni(500, 20000), o.uni(0, 1));
+                break;
+            case 4:
+                s.type = MAT_SHAPE_ARC;
+                {
+                    const mat_curve a = random_arc(o);
+                    s.s.arc = {a.ps, a.pe, a.pc, a.flags, MAT_W_MAKE(o.uni(500, 20000), o.uni(0, 1))};
+                }
+                break;
+            case 5:
+                for (int v = 0; v < 5; v++) {
+                    const double ang = -2 * M_PI * v / 5, rr = r * (0.6 + 0.4 * (v % 2));
+                    pts.push_back({(int)lround(c.x + rr * cos(ang)), (int)lround(c.y + rr * sin(ang))});
+                }
+                s.type = MAT_SHAPE_POLY;
+                s.s.poly = {pts.data(), 5};
+                break;
+            default:
+                own = fx_cont({fx_rect(c.x - r, c.y - r, c.x + r, c.y + r, true),
+                               fx_rect(c.x - r / 2, c.y - r / 2, c.x + r / 2, c.y + r / 3, false)});
+                s.type = MAT_SHAPE_CONT;
+                s.s.cont = own;
+                break;
+            }
+            const bool pad = kind <= 2;
+            /* A point list stands for its polygon offset inward by 10
+             * units, which the offset engine leaves as it is (offsets
+             * below 100 units give a copy). */
+            GEOSGeometry *whole = nullptr;
+            if (kind == 5) {
+                mat_cont_struc *p = nullptr;
+                mat__cont_create_simple(pts.data(), 5, false, &p);
+                whole = o.g.region(p);
+                mat__cont_free(p);
+            } else {
+                whole = result_region(o, s);
+            }
+            GEOSGeometry *cq = o.pt(c);
+            const bool centre_clear = o.dist_to_boundary(cq) >= 20;
+            char centre_in = GEOSCovers_r(o.g.h, o.region, cq);
+            GEOSGeom_destroy_r(o.g.h, cq);
+            for (int mode : {1, 2, 17, 18}) {
+                for (char area_clip : {0, 1}) {
+                    const bool strokes_cut = (kind == 3 || kind == 4) && !area_clip;
+                    if (strokes_cut)
+                        continue; /* checked by the stroke tests */
+                    Clipped res({s}, clipper, mode, area_clip);
+                    ASSERT_EQ(res.st, 0);
+                    if (kind == 3 || kind == 4) {
+                        /* a stroke that does not meet the region is cut:
+                         * no piece, or the whole stroke on the kept side */
+                        if (res.num != 1 || res.res[0].relation != 4)
+                            continue;
+                    }
+                    ASSERT_EQ(res.num, 1);
+                    const clip_result &r0 = res.res[0];
+                    if (pad && !(mode & 16) && !area_clip) {
+                        if (centre_clear) {
+                            EXPECT_EQ(r0.relation, centre_in ? 1 : 2) << k << " " << i;
+                        }
+                        continue;
+                    }
+                    const int keep = mode & 3;
+                    GEOSGeometry *kept = (mode & 1) ? GEOSIntersection_r(o.g.h, whole, o.region)
+                                                    : GEOSDifference_r(o.g.h, whole, o.region);
+                    const double want = o.g.area(kept);
+                    const double tol = 2.0 * (o.g.length(whole) + o.g.length(kept)) + 100.0;
+                    if (r0.relation == keep) {
+                        GEOSGeometry *got = r0.shape.type == s.type && kind != 5 && kind != 6 ? GEOSGeom_clone_r(o.g.h, whole)
+                                                                              : result_region(o, r0.shape);
+                        EXPECT_NEAR(o.g.area(got), want, tol) << "clipper " << k << " shape " << i << " mode "
+                                                               << mode << " area_clip " << (int)area_clip;
+                        GEOSGeom_destroy_r(o.g.h, got);
+                    } else {
+                        EXPECT_NEAR(0.0, want, tol) << "clipper " << k << " shape " << i << " mode " << mode;
+                    }
+                    GEOSGeom_destroy_r(o.g.h, kept);
+                }
+            }
+            GEOSGeom_destroy_r(o.g.h, whole);
+            mat__cont_free(own);
+        }
+    }
+}
+
+TEST_F(ClipOracle, AreaResultsMatchGeos)
+{
+    area_oracle();
+    const int mid = live_blocks();
+    area_oracle();
+    EXPECT_EQ(live_blocks(), mid);
 }
 
 } // namespace
