@@ -240,8 +240,10 @@ int mat_clip_surface(int mode, const mat_cont_struc *clipper, sa *s_arr)
         ops[1].op = (mode & 1) ? MAT_COP_OP_INTERSECT : MAT_COP_OP_DIFF;
         TOV_TRY(mat__cont_dup(clipper, &ops[1].shape.s.cont));
         int st = 0;
-        if (r->shape.type == MAT_SHAPE_CONT)
+        if (r->shape.type == MAT_SHAPE_CONT) {
+            ops[0].shape.s.cont = NULL; /* a failed copy stores nothing */
             st = mat__cont_dup(r->shape.s.cont, &ops[0].shape.s.cont);
+        }
         mat_cont_struc *res = NULL;
         if (st == 0)
             st = mat__cop_do(ops, 2, &res, NULL);
