@@ -893,4 +893,150 @@ TEST_F(ClipOracle, AreaResultsMatchGeos)
     EXPECT_EQ(live_blocks(), mid);
 }
 
+/* ---- hatch cells against an enumeration of the grid (GEOS) ---- */
+
+GEOSGeometry *geos_quad(Geos &g, const double c[4][2])
+{
+    GEOSCoordSequence *q = GEOSCoordSeq_create_r(g.h, 5, 2);
+    for (unsigned i = 0; i < 5; i++)
+        GEOSCoordSeq_setXY_r(g.h, q, i, c[i % 4][0], c[i % 4][1]);
+    return GEOSGeom_createPolygon_r(g.h, GEOSGeom_createLinearRing_r(g.h, q), nullptr, 0);
+}
+
+GEOSGeometry *grid_cell(Geos &g, double x, double y, double a, double s, bool diagonal)
+{
+    if (!diagonal) {
+        const double c[4][2] = {{x, y}, {x + a, y}, {x + a, y + s}, {x, y + s}};
+        return geos_quad(g, c);
+    }
+    const double c[4][2] = {{x, y}, {x + a, y + a}, {x + a - s, y + a + s}, {x - s, y + s}};
+    return geos_quad(g, c);
+}
+
+/* The union of the enlarged cells of every grid position whose shrunk cell
+ * meets `target` (and, for the partial rule, does not lie within it). */
+GEOSGeometry *enumerated_cells(Geos &g, const GEOSGeometry *target, const Hatch &h, int ox, int oy, bool partial)
+{
+    double x0, y0, x1, y1;
+    GEOSGeom_getXMin_r(g.h, target, &x0);
+    GEOSGeom_getYMin_r(g.h, target, &y0);
+    GEOSGeom_getXMax_r(g.h, target, &x1);
+    GEOSGeom_getYMax_r(g.h, target, &y1);
+    std::vector<GEOSGeometry *> cells;
+    auto consider = [&](GEOSGeometry *test, GEOSGeometry *out) {
+        bool take = GEOSIntersects_r(g.h, test, target) == 1;
+        if (take && partial && GEOSWithin_r(g.h, test, target) == 1) {
+            /* inside, but touching the boundary from inside: not included */
+            GEOSGeometry *tb = GEOSBoundary_r(g.h, test), *sb = GEOSBoundary_r(g.h, target);
+            double d = 1;
+            GEOSDistance_r(g.h, tb, sb, &d);
+            take = d == 0;
+            GEOSGeom_destroy_r(g.h, tb);
+            GEOSGeom_destroy_r(g.h, sb);
+        }
+        GEOSGeom_destroy_r(g.h, test);
+        if (take)
+            cells.push_back(out);
+        else
+            GEOSGeom_destroy_r(g.h, out);
+    };
+    if (!h.diagonal) {
+        const long long px = h.pitch_x, py = h.pitch_y, hw = h.line_width / 2;
+        const long long i0 = (long long)floor((x0 - ox) / px) - 1, i1 = (long long)ceil((x1 - ox) / px) + 1;
+        const long long j0 = (long long)floor((y0 - oy) / py) - 1, j1 = (long long)ceil((y1 - oy) / py) + 1;
+        for (long long i = i0; i <= i1; i++)
+            for (long long j = j0; j <= j1; j++) {
+                const double cx = ox + i * px, cy = oy + j * py;
+                consider(grid_cell(g, cx + 1, cy + 1, px - 2, py - 2, false),
+                         grid_cell(g, cx - hw, cy - hw, px + 2 * hw, py + 2 * hw, false));
+            }
+    } else {
+        const long long G = h.pitch_x / 2, K = h.pitch_y / 2;
+        const long long L = (long long)trunc(h.line_width * sqrt(2.0)) / 2;
+        /* C = o + i (K, K) + j (-G, G): i K = ((x + y) - (ox + oy)) / 2, j G = ((y - x) - (oy - ox)) / 2 */
+        const double smin = x0 + y0 - 2.0 * (K + G), smax = x1 + y1 + 2.0 * (K + G);
+        const double dmin = y0 - x1 - 2.0 * (K + G), dmax = y1 - x0 + 2.0 * (K + G);
+        for (long long i = (long long)floor((smin - ox - oy) / (2.0 * K)); i <= (long long)ceil((smax - ox - oy) / (2.0 * K)); i++)
+            for (long long j = (long long)floor((dmin - (oy - ox)) / (2.0 * G)); j <= (long long)ceil((dmax - (oy - ox)) / (2.0 * G)); j++) {
+                const double cx = ox + i * K - j * G, cy = oy + i * K + j * G;
+                if (cx + K < x0 || cx - G > x1 || cy > y1 || cy + K + G < y0)
+                    continue;
+                consider(grid_cell(g, cx, cy + 1, K - 1, G - 1, true), grid_cell(g, cx, cy - L, K + L, G + L, true));
+            }
+    }
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, cells.empty() ? nullptr : cells.data(),
+                                                     (unsigned)cells.size());
+    GEOSGeometry *u = GEOSUnaryUnion_r(g.h, coll);
+    GEOSGeom_destroy_r(g.h, coll);
+    return u;
+}
+
+void hatch_oracle()
+{
+    Geos g;
+    std::mt19937 rng(132);
+    auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int cases = test_case_count(24, 6);
+    for (int n = 0; n < cases; n++) {
+        const Hatch h = {uni(5000, 15000), uni(5000, 15000), uni(0, 3001), (char)(n % 2)};
+        const int ox = uni(-50000, 50000), oy = uni(-50000, 50000);
+        const point c = {uni(-20000, 20000), uni(-20000, 20000)};
+        const int r = uni(1000, 40000);
+        shape pad;
+        memset(&pad, 0, sizeof pad);
+        switch (n % 3) {
+        case 0:
+            pad = circle_shape(c.x, c.y, r);
+            break;
+        case 1:
+            pad = rect_shape(c.x - r, c.y - r / 3, 2 * r, r);
+            break;
+        default:
+            pad.type = MAT_SHAPE_SQUARE;
+            pad.s.square = {c, r};
+            break;
+        }
+        const shape limit = rect_shape(c.x - 30000, c.y - 60000, 90000, 120000);
+        GEOSGeometry *pad_g = g.shape_region(&pad);
+        GEOSGeometry *limit_g = g.shape_region(&limit);
+        {
+            shape work = pad;
+            mat_cont_struc *res = nullptr;
+            ASSERT_EQ(mat__clip_around_pad(ox, oy, h.pitch_x, h.pitch_y, h.line_width, h.diagonal, &limit, &work, &res), 0);
+            GEOSGeometry *cells = enumerated_cells(g, pad_g, h, ox, oy, false);
+            GEOSGeometry *want = GEOSIntersection_r(g.h, cells, limit_g);
+            const double a = res ? cont_area(res) : 0.0;
+            EXPECT_NEAR(a, g.area(want), 1e-3 * g.area(want) + 1.0) << "case " << n;
+            GEOSGeom_destroy_r(g.h, want);
+            GEOSGeom_destroy_r(g.h, cells);
+            mat__cont_free(res);
+            mat__cont_free(work.s.cont);
+        }
+        {
+            /* the partial hatch of a larger shape: the band along its boundary */
+            const shape big = rect_shape(c.x - 5 * r / 2, c.y - 2 * r, 5 * r, 4 * r);
+            GEOSGeometry *big_g = g.shape_region(&big);
+            Partial p(h, big, ox, oy);
+            ASSERT_EQ(p.st, 0);
+            GEOSGeometry *cells = enumerated_cells(g, big_g, h, ox, oy, true);
+            GEOSGeometry *want = GEOSIntersection_r(g.h, cells, big_g);
+            const double a = p.num == 1 && p.res[0].relation == 1 ? cont_area(p.res[0].shape.s.cont) : 0.0;
+            EXPECT_NEAR(a, g.area(want), 1e-3 * g.area(want) + 1.0) << "partial case " << n;
+            GEOSGeom_destroy_r(g.h, want);
+            GEOSGeom_destroy_r(g.h, cells);
+            GEOSGeom_destroy_r(g.h, big_g);
+        }
+        GEOSGeom_destroy_r(g.h, pad_g);
+        GEOSGeom_destroy_r(g.h, limit_g);
+    }
+}
+
+TEST_F(ClipOracle, HatchCellsMatchTheEnumeratedGrid)
+{
+    hatch_oracle();
+    const int mid = live_blocks();
+    hatch_oracle();
+    EXPECT_EQ(live_blocks(), mid);
+}
+
 } // namespace
