@@ -1039,4 +1039,40 @@ TEST_F(ClipOracle, HatchCellsMatchTheEnumeratedGrid)
     EXPECT_EQ(live_blocks(), mid);
 }
 
+TEST_F(Clip, AxisParallelStrokePiecesStayInsideARect)
+{
+    Geos g;
+    std::mt19937 rng(7131);
+    auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int cases = test_case_count(300, 60);
+    for (int n = 0; n < cases; n++) {
+        const shape clipper = rect_shape(uni(0, 100000), uni(0, 100000), uni(100000, 400000), uni(100000, 400000));
+        GEOSGeometry *region = g.shape_region(&clipper);
+        GEOSGeometry *grown = GEOSBuffer_r(g.h, region, 2, 8);
+        const int r = uni(100, 20000), cap = uni(0, 1);
+        const int a = uni(-100000, 600000), b = uni(-100000, 600000), fixed = uni(-100000, 600000);
+        /* a stroke along an edge would stick out sideways whatever its
+         * ends: the centre lines keep clear of the parallel edges */
+        const int lo = n % 2 ? clipper.s.rect.pll.y : clipper.s.rect.pll.x;
+        const int hi = lo + (n % 2 ? clipper.s.rect.h : clipper.s.rect.w);
+        if (abs(fixed - lo) <= r + 20 || abs(fixed - hi) <= r + 20 || abs(a - b) < 4 * r) {
+            GEOSGeom_destroy_r(g.h, grown);
+            GEOSGeom_destroy_r(g.h, region);
+            continue;
+        }
+        const shape line = n % 2 ? line_shape(a, fixed, b, fixed, r, cap) : line_shape(fixed, a, fixed, b, r, cap);
+        Clipped c({line}, clipper, 1);
+        ASSERT_EQ(c.st, 0);
+        for (int j = 0; j < c.num; j++) {
+            const shape &piece = c.res[j].shape;
+            ASSERT_NE(piece.type, MAT_SHAPE_CONT);
+            GEOSGeometry *pg = g.shape_region(&piece);
+            EXPECT_EQ(GEOSCovers_r(g.h, grown, pg), 1) << "case " << n << " piece " << j;
+            GEOSGeom_destroy_r(g.h, pg);
+        }
+        GEOSGeom_destroy_r(g.h, grown);
+        GEOSGeom_destroy_r(g.h, region);
+    }
+}
+
 } // namespace
