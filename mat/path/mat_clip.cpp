@@ -12,6 +12,8 @@
 #include "mat/path/mat_clip_int.h"
 #include "mat/query/mat_dist.h"
 #include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
+#include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
 
@@ -273,6 +275,59 @@ int mat_clip_surface(int mode, const mat_cont_struc *clipper, sa *s_arr)
     return 0;
 }
 
+/* ---- 2-D index of the clipper's edges ------------------------------------ */
+
+thread_local int mat_clip_use_edge_index = 1;
+
+/* Clippers with fewer edges are walked: the index does not pay for itself. */
+#define EDGE_INDEX_MIN_EDGES 16
+
+/* The index the crossing routines take: every edge's box shifted right by
+ * 16 bits under polygon position * nrec + edge index.  *id_p stays -1 when
+ * the contour is small or its ids would leave the int range. */
+int mat_clip_edge_index(const mat_cont_struc *clipper, int *id_p)
+{
+    *id_p = -1;
+    TOV_CHECK(TOV_PTR_OK(clipper) && mat_cont_is_cont(clipper), MAT_CONT_TEST_TEXT("clipper"), ERR_INT);
+    const long long m = clipper[0].e.hdr.nrec;
+    mat_cont_poly_entry *list = NULL;
+    int num = 0;
+    TOV_TRY(mat__cont_get_sorted_poly(clipper, &list, &num));
+    long long edges = 0;
+    for (int p = 0; p < num; p++)
+        edges += clipper[list[p].nr].e.poly.nedge;
+    if (edges < EDGE_INDEX_MIN_EDGES || (long long)num * m > INT_MAX) {
+        if (list != NULL)
+            TOV_FREE(list);
+        return 0;
+    }
+    int id = -1;
+    int st = tov__2d_create(NULL, 0, NULL, &id);
+    if (st == 0)
+        st = tov__2d_set_init_quant(id, (int)(edges < 1000000 ? edges : 1000000));
+    for (int p = 0; st == 0 && p < num; p++) {
+        const mat_cont_struc *poly = &clipper[list[p].nr];
+        for (int k = 0; st == 0 && k < poly->e.poly.nedge; k++) {
+            limits box;
+            st = mat__trans_edge_limits(MAT_POLY_EDGE(poly, k), &box);
+            if (st == 0)
+                st = tov__2d_update(id, box.x_min >> 16, box.y_min >> 16, box.x_max >> 16, box.y_max >> 16,
+                                    (int)(p * m + k));
+        }
+    }
+    if (st == 0)
+        st = tov__2d_sort(id, 1);
+    if (list != NULL)
+        TOV_FREE(list);
+    if (st != 0) {
+        if (id >= 0)
+            tov__2d_delete(id);
+        return TOV_TRACED(st);
+    }
+    *id_p = id;
+    return 0;
+}
+
 /* ---- entry ------------------------------------------------------------------ */
 
 static int mode_valid(int mode)
@@ -299,11 +354,16 @@ int mat__clip(const shape *shapes, int num_shapes, const shape *poly, char area_
     TOV_TRY(mat_clip_make_clipper(poly, &clipper));
     sa arr;
     memset(&arr, 0, sizeof arr);
-    int st = mat_clip_sa_create(&arr, (int)((long long)2 * num_shapes + 100 > INT_MAX / 64
+    int indx_id = -1;
+    int st = mat_clip_use_edge_index ? mat_clip_edge_index(clipper, &indx_id) : 0;
+    if (st == 0)
+        st = mat_clip_sa_create(&arr, (int)((long long)2 * num_shapes + 100 > INT_MAX / 64
                                                 ? INT_MAX / 64
                                                 : 2 * (long long)num_shapes + 100));
     if (st == 0)
-        st = mat_clip_run(&arr, shapes, num_shapes, clipper, area_clip, mode, -1);
+        st = mat_clip_run(&arr, shapes, num_shapes, clipper, area_clip, mode, indx_id);
+    if (indx_id >= 0)
+        tov__2d_delete(indx_id);
     if (st == 0)
         st = mat_clip_surface(mode, clipper, &arr);
     mat__cont_free(clipper);

@@ -30,6 +30,13 @@ int mat_clip_shape2poly(const shape *sp, mat_cont_struc **poly_p);
 int mat_clip_normalize(mat_cont_struc *poly, mat_cont_struc **cont_p);
 int mat_clip_make_clipper(const shape *sp, mat_cont_struc **cont_p);
 
+/* Non-zero (the default): mat__clip cuts strokes with a 2-D index of the
+ * clipper's edges; 0: every edge is walked (the reference the tests
+ * compare with).  Per thread. */
+extern thread_local int mat_clip_use_edge_index;
+/* The index of the clipper's edges for the crossing routines, or -1. */
+int mat_clip_edge_index(const mat_cont_struc *clipper, int *id_p);
+
 /* The walk over the shapes and the area pass. */
 int mat_clip_run(sa *arr, const shape *shapes, int num_shapes, const mat_cont_struc *clipper, char area_clip,
                  int mode, int indx_id);

@@ -733,6 +733,14 @@ void stroke_oracle()
                 for (int mode : {1, 2}) {
                     Clipped c({s}, clipper, mode);
                     ASSERT_EQ(c.st, 0);
+                    /* the walk over every edge gives the same pieces */
+                    mat_clip_use_edge_index = 0;
+                    Clipped walked({s}, clipper, mode);
+                    mat_clip_use_edge_index = 1;
+                    ASSERT_EQ(walked.num, c.num);
+                    if (c.num > 0) {
+                        EXPECT_EQ(memcmp(walked.res, c.res, sizeof(clip_result) * c.num), 0);
+                    }
                     double len = 0;
                     for (int j = 0; j < c.num; j++) {
                         EXPECT_EQ(c.res[j].relation, mode);
