@@ -24,7 +24,7 @@
 
 #define SA_TEXT "((unsigned int)(s_arr) > 1000) && s_arr->magic == 123456789 && s_arr->n_alloc > 0"
 
-int mat_clip_sa_create(sa *arr, int capacity)
+int mat_clip_sa_create(clip_sa *arr, int capacity)
 {
     TOV_CHECK_PTR(arr, ERR_INT);
     TOV_ASSERT(capacity > 0, ERR_INT);
@@ -37,7 +37,7 @@ int mat_clip_sa_create(sa *arr, int capacity)
     return 0;
 }
 
-int mat_clip_sa_append(sa *s_arr, const clip_result *res)
+int mat_clip_sa_append(clip_sa *s_arr, const clip_result *res)
 {
     TOV_CHECK(TOV_PTR_OK(s_arr) && s_arr->magic == SA_MAGIC && s_arr->n_alloc > 0, SA_TEXT, ERR_INT);
     TOV_CHECK_PTR(res, ERR_INT);
@@ -53,7 +53,7 @@ int mat_clip_sa_append(sa *s_arr, const clip_result *res)
     return 0;
 }
 
-void mat_clip_sa_destroy(sa *arr)
+void mat_clip_sa_destroy(clip_sa *arr)
 {
     if (!TOV_PTR_OK(arr))
         return;
@@ -192,7 +192,7 @@ static int own_payload(shape *s)
     return 0;
 }
 
-int mat_clip_run(sa *arr, const shape *shapes, int num_shapes, const mat_cont_struc *clipper, char area_clip,
+int mat_clip_run(clip_sa *arr, const shape *shapes, int num_shapes, const mat_cont_struc *clipper, char area_clip,
                  int mode, int indx_id)
 {
     for (int i = 0; i < num_shapes; i++) {
@@ -222,7 +222,7 @@ int mat_clip_run(sa *arr, const shape *shapes, int num_shapes, const mat_cont_st
     return 0;
 }
 
-int mat_clip_surface(int mode, const mat_cont_struc *clipper, sa *s_arr)
+int mat_clip_surface(int mode, const mat_cont_struc *clipper, clip_sa *s_arr)
 {
     TOV_CHECK(TOV_PTR_OK(s_arr) && s_arr->magic == SA_MAGIC && s_arr->n_alloc > 0, SA_TEXT, ERR_INT);
     TOV_CHECK(TOV_PTR_OK(clipper) && mat_cont_is_cont(clipper), MAT_CONT_TEST_TEXT("clipper"), ERR_INT);
@@ -352,7 +352,7 @@ int mat__clip(const shape *shapes, int num_shapes, const shape *poly, char area_
 
     mat_cont_struc *clipper = NULL;
     TOV_TRY(mat_clip_make_clipper(poly, &clipper));
-    sa arr;
+    clip_sa arr;
     memset(&arr, 0, sizeof arr);
     int indx_id = -1;
     int st = mat_clip_use_edge_index ? mat_clip_edge_index(clipper, &indx_id) : 0;

@@ -310,7 +310,7 @@ int mat__clip_partial_hatch(int origin_x, int origin_y, int pitch_x, int pitch_y
     TOV_TRY(mat_clip_make_clipper(poly, &shape_cont));
     clip_cells cells;
     memset(&cells, 0, sizeof cells);
-    sa arr;
+    clip_sa arr;
     memset(&arr, 0, sizeof arr);
     int st = grid_cells(origin_x, origin_y, pitch_x, pitch_y, line_width, diagonal, shape_cont, 1, &cells);
     if (st == 0 && cells.num > 0) {

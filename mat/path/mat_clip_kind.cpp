@@ -80,7 +80,7 @@ thread_local clip_cut_work arc_work;
 
 #define CLIPPER_TEXT MAT_CONT_TEST_TEXT("clipper")
 
-static int check_handler(const sa *s_arr, const mat_cont_struc *clipper, int ind, const clip_result *p, int type,
+static int check_handler(const clip_sa *s_arr, const mat_cont_struc *clipper, int ind, const clip_result *p, int type,
                          const char *type_text)
 {
     TOV_CHECK(TOV_PTR_OK(s_arr) && s_arr->magic == SA_MAGIC && s_arr->n_alloc > 0,
@@ -102,7 +102,7 @@ int mat_clip_point_relation(const mat_cont_struc *clipper, const point *p, int *
 
 static int mid_int(int a, int b) { return (int)(((long long)a + b) / 2); }
 
-void mat_clip_filter(sa *arr, int first, int mode, int ind)
+void mat_clip_filter(clip_sa *arr, int first, int mode, int ind)
 {
     const int keep = mode & 3;
     int w = first;
@@ -120,7 +120,7 @@ void mat_clip_filter(sa *arr, int first, int mode, int ind)
 
 /* ---- pieces of segments and arcs --------------------------------------------- */
 
-int mat_clip_seg_pieces(sa *arr, const mat_cont_struc *clipper, int indx_id, const mat_seg *seg, int ind)
+int mat_clip_seg_pieces(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, const mat_seg *seg, int ind)
 {
     clip_cut_work &w = seg_work;
     TOV_TRY(w.prepare());
@@ -178,7 +178,7 @@ void mat_clip_arc_mid(const mat_curve *c, point *mid)
     mid->y = mat_round(trunc((double)c->pc.y + vy));
 }
 
-int mat_clip_curve_pieces(sa *arr, const mat_cont_struc *clipper, int indx_id, const mat_curve *curve, int ind)
+int mat_clip_curve_pieces(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, const mat_curve *curve, int ind)
 {
     clip_cut_work &w = arc_work;
     TOV_TRY(w.prepare());
@@ -285,7 +285,7 @@ void mat_clip_stroke_piece(clip_result *piece, int r, int cap, int is_first, int
     piece->shape.s.line = line;
 }
 
-int mat_clip_line_pieces(sa *arr, int first, uint32_t w)
+int mat_clip_line_pieces(clip_sa *arr, int first, uint32_t w)
 {
     TOV_CHECK(TOV_PTR_OK(arr) && arr->magic == SA_MAGIC && arr->n_alloc > 0,
               "((unsigned int)(lines_p) > 1000) && lines_p->magic == 123456789", ERR_INT);
@@ -307,7 +307,7 @@ int mat_clip_line_pieces(sa *arr, int first, uint32_t w)
 
 /* ---- handlers ---------------------------------------------------------------- */
 
-int mat_clip_point(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_point(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     (void)mode;
     TOV_TRY(check_handler(arr, clipper, indx_id, p, MAT_SHAPE_POINT, "p->shape.type == 1"));
@@ -316,7 +316,7 @@ int mat_clip_point(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode
     return 0;
 }
 
-int mat_clip_seg(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_seg(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     TOV_TRY(check_handler(arr, clipper, indx_id, p, MAT_SHAPE_SEG, "p->shape.type == 2"));
     const int first = arr->num;
@@ -325,7 +325,7 @@ int mat_clip_seg(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, 
     return 0;
 }
 
-int mat_clip_curve(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_curve(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     TOV_TRY(check_handler(arr, clipper, indx_id, p, MAT_SHAPE_CURVE, "p->shape.type == 4"));
     const int first = arr->num;
@@ -334,7 +334,7 @@ int mat_clip_curve(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode
     return 0;
 }
 
-int mat_clip_line(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_line(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     TOV_TRY(check_handler(arr, clipper, indx_id, p, MAT_SHAPE_LINE, "p->shape.type == 8"));
     const mat_line *line = &p->shape.s.line;
@@ -352,7 +352,7 @@ int mat_clip_line(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode,
     return 0;
 }
 
-int mat_clip_pad(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_pad(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     TOV_CHECK_PTR(p, ERR_INT);
     const int type = p->shape.type;
@@ -382,7 +382,7 @@ int mat_clip_pad(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, 
     return 0;
 }
 
-int mat_clip_arc(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_arc(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     TOV_TRY(check_handler(arr, clipper, indx_id, p, MAT_SHAPE_ARC, "p->shape.type == 128"));
     const mat_arc arc = p->shape.s.arc;
@@ -409,7 +409,7 @@ int mat_clip_arc(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, 
 
 /* Classifies a CONT result that owns its contour and appends it; the
  * contour is freed when that fails. */
-static int classify_owned_cont(sa *arr, const mat_cont_struc *clipper, clip_result *p)
+static int classify_owned_cont(clip_sa *arr, const mat_cont_struc *clipper, clip_result *p)
 {
     mat_cont_struc *own = p->shape.s.cont;
     int meets = 0;
@@ -442,7 +442,7 @@ static int classify_owned_cont(sa *arr, const mat_cont_struc *clipper, clip_resu
     return 0;
 }
 
-int mat_clip_cont(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_cont(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     (void)mode;
     TOV_TRY(check_handler(arr, clipper, indx_id, p, MAT_SHAPE_CONT, "p->shape.type == 512"));
@@ -453,7 +453,7 @@ int mat_clip_cont(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode,
     return 0;
 }
 
-int mat_clip_poly(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_poly(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     (void)mode;
     TOV_TRY(check_handler(arr, clipper, indx_id, p, MAT_SHAPE_POLY, "p->shape.type == 256"));
@@ -483,7 +483,7 @@ int mat_clip_poly(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode,
     return 0;
 }
 
-int mat_clip_dispatch(sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
+int mat_clip_dispatch(clip_sa *arr, const mat_cont_struc *clipper, int indx_id, int mode, clip_result *p)
 {
     TOV_CHECK_PTR(p, ERR_INT);
     switch (p->shape.type) {
