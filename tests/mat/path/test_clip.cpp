@@ -482,6 +482,37 @@ TEST_F(Clip, AroundPadCutToTheLimit)
     mat__cont_free(pad.s.cont);
 }
 
+TEST_F(Clip, HostContoursStayAsTheyWere)
+{
+    /* a contour limit and contour shapes go to the engine as copies */
+    mat_cont_struc *lim = fx_cont({fx_rect(0, 0, 5000, 10000, true)});
+    const int nrec = lim[0].e.hdr.nrec;
+    const std::vector<mat_cont_struc> before(lim, lim + nrec);
+    shape limit;
+    limit.type = MAT_SHAPE_CONT;
+    limit.s.cont = lim;
+    shape pad = circle_shape(5000, 5000, 1000);
+    mat_cont_struc *res = nullptr;
+    ASSERT_EQ(mat__clip_around_pad(0, 0, 10000, 10000, 0, 1, &limit, &pad, &res), 0);
+    EXPECT_EQ(memcmp(before.data(), lim, sizeof(mat_cont_struc) * nrec), 0);
+    mat__cont_free(res);
+    mat__cont_free(pad.s.cont);
+
+    mat_cont_struc *cross = fx_cont({fx_rect(-3000, 2000, 3000, 4000, true)});
+    const std::vector<mat_cont_struc> cross_before(cross, cross + cross[0].e.hdr.nrec);
+    shape x;
+    x.type = MAT_SHAPE_CONT;
+    x.s.cont = cross;
+    for (int mode : {1, 2, 17, 18}) {
+        Clipped c({x, circle_shape(0, 0, 2000)}, limit, mode, 1);
+        ASSERT_EQ(c.st, 0);
+        EXPECT_EQ(memcmp(before.data(), lim, sizeof(mat_cont_struc) * nrec), 0);
+        EXPECT_EQ(memcmp(cross_before.data(), cross, sizeof(mat_cont_struc) * cross_before.size()), 0);
+    }
+    mat__cont_free(cross);
+    mat__cont_free(lim);
+}
+
 TEST_F(Clip, HatchArgumentChecks)
 {
     shape pad = circle_shape(5000, 5000, 1000);
