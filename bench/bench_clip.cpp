@@ -1,0 +1,273 @@
+/*
+ * Clipping a board layer against a region: the native operands of
+ * board::cached_layer(N) (LINE traces, ARC tracks, pads), N = 10^4 and
+ * 10^5, against a contour of 2,000 edges and 50 holes over the board.
+ * Each case is one cold call in a fresh child (bench_child.h).
+ * - ours: mat__clip, area_clip off, mode 1, with the 2-D index of the
+ *   clipper's edges; ours_walk: the same walking every edge;
+ * - clipper1: Clipper 1 open-path clipping of the centre lines (arcs
+ *   flattened at 20 units of sagitta) into a PolyTree;
+ * - geos: GEOSIntersection_r of every centre line that
+ *   GEOSPreparedIntersects_r finds meeting the clipper, pads by their
+ *   centre with GEOSPreparedContains_r.
+ * Counters: seconds, peak RSS, results.
+ */
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <string.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include <geos_c.h>
+#include <polyclipping/clipper.hpp>
+
+#include "bench_child.h"
+#include "board_layer.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/path/mat_clip.h"
+#include "mat/path/mat_clip_int.h"
+#include "mat/shape/mat_poly.h"
+#include "tov/tov_mem.h"
+
+namespace {
+
+struct report {
+    double seconds = 0;
+    double results = 0;
+};
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/* The clipper: a wavy island of 1,800 edges inside the board and 50
+ * square holes on a grid, as point lists (islands clockwise). */
+struct region {
+    std::vector<std::vector<point>> rings; /* the island first */
+};
+
+region make_region(long long side)
+{
+    region r;
+    const double c = side / 2.0, rad = side * 0.42;
+    std::vector<point> outer;
+    const int n = 1800;
+    for (int k = 0; k < n; k++) {
+        const double a = -2 * M_PI * k / n;
+        const double rr = rad * (1 + 0.05 * sin(13 * a));
+        outer.push_back({(int)lround(c + rr * cos(a)), (int)lround(c + rr * sin(a))});
+    }
+    r.rings.push_back(outer);
+    const double h = side * 0.01;
+    for (int i = 0; i < 50; i++) {
+        const double x = c + (i % 10 - 4.5) * side * 0.06, y = c + (i / 10 - 2) * side * 0.1;
+        r.rings.push_back({{(int)(x - h), (int)(y - h)},
+                           {(int)(x + h), (int)(y - h)},
+                           {(int)(x + h), (int)(y + h)},
+                           {(int)(x - h), (int)(y + h)}}); /* counter-clockwise: a hole */
+    }
+    return r;
+}
+
+mat_cont_struc *region_cont(const region &r)
+{
+    mat_cont_struc *cont = nullptr;
+    mat__cont_create(2, &cont);
+    for (size_t i = 0; i < r.rings.size(); i++) {
+        mat_cont_struc *poly = nullptr;
+        mat__poly_create((int)r.rings[i].size() + 2, &poly);
+        for (size_t k = 0; k < r.rings[i].size(); k++) {
+            mat_cont_struc e;
+            memset(&e, 0, sizeof e);
+            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
+            e.e.seg.ps = r.rings[i][k];
+            e.e.seg.pe = r.rings[i][(k + 1) % r.rings[i].size()];
+            mat__poly_add_edges(&poly, &e, 1);
+        }
+        mat__poly_close(poly);
+        mat__cont_add_phys_poly(poly, &cont);
+        mat__cont_free(poly);
+    }
+    return cont;
+}
+
+/* Centre lines of the strokes (arcs flattened) and pad centres. */
+struct centres {
+    std::vector<std::vector<board::xy>> lines;
+    std::vector<board::xy> pads;
+};
+
+centres centres_of(const std::vector<cont_op> &ops)
+{
+    centres c;
+    for (const cont_op &o : ops) {
+        const shape &s = o.shape;
+        if (s.type == MAT_SHAPE_LINE) {
+            c.lines.push_back({{(double)s.s.line.seg.ps.x, (double)s.s.line.seg.ps.y},
+                               {(double)s.s.line.seg.pe.x, (double)s.s.line.seg.pe.y}});
+        } else if (s.type == MAT_SHAPE_ARC) {
+            const mat_arc &a = s.s.arc;
+            const double r = hypot((double)a.ps.x - a.pc.x, (double)a.ps.y - a.pc.y);
+            const double a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
+            const double a1 = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x);
+            double sw = a1 - a0;
+            if (a.flags & MAT_CURVE_CW_BIT) {
+                while (sw >= 0)
+                    sw -= 2 * M_PI;
+            } else {
+                while (sw <= 0)
+                    sw += 2 * M_PI;
+            }
+            board::ring pts;
+            board::arc_points(&pts, a.pc.x, a.pc.y, r, a0, sw, 20.0);
+            pts.push_back({(double)a.pe.x, (double)a.pe.y});
+            c.lines.push_back(pts);
+        } else if (s.type == MAT_SHAPE_CIRCLE) {
+            c.pads.push_back({(double)s.s.circle.pc.x, (double)s.s.circle.pc.y});
+        } else if (s.type == MAT_SHAPE_RECT) {
+            c.pads.push_back({s.s.rect.pll.x + s.s.rect.w / 2.0, s.s.rect.pll.y + s.s.rect.h / 2.0});
+        }
+    }
+    return c;
+}
+
+report run_ours(int n, int use_index)
+{
+    const board::layer &L = board::cached_layer(n);
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops = board::native_operands(L, &owned);
+    std::vector<shape> shapes;
+    for (const cont_op &o : ops)
+        shapes.push_back(o.shape);
+    mat_cont_struc *cont = region_cont(make_region(L.side));
+    shape clipper;
+    clipper.type = MAT_SHAPE_CONT;
+    clipper.s.cont = cont;
+    mat_clip_use_edge_index = use_index;
+    clip_result *res = nullptr;
+    int num = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int st = mat__clip(shapes.data(), (int)shapes.size(), &clipper, 0, 1, &res, &num);
+    report r;
+    r.seconds = since(t0);
+    r.results = st == 0 ? num : -st;
+    return r;
+}
+
+report run_clipper(int n)
+{
+    const board::layer &L = board::cached_layer(n);
+    std::vector<mat_cont_struc *> owned;
+    const centres c = centres_of(board::native_operands(L, &owned));
+    const region rg = make_region(L.side);
+    ClipperLib::Paths lines, clip;
+    for (const auto &l : c.lines) {
+        ClipperLib::Path p;
+        for (const board::xy &q : l)
+            p.push_back(ClipperLib::IntPoint((ClipperLib::cInt)llround(q.x), (ClipperLib::cInt)llround(q.y)));
+        lines.push_back(p);
+    }
+    for (const auto &ring : rg.rings) {
+        ClipperLib::Path p;
+        for (const point &q : ring)
+            p.push_back(ClipperLib::IntPoint(q.x, q.y));
+        clip.push_back(p);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    ClipperLib::Clipper cl;
+    cl.AddPaths(lines, ClipperLib::ptSubject, false);
+    cl.AddPaths(clip, ClipperLib::ptClip, true);
+    ClipperLib::PolyTree tree;
+    cl.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    report r;
+    r.seconds = since(t0);
+    r.results = tree.Total();
+    return r;
+}
+
+report run_geos(int n)
+{
+    const board::layer &L = board::cached_layer(n);
+    std::vector<mat_cont_struc *> owned;
+    const centres c = centres_of(board::native_operands(L, &owned));
+    const region rg = make_region(L.side);
+    GEOSContextHandle_t h = GEOS_init_r();
+    auto ring_of = [&](const std::vector<point> &ring) {
+        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)ring.size() + 1, 2);
+        for (unsigned i = 0; i <= ring.size(); i++)
+            GEOSCoordSeq_setXY_r(h, s, i, ring[i % ring.size()].x, ring[i % ring.size()].y);
+        return GEOSGeom_createLinearRing_r(h, s);
+    };
+    std::vector<GEOSGeometry *> holes;
+    for (size_t i = 1; i < rg.rings.size(); i++)
+        holes.push_back(ring_of(rg.rings[i]));
+    GEOSGeometry *poly = GEOSGeom_createPolygon_r(h, ring_of(rg.rings[0]), holes.data(), (unsigned)holes.size());
+    std::vector<GEOSGeometry *> lines;
+    for (const auto &l : c.lines) {
+        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)l.size(), 2);
+        for (unsigned i = 0; i < l.size(); i++)
+            GEOSCoordSeq_setXY_r(h, s, i, l[i].x, l[i].y);
+        lines.push_back(GEOSGeom_createLineString_r(h, s));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const GEOSPreparedGeometry *prep = GEOSPrepare_r(h, poly);
+    double results = 0;
+    for (GEOSGeometry *l : lines) {
+        if (GEOSPreparedIntersects_r(h, prep, l) == 1) {
+            GEOSGeometry *x = GEOSIntersection_r(h, l, poly);
+            results += 1;
+            GEOSGeom_destroy_r(h, x);
+        }
+    }
+    for (const board::xy &p : c.pads) {
+        GEOSGeometry *q = GEOSGeom_createPointFromXY_r(h, p.x, p.y);
+        results += GEOSPreparedContains_r(h, prep, q) == 1;
+        GEOSGeom_destroy_r(h, q);
+    }
+    report r;
+    r.seconds = since(t0);
+    r.results = results;
+    return r;
+}
+
+void BM_Clip(benchmark::State &state, int contestant)
+{
+    const int n = (int)state.range(0);
+    for (auto _ : state) {
+        report r;
+        const std::function<report()> fn = [&] {
+            switch (contestant) {
+            case 0:
+                return run_ours(n, 1);
+            case 1:
+                return run_ours(n, 0);
+            case 2:
+                return run_clipper(n);
+            default:
+                return run_geos(n);
+            }
+        };
+        if (!bench::run_in_child(state, fn, &r))
+            return;
+        state.counters["results"] = r.results;
+    }
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"features"});
+    b->Arg(10000)->Arg(100000);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Clip, ours, 0)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Clip, ours_walk, 1)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Clip, clipper1, 2)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Clip, geos, 3)->Apply(sizes);
+
+BENCHMARK_MAIN();
