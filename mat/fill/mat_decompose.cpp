@@ -89,6 +89,9 @@ bool mat_decompose_passes_through(int status)
     case MAT_DCONT_ERR_MEM:  /* planar contour out of memory */
     case 20002:              /* polygon out of memory */
     case 26002:              /* raster out of memory */
+    case 11002:              /* box index out of memory */
+    case 12002:              /* index list out of memory */
+    case 16004:              /* intersection list out of memory */
         return true;
     default:
         return false;
@@ -249,8 +252,10 @@ int mat_decompose_rotations(mat_cont_struc *island, int max_edges, char flag, in
         }
         status_check(__FILE__, __LINE__);
         TOV_TRY(mat__poly_list_truncate(count, list));
-        if (status == CANCEL)
-            return CANCEL;
+        /* A cancel ends at once; so does exhausted memory, which another
+         * turn of the island would only meet again (or hide). */
+        if (mat_decompose_passes_through(status))
+            return status;
         TOV_TRY(frame.step_close());
     }
     return status;
