@@ -8,6 +8,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "mat/boolean/mat_cop.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/fill/mat_decompose.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/path/mat_pline.h"
 #include "mat/query/mat_query.h"
@@ -224,6 +227,67 @@ static void closing_demo(const char *data_dir)
     mat__pline_free_set(&set);
 }
 
+/* Writes the pieces as an SVG picture (millimetres, y up), one outline per
+ * piece through its vertices. */
+static void write_pieces_svg(const char *path, const poly_list *list, const limits *box)
+{
+    FILE *fp = fopen(path, "w");
+    if (fp == NULL)
+        return;
+    const double w = (box->x_max - box->x_min) / UNITS_PER_MM, h = (box->y_max - box->y_min) / UNITS_PER_MM;
+    fprintf(fp, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.3f %.3f %.3f %.3f\">\n",
+            box->x_min / UNITS_PER_MM - 1, -box->y_max / UNITS_PER_MM - 1, w + 2, h + 2);
+    for (int i = 0; i < list->num; i++) {
+        const mat_cont_struc *p = list->polys[i];
+        fprintf(fp, "<polygon fill=\"hsl(%d,60%%,70%%)\" stroke=\"black\" stroke-width=\"0.05\" points=\"",
+                (i * 47) % 360);
+        for (int k = 0; k < p[0].e.poly.nedge; k++)
+            fprintf(fp, "%.3f,%.3f ", p[k + 2].e.seg.ps.x / UNITS_PER_MM, -p[k + 2].e.seg.ps.y / UNITS_PER_MM);
+        fprintf(fp, "\"/>\n");
+    }
+    fprintf(fp, "</svg>\n");
+    fclose(fp);
+}
+
+/* The board less its cutout, cut into y-monotone pieces of at most 8 edges
+ * (pictured in host_demo_decompose.svg). */
+static void decompose_demo(const char *data_dir)
+{
+    printf("== decomposition of the board into simple pieces\n");
+    mat_cont_struc *board = load_polygon(data_dir, "board_outline.txt");
+    mat_cont_struc *cutout = load_polygon(data_dir, "cutout_chords.txt");
+    mat_cont_struc *region = NULL;
+    if (board == NULL || cutout == NULL || mat__cop_diff(board, cutout, &region, NULL) != 0 || region == NULL) {
+        printf("sample data could not be read\n");
+        mat__poly_free(board);
+        mat__poly_free(cutout);
+        return;
+    }
+    poly_list list;
+    memset(&list, 0, sizeof list);
+    const int status = mat__decompose_convex(region, 8, 3, &list);
+    double area = 0, pieces_area = 0;
+    mat__cont_calc_area(region, &area);
+    int most = 0;
+    for (int i = 0; i < list.num; i++) {
+        double a = 0;
+        mat__poly_calc_area(list.polys[i], &a);
+        pieces_area += a;
+        if (list.polys[i][0].e.poly.nedge > most)
+            most = list.polys[i][0].e.poly.nedge;
+    }
+    printf("%-28s status %d, %d pieces of at most %d edges\n", "board less cutout", status, list.num, most);
+    printf("%-28s %10.3f mm2 (region %10.3f mm2)\n", "area of the pieces", pieces_area / (UNITS_PER_MM * UNITS_PER_MM),
+           area / (UNITS_PER_MM * UNITS_PER_MM));
+    limits box;
+    mat__cont_get_cont_limits(region, &box);
+    write_pieces_svg("host_demo_decompose.svg", &list, &box);
+    mat__poly_list_free(&list, 1);
+    mat__cont_free(region);
+    mat__poly_free(board);
+    mat__poly_free(cutout);
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -257,6 +321,7 @@ int main(int argc, char **argv)
     status_check(__FILE__, __LINE__);
 
     geometry_demo(data_dir);
+    decompose_demo(data_dir);
     closing_demo(data_dir);
 
     mem_log_summary(summary);
