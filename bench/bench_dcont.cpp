@@ -6,6 +6,10 @@
  *     decompose   load, arc split, cuts from vertices (flag 1),
  *                 subdivision (8 edges) and the pieces
  *     normalize   load and write straight back
+ *     convex      mat__decompose_convex type 3, 8 edges: the driver (copy,
+ *                 island/hole order, islands of 5000 records or more cut
+ *                 into overlapping strips, each strip through the same
+ *                 steps)
  *     boost       polygon_set_data::get_trapezoids(out, HORIZONTAL) on the
  *                 flattened region (the same horizontal slicing)
  *   inputs: plane   the plane of board_layer.h with m holes, native (round
@@ -35,6 +39,7 @@
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/fill/mat_dcont.h"
+#include "mat/fill/mat_decompose.h"
 #include "mat/shape/mat_poly.h"
 
 namespace {
@@ -213,6 +218,19 @@ report decompose(const mat_cont_struc *c)
     return r;
 }
 
+report convex(const mat_cont_struc *c)
+{
+    report r;
+    r.edges = edges_of(c);
+    const double t0 = cpu_now();
+    poly_list list = {};
+    r.status = mat__decompose_convex(c, 8, 3, &list);
+    r.seconds = cpu_now() - t0;
+    r.pieces = list.num;
+    mat__poly_list_free(&list, 1);
+    return r;
+}
+
 report normalize(const mat_cont_struc *c)
 {
     report r;
@@ -291,7 +309,10 @@ void BM_Dcont(benchmark::State &state, std::string what, std::string kind)
                 rr.status = -1;
                 return rr;
             }
-            rr = what == "decompose" ? decompose(c) : what == "normalize" ? normalize(c) : trapezoids(c);
+            rr = what == "decompose"   ? decompose(c)
+                 : what == "convex"    ? convex(c)
+                 : what == "normalize" ? normalize(c)
+                                       : trapezoids(c);
             return rr;
         };
         if (!bench::run_in_child(state, fn, &r))
@@ -311,7 +332,7 @@ void BM_Dcont(benchmark::State &state, std::string what, std::string kind)
 
 void register_all()
 {
-    for (const char *what : {"decompose", "normalize", "boost"}) {
+    for (const char *what : {"decompose", "convex", "normalize", "boost"}) {
         for (const char *kind : {"plane", "plane_flat"}) {
             if (std::string(what) == "boost" && std::string(kind) == "plane")
                 continue;

@@ -4,8 +4,9 @@
  * clear of it, validates the result, orders the drill path, places the
  * board on a panel, finds repeated pad rows, draws a barcode of the
  * board's name, closes loose chains of the outline's edges and chains
- * the outline drawn as loose strokes, and turns a rout path into the
- * profile it cuts.  Each step prints one line (status,
+ * the outline drawn as loose strokes, turns a rout path into the profile
+ * it cuts and decomposes the union into simple pieces.  Each step prints one
+ * line (status,
  * counts, areas, seconds) and writes an SVG picture.
  *
  * Usage: host_demo [data folder [picture folder]]   (defaults: data, demo)
@@ -35,6 +36,7 @@
 #include "mat/contour/mat_cont_valid.h"
 #include "mat/mat_types.h"
 #include "mat/contour/mat_cont_shape.h"
+#include "mat/fill/mat_decompose.h"
 #include "mat/path/mat_pline.h"
 #include "mat/path/mat_util.h"
 #include "mat/plan/mat_bar.h"
@@ -1399,6 +1401,51 @@ static int step_rout(const mat_cont_struc *outline)
     return st;
 }
 
+/* ---- step 11: decomposition into simple pieces ---- */
+
+/* The layer's union cut into y-monotone pieces of
+ * at most 8 edges without holes, as a plotter's polygon fill takes them. */
+static int step_decompose(const mat_cont_struc *cont)
+{
+    poly_list list;
+    memset(&list, 0, sizeof list);
+    const double t0 = now_seconds();
+    const int st = mat__decompose_convex(cont, 8, 3, &list);
+    const double secs = now_seconds() - t0;
+    double area = 0, pieces_area = 0;
+    mat__cont_calc_area(cont, &area);
+    int most = 0;
+    for (int i = 0; st == 0 && i < list.num; i++) {
+        double a = 0;
+        mat__poly_calc_area(list.polys[i], &a);
+        pieces_area += fabs(a);
+        if (list.polys[i][0].e.poly.nedge > most)
+            most = list.polys[i][0].e.poly.nedge;
+    }
+    printf("step 11 decomposition of the union status %d  %d pieces of at most %d edges, %.4f mm2 (union %.4f mm2)  %.2f s\n",
+           st, list.num, most, pieces_area / (MM * MM), fabs(area) / (MM * MM), secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "11_union_pieces.svg");
+        svg s;
+        limits box;
+        mat__cont_get_cont_limits(cont, &box);
+        int w = svg_open(&s, path, box, 900, "the union cut into simple pieces without holes");
+        if (w == 0) {
+            for (int i = 0; i < list.num; i++) {
+                char fill[32];
+                snprintf(fill, sizeof fill, "hsl(%d,55%%,55%%)", (i * 47) % 360);
+                svg_contour(&s, list.polys[i], fill, "#101418", 0.02);
+            }
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    mat__poly_list_free(&list, 1);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1457,6 +1504,8 @@ int main(int argc, char **argv)
         step_chains(outline);
         step_strokes(outline);
         step_rout(outline);
+        if (uni != NULL)
+            step_decompose(uni);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

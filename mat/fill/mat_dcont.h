@@ -41,6 +41,8 @@ TOV_BEGIN_DECLS
 #define MAT_DCONT_ERR_MEM 709001
 #define MAT_DCONT_ERR_ODD 709003
 
+#define MAT_DCONT_HOLES_ERR 702000 /* a failed check of the bad-hole repair's work data */
+
 #define MAT_DCONT_HANDLE_BASE 50000
 #define MAT_DCONT_EPS 0.000001
 
@@ -149,6 +151,19 @@ int mat__dcont_subdivide(int dcd, int max_edges);
  * (tov__mem_free).  No edges: *polys null and *num 0.  709001 when the array
  * cannot be allocated.  On a failure nothing is handed out. */
 int mat__dcont_to_poly_list(int dcd, mat_cont_struc ***polys, int *num);
+
+/* Repairs the holes of a contour in island/hole order (is_inh set) that
+ * meet exactly one edge of another polygon at exactly two points (a hole
+ * lying against or poking through its island's outline, or touching it
+ * with a vertex): when there is one, the contour is built again through
+ * the boolean engine with every such hole subtracted from the islands, put
+ * into island/hole order, and replaces *cont_p (the old contour freed).
+ * Otherwise *cont_p is left untouched, as is a free-standing polygon.
+ * 19001 for a bad pointer, a contour not marked is_inh or a failed
+ * allocation of the rebuild; 702000 for a failed check or allocation of
+ * the edge set; callees' statuses (the engine's among them) traced and
+ * returned, *cont_p then as it was. */
+int mat__dcont_fix_bad_holes(mat_cont_struc **cont_p);
 
 /* ---- internals (the module's files and the tests) ---- */
 

@@ -225,6 +225,35 @@ inline void expect_decomposition(const mat_cont_struc *input, mat_cont_struc **p
     GEOSGeom_destroy_r(g.h, in);
 }
 
+/* A piece is y-monotone when every horizontal line through one of its
+ * vertices, shifted by +-0.5, meets it in at most one interval. */
+inline bool y_monotone(DGeos &g, const mat_cont_struc *p)
+{
+    GEOSGeometry *gp = g.poly1(p);
+    const limits &l = p[1].e.lim.limits;
+    bool ok = true;
+    for (const Edge &e : edges_of(p)) {
+        for (double dy : {-0.5, 0.5}) {
+            const double y = e.ps.y + dy;
+            if (y <= l.y_min || y >= l.y_max)
+                continue;
+            GEOSCoordSequence *s = GEOSCoordSeq_create_r(g.h, 2, 2);
+            GEOSCoordSeq_setXY_r(g.h, s, 0, l.x_min - 10.0, y);
+            GEOSCoordSeq_setXY_r(g.h, s, 1, l.x_max + 10.0, y);
+            GEOSGeometry *line = GEOSGeom_createLineString_r(g.h, s);
+            GEOSGeometry *cut = GEOSIntersection_r(g.h, gp, line);
+            GEOSGeometry *merged = GEOSLineMerge_r(g.h, cut);
+            if (GEOSGetNumGeometries_r(g.h, merged) > 1)
+                ok = false;
+            GEOSGeom_destroy_r(g.h, merged);
+            GEOSGeom_destroy_r(g.h, cut);
+            GEOSGeom_destroy_r(g.h, line);
+        }
+    }
+    GEOSGeom_destroy_r(g.h, gp);
+    return ok;
+}
+
 inline void free_pieces(mat_cont_struc **pieces, int num)
 {
     for (int i = 0; i < num; i++)
