@@ -282,6 +282,42 @@ int mat_fill_index_arcs(const fill_lines *fill_lines, int *id_p);
 /* snprintf in the C numeric locale. */
 int mat_fill_c_format(char *buf, size_t size, const char *format, ...);
 
+/* ---- classification and dispatch ---- */
+
+#define MAT_FILL_NUM_CLASSES 21
+
+/* A piece filler: appends the strokes of one classified piece. */
+typedef int (*mat_fill_filler)(mat_cont_struc *poly, fill_lines *fill_lines);
+/* The fillers of classes 0-18 and the generic filler (class 20); the
+ * modules that fill pieces register themselves here.  An absent filler
+ * makes its pieces fail with 22003 ("filler != ((void *)0)", quiet). */
+extern mat_fill_filler mat_fill_class_fillers[MAT_FILL_NUM_CLASSES - 1];
+extern mat_fill_filler mat_fill_generic_filler;
+
+/* *poly_class = the class (0-20) of a checked polygon by its edge count
+ * and kinds; writes the convexity bit of every arc of a piece of one to
+ * four edges.  22001: bad pointers, not a checked polygon, or a 3- or
+ * 4-edge piece without a horizontal or vertical segment left (quiet). */
+int mat_fill_classify_piece(mat_cont_struc *poly, int *poly_class);
+/* Fills one piece by its class: classes 0-18 by their fillers, 19
+ * nothing, others by the generic filler when larger than accuracy / 5 and
+ * no more than 2 x min_round tall, else a problem area (22001 with the
+ * "problem area: ..." message in inches). */
+int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines);
+/* mat_fill_classify_piece then mat_fill_piece. */
+int mat_fill_fill_poly(mat_cont_struc *poly, fill_lines *fill_lines);
+/* Traces and fills every piece of the ordered critical points (frame
+ * "Creation of fill lines...", a step per 100 pieces; 22004 on a stop). */
+int mat_fill_create_lines(fill_lines *fill_lines, const fill_setup *fill_setup);
+/* 22001 when an arc's centre lies 3 or more (|dx| + |dy|) from the point
+ * equidistant from its ends. */
+int mat_fill_check_arcs(const mat_cont_struc *poly);
+/* The start of a square run along the convex arc edge[curve_ind] of a
+ * piece with aperture r: *left_p 1 when the arc is the piece's left side,
+ * *dir_p the run's direction flag. */
+int mat_fill_arc_square_start(point *start_sqr_vec, const mat_cont_struc **edge, int curve_ind,
+                              const mat_cont_struc *poly, int r, int *left_p, int *dir_p);
+
 /* ---- the decomposition ---- */
 
 /* One decomposition attempt on cont (margins and flag as the exported

@@ -1,6 +1,7 @@
 /*
  * The pieces of the fill's partition: critical points and their order,
- * the turn rule and the tracing, and the decomposition into free-standing
+ * the turn rule and the tracing, the classification and dispatch, and the
+ * decomposition into free-standing
  * polygons, checked against GEOS (every piece a simple island, the pieces
  * covering the input without overlap).
  */
@@ -414,6 +415,281 @@ TEST_F(FillTrace, StrokeIndexes)
     EXPECT_EQ(id, -1);
 }
 
+/* ---- classification and dispatch ---- */
+
+FxEdge S(int x, int y)
+{
+    FxEdge e;
+    e.p = {x, y};
+    return e;
+}
+
+FxEdge A(int x, int y, int cx, int cy, bool cw)
+{
+    FxEdge e;
+    e.p = {x, y};
+    e.is_arc = true;
+    e.c = {cx, cy};
+    e.cw = cw;
+    return e;
+}
+
+/* An island with its exact box. */
+mat_cont_struc *piece(const std::vector<FxEdge> &edges)
+{
+    mat_cont_struc *p = fx_poly(edges, true);
+    mat__poly_recalc_limits(p);
+    return p;
+}
+
+/* Counts the calls of the registered test filler. */
+int filler_calls = 0;
+int counting_filler(mat_cont_struc *, fill_lines *)
+{
+    filler_calls++;
+    return 0;
+}
+
+struct FillClassify : ::testing::Test {
+    fill_setup setup = mat_fill_inch_setup;
+    fill_lines lines;
+    void SetUp() override
+    {
+        log_clear();
+        ASSERT_EQ(mat_fill_init(), 0);
+        mat_fill_st()->cur_setup = &setup;
+        ASSERT_EQ(mat__fill_construct(&lines, 10), 0);
+        filler_calls = 0;
+    }
+    void TearDown() override
+    {
+        for (auto &f : mat_fill_class_fillers)
+            f = nullptr;
+        mat_fill_generic_filler = nullptr;
+        mat__fill_destruct(&lines);
+        fill_graph_reset(&setup);
+    }
+};
+
+TEST_F(FillClassify, EveryClassOfTheTable)
+{
+    const std::vector<std::pair<int, std::vector<FxEdge>>> cases = {
+        {0, {A(10000, 0, 0, 0, true)}},
+        {1, {A(-10000, 0, 0, 0, true), S(10000, 0)}},
+        {2, {A(-8000, 0, 0, -6000, true), A(8000, 0, 0, 6000, true)}},
+        {3, {S(0, 0), S(5000, 10000), S(10000, 0)}},
+        {4, {S(0, 0), S(0, 10000), S(10000, 10000), S(10000, 0)}},
+        {5, {S(0, 0), A(0, 10000, 0, 0, true), S(10000, 0)}},
+        {6, {A(-10000, 0, 0, 0, true), A(0, 10000, 0, 0, true), S(10000, 0)}},
+        {7, {S(0, 0), A(0, 10000, 10000, 10000, false), S(10000, 0)}},
+        {8, {A(-10000, 0, -10000, 10000, false), A(0, 10000, 10000, 10000, false), S(10000, 0)}},
+        {9, {A(-10000, 0, 0, 0, true), A(0, 10000, 10000, 10000, false), S(10000, 0)}},
+        {10, {S(0, 0), S(0, 10000), S(10000, 10000), S(15000, 0)}},
+        {11, {S(0, 0), S(5000, 10000), S(10000, 10000), S(15000, 0)}},
+        {12, {S(0, 0), S(0, 10000), A(10000, 10000, 10000, 5000, true), S(10000, 0)}},
+        {13, {S(0, 0), S(5000, 10000), A(10000, 10000, 10000, 5000, true), S(10000, 0)}},
+        {14, {A(0, 0, 0, 5000, true), S(0, 10000), A(10000, 10000, 10000, 5000, true), S(10000, 0)}},
+        {15, {S(0, 0), S(0, 10000), A(10000, 10000, 10000, 5000, false), S(10000, 0)}},
+        {16, {S(0, 0), S(5000, 10000), A(12000, 10000, 12000, 5000, false), S(12000, 0)}},
+        {17, {A(0, 0, 0, 5000, false), S(0, 10000), A(20000, 10000, 20000, 5000, false), S(20000, 0)}},
+        {18, {A(0, 0, 0, 5000, true), S(0, 10000), A(20000, 10000, 20000, 5000, false), S(20000, 0)}},
+        {19, {S(0, 0), S(10000, 0), S(20000, 0), S(10000, 0)}},
+        /* an arc bulging below the lowest vertex */
+        {20, {S(0, 0), S(0, 10000), A(10000, 10000, 5000, 5000, true)}},
+        /* one diagonal with two arcs (five edges) */
+        {20, {A(0, 0, 0, 5000, true), S(0, 10000), S(5000, 10000), A(15000, 10000, 15000, 5000, true), S(15000, 0)}},
+    };
+    for (const auto &[want, edges] : cases) {
+        mat_cont_struc *p = piece(edges);
+        /* Mark every arc with the wrong convexity first. */
+        for (int k = 0; k < p[0].e.poly.nedge; k++)
+            if (MAT_REC_TYPE(&p[2 + k]) == MAT_CONT_TYPE_CURVE)
+                MAT_CURVE_SET_CONVEXITY(p[2 + k].e.curve.flags, !MAT_CURVE_GET_CW(p[2 + k].e.curve.flags));
+        int got = -1;
+        ASSERT_EQ(mat_fill_classify_piece(p, &got), 0) << want;
+        EXPECT_EQ(got, want);
+        for (int k = 0; k < p[0].e.poly.nedge; k++) {
+            const mat_cont_struc *e = &p[2 + k];
+            if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+                continue;
+            const int cw = MAT_CURVE_GET_CW(e->e.curve.flags);
+            /* Written for 1 to 4 edges (an island: convex = clockwise);
+             * left alone beyond. */
+            EXPECT_EQ(MAT_CURVE_GET_CONVEXITY(e->e.curve.flags), p[0].e.poly.nedge <= 4 ? cw : !cw) << want;
+        }
+        mat__poly_free(p);
+    }
+}
+
+TEST_F(FillClassify, SplitTopRectangleSimplifiesToClassFour)
+{
+    mat_cont_struc *p = piece({S(0, 0), S(0, 10000), S(4000, 10000), S(10000, 10000), S(10000, 0)});
+    int got = -1;
+    ASSERT_EQ(mat_fill_classify_piece(p, &got), 0);
+    EXPECT_EQ(got, 20);
+    ASSERT_EQ(mat__poly_simplify(&p), 0);
+    ASSERT_EQ(mat_fill_classify_piece(p, &got), 0);
+    EXPECT_EQ(got, 4);
+    mat__poly_free(p);
+}
+
+TEST_F(FillClassify, ArgumentsAndConflicts)
+{
+    int got = -1;
+    EXPECT_EQ(mat_fill_classify_piece(nullptr, &got), MAT_FILL_ERR);
+    EXPECT_EQ(got, 20);
+    mat_cont_struc *p = piece({S(0, 0), S(0, 10000), S(10000, 0)});
+    EXPECT_EQ(mat_fill_classify_piece(p, nullptr), MAT_FILL_ERR);
+    MAT_POLY_SET_CHECKED(p, 0);
+    EXPECT_EQ(mat_fill_classify_piece(p, &got), MAT_FILL_ERR);
+    mat__poly_free(p);
+}
+
+TEST_F(FillClassify, DispatchCallsTheClassFiller)
+{
+    for (auto &f : mat_fill_class_fillers)
+        f = counting_filler;
+    mat_cont_struc *rect = piece({S(0, 0), S(0, 10000), S(10000, 10000), S(10000, 0)});
+    for (int c = 0; c <= 18; c++)
+        ASSERT_EQ(mat_fill_piece(rect, c, &lines), 0) << c;
+    EXPECT_EQ(filler_calls, 19);
+    ASSERT_EQ(mat_fill_piece(rect, 19, &lines), 0);
+    EXPECT_EQ(filler_calls, 19);
+    /* Without a filler a class cannot be filled. */
+    mat_fill_class_fillers[4] = nullptr;
+    EXPECT_EQ(mat_fill_piece(rect, 4, &lines), MAT_FILL_ERR_PIECE);
+    mat__poly_free(rect);
+    fill_lines bad = lines;
+    bad.magic = 0;
+    mat_cont_struc *r2 = piece({S(0, 0), S(0, 10000), S(10000, 10000), S(10000, 0)});
+    EXPECT_EQ(mat_fill_piece(r2, 4, &bad), MAT_FILL_ERR);
+    EXPECT_EQ(mat_fill_piece(nullptr, 4, &lines), MAT_FILL_ERR);
+    mat__poly_free(r2);
+}
+
+TEST_F(FillClassify, ProblemAreaAndSmallPieces)
+{
+    mat_fill_generic_filler = counting_filler;
+    setup.min_round = 5000;
+    int r = 0;
+    ASSERT_EQ(mat_fill_min_aperture(&r, 0), 0);
+    /* A five-edge piece 3 r tall: a problem area, reported in inches. */
+    const int h3 = 3 * r;
+    mat_cont_struc *tall = piece({S(0, 0), S(0, h3), S(5080000, h3), S(10160000, h3), S(10160000, 0)});
+    log_clear();
+    EXPECT_EQ(mat_fill_piece(tall, 20, &lines), MAT_FILL_ERR);
+    EXPECT_EQ(log_internal_count("class != class"), 1);
+    char text[160];
+    snprintf(text, sizeof text, "problem area: xmin=%f, xmax=%f, ymin=%f, ymax=%f (inch)", 0.0, 1.0, 0.0,
+             h3 / 10160000.0);
+    EXPECT_EQ(log_recorder::count_text(text), 1) << text;
+    EXPECT_EQ(filler_calls, 0);
+    mat__poly_free(tall);
+    /* 2 r tall: the generic filler. */
+    const int h2 = 2 * r;
+    mat_cont_struc *low = piece({S(0, 0), S(0, h2), S(5080000, h2), S(10160000, h2), S(10160000, 0)});
+    EXPECT_EQ(mat_fill_piece(low, 20, &lines), 0);
+    EXPECT_EQ(filler_calls, 1);
+    mat__poly_free(low);
+    /* No larger than accuracy / 5: nothing. */
+    const int a = setup.accuracy / 5;
+    mat_cont_struc *tiny = piece({S(0, 0), S(0, a), S(a / 2, a), S(a, a), S(a, 0)});
+    EXPECT_EQ(mat_fill_piece(tiny, 20, &lines), 0);
+    EXPECT_EQ(filler_calls, 1);
+    mat__poly_free(tiny);
+}
+
+/* The host's progress callback (installed once per process): counts the
+ * steps reported in "Creation of fill lines..." and answers stop while
+ * stop_asked is set. */
+int create_reports = 0;
+double create_last = -1;
+bool stop_asked = false;
+void progress_cb(const char *frame, int, unsigned char, double value, double, const char *, unsigned char,
+                 unsigned char, unsigned char, unsigned char *stop)
+{
+    if (frame != nullptr && strcmp(frame, "Creation of fill lines...") == 0 && value != create_last) {
+        create_last = value;
+        create_reports++;
+    }
+    if (stop && stop_asked)
+        *stop = 1;
+}
+
+void install_progress()
+{
+    static bool done = false;
+    if (!done) {
+        ASSERT_EQ(tov__com_progress_init(progress_cb, 0, 0, 1, 1, 100), 0);
+    }
+    done = true;
+}
+
+TEST_F(FillClassify, CreationOfFillLinesOpensAStepPerHundredPieces)
+{
+    for (auto &f : mat_fill_class_fillers)
+        f = counting_filler;
+    /* 250 separate squares: 250 pieces of class 4. */
+    std::vector<mat_cont_struc *> squares;
+    for (int k = 0; k < 250; k++)
+        squares.push_back(fx_rect(k * 20000, 0, k * 20000 + 10000, 10000, true));
+    mat_cont_struc *c = fx_cont(squares);
+    ASSERT_EQ(fill_graph_load(c, false, &setup), 0);
+    ASSERT_EQ(mat_fill_partition(&lines, 0, 0), 0);
+    ASSERT_EQ(mat_fill_add_cps(&mat_fill_st()->graph), 0);
+    ASSERT_EQ(mat_fill_sort_points(), 0);
+    install_progress();
+    create_reports = 0;
+    create_last = -1;
+    ASSERT_EQ(mat_fill_create_lines(&lines, &setup), 0);
+    EXPECT_EQ(filler_calls, 250);
+    EXPECT_EQ(create_reports, 2);
+    ASSERT_EQ(tov__com_progress_unwind(0), 0);
+    EXPECT_EQ(mat_fill_create_lines(&lines, nullptr), MAT_FILL_ERR);
+    mat__cont_free(c);
+}
+
+TEST_F(FillClassify, ArcCheckAndSquareStart)
+{
+    mat_cont_struc *good = piece({S(0, 0), S(0, 10000), A(10000, 10000, 10000, 5000, true), S(10000, 0)});
+    EXPECT_EQ(mat_fill_check_arcs(good), 0);
+    mat_cont_struc *bad = piece({S(0, 0), S(0, 10000), A(10000, 10000, 10000, 5004, true), S(10000, 0)});
+    log_clear();
+    EXPECT_EQ(mat_fill_check_arcs(bad), MAT_FILL_ERR);
+    EXPECT_EQ(log_internal_count("fabs(dx) + fabs(dy) < 3"), 1);
+    mat__poly_free(bad);
+
+    /* The right side of a class-12 piece: the arc runs down from (10000,
+     * 10000) to (10000, 0); x is the start's x, s = 1. */
+    int cls = -1;
+    ASSERT_EQ(mat_fill_classify_piece(good, &cls), 0);
+    ASSERT_EQ(cls, 12);
+    const mat_cont_struc *edge[4] = {&good[2], &good[3], &good[4], &good[5]};
+    point start = {0, 0};
+    int left = -1, dir = -1;
+    ASSERT_EQ(mat_fill_arc_square_start(&start, edge, 2, good, 500, &left, &dir), 0);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(dir, 1);
+    EXPECT_EQ(start.x, 9500);
+    EXPECT_EQ(start.y, 9500);
+    /* A segment is refused. */
+    EXPECT_EQ(mat_fill_arc_square_start(&start, edge, 1, good, 500, &left, &dir), MAT_FILL_ERR);
+    mat__poly_free(good);
+
+    /* The left side: a convex arc from (0, 0) up to (0, 10000). */
+    mat_cont_struc *lp = piece({A(0, 0, 0, 5000, true), S(0, 10000), S(10000, 10000), S(10000, 0)});
+    ASSERT_EQ(mat_fill_classify_piece(lp, &cls), 0);
+    ASSERT_EQ(cls, 12);
+    const mat_cont_struc *ledge[4] = {&lp[2], &lp[3], &lp[4], &lp[5]};
+    ASSERT_EQ(mat_fill_arc_square_start(&start, ledge, 0, lp, 500, &left, &dir), 0);
+    EXPECT_EQ(left, 1);
+    /* x = max(0, 0) is the start's x; s = 1 (start below end): dir 0. */
+    EXPECT_EQ(dir, 0);
+    EXPECT_EQ(start.x, 500);
+    EXPECT_EQ(start.y, 500);
+    mat__poly_free(lp);
+}
+
 /* ---- the decomposition ---- */
 
 struct FillDecompose : ::testing::Test {
@@ -632,14 +908,6 @@ TEST_F(FillDecompose, MarginsShrinkIslandsAndGrowHoles)
     mat__cont_free(pl);
 }
 
-/* A host answering stop while stop_asked is set. */
-bool stop_asked = false;
-void stop_cb(const char *, int, unsigned char, double, double, const char *, unsigned char, unsigned char,
-             unsigned char, unsigned char *stop)
-{
-    if (stop && stop_asked)
-        *stop = 1;
-}
 
 TEST_F(FillDecompose, SwitchesAreUndoneOnEveryReturn)
 {
@@ -663,7 +931,7 @@ TEST_F(FillDecompose, SwitchesAreUndoneOnEveryReturn)
     memset(&list, 0, sizeof list);
 
     /* A stop in "Decompose-Main": 22004, the list freed. */
-    ASSERT_EQ(tov__com_progress_init(stop_cb, 0, 0, 1, 1, 100), 0);
+    install_progress();
     stop_asked = true;
     EXPECT_EQ(mat__fill_decompose(c, 0, 0, &list), MAT_FILL_ERR_STOP);
     stop_asked = false;
