@@ -75,6 +75,17 @@ TOV_API int mat__fill_construct(fill_lines *fl, int lines);
  * is claimed. */
 TOV_API int mat__fill_destruct(fill_lines *fl);
 
+/* Covers the arc of the circle of the given diameter about (xc, yc), from
+ * start_deg over sweep_deg degrees (negative clockwise), with round line
+ * strokes of radius r on its chords of chord_deg: all of them, or with
+ * all_chords 0 only the first and the last.  The current setup becomes the
+ * built-in template of the unit mode (neither lays arc strokes).  A sweep
+ * below 1e-6 degrees lays nothing.  Statuses: 0; 22001 an invalid list or
+ * fewer than two sample points; 22002 a stroke that cannot be appended
+ * (the strokes appended before stay). */
+TOV_API int mat__fill_cover_arc(int xc, int yc, int r, double diameter, double chord_deg, double start_deg,
+                                double sweep_deg, int all_chords, fill_lines *fill_lines);
+
 /* ---- the fill's decomposition ---- */
 
 #define FILL_POLY_LIST_MAGIC 80958

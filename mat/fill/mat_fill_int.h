@@ -318,6 +318,26 @@ int mat_fill_check_arcs(const mat_cont_struc *poly);
 int mat_fill_arc_square_start(point *start_sqr_vec, const mat_cont_struc **edge, int curve_ind,
                               const mat_cont_struc *poly, int r, int *left_p, int *dir_p);
 
+/* ---- arc strokes and the outline pass ---- */
+
+/* Strokes of radius r covering the arc of the circle of that diameter
+ * about (xc, yc) from start_deg over sweep_deg (degrees, negative
+ * clockwise): nothing for a sweep below 1e-6; one arc stroke when the
+ * current setup has use_arcs and the sweep exceeds 0.1; else line strokes
+ * on the chords of chord_deg (all of them, or with all_chords 0 the first
+ * and the last).  22001 ("anpoints >= 4", quiet) when the sampling gives
+ * fewer than two points; 22002 when a stroke cannot be appended. */
+int mat_fill_arc_strokes(int xc, int yc, int r, double diameter, double chord_deg, double start_deg,
+                         double sweep_deg, int all_chords, fill_lines *fill_lines);
+/* Strokes of radius r along every edge of a checked polygon: a line per
+ * segment; chords for an arc whose sagitta exceeds the accuracy (or
+ * longer than a quarter turn with a radius above it), else one line. */
+int mat_fill_outline_poly(const mat_cont_struc *poly, int r, fill_lines *fill_lines);
+/* The outline pass: strokes of the usable radius r along the outline
+ * shrunk by r.  A single polygon that a class filler takes whole gets
+ * none; a contour whose islands all vanish gets none. */
+int mat_fill_outline_pass(const mat_cont_struc *in_cont, fill_lines *fill_lines);
+
 /* ---- the decomposition ---- */
 
 /* One decomposition attempt on cont (margins and flag as the exported

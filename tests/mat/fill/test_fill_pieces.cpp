@@ -690,6 +690,224 @@ TEST_F(FillClassify, ArcCheckAndSquareStart)
     mat__poly_free(lp);
 }
 
+/* ---- arc strokes and the outline pass ---- */
+
+struct FillOutline : ::testing::Test {
+    fill_setup setup = mat_fill_inch_setup;
+    fill_lines lines;
+    void SetUp() override
+    {
+        log_clear();
+        ASSERT_EQ(mat_fill_init(), 0);
+        mat_fill_st()->cur_setup = &setup;
+        ASSERT_EQ(mat__fill_construct(&lines, 10), 0);
+    }
+    void TearDown() override
+    {
+        mat__fill_destruct(&lines);
+        mat_fill_clear_metric();
+    }
+};
+
+TEST_F(FillOutline, ChordEndsLieOnTheCircle)
+{
+    ASSERT_EQ(mat_fill_arc_strokes(12345, -6789, 300, 2 * 77777.0, 3.0, 17.0, -250.0, 1, &lines), 0);
+    ASSERT_GT(lines.num, 50);
+    EXPECT_EQ(lines.num_arcs, 0);
+    for (int k = 0; k < lines.num; k++) {
+        const mat_line &l = lines.lines[k];
+        EXPECT_EQ(MAT_W_GET_R(l.w), 300);
+        EXPECT_EQ(MAT_W_GET_CAP(l.w), 0);
+        for (const point &p : {l.seg.ps, l.seg.pe}) {
+            const long double d = hypotl((long double)p.x - 12345, (long double)p.y + 6789);
+            EXPECT_NEAR((double)d, 77777.0, 1.0);
+        }
+        if (k > 0) {
+            EXPECT_EQ(l.seg.ps.x, lines.lines[k - 1].seg.pe.x);
+            EXPECT_EQ(l.seg.ps.y, lines.lines[k - 1].seg.pe.y);
+        }
+    }
+    /* First start at 17 degrees, last end at 17 - 250. */
+    const double a0 = 17.0 * M_PI / 180, a1 = (17.0 - 250.0) * M_PI / 180;
+    EXPECT_NEAR(lines.lines[0].seg.ps.x, 12345 + 77777 * cos(a0), 1.0);
+    EXPECT_NEAR(lines.lines[lines.num - 1].seg.pe.y, -6789 + 77777 * sin(a1), 1.0);
+}
+
+TEST_F(FillOutline, ArcStrokeOrChords)
+{
+    setup.use_arcs = 1;
+    ASSERT_EQ(mat_fill_arc_strokes(0, 0, 100, 200000.0, 0.01, 0.0, 0.05, 1, &lines), 0);
+    EXPECT_EQ(lines.num_arcs, 0);
+    EXPECT_GE(lines.num, 1);
+    lines.num = 0;
+    ASSERT_EQ(mat_fill_arc_strokes(0, 0, 100, 200000.0, 0.01, 0.0, 0.2, 1, &lines), 0);
+    ASSERT_EQ(lines.num_arcs, 1);
+    EXPECT_EQ(lines.num, 0);
+    const mat_arc &a = lines.arcs[0];
+    EXPECT_EQ(a.ps.x, 100000);
+    EXPECT_EQ(a.ps.y, 0);
+    EXPECT_NEAR(a.pe.y, 100000 * sin(0.2 * M_PI / 180), 1.0);
+    EXPECT_EQ(MAT_CURVE_GET_CW(a.flags), 0);
+    EXPECT_EQ(MAT_W_GET_R(a.w), 100);
+    /* A sweep below 1e-6: nothing. */
+    lines.num_arcs = 0;
+    ASSERT_EQ(mat_fill_arc_strokes(0, 0, 100, 200000.0, 1.0, 0.0, 1e-7, 1, &lines), 0);
+    EXPECT_EQ(lines.num + lines.num_arcs, 0);
+}
+
+TEST_F(FillOutline, FirstAndLastChordOnly)
+{
+    /* 40 degrees in steps of 10: five points, four chords. */
+    ASSERT_EQ(mat_fill_arc_strokes(0, 0, 100, 200000.0, 10.0, 0.0, 40.0, 1, &lines), 0);
+    ASSERT_EQ(lines.num, 4);
+    const mat_line first = lines.lines[0], last = lines.lines[3];
+    lines.num = 0;
+    ASSERT_EQ(mat_fill_arc_strokes(0, 0, 100, 200000.0, 10.0, 0.0, 40.0, 0, &lines), 0);
+    ASSERT_EQ(lines.num, 2);
+    EXPECT_EQ(memcmp(&lines.lines[0], &first, sizeof first), 0);
+    EXPECT_EQ(memcmp(&lines.lines[1], &last, sizeof last), 0);
+    /* Two points: one stroke. */
+    lines.num = 0;
+    ASSERT_EQ(mat_fill_arc_strokes(0, 0, 100, 200000.0, 10.0, 0.0, 5.0, 0, &lines), 0);
+    EXPECT_EQ(lines.num, 1);
+}
+
+TEST_F(FillOutline, CoverArcTakesTheTemplateOfTheUnitMode)
+{
+    ASSERT_EQ(mat_fill_set_metric(), 0);
+    ASSERT_EQ(mat__fill_cover_arc(0, 0, 100, 200000.0, 5.0, 0.0, 90.0, 1, &lines), 0);
+    EXPECT_EQ(mat_fill_st()->cur_setup, &mat_fill_metric_setup);
+    EXPECT_EQ(lines.num, 18);
+    EXPECT_EQ(lines.num_arcs, 0);
+    ASSERT_EQ(mat_fill_clear_metric(), 0);
+    ASSERT_EQ(mat__fill_cover_arc(0, 0, 100, 200000.0, 5.0, 0.0, 90.0, 1, &lines), 0);
+    EXPECT_EQ(mat_fill_st()->cur_setup, &mat_fill_inch_setup);
+    EXPECT_EQ(mat__fill_cover_arc(0, 0, 100, 200000.0, 5.0, 0.0, 90.0, 1, nullptr), MAT_FILL_ERR);
+    EXPECT_EQ(log_internal_count("((unsigned int)(fill_lines) > 1000)"), 1);
+}
+
+TEST_F(FillOutline, ArcOutlineBySagitta)
+{
+    /* R 100000, accuracy 1270: 30 degrees (sagitta 3407) gets chords, 10
+     * degrees (381) one line. */
+    setup.accuracy = 1270;
+    for (const auto &[deg, want_lines] : std::vector<std::pair<int, int>>{{30, -1}, {10, 1}}) {
+        const double a = deg * M_PI / 180;
+        const point e = {mat_round(100000 * cos(a)), mat_round(100000 * sin(a))};
+        /* A sector: centre -> (100000, 0) -> arc (counter-clockwise seen
+         * from the centre, so a hole-like turn; the outline does not care)
+         * -> back. */
+        mat_cont_struc *p = piece({S(0, 0), S(e.x, e.y), A(e.x, e.y, 0, 0, true), S(100000, 0)});
+        lines.num = 0;
+        ASSERT_EQ(mat_fill_outline_poly(p, 500, &lines), 0);
+        const int arc_strokes = lines.num - 3;
+        if (want_lines == 1)
+            EXPECT_EQ(arc_strokes, 1) << deg;
+        else
+            EXPECT_GT(arc_strokes, 1) << deg;
+        mat__poly_free(p);
+    }
+    EXPECT_EQ(mat_fill_outline_poly(nullptr, 500, &lines), MAT_FILL_ERR);
+}
+
+TEST_F(FillOutline, PassSkipsWholePiecesAndVanishedRings)
+{
+    int r = 0;
+    ASSERT_EQ(mat_fill_usable_radius(&r, 0), 0);
+    /* A triangle as a one-polygon contour: class 3, no strokes. */
+    mat_cont_struc *tri = fx_cont({fx_poly_pts({{0, 0}, {20000, 40000}, {40000, 0}}, true)});
+    ASSERT_EQ(mat_fill_outline_pass(tri, &lines), 0);
+    EXPECT_EQ(lines.num, 0);
+    mat__cont_free(tri);
+    /* A ring narrower than 2 r: every island vanishes, no strokes. */
+    mat_cont_struc *ring = fill_region_of(
+        {fill_op_circle(0, 0, 20000, MAT_COP_OP_UNION), fill_op_circle(0, 0, 20000 - 2 * r + 200, MAT_COP_OP_DIFF)});
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(mat_fill_outline_pass(ring, &lines), 0);
+    EXPECT_EQ(lines.num, 0);
+    mat__cont_free(ring);
+    EXPECT_EQ(mat_fill_outline_pass(nullptr, &lines), MAT_FILL_ERR);
+    EXPECT_EQ(log_internal_count("((unsigned int)(in_cont) > 1000) && ((unsigned int)(fill_lines) > 1000)"), 1);
+}
+
+TEST_F(FillOutline, DumbbellPolygonGetsStrokesAroundBothHalves)
+{
+    int r = 0;
+    ASSERT_EQ(mat_fill_usable_radius(&r, 0), 0);
+    /* Two squares joined by a neck narrower than 2 r: one polygon of
+     * class 20 whose inward offset splits. */
+    mat_cont_struc *db = fx_poly_pts({{0, 0},
+                                      {0, 40000},
+                                      {40000, 40000},
+                                      {40000, 20000 + r / 2},
+                                      {60000, 20000 + r / 2},
+                                      {60000, 40000},
+                                      {100000, 40000},
+                                      {100000, 0},
+                                      {60000, 0},
+                                      {60000, 20000 - r / 2},
+                                      {40000, 20000 - r / 2},
+                                      {40000, 0}},
+                                     true);
+    ASSERT_EQ(mat_fill_outline_pass(db, &lines), 0);
+    ASSERT_GE(lines.num, 8);
+    bool left = false, right = false;
+    for (int k = 0; k < lines.num; k++) {
+        const mat_line &l = lines.lines[k];
+        left |= l.seg.ps.x < 40000;
+        right |= l.seg.ps.x > 60000;
+        EXPECT_FALSE(l.seg.ps.x > 40000 + r && l.seg.ps.x < 60000 - r) << "a stroke in the neck";
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+    mat__cont_free(db);
+}
+
+TEST_F(FillOutline, PassOnRandomRegionsCoversTheBand)
+{
+    std::mt19937 rng(1155);
+    FillGeos g;
+    int r = 0;
+    ASSERT_EQ(mat_fill_usable_radius(&r, 0), 0);
+    const int cases = test_case_count(3, 1);
+    for (int c = 0; c < cases; c++) {
+        mat_cont_struc *reg = fill_random_region(rng, c % 2 == 1);
+        if (reg == nullptr)
+            continue;
+        lines.num = 0;
+        ASSERT_EQ(mat_fill_outline_pass(reg, &lines), 0) << c;
+        GEOSGeometry *region = g.region(reg);
+        std::vector<GEOSGeometry *> centres;
+        for (int k = 0; k < lines.num; k++) {
+            const mat_line &l = lines.lines[k];
+            /* L: round caps of the usable radius. */
+            EXPECT_EQ(MAT_W_GET_CAP(l.w), 0);
+            EXPECT_EQ(MAT_W_GET_R(l.w), r);
+            centres.push_back(g.seg(l.seg.ps.x, l.seg.ps.y, l.seg.pe.x + (l.seg.ps.x == l.seg.pe.x && l.seg.ps.y == l.seg.pe.y ? 1e-3 : 0.0),
+                                    l.seg.pe.y));
+        }
+        /* Round strokes of one radius: their union is the centrelines
+         * buffered by it. */
+        GEOSGeometry *coll = GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING,
+                                                         centres.empty() ? nullptr : centres.data(),
+                                                         (unsigned)centres.size());
+        GEOSGeometry *uni = GEOSBuffer_r(g.h, coll, r, 8);
+        /* C (loose): within the region grown by the accuracy. */
+        EXPECT_TRUE(g.within_grown(uni, region, setup.accuracy)) << c;
+        /* V on the band: the outline's inward band of 2 r, opened by r. */
+        GEOSGeometry *inner = GEOSBuffer_r(g.h, region, -2.0 * r, 16);
+        GEOSGeometry *band = GEOSDifference_r(g.h, region, inner);
+        GEOSGeometry *b1 = GEOSBuffer_r(g.h, band, -r, 16);
+        GEOSGeometry *opened = GEOSBuffer_r(g.h, b1, r, 16);
+        GEOSGeometry *left = GEOSDifference_r(g.h, opened, uni);
+        GEOSGeometry *core = GEOSBuffer_r(g.h, left, -(setup.accuracy / 2.0 + 2), 8);
+        EXPECT_EQ(GEOSisEmpty_r(g.h, core), 1) << c;
+        for (GEOSGeometry *x : {core, left, opened, b1, band, inner, uni, coll, region})
+            GEOSGeom_destroy_r(g.h, x);
+        mat__cont_free(reg);
+    }
+}
+
 /* ---- the decomposition ---- */
 
 struct FillDecompose : ::testing::Test {
