@@ -9,7 +9,9 @@
 
 #include <set>
 
+#include "mat/boolean/mat_cop.h"
 #include "mat/fill/mat_dcont.h"
+#include "mat/fill/mat_fill.h"
 #include "mat/mat_test_fixtures.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
@@ -150,6 +152,59 @@ TEST(DcontNoMem, RefusedPieceArray)
     EXPECT_EQ(num, 0);
     EXPECT_EQ(live, base);
     EXPECT_EQ(mat__dcont_free(dcd), 0);
+    mat__cont_free(c);
+}
+
+/* The fill's decomposition under the same refusals: every refusal ends in
+ * 0 (a later angle succeeded, or none did and the list is empty) or a
+ * memory status (22002 for its own arrays, which ends the call) with the
+ * list empty; nothing accumulates and the engine is in normal precision
+ * afterwards. */
+TEST(FillDecomposeNoMem, EveryRefusalLeavesAnEmptyListOrPieces)
+{
+    refusing_manager::install();
+    log_recorder::install();
+    mat_cont_struc *c = fixture();
+    fill_poly_list list = {0, nullptr, 0, 0};
+    refuse_after = -1;
+    ASSERT_EQ(mat__fill_decompose(c, 0, 0, &list), 0);
+    ASSERT_GT(list.num, 3);
+    ASSERT_EQ(mat__fill_free_poly_list(&list, 1), 0);
+    list = {0, nullptr, 0, 0};
+    ASSERT_EQ(mat__fill_decompose(c, 0, 0, &list), 0);
+    ASSERT_EQ(mat__fill_free_poly_list(&list, 1), 0);
+    const int base = live;
+    const std::set<int> statuses = {22002, 21002, 20002, 19002, 23002, 11002, 12001, 12002, 16004};
+    int refused = 0;
+    for (int k = 0; k < 20000; k++) {
+        list = {0, nullptr, 0, 0};
+        refuse_after = k;
+        log_recorder::clear();
+        const int st = mat__fill_decompose(c, 0, 0, &list);
+        const bool was_refused = refuse_after == -1;
+        refuse_after = -1;
+        if (st != 0) {
+            EXPECT_TRUE(statuses.count(st)) << "refusal " << k << " status " << st;
+            EXPECT_EQ(list.num, 0);
+            EXPECT_EQ(list.polys, nullptr);
+        }
+        if (list.magic == FILL_POLY_LIST_MAGIC) {
+            EXPECT_EQ(mat__fill_free_poly_list(&list, 1), 0);
+        }
+        /* A failed attempt sends the next one through the rotation, whose
+         * callees keep a few scratch blocks of their own: no more than
+         * those, and no growth from refusal to refusal. */
+        EXPECT_LE(live, base + 8) << "refusal " << k << " status " << st;
+        int accuracy = -1;
+        EXPECT_EQ(mat__cop_get_accuracy(&accuracy), 0);
+        EXPECT_EQ(accuracy, 0);
+        if (!was_refused) {
+            EXPECT_EQ(st, 0);
+            break;
+        }
+        refused++;
+    }
+    EXPECT_GT(refused, 10);
     mat__cont_free(c);
 }
 

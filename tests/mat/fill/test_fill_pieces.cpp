@@ -10,6 +10,8 @@
 #include <math.h>
 
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "mat/fill/fill_test_util.h"
@@ -1162,6 +1164,44 @@ TEST_F(FillDecompose, SwitchesAreUndoneOnEveryReturn)
     /* Back to the defaults for the other tests. */
     prm[0].def_val = "no";
     prm[1].def_val = "no";
+    mat__cont_free(c);
+}
+
+TEST_F(FillDecompose, DumpWritesTheSetupAndTheRecords)
+{
+    fill_setup setup = mat_fill_inch_setup;
+    setup.min_round = 111;
+    setup.max_round = 2222;
+    setup.min_square = 33;
+    setup.max_square = 4444;
+    setup.accuracy = 55;
+    setup.overlap = 66;
+    mat_fill_st()->cur_setup = &setup;
+    std::vector<FxEdge> hole = {A(1300, 1000, 1000, 1000, false)};
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 3000, 2000, true), fx_poly(hole, false)});
+    unlink("/tmp/mat_fill");
+    ASSERT_EQ(mat_fill_dump(c), 0);
+    FILE *fp = fopen("/tmp/mat_fill", "r");
+    ASSERT_NE(fp, nullptr);
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof buf, fp) != nullptr)
+        text += buf;
+    fclose(fp);
+    EXPECT_EQ(text, "SMR 111\nSXR 2222\nSMS 33\nSXS 4444\nSAC 55\nSOV 66\n"
+                    "i 4 0 0\ne 0 2000\ne 3000 2000\ne 3000 0\ne 0 0\n"
+                    "h 1 1300 1000\nc 1300 1000 1000 1000 n\n");
+    struct stat sb;
+    ASSERT_EQ(stat("/tmp/mat_fill", &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0600u);
+    /* A link in its place is not followed: the open is refused. */
+    unlink("/tmp/mat_fill");
+    ASSERT_EQ(symlink("/tmp/mat_fill_target_never", "/tmp/mat_fill"), 0);
+    log_clear();
+    EXPECT_EQ(mat_fill_dump(c), 0);
+    EXPECT_EQ(log_internal_count("fp != ((void *)0)"), 1);
+    EXPECT_NE(access("/tmp/mat_fill_target_never", F_OK), 0);
+    unlink("/tmp/mat_fill");
     mat__cont_free(c);
 }
 
