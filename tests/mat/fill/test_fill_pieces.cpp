@@ -1161,9 +1161,8 @@ TEST_F(FillDecompose, SwitchesAreUndoneOnEveryReturn)
     ASSERT_EQ(mat__cop_get_accuracy(&accuracy), 0);
     EXPECT_EQ(accuracy, 0);
     EXPECT_EQ(mat_fill_st()->metric, 0);
-    /* Back to the defaults for the other tests. */
-    prm[0].def_val = "no";
-    prm[1].def_val = "no";
+    /* The keys stay set for the rest of this program: no later test
+     * decomposes. */
     mat__cont_free(c);
 }
 
