@@ -10,6 +10,7 @@
 #include <set>
 
 #include "mat/boolean/mat_cop.h"
+#include "mat/shape/mat_poly.h"
 #include "mat/fill/mat_dcont.h"
 #include "mat/fill/mat_fill.h"
 #include "mat/mat_test_fixtures.h"
@@ -169,6 +170,25 @@ TEST(FillDecomposeNoMem, EveryRefusalLeavesAnEmptyListOrPieces)
     refuse_after = -1;
     ASSERT_EQ(mat__fill_decompose(c, 0, 0, &list), 0);
     ASSERT_GT(list.num, 3);
+    /* Pieces found under a later angle come back turned: the same area in
+     * the same box as the undisturbed pieces. */
+    auto measure = [](const fill_poly_list &l, double *area_p, limits *box_p) {
+        *area_p = 0;
+        *box_p = MAT_LIMITS_EMPTY_INIT;
+        for (int i = 0; i < l.num; i++) {
+            double a = 0;
+            mat__poly_calc_area(l.polys[i], &a);
+            *area_p += a;
+            const limits &b = l.polys[i][1].e.lim.limits;
+            box_p->x_min = std::min(box_p->x_min, b.x_min);
+            box_p->y_min = std::min(box_p->y_min, b.y_min);
+            box_p->x_max = std::max(box_p->x_max, b.x_max);
+            box_p->y_max = std::max(box_p->y_max, b.y_max);
+        }
+    };
+    double want_area = 0;
+    limits want_box;
+    measure(list, &want_area, &want_box);
     ASSERT_EQ(mat__fill_free_poly_list(&list, 1), 0);
     list = {0, nullptr, 0, 0};
     ASSERT_EQ(mat__fill_decompose(c, 0, 0, &list), 0);
@@ -187,6 +207,16 @@ TEST(FillDecomposeNoMem, EveryRefusalLeavesAnEmptyListOrPieces)
             EXPECT_TRUE(statuses.count(st)) << "refusal " << k << " status " << st;
             EXPECT_EQ(list.num, 0);
             EXPECT_EQ(list.polys, nullptr);
+        }
+        if (st == 0 && list.num > 0) {
+            double area = 0;
+            limits box;
+            measure(list, &area, &box);
+            EXPECT_NEAR(area, want_area, 1e-3 * want_area) << "refusal " << k;
+            EXPECT_NEAR(box.x_min, want_box.x_min, 4) << "refusal " << k;
+            EXPECT_NEAR(box.y_min, want_box.y_min, 4) << "refusal " << k;
+            EXPECT_NEAR(box.x_max, want_box.x_max, 4) << "refusal " << k;
+            EXPECT_NEAR(box.y_max, want_box.y_max, 4) << "refusal " << k;
         }
         if (list.magic == FILL_POLY_LIST_MAGIC) {
             EXPECT_EQ(mat__fill_free_poly_list(&list, 1), 0);
