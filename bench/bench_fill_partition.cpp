@@ -22,6 +22,14 @@
  *                    in the flattened plane (prepared outside the clock)
  *       Counters: seconds, microseconds per query, answers that were yes.
  *
+ *   BM_Decompose/<input>/M  mat__fill_decompose with margins 0 of the
+ *       same planes (native, flat), the contour made outside the clock;
+ *       the peer is BM_Partition/boost above (the same horizontal
+ *       slicing).  Counters: seconds, peak RSS, pieces (cuts).
+ *   BM_SortTrace/M  on the partitioned native plane: the critical points
+ *       entered, ordered and every piece traced.  Counters: seconds,
+ *       points (vertices), pieces (cuts).
+ *
  * Every case runs in a forked child (bench_child.h): a cold call, its peak
  * RSS its own.
  */
@@ -180,6 +188,56 @@ report boost_trapezoids(int m)
     return r;
 }
 
+report decompose(int m, bool flat)
+{
+    report r;
+    mat_cont_struc *c = plane_contour(m, flat);
+    if (c == nullptr) {
+        r.status = -1;
+        return r;
+    }
+    fill_poly_list list = {0, nullptr, 0, 0};
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__fill_decompose(c, 0, 0, &list);
+    r.seconds = since(t0);
+    r.cuts = list.num;
+    r.vertices = mat_fill_st()->num_vertices;
+    mat__fill_free_poly_list(&list, 1);
+    mat__cont_free(c);
+    return r;
+}
+
+report sort_trace(int m)
+{
+    report r;
+    mat_cont_struc *c = plane_contour(m, false);
+    fill_lines lines;
+    mat__fill_construct(&lines, 1000);
+    r.status = c ? copy_and_partition(c, &lines) : -1;
+    mat_fill_state *st = mat_fill_st();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (r.status == 0)
+        r.status = mat_fill_add_cps(&st->graph);
+    if (r.status == 0)
+        r.status = mat_fill_sort_points();
+    for (int k = 0; r.status == 0 && k < st->cp_array_num; k++) {
+        const crit_point *p = &st->cp_array[k];
+        if (!mat_cop_cp_start(p) || mat_cop_cp_use(p) < 2)
+            continue;
+        mat_cont_struc *poly = nullptr;
+        int n = 0;
+        r.status = mat_fill_build_piece(k, &poly, &n);
+        r.cuts += r.status == 0;
+        mat__poly_free(poly);
+    }
+    r.seconds = since(t0);
+    r.vertices = st->cp_array_num;
+    mat__fill_destruct(&lines);
+    if (c)
+        mat__cont_free(c);
+    return r;
+}
+
 /* ---- queries ---- */
 
 struct query {
@@ -316,6 +374,20 @@ void BM_Queries(benchmark::State &state, int kind)
     in_child(state, [=]() { return kind == 2 ? geos_queries(m) : our_queries(m, kind == 1); }, true);
 }
 
+void BM_Decompose(benchmark::State &state, bool flat)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return decompose(m, flat); }, false);
+}
+
+void BM_SortTrace(benchmark::State &state)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return sort_trace(m); }, false);
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1000)->Arg(10000);
@@ -330,6 +402,9 @@ BENCHMARK_CAPTURE(BM_Partition, native, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Partition, flat, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Partition, literal, 2)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Partition, boost, 3)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Decompose, native, false)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Decompose, flat, true)->Apply(sizes);
+BENCHMARK(BM_SortTrace)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, disc, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, stroke, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, geos, 2)->Apply(sizes);

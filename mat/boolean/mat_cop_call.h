@@ -20,6 +20,8 @@
 #ifndef MAT_COP_CALL_H
 #define MAT_COP_CALL_H
 
+#include <stdio.h>
+
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_int.h"
 
@@ -90,6 +92,9 @@ void mat_cop_err_print(void);
  * "fp != ((void *)0)" is written with the error sound and nothing else
  * happens. */
 void mat_cop_dump_operands(const cont_op *ops, int num);
+/* The record lines of a contour or checked polygon (checked by the
+ * caller) as the operand dump writes them, without its "C" and "E". */
+void mat_cop_dump_records(FILE *fp, const mat_cont_struc *contour);
 
 /* ---- the engine's busy flag ---- */
 

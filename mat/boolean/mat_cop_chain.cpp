@@ -194,11 +194,36 @@ static int sort_by_index(crit_point *cp, int np)
     return 0;
 }
 
+int mat_cop_find_near_cp(const crit_point *cp, int np, int g, int from)
+{
+    /* The points are sorted by x first: past x + 1e-6 none can coincide. */
+    for (int k = from; k < np; k++) {
+        if (cp[k].x > cp[g].x + MAT_COP_EPS)
+            break;
+        if (near_pt(&cp[k], &cp[g]))
+            return k;
+    }
+    return -1;
+}
+
+void mat_cop_move_cp(crit_point *cp, crit_edge *ce, int to, int from)
+{
+    move_point(cp, ce, to, from);
+}
+
+static const mat_cop_order_rules engine_rules = {MAT_COP_ERR_ARG, "(ng % 2) == 0", nullptr, 1};
+
 int mat_cop_order_cps(cp_control *cps, ce_control *ces)
+{
+    return mat_cop_order_cps_by(cps, ces, &engine_rules);
+}
+
+int mat_cop_order_cps_by(cp_control *cps, ce_control *ces, const mat_cop_order_rules *rules)
 {
     const int np = *cps->num;
     if (np == 0)
         return 0;
+    const int err = rules->err_status;
     crit_point *cp = *cps->cp_array;
     crit_edge *ce = *ces->ce_array;
     const int ce_array_num = *ces->num;
@@ -211,7 +236,7 @@ int mat_cop_order_cps(cp_control *cps, ce_control *ces)
         ce[k].ps = ce[k].pe = -1;
     for (int i = 0; i < np; i++) {
         const int nedge = cp[i].edge;
-        TOV_CHECK(nedge >= 0 && nedge < ce_array_num, "nedge >= 0 && nedge < ce_array_num", ERR_ARG);
+        TOV_CHECK(nedge >= 0 && nedge < ce_array_num, "nedge >= 0 && nedge < ce_array_num", err);
         if (ce[nedge].ps == -1)
             ce[nedge].ps = i;
         else
@@ -227,26 +252,22 @@ int mat_cop_order_cps(cp_control *cps, ce_control *ces)
             end++;
         int ng = end - g;
         if (ng % 2 != 0) {
-            int n = -1;
-            for (int k = end; k < np; k++) {
-                if (near_pt(&cp[k], &cp[g])) {
-                    n = k;
-                    break;
-                }
-            }
+            const int n = mat_cop_find_near_cp(cp, np, g, end);
             if (n >= 0) {
-                TOV_CHECK(n > end - 1, "n > np", ERR_ARG);
+                TOV_CHECK(n > end - 1, "n > np", err);
+                if (rules->moved_format != nullptr)
+                    tov__log_write_severity(0, rules->moved_format, n);
                 move_point(cp, ce, end, n);
                 end++;
                 ng++;
             } else {
-                mat_cop_quiet_record("(ng % 2) == 0", __FILE__, __LINE__);
-                if (!mat_cop_err_active())
-                    return ERR_ARG;
+                mat_cop_quiet_record(rules->odd_text, __FILE__, __LINE__);
+                if (!rules->engine || !mat_cop_err_active())
+                    return err;
                 /* Recording mode: keep going, fail when all groups are done. */
                 for (int k = g; k < end; k++)
                     TOV_TRY(mat_cop_err_add_point(cp[k].x, cp[k].y, 1));
-                status = ERR_ARG;
+                status = err;
                 if (env_is_one("MAT_COP_ERR_DEBUG")) {
                     const mat_cop_call *call = mat_cop_current_call();
                     mat_cop_dump_operands(call->ops, call->num);

@@ -57,15 +57,9 @@ static FILE *open_dump(void)
 }
 
 /* A contour or checked polygon as a block "C" ... "E". */
-static void dump_contour(FILE *fp, const mat_cont_struc *contour)
+void mat_cop_dump_records(FILE *fp, const mat_cont_struc *contour)
 {
-    if (!TOV_PTR_OK(contour) || !(mat_cont_is_cont(contour) || mat_cont_is_poly(contour))) {
-        tov__log_assert("fp != ((void *)0) && ((unsigned int)(contour) > 1000) && " MAT_CONT_OR_POLY_TEXT("contour"),
-                        __FILE__, __LINE__);
-        return;
-    }
     const int n = mat_cont_is_cont(contour) ? contour[0].e.hdr.nrec : contour[0].e.poly.nedge + 2;
-    fprintf(fp, "C\n");
     for (int k = 0; k < n; k++) {
         const mat_cont_struc *r = &contour[k];
         switch (MAT_REC_TYPE(r)) {
@@ -86,6 +80,17 @@ static void dump_contour(FILE *fp, const mat_cont_struc *contour)
             break;
         }
     }
+}
+
+static void dump_contour(FILE *fp, const mat_cont_struc *contour)
+{
+    if (!TOV_PTR_OK(contour) || !(mat_cont_is_cont(contour) || mat_cont_is_poly(contour))) {
+        tov__log_assert("fp != ((void *)0) && ((unsigned int)(contour) > 1000) && " MAT_CONT_OR_POLY_TEXT("contour"),
+                        __FILE__, __LINE__);
+        return;
+    }
+    fprintf(fp, "C\n");
+    mat_cop_dump_records(fp, contour);
     fprintf(fp, "E\n");
 }
 

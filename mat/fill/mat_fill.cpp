@@ -4,6 +4,9 @@
  */
 #include "mat/fill/mat_fill.h"
 
+#include <locale.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -281,4 +284,17 @@ int mat_fill_append_lines(fill_lines *dst, const fill_lines *src)
     dst->num += n;
     dst->num_arcs += na;
     return 0;
+}
+
+int mat_fill_c_format(char *buf, size_t size, const char *format, ...)
+{
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    const locale_t old = c_locale != (locale_t)0 ? uselocale(c_locale) : (locale_t)0;
+    va_list args;
+    va_start(args, format);
+    const int n = vsnprintf(buf, size, format, args);
+    va_end(args);
+    if (old != (locale_t)0)
+        uselocale(old);
+    return n;
 }

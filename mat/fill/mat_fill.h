@@ -75,6 +75,60 @@ TOV_API int mat__fill_construct(fill_lines *fl, int lines);
  * is claimed. */
 TOV_API int mat__fill_destruct(fill_lines *fl);
 
+/* Covers the arc of the circle of the given diameter about (xc, yc), from
+ * start_deg over sweep_deg degrees (negative clockwise), with round line
+ * strokes of radius r on its chords of chord_deg: all of them, or with
+ * all_chords 0 only the first and the last.  The current setup becomes the
+ * built-in template of the unit mode (neither lays arc strokes).  A sweep
+ * below 1e-6 degrees lays nothing.  Statuses: 0; 22001 an invalid list or
+ * fewer than two sample points; 22002 a stroke that cannot be appended
+ * (the strokes appended before stay). */
+TOV_API int mat__fill_cover_arc(int xc, int yc, int r, double diameter, double chord_deg, double start_deg,
+                                double sweep_deg, int all_chords, fill_lines *fill_lines);
+
+/* ---- the fill's decomposition ---- */
+
+#define FILL_POLY_LIST_MAGIC 80958
+
+/* The pieces of a decomposition.  The array belongs to the list and is
+ * released by mat__fill_free_poly_list; each piece is a free-standing
+ * checked polygon that the caller either frees through that call or keeps
+ * (mat__poly_free).  A caller hands in a zeroed list. */
+typedef struct fill_poly_list {
+    int32_t magic;          /* FILL_POLY_LIST_MAGIC, set by the decomposition */
+    mat_cont_struc **polys; /* the pieces; null while num_alloc is 0 */
+    int32_t num;            /* pieces in use */
+    int32_t num_alloc;      /* capacity of polys */
+} fill_poly_list;
+
+/* Cuts a contour or checked polygon (not changed) into simple pieces by
+ * horizontal cuts through its vertices, after offsetting every island by
+ * island_margin and every hole by hole_margin (positive enlarges the
+ * polygon, negative shrinks it; 0 leaves it).  A failed attempt is tried
+ * again under the rotations 90, 180, 270, 45, 135, 30 and 120 degrees
+ * about the contour's box centre (pieces are turned back); when all eight
+ * fail the call returns 0 with no pieces and dumps the contour to
+ * "/tmp/mat_fill".  flag nonzero (the controlled mode): hole vertices
+ * within 2032 units of the hole's bottom (top) are moved onto it, only
+ * the top and bottom vertices of each polygon start cuts, every piece must
+ * be an island and near-collinear segment runs are merged (1000 units).
+ * poly_list must be empty (num 0, num_alloc 0, polys null; else 22001,
+ * untouched); its magic is set.  Runs under the frame "Decompose-Main";
+ * honours "edt_ultra_hi_prec" (normal precision afterwards) and
+ * "round_fill_aperture_in_metric".  Statuses: 0; 22001 bad argument or
+ * failed check; 22002 no memory (the list freed with its pieces); 22004 a
+ * stop (the list freed with its pieces); a callee's status passed up. */
+TOV_API int mat__fill_decompose_controlled(const mat_cont_struc *cont, int island_margin, int hole_margin,
+                                           char flag, fill_poly_list *poly_list);
+/* mat__fill_decompose_controlled with flag 0. */
+TOV_API int mat__fill_decompose(const mat_cont_struc *cont, int island_margin, int hole_margin,
+                                fill_poly_list *poly_list);
+/* Releases the list's array (num and num_alloc become 0, polys null; the
+ * magic stays); with free_polys every piece is freed first.  22001 for an
+ * invalid pointer, a magic other than FILL_POLY_LIST_MAGIC, or (with
+ * free_polys) pieces claimed without an array. */
+TOV_API int mat__fill_free_poly_list(fill_poly_list *poly_list, char free_polys);
+
 TOV_END_DECLS
 
 #endif

@@ -20,6 +20,8 @@
 #ifndef MAT_FILL_INT_H
 #define MAT_FILL_INT_H
 
+#include <stddef.h>
+
 #include "mat/boolean/mat_cop_edge.h"
 #include "mat/fill/mat_fill.h"
 #include "tov/tov_assert.h"
@@ -239,6 +241,121 @@ int mat_fill_disc_free_in(g_cont *graph, const local_edge *edges, double x, doub
  * flash of radius r; point gets the flash's centre. */
 int mat_fill_corner_coverable(int index, const point *vp, const mat_cont_struc *poly, const mat_cont_struc **edge,
                               int r, int *coverable_p, point *point);
+
+/* ---- critical points and piece tracing ---- */
+
+/* Bit 4 of a critical point's flags: an end of a cut edge. */
+#define MAT_FILL_CP_CUT 0x10
+
+/* Enters every local edge of g_cont, in chain order, as a critical edge
+ * with its two points (those of a cut edge, bve 0, get MAT_FILL_CP_CUT). */
+int mat_fill_add_cps(g_cont *g_cont);
+/* Sorts the module's critical points (exact order, entry place last),
+ * relinks the edges, repairs odd runs by taking in the next coincident
+ * point further on ("misplaced point found at %d\n" at level 0) and sets
+ * each point's use count to its run's size.  22001: an edge index out of
+ * range, or an odd run with no point to take in ("ng != ng", quiet). */
+int mat_fill_sort_points(void);
+/* *index_p = the first point from `from` on within 1e-6 of (x, y), or -1. */
+int mat_fill_find_point(double x, double y, int from, int *index_p);
+/* Moves point `from` to position to (< from), shifting the points between
+ * one place up and relinking their edges. */
+int mat_fill_fix_point(int to, int from);
+/* The point at which a piece arriving through point np continues (the
+ * turn rule of the tracing); 22001 with "cont_np >= 0" (quiet) and the
+ * message "Unconnected point(%d): ..." when none qualifies. */
+int mat_fill_next_point(double x, double y, int np, int *next_p);
+/* Traces the piece that starts at point np into a new polygon (*poly_p,
+ * owned by the caller) of *num_edges_p edges, using up the points' counts.
+ * An empty polygon when no edge was appended; an unclosed one with status
+ * 0 when closing fails on a small or flat piece (both extents at most
+ * aperture_step / 16, or one of them 0).  On failure nothing is returned. */
+int mat_fill_build_piece(int np, mat_cont_struc **poly_p, int *num_edges_p);
+/* The critical point and edge tables at log level 0. */
+int mat_fill_print_points(void);
+/* A 2-D box index over the line (arc) strokes of fill_lines: object k is
+ * stroke k, its box widened by its radius + 1 and shifted right by 16;
+ * *id_p -1 on failure (the index deleted). */
+int mat_fill_index_lines(const fill_lines *fill_lines, int *id_p);
+int mat_fill_index_arcs(const fill_lines *fill_lines, int *id_p);
+
+/* snprintf in the C numeric locale. */
+int mat_fill_c_format(char *buf, size_t size, const char *format, ...);
+
+/* ---- classification and dispatch ---- */
+
+#define MAT_FILL_NUM_CLASSES 21
+
+/* A piece filler: appends the strokes of one classified piece. */
+typedef int (*mat_fill_filler)(mat_cont_struc *poly, fill_lines *fill_lines);
+/* The fillers of classes 0-18 and the generic filler (class 20); the
+ * modules that fill pieces register themselves here.  An absent filler
+ * makes its pieces fail with 22003 ("filler != ((void *)0)", quiet). */
+extern mat_fill_filler mat_fill_class_fillers[MAT_FILL_NUM_CLASSES - 1];
+extern mat_fill_filler mat_fill_generic_filler;
+
+/* *poly_class = the class (0-20) of a checked polygon by its edge count
+ * and kinds; writes the convexity bit of every arc of a piece of one to
+ * four edges.  22001: bad pointers, not a checked polygon, or a 3- or
+ * 4-edge piece without a horizontal or vertical segment left (quiet). */
+int mat_fill_classify_piece(mat_cont_struc *poly, int *poly_class);
+/* Fills one piece by its class: classes 0-18 by their fillers, 19
+ * nothing, others by the generic filler when larger than accuracy / 5 and
+ * no more than 2 x min_round tall, else a problem area (22001 with the
+ * "problem area: ..." message in inches). */
+int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines);
+/* mat_fill_classify_piece then mat_fill_piece. */
+int mat_fill_fill_poly(mat_cont_struc *poly, fill_lines *fill_lines);
+/* Traces and fills every piece of the ordered critical points (frame
+ * "Creation of fill lines...", a step per 100 pieces; 22004 on a stop). */
+int mat_fill_create_lines(fill_lines *fill_lines, const fill_setup *fill_setup);
+/* 22001 when an arc's centre lies 3 or more (|dx| + |dy|) from the point
+ * equidistant from its ends. */
+int mat_fill_check_arcs(const mat_cont_struc *poly);
+/* The start of a square run along the convex arc edge[curve_ind] of a
+ * piece with aperture r: *left_p 1 when the arc is the piece's left side,
+ * *dir_p the run's direction flag. */
+int mat_fill_arc_square_start(point *start_sqr_vec, const mat_cont_struc **edge, int curve_ind,
+                              const mat_cont_struc *poly, int r, int *left_p, int *dir_p);
+
+/* ---- arc strokes and the outline pass ---- */
+
+/* Strokes of radius r covering the arc of the circle of that diameter
+ * about (xc, yc) from start_deg over sweep_deg (degrees, negative
+ * clockwise): nothing for a sweep below 1e-6; one arc stroke when the
+ * current setup has use_arcs and the sweep exceeds 0.1; else line strokes
+ * on the chords of chord_deg (all of them, or with all_chords 0 the first
+ * and the last).  22001 ("anpoints >= 4", quiet) when the sampling gives
+ * fewer than two points; 22002 when a stroke cannot be appended. */
+int mat_fill_arc_strokes(int xc, int yc, int r, double diameter, double chord_deg, double start_deg,
+                         double sweep_deg, int all_chords, fill_lines *fill_lines);
+/* Strokes of radius r along every edge of a checked polygon: a line per
+ * segment; chords for an arc whose sagitta exceeds the accuracy (or
+ * longer than a quarter turn with a radius above it), else one line. */
+int mat_fill_outline_poly(const mat_cont_struc *poly, int r, fill_lines *fill_lines);
+/* The outline pass: strokes of the usable radius r along the outline
+ * shrunk by r.  A single polygon that a class filler takes whole gets
+ * none; a contour whose islands all vanish gets none. */
+int mat_fill_outline_pass(const mat_cont_struc *in_cont, fill_lines *fill_lines);
+
+/* ---- the decomposition ---- */
+
+/* One decomposition attempt on cont (margins and flag as the exported
+ * call); on failure the list is emptied with its polygons. */
+int mat_fill_decompose_core(const mat_cont_struc *cont, int island_margin, int hole_margin, char flag,
+                            struct fill_poly_list *poly_list);
+/* Empties g_cont and enters every polygon of std_cont, offset by its
+ * margin, as outline edges (mark 3) with their vertices. */
+int mat_fill_margin_graph(const mat_cont_struc *std_cont, g_cont *g_cont, int island_margin, int hole_margin,
+                          char flag);
+/* Traces every piece of the ordered critical points into the list. */
+int mat_fill_collect_pieces(struct fill_poly_list *poly_list, char flag);
+/* Rebuilds *poly_p leaving out a segment that follows a segment and ends
+ * less than 1000 units from it. */
+int mat_fill_merge_segs(mat_cont_struc **poly_p);
+/* Writes the current setup's apertures and the contour's records to
+ * "/tmp/mat_fill". */
+int mat_fill_dump(const mat_cont_struc *cont);
 
 /* ---- strip filler ---- */
 

@@ -9,7 +9,10 @@
 
 #include <set>
 
+#include "mat/boolean/mat_cop.h"
+#include "mat/shape/mat_poly.h"
 #include "mat/fill/mat_dcont.h"
+#include "mat/fill/mat_fill.h"
 #include "mat/mat_test_fixtures.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
@@ -150,6 +153,88 @@ TEST(DcontNoMem, RefusedPieceArray)
     EXPECT_EQ(num, 0);
     EXPECT_EQ(live, base);
     EXPECT_EQ(mat__dcont_free(dcd), 0);
+    mat__cont_free(c);
+}
+
+/* The fill's decomposition under the same refusals: every refusal ends in
+ * 0 (a later angle succeeded, or none did and the list is empty) or a
+ * memory status (22002 for its own arrays, which ends the call) with the
+ * list empty; nothing accumulates and the engine is in normal precision
+ * afterwards. */
+TEST(FillDecomposeNoMem, EveryRefusalLeavesAnEmptyListOrPieces)
+{
+    refusing_manager::install();
+    log_recorder::install();
+    mat_cont_struc *c = fixture();
+    fill_poly_list list = {0, nullptr, 0, 0};
+    refuse_after = -1;
+    ASSERT_EQ(mat__fill_decompose(c, 0, 0, &list), 0);
+    ASSERT_GT(list.num, 3);
+    /* Pieces found under a later angle come back turned: the same area in
+     * the same box as the undisturbed pieces. */
+    auto measure = [](const fill_poly_list &l, double *area_p, limits *box_p) {
+        *area_p = 0;
+        *box_p = MAT_LIMITS_EMPTY_INIT;
+        for (int i = 0; i < l.num; i++) {
+            double a = 0;
+            mat__poly_calc_area(l.polys[i], &a);
+            *area_p += a;
+            const limits &b = l.polys[i][1].e.lim.limits;
+            box_p->x_min = std::min(box_p->x_min, b.x_min);
+            box_p->y_min = std::min(box_p->y_min, b.y_min);
+            box_p->x_max = std::max(box_p->x_max, b.x_max);
+            box_p->y_max = std::max(box_p->y_max, b.y_max);
+        }
+    };
+    double want_area = 0;
+    limits want_box;
+    measure(list, &want_area, &want_box);
+    ASSERT_EQ(mat__fill_free_poly_list(&list, 1), 0);
+    list = {0, nullptr, 0, 0};
+    ASSERT_EQ(mat__fill_decompose(c, 0, 0, &list), 0);
+    ASSERT_EQ(mat__fill_free_poly_list(&list, 1), 0);
+    const int base = live;
+    const std::set<int> statuses = {22002, 21002, 20002, 19002, 23002, 11002, 12001, 12002, 16004};
+    int refused = 0;
+    for (int k = 0; k < 20000; k++) {
+        list = {0, nullptr, 0, 0};
+        refuse_after = k;
+        log_recorder::clear();
+        const int st = mat__fill_decompose(c, 0, 0, &list);
+        const bool was_refused = refuse_after == -1;
+        refuse_after = -1;
+        if (st != 0) {
+            EXPECT_TRUE(statuses.count(st)) << "refusal " << k << " status " << st;
+            EXPECT_EQ(list.num, 0);
+            EXPECT_EQ(list.polys, nullptr);
+        }
+        if (st == 0 && list.num > 0) {
+            double area = 0;
+            limits box;
+            measure(list, &area, &box);
+            EXPECT_NEAR(area, want_area, 1e-3 * want_area) << "refusal " << k;
+            EXPECT_NEAR(box.x_min, want_box.x_min, 4) << "refusal " << k;
+            EXPECT_NEAR(box.y_min, want_box.y_min, 4) << "refusal " << k;
+            EXPECT_NEAR(box.x_max, want_box.x_max, 4) << "refusal " << k;
+            EXPECT_NEAR(box.y_max, want_box.y_max, 4) << "refusal " << k;
+        }
+        if (list.magic == FILL_POLY_LIST_MAGIC) {
+            EXPECT_EQ(mat__fill_free_poly_list(&list, 1), 0);
+        }
+        /* A failed attempt sends the next one through the rotation, whose
+         * callees keep a few scratch blocks of their own: no more than
+         * those, and no growth from refusal to refusal. */
+        EXPECT_LE(live, base + 8) << "refusal " << k << " status " << st;
+        int accuracy = -1;
+        EXPECT_EQ(mat__cop_get_accuracy(&accuracy), 0);
+        EXPECT_EQ(accuracy, 0);
+        if (!was_refused) {
+            EXPECT_EQ(st, 0);
+            break;
+        }
+        refused++;
+    }
+    EXPECT_GT(refused, 10);
     mat__cont_free(c);
 }
 
