@@ -339,21 +339,19 @@ TEST(OffsetNearFeatures, PointEdgeAfterArcWritesNoInternalRecord)
 namespace {
 
 /* Holes of a board layer's union (as listed in the union, counter-
- * clockwise), which the contour enlarge by 0.2 mm turns into islands and
- * shrinks by 80000.  Each has a 45-degree segment running on into an arc
- * of about 26000 units radius at a kink of a third of a degree: offset,
- * the two edges overlap by some 470 units and miss each other by less
- * than a unit. */
+ * clockwise), cut down to the corner that fails, which the contour enlarge
+ * by 0.2 mm turns into islands and shrinks by 80000.  Each has a
+ * 45-degree segment running on into an arc of 26500 or 45500 units radius
+ * at a kink of a third of a degree: offset, the two edges overlap by some
+ * 470 units and miss each other by less than a unit. */
 std::vector<OffEdge> hole_segment_into_arc()
 {
-    return {{{6427300, 30386660}},
-            {{6766951, 30047009}},
+    return {{{6766951, 30047009}},
             {{7529042, 30809100}},
             {{7416800, 30809100}, true, {7416800, 30835600}, true},
             {{7397951, 30816973}},
             {{7194862, 31020062}},
-            {{7026424, 31188500}},
-            {{6427300, 31188500}}};
+            {{6766951, 31020062}}};
 }
 
 /* The same met the other way round: an arc running on into a segment. */
@@ -362,26 +360,9 @@ std::vector<OffEdge> hole_arc_into_segment()
     return {{{29569800, 4100146}},
             {{29750021, 3919925}, true, {29718000, 3887600}, true},
             {{29763500, 3887600}},
-            {{29763500, 3770476}, true, {29717999, 3556000}, true},
-            {{29797851, 3760191}},
-            {{30256329, 4218669}, true, {30530800, 4419600}, true},
-            {{30190642, 4419600}, true, {30530800, 4419600}, true},
-            {{30474300, 4755033}},
-            {{30474300, 5476553}, true, {30429200, 5638800}, true},
-            {{30260801, 5638800}, true, {30429200, 5638800}, true},
-            {{30394700, 5803627}},
-            {{30394700, 6648317}, true, {30429200, 6807199}, true},
-            {{30266615, 6807200}, true, {30429200, 6807201}, true},
-            {{30394700, 6966083}},
-            {{30394700, 8520110}},
-            {{30299510, 8615300}},
-            {{29569800, 8615300}},
-            {{29569800, 6723043}, true, {29362400, 6553200}, true},
-            {{29569800, 6383357}},
-            {{29569800, 5693300}},
-            {{29902478, 5693300}, true, {30073600, 5638800}, true},
-            {{29902478, 5584300}},
-            {{29569800, 5584300}}};
+            {{30100000, 3887600}},
+            {{30100000, 4500000}},
+            {{29569800, 4500000}}};
 }
 
 /* The direction of travel of an edge at its start or end. */
