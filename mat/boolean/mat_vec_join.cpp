@@ -1260,6 +1260,34 @@ static double seg_arc_ext(const mat_cont_struc *last, const mat_cont_struc *nw, 
     return fmin(L, fabs(distance) / tan(th / 2) + 400.0);
 }
 
+/* The tangent point of a segment's line on an arc that lies beyond the
+ * segment's end at the corner, within ext of it: a shrink by a distance
+ * much larger than the arc's radius turns a corner of a fraction of a
+ * degree, where a segment runs on tangentially into an arc, into two
+ * offset edges that overlap by hundreds of units and (after rounding) miss
+ * each other by less than a unit.  The segment then runs on to the
+ * tangent point and the arc starts there; a bridge from the one's end back
+ * to the other's start would double back on the line. */
+static int tangent_beyond_seg(const mat_cont_struc *sg, const mat_cont_struc *ar, char seg_first, double ext,
+                              point *P, bool *found)
+{
+    *found = false;
+    mat_cont_struc longer;
+    if (mat__vec_prolong_edge(sg, mat_trunc(ext), (char)!seg_first, &longer) != 0)
+        return 0;
+    bool tangent = false;
+    if (mat__trans_seg_curve_tangent_point(&longer, ar, P, &tangent) != 0 || !tangent)
+        return 0;
+    /* Only where the arc runs on the segment's way at the point: an arc
+     * turning back there is no corner to round off. */
+    const double rx = (double)P->x - ar->e.curve.pc.x, ry = (double)P->y - ar->e.curve.pc.y;
+    const bool cw = MAT_CURVE_GET_CW(ar->e.curve.flags);
+    const double tx = cw ? ry : -ry, ty = cw ? -rx : rx;
+    const double sx = (double)sg->e.seg.pe.x - sg->e.seg.ps.x, sy = (double)sg->e.seg.pe.y - sg->e.seg.ps.y;
+    *found = tx * sx + ty * sy > 0;
+    return 0;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1349,6 +1377,9 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         const mat_cont_struc *ar = is_seg(last) ? new_edge : last;
         if (mat__trans_seg_curve_tangent_point(sg, ar, &P, &tangent) == 0 && tangent)
             found = true;
+        else if (prolonged && !mat_vec_literal_rules_on())
+            TOV_TRY(tangent_beyond_seg(sg, ar, (char)(sg == last), seg_arc_ext(last, new_edge, distance), &P,
+                                       &found));
     } else if (is_arc(last) && is_arc(new_edge)) {
         point q1, q2;
         const point a = e_pe(last), b = e_ps(new_edge);

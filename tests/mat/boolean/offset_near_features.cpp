@@ -335,3 +335,99 @@ TEST(OffsetNearFeatures, PointEdgeAfterArcWritesNoInternalRecord)
 }
 
 } // namespace
+
+namespace {
+
+/* Holes of a board layer's union (as listed in the union, counter-
+ * clockwise), cut down to the corner that fails, which the contour enlarge
+ * by 0.2 mm turns into islands and shrinks by 80000.  Each has a
+ * 45-degree segment running on into an arc of 26500 or 45500 units radius
+ * at a kink of a third of a degree: offset, the two edges overlap by some
+ * 470 units and miss each other by less than a unit. */
+std::vector<OffEdge> hole_segment_into_arc()
+{
+    return {{{6766951, 30047009}},
+            {{7529042, 30809100}},
+            {{7416800, 30809100}, true, {7416800, 30835600}, true},
+            {{7397951, 30816973}},
+            {{7194862, 31020062}},
+            {{6766951, 31020062}}};
+}
+
+/* The same met the other way round: an arc running on into a segment. */
+std::vector<OffEdge> hole_arc_into_segment()
+{
+    return {{{29569800, 4100146}},
+            {{29750021, 3919925}, true, {29718000, 3887600}, true},
+            {{29763500, 3887600}},
+            {{30100000, 3887600}},
+            {{30100000, 4500000}},
+            {{29569800, 4500000}}};
+}
+
+/* The direction of travel of an edge at its start or end. */
+dpt edge_tangent(const Edge &e, bool at_end)
+{
+    if (e.type != MAT_CONT_TYPE_CURVE)
+        return {(double)e.pe.x - e.ps.x, (double)e.pe.y - e.ps.y};
+    const point p = at_end ? e.pe : e.ps;
+    const double rx = (double)p.x - e.pc.x, ry = (double)p.y - e.pc.y;
+    return e.cw ? dpt{ry, -rx} : dpt{-ry, rx};
+}
+
+/* Corners of the rings where the outline turns back on itself (by more
+ * than 150 degrees: the inputs here turn by 90 degrees at most), and
+ * rings of fewer than three edges. */
+int backtracks_of(const mat_cont_struc *out)
+{
+    int n = 0;
+    for (const mat_cont_struc *q : polys_of(out)) {
+        const std::vector<Edge> e = edges_of(q);
+        if (e.size() < 3) {
+            n++;
+            continue;
+        }
+        for (size_t i = 0; i < e.size(); i++) {
+            const dpt a = edge_tangent(e[i], true), b = edge_tangent(e[(i + 1) % e.size()], false);
+            const double la = hypot(a.x, a.y), lb = hypot(b.x, b.y);
+            if (la == 0 || lb == 0 || (a.x * b.x + a.y * b.y) / (la * lb) < cos(150 * M_PI / 180))
+                n++;
+        }
+    }
+    return n;
+}
+
+/* The shrink as the enlarge of a contour's hole makes it: the hole turned
+ * into an island (as listed reversed) and offset by -80000. */
+int shrink_backtracks(const std::vector<OffEdge> &hole_ccw)
+{
+    mat_cont_struc *poly = off_poly(off_reversed(hole_ccw));
+    EXPECT_TRUE(poly);
+    if (!poly)
+        return -1;
+    mat_cont_struc *out = nullptr;
+    EXPECT_EQ(mat__vec_offset_island(poly, -80000, &out), 0);
+    EXPECT_TRUE(out);
+    const int n = out ? backtracks_of(out) : -1;
+    if (out)
+        mat__cont_free(out);
+    mat__cont_free(poly);
+    return n;
+}
+
+TEST(OffsetNearFeatures, ShrinkOfSegmentRunningIntoArcDoesNotTurnBack)
+{
+    for (const auto &hole : {hole_segment_into_arc(), hole_arc_into_segment()}) {
+        EXPECT_EQ(shrink_backtracks(hole), 0);
+        for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+            expect_holds({"shrink where a segment runs into an arc", island(hole, -80000, entry)});
+    }
+    /* The first-written join bridges the overlap back from the one edge's
+     * end to the other's start. */
+    mat_vec_test_literal_rules(1);
+    EXPECT_GT(shrink_backtracks(hole_segment_into_arc()), 0);
+    EXPECT_GT(shrink_backtracks(hole_arc_into_segment()), 0);
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
