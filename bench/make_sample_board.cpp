@@ -18,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <algorithm>
 #include <string>
 
@@ -113,6 +114,29 @@ bool write_drills(const board::layer &L, const std::string &path)
     return fclose(fp) == 0;
 }
 
+/* The plane generator lays rows of clearance holes that may touch exactly;
+ * a real pour keeps its holes apart or lets them overlap, since a pour whose
+ * material narrows to a point is itself a design-rule violation.  Holes
+ * that only touch another are made 0.05 mm smaller. */
+void part_touching_holes(board::layer *plane)
+{
+    std::vector<board::feature *> holes;
+    for (auto &f : plane->f)
+        if (f.k == board::HOLE)
+            holes.push_back(&f);
+    std::vector<bool> touches(holes.size(), false);
+    for (size_t i = 0; i < holes.size(); i++)
+        for (size_t j = i + 1; j < holes.size(); j++) {
+            const double dx = (double)(holes[i]->x - holes[j]->x), dy = (double)(holes[i]->y - holes[j]->y);
+            const double gap = std::hypot(dx, dy) - (double)(holes[i]->d + holes[j]->d) / 2;
+            if (std::fabs(gap) < 2.0)
+                touches[i] = touches[j] = true;
+        }
+    for (size_t i = 0; i < holes.size(); i++)
+        if (touches[i])
+            holes[i]->d -= board::MM / 20;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -130,6 +154,7 @@ int main(int argc, char **argv)
                              [&](const board::feature &f) { return !on_board(f, L.side, POUR_INSET); }),
               L.f.end());
     board::layer plane = board::generate_plane(L.side, CLEARANCES, seed + 1);
+    part_touching_holes(&plane);
     board::feature &pour = plane.f[0];
     pour.x = pour.y = POUR_INSET;
     pour.x1 = pour.y1 = L.side - POUR_INSET;

@@ -98,6 +98,12 @@ TEST_F(Demo, EveryStepSucceeds)
     printf("%s", result.out.c_str());
 }
 
+TEST_F(Demo, ValidationOfThePourFindsNothing)
+{
+    const std::string line = step_line(result.out, 3);
+    EXPECT_NE(line.find(" 0 violations"), std::string::npos) << line;
+}
+
 TEST_F(Demo, UnionAndClearanceAgreeWithGeos)
 {
     /* the figures are the same in every build; the sanitized one has only
