@@ -1,0 +1,402 @@
+/*
+ * Placement check: lifecycle and statuses, a SOIC-8 among the pads of a
+ * generated board (turned, mirrored, off its place, exact, marked used),
+ * scores, the fit test's pin weights and shared pads, and the wire check.
+ * Pin positions are checked with the test's own transform code.
+ */
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "bench/board_layer.h"
+#include "mat/mat_test_log.h"
+#include "mat/plan/mat_plcm.h"
+#include "mat/plan/mat_plcm_int.h"
+#include "tov/tov_mem.h"
+
+namespace {
+
+const int MM = 400000;
+
+point own_map(point p, const trans &t)
+{
+    int64_t x = (int64_t)p.x - t.org_x, y = (int64_t)p.y - t.org_y;
+    for (int k = 0; k < t.angle; k++) {
+        int64_t nx = y, ny = -x;
+        x = nx;
+        y = ny;
+    }
+    if (t.mirror)
+        x = -x;
+    return {(int)(x + t.off_x), (int)(y + t.off_y)};
+}
+
+shape rect_at(int cx, int cy, int w, int h)
+{
+    shape s;
+    memset(&s, 0, sizeof s);
+    s.type = MAT_SHAPE_RECT;
+    s.s.rect.pll = {cx - w / 2, cy - h / 2};
+    s.s.rect.w = w;
+    s.s.rect.h = h;
+    return s;
+}
+
+shape circle_at(int cx, int cy, int r)
+{
+    shape s;
+    memset(&s, 0, sizeof s);
+    s.type = MAT_SHAPE_CIRCLE;
+    s.s.circle.pc = {cx, cy};
+    s.s.circle.r = r;
+    return s;
+}
+
+shape square_at(int cx, int cy, int r)
+{
+    shape s;
+    memset(&s, 0, sizeof s);
+    s.type = MAT_SHAPE_SQUARE;
+    s.s.square.pc = {cx, cy};
+    s.s.square.r = r;
+    return s;
+}
+
+/* SOIC-8 centred on its origin: body, then pins 1-4 along the bottom row
+ * left to right and 5-8 along the top row right to left. */
+std::vector<shape> soic8()
+{
+    std::vector<shape> s;
+    s.push_back(rect_at(0, 0, 5 * MM, 4 * MM));
+    const int pitch = 508000, row = 1080000;
+    for (int i = 0; i < 4; i++)
+        s.push_back(rect_at(-3 * pitch / 2 + i * pitch, -row, 240000, 600000));
+    for (int i = 0; i < 4; i++)
+        s.push_back(rect_at(3 * pitch / 2 - i * pitch, row, 240000, 600000));
+    return s;
+}
+
+point centre(const shape &s)
+{
+    switch (s.type) {
+    case MAT_SHAPE_RECT:
+        return {s.s.rect.pll.x + s.s.rect.w / 2, s.s.rect.pll.y + s.s.rect.h / 2};
+    case MAT_SHAPE_CIRCLE:
+        return s.s.circle.pc;
+    default:
+        return s.s.square.pc;
+    }
+}
+
+/* Pads under the footprint's pins placed by t, a little larger than the
+ * pins (width and height exchanged by odd quarter turns). */
+std::vector<shape> pads_for(const std::vector<shape> &fp, const trans &t, int grow)
+{
+    std::vector<shape> pads;
+    for (size_t i = 1; i < fp.size(); i++) {
+        point c = own_map(centre(fp[i]), t);
+        int w = fp[i].s.rect.w + grow, h = fp[i].s.rect.h + grow;
+        if (t.angle % 2)
+            std::swap(w, h);
+        pads.push_back(rect_at(c.x, c.y, w, h));
+    }
+    return pads;
+}
+
+/* The round and axis-parallel rectangular pads of a generated layer. */
+std::vector<shape> board_pads(int n, long long *side)
+{
+    const board::layer &L = board::cached_layer(n);
+    *side = L.side;
+    std::vector<shape> pads;
+    for (const board::feature &f : L.f) {
+        if (f.k == board::PAD_ROUND)
+            pads.push_back(circle_at((int)f.x, (int)f.y, (int)(f.d / 2)));
+        else if (f.k == board::PAD_RECT && f.rot == 0)
+            pads.push_back(rect_at((int)f.x, (int)f.y, (int)f.w, (int)f.h));
+    }
+    return pads;
+}
+
+plcm_hints no_hints()
+{
+    plcm_hints h;
+    memset(&h, 0, sizeof h);
+    h.id = -1;
+    return h;
+}
+
+struct State {
+    State() { EXPECT_EQ(mat__plcm_ctor(), 0); }
+    ~State() { mat__plcm_dtor(); }
+};
+
+void free_resp(resp *r)
+{
+    if (r->r.items != nullptr)
+        tov__mem_free(r->r.items, 1, __FILE__, __LINE__);
+    memset(r, 0, sizeof *r);
+}
+
+TEST(PlcmCheck, LifecycleAndStatuses)
+{
+    log_clear();
+    std::vector<shape> fp = soic8();
+    plcm_hints hints = no_hints();
+    resp r;
+    memset(&r, 0, sizeof r);
+    trans t;
+    memset(&t, 0, sizeof t);
+    mat__plcm_dtor(); /* whatever an earlier test left */
+    EXPECT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 0, 0, 0, 0, &hints, &r), MAT_PLCM_ERR_CHECK);
+    EXPECT_EQ(mat__plcm_set_workspace(fp.data(), 1, nullptr), MAT_PLCM_ERR_CHECK);
+    ASSERT_EQ(mat__plcm_ctor(), 0);
+    EXPECT_EQ(mat__plcm_set_workspace(fp.data(), 0, nullptr), MAT_PLCM_ERR_MEM);
+    EXPECT_EQ(log_internal_count("num_shps > 0"), 1);
+    std::vector<shape> pads = pads_for(fp, t, 40000);
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
+    /* One shape: *resp untouched. */
+    r.good = 77;
+    EXPECT_EQ(mat__plcm_check(fp.data(), 1, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    EXPECT_EQ(r.good, 77);
+    memset(&r, 0, sizeof r);
+    EXPECT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    ASSERT_GT(r.r.num, 0);
+    EXPECT_EQ(mat__plcm_mark_id(fp.data(), 9, 3), MAT_PLCM_ERR_CHECK);
+    EXPECT_EQ(log_internal_count("data->sbset.num == 0"), 1);
+    EXPECT_EQ(mat__plcm_resp_print(&r, r.r.n_alloc + 1), MAT_PLCM_ERR_INDEX);
+    EXPECT_EQ(mat__plcm_resp_print(&r, -1), MAT_PLCM_ERR_INDEX);
+    EXPECT_EQ(mat__plcm_resp_print(nullptr, 1), MAT_PLCM_ERR_CHECK);
+    EXPECT_EQ(mat__plcm_mark_used(fp.data(), 9, nullptr, &r.r.items[0].trans), 0);
+    EXPECT_EQ(mat__plcm_mark_used(fp.data(), 9, nullptr, &r.r.items[0].trans), MAT_PLCM_ERR_CHECK);
+    EXPECT_EQ(mat__plcm_mark_used(fp.data(), 1, nullptr, &t), MAT_PLCM_ERR_CHECK);
+    free_resp(&r);
+    EXPECT_EQ(mat__plcm_dtor(), 0);
+    EXPECT_EQ(mat__plcm_dtor(), MAT_PLCM_ERR_CHECK);
+}
+
+TEST(PlcmCheck, SecondWorkspaceIsTheOneChecked)
+{
+    State st;
+    std::vector<shape> fp = soic8();
+    trans t;
+    memset(&t, 0, sizeof t);
+    std::vector<shape> first = pads_for(fp, t, 40000);
+    t.off_x = 50 * MM;
+    std::vector<shape> second = pads_for(fp, t, 40000);
+    ASSERT_EQ(mat__plcm_set_workspace(first.data(), (int)first.size(), nullptr), 0);
+    ASSERT_EQ(mat__plcm_set_workspace(second.data(), (int)second.size(), nullptr), 0);
+    plcm_hints hints = no_hints();
+    resp r;
+    memset(&r, 0, sizeof r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    EXPECT_EQ(r.r.num, 0);
+    free_resp(&r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 50 * MM, 0, 0, 0, &hints, &r), 0);
+    ASSERT_GT(r.r.num, 0);
+    EXPECT_EQ(r.r.items[0].qual, 10000);
+    free_resp(&r);
+}
+
+struct SoicCase {
+    int angle, mirror;
+};
+
+class SoicOnBoard : public ::testing::TestWithParam<SoicCase> {};
+
+TEST_P(SoicOnBoard, FoundOffItsPlaceExactAndMarked)
+{
+    State st;
+    long long side = 0;
+    std::vector<shape> pads = board_pads(3200, &side);
+    std::vector<shape> fp = soic8();
+    trans truth;
+    memset(&truth, 0, sizeof truth);
+    truth.angle = GetParam().angle;
+    truth.mirror = GetParam().mirror;
+    truth.off_x = (int)side + 20 * MM;
+    truth.off_y = (int)(side / 2);
+    const size_t first_own = pads.size();
+    for (const shape &p : pads_for(fp, truth, 40000))
+        pads.push_back(p);
+    ASSERT_GE(first_own, 2000u);
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
+    plcm_hints hints = no_hints();
+    const double angle = 90.0 * truth.angle;
+
+    /* 0.3 mm off. */
+    resp r;
+    memset(&r, 0, sizeof r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, truth.off_x + 120000, truth.off_y, angle,
+                              truth.mirror, &hints, &r),
+              0);
+    ASSERT_GT(r.r.num, 0);
+    for (int i = 1; i < r.r.num; i++)
+        EXPECT_GE(r.r.items[i - 1].qual, r.r.items[i].qual);
+    const plcm_response &best = r.r.items[0];
+    EXPECT_EQ(best.pins_outside, 0);
+    ASSERT_GE(best.trans.angle, 0);
+    std::set<size_t> hit;
+    for (int i = 1; i <= 8; i++) {
+        point got = own_map(centre(fp[i]), best.trans), want = own_map(centre(fp[i]), truth);
+        EXPECT_LE(std::llabs((int64_t)got.x - want.x), 10) << i;
+        EXPECT_LE(std::llabs((int64_t)got.y - want.y), 10) << i;
+        for (size_t j = first_own; j < pads.size(); j++) {
+            const mat_rect &pr = pads[j].s.rect;
+            if (got.x > pr.pll.x && got.x < pr.pll.x + pr.w && got.y > pr.pll.y && got.y < pr.pll.y + pr.h)
+                hit.insert(j);
+        }
+    }
+    EXPECT_EQ(hit.size(), 8u);
+    free_resp(&r);
+
+    /* Exact: perfect, and the half turn fits too. */
+    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, truth.off_x, truth.off_y, angle, truth.mirror,
+                              &hints, &r),
+              0);
+    ASSERT_GE(r.r.num, 2);
+    EXPECT_EQ(r.r.items[0].qual, 10000);
+    EXPECT_EQ(mat__plcm_quality2score(r.r.items[0].qual), 100);
+    EXPECT_EQ(r.r.items[1].qual, 9982);
+    EXPECT_EQ(r.good, 2);
+    EXPECT_EQ(mat__plcm_resp_print(&r, 2), 0);
+
+    /* Marked used: no full fit any more. */
+    ASSERT_EQ(mat__plcm_mark_used(fp.data(), 9, nullptr, &r.r.items[0].trans), 0);
+    free_resp(&r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, truth.off_x, truth.off_y, angle, truth.mirror,
+                              &hints, &r),
+              0);
+    for (int i = 0; i < r.r.num; i++)
+        EXPECT_GT(r.r.items[i].pins_outside, 0);
+    free_resp(&r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, SoicOnBoard,
+                         ::testing::Values(SoicCase{0, 0}, SoicCase{1, 1}, SoicCase{3, 1}, SoicCase{2, 0}));
+
+TEST(PlcmCheck, QualityToScore)
+{
+    for (int q : {10000, 9000, 0, -2147483647}) {
+        long double v = logl(10001.0L - q) / logl(2147493647.0L);
+        long double s = (1 - v * v) * 100;
+        EXPECT_EQ(mat__plcm_quality2score(q), (int)lroundl(s)) << q;
+    }
+    EXPECT_EQ(mat__plcm_quality2score(10000), 100);
+    EXPECT_EQ(mat__plcm_quality2score(-2147483647), 0);
+}
+
+/* A four-fold symmetric part: four SQUARE pins at the corners of a square;
+ * turned 270 degrees from the expected angle it loses 9 points. */
+TEST(PlcmCheck, TurnAndSquarePadTerms)
+{
+    State st;
+    std::vector<shape> fp = {rect_at(0, 0, 8 * MM, 8 * MM)};
+    const int d = 3 * MM;
+    fp.push_back(square_at(-d, -d, 100000));
+    fp.push_back(square_at(d, -d, 100000));
+    fp.push_back(square_at(d, d, 100000));
+    fp.push_back(square_at(-d, d, 100000));
+    std::vector<shape> pads;
+    for (size_t i = 1; i < fp.size(); i++)
+        pads.push_back(square_at(centre(fp[i]).x, centre(fp[i]).y, 150000));
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
+    plcm_hints hints = no_hints();
+    resp r;
+    memset(&r, 0, sizeof r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(r.r.num, 4);
+    EXPECT_EQ(r.r.items[0].qual, 10000);
+    std::vector<int> quals;
+    for (int i = 0; i < 4; i++)
+        quals.push_back(r.r.items[i].qual);
+    EXPECT_EQ(quals, (std::vector<int>{10000, 9991, 9991, 9982}));
+    free_resp(&r);
+
+    /* Off by 1000 units: the first-pin distance counts four fifths over a
+     * SQUARE pad.  scale = (8 + 8 mm) / 4000 / 10 = 160; pin_dist 1000,
+     * origin 1000: 10000 - (0.8 * 1000 + 1000) / 160. */
+    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 1000, 0, 0, 0, &hints, &r), 0);
+    ASSERT_GT(r.r.num, 0);
+    EXPECT_GE(r.r.items[0].qual, 9988);
+    free_resp(&r);
+}
+
+TEST(PlcmCheck, SmallPartScoresLowest)
+{
+    State st;
+    /* Width plus height below 40,000 units: scale 0. */
+    std::vector<shape> fp = {rect_at(0, 0, 10000, 10000), circle_at(-3000, 0, 1000),
+                             circle_at(3000, 0, 1000)};
+    std::vector<shape> pads = {circle_at(-3000, 0, 1200), circle_at(3000, 0, 1200)};
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), 2, nullptr), 0);
+    plcm_hints hints = no_hints();
+    resp r;
+    memset(&r, 0, sizeof r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 3, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    ASSERT_GT(r.r.num, 0);
+    EXPECT_EQ(r.r.items[0].qual, -2147483647);
+    EXPECT_EQ(mat__plcm_quality2score(r.r.items[0].qual), 0);
+    free_resp(&r);
+}
+
+TEST(PlcmCheck, PinWeights)
+{
+    State st;
+    struct Case {
+        std::vector<point> pins;
+        std::vector<double> w;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 0}, {400000, 0}, {400000, 400000}, {0, 400000}}, {1, 1, 1, 1}},
+        {{{0, 0}, {400000, 0}, {200000, 300000}}, {1, 1, 2}},
+        {{{0, 0}, {300000, 0}, {600000, 0}, {900000, 0}, {1200000, 0}}, {0, 0, 0, 0, 0}},
+    };
+    plcm_data *data = plcm_state();
+    for (const Case &c : cases) {
+        std::vector<shape> fp = {rect_at(0, 0, 100, 100)};
+        for (const point &p : c.pins)
+            fp.push_back(circle_at(p.x, p.y, 1000));
+        ASSERT_EQ(plcm_cand_reset(&data->base_cand), 0);
+        ASSERT_EQ(plcm_cand_load(&data->base_cand, fp.data(), (int)fp.size(), nullptr), 0);
+        ASSERT_EQ(plcm_pin_weights(data), 0);
+        /* Weights are kept in loaded order (the first pin, then farthest
+         * first): compare them sorted.  All 0 means off (each pin counts 1). */
+        std::vector<double> got(data->pins_w, data->pins_w + c.pins.size()), want = c.w;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_NEAR(got[i], want[i], 1e-12) << i;
+        plcm_cand_reset(&data->base_cand);
+    }
+}
+
+/* Two pins over one pad: the fit fails, unless one pin may lack a pad. */
+TEST(PlcmCheck, SharedPadNeedsMaxPinsOut)
+{
+    State st;
+    std::vector<shape> fp = {rect_at(0, 0, 6 * MM, 6 * MM), circle_at(-2 * MM, 0, 50000),
+                             circle_at(-2 * MM, 100000, 50000), circle_at(2 * MM, 0, 50000)};
+    std::vector<shape> pads = {rect_at(-2 * MM, 50000, 400000, 400000), circle_at(2 * MM, 0, 80000)};
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), 2, nullptr), 0);
+    plcm_hints hints = no_hints();
+    hints.any_shape = 1;
+    hints.one_turn = 1;
+    resp r;
+    memset(&r, 0, sizeof r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 4, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    EXPECT_EQ(r.r.num, 0);
+    free_resp(&r);
+    hints.max_pins_out = 1;
+    ASSERT_EQ(mat__plcm_check(fp.data(), 4, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    EXPECT_GT(r.r.num, 0);
+    free_resp(&r);
+}
+
+} // namespace
