@@ -579,3 +579,158 @@ int mat__plcm_resp_print(resp *resp, int n)
     }
     return 0;
 }
+
+/* ---- two-pin wire check ------------------------------------------------- */
+
+/* Moves a host pin along x in place. */
+static int move_pin(shape *pin, int64_t dx)
+{
+    if (dx == 0)
+        return 0;
+    trans t;
+    memset(&t, 0, sizeof t);
+    t.off_x = clamp_int(dx);
+    return TOV_TRACED(mat__trans_shape2(pin, &t));
+}
+
+/* Places the wire by the reference footprint's two pins. */
+static int wire_from_reference(plcm_data *data, const plcm_hints *hints, int mirror, int64_t pin_dx,
+                               int *pin_dist_p)
+{
+    const int base_angle = pin_dx > 0 ? 0 : 2;
+    const point r1 = centre_of(&hints->ref_shapes[1]), r2 = centre_of(&hints->ref_shapes[2]);
+    const int64_t dy = (int64_t)r1.y - r2.y;
+    int64_t dx = (int64_t)r1.x - r2.x;
+    if (mirror)
+        dx = -dx;
+    trans t;
+    memset(&t, 0, sizeof t);
+    t.off_x = clamp_int(((int64_t)r1.x + r2.x) / 2);
+    t.off_y = clamp_int(((int64_t)r1.y + r2.y) / 2);
+    int64_t dist;
+    if (dx == 0 || dy == 0) {
+        dist = std::llabs(dx + dy);
+        const int dir = dy == 0 ? (dx > 0 ? 0 : 2) : (dy > 0 ? 3 : 1);
+        t.angle = dir - base_angle;
+        if (t.angle < 0)
+            t.angle += 4;
+    } else {
+        double deg = atan(-(double)dy / (double)dx) * 180.0 / M_PI;
+        if (dx < 0)
+            deg += 180.0;
+        mat__trans_set_angle2(&t, deg, 0);
+        dist = (int64_t)sqrt((double)dx * dx + (double)dy * dy);
+    }
+    TOV_TRY(resp_append(data, 10000, 0, &t));
+    *pin_dist_p = clamp_int(dist);
+    if (data->resp.min_dist >= 0)
+        data->resp.min_dist = 0;
+    data->id = hints->id + 1;
+    return 0;
+}
+
+/* The pads under the two pins placed by the best response: their distance,
+ * or d when a pin has none. */
+static int wire_settle(plcm_data *data, shape *candidate, const int *pin_types, int64_t d,
+                       int *pin_dist_p)
+{
+    cand *tc = &data->test_cand;
+    TOV_TRY(plcm_cand_reset(tc));
+    TOV_TRY(plcm_cand_load(tc, candidate, 3, nullptr));
+    TOV_TRY(plcm_cand_add_transform(tc, &data->resp.r.items[0].trans));
+    TOV_TRY(plcm_cand_apply(tc));
+    int pads[2] = {-1, -1}, found[2] = {0, 0};
+    for (int i = 0; i < 2; i++) {
+        const int type = TOV_PTR_OK(pin_types) ? pin_types[i] : 0;
+        TOV_TRY(plcm_lookup(data, &tc->pins.items[i], i, type, 1, nullptr, &pads[i], &found[i], nullptr));
+    }
+    if (found[0] && found[1]) {
+        point a = centre_of(&data->wspc.shapes[pads[0]]), b = centre_of(&data->wspc.shapes[pads[1]]);
+        *pin_dist_p = (int)std::min(dist_of(a.x, a.y, b.x, b.y), (double)INT_MAX);
+    } else {
+        *pin_dist_p = clamp_int(d);
+    }
+    return 0;
+}
+
+static int wire_steps(plcm_data *data, shape *candidate, int *pin_types, int x, int y, double angle,
+                      int mirror, const plcm_hints *hints, int initial_dist, int dist_delta,
+                      int max_dist, int64_t pin_dx, int *pin_dist_p)
+{
+    const int64_t sign = pin_dx > 0 ? 1 : pin_dx < 0 ? -1 : 0;
+    const int64_t s = (sign * initial_dist - pin_dx) / 2;
+    TOV_TRY(move_pin(&candidate[1], s));
+    TOV_TRY(move_pin(&candidate[2], -s));
+    const int t = hints->pin_origin ? 60 : 10;
+    int64_t h = dist_delta / 2;
+    if (pin_dx < 0)
+        h = -h;
+    for (int64_t d = initial_dist; dist_delta > 0 ? d <= max_dist : d >= max_dist; d += dist_delta) {
+        TOV_TRY(plcm_search(data, candidate, 3, pin_types, x, y, angle, mirror, hints, 0));
+        TOV_TRY(plcm_cand_reset(&data->base_cand));
+        TOV_TRY(plcm_cand_reset(&data->test_cand));
+        resp_sort(data);
+        const double threshold = 10000.0 - t * ((double)d / 10160.0);
+        if (data->resp.r.num > 0 && data->resp.r.items[0].qual >= (int64_t)threshold) {
+            TOV_TRY(wire_settle(data, candidate, pin_types, d, pin_dist_p));
+            TOV_TRY(plcm_cand_reset(&data->base_cand));
+            TOV_TRY(plcm_cand_reset(&data->test_cand));
+            return 0;
+        }
+        TOV_FREE_SOME(data->resp.r.items);
+        data->resp.r.items = nullptr;
+        data->resp.r.num = data->resp.r.n_alloc = 0;
+        TOV_TRY(move_pin(&candidate[1], h));
+        TOV_TRY(move_pin(&candidate[2], -h));
+    }
+    return 0;
+}
+
+int mat__plcm_check_wire(shape *candidate, int num_shps, int *pin_types, int x, int y,
+                         double angle, int mirror, plcm_hints *hints, int initial_dist,
+                         int dist_delta, int max_dist, resp *resp, int *pin_dist_p)
+{
+    plcm_data *data = plcm_state();
+    TOV_CHECK(TOV_PTR_OK(candidate) && TOV_PTR_OK(hints) && TOV_PTR_OK(resp) && TOV_PTR_OK(pin_dist_p),
+              "((unsigned int)(candidate) > 1000) && ((unsigned int)(hints) > 1000) && "
+              "((unsigned int)(resp) > 1000) && ((unsigned int)(pin_dist_p) > 1000)",
+              MAT_PLCM_ERR_CHECK);
+    PLCM_CHECK_INIT(data, MAT_PLCM_ERR_CHECK);
+    plcm_resp_clear(data);
+    TOV_ASSERT(num_shps == 3, check_failed(data, MAT_PLCM_ERR_CHECK));
+    TOV_ASSERT((dist_delta > 0 && initial_dist <= max_dist) || (dist_delta < 0 && initial_dist >= max_dist),
+               check_failed(data, MAT_PLCM_ERR_CHECK));
+    const point p1 = centre_of(&candidate[1]), p2 = centre_of(&candidate[2]);
+    const int64_t pin_dy = (int64_t)p1.y - p2.y;
+    TOV_ASSERT(pin_dy == 0, check_failed(data, MAT_PLCM_ERR_CHECK));
+    const int64_t pin_dx = (int64_t)p1.x - p2.x;
+    if (hints->use_trans) {
+        hints->trans.off_x = 0;
+        hints->trans.off_y = 0;
+    }
+    int st;
+    int pin_dist = 0;
+    bool settled = false;
+    if (hints->ref_wire != 0 && hints->num_ref == 3 && TOV_PTR_OK(hints->ref_shapes)) {
+        st = wire_from_reference(data, hints, mirror, pin_dx, &pin_dist);
+        settled = st == 0;
+        if (st == 0) {
+            st = plcm_cand_reset(&data->base_cand);
+            if (st == 0)
+                st = plcm_cand_reset(&data->test_cand);
+        }
+    } else {
+        pin_dist = INT_MIN;
+        st = wire_steps(data, candidate, pin_types, x, y, angle, mirror, hints, initial_dist,
+                        dist_delta, max_dist, pin_dx, &pin_dist);
+        settled = st == 0 && data->resp.r.num > 0;
+    }
+    if (st != 0) {
+        status_check(__FILE__, __LINE__);
+        return check_failed(data, st);
+    }
+    if (settled)
+        *pin_dist_p = pin_dist;
+    resp_hand_over(data, resp);
+    return 0;
+}

@@ -399,4 +399,90 @@ TEST(PlcmCheck, SharedPadNeedsMaxPinsOut)
     free_resp(&r);
 }
 
+/* A wire: body and two round pins on one horizontal line, the first right
+ * of the second. */
+std::vector<shape> wire(int half)
+{
+    return {rect_at(0, 0, 2 * half + 200000, 200000), circle_at(half, 0, 50000), circle_at(-half, 0, 50000)};
+}
+
+TEST(PlcmWire, FromReference)
+{
+    State st;
+    std::vector<shape> pads = {circle_at(0, 0, 100000)};
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), 1, nullptr), 0);
+    std::vector<shape> fp = wire(200000);
+    std::vector<shape> ref = {rect_at(0, 0, 10, 10), circle_at(1000000, 1000000, 50000), circle_at(0, 0, 50000)};
+    plcm_hints hints = no_hints();
+    hints.ref_wire = 1;
+    hints.ref_shapes = ref.data();
+    hints.num_ref = 3;
+    resp r;
+    memset(&r, 0, sizeof r);
+    int pin_dist = -5;
+    ASSERT_EQ(mat__plcm_check_wire(fp.data(), 3, nullptr, 0, 0, 0, 0, &hints, 100000, 10000, 900000, &r, &pin_dist), 0);
+    ASSERT_EQ(r.r.num, 1);
+    EXPECT_EQ(r.r.items[0].qual, 10000);
+    EXPECT_EQ(r.r.items[0].trans.angle, -1);
+    EXPECT_EQ(pin_dist, (int)sqrtl(2.0L * 1e12L));
+    EXPECT_EQ(r.r.items[0].trans.off_x, 500000);
+    EXPECT_EQ(r.min_dist, 0);
+    free_resp(&r);
+
+    /* Vertical, r1 above r2: three quarter turns, the vertical distance. */
+    ref[1] = circle_at(300000, 900000, 50000);
+    ref[2] = circle_at(300000, 100000, 50000);
+    ASSERT_EQ(mat__plcm_check_wire(fp.data(), 3, nullptr, 0, 0, 0, 0, &hints, 100000, 10000, 900000, &r, &pin_dist), 0);
+    ASSERT_EQ(r.r.num, 1);
+    EXPECT_EQ(r.r.items[0].trans.angle, 3);
+    EXPECT_EQ(pin_dist, 800000);
+    free_resp(&r);
+}
+
+TEST(PlcmWire, StepsUntilGoodEnough)
+{
+    State st;
+    log_clear();
+    /* Two pads 0.8 mm apart centre to centre. */
+    std::vector<shape> pads = {circle_at(400000, 0, 100000), circle_at(-400000, 0, 100000)};
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), 2, nullptr), 0);
+    plcm_hints hints = no_hints();
+    resp r;
+    memset(&r, 0, sizeof r);
+    int pin_dist = -5;
+    std::vector<shape> fp = wire(100000);
+    EXPECT_EQ(mat__plcm_check_wire(fp.data(), 3, nullptr, 0, 0, 0, 0, &hints, 200000, 0, 900000, &r, &pin_dist),
+              MAT_PLCM_ERR_CHECK);
+    EXPECT_EQ(mat__plcm_check_wire(fp.data(), 2, nullptr, 0, 0, 0, 0, &hints, 200000, 10, 900000, &r, &pin_dist),
+              MAT_PLCM_ERR_CHECK);
+    EXPECT_EQ(pin_dist, -5);
+
+    ASSERT_EQ(mat__plcm_check_wire(fp.data(), 3, nullptr, 0, 0, 0, 0, &hints, 200000, 50000, 2000000, &r, &pin_dist), 0);
+    ASSERT_GT(r.r.num, 0);
+    EXPECT_EQ(pin_dist, 800000);
+    const int d = centre(fp[1]).x - centre(fp[2]).x; /* where the stepping stopped */
+    EXPECT_GE(r.r.items[0].qual, (int)(10000 - 10 * (d / 10160.0)));
+    EXPECT_LE(d, 800000 + 300000);
+    /* One step earlier was not good enough: rerun from there. */
+    free_resp(&r);
+    std::vector<shape> earlier = wire((d - 50000) / 2);
+    int pd2 = -5;
+    ASSERT_EQ(mat__plcm_check_wire(earlier.data(), 3, nullptr, 0, 0, 0, 0, &hints, d - 50000, 50000, d - 50000, &r, &pd2), 0);
+    EXPECT_EQ(r.r.num, 0);
+    EXPECT_EQ(pd2, -5);
+    free_resp(&r);
+
+    /* Nowhere near a pad: nothing, pin distance untouched; a distance near
+     * the int limit ends. */
+    fp = wire(100000);
+    pin_dist = -5;
+    ASSERT_EQ(mat__plcm_check_wire(fp.data(), 3, nullptr, 90 * MM, 0, 0, 0, &hints, 200000, 100000, 1000000, &r, &pin_dist), 0);
+    EXPECT_EQ(r.r.num, 0);
+    EXPECT_EQ(pin_dist, -5);
+    fp = wire(100000);
+    ASSERT_EQ(mat__plcm_check_wire(fp.data(), 3, nullptr, 90 * MM, 0, 0, 0, &hints, INT_MAX - 5, 4, INT_MAX - 1, &r, &pin_dist), 0);
+    EXPECT_EQ(r.r.num, 0);
+    EXPECT_EQ(pin_dist, -5);
+}
+
 } // namespace
