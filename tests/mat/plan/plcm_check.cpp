@@ -485,4 +485,106 @@ TEST(PlcmWire, StepsUntilGoodEnough)
     EXPECT_EQ(pin_dist, -5);
 }
 
+TEST(PlcmCheck, PrintedLinesStartWithTheBest)
+{
+    State st;
+    std::vector<shape> fp = soic8();
+    trans t;
+    memset(&t, 0, sizeof t);
+    t.off_x = 10160 * 100;
+    std::vector<shape> pads = pads_for(fp, t, 40000);
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
+    plcm_hints hints = no_hints();
+    resp r;
+    memset(&r, 0, sizeof r);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, t.off_x, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(r.r.num, 2);
+    log_clear();
+    ASSERT_EQ(mat__plcm_resp_print(&r, 2), 0);
+    std::vector<std::string> lines;
+    for (const LogRecord &rec : log_records())
+        if (rec.level == 0)
+            lines.push_back(rec.text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("#  1: p=(  100,    0) a=  0 [   10000/100%] out= 0", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("#  2: p=(  100,    0) a=180 [    9982/", 0), 0u) << lines[1];
+    free_resp(&r);
+}
+
+/* Far from the expected position only a part of more than ten pins fits
+ * (the search box comes from a reference footprint over the pads). */
+TEST(PlcmCheck, PositionRule)
+{
+    for (int n : {12, 10}) {
+        State st;
+        const int pitch = 508000, x0 = 10 * MM, span = (n - 1) * pitch;
+        std::vector<shape> fp = {rect_at(x0 + span / 2, 0, span + 2 * MM, 2 * MM)};
+        std::vector<shape> pads;
+        for (int i = 0; i < n; i++) {
+            fp.push_back(circle_at(x0 + i * pitch, 0, 120000));
+            pads.push_back(circle_at(x0 + i * pitch, 0, 160000));
+        }
+        pads.push_back(circle_at(-40 * MM, 0, 100000));
+        ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
+        std::vector<shape> ref = {fp[0], fp[1]};
+        plcm_hints hints = no_hints();
+        hints.ref_shapes = ref.data();
+        hints.num_ref = 2;
+        resp r;
+        memset(&r, 0, sizeof r);
+        ASSERT_EQ(mat__plcm_check(fp.data(), n + 1, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+        if (n > 10)
+            EXPECT_GT(r.r.num, 0);
+        else
+            EXPECT_EQ(r.r.num, 0);
+        free_resp(&r);
+    }
+}
+
+TEST(PlcmCheck, PadTags)
+{
+    State st;
+    /* Two two-pin parts side by side; pad 2 is claimed by both. */
+    std::vector<shape> pads = {circle_at(0, 0, 100000), circle_at(MM, 0, 100000), circle_at(2 * MM, 0, 100000),
+                               circle_at(3 * MM, 0, 100000)};
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), 4, nullptr), 0);
+    plcm_data *data = plcm_state();
+    std::vector<shape> a = {rect_at(MM / 2, 0, 2 * MM, MM), circle_at(0, 0, 50000), circle_at(MM, 0, 50000),
+                            circle_at(2 * MM, 0, 50000)};
+    std::vector<shape> b = {circle_at(2 * MM, 0, 50000), circle_at(3 * MM, 0, 50000)};
+    ASSERT_EQ(mat__plcm_mark_id(a.data(), 4, 4), 0);
+    ASSERT_EQ(mat__plcm_mark_id(b.data(), 2, 7), 0);
+    EXPECT_EQ(data->wspc.shapes_id[0], 5);
+    EXPECT_EQ(data->wspc.shapes_id[1], 5);
+    EXPECT_EQ(data->wspc.shapes_id[2], -1);
+    EXPECT_EQ(data->wspc.shapes_id[3], 8);
+    /* A single shape over two pads' cells tags nothing. */
+    std::vector<shape> one = {circle_at(MM / 2, 0, MM / 2)};
+    ASSERT_EQ(mat__plcm_mark_id(one.data(), 1, 9), 0);
+    EXPECT_EQ(data->wspc.shapes_id[0], 5);
+
+    /* Part b (id 7) cannot use part a's pads. */
+    plcm_hints hints = no_hints();
+    hints.id = 7;
+    hints.any_shape = 1;
+    std::vector<shape> two = {rect_at(MM / 2, 0, 2 * MM, MM), circle_at(0, 0, 50000), circle_at(MM, 0, 50000)};
+    resp r;
+    memset(&r, 0, sizeof r);
+    ASSERT_EQ(mat__plcm_check(two.data(), 3, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    EXPECT_EQ(r.r.num, 0);
+    free_resp(&r);
+    hints.id = 4;
+    ASSERT_EQ(mat__plcm_check(two.data(), 3, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    ASSERT_GT(r.r.num, 0);
+    EXPECT_EQ(r.r.items[0].qual, 10000);
+    free_resp(&r);
+    /* The shared pad gives up one claim when used, and stays. */
+    trans t;
+    memset(&t, 0, sizeof t);
+    t.off_x = 2 * MM;
+    std::vector<shape> two_b = {rect_at(MM / 2, 0, 2 * MM, MM), circle_at(0, 0, 50000), circle_at(MM, 0, 50000)};
+    ASSERT_EQ(mat__plcm_mark_used(two_b.data(), 3, nullptr, &t), 0);
+    EXPECT_EQ(data->wspc.shapes_id[2], 0);
+}
+
 } // namespace
