@@ -587,4 +587,59 @@ TEST(PlcmCheck, PadTags)
     EXPECT_EQ(data->wspc.shapes_id[2], 0);
 }
 
+/* Fits the two-pin candidate at its own place and optimises it; the
+ * placement's offset after the optimisation. */
+point optimised_offset(std::vector<shape> &fp, std::vector<int> types, double *mis)
+{
+    plcm_data *data = plcm_state();
+    data->num_ref_pins = -1;
+    data->max_pins_out = 0;
+    data->pad1shape = -1;
+    EXPECT_EQ(plcm_cand_reset(&data->base_cand), 0);
+    EXPECT_EQ(plcm_cand_load(&data->base_cand, fp.data(), (int)fp.size(), types.data()), 0);
+    EXPECT_EQ(plcm_pin_weights(data), 0);
+    EXPECT_EQ(plcm_cand_copy(&data->resp_cand, &data->base_cand), 0);
+    int ok = 0, processed = 0;
+    EXPECT_EQ(plcm_fit_test(data, &data->resp_cand, &ok, &processed), 0);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(plcm_optimise(data, &data->resp_cand), 0);
+    EXPECT_EQ(plcm_cand_apply(&data->resp_cand), 0);
+    point off = {data->resp_cand.placement.off_x, data->resp_cand.placement.off_y};
+    *mis = data->resp_cand.misplacement;
+    plcm_cand_reset(&data->resp_cand);
+    plcm_cand_reset(&data->base_cand);
+    return off;
+}
+
+/* Pins of type bit 2 pull the candidate onto their pads in one full step. */
+TEST(PlcmOptimise, AnchorPinsGiveOneUndampedStep)
+{
+    State st;
+    std::vector<shape> pads = {rect_at(30001, 0, 200000, 200000), rect_at(MM - 10000, 0, 200000, 200000)};
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), 2, nullptr), 0);
+    std::vector<shape> fp = {rect_at(MM / 2, 0, 2 * MM, MM), rect_at(0, 0, 100000, 100000), rect_at(MM, 0, 100000, 100000)};
+    double mis = -1;
+    point off = optimised_offset(fp, {2, 0}, &mis);
+    EXPECT_EQ(off.x, 30001);
+    EXPECT_EQ(off.y, 0);
+    off = optimised_offset(fp, {0, 0}, &mis);
+    EXPECT_NE(off.x, 30001);
+    EXPECT_LT(std::abs(off.x - 10000), 3000);
+}
+
+/* The step towards the weighted pads would push the second pin off its
+ * tight pad: it is taken back. */
+TEST(PlcmOptimise, StepRaisingMisplacementIsUndone)
+{
+    State st;
+    std::vector<shape> pads = {rect_at(-200000, 0, 500000, 100000), rect_at(MM, 0, 100000, 100000)};
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), 2, nullptr), 0);
+    std::vector<shape> fp = {rect_at(MM / 2, 0, 2 * MM, MM), rect_at(0, 0, 100000, 100000), rect_at(MM, 0, 100000, 100000)};
+    double mis = -1;
+    point off = optimised_offset(fp, {0, 0}, &mis);
+    EXPECT_EQ(off.x, 0);
+    EXPECT_EQ(off.y, 0);
+    EXPECT_EQ(mis, 0);
+}
+
 } // namespace
