@@ -319,12 +319,23 @@ TEST(PlcmCheck, TurnAndSquarePadTerms)
     EXPECT_EQ(quals, (std::vector<int>{10000, 9991, 9991, 9982}));
     free_resp(&r);
 
-    /* Off by 1000 units: the first-pin distance counts four fifths over a
-     * SQUARE pad.  scale = (8 + 8 mm) / 4000 / 10 = 160; pin_dist 1000,
-     * origin 1000: 10000 - (0.8 * 1000 + 1000) / 160. */
-    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 1000, 0, 0, 0, &hints, &r), 0);
+    /* The first-pin distance, measured to the reference's first pin
+     * 80,000 units away, counts four fifths over a SQUARE pad: scale =
+     * (8 + 8 mm) / 4000 / 10 = 160, so 10000 - 64000 / 160 = 9600; over a
+     * RECT pad of the same box 10000 - 80000 / 160 = 9500. */
+    std::vector<shape> ref = {fp[0], square_at(-d + 80000, -d, 100000)};
+    hints.ref_pin = 1;
+    hints.ref_shapes = ref.data();
+    hints.num_ref = 2;
+    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     ASSERT_GT(r.r.num, 0);
-    EXPECT_GE(r.r.items[0].qual, 9988);
+    EXPECT_EQ(r.r.items[0].qual, 9600);
+    free_resp(&r);
+    pads[0] = rect_at(-d, -d, 300000, 300000);
+    ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 0, 0, 0, 0, &hints, &r), 0);
+    ASSERT_GT(r.r.num, 0);
+    EXPECT_EQ(r.r.items[0].qual, 9500);
     free_resp(&r);
 }
 
