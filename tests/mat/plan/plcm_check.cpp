@@ -163,10 +163,10 @@ TEST(PlcmCheck, LifecycleAndStatuses)
     ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
     /* One shape: *resp untouched. */
     r.good = 77;
-    EXPECT_EQ(mat__plcm_check(fp.data(), 1, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    EXPECT_EQ(mat__plcm_check(fp.data(), 1, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     EXPECT_EQ(r.good, 77);
     memset(&r, 0, sizeof r);
-    EXPECT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    EXPECT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     ASSERT_GT(r.r.num, 0);
     EXPECT_EQ(mat__plcm_mark_id(fp.data(), 9, 3), MAT_PLCM_ERR_CHECK);
     EXPECT_EQ(log_internal_count("data->sbset.num == 0"), 1);
@@ -195,7 +195,7 @@ TEST(PlcmCheck, SecondWorkspaceIsTheOneChecked)
     plcm_hints hints = no_hints();
     resp r;
     memset(&r, 0, sizeof r);
-    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     EXPECT_EQ(r.r.num, 0);
     free_resp(&r);
     ASSERT_EQ(mat__plcm_check(fp.data(), 9, nullptr, 50 * MM, 0, 0, 0, &hints, &r), 0);
@@ -310,7 +310,7 @@ TEST(PlcmCheck, TurnAndSquarePadTerms)
     plcm_hints hints = no_hints();
     resp r;
     memset(&r, 0, sizeof r);
-    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     ASSERT_EQ(r.r.num, 4);
     EXPECT_EQ(r.r.items[0].qual, 10000);
     std::vector<int> quals;
@@ -327,13 +327,13 @@ TEST(PlcmCheck, TurnAndSquarePadTerms)
     hints.ref_pin = 1;
     hints.ref_shapes = ref.data();
     hints.num_ref = 2;
-    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     ASSERT_GT(r.r.num, 0);
     EXPECT_EQ(r.r.items[0].qual, 9600);
     free_resp(&r);
     pads[0] = rect_at(-d, -d, 300000, 300000);
     ASSERT_EQ(mat__plcm_set_workspace(pads.data(), (int)pads.size(), nullptr), 0);
-    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 5, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     ASSERT_GT(r.r.num, 0);
     EXPECT_EQ(r.r.items[0].qual, 9500);
     free_resp(&r);
@@ -350,7 +350,7 @@ TEST(PlcmCheck, SmallPartScoresLowest)
     plcm_hints hints = no_hints();
     resp r;
     memset(&r, 0, sizeof r);
-    ASSERT_EQ(mat__plcm_check(fp.data(), 3, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 3, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     ASSERT_GT(r.r.num, 0);
     EXPECT_EQ(r.r.items[0].qual, -2147483647);
     EXPECT_EQ(mat__plcm_quality2score(r.r.items[0].qual), 0);
@@ -401,11 +401,11 @@ TEST(PlcmCheck, SharedPadNeedsMaxPinsOut)
     hints.one_turn = 1;
     resp r;
     memset(&r, 0, sizeof r);
-    ASSERT_EQ(mat__plcm_check(fp.data(), 4, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 4, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     EXPECT_EQ(r.r.num, 0);
     free_resp(&r);
     hints.max_pins_out = 1;
-    ASSERT_EQ(mat__plcm_check(fp.data(), 4, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(fp.data(), 4, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     EXPECT_GT(r.r.num, 0);
     free_resp(&r);
 }
@@ -543,7 +543,7 @@ TEST(PlcmCheck, PositionRule)
         hints.num_ref = 2;
         resp r;
         memset(&r, 0, sizeof r);
-        ASSERT_EQ(mat__plcm_check(fp.data(), n + 1, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+        ASSERT_EQ(mat__plcm_check(fp.data(), n + 1, nullptr, 0, 0, 0, 0, &hints, &r), 0);
         if (n > 10)
             EXPECT_GT(r.r.num, 0);
         else
@@ -581,11 +581,11 @@ TEST(PlcmCheck, PadTags)
     std::vector<shape> two = {rect_at(MM / 2, 0, 2 * MM, MM), circle_at(0, 0, 50000), circle_at(MM, 0, 50000)};
     resp r;
     memset(&r, 0, sizeof r);
-    ASSERT_EQ(mat__plcm_check(two.data(), 3, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(two.data(), 3, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     EXPECT_EQ(r.r.num, 0);
     free_resp(&r);
     hints.id = 4;
-    ASSERT_EQ(mat__plcm_check(two.data(), 3, nullptr, 30007, 0, 0, 0, &hints, &r), 0);
+    ASSERT_EQ(mat__plcm_check(two.data(), 3, nullptr, 0, 0, 0, 0, &hints, &r), 0);
     ASSERT_GT(r.r.num, 0);
     EXPECT_EQ(r.r.items[0].qual, 10000);
     free_resp(&r);
@@ -653,10 +653,10 @@ TEST(PlcmOptimise, StepRaisingMisplacementIsUndone)
     EXPECT_EQ(mis, 0);
 }
 
-/* Three pins on each side of a square, pads of the pins' size, 30,007 units
- * off (touching): the damped
- * shift stops a unit or two short and the perimeter correction closes the
- * gap, unless more than one pin lies inside the square. */
+/* Three pins on each side of a square, pads of the pins' size, the part
+ * 30,007 units off (touching): the damped shift stops a unit or two short
+ * and the perimeter correction closes the gap, unless more than one pin
+ * lies inside the square. */
 TEST(PlcmOptimise, PerimeterCorrection)
 {
     for (bool interior : {false, true}) {
