@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "mat/path/mat_util.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
@@ -42,20 +43,6 @@ typedef struct reg_list {
     int n_alloc;
 } reg_list;
 
-/* Point comparison within a tolerance: bit 0 set when |dx| > tol, bit 1 when
- * |dy| > tol, 0 for the same point.  The shared utility of the shape tools
- * has this contract and can take its place. */
-static int reg_pntcmp_tol(const point *p1, const point *p2, int tol)
-{
-    int64_t dx = (int64_t)p1->x - p2->x, dy = (int64_t)p1->y - p2->y;
-    int res = 0;
-    if (dx > tol || -dx > tol)
-        res |= 1;
-    if (dy > tol || -dy > tol)
-        res |= 2;
-    return res;
-}
-
 /* Whether p lies within tol of a point of pts[0..num).  A sorted set (by x,
  * then y) is bisected on x alone for the run within tol of p.x, which is
  * then scanned on y: points close in x need not be in y order. */
@@ -65,7 +52,7 @@ static bool reg_member(const point *p, const point *pts, int num, bool sorted, i
         return false;
     if (!sorted) {
         for (int i = 0; i < num; i++)
-            if (reg_pntcmp_tol(p, &pts[i], tol) == 0)
+            if (mat__util_pntcmp_tol(p, &pts[i], tol) == 0)
                 return true;
         return false;
     }
@@ -183,7 +170,7 @@ static bool reg_same_trans(const trans *a, const trans *b, int tol)
     point pa = {1000000, 2000000}, pb = pa;
     mat__trans_local2world_p(&pa, a);
     mat__trans_local2world_p(&pb, b);
-    return reg_pntcmp_tol(&pa, &pb, tol) == 0;
+    return mat__util_pntcmp_tol(&pa, &pb, tol) == 0;
 }
 
 /* Inserts tr after every entry of equal or higher quality, unless an equal
@@ -220,7 +207,7 @@ static int reg_not_collinear(const point *k, int nk, int tol, bool *spread)
 {
     *spread = false;
     int i = 1;
-    while (i < nk && reg_pntcmp_tol(&k[i], &k[0], tol) == 0)
+    while (i < nk && mat__util_pntcmp_tol(&k[i], &k[0], tol) == 0)
         i++;
     if (i >= nk)
         return 0;
@@ -317,6 +304,8 @@ int mat__plcm_reg(plcm_reg_set *reference_set, plcm_reg_set *register_set, int c
     TOV_CHECK_PTR(register_set->set.p, MAT_PLCM_ERR_REG_ARG);
 
     __atomic_store_n(&MAT_REG_TOL, tolerance, __ATOMIC_RELAXED);
+    /* never negative from here on, so the point comparison answers a bit
+     * mask and never its refusal */
     const int tol = tolerance;
     if (reference_set->sorted == 0)
         std::sort(reference_set->set.p, reference_set->set.p + reference_set->set.num_p,
