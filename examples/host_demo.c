@@ -5,9 +5,10 @@
  * board on a panel, finds repeated pad rows, draws a barcode of the
  * board's name, closes loose chains of the outline's edges and chains
  * the outline drawn as loose strokes, turns a rout path into the profile
- * it cuts and decomposes the union into simple pieces.  Each step prints one
- * line (status,
- * counts, areas, seconds) and writes an SVG picture.
+ * it cuts, decomposes the union into simple pieces, clips the layer to a
+ * window and registers the drill holes as a machine sees them.  Each step
+ * prints one line (status, counts, areas, seconds) and writes an SVG
+ * picture.
  *
  * Usage: host_demo [data folder [picture folder]]   (defaults: data, demo)
  *
@@ -37,13 +38,16 @@
 #include "mat/mat_types.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/fill/mat_decompose.h"
+#include "mat/path/mat_clip.h"
 #include "mat/path/mat_pline.h"
 #include "mat/path/mat_util.h"
 #include "mat/plan/mat_bar.h"
 #include "mat/plan/mat_place.h"
+#include "mat/plan/mat_plcm.h"
 #include "mat/plan/mat_sort.h"
 #include "mat/plan/mat_tsp.h"
 #include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_com.h"
 #include "tov/tov_mem.h"
 #include "tov/tov_sort.h"
@@ -1446,6 +1450,204 @@ static int step_decompose(const mat_cont_struc *cont)
     return st;
 }
 
+/* ---- step 12: clipping the layer to a window ---- */
+
+/* One clipped shape as the SVG shows it: strokes at their width, pads and
+ * area parts filled. */
+static void draw_shape(svg *s, const shape *sh, const char *colour)
+{
+    switch (sh->type) {
+    case MAT_SHAPE_LINE:
+        svg_stroke_seg(s, sh->s.line.seg.ps, sh->s.line.seg.pe, 2 * MAT_W_GET_R(sh->s.line.w), colour);
+        break;
+    case MAT_SHAPE_ARC:
+        svg_stroke_arc(s, sh->s.arc.ps, sh->s.arc.pe, sh->s.arc.pc, MAT_CURVE_GET_CW(sh->s.arc.flags),
+                       2 * MAT_W_GET_R(sh->s.arc.w), colour);
+        break;
+    case MAT_SHAPE_CIRCLE:
+        svg_circle(s, sh->s.circle.pc, sh->s.circle.r, colour, "none", 0);
+        break;
+    case MAT_SHAPE_RECT:
+        svg_rect(s, sh->s.rect.pll, sh->s.rect.w, sh->s.rect.h, colour, "none", 0);
+        break;
+    case MAT_SHAPE_CONT:
+        svg_contour(s, sh->s.cont, colour, "none", 0);
+        break;
+    default:
+        break;
+    }
+}
+
+/* The layer's pads and tracks clipped to a 30 x 30 mm window in the board's
+ * middle: strokes crossing the window's edge are cut there, pads are kept
+ * or dropped by their centre. */
+static int step_clip(const board *b)
+{
+    cont_op *ops = NULL;
+    const int n = copper_operands(b, &ops);
+    shape *shapes = grow(NULL, (size_t)(n > 0 ? n : 1), sizeof(shape));
+    for (int i = 0; i < n; i++)
+        shapes[i] = ops[i].shape;
+    const int mx = (b->box.x_min + b->box.x_max) / 2, my = (b->box.y_min + b->box.y_max) / 2;
+    const int half = (int)(15 * MM);
+    shape window;
+    memset(&window, 0, sizeof window);
+    window.type = MAT_SHAPE_RECT;
+    window.s.rect.pll.x = mx - half;
+    window.s.rect.pll.y = my - half;
+    window.s.rect.w = window.s.rect.h = 2 * half;
+    clip_result *res = NULL;
+    int nres = 0;
+    const double t0 = now_seconds();
+    const int st = mat__clip(shapes, n, &window, 0, 1, &res, &nres);
+    const double secs = now_seconds() - t0;
+    /* every pad comes back with its relation; strokes only as their inside
+     * pieces */
+    int pieces = 0, pads_in = 0, pads_out = 0;
+    for (int i = 0; st == 0 && i < nres; i++) {
+        const int t = res[i].shape.type;
+        if (t == MAT_SHAPE_LINE || t == MAT_SHAPE_ARC)
+            pieces++;
+        else if (res[i].relation == 1)
+            pads_in++;
+        else
+            pads_out++;
+    }
+    printf("step 12 clipping to a window     status %d  %d shapes against a 30 x 30 mm window: %d stroke pieces and "
+           "%d pads inside, %d pads outside  %.2f s\n",
+           st, n, pieces, pads_in, pads_out, secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "12_clipped_window.svg");
+        svg s;
+        const int m = (int)(2 * MM);
+        limits box = {window.s.rect.pll.x - m, window.s.rect.pll.y - m, window.s.rect.pll.x + 2 * half + m,
+                      window.s.rect.pll.y + 2 * half + m};
+        int w = svg_open(&s, path, box, 900, "the layer's shapes clipped to a window");
+        if (w == 0) {
+            for (int i = 0; i < n; i++)
+                draw_shape(&s, &shapes[i], "rgba(120,130,140,0.35)");
+            for (int i = 0; i < nres; i++)
+                if (res[i].relation == 1)
+                    draw_shape(&s, &res[i].shape, copper);
+            svg_rect(&s, window.s.rect.pll, window.s.rect.w, window.s.rect.h, "none", "#e0e0e0", 0.1);
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+        mat__clip_free(nres, res);
+        tov__mem_free(res, 1, __FILE__, __LINE__);
+    }
+    free(shapes);
+    free_operands(ops, n);
+    return st;
+}
+
+/* ---- step 13: registration of the drill holes ---- */
+
+static point *read_points(const char *path, int *n_p)
+{
+    FILE *fp = fopen(path, "r");
+    int n = 0, cap = 0, x, y, d;
+    point *p = NULL;
+    if (fp == NULL)
+        return NULL;
+    while (fscanf(fp, "%d %d %d", &x, &y, &d) == 3) {
+        if (n == cap) {
+            cap = cap ? 2 * cap : 1024;
+            p = grow(p, (size_t)cap, sizeof(point));
+        }
+        p[n].x = x;
+        p[n].y = y;
+        n++;
+    }
+    fclose(fp);
+    *n_p = n;
+    return p;
+}
+
+/* The board's drill holes as a drilling machine would report them after
+ * the board was loaded turned by a quarter and shifted, with every
+ * twentieth hole missing: registration finds the transform that lays them
+ * back onto the drill file. */
+static int step_register(const char *data_dir)
+{
+    char path[1024];
+    snprintf(path, sizeof path, "%s/demo_board_drill.txt", data_dir);
+    int n = 0;
+    point *ref = read_points(path, &n);
+    if (ref == NULL || n < 20) {
+        free(ref);
+        return 1;
+    }
+    point *seen = grow(NULL, (size_t)n, sizeof(point));
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+        if (i % 20 == 19)
+            continue;
+        /* a quarter turn about the origin, then 12.5 mm right and 3 mm up */
+        seen[m].x = ref[i].y + (int)(12.5 * MM);
+        seen[m].y = -ref[i].x + (int)(3 * MM);
+        m++;
+    }
+    plcm_reg_set ref_set, reg_set;
+    memset(&ref_set, 0, sizeof ref_set);
+    memset(&reg_set, 0, sizeof reg_set);
+    ref_set.set.p = ref;
+    ref_set.set.num_p = n;
+    reg_set.set.p = seen;
+    reg_set.set.num_p = m;
+    trans tr;
+    memset(&tr, 0, sizeof tr);
+    char match = 0;
+    const double t0 = now_seconds();
+    const int st = mat__plcm_reg(&ref_set, &reg_set, 90, 400, &tr, &match);
+    const double secs = now_seconds() - t0;
+    int landed = 0;
+    for (int i = 0; st == 0 && match && i < m; i++) {
+        point q = seen[i];
+        mat__trans_local2world_p(&q, &tr);
+        for (int k = 0; k < n; k++)
+            if (abs(q.x - ref[k].x) <= 400 && abs(q.y - ref[k].y) <= 400) {
+                landed++;
+                break;
+            }
+    }
+    printf("step 13 registration of drills   status %d  %d of %d holes seen, %s: %d quarter turn(s)%s, offset "
+           "(%.3f, %.3f) mm, %d land on the drill file  %.2f s\n",
+           st, m, n, match ? "matched" : "no match", tr.angle, tr.mirror ? " mirrored" : "", tr.off_x / MM,
+           tr.off_y / MM, landed, secs);
+    step_status(st == 0 && match ? 0 : 1);
+    if (st == 0 && match) {
+        picture_path(path, sizeof path, "13_registration.svg");
+        svg s;
+        limits box = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (int i = 0; i < n; i++) {
+            box.x_min = ref[i].x < box.x_min ? ref[i].x : box.x_min;
+            box.y_min = ref[i].y < box.y_min ? ref[i].y : box.y_min;
+            box.x_max = ref[i].x > box.x_max ? ref[i].x : box.x_max;
+            box.y_max = ref[i].y > box.y_max ? ref[i].y : box.y_max;
+        }
+        const int pad = (int)(2 * MM);
+        box.x_min -= pad, box.y_min -= pad, box.x_max += pad, box.y_max += pad;
+        int w = svg_open(&s, path, box, 900, "drill holes seen by the machine laid back onto the drill file");
+        if (w == 0) {
+            for (int i = 0; i < n; i++)
+                svg_circle(&s, ref[i], (int)(0.35 * MM), "none", faint, 0.08);
+            for (int i = 0; i < m; i++) {
+                point q = seen[i];
+                mat__trans_local2world_p(&q, &tr);
+                svg_circle(&s, q, (int)(0.2 * MM), copper, "none", 0);
+            }
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    free(ref);
+    free(seen);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1506,6 +1708,8 @@ int main(int argc, char **argv)
         step_rout(outline);
         if (uni != NULL)
             step_decompose(uni);
+        step_clip(&b);
+        step_register(data_dir);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);
