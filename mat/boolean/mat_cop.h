@@ -17,7 +17,11 @@
  * between two sides that the engine takes for one line (slopes and
  * intercepts equal within 1e-6, so a wedge at most 1e-6 of its length
  * wide); a hole whose side runs so along its island's side from a shared
- * corner opens into the outline there.
+ * corner opens into the outline there; a needle less than a unit wide (two
+ * sides turning back along each other through a tip of at most a unit per
+ * axis) whose shorter side ends at an arc is cut off at that end, which
+ * would otherwise lie within the one unit of the arc's end that the
+ * intersection of a segment with an arc counts as a meeting.
  *
  * The engine may be tuned with a cop_setup.  One process-wide default
  * record holds the current precision: a call that passes no setup uses

@@ -517,6 +517,90 @@ static double step_area2(const crit_point *cp, int cur, int q, const crit_edge *
     return a2;
 }
 
+/* True when point c lies less than one unit from the line through the
+ * segment from a to b (exact: |cross| < length, the length below 2^33). */
+static bool within_unit_of_line(point a, point b, point c)
+{
+    const long long dx = (long long)b.x - a.x, dy = (long long)b.y - a.y;
+    const __int128 cross = (__int128)dx * ((long long)c.y - a.y) - (__int128)dy * ((long long)c.x - a.x);
+    const __int128 mag = cross < 0 ? -cross : cross;
+    if (mag > ((__int128)1 << 34))
+        return false;
+    return mag * mag < (__int128)dx * dx + (__int128)dy * dy;
+}
+
+/* True when c projects strictly inside the segment from a to b. */
+static bool projects_inside(point a, point b, point c)
+{
+    const long long dx = (long long)b.x - a.x, dy = (long long)b.y - a.y;
+    const __int128 dot = (__int128)dx * ((long long)c.x - a.x) + (__int128)dy * ((long long)c.y - a.y);
+    return dot > 0 && dot < (__int128)dx * dx + (__int128)dy * dy;
+}
+
+/* True when edge `tip` (index in a closed polygon of n edges) is the tip of
+ * a needle narrower than a unit whose shorter side ends at an arc: a
+ * segment of at most one unit per axis between two segments that turn
+ * back along each other, the tip and the far end of the shorter side
+ * lying less than a unit from the longer side's line, and the edge beyond
+ * that far end an arc.  The walk leaves such a needle where a strip of
+ * material or a slit narrower than the grid lies between two boundaries:
+ * the arc then starts less than a unit beside the longer side, and the
+ * intersection of a segment with an arc, which keeps points within one
+ * unit of the arc's end, reads the polygon as crossing itself there.  A
+ * needle between segments alone is left as it is. */
+static bool needle_tip(const mat_cont_struc *e0, int n, int tip)
+{
+    const mat_cont_struc *before = &e0[(tip + n - 1) % n], *mid = &e0[tip], *after = &e0[(tip + 1) % n];
+    if (MAT_REC_TYPE(before) != MAT_CONT_TYPE_SEG || MAT_REC_TYPE(mid) != MAT_CONT_TYPE_SEG ||
+        MAT_REC_TYPE(after) != MAT_CONT_TYPE_SEG)
+        return false;
+    const point p = before->e.seg.ps, a = mid->e.seg.ps, b = mid->e.seg.pe, c = after->e.seg.pe;
+    if (llabs((long long)b.x - a.x) > 1 || llabs((long long)b.y - a.y) > 1)
+        return false;
+    const long long ux = (long long)a.x - p.x, uy = (long long)a.y - p.y;
+    const long long vx = (long long)c.x - b.x, vy = (long long)c.y - b.y;
+    if ((__int128)ux * vx + (__int128)uy * vy >= 0)
+        return false; /* no turn back */
+    if ((__int128)vx * vx + (__int128)vy * vy <= (__int128)ux * ux + (__int128)uy * uy)
+        return MAT_REC_TYPE(&e0[(tip + 2) % n]) == MAT_CONT_TYPE_CURVE && within_unit_of_line(p, a, b) &&
+               within_unit_of_line(p, a, c) && projects_inside(p, a, c);
+    return MAT_REC_TYPE(&e0[(tip + n - 2) % n]) == MAT_CONT_TYPE_CURVE && within_unit_of_line(b, c, a) &&
+           within_unit_of_line(b, c, p) && projects_inside(b, c, p);
+}
+
+/* Cuts every such needle off a closed polygon: the two sides and the tip
+ * become one segment from the start of the first side to the end of the
+ * second.  The strip they bound is a sliver (less than a unit wide), which
+ * goes as slivers do; the orientation stays, the box and top are
+ * recomputed. */
+static int cut_needles(mat_cont_struc *poly)
+{
+    bool cut = false;
+    for (int tip = 0; tip < poly->e.poly.nedge;) {
+        const int n = poly->e.poly.nedge;
+        mat_cont_struc *e0 = MAT_POLY_EDGE(poly, 0);
+        if (n < 4 || !needle_tip(e0, n, tip)) {
+            tip++;
+            continue;
+        }
+        int at = tip;
+        if (at == 0 || at == n - 1) {
+            /* bring the three edges inside the run: the polygon now
+             * starts with the first side */
+            std::rotate(e0, e0 + (at + n - 1) % n, e0 + n);
+            at = 1;
+        }
+        e0[at - 1].e.seg.pe = e0[at + 1].e.seg.pe;
+        memmove(&e0[at], &e0[at + 2], (size_t)(n - at - 2) * sizeof *e0);
+        poly->e.poly.nedge = n - 2;
+        cut = true;
+        tip = at > 1 ? at - 2 : 0; /* the new segment may be a side of another needle */
+    }
+    if (cut)
+        TOV_TRY(mat__poly_recalc_limits(poly));
+    return 0;
+}
+
 /* Decides what becomes of a closed work polygon and appends what is left
  * to the result.  walk_area2 is twice the walk's signed area before
  * rounding: a polygon that rounding has turned the other way round (a
@@ -537,14 +621,19 @@ static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const
         return 0;
     if (MAT_POLY_GET_CHECKED(poly) && walk_area2 != 0.0 && (walk_area2 < 0.0) != (MAT_POLY_GET_ISLAND(poly) != 0))
         return 0;
+    TOV_TRY(cut_needles(poly));
+    TOV_TRY(mat__poly_get_nedges(poly, &n));
     limits lim;
     TOV_TRY(mat__poly_get_limits(poly, &lim));
     if (!((long long)lim.x_max - lim.x_min > 50 && (long long)lim.y_max - lim.y_min > 50))
         return 0;
     if (n == 2) {
-        if (seg0 && seg1)
+        /* read again: cutting a needle may have left two other edges */
+        const bool two_segs = MAT_REC_TYPE(e0) == MAT_CONT_TYPE_SEG && MAT_REC_TYPE(e1) == MAT_CONT_TYPE_SEG;
+        const bool two_arcs = MAT_REC_TYPE(e0) == MAT_CONT_TYPE_CURVE && MAT_REC_TYPE(e1) == MAT_CONT_TYPE_CURVE;
+        if (two_segs)
             return 0;
-        if (!seg0 && !seg1 && e0->e.curve.pc.x == e1->e.curve.pc.x && e0->e.curve.pc.y == e1->e.curve.pc.y &&
+        if (two_arcs && e0->e.curve.pc.x == e1->e.curve.pc.x && e0->e.curve.pc.y == e1->e.curve.pc.y &&
             MAT_CURVE_GET_CW(e0->e.curve.flags) != MAT_CURVE_GET_CW(e1->e.curve.flags))
             return 0;
     }

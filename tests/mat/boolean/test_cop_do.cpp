@@ -2083,8 +2083,11 @@ namespace {
  * added.  The stroke's end line runs 0.7 units beside one triangle's side,
  * leaving a strip of that width, and the short arc that leaves the strip's
  * corner would, carried on 0.7 units backwards, meet the side: the
- * contour validation takes that for a crossing, which the result does not
- * have.  Both precisions, where it lies and moved by (2^28, -2^28). */
+ * contour validation, which keeps a segment's points within one unit of an
+ * arc's end, took that for a crossing.  The strip, narrower than a unit,
+ * goes as a sliver, so neither the exact check nor the library's own
+ * validation finds a crossing.  Both precisions, where it lies and moved
+ * by (2^28, -2^28). */
 TEST_F(CopDo, ArcSidedTrianglesAndAStrokeGiveASoundResult)
 {
     using cop_valid::iedge;
@@ -2128,6 +2131,79 @@ TEST_F(CopDo, ArcSidedTrianglesAndAStrokeGiveASoundResult)
             ASSERT_EQ(st, 0) << where;
             ASSERT_NE(res, nullptr) << where;
             EXPECT_EQ(cop_valid::problems(res), "") << where;
+            /* the library's own validation finds no crossing either: a host
+             * checking the result with it must not be told of one */
+            int num = 0;
+            int *kinds = nullptr;
+            shape *marks = nullptr;
+            ASSERT_EQ(mat__cont_validate_control(res, 0, 0, 0, 0, 0, 0, &num, &kinds, &marks), 0) << where;
+            for (int k = 0; k < num; k++)
+                EXPECT_NE(kinds[k], MAT_CONT_VIOL_CROSSING)
+                    << where << "crossing at " << marks[k].s.point.x << "," << marks[k].s.point.y;
+            if (kinds != nullptr)
+                TOV_FREE(kinds);
+            if (marks != nullptr)
+                TOV_FREE(marks);
+            mat__cont_free(res);
+        }
+    }
+}
+
+/* A triangle with a region subtracted whose side runs along the line one
+ * unit beside the hypotenuse (0.7 units off) and then turns away along an
+ * arc: what is left is the triangle's lower part and a strip 0.7 units
+ * wide along the hypotenuse.  The arc starts 0.7 units beside the
+ * hypotenuse, where the library's validation took the strip for a
+ * crossing; the strip goes, the rest stays.  Both precisions, as drawn and
+ * mirrored in the diagonal (which turns the walk round the needle). */
+TEST_F(CopDo, ANeedleNarrowerThanAUnitEndingAtAnArcGoes)
+{
+    using cop_valid::iedge;
+    for (int prec = 0; prec < 2; prec++) {
+        mat__cop_set_accuracy(prec);
+        for (const bool mirrored : {false, true}) {
+            auto at = [mirrored](long long x, long long y) { return mirrored ? ipt{y, x} : ipt{x, y}; };
+            auto seg = [&at](long long x0, long long y0, long long x1, long long y1) {
+                return iedge{at(x0, y0), at(x1, y1), false, false, {0, 0}};
+            };
+            /* clockwise about (60001, 30000) over its top (radius^2 5e8) */
+            const iedge arc = {at(50001, 50000), at(82001, 34000), true, !mirrored, at(60001, 30000)};
+            std::vector<iring> tri(1), cut(1), left(1);
+            tri[0].edges = {seg(0, 100000, 100000, 100000), seg(100000, 100000, 100000, 0), seg(100000, 0, 0, 100000)};
+            cut[0].edges = {seg(1, 100000, 50001, 50000),         arc,
+                            seg(82001, 34000, 100010, 34000),     seg(100010, 34000, 100010, 100010),
+                            seg(100010, 100010, 1, 100010),       seg(1, 100010, 1, 100000)};
+            /* the exact difference, strip included */
+            left[0].edges = {seg(100000, 0, 100000, 34000), seg(100000, 34000, 82001, 34000),
+                             {arc.pe, arc.ps, true, mirrored, arc.pc}, seg(50001, 50000, 1, 100000),
+                             seg(1, 100000, 0, 100000), seg(0, 100000, 100000, 0)};
+            const double exact = fabs(cop_valid::ring_area(left[0]));
+            mat_cont_struc *c1 = cop_valid::contour_of(tri), *c2 = cop_valid::contour_of(cut);
+            std::vector<cont_op> ops = {cont_shape_op(c1, 1), cont_shape_op(c2, 3)};
+            mat_cont_struc *res = nullptr;
+            const int st = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
+            mat__cont_free(c1);
+            mat__cont_free(c2);
+            const std::string where =
+                "prec " + std::to_string(prec) + (mirrored ? " mirrored\n" : "\n") + cop_valid::dump(res);
+            ASSERT_EQ(st, 0) << where;
+            ASSERT_NE(res, nullptr) << where;
+            EXPECT_EQ(cop_valid::problems(res), "") << where;
+            const std::vector<iring> rings = cop_valid::rings_of(res);
+            ASSERT_EQ(rings.size(), 1u) << where;
+            /* what goes is less than a unit wide along the 141421-unit hypotenuse */
+            EXPECT_NEAR(fabs(cop_valid::ring_area(rings[0])), exact, 141421.0) << where;
+            int num = 0;
+            int *kinds = nullptr;
+            shape *marks = nullptr;
+            ASSERT_EQ(mat__cont_validate_control(res, 0, 0, 0, 0, 0, 0, &num, &kinds, &marks), 0) << where;
+            for (int k = 0; k < num; k++)
+                EXPECT_NE(kinds[k], MAT_CONT_VIOL_CROSSING)
+                    << where << "crossing at " << marks[k].s.point.x << "," << marks[k].s.point.y;
+            if (kinds != nullptr)
+                TOV_FREE(kinds);
+            if (marks != nullptr)
+                TOV_FREE(marks);
             mat__cont_free(res);
         }
     }
