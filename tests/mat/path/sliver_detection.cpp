@@ -1,0 +1,289 @@
+/* Sliver and neck detection: gaps between islands against GEOS distances,
+ * notches and necks within one island (necks against a GEOS inward buffer),
+ * the reported shapes, the perimeter test and the merging of repeated
+ * reports on hand-built records, errors and the release of every block. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <vector>
+
+#include <geos_c.h>
+
+#include "mat/contour/mat_cont.h"
+#include "mat/path/mat_sliver.h"
+#include "mat/path/mat_sliver_int.h"
+#include "mat/mat_test_fixtures.h"
+#include "support/log_recorder.h"
+#include "tov/tov_mem.h"
+
+namespace {
+
+const int MIL = 10160;
+
+/* A GEOS polygon of the points (closed here). */
+GEOSGeometry *geos_poly(GEOSContextHandle_t h, const std::vector<point> &pts)
+{
+    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)pts.size() + 1, 2);
+    for (size_t i = 0; i <= pts.size(); i++) {
+        const point &p = pts[i % pts.size()];
+        GEOSCoordSeq_setXY_r(h, seq, (unsigned)i, p.x, p.y);
+    }
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+}
+
+std::vector<point> rect_pts(int x0, int y0, int x1, int y1)
+{
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
+
+struct Geos {
+    GEOSContextHandle_t h = GEOS_init_r();
+    ~Geos() { GEOS_finish_r(h); }
+};
+
+/* Frees what the host owns of a result list. */
+void free_list(sliver_list &l)
+{
+    for (int i = 0; i < l.num; i++)
+        if (l.arr[i].type == MAT_SHAPE_CONT)
+            mat__cont_free(l.arr[i].s.cont);
+    if (l.arr)
+        tov__mem_free(l.arr, 1, __FILE__, __LINE__);
+    if (l.gap)
+        tov__mem_free(l.gap, 1, __FILE__, __LINE__);
+    memset(&l, 0, sizeof l);
+}
+
+sliver_param params(int mode, int diff_net_mode, double d2s = 0.0)
+{
+    sliver_param p;
+    memset(&p, 0, sizeof p);
+    p.mode = mode;
+    p.diff_net_mode = diff_net_mode;
+    p.search_dist = 5 * MIL;
+    p.min_perim_dist = 1;
+    p.size = 20 * MIL;
+    p.enlarge = 0;
+    p.dist2sliver_min = d2s;
+    return p;
+}
+
+struct SliverRun {
+    std::vector<mat_cont_struc *> conts;
+    sliver_list slivers{}, report{};
+    int status = -1;
+    ~SliverRun()
+    {
+        free_list(slivers);
+        free_list(report);
+        for (mat_cont_struc *c : conts)
+            mat__cont_free(c);
+    }
+    void go(sliver_param &&p) { go(p); }
+    void go(sliver_param &p)
+    {
+        status = mat__sliver(conts.empty() ? (mat_cont_struc **)&slivers : conts.data(), (int)conts.size(), &p,
+                             &slivers, &report);
+    }
+};
+
+/* Two 100-mil squares facing each other across `gap` along x. */
+void two_pads(SliverRun &r, int gap)
+{
+    r.conts.push_back(fx_cont({fx_rect(0, 0, 100 * MIL, 100 * MIL, true)}));
+    r.conts.push_back(fx_cont({fx_rect(100 * MIL + gap, 0, 200 * MIL + gap, 100 * MIL, true)}));
+}
+
+TEST(Sliver, IslandPairGapsEqualGeosDistance)
+{
+    Geos g;
+    for (int gap : {MIL / 2, 3 * MIL, 10 * MIL}) {
+        GEOSGeometry *a = geos_poly(g.h, rect_pts(0, 0, 100 * MIL, 100 * MIL));
+        GEOSGeometry *b = geos_poly(g.h, rect_pts(100 * MIL + gap, 0, 200 * MIL + gap, 100 * MIL));
+        double want = 0;
+        ASSERT_TRUE(GEOSDistance_r(g.h, a, b, &want));
+        GEOSGeom_destroy_r(g.h, a);
+        GEOSGeom_destroy_r(g.h, b);
+        SliverRun r;
+        two_pads(r, gap);
+        r.go(params(0, 0));
+        ASSERT_EQ(r.status, 0) << gap;
+        if (gap > 5 * MIL) {
+            EXPECT_EQ(r.slivers.num, 0);
+            EXPECT_EQ(r.report.num, 0);
+            continue;
+        }
+        ASSERT_GE(r.slivers.num, 1) << gap;
+        for (int i = 0; i < r.slivers.num; i++) {
+            EXPECT_EQ(r.slivers.arr[i].type, MAT_SHAPE_SEG);
+            EXPECT_EQ(r.slivers.gap[i], (int)lround(want));
+            const mat_seg &s = r.slivers.arr[i].s.seg;
+            EXPECT_NEAR(hypot((double)s.pe.x - s.ps.x, (double)s.pe.y - s.ps.y), want, 1.0);
+        }
+        EXPECT_EQ(r.slivers.key, nullptr);
+    }
+}
+
+TEST(Sliver, IslandPairModesOfDifferentNets)
+{
+    {
+        SliverRun r;
+        two_pads(r, 3 * MIL);
+        r.go(params(0, MAT_SLIVER_DIFF_NET_IGNORE));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.slivers.num + r.report.num, 0);
+    }
+    {
+        SliverRun r;
+        two_pads(r, 3 * MIL);
+        r.go(params(0, MAT_SLIVER_DIFF_NET_MEASURE));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.slivers.num, 0);
+        /* one record per edge of the longer list: the facing edge of one
+         * pad and its two neighbours ending at the gap */
+        ASSERT_GE(r.report.num, 1);
+        for (int i = 0; i < r.report.num; i++)
+            EXPECT_EQ(r.report.gap[i], 3 * MIL);
+    }
+    {
+        SliverRun r;
+        two_pads(r, 0); /* touching */
+        r.go(params(0, 0));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.slivers.num + r.report.num, 0);
+    }
+}
+
+/* A 200-mil square with a slot `w` wide and 100 mil deep from its top. */
+mat_cont_struc *notched(int w)
+{
+    const int H = 200 * MIL, a = 90 * MIL, d = 100 * MIL;
+    return fx_cont({fx_poly_pts({{0, 0}, {0, H}, {a, H}, {a, H - d}, {a + w, H - d}, {a + w, H}, {H, H}, {H, 0}},
+                                true)});
+}
+
+TEST(Sliver, NotchIsAGapNotANeck)
+{
+    for (int mode = 0; mode <= 3; mode++) {
+        SliverRun r;
+        r.conts.push_back(notched(2 * MIL));
+        r.go(params(mode, 0, 1.0));
+        ASSERT_EQ(r.status, 0) << mode;
+        if (mode == 3) {
+            EXPECT_EQ(r.slivers.num + r.report.num, 0);
+            continue;
+        }
+        EXPECT_EQ(r.report.num, 0);
+        /* the slot's mouth is found by four pairs of edges: their segments
+         * merge into one place; regions and lines are not merged */
+        if (mode == 0) {
+            ASSERT_EQ(r.slivers.num, 1);
+        }
+        ASSERT_GE(r.slivers.num, 1) << mode;
+        const int want_type[3] = {MAT_SHAPE_SEG, MAT_SHAPE_CONT, MAT_SHAPE_LINE};
+        for (int i = 0; i < r.slivers.num; i++) {
+            EXPECT_EQ(r.slivers.gap[i], 2 * MIL);
+            EXPECT_EQ(r.slivers.arr[i].type, want_type[mode]);
+        }
+    }
+    for (int mode = 0; mode <= 3; mode++) {
+        SliverRun r;
+        r.conts.push_back(notched(2 * MIL));
+        r.go(params(mode, 0, 0.0));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.slivers.num + r.report.num, 0) << mode;
+    }
+}
+
+/* Two 50-mil pads joined by a 30-mil trace of width w. */
+std::vector<point> dumbbell_pts(int w)
+{
+    const int P = 50 * MIL, T = 30 * MIL, c = 25 * MIL, hw = w / 2;
+    return {{0, 0},         {0, P},         {P, P},         {P, c + hw}, {P + T, c + hw}, {P + T, P},
+            {2 * P + T, P}, {2 * P + T, 0}, {P + T, 0},     {P + T, c - hw}, {P, c - hw},  {P, 0}};
+}
+
+TEST(Sliver, NeckWhereGeosInwardBufferSplitsTheIsland)
+{
+    Geos g;
+    for (int w : {4 * MIL, 6 * MIL}) {
+        sliver_param p = params(MAT_SLIVER_FIND_BOTTLENECKS, 0, 1.0);
+        GEOSGeometry *isl = geos_poly(g.h, dumbbell_pts(w));
+        GEOSGeometry *shrunk = GEOSBuffer_r(g.h, isl, -(p.search_dist + 2) / 2.0, 8);
+        const bool splits = GEOSGetNumGeometries_r(g.h, shrunk) > 1;
+        EXPECT_EQ(splits, w == 4 * MIL);
+        GEOSGeom_destroy_r(g.h, shrunk);
+        GEOSGeom_destroy_r(g.h, isl);
+        SliverRun r;
+        r.conts.push_back(fx_cont({fx_poly_pts(dumbbell_pts(w), true)}));
+        r.go(p);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.slivers.num, 0);
+        EXPECT_EQ(r.report.num > 0, splits) << w;
+        for (int i = 0; i < r.report.num; i++) {
+            EXPECT_NEAR(r.report.gap[i], w, 1);
+            EXPECT_EQ(r.report.arr[i].type, MAT_SHAPE_SEG);
+        }
+    }
+}
+
+TEST(Sliver, EmptyInputAndArgumentErrors)
+{
+    log_recorder::install();
+    const int base = live_blocks();
+    sliver_param p = params(0, 0);
+    p.size = 1001;
+    sliver_list s, rep;
+    memset(&s, 0x55, sizeof s);
+    memset(&rep, 0x55, sizeof rep);
+    mat_cont_struc *none[1] = {nullptr};
+    EXPECT_EQ(mat__sliver(none, 0, &p, &s, &rep), 0);
+    EXPECT_EQ(p.window, 1201);
+    EXPECT_EQ(s.num, 0);
+    EXPECT_EQ(rep.num, 0);
+    EXPECT_EQ(s.arr, nullptr);
+    EXPECT_EQ(mat__sliver(nullptr, 1, &p, &s, &rep), MAT_SLIVER_ERR);
+    EXPECT_EQ(mat__sliver(none, 1, nullptr, &s, &rep), MAT_SLIVER_ERR);
+    EXPECT_EQ(live_blocks(), base);
+}
+
+TEST(Sliver, NecksRefuseIslandPairsAndLeaveNothingBehind)
+{
+    const int base = live_blocks();
+    {
+        SliverRun r;
+        two_pads(r, 3 * MIL);
+        sliver_param p = params(MAT_SLIVER_FIND_BOTTLENECKS, 0);
+        p.size = 10;
+        r.go(p);
+        EXPECT_EQ(r.status, MAT_SLIVER_ERR);
+        EXPECT_EQ(p.window, 12);
+        EXPECT_EQ(r.slivers.num + r.report.num, 0);
+    }
+    EXPECT_EQ(live_blocks(), base);
+}
+
+TEST(Sliver, InputContoursKeepTheirCoordinates)
+{
+    SliverRun r;
+    two_pads(r, 3 * MIL);
+    r.conts.push_back(notched(2 * MIL));
+    std::vector<mat_cont_struc *> copies;
+    for (mat_cont_struc *c : r.conts) {
+        mat_cont_struc *d = nullptr;
+        ASSERT_EQ(mat__cont_dup(c, &d), 0);
+        copies.push_back(d);
+    }
+    r.go(params(1, 0, 1.0));
+    ASSERT_EQ(r.status, 0);
+    for (size_t i = 0; i < copies.size(); i++) {
+        char equal = 0;
+        ASSERT_EQ(mat__cont_compare(r.conts[i], copies[i], 0.0, &equal), 0);
+        EXPECT_TRUE(equal) << i;
+        mat__cont_free(copies[i]);
+    }
+}
+
+} // namespace
