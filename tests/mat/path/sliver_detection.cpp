@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include <geos_c.h>
@@ -284,6 +285,167 @@ TEST(Sliver, InputContoursKeepTheirCoordinates)
         EXPECT_TRUE(equal) << i;
         mat__cont_free(copies[i]);
     }
+}
+
+/* A dpoly of a fixture polygon, freed with it. */
+struct FxDpoly {
+    mat_cont_struc *poly;
+    dpoly dp;
+    explicit FxDpoly(mat_cont_struc *p) : poly(p)
+    {
+        mat__dipoly_init(&dp);
+        EXPECT_EQ(mat__dipoly_create(&dp, poly), 0);
+    }
+    ~FxDpoly()
+    {
+        mat__dipoly_free(&dp);
+        mat__cont_free(poly);
+    }
+    sliver_perim perim(int e1, int e2, int key)
+    {
+        sliver_perim p;
+        memset(&p, 0, sizeof p);
+        p.edge1 = &dp.edge[e1];
+        p.edge2 = &dp.edge[e2];
+        p.dipoly = &dp;
+        double o = dp.edge[e2].cum_len - dp.edge[e1].cum_len - dp.edge[e1].len;
+        double t = dp.edge[e1].cum_len + dp.total_length - dp.edge[e2].cum_len - dp.edge[e2].len;
+        p.approx_perim_dist = o < t ? o : t;
+        p.dir = o <= t ? 1 : 2;
+        p.key = key;
+        return p;
+    }
+};
+
+shape seg(int x1, int y1, int x2, int y2)
+{
+    shape s;
+    memset(&s, 0, sizeof s);
+    s.type = MAT_SHAPE_SEG;
+    s.s.seg.ps = {x1, y1};
+    s.s.seg.pe = {x2, y2};
+    return s;
+}
+
+const int SLOT_A = 90 * MIL, SLOT_H = 200 * MIL, SLOT_D = 100 * MIL;
+
+mat_cont_struc *notched_poly(int w)
+{
+    const int H = SLOT_H, a = SLOT_A, d = SLOT_D;
+    return fx_poly_pts({{0, 0}, {0, H}, {a, H}, {a, H - d}, {a + w, H - d}, {a + w, H}, {H, H}, {H, 0}}, true);
+}
+
+TEST(SliverPerimeter, CornerSlotAndParallelHoleEdges)
+{
+    log_recorder::install();
+    sliver_param p = params(0, 0, 1.0);
+    p.min_perim_dist = 1;
+    {
+        /* the two sides of a corner: no way between them at all */
+        FxDpoly sq(fx_rect(0, 0, 10000, 10000, true));
+        sliver_perim pr = sq.perim(0, 1, 3);
+        EXPECT_EQ(pr.approx_perim_dist, 0.0);
+        shape c = seg(0, 9000, 1000, 10000);
+        char keep = 1;
+        EXPECT_EQ(mat_sliver_eval_candidate(&c, 1414, 0, (int)sq.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
+                                            nullptr),
+                  MAT_SLIVER_ERR);
+        EXPECT_EQ(keep, 0);
+        const std::vector<std::string> checks = log_recorder::checks();
+        EXPECT_FALSE(checks.empty());
+        if (!checks.empty()) {
+            EXPECT_EQ(checks.back(), "sliver_perim->approx_perim_dist > 0");
+        }
+        /* and the search passes such pairs over before measuring them */
+        for (int mode : {0, 3}) {
+            SliverRun r;
+            r.conts.push_back(fx_cont({fx_rect(0, 0, 10000, 10000, true)}));
+            r.go(params(mode, 0, 1.0));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.slivers.num + r.report.num, 0);
+        }
+    }
+    {
+        const int w = 2 * MIL, y = SLOT_H - SLOT_D / 2;
+        FxDpoly slot(notched_poly(w));
+        sliver_perim pr = slot.perim(2, 4, 7);
+        EXPECT_EQ(pr.dir, 1);
+        shape c = seg(SLOT_A, y, SLOT_A + w, y);
+        char keep = 0;
+        int key = 0;
+        dedge r1, r2;
+        ASSERT_EQ(mat_sliver_eval_candidate(&c, w, 0, (int)slot.dp.total_length, &p, &pr, &keep, &key, &r1, &r2), 0);
+        EXPECT_EQ(keep, 1);
+        EXPECT_EQ(key, 7);
+        EXPECT_EQ(r1.len, SLOT_D / 2); /* the parts of the sides below the candidate */
+        EXPECT_EQ(r2.len, SLOT_D / 2);
+        /* a ratio above the way over the gap rejects */
+        p.dist2sliver_min = 60.0;
+        ASSERT_EQ(mat_sliver_eval_candidate(&c, w, 0, (int)slot.dp.total_length, &p, &pr, &keep, &key, &r1, &r2), 0);
+        EXPECT_EQ(keep, 0);
+        p.dist2sliver_min = 1.0;
+    }
+    {
+        /* a long narrow hole: the candidate near one end is moved to the
+         * middle of the edges' overlap */
+        const int L = 100 * MIL, w = 2 * MIL;
+        FxDpoly hole(fx_rect(0, 0, L, w, false));
+        sliver_perim pr = hole.perim(0, 2, 9);
+        shape c = seg(1000, 0, 1000, w);
+        char keep = 0;
+        ASSERT_EQ(mat_sliver_eval_candidate(&c, w, 1, (int)hole.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
+                                            nullptr),
+                  0);
+        EXPECT_EQ(keep, 1);
+        EXPECT_EQ(c.s.seg.ps.x, L / 2);
+        EXPECT_EQ(c.s.seg.ps.y, 0);
+        EXPECT_EQ(c.s.seg.pe.x, L / 2);
+        EXPECT_EQ(c.s.seg.pe.y, w);
+        /* not a hole: the candidate stays */
+        shape c2 = seg(1000, 0, 1000, w);
+        ASSERT_EQ(mat_sliver_eval_candidate(&c2, w, 0, (int)hole.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
+                                            nullptr),
+                  0);
+        EXPECT_EQ(c2.s.seg.ps.x, 1000);
+    }
+}
+
+TEST(SliverPerimeter, SamePlaceKeepsTheNarrowestInTheEarlierPosition)
+{
+    const int base = live_blocks();
+    sliver_param p = params(0, 0, 1.0);
+    const int w = 2 * MIL, y = SLOT_H - SLOT_D / 2;
+    {
+    FxDpoly slot(notched_poly(w));
+    struct Case {
+        int first_gap, second_gap, kept_gap, kept_y;
+    };
+    const Case cases[] = {{7, 5, 5, y + 50}, {5, 7, 5, y}, {5, 5, 5, y}};
+    for (const Case &k : cases) {
+        sliver_list l;
+        memset(&l, 0, sizeof l);
+        shape other = seg(0, 0, 10, 10);
+        ASSERT_EQ(mat_sliver_make_slivers(&other, 3, 0, 0, &l, &p, nullptr), 0);
+        sliver_perim pr = slot.perim(2, 4, 11);
+        shape a = seg(SLOT_A, y, SLOT_A + w, y);
+        ASSERT_EQ(mat_sliver_make_slivers(&a, k.first_gap, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+        pr = slot.perim(2, 4, 11);
+        shape b = seg(SLOT_A, y + 50, SLOT_A + w, y + 50);
+        ASSERT_EQ(mat_sliver_make_slivers(&b, k.second_gap, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+        ASSERT_EQ(l.num, 2);
+        EXPECT_EQ(l.gap[0], 3);
+        EXPECT_EQ(l.gap[1], k.kept_gap);
+        EXPECT_EQ(l.key[1], 11);
+        EXPECT_EQ(l.arr[1].s.seg.ps.y, k.kept_y);
+        /* a place of another polygon is not merged */
+        pr = slot.perim(2, 4, 12);
+        shape c = seg(SLOT_A, y, SLOT_A + w, y);
+        ASSERT_EQ(mat_sliver_make_slivers(&c, 1, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+        EXPECT_EQ(l.num, 3);
+        mat_sliver_list_release(&l);
+    }
+    }
+    EXPECT_EQ(live_blocks(), base);
 }
 
 } // namespace
