@@ -12,6 +12,7 @@
 
 #include <geos_c.h>
 
+#include "mat/contour/cont_geos.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/path/mat_sliver.h"
 #include "mat/path/mat_sliver_int.h"
@@ -39,10 +40,6 @@ std::vector<point> rect_pts(int x0, int y0, int x1, int y1)
     return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
 }
 
-struct Geos {
-    GEOSContextHandle_t h = GEOS_init_r();
-    ~Geos() { GEOS_finish_r(h); }
-};
 
 /* Frees what the host owns of a result list. */
 void free_list(sliver_list &l)
@@ -446,6 +443,72 @@ TEST(SliverPerimeter, SamePlaceKeepsTheNarrowestInTheEarlierPosition)
     }
     }
     EXPECT_EQ(live_blocks(), base);
+}
+
+TEST(Sliver, OutputShapesCoverTheGapRegion)
+{
+    Geos g;
+    const int gap = 3 * MIL;
+    SliverRun r0, r1, r2;
+    SliverRun *runs[3] = {&r0, &r1, &r2};
+    for (int mode = 0; mode < 3; mode++) {
+        two_pads(*runs[mode], gap);
+        runs[mode]->go(params(mode, 0));
+        ASSERT_EQ(runs[mode]->status, 0);
+    }
+    ASSERT_GE(r0.slivers.num, 1);
+    ASSERT_EQ(r1.slivers.num, r0.slivers.num);
+    ASSERT_EQ(r2.slivers.num, r0.slivers.num);
+    sliver_param p = params(0, 0);
+    GEOSGeometry *a = geos_poly(g.h, rect_pts(0, 0, 100 * MIL, 100 * MIL));
+    GEOSGeometry *b = geos_poly(g.h, rect_pts(100 * MIL + gap, 0, 200 * MIL + gap, 100 * MIL));
+    GEOSGeometry *ab = GEOSUnion_r(g.h, a, b);
+    GEOSGeometry *grown = GEOSBuffer_r(g.h, ab, p.search_dist / 2, 32);
+    GEOSGeometry *closed = GEOSBuffer_r(g.h, grown, -(p.search_dist / 2), 32);
+    GEOSGeometry *gap_region = GEOSDifference_r(g.h, closed, ab);
+    for (int i = 0; i < r0.slivers.num; i++) {
+        const mat_seg &cand = r0.slivers.arr[i].s.seg;
+        const int cx = (cand.ps.x + cand.pe.x) / 2, cy = (cand.ps.y + cand.pe.y) / 2;
+        /* the report window, less what the closing's extra shrink and the
+         * regrowth round away at its border */
+        const int half = (int)lround(1.2 * p.size) + 5040 - 3048;
+        GEOSGeometry *win = geos_poly(g.h, rect_pts(cx - half, cy - half, cx + half, cy + half));
+        GEOSGeometry *target = GEOSIntersection_r(g.h, gap_region, win);
+        ASSERT_EQ(r1.slivers.arr[i].type, MAT_SHAPE_CONT);
+        GEOSGeometry *region = g.region(r1.slivers.arr[i].s.cont);
+        GEOSGeometry *region2 = GEOSBuffer_r(g.h, region, 2, 8);
+        EXPECT_EQ(GEOSCovers_r(g.h, region2, target), 1) << i;
+        ASSERT_EQ(r2.slivers.arr[i].type, MAT_SHAPE_LINE);
+        const mat_line &ln = r2.slivers.arr[i].s.line;
+        EXPECT_EQ(MAT_W_GET_CAP(ln.w), MAT_CAP_SQUARE);
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(g.h, 2, 2);
+        GEOSCoordSeq_setXY_r(g.h, seq, 0, ln.seg.ps.x, ln.seg.ps.y);
+        GEOSCoordSeq_setXY_r(g.h, seq, 1, ln.seg.pe.x, ln.seg.pe.y);
+        GEOSGeometry *line = GEOSGeom_createLineString_r(g.h, seq);
+        GEOSGeometry *stroke =
+            GEOSBufferWithStyle_r(g.h, line, MAT_W_GET_R(ln.w) + 2, 8, GEOSBUF_CAP_SQUARE, GEOSBUF_JOIN_MITRE, 5.0);
+        EXPECT_EQ(GEOSCovers_r(g.h, stroke, region), 1) << i;
+        for (GEOSGeometry *x : {win, target, region, region2, line, stroke})
+            GEOSGeom_destroy_r(g.h, x);
+    }
+    for (GEOSGeometry *x : {a, b, ab, grown, closed, gap_region})
+        GEOSGeom_destroy_r(g.h, x);
+}
+
+TEST(Sliver, SmallRegionGoesToTheReportList)
+{
+    SliverRun r;
+    two_pads(r, 3 * MIL);
+    sliver_param p = params(1, 0);
+    p.size = 500 * MIL;
+    r.go(p);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.slivers.num, 0);
+    ASSERT_GE(r.report.num, 1);
+    for (int i = 0; i < r.report.num; i++) {
+        EXPECT_EQ(r.report.arr[i].type, MAT_SHAPE_SEG);
+        EXPECT_EQ(r.report.gap[i], 3 * MIL);
+    }
 }
 
 } // namespace
