@@ -12,6 +12,8 @@
 
 #include <geos_c.h>
 
+#include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/cont_geos.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/path/mat_sliver.h"
@@ -509,6 +511,94 @@ TEST(Sliver, SmallRegionGoesToTheReportList)
         EXPECT_EQ(r.report.arr[i].type, MAT_SHAPE_SEG);
         EXPECT_EQ(r.report.gap[i], 3 * MIL);
     }
+}
+
+/* The boolean engine fails its first tries, so the driver retries with
+ * shifted operands. */
+int fail_unshifted_tries(int try_num, void *arg)
+{
+    if (try_num >= 4)
+        ++*(int *)arg;
+    return try_num < 4 ? MAT_COP_ERR_ARG : 0;
+}
+
+TEST(Sliver, EngineRetriesLeaveTheInputInPlace)
+{
+    std::vector<mat_cont_struc *> copies;
+    SliverRun r;
+    two_pads(r, 3 * MIL);
+    r.conts.push_back(notched(2 * MIL));
+    for (mat_cont_struc *c : r.conts) {
+        mat_cont_struc *d = nullptr;
+        ASSERT_EQ(mat__cont_dup(c, &d), 0);
+        copies.push_back(d);
+    }
+    int shifted = 0;
+    mat_cop_set_pass_hook(fail_unshifted_tries, &shifted);
+    r.go(params(0, 0, 1.0));
+    mat_cop_set_pass_hook(nullptr, nullptr);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_GT(shifted, 0);
+    /* the islands reused for every candidate stayed where they were: the
+     * same places as without retries */
+    SliverRun plain;
+    two_pads(plain, 3 * MIL);
+    plain.conts.push_back(notched(2 * MIL));
+    plain.go(params(0, 0, 1.0));
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(plain.slivers.num, r.slivers.num);
+    for (int i = 0; i < r.slivers.num; i++) {
+        EXPECT_EQ(plain.slivers.gap[i], r.slivers.gap[i]);
+        EXPECT_EQ(memcmp(&plain.slivers.arr[i], &r.slivers.arr[i], sizeof(shape)), 0) << i;
+    }
+    EXPECT_GE(r.slivers.num, 2);
+    for (size_t i = 0; i < copies.size(); i++) {
+        char equal = 0;
+        ASSERT_EQ(mat__cont_compare(r.conts[i], copies[i], 0.0, &equal), 0);
+        EXPECT_TRUE(equal) << i;
+        mat__cont_free(copies[i]);
+    }
+}
+
+/* A square island with a square hole whose right wall is w from the
+ * island's right side: a neck between the hole and the outline. */
+TEST(Sliver, NeckBetweenAHoleAndTheOutline)
+{
+    for (int w : {3 * MIL, 8 * MIL}) {
+        SliverRun r;
+        r.conts.push_back(fx_cont({fx_rect(0, 0, 100 * MIL, 100 * MIL, true),
+                                   fx_rect(20 * MIL, 20 * MIL, 100 * MIL - w, 80 * MIL, false)}));
+        sliver_param p = params(MAT_SLIVER_FIND_BOTTLENECKS, 0, 1.0);
+        r.go(p);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.slivers.num, 0);
+        if (w > p.search_dist) {
+            EXPECT_EQ(r.report.num, 0);
+            continue;
+        }
+        ASSERT_GE(r.report.num, 1);
+        for (int i = 0; i < r.report.num; i++)
+            EXPECT_EQ(r.report.gap[i], w);
+    }
+}
+
+/* A gap inside a hole: a hole shaped like a U whose arms are 2 mil apart
+ * at their narrowest. */
+TEST(Sliver, NarrowPartOfAHole)
+{
+    SliverRun r;
+    const int M = MIL;
+    /* counter-clockwise hole: a wide room with a 2-mil, 60-mil long slot */
+    r.conts.push_back(fx_cont({fx_rect(0, 0, 300 * M, 300 * M, true),
+                               fx_poly_pts({{50 * M, 50 * M}, {250 * M, 50 * M}, {250 * M, 150 * M}, {151 * M, 150 * M},
+                                            {151 * M, 210 * M}, {149 * M, 210 * M}, {149 * M, 150 * M},
+                                            {50 * M, 150 * M}},
+                                           false)}));
+    r.go(params(0, 0, 1.0));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_GE(r.slivers.num, 1);
+    for (int i = 0; i < r.slivers.num; i++)
+        EXPECT_EQ(r.slivers.gap[i], 2 * M);
 }
 
 } // namespace
