@@ -601,4 +601,25 @@ TEST(Sliver, NarrowPartOfAHole)
         EXPECT_EQ(r.slivers.gap[i], 2 * M);
 }
 
+/* A spike narrowing to a 1000-unit tip: across its middle the outline
+ * through the tip spans only a tenth of the width (rejected as a neck), the
+ * outline through its wide base spans all of it (kept). */
+TEST(SliverPerimeter, NeckNeedsTheOutlineToSpanTheGap)
+{
+    FxDpoly spike(fx_poly_pts({{0, 0}, {0, 20000}, {100000, 10500}, {100000, 9500}}, true));
+    sliver_param p = params(MAT_SLIVER_FIND_BOTTLENECKS, 0, 1.0);
+    const int g = 15250 - 4750;
+    for (int dir : {1, 2}) {
+        sliver_perim pr = spike.perim(1, 3, 5);
+        pr.dir = dir;
+        pr.approx_perim_dist = dir == 1 ? 1000 : 20000;
+        shape c = seg(50000, 15250, 50000, 4750);
+        char keep = 9;
+        ASSERT_EQ(mat_sliver_eval_candidate(&c, g, 0, (int)spike.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
+                                            nullptr),
+                  0);
+        EXPECT_EQ(keep, dir == 1 ? 0 : 1) << dir;
+    }
+}
+
 } // namespace
