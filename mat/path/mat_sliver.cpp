@@ -189,8 +189,7 @@ void mat_sliver_list_release(sliver_list *list)
     memset(list, 0, sizeof *list);
 }
 
-int mat_sliver_free(dicont **dc_arr_p, int n_dc, int *window_index_p, sliver_list *slivers_p,
-                    sliver_list *report_p)
+int mat_sliver_free(dicont **dc_arr_p, int n_dc, int *window_index_p, sliver_list *slivers_p, sliver_list *report_p)
 {
     if (TOV_PTR_OK(dc_arr_p) && TOV_PTR_OK(*dc_arr_p)) {
         for (int i = 0; i < n_dc; i++)
@@ -211,8 +210,8 @@ int mat_sliver_free(dicont **dc_arr_p, int n_dc, int *window_index_p, sliver_lis
 
 /* ---- search ----------------------------------------------------------- */
 
-static int sliver_search_run(dicont *dc_arr, int n_dc, int window_index, const sliver_param *param_p,
-                             ind_list *found, sliver_list *slivers, sliver_list *report)
+static int sliver_search_run(dicont *dc_arr, int n_dc, int window_index, const sliver_param *param_p, ind_list *found,
+                             sliver_list *slivers, sliver_list *report)
 {
     int every = n_dc / 50 > 1 ? n_dc / 50 : 1;
     for (int i = 0; i < n_dc; i++) {
@@ -241,8 +240,8 @@ static int sliver_search_run(dicont *dc_arr, int n_dc, int window_index, const s
     return 0;
 }
 
-int mat_sliver_search(dicont *dc_arr, int n_dc, int window_index, const sliver_param *param_p,
-                      sliver_list *slivers_p, sliver_list *report_p)
+int mat_sliver_search(dicont *dc_arr, int n_dc, int window_index, const sliver_param *param_p, sliver_list *slivers_p,
+                      sliver_list *report_p)
 {
     TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
     tov__com_progress_frame_open(FRAME_SEARCH, 50, __FILE__, __LINE__, NULL);
@@ -254,8 +253,7 @@ int mat_sliver_search(dicont *dc_arr, int n_dc, int window_index, const sliver_p
     int status = tov__sort_ind_list_construct(&found, 10, 10);
     if (status == 0 && n_dc > 0) {
         TOV_CHECK_PTR(dc_arr, MAT_SLIVER_ERR);
-        status = sliver_search_run(dc_arr, n_dc, window_index, param_p, &found,
-                                   TOV_PTR_OK(slivers_p) ? &slivers : NULL,
+        status = sliver_search_run(dc_arr, n_dc, window_index, param_p, &found, TOV_PTR_OK(slivers_p) ? &slivers : NULL,
                                    TOV_PTR_OK(report_p) ? &report : NULL);
     }
     if (found.magic == TOV_SORT_IND_LIST_MAGIC)

@@ -42,13 +42,13 @@ TOV_BEGIN_DECLS
 #define MAT_SLIVER_DIFF_NET_IGNORE 2
 
 typedef struct sliver_param {
-    int mode;              /* 0 SEG, 1 CONT region, 2 square-capped LINE; 3 necks */
-    int diff_net_mode;     /* MAT_SLIVER_DIFF_NET_*, other values: region analysis */
-    int search_dist;       /* largest gap or neck width looked for */
-    int min_perim_dist;    /* smallest perimeter way within one polygon */
-    int size;              /* smallest extent of a confirmed sliver */
-    int window;            /* written: round(1.2 * size) */
-    int enlarge;           /* confirmed regions are grown by enlarge + 1016 */
+    int mode;               /* 0 SEG, 1 CONT region, 2 square-capped LINE; 3 necks */
+    int diff_net_mode;      /* MAT_SLIVER_DIFF_NET_*, other values: region analysis */
+    int search_dist;        /* largest gap or neck width looked for */
+    int min_perim_dist;     /* smallest perimeter way within one polygon */
+    int size;               /* smallest extent of a confirmed sliver */
+    int window;             /* written: round(1.2 * size) */
+    int enlarge;            /* confirmed regions are grown by enlarge + 1016 */
     double dist2sliver_min; /* smallest way / gap ratio within one polygon; 0: none */
 } sliver_param;
 
@@ -71,8 +71,8 @@ typedef struct sliver_list {
  * num_conts 0 gives two empty lists.
  * 670000 "((unsigned int)(cont_p_arr) > 1000)", "((unsigned int)(param_p) > 1000)".
  */
-TOV_API int mat__sliver(mat_cont_struc **cont_p_arr, int num_conts, sliver_param *param_p,
-                        sliver_list *slivers_p, sliver_list *report_p);
+TOV_API int mat__sliver(mat_cont_struc **cont_p_arr, int num_conts, sliver_param *param_p, sliver_list *slivers_p,
+                        sliver_list *report_p);
 
 TOV_END_DECLS
 

@@ -231,8 +231,8 @@ int mat_sliver_poly_near_edges(dpoly *h_p, dpoly *k_p, int s, mat_dist **recs_p,
     return 0;
 }
 
-int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_param *param_p,
-                           sliver_list *slivers_p, sliver_list *report_p)
+int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_param *param_p, sliver_list *slivers_p,
+                           sliver_list *report_p)
 {
     TOV_CHECK_PTR(dicont1_p, MAT_SLIVER_ERR);
     TOV_CHECK_PTR(dicont2_p, MAT_SLIVER_ERR);
@@ -244,8 +244,7 @@ int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_pa
         return 0;
     const cand_recs &use = b_near_a.num >= a_near_b.num ? b_near_a : a_near_b;
     for (int i = 0; i < use.num; i++)
-        TOV_TRY(mat_sliver_pair_record(&use.rec[i], dicont1_p->cont, dicont2_p->cont, param_p, slivers_p,
-                                       report_p));
+        TOV_TRY(mat_sliver_pair_record(&use.rec[i], dicont1_p->cont, dicont2_p->cont, param_p, slivers_p, report_p));
     return 0;
 }
 
@@ -320,17 +319,16 @@ int mat_sliver_dicont_search(dicont *dicont_p, const sliver_param *param_p, sliv
     for (int h = 1; h < dicont_p->n_dipoly; h++) {
         hole_swap swap(&dicont_p->dipoly_arr[h]);
         TOV_TRY(swap.apply());
-        TOV_TRY(mat_sliver_self_search(&dicont_p->dipoly_arr[h], 1, dicont_p->first_key + h, param_p, slivers_p,
-                                       report_p));
+        TOV_TRY(
+            mat_sliver_self_search(&dicont_p->dipoly_arr[h], 1, dicont_p->first_key + h, param_p, slivers_p, report_p));
     }
     if (dicont_p->n_dipoly > 0)
-        TOV_TRY(mat_sliver_self_search(&dicont_p->dipoly_arr[0], 0, dicont_p->first_key, param_p, slivers_p,
-                                       report_p));
+        TOV_TRY(mat_sliver_self_search(&dicont_p->dipoly_arr[0], 0, dicont_p->first_key, param_p, slivers_p, report_p));
     return 0;
 }
 
-int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_param *param_p,
-                           sliver_list *slivers_p, sliver_list *report_p)
+int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_param *param_p, sliver_list *slivers_p,
+                           sliver_list *report_p)
 {
     TOV_CHECK_PTR(dipoly_p, MAT_SLIVER_ERR);
     TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
@@ -358,8 +356,7 @@ int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_para
             const dedge *er = &dipoly_p->edge[r];
             double o = er->cum_len - eq->cum_len - eq->len;
             double t = eq->cum_len + total - er->cum_len - er->len;
-            if ((2.0 * o < mpd || 2.0 * t < mpd) &&
-                (hole == 0 || 2LL * eq->len < mpd || 2LL * er->len < mpd))
+            if ((2.0 * o < mpd || 2.0 * t < mpd) && (hole == 0 || 2LL * eq->len < mpd || 2LL * er->len < mpd))
                 continue;
             sliver_perim perim;
             memset(&perim, 0, sizeof perim);
@@ -420,13 +417,12 @@ int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_str
     return TOV_TRACED(status);
 }
 
-int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *perim,
-                         const sliver_param *param_p, sliver_list *slivers_p, sliver_list *report_p)
+int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *perim, const sliver_param *param_p,
+                         sliver_list *slivers_p, sliver_list *report_p)
 {
     TOV_CHECK_PTR(dipoly_p, MAT_SLIVER_ERR);
     TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
-    TOV_CHECK(q >= 0 && q < dipoly_p->nedge && r >= 0 && r < dipoly_p->nedge, "k < dipoly_p->nedge",
-              MAT_SLIVER_ERR);
+    TOV_CHECK(q >= 0 && q < dipoly_p->nedge && r >= 0 && r < dipoly_p->nedge, "k < dipoly_p->nedge", MAT_SLIVER_ERR);
     const dedge *eq = &dipoly_p->edge[q], *er = &dipoly_p->edge[r];
     shape sq, sr;
     TOV_TRY(mat__dipoly_edge2shape(eq, &sq));

@@ -212,7 +212,8 @@ int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shado
     if (edge->shape.type == MAT_SHAPE_CURVE) {
         const dcurve &c = edge->shape.s.curve;
         double r = dpt_dist(c.ps, c.pc);
-        const dpt extremes[4] = {{c.pc.x + r, c.pc.y}, {c.pc.x, c.pc.y + r}, {c.pc.x - r, c.pc.y}, {c.pc.x, c.pc.y - r}};
+        const dpt extremes[4] = {
+            {c.pc.x + r, c.pc.y}, {c.pc.x, c.pc.y + r}, {c.pc.x - r, c.pc.y}, {c.pc.x, c.pc.y - r}};
         for (const dpt &e : extremes) {
             int code = 0;
             TOV_TRY(mat__query_dpt_in_dcurve(&e, &c, &code));

@@ -16,23 +16,23 @@ TOV_BEGIN_DECLS
 
 /* One island of the input. */
 typedef struct dicont {
-    int index;          /* 2-D index over its polygons' boxes; 0 with one polygon */
+    int index; /* 2-D index over its polygons' boxes; 0 with one polygon */
     int n_dipoly;
-    dpoly *dipoly_arr;  /* outline first, then the holes */
-    limits limits;      /* the island's box */
-    ind_list ind_list;  /* results of queries of index (constructed with it) */
+    dpoly *dipoly_arr;    /* outline first, then the holes */
+    limits limits;        /* the island's box */
+    ind_list ind_list;    /* results of queries of index (constructed with it) */
     mat_cont_struc *cont; /* the island with its holes, owned */
-    int first_key;      /* key of dipoly_arr[0]; the others follow */
+    int first_key;        /* key of dipoly_arr[0]; the others follow */
 } dicont;
 
 /* Two edges of one polygon and the shorter way between them. */
 typedef struct sliver_perim {
-    dedge *edge1;              /* the earlier edge */
-    dedge *edge2;              /* the later edge */
+    dedge *edge1; /* the earlier edge */
+    dedge *edge2; /* the later edge */
     dpoly *dipoly;
-    double approx_perim_dist;  /* way between the inner ends of the edges */
-    int dir;                   /* 1 forward edge1 -> edge2, 2 backward, 0 none */
-    int key;                   /* per-call serial of dipoly, > 0 */
+    double approx_perim_dist; /* way between the inner ends of the edges */
+    int dir;                  /* 1 forward edge1 -> edge2, 2 backward, 0 none */
+    int key;                  /* per-call serial of dipoly, > 0 */
 } sliver_perim;
 
 /* ---- entry, preparation, search ---- */
@@ -41,12 +41,11 @@ int mat_sliver_preprocess(mat_cont_struc **cont_p_arr, int num_conts, dicont **d
 /* Dicont of island n of cont; *next_key is the first key, advanced past the
  * polygons. */
 int mat_sliver_build_diconts(mat_cont_struc *cont, int n, dicont *dc, int *next_key);
-int mat_sliver_search(dicont *dc_arr, int n_dc, int window_index, const sliver_param *param_p,
-                      sliver_list *slivers_p, sliver_list *report_p);
+int mat_sliver_search(dicont *dc_arr, int n_dc, int window_index, const sliver_param *param_p, sliver_list *slivers_p,
+                      sliver_list *report_p);
 /* Frees the diconts (and the array), the window index and the key arrays
  * of the lists; every pointer may be null. */
-int mat_sliver_free(dicont **dc_arr_p, int n_dc, int *window_index_p, sliver_list *slivers_p,
-                    sliver_list *report_p);
+int mat_sliver_free(dicont **dc_arr_p, int n_dc, int *window_index_p, sliver_list *slivers_p, sliver_list *report_p);
 /* Frees a list's payload: CONT contours, arr, gap and key; zeroes it. */
 void mat_sliver_list_release(sliver_list *list);
 
@@ -58,16 +57,16 @@ int mat_sliver_edge_near_dicont(const dedge *edge_p, int s, dicont *dicont_p, in
 int mat_sliver_dicont_near_edges(dicont *dicont1_p, dicont *neighbor_p, int s, mat_dist **recs_p, int *n_p);
 /* Records of K's edges near H. */
 int mat_sliver_poly_near_edges(dpoly *h_p, dpoly *k_p, int s, mat_dist **recs_p, int *n_p);
-int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_param *param_p,
-                           sliver_list *slivers_p, sliver_list *report_p);
+int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_param *param_p, sliver_list *slivers_p,
+                           sliver_list *report_p);
 int mat_sliver_dicont_search(dicont *dicont_p, const sliver_param *param_p, sliver_list *slivers_p,
                              sliver_list *report_p);
 int mat_sliver_hole_pair(dicont *dicont_p, int h, int k, const sliver_param *param_p, sliver_list *slivers_p,
                          sliver_list *report_p);
-int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_param *param_p,
-                           sliver_list *slivers_p, sliver_list *report_p);
-int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *perim,
-                         const sliver_param *param_p, sliver_list *slivers_p, sliver_list *report_p);
+int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_param *param_p, sliver_list *slivers_p,
+                           sliver_list *report_p);
+int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *perim, const sliver_param *param_p,
+                         sliver_list *slivers_p, sliver_list *report_p);
 /* *crosses 1 when the segment ps-pe, shortened by 10 at both ends, meets
  * poly. */
 int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_struc *poly, int *crosses);
@@ -82,8 +81,7 @@ int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shado
 int mat_sliver_parallel_edges(const dedge *e1, const dedge *e2, const mat_seg *cand, int *pf, mat_seg *alt);
 /* The perimeter test; key_p, rec1, rec2 optional. */
 int mat_sliver_eval_candidate(shape *sliver_shape_p, int gap, int hole, int total, const sliver_param *param_p,
-                              sliver_perim *sliver_perim, char *sliver_candidate, int *key_p, dedge *rec1,
-                              dedge *rec2);
+                              sliver_perim *sliver_perim, char *sliver_candidate, int *key_p, dedge *rec1, dedge *rec2);
 
 /* ---- regions and lists ---- */
 int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont_struc **window_p);
@@ -93,9 +91,8 @@ int mat_sliver_self_record(const mat_dist *rec, const mat_cont_struc *poly, int 
                            const sliver_param *param_p, sliver_list *slivers_p, sliver_list *report_p,
                            sliver_perim *perim);
 /* region may be null; takes no ownership of it. */
-int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_param *param_p,
-                      sliver_list *slivers_p, sliver_list *report_p, int error, int hole, int total,
-                      sliver_perim *perim);
+int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_param *param_p, sliver_list *slivers_p,
+                      sliver_list *report_p, int error, int hole, int total, sliver_perim *perim);
 /* Adds shape (owned by the list when kept; a CONT not kept is freed). */
 int mat_sliver_make_slivers(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
                             const sliver_param *param_p, sliver_perim *perim);

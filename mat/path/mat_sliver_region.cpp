@@ -183,8 +183,7 @@ int mat_sliver_self_record(const mat_dist *rec, const mat_cont_struc *poly, int 
     TOV_CHECK_PTR(rec, MAT_SLIVER_ERR);
     TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
     if (param_p->mode == MAT_SLIVER_FIND_BOTTLENECKS)
-        return TOV_TRACED(
-            mat_sliver_region(NULL, rec, param_p, slivers_p, report_p, 0, hole, total, perim));
+        return TOV_TRACED(mat_sliver_region(NULL, rec, param_p, slivers_p, report_p, 0, hole, total, perim));
     TOV_CHECK_PTR(poly, MAT_SLIVER_ERR);
     const int half = param_p->search_dist / 2;
     cont_hold w, x, y, z;
@@ -208,8 +207,8 @@ int mat_sliver_self_record(const mat_dist *rec, const mat_cont_struc *poly, int 
 
 /* The shape of a confirmed sliver from its island turned by (sin, cos)
  * about pc, with box b. */
-static int region_confirmed_shape(const mat_cont_struc *turned, const limits &b, const point &pc, double sn,
-                                  double cs, int E, const mat_dist *rec, const sliver_param *param_p, shape *out)
+static int region_confirmed_shape(const mat_cont_struc *turned, const limits &b, const point &pc, double sn, double cs,
+                                  int E, const mat_dist *rec, const sliver_param *param_p, shape *out)
 {
     memset(out, 0, sizeof *out);
     if (param_p->mode == 0) {
@@ -252,9 +251,8 @@ static int region_confirmed_shape(const mat_cont_struc *turned, const limits &b,
     return 0;
 }
 
-int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_param *param_p,
-                      sliver_list *slivers_p, sliver_list *report_p, int error, int hole, int total,
-                      sliver_perim *perim)
+int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_param *param_p, sliver_list *slivers_p,
+                      sliver_list *report_p, int error, int hole, int total, sliver_perim *perim)
 {
     TOV_CHECK_PTR(rec, MAT_SLIVER_ERR);
     TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
@@ -428,8 +426,7 @@ static int make_slivers_body(shape *sliver_shape_p, int gap, int hole, int total
     memset(&rec2, 0, sizeof rec2);
     if (TOV_PTR_OK(perim) && perim->dir != 0 && sliver_shape_p->type == MAT_SHAPE_SEG) {
         char keep = 0;
-        TOV_TRY(mat_sliver_eval_candidate(sliver_shape_p, gap, hole, total, param_p, perim, &keep, &key, &rec1,
-                                          &rec2));
+        TOV_TRY(mat_sliver_eval_candidate(sliver_shape_p, gap, hole, total, param_p, perim, &keep, &key, &rec1, &rec2));
         if (!keep)
             return 0;
     }

@@ -16,13 +16,14 @@
 #include "mat/boolean/mat_cop_pass.h"
 #include "mat/contour/cont_geos.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_sliver.h"
 #include "mat/path/mat_sliver_int.h"
-#include "mat/mat_test_fixtures.h"
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
-namespace {
+namespace
+{
 
 const int MIL = 10160;
 
@@ -41,7 +42,6 @@ std::vector<point> rect_pts(int x0, int y0, int x1, int y1)
 {
     return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
 }
-
 
 /* Frees what the host owns of a result list. */
 void free_list(sliver_list &l)
@@ -160,8 +160,8 @@ TEST(Sliver, IslandPairModesOfDifferentNets)
 mat_cont_struc *notched(int w)
 {
     const int H = 200 * MIL, a = 90 * MIL, d = 100 * MIL;
-    return fx_cont({fx_poly_pts({{0, 0}, {0, H}, {a, H}, {a, H - d}, {a + w, H - d}, {a + w, H}, {H, H}, {H, 0}},
-                                true)});
+    return fx_cont(
+        {fx_poly_pts({{0, 0}, {0, H}, {a, H}, {a, H - d}, {a + w, H - d}, {a + w, H}, {H, H}, {H, 0}}, true)});
 }
 
 TEST(Sliver, NotchIsAGapNotANeck)
@@ -201,8 +201,8 @@ TEST(Sliver, NotchIsAGapNotANeck)
 std::vector<point> dumbbell_pts(int w)
 {
     const int P = 50 * MIL, T = 30 * MIL, c = 25 * MIL, hw = w / 2;
-    return {{0, 0},         {0, P},         {P, P},         {P, c + hw}, {P + T, c + hw}, {P + T, P},
-            {2 * P + T, P}, {2 * P + T, 0}, {P + T, 0},     {P + T, c - hw}, {P, c - hw},  {P, 0}};
+    return {{0, 0},         {0, P},         {P, P},     {P, c + hw},     {P + T, c + hw}, {P + T, P},
+            {2 * P + T, P}, {2 * P + T, 0}, {P + T, 0}, {P + T, c - hw}, {P, c - hw},     {P, 0}};
 }
 
 TEST(Sliver, NeckWhereGeosInwardBufferSplitsTheIsland)
@@ -346,9 +346,9 @@ TEST(SliverPerimeter, CornerSlotAndParallelHoleEdges)
         EXPECT_EQ(pr.approx_perim_dist, 0.0);
         shape c = seg(0, 9000, 1000, 10000);
         char keep = 1;
-        EXPECT_EQ(mat_sliver_eval_candidate(&c, 1414, 0, (int)sq.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
-                                            nullptr),
-                  MAT_SLIVER_ERR);
+        EXPECT_EQ(
+            mat_sliver_eval_candidate(&c, 1414, 0, (int)sq.dp.total_length, &p, &pr, &keep, nullptr, nullptr, nullptr),
+            MAT_SLIVER_ERR);
         EXPECT_EQ(keep, 0);
         const std::vector<std::string> checks = log_recorder::checks();
         EXPECT_FALSE(checks.empty());
@@ -392,9 +392,9 @@ TEST(SliverPerimeter, CornerSlotAndParallelHoleEdges)
         sliver_perim pr = hole.perim(0, 2, 9);
         shape c = seg(1000, 0, 1000, w);
         char keep = 0;
-        ASSERT_EQ(mat_sliver_eval_candidate(&c, w, 1, (int)hole.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
-                                            nullptr),
-                  0);
+        ASSERT_EQ(
+            mat_sliver_eval_candidate(&c, w, 1, (int)hole.dp.total_length, &p, &pr, &keep, nullptr, nullptr, nullptr),
+            0);
         EXPECT_EQ(keep, 1);
         EXPECT_EQ(c.s.seg.ps.x, L / 2);
         EXPECT_EQ(c.s.seg.ps.y, 0);
@@ -402,9 +402,9 @@ TEST(SliverPerimeter, CornerSlotAndParallelHoleEdges)
         EXPECT_EQ(c.s.seg.pe.y, w);
         /* not a hole: the candidate stays */
         shape c2 = seg(1000, 0, 1000, w);
-        ASSERT_EQ(mat_sliver_eval_candidate(&c2, w, 0, (int)hole.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
-                                            nullptr),
-                  0);
+        ASSERT_EQ(
+            mat_sliver_eval_candidate(&c2, w, 0, (int)hole.dp.total_length, &p, &pr, &keep, nullptr, nullptr, nullptr),
+            0);
         EXPECT_EQ(c2.s.seg.ps.x, 1000);
     }
 }
@@ -415,34 +415,34 @@ TEST(SliverPerimeter, SamePlaceKeepsTheNarrowestInTheEarlierPosition)
     sliver_param p = params(0, 0, 1.0);
     const int w = 2 * MIL, y = SLOT_H - SLOT_D / 2;
     {
-    FxDpoly slot(notched_poly(w));
-    struct Case {
-        int first_gap, second_gap, kept_gap, kept_y;
-    };
-    const Case cases[] = {{7, 5, 5, y + 50}, {5, 7, 5, y}, {5, 5, 5, y}};
-    for (const Case &k : cases) {
-        sliver_list l;
-        memset(&l, 0, sizeof l);
-        shape other = seg(0, 0, 10, 10);
-        ASSERT_EQ(mat_sliver_make_slivers(&other, 3, 0, 0, &l, &p, nullptr), 0);
-        sliver_perim pr = slot.perim(2, 4, 11);
-        shape a = seg(SLOT_A, y, SLOT_A + w, y);
-        ASSERT_EQ(mat_sliver_make_slivers(&a, k.first_gap, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
-        pr = slot.perim(2, 4, 11);
-        shape b = seg(SLOT_A, y + 50, SLOT_A + w, y + 50);
-        ASSERT_EQ(mat_sliver_make_slivers(&b, k.second_gap, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
-        ASSERT_EQ(l.num, 2);
-        EXPECT_EQ(l.gap[0], 3);
-        EXPECT_EQ(l.gap[1], k.kept_gap);
-        EXPECT_EQ(l.key[1], 11);
-        EXPECT_EQ(l.arr[1].s.seg.ps.y, k.kept_y);
-        /* a place of another polygon is not merged */
-        pr = slot.perim(2, 4, 12);
-        shape c = seg(SLOT_A, y, SLOT_A + w, y);
-        ASSERT_EQ(mat_sliver_make_slivers(&c, 1, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
-        EXPECT_EQ(l.num, 3);
-        mat_sliver_list_release(&l);
-    }
+        FxDpoly slot(notched_poly(w));
+        struct Case {
+            int first_gap, second_gap, kept_gap, kept_y;
+        };
+        const Case cases[] = {{7, 5, 5, y + 50}, {5, 7, 5, y}, {5, 5, 5, y}};
+        for (const Case &k : cases) {
+            sliver_list l;
+            memset(&l, 0, sizeof l);
+            shape other = seg(0, 0, 10, 10);
+            ASSERT_EQ(mat_sliver_make_slivers(&other, 3, 0, 0, &l, &p, nullptr), 0);
+            sliver_perim pr = slot.perim(2, 4, 11);
+            shape a = seg(SLOT_A, y, SLOT_A + w, y);
+            ASSERT_EQ(mat_sliver_make_slivers(&a, k.first_gap, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+            pr = slot.perim(2, 4, 11);
+            shape b = seg(SLOT_A, y + 50, SLOT_A + w, y + 50);
+            ASSERT_EQ(mat_sliver_make_slivers(&b, k.second_gap, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+            ASSERT_EQ(l.num, 2);
+            EXPECT_EQ(l.gap[0], 3);
+            EXPECT_EQ(l.gap[1], k.kept_gap);
+            EXPECT_EQ(l.key[1], 11);
+            EXPECT_EQ(l.arr[1].s.seg.ps.y, k.kept_y);
+            /* a place of another polygon is not merged */
+            pr = slot.perim(2, 4, 12);
+            shape c = seg(SLOT_A, y, SLOT_A + w, y);
+            ASSERT_EQ(mat_sliver_make_slivers(&c, 1, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+            EXPECT_EQ(l.num, 3);
+            mat_sliver_list_release(&l);
+        }
     }
     EXPECT_EQ(live_blocks(), base);
 }
@@ -566,8 +566,8 @@ TEST(Sliver, NeckBetweenAHoleAndTheOutline)
 {
     for (int w : {3 * MIL, 8 * MIL}) {
         SliverRun r;
-        r.conts.push_back(fx_cont({fx_rect(0, 0, 100 * MIL, 100 * MIL, true),
-                                   fx_rect(20 * MIL, 20 * MIL, 100 * MIL - w, 80 * MIL, false)}));
+        r.conts.push_back(fx_cont(
+            {fx_rect(0, 0, 100 * MIL, 100 * MIL, true), fx_rect(20 * MIL, 20 * MIL, 100 * MIL - w, 80 * MIL, false)}));
         sliver_param p = params(MAT_SLIVER_FIND_BOTTLENECKS, 0, 1.0);
         r.go(p);
         ASSERT_EQ(r.status, 0);
@@ -589,11 +589,15 @@ TEST(Sliver, NarrowPartOfAHole)
     SliverRun r;
     const int M = MIL;
     /* counter-clockwise hole: a wide room with a 2-mil, 60-mil long slot */
-    r.conts.push_back(fx_cont({fx_rect(0, 0, 300 * M, 300 * M, true),
-                               fx_poly_pts({{50 * M, 50 * M}, {250 * M, 50 * M}, {250 * M, 150 * M}, {151 * M, 150 * M},
-                                            {151 * M, 210 * M}, {149 * M, 210 * M}, {149 * M, 150 * M},
-                                            {50 * M, 150 * M}},
-                                           false)}));
+    r.conts.push_back(fx_cont({fx_rect(0, 0, 300 * M, 300 * M, true), fx_poly_pts({{50 * M, 50 * M},
+                                                                                   {250 * M, 50 * M},
+                                                                                   {250 * M, 150 * M},
+                                                                                   {151 * M, 150 * M},
+                                                                                   {151 * M, 210 * M},
+                                                                                   {149 * M, 210 * M},
+                                                                                   {149 * M, 150 * M},
+                                                                                   {50 * M, 150 * M}},
+                                                                                  false)}));
     r.go(params(0, 0, 1.0));
     ASSERT_EQ(r.status, 0);
     ASSERT_GE(r.slivers.num, 1);
@@ -615,9 +619,9 @@ TEST(SliverPerimeter, NeckNeedsTheOutlineToSpanTheGap)
         pr.approx_perim_dist = dir == 1 ? 1000 : 20000;
         shape c = seg(50000, 15250, 50000, 4750);
         char keep = 9;
-        ASSERT_EQ(mat_sliver_eval_candidate(&c, g, 0, (int)spike.dp.total_length, &p, &pr, &keep, nullptr, nullptr,
-                                            nullptr),
-                  0);
+        ASSERT_EQ(
+            mat_sliver_eval_candidate(&c, g, 0, (int)spike.dp.total_length, &p, &pr, &keep, nullptr, nullptr, nullptr),
+            0);
         EXPECT_EQ(keep, dir == 1 ? 0 : 1) << dir;
     }
 }

@@ -15,7 +15,8 @@
 #include "support/refusing_manager.h"
 #include "tov/tov_mem.h"
 
-namespace {
+namespace
+{
 
 using refusing_manager::live;
 using refusing_manager::refuse_after;
@@ -37,11 +38,12 @@ void release(sliver_list &l)
 std::vector<mat_cont_struc *> layer()
 {
     const int H = 200 * MIL, a = 90 * MIL, w = 2 * MIL, d = 100 * MIL, x = 300 * MIL;
-    return {fx_cont({fx_rect(0, 0, 100 * MIL, 100 * MIL, true)}),
-            fx_cont({fx_rect(103 * MIL, 0, 200 * MIL, 100 * MIL, true)}),
-            fx_cont({fx_poly_pts({{x, 0}, {x, H}, {x + a, H}, {x + a, H - d}, {x + a + w, H - d}, {x + a + w, H},
-                                  {x + H, H}, {x + H, 0}},
-                                 true)})};
+    return {
+        fx_cont({fx_rect(0, 0, 100 * MIL, 100 * MIL, true)}),
+        fx_cont({fx_rect(103 * MIL, 0, 200 * MIL, 100 * MIL, true)}),
+        fx_cont({fx_poly_pts(
+            {{x, 0}, {x, H}, {x + a, H}, {x + a, H - d}, {x + a + w, H - d}, {x + a + w, H}, {x + H, H}, {x + H, 0}},
+            true)})};
 }
 
 TEST(SliverNoMem, EveryRefusalLeavesNoBlock)
