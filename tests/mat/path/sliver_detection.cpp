@@ -22,8 +22,7 @@
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
-namespace
-{
+namespace {
 
 const int MIL = 10160;
 

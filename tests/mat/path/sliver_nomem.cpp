@@ -15,8 +15,7 @@
 #include "support/refusing_manager.h"
 #include "tov/tov_mem.h"
 
-namespace
-{
+namespace {
 
 using refusing_manager::live;
 using refusing_manager::refuse_after;
