@@ -244,6 +244,7 @@ int mat_sliver_search(dicont *dc_arr, int n_dc, int window_index, const sliver_p
                       sliver_list *report_p)
 {
     TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
+    TOV_CHECK(n_dc <= 0 || TOV_PTR_OK(dc_arr), "((unsigned int)(dc_arr) > 1000)", MAT_SLIVER_ERR);
     tov__com_progress_frame_open(FRAME_SEARCH, 50, __FILE__, __LINE__, NULL);
     sliver_list slivers, report;
     memset(&slivers, 0, sizeof slivers);
@@ -252,7 +253,6 @@ int mat_sliver_search(dicont *dc_arr, int n_dc, int window_index, const sliver_p
     memset(&found, 0, sizeof found);
     int status = tov__sort_ind_list_construct(&found, 10, 10);
     if (status == 0 && n_dc > 0) {
-        TOV_CHECK_PTR(dc_arr, MAT_SLIVER_ERR);
         status = sliver_search_run(dc_arr, n_dc, window_index, param_p, &found, TOV_PTR_OK(slivers_p) ? &slivers : NULL,
                                    TOV_PTR_OK(report_p) ? &report : NULL);
     }
