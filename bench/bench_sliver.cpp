@@ -36,7 +36,7 @@ const int PAD = 400000;       /* 1 mm pads */
 
 struct report {
     double seconds = 0;
-    double status = 0, found = 0, candidates = 0, bool_calls = 0, pairs = 0, islands = 0;
+    double status = 0, found = 0, candidates = 0, bool_calls = 0, pairs = 0, islands = 0, region_share = 0;
 };
 
 double since(std::chrono::steady_clock::time_point t0)
@@ -89,12 +89,14 @@ report ours(int n, int full)
     p.dist2sliver_min = full ? 1.0 : 0.0;
     sliver_list s = {}, r = {};
     mat_sliver_bool_calls = 0;
+    mat_sliver_region_seconds = 0;
     report out;
     const auto t0 = std::chrono::steady_clock::now();
     out.status = mat__sliver(conts.data(), (int)conts.size(), &p, &s, &r);
     out.seconds = since(t0);
     out.candidates = s.num + r.num;
     out.bool_calls = (double)mat_sliver_bool_calls;
+    out.region_share = out.seconds > 0 ? mat_sliver_region_seconds / out.seconds : 0;
     for (int i = 0; i < s.num; i++) {
         const mat_seg &g = s.arr[i].s.seg;
         const int mx = (g.ps.x + g.pe.x) / 2, my = (g.ps.y + g.pe.y) / 2;
@@ -216,8 +218,10 @@ void BM_Sliver(benchmark::State &state, int which)
             state.counters["candidates_per_s"] = r.seconds > 0 ? r.candidates / r.seconds : 0;
             state.counters["bool_calls_per_candidate"] = r.candidates > 0 ? r.bool_calls / r.candidates : 0;
         }
-        if (which == 2)
+        if (which == 2) {
             state.counters["planted_found"] = r.found;
+            state.counters["region_share"] = r.region_share;
+        }
     }
 }
 

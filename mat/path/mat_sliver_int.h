@@ -97,8 +97,10 @@ int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_
 int mat_sliver_make_slivers(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
                             const sliver_param *param_p, sliver_perim *perim);
 
-/* Tests: the number of boolean operations since the last reset. */
+/* Tests and benchmarks: the boolean operations of the region analysis since
+ * the last reset, and the seconds spent in them and in its enlargements. */
 extern thread_local long mat_sliver_bool_calls;
+extern thread_local double mat_sliver_region_seconds;
 
 TOV_END_DECLS
 

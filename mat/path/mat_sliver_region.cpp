@@ -11,6 +11,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <chrono>
+
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_edit.h"
@@ -25,6 +27,17 @@
 #include "tov/tov_mem.h"
 
 thread_local long mat_sliver_bool_calls = 0;
+thread_local double mat_sliver_region_seconds = 0.0;
+
+/* Adds the lifetime of a scope to mat_sliver_region_seconds. */
+struct region_clock {
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    ~region_clock()
+    {
+        mat_sliver_region_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
 
 /* One contour owned by a scope. */
 struct cont_hold {
@@ -50,6 +63,7 @@ enum { OP_UNION, OP_INTERSECT, OP_DIFF };
 /* a op b into res, the operands left untouched (copies go in). */
 static int region_bool(int op, const mat_cont_struc *a, const mat_cont_struc *b, cont_hold *res)
 {
+    region_clock clock;
     cont_hold ca, cb;
     TOV_TRY(mat__cont_dup_fn(a, &ca.c, __FILE__, __LINE__));
     TOV_TRY(mat__cont_dup_fn(b, &cb.c, __FILE__, __LINE__));
@@ -87,6 +101,7 @@ static int region_none(const mat_cont_struc *c, int *none)
  * enlargement failed. */
 static int region_grow(const mat_cont_struc *c, int m1, int m2, cont_hold *res, int *ok)
 {
+    region_clock clock;
     TOV_TRY(mat__cont_dup_fn(c, &res->c, __FILE__, __LINE__));
     char done = 0;
     TOV_TRY(mat__cont_enlarge(&res->c, m1, &done));
@@ -157,6 +172,7 @@ int mat_sliver_pair_record(const mat_dist *rec, mat_cont_struc *cont1_p, mat_con
     }
     if (!none && ok) {
         char done = 0;
+        region_clock clock;
         TOV_TRY(mat__cont_enlarge(&u.c, -half - 1016, &done));
         ok = done != 0;
         if (ok)
