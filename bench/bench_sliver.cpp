@@ -20,8 +20,8 @@
 #include <geos_c.h>
 
 #include "bench_child.h"
-#include "board_layer.h"
 #include "bench_geos.h"
+#include "board_layer.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/path/mat_sliver.h"
@@ -30,9 +30,9 @@
 
 namespace {
 
-const int SEARCH = 40000; /* 0.1 mm */
+const int SEARCH = 40000;      /* 0.1 mm */
 const int PLANTED_GAP = 20000; /* 0.05 mm */
-const int PAD = 400000;       /* 1 mm pads */
+const int PAD = 400000;        /* 1 mm pads */
 
 struct report {
     double seconds = 0;
@@ -138,8 +138,8 @@ std::vector<GEOSGeometry *> geos_islands(const std::vector<mat_cont_struc *> &co
                     holes.push_back(ring);
             }
             if (shell)
-                out.push_back(GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(),
-                                                       (unsigned)holes.size()));
+                out.push_back(
+                    GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(), (unsigned)holes.size()));
             if (list)
                 tov__mem_free(list, 1, __FILE__, __LINE__);
             mat__cont_free(isl);

@@ -34,8 +34,7 @@ struct region_clock {
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     ~region_clock()
     {
-        mat_sliver_region_seconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        mat_sliver_region_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 };
 

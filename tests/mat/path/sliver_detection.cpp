@@ -625,4 +625,28 @@ TEST(SliverPerimeter, NeckNeedsTheOutlineToSpanTheGap)
     }
 }
 
+TEST(Sliver, NullListsDropTheirResults)
+{
+    const int base = live_blocks();
+    for (int mode : {0, 1}) {
+        SliverRun both, no_slivers, no_report;
+        for (SliverRun *r : {&both, &no_slivers, &no_report}) {
+            two_pads(*r, 3 * MIL);
+            r->conts.push_back(notched(2 * MIL));
+        }
+        sliver_param p = params(mode, 0, 1.0);
+        both.go(p);
+        ASSERT_EQ(both.status, 0);
+        EXPECT_EQ(mat__sliver(no_slivers.conts.data(), 3, &p, nullptr, &no_slivers.report), 0);
+        EXPECT_EQ(mat__sliver(no_report.conts.data(), 3, &p, &no_report.slivers, nullptr), 0);
+        ASSERT_EQ(no_slivers.report.num, both.report.num);
+        ASSERT_EQ(no_report.slivers.num, both.slivers.num);
+        for (int i = 0; i < both.report.num; i++)
+            EXPECT_EQ(no_slivers.report.gap[i], both.report.gap[i]);
+        for (int i = 0; i < both.slivers.num; i++)
+            EXPECT_EQ(no_report.slivers.gap[i], both.slivers.gap[i]);
+    }
+    EXPECT_EQ(live_blocks(), base);
+}
+
 } // namespace
