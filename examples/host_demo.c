@@ -6,9 +6,9 @@
  * board's name, closes loose chains of the outline's edges and chains
  * the outline drawn as loose strokes, turns a rout path into the profile
  * it cuts, decomposes the union into simple pieces, clips the layer to a
- * window and registers the drill holes as a machine sees them.  Each step
- * prints one line (status, counts, areas, seconds) and writes an SVG
- * picture.
+ * window, registers the drill holes as a machine sees them and looks for
+ * slivers in the copper.  Each step prints one line (status, counts,
+ * areas, seconds) and writes an SVG picture.
  *
  * Usage: host_demo [data folder [picture folder]]   (defaults: data, demo)
  *
@@ -40,6 +40,7 @@
 #include "mat/fill/mat_decompose.h"
 #include "mat/path/mat_clip.h"
 #include "mat/path/mat_pline.h"
+#include "mat/path/mat_sliver.h"
 #include "mat/path/mat_util.h"
 #include "mat/plan/mat_bar.h"
 #include "mat/plan/mat_place.h"
@@ -1648,6 +1649,54 @@ static int step_register(const char *data_dir)
     return st;
 }
 
+/* ---- step 14: slivers ---- */
+
+/* Slivers and narrow notches of the united copper: gaps below 0.15 mm
+ * confirmed by their region (red) and the candidates left for review
+ * (orange). */
+static int step_slivers(const mat_cont_struc *uni)
+{
+    mat_cont_struc *layer = NULL; /* the detection reorders its input in place */
+    int st = mat__cont_dup(uni, &layer);
+    if (st != 0)
+        return st;
+    sliver_param p;
+    memset(&p, 0, sizeof p);
+    p.mode = 0;
+    p.search_dist = (int)(0.15 * MM);
+    p.min_perim_dist = (int)(0.25 * MM);
+    p.size = (int)(0.5 * MM);
+    p.dist2sliver_min = 1.0;
+    sliver_list slivers, report;
+    const double t0 = now_seconds();
+    st = mat__sliver(&layer, 1, &p, &slivers, &report);
+    const double secs = now_seconds() - t0;
+    printf("step 14 slivers of the copper    status %d  %d sliver(s), %d candidate(s) to review  %.2f s\n", st,
+           st == 0 ? slivers.num : 0, st == 0 ? report.num : 0, secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "14_slivers.svg");
+        svg s;
+        int w = svg_open(&s, path, uni[1].e.lim.limits, 900, "gaps narrower than 0.15 mm in the united copper");
+        if (w == 0) {
+            svg_contour(&s, uni, "none", faint, 0.05);
+            for (int i = 0; i < report.num; i++)
+                svg_stroke_seg(&s, report.arr[i].s.seg.ps, report.arr[i].s.seg.pe, (int)(0.3 * MM), "#e0a000");
+            for (int i = 0; i < slivers.num; i++)
+                svg_stroke_seg(&s, slivers.arr[i].s.seg.ps, slivers.arr[i].s.seg.pe, (int)(0.3 * MM), "#d02020");
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+        tov__mem_free(slivers.arr, 1, __FILE__, __LINE__);
+        tov__mem_free(slivers.gap, 1, __FILE__, __LINE__);
+        tov__mem_free(report.arr, 1, __FILE__, __LINE__);
+        tov__mem_free(report.gap, 1, __FILE__, __LINE__);
+    }
+    mat__cont_free(layer);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1710,6 +1759,8 @@ int main(int argc, char **argv)
             step_decompose(uni);
         step_clip(&b);
         step_register(data_dir);
+        if (uni != NULL)
+            step_slivers(uni);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);
