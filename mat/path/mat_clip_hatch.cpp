@@ -112,6 +112,25 @@ static long long at_least_1000(long long estimate) { return estimate > 1000 ? es
 
 /* ---- the two grids ----------------------------------------------------------- */
 
+/* Non-zero: every cell is tested on its own, without the block test that
+ * rejects 5 x 5 cells at once (the reference the tests compare with). */
+static thread_local int hatch_literal = 0;
+
+void mat_clip_set_literal_hatch(int on) { hatch_literal = on; }
+
+/* Whether the block of 5 x 5 cells may hold a taken cell: a cell lies
+ * within its block, so a block that misses the target (or, for the
+ * partial hatch, lies inside it) holds none. */
+static int test_block(const shape *target, long long x, long long y, long long a, long long s, int diagonal,
+                      int partial, int *take)
+{
+    if (hatch_literal) {
+        *take = 1;
+        return 0;
+    }
+    return test_cell(target, x, y, a, s, diagonal, partial, take);
+}
+
 int mat_clip_hatch_orthogonal(const limits *box, int origin_x, int origin_y, int pitch_x, int pitch_y,
                               int line_width, const shape *target, int partial, clip_cells *cells)
 {
@@ -128,7 +147,7 @@ int mat_clip_hatch_orthogonal(const limits *box, int origin_x, int origin_y, int
     for (long long x = x0; x < xmax; x += 5 * px) {
         for (long long y = y0; y < ymax; y += 5 * py) {
             int take = 0;
-            TOV_TRY(test_cell(target, x, y, 5 * px, 5 * py, 0, partial, &take));
+            TOV_TRY(test_block(target, x, y, 5 * px, 5 * py, 0, partial, &take));
             if (!take)
                 continue;
             for (int i = 0; i < 5; i++) {
@@ -192,7 +211,7 @@ int mat_clip_hatch_diagonal(const limits *box, int origin_x, int origin_y, int p
             if (!(xmin - 5 * K < bx && bx < xmax + 5 * G && ymin - 5 * G - 5 * K < by && by < ymax))
                 continue;
             int take = 0;
-            TOV_TRY(test_cell(target, bx, by, 5 * K, 5 * G, 1, partial, &take));
+            TOV_TRY(test_block(target, bx, by, 5 * K, 5 * G, 1, partial, &take));
             if (!take)
                 continue;
             for (int j = 0; j < 5; j++) {
