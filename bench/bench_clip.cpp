@@ -517,6 +517,15 @@ void BM_HatchUnion(benchmark::State &state, int geos)
     }
 }
 
+/* Clipper 1 takes minutes on the polygons of 10^4 features already: the
+ * area case stops there. */
+void area_sizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"features"});
+    b->Arg(10000);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 void hatch_layouts(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"diagonal", "partial"});
@@ -539,9 +548,9 @@ BENCHMARK_CAPTURE(BM_Clip, ours, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Clip, ours_walk, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Clip, clipper1, 2)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Clip, geos, 3)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_ClipArea, ours, 0)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_ClipArea, ours_phases, 1)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_ClipArea, clipper1, 2)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ClipArea, ours, 0)->Apply(area_sizes);
+BENCHMARK_CAPTURE(BM_ClipArea, ours_phases, 1)->Apply(area_sizes);
+BENCHMARK_CAPTURE(BM_ClipArea, clipper1, 2)->Apply(area_sizes);
 BENCHMARK_CAPTURE(BM_HatchGrid, blocks, 0)->Apply(hatch_layouts);
 BENCHMARK_CAPTURE(BM_HatchGrid, literal, 1)->Apply(hatch_layouts);
 BENCHMARK_CAPTURE(BM_HatchUnion, ours, 0)->Apply(hatch_layouts);

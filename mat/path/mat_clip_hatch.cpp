@@ -6,7 +6,8 @@
  * The grids are walked in blocks of 5 x 5 cells, so that regions away from
  * the pad (or from the shape's boundary) are rejected with one distance
  * test, and the cells of a block inside the pad are taken without tests
- * of their own.  Grid positions are computed in 64 bits; a cell whose corners leave
+ * of their own; a block on the boundary is narrowed by its rows (columns)
+ * of 5 cells in the same way.  Grid positions are computed in 64 bits; a cell whose corners leave
  * the int range is refused.
  */
 #include <math.h>
@@ -162,11 +163,21 @@ int mat_clip_hatch_orthogonal(const limits *box, int origin_x, int origin_y, int
             if (!take)
                 continue;
             for (int i = 0; i < 5; i++) {
-                for (int j = 0; j < 5; j++) {
-                    const long long cx = x + i * px, cy = y + j * py;
-                    if (cx > xmax || cy > ymax)
+                const long long cx = x + i * px;
+                if (cx > xmax)
+                    continue;
+                /* a block on the boundary: its column of 5 cells first */
+                int col_all = all;
+                if (!all) {
+                    TOV_TRY(test_block(target, cx, y, px, 5 * py, 0, partial, &take, &col_all));
+                    if (!take)
                         continue;
-                    if (!all)
+                }
+                for (int j = 0; j < 5; j++) {
+                    const long long cy = y + j * py;
+                    if (cy > ymax)
+                        continue;
+                    if (!col_all)
                         TOV_TRY(test_cell(target, cx + 1, cy + 1, px - 2, py - 2, 0, partial, &take, NULL));
                     if (take)
                         TOV_TRY(cells_push(cells, cx - hw, cy - hw, px + 2 * hw, py + 2 * hw, 0));
@@ -227,11 +238,18 @@ int mat_clip_hatch_diagonal(const limits *box, int origin_x, int origin_y, int p
             if (!take)
                 continue;
             for (int j = 0; j < 5; j++) {
+                /* a block on the boundary: its row of 5 cells first */
+                int row_all = all;
+                if (!all) {
+                    TOV_TRY(test_block(target, bx - j * G, by + j * G, 5 * K, G, 1, partial, &take, &row_all));
+                    if (!take)
+                        continue;
+                }
                 for (int i = 0; i < 5; i++) {
                     const long long cx = bx - j * G + i * K, cy = by + j * G + i * K;
                     if (!(xmin - K < cx && cx < xmax + G && ymin - G - K < cy && cy < ymax))
                         continue;
-                    if (!all)
+                    if (!row_all)
                         TOV_TRY(test_cell(target, cx, cy + 1, K - 1, G - 1, 1, partial, &take, NULL));
                     if (take)
                         TOV_TRY(cells_push(cells, cx, cy - L, K + L, G + L, 1));
