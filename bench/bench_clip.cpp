@@ -52,7 +52,8 @@ namespace {
 struct report {
     double seconds = 0;
     double results = 0;
-    double share = 0; /* a part's share of the seconds, where one is timed apart */
+    double share = 0;    /* a part's share of the seconds, where one is timed apart */
+    double vertices = 0; /* the peer's input vertices, where counted */
 };
 
 double since(std::chrono::steady_clock::time_point t0)
@@ -342,10 +343,12 @@ report run_clipper_area(int n)
     const std::vector<board::ring> rings = board::flattened(L);
     const region rg = make_region(L.side);
     ClipperLib::Paths subj, clip;
+    double vertices = 0;
     for (const board::ring &ring : rings) {
         ClipperLib::Path p;
         for (const board::xy &q : ring)
             p.push_back(ClipperLib::IntPoint((ClipperLib::cInt)llround(q.x), (ClipperLib::cInt)llround(q.y)));
+        vertices += (double)p.size();
         subj.push_back(p);
     }
     for (const auto &ring : rg.rings) {
@@ -363,6 +366,7 @@ report run_clipper_area(int n)
     report r;
     r.seconds = since(t0);
     r.results = (double)out.size();
+    r.vertices = vertices;
     return r;
 }
 
@@ -386,6 +390,8 @@ void BM_ClipArea(benchmark::State &state, int contestant)
         state.counters["results"] = r.results;
         if (contestant == 1)
             state.counters["area_pass_share"] = r.share;
+        if (contestant == 2)
+            state.counters["vertices"] = r.vertices;
     }
 }
 
