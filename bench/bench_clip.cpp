@@ -10,6 +10,19 @@
  * - geos: GEOSIntersection_r of every centre line that
  *   GEOSPreparedIntersects_r finds meeting the clipper, pads by their
  *   centre with GEOSPreparedContains_r.
+ * With area_clip on (BM_ClipArea): mat__clip, mode 1, against Clipper 1
+ * ctIntersection of every feature's polygon (arcs and round ends flattened
+ * at 20 units of sagitta, subject non-zero) with the clipper; ours_phases
+ * runs the same steps with the area pass (engine and its operand copies)
+ * timed apart, counter area_pass_share.
+ *
+ * Hatch cells (BM_HatchGrid, BM_HatchUnion): a wavy island of 720 edges in
+ * a 100 x 100 mm box, 1 mm pitch, 0.2 mm lines, both layouts, the cells
+ * around it as a pad (partial 0) and the band along its boundary (partial
+ * 1).  The grid step with its 5 x 5 block rejection against the every-cell
+ * reference walk; the union of the same cells by mat__cop_do against
+ * GEOSUnaryUnion_r.
+ *
  * Counters: seconds, peak RSS, results.
  */
 #include <benchmark/benchmark.h>
@@ -24,11 +37,14 @@
 #include <polyclipping/clipper.hpp>
 
 #include "bench_child.h"
+#include "bench_geos.h"
 #include "board_layer.h"
+#include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/path/mat_clip.h"
 #include "mat/path/mat_clip_int.h"
 #include "mat/shape/mat_poly.h"
+#include "tov/tov_2d.h"
 #include "tov/tov_mem.h"
 
 namespace {
@@ -36,6 +52,8 @@ namespace {
 struct report {
     double seconds = 0;
     double results = 0;
+    double share = 0;    /* a part's share of the seconds, where one is timed apart */
+    double vertices = 0; /* the peer's input vertices, where counted */
 };
 
 double since(std::chrono::steady_clock::time_point t0)
@@ -256,6 +274,273 @@ void BM_Clip(benchmark::State &state, int contestant)
     }
 }
 
+/* ---- area_clip on ---- */
+
+struct board_case {
+    std::vector<mat_cont_struc *> owned;
+    std::vector<shape> shapes;
+    mat_cont_struc *cont = nullptr;
+    shape clipper;
+};
+
+void load_board(int n, board_case *bc)
+{
+    const board::layer &L = board::cached_layer(n);
+    for (const cont_op &o : board::native_operands(L, &bc->owned))
+        bc->shapes.push_back(o.shape);
+    bc->cont = region_cont(make_region(L.side));
+    bc->clipper.type = MAT_SHAPE_CONT;
+    bc->clipper.s.cont = bc->cont;
+}
+
+report run_ours_area(int n)
+{
+    board_case bc;
+    load_board(n, &bc);
+    clip_result *res = nullptr;
+    int num = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int st = mat__clip(bc.shapes.data(), (int)bc.shapes.size(), &bc.clipper, 1, 1, &res, &num);
+    report r;
+    r.seconds = since(t0);
+    r.results = st == 0 ? num : -st;
+    return r;
+}
+
+/* The steps of mat__clip with the area pass timed apart. */
+report run_ours_area_phases(int n)
+{
+    board_case bc;
+    load_board(n, &bc);
+    report r;
+    const auto t0 = std::chrono::steady_clock::now();
+    mat_cont_struc *clipper = nullptr;
+    int st = mat_clip_make_clipper(&bc.clipper, &clipper);
+    int indx_id = -1;
+    if (st == 0)
+        st = mat_clip_edge_index(clipper, &indx_id);
+    clip_sa arr;
+    memset(&arr, 0, sizeof arr);
+    if (st == 0)
+        st = mat_clip_sa_create(&arr, 2 * (int)bc.shapes.size() + 100);
+    if (st == 0)
+        st = mat_clip_run(&arr, bc.shapes.data(), (int)bc.shapes.size(), clipper, 1, 1, indx_id);
+    if (indx_id >= 0)
+        tov__2d_delete(indx_id);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (st == 0)
+        st = mat_clip_surface(1, clipper, &arr);
+    const double area_pass = since(t1);
+    r.seconds = since(t0);
+    r.share = area_pass / r.seconds;
+    r.results = st == 0 ? arr.num : -st;
+    return r;
+}
+
+report run_clipper_area(int n)
+{
+    const board::layer &L = board::cached_layer(n);
+    const std::vector<board::ring> rings = board::flattened(L);
+    const region rg = make_region(L.side);
+    ClipperLib::Paths subj, clip;
+    double vertices = 0;
+    for (const board::ring &ring : rings) {
+        ClipperLib::Path p;
+        for (const board::xy &q : ring)
+            p.push_back(ClipperLib::IntPoint((ClipperLib::cInt)llround(q.x), (ClipperLib::cInt)llround(q.y)));
+        vertices += (double)p.size();
+        subj.push_back(p);
+    }
+    for (const auto &ring : rg.rings) {
+        ClipperLib::Path p;
+        for (const point &q : ring)
+            p.push_back(ClipperLib::IntPoint(q.x, q.y));
+        clip.push_back(p);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    ClipperLib::Clipper cl;
+    cl.AddPaths(subj, ClipperLib::ptSubject, true);
+    cl.AddPaths(clip, ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    cl.Execute(ClipperLib::ctIntersection, out, ClipperLib::pftNonZero, ClipperLib::pftEvenOdd);
+    report r;
+    r.seconds = since(t0);
+    r.results = (double)out.size();
+    r.vertices = vertices;
+    return r;
+}
+
+void BM_ClipArea(benchmark::State &state, int contestant)
+{
+    const int n = (int)state.range(0);
+    for (auto _ : state) {
+        report r;
+        const std::function<report()> fn = [&] {
+            switch (contestant) {
+            case 0:
+                return run_ours_area(n);
+            case 1:
+                return run_ours_area_phases(n);
+            default:
+                return run_clipper_area(n);
+            }
+        };
+        if (!bench::run_in_child(state, fn, &r))
+            return;
+        state.counters["results"] = r.results;
+        if (contestant == 1)
+            state.counters["area_pass_share"] = r.share;
+        if (contestant == 2)
+            state.counters["vertices"] = r.vertices;
+    }
+}
+
+/* ---- hatch cells ---- */
+
+const int HATCH_MM = 400000;
+
+/* A wavy island of 720 edges filling most of a 100 x 100 mm box. */
+mat_cont_struc *hatch_shape()
+{
+    const double c = 50.0 * HATCH_MM, rad = 46.0 * HATCH_MM;
+    std::vector<point> pts;
+    const int n = 720;
+    for (int k = 0; k < n; k++) {
+        const double a = -2 * M_PI * k / n;
+        const double rr = rad * (1 + 0.06 * sin(7 * a));
+        pts.push_back({(int)lround(c + rr * cos(a)), (int)lround(c + rr * sin(a))});
+    }
+    region rg;
+    rg.rings.push_back(pts);
+    return region_cont(rg);
+}
+
+/* The cells of one grid walk over the hatch shape (the block walk, or
+ * the every-cell reference). */
+int hatch_cells(mat_cont_struc *target_cont, int diagonal, int partial, clip_cells *cells)
+{
+    limits box;
+    int st = mat__cont_get_cont_limits(target_cont, &box);
+    if (st != 0)
+        return st;
+    shape target;
+    target.type = MAT_SHAPE_CONT;
+    target.s.cont = target_cont;
+    const int pitch = HATCH_MM, width = HATCH_MM / 5;
+    return diagonal ? mat_clip_hatch_diagonal(&box, 0, 0, pitch, pitch, width, &target, partial, cells)
+                    : mat_clip_hatch_orthogonal(&box, 0, 0, pitch, pitch, width, &target, partial, cells);
+}
+
+report run_hatch_grid(int diagonal, int partial, int literal)
+{
+    mat_cont_struc *target = hatch_shape();
+    clip_cells cells;
+    memset(&cells, 0, sizeof cells);
+    mat_clip_set_literal_hatch(literal);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int st = hatch_cells(target, diagonal, partial, &cells);
+    report r;
+    r.seconds = since(t0);
+    r.results = st == 0 ? (double)cells.num : -st;
+    return r;
+}
+
+report run_hatch_union(int diagonal, int partial, int geos)
+{
+    mat_cont_struc *target = hatch_shape();
+    clip_cells cells;
+    memset(&cells, 0, sizeof cells);
+    report r;
+    int st = hatch_cells(target, diagonal, partial, &cells);
+    if (st != 0) {
+        r.results = -st;
+        return r;
+    }
+    if (!geos) {
+        std::vector<cont_op> ops((size_t)cells.num);
+        for (long long i = 0; i < cells.num; i++) {
+            memset(&ops[i], 0, sizeof ops[i]);
+            ops[i].shape = cells.cells[i];
+            ops[i].op = MAT_COP_OP_UNION;
+        }
+        mat_cont_struc *uni = nullptr;
+        const auto t0 = std::chrono::steady_clock::now();
+        st = mat__cop_do(ops.data(), (int)ops.size(), &uni, nullptr);
+        r.seconds = since(t0);
+        int rings = 0, idx = 0;
+        mat_cont_struc *poly = nullptr;
+        while (st == 0 && mat__cont_get_next_poly(uni, &idx, &poly) == 0 && poly != nullptr) {
+            rings++;
+            if (idx < 0)
+                break;
+        }
+        r.results = st == 0 ? rings : -st;
+        return r;
+    }
+    GEOSContextHandle_t h = bench::geos();
+    std::vector<GEOSGeometry *> polys;
+    for (long long i = 0; i < cells.num; i++) {
+        int idx = 0;
+        mat_cont_struc *poly = nullptr;
+        if (mat__cont_get_next_poly(cells.cells[i].s.cont, &idx, &poly) == 0 && poly != nullptr)
+            polys.push_back(bench::geos_polygon(board::ring_of(poly)));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polys.data(), (unsigned)polys.size());
+    GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+    r.seconds = since(t0);
+    int rings = 0;
+    for (int i = 0; u != nullptr && i < GEOSGetNumGeometries_r(h, u); i++)
+        rings += 1 + GEOSGetNumInteriorRings_r(h, GEOSGetGeometryN_r(h, u, i));
+    r.results = rings;
+    return r;
+}
+
+/* range(0): diagonal; range(1): partial. */
+void BM_HatchGrid(benchmark::State &state, int literal)
+{
+    for (auto _ : state) {
+        report r;
+        const std::function<report()> fn = [&] {
+            return run_hatch_grid((int)state.range(0), (int)state.range(1), literal);
+        };
+        if (!bench::run_in_child(state, fn, &r))
+            return;
+        state.counters["results"] = r.results;
+    }
+}
+
+void BM_HatchUnion(benchmark::State &state, int geos)
+{
+    for (auto _ : state) {
+        report r;
+        const std::function<report()> fn = [&] {
+            return run_hatch_union((int)state.range(0), (int)state.range(1), geos);
+        };
+        if (!bench::run_in_child(state, fn, &r))
+            return;
+        state.counters["results"] = r.results;
+    }
+}
+
+/* Clipper 1 takes minutes on the polygons of 10^4 features already: the
+ * area case stops there. */
+void area_sizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"features"});
+    b->Arg(10000);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+void hatch_layouts(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"diagonal", "partial"});
+    for (int d : {0, 1})
+        for (int p : {0, 1})
+            b->Args({d, p});
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"features"});
@@ -269,5 +554,12 @@ BENCHMARK_CAPTURE(BM_Clip, ours, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Clip, ours_walk, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Clip, clipper1, 2)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Clip, geos, 3)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ClipArea, ours, 0)->Apply(area_sizes);
+BENCHMARK_CAPTURE(BM_ClipArea, ours_phases, 1)->Apply(area_sizes);
+BENCHMARK_CAPTURE(BM_ClipArea, clipper1, 2)->Apply(area_sizes);
+BENCHMARK_CAPTURE(BM_HatchGrid, blocks, 0)->Apply(hatch_layouts);
+BENCHMARK_CAPTURE(BM_HatchGrid, literal, 1)->Apply(hatch_layouts);
+BENCHMARK_CAPTURE(BM_HatchUnion, ours, 0)->Apply(hatch_layouts);
+BENCHMARK_CAPTURE(BM_HatchUnion, geos, 1)->Apply(hatch_layouts);
 
 BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
  *
  * The grids are walked in blocks of 5 x 5 cells, so that regions away from
  * the pad (or from the shape's boundary) are rejected with one distance
- * test.  Grid positions are computed in 64 bits; a cell whose corners leave
+ * test, and the cells of a block inside the pad are taken without tests
+ * of their own; a block on the boundary is narrowed by its rows (columns)
+ * of 5 cells in the same way.  Grid positions are computed in 64 bits; a cell whose corners leave
  * the int range is refused.
  */
 #include <math.h>
@@ -65,8 +67,9 @@ int mat_clip_cell(long long x, long long y, long long a, long long s, int diagon
 }
 
 /* Whether the cell is taken: it meets the target and, for the partial
- * hatch, does not lie inside it.  The cell is freed. */
-static int cell_taken(const shape *target, shape *cell, int partial, int *take)
+ * hatch, does not lie inside it; *inside (may be null): the cell lies
+ * inside the target.  The cell is freed. */
+static int cell_taken(const shape *target, shape *cell, int partial, int *take, int *inside)
 {
     mat_dist md;
     memset(&md, 0, sizeof md);
@@ -75,16 +78,19 @@ static int cell_taken(const shape *target, shape *cell, int partial, int *take)
     cell->s.cont = NULL;
     if (st != 0)
         return TOV_TRACED(st);
-    *take = md.intersect && (!partial || md.inclusion != MAT_DIST_INC_2_IN_1);
+    const int within = md.intersect && md.inclusion == MAT_DIST_INC_2_IN_1;
+    *take = md.intersect && (!partial || !within);
+    if (inside != NULL)
+        *inside = within;
     return 0;
 }
 
 static int test_cell(const shape *target, long long x, long long y, long long a, long long s, int diagonal,
-                     int partial, int *take)
+                     int partial, int *take, int *inside)
 {
     shape cell;
     TOV_TRY(mat_clip_cell(x, y, a, s, diagonal, &cell));
-    TOV_TRY(cell_taken(target, &cell, partial, take));
+    TOV_TRY(cell_taken(target, &cell, partial, take, inside));
     return 0;
 }
 
@@ -112,6 +118,31 @@ static long long at_least_1000(long long estimate) { return estimate > 1000 ? es
 
 /* ---- the two grids ----------------------------------------------------------- */
 
+/* Non-zero: every cell is tested on its own, without the block test that
+ * rejects 5 x 5 cells at once (the reference the tests compare with). */
+static thread_local int hatch_literal = 0;
+
+void mat_clip_set_literal_hatch(int on) { hatch_literal = on; }
+
+/* Whether the block of 5 x 5 cells may hold a taken cell: a cell lies
+ * within its block, so a block that misses the target (or, for the
+ * partial hatch, lies inside it) holds none.  *all: the block lies inside
+ * the target, so that every cell of it meets the target (taken without a
+ * test of its own when the cells inside count). */
+static int test_block(const shape *target, long long x, long long y, long long a, long long s, int diagonal,
+                      int partial, int *take, int *all)
+{
+    *all = 0;
+    if (hatch_literal) {
+        *take = 1;
+        return 0;
+    }
+    int inside = 0;
+    TOV_TRY(test_cell(target, x, y, a, s, diagonal, partial, take, &inside));
+    *all = *take && inside && !partial;
+    return 0;
+}
+
 int mat_clip_hatch_orthogonal(const limits *box, int origin_x, int origin_y, int pitch_x, int pitch_y,
                               int line_width, const shape *target, int partial, clip_cells *cells)
 {
@@ -127,16 +158,27 @@ int mat_clip_hatch_orthogonal(const limits *box, int origin_x, int origin_y, int
     cells->estimate = at_least_1000(((xmax - x0) / px + 1) * ((ymax - y0) / py + 1));
     for (long long x = x0; x < xmax; x += 5 * px) {
         for (long long y = y0; y < ymax; y += 5 * py) {
-            int take = 0;
-            TOV_TRY(test_cell(target, x, y, 5 * px, 5 * py, 0, partial, &take));
+            int take = 0, all = 0;
+            TOV_TRY(test_block(target, x, y, 5 * px, 5 * py, 0, partial, &take, &all));
             if (!take)
                 continue;
             for (int i = 0; i < 5; i++) {
-                for (int j = 0; j < 5; j++) {
-                    const long long cx = x + i * px, cy = y + j * py;
-                    if (cx > xmax || cy > ymax)
+                const long long cx = x + i * px;
+                if (cx > xmax)
+                    continue;
+                /* a block on the boundary: its column of 5 cells first */
+                int col_all = all;
+                if (!all) {
+                    TOV_TRY(test_block(target, cx, y, px, 5 * py, 0, partial, &take, &col_all));
+                    if (!take)
                         continue;
-                    TOV_TRY(test_cell(target, cx + 1, cy + 1, px - 2, py - 2, 0, partial, &take));
+                }
+                for (int j = 0; j < 5; j++) {
+                    const long long cy = y + j * py;
+                    if (cy > ymax)
+                        continue;
+                    if (!col_all)
+                        TOV_TRY(test_cell(target, cx + 1, cy + 1, px - 2, py - 2, 0, partial, &take, NULL));
                     if (take)
                         TOV_TRY(cells_push(cells, cx - hw, cy - hw, px + 2 * hw, py + 2 * hw, 0));
                 }
@@ -191,16 +233,24 @@ int mat_clip_hatch_diagonal(const limits *box, int origin_x, int origin_y, int p
             const long long bx = ox - a * G + b * K, by = oy + a * G + b * K;
             if (!(xmin - 5 * K < bx && bx < xmax + 5 * G && ymin - 5 * G - 5 * K < by && by < ymax))
                 continue;
-            int take = 0;
-            TOV_TRY(test_cell(target, bx, by, 5 * K, 5 * G, 1, partial, &take));
+            int take = 0, all = 0;
+            TOV_TRY(test_block(target, bx, by, 5 * K, 5 * G, 1, partial, &take, &all));
             if (!take)
                 continue;
             for (int j = 0; j < 5; j++) {
+                /* a block on the boundary: its row of 5 cells first */
+                int row_all = all;
+                if (!all) {
+                    TOV_TRY(test_block(target, bx - j * G, by + j * G, 5 * K, G, 1, partial, &take, &row_all));
+                    if (!take)
+                        continue;
+                }
                 for (int i = 0; i < 5; i++) {
                     const long long cx = bx - j * G + i * K, cy = by + j * G + i * K;
                     if (!(xmin - K < cx && cx < xmax + G && ymin - G - K < cy && cy < ymax))
                         continue;
-                    TOV_TRY(test_cell(target, cx, cy + 1, K - 1, G - 1, 1, partial, &take));
+                    if (!row_all)
+                        TOV_TRY(test_cell(target, cx, cy + 1, K - 1, G - 1, 1, partial, &take, NULL));
                     if (take)
                         TOV_TRY(cells_push(cells, cx, cy - L, K + L, G + L, 1));
                 }

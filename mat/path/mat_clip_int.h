@@ -82,6 +82,10 @@ typedef struct clip_cells {
 } clip_cells;
 void mat_clip_cells_free(clip_cells *cells);
 int mat_clip_cell(long long x, long long y, long long a, long long s, int diagonal, shape *cell);
+/* Non-zero: the grid walks test every cell instead of rejecting blocks of
+ * 5 x 5 cells with one test (the reference the tests compare with; the
+ * cells taken are the same).  Per thread. */
+void mat_clip_set_literal_hatch(int on);
 int mat_clip_hatch_orthogonal(const limits *box, int origin_x, int origin_y, int pitch_x, int pitch_y,
                               int line_width, const shape *target, int partial, clip_cells *cells);
 int mat_clip_hatch_diagonal(const limits *box, int origin_x, int origin_y, int pitch_x, int pitch_y,

@@ -10,6 +10,7 @@
 
 #include "mat/contour/cont_geos.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_shape.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_clip.h"
 #include "mat/path/mat_clip_int.h"
@@ -1076,6 +1077,88 @@ TEST_F(ClipOracle, HatchCellsMatchTheEnumeratedGrid)
     const int mid = live_blocks();
     hatch_oracle();
     EXPECT_EQ(live_blocks(), mid);
+}
+
+/* The cells of one grid walk as contour records, in order. */
+std::vector<std::vector<mat_cont_struc>> walk_cells(const mat_cont_struc *target_cont, const Hatch &h, int ox, int oy,
+                                                    int partial, int *st)
+{
+    limits box;
+    *st = mat__cont_get_cont_limits(target_cont, &box);
+    std::vector<std::vector<mat_cont_struc>> out;
+    if (*st != 0)
+        return out;
+    shape target;
+    target.type = MAT_SHAPE_CONT;
+    target.s.cont = (mat_cont_struc *)target_cont;
+    clip_cells cells;
+    memset(&cells, 0, sizeof cells);
+    *st = h.diagonal ? mat_clip_hatch_diagonal(&box, ox, oy, h.pitch_x, h.pitch_y, h.line_width, &target, partial, &cells)
+                     : mat_clip_hatch_orthogonal(&box, ox, oy, h.pitch_x, h.pitch_y, h.line_width, &target, partial,
+                                                 &cells);
+    for (long long i = 0; *st == 0 && i < cells.num; i++) {
+        const mat_cont_struc *c = cells.cells[i].s.cont;
+        out.emplace_back(c, c + c[0].e.hdr.nrec);
+    }
+    mat_clip_cells_free(&cells);
+    return out;
+}
+
+TEST_F(ClipOracle, BlockRejectionTakesTheCellsOfTheEveryCellWalk)
+{
+    Oracle o(7132);
+    const int cases = test_case_count(16, 4);
+    int taken = 0;
+    for (int n = 0; n < cases; n++) {
+        o.new_clipper();
+        /* star-shaped islands with holes, and discs whose boundary passes
+         * near block corners */
+        mat_cont_struc *target = nullptr;
+        if (n % 2) {
+            shape disc = circle_shape(o.uni(300000, 700000), o.uni(300000, 700000), o.uni(20000, 300000));
+            ASSERT_EQ(mat__cont_shape2(&disc), 0);
+            target = disc.s.cont;
+        } else {
+            ASSERT_EQ(mat__cont_dup(o.cont, &target), 0);
+        }
+        const Hatch h = {o.uni(25000, 90000), o.uni(25000, 90000), o.uni(0, 9001), (char)((n / 2) % 2)};
+        const int ox = o.uni(-100000, 100000), oy = o.uni(-100000, 100000);
+        for (int partial : {0, 1}) {
+            int st_fast = -1, st_literal = -1;
+            const auto fast = walk_cells(target, h, ox, oy, partial, &st_fast);
+            mat_clip_set_literal_hatch(1);
+            const auto literal = walk_cells(target, h, ox, oy, partial, &st_literal);
+            mat_clip_set_literal_hatch(0);
+            ASSERT_EQ(st_fast, 0);
+            ASSERT_EQ(st_literal, 0);
+            ASSERT_EQ(fast.size(), literal.size()) << "case " << n << " partial " << partial;
+            for (size_t i = 0; i < fast.size(); i++) {
+                ASSERT_EQ(fast[i].size(), literal[i].size());
+                EXPECT_EQ(memcmp(fast[i].data(), literal[i].data(), sizeof(mat_cont_struc) * fast[i].size()), 0)
+                    << "case " << n << " cell " << i;
+            }
+            taken += (int)fast.size();
+        }
+        /* and the entry's result, through the union and the cut */
+        shape ts;
+        ts.type = MAT_SHAPE_CONT;
+        ts.s.cont = target;
+        Partial fast(h, ts, ox, oy);
+        mat_clip_set_literal_hatch(1);
+        Partial literal(h, ts, ox, oy);
+        mat_clip_set_literal_hatch(0);
+        ASSERT_EQ(fast.st, 0);
+        ASSERT_EQ(literal.st, 0);
+        ASSERT_EQ(fast.num, literal.num);
+        for (int i = 0; i < fast.num; i++) {
+            EXPECT_EQ(fast.res[i].relation, literal.res[i].relation);
+            const mat_cont_struc *a = fast.res[i].shape.s.cont, *b = literal.res[i].shape.s.cont;
+            ASSERT_EQ(a[0].e.hdr.nrec, b[0].e.hdr.nrec);
+            EXPECT_EQ(memcmp(a, b, sizeof(mat_cont_struc) * a[0].e.hdr.nrec), 0) << "case " << n;
+        }
+        mat__cont_free(target);
+    }
+    EXPECT_GT(taken, cases * 10);
 }
 
 TEST_F(Clip, AxisParallelStrokePiecesStayInsideARect)
