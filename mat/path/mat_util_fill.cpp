@@ -76,24 +76,23 @@ static int util_fill_ring(const mat_cont_struc *ring, int width, fill_lines *fl)
 }
 
 /* Shrinks the work copy by the step of the stroke radius b; *ok_p = 0 when
- * nothing is left.  A true inward offset by 100 units or more narrows the
- * box on both axes; the offset engine returns a small round island of
- * about the step's radius unchanged, which would lay the same ring until
- * memory runs out, so a shrink that leaves the box as wide or as high as
- * before counts as nothing left. */
+ * nothing is left.  A true inward offset by 100 units or more loses area;
+ * the offset engine returns a small round island of about the step's
+ * radius unchanged, which would lay the same ring until memory runs out, so
+ * a shrink that loses no area counts as nothing left.  (Such an island
+ * next to others that still shrink is laid again with them, a bounded
+ * number of times.) */
 static int util_fill_shrink(mat_cont_struc **copy_p, int b, char *ok_p)
 {
     const int step = b > UTIL_FILL_MIN_STEP ? b : UTIL_FILL_MIN_STEP;
     *ok_p = 0;
-    limits before, after;
-    TOV_TRY(mat__cont_get_cont_limits(*copy_p, &before));
+    double before = 0, after = 0;
+    TOV_TRY(mat__cont_calc_area(*copy_p, &before));
     TOV_TRY(mat__cont_enlarge(copy_p, -step, ok_p));
     if (!*ok_p)
         return 0;
-    TOV_TRY(mat__cont_get_cont_limits(*copy_p, &after));
-    const long long w0 = (long long)before.x_max - before.x_min, h0 = (long long)before.y_max - before.y_min;
-    const long long w1 = (long long)after.x_max - after.x_min, h1 = (long long)after.y_max - after.y_min;
-    if (w1 >= w0 || h1 >= h0)
+    TOV_TRY(mat__cont_calc_area(*copy_p, &after));
+    if (!(after < before))
         *ok_p = 0;
     return 0;
 }

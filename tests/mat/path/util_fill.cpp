@@ -203,6 +203,28 @@ TEST_F(UtilFill, SmallApertureEndsWithEveryStrokeInside)
     mat__cont_free(circ);
 }
 
+TEST_F(UtilFill, HolesAndSeparateIslandsAreFilledToTheEnd)
+{
+    /* a square with a square hole, and a small pad beside it that the
+     * offset engine stops shrinking at the step's radius */
+    mat_cont_struc *board = fx_cont({fx_rect(0, 0, 40000, 40000, true), fx_rect(15000, 15000, 25000, 25000, false),
+                                     circle_cont(-50000, 20000, 6000)});
+    const fill_setup fs = setup_of(50, 300);
+    ASSERT_EQ(mat__util_fill(board, &fl, &fs), 0);
+    /* the frame 15000 wide between hole and outline: about 75 rings of
+     * four lines on each of its two sides */
+    EXPECT_GE(fl.num, 4 * 2 * 70);
+    EXPECT_GT(fl.num_arcs, 40);
+    expect_strokes_inside(board, fl);
+    mat__cont_free(board);
+
+    mat_cont_struc *empty = nullptr;
+    ASSERT_EQ(mat__cont_create(2, &empty), 0);
+    EXPECT_EQ(mat__util_fill(empty, &fl, &fs), 0);
+    EXPECT_EQ(fl.num + fl.num_arcs, 0);
+    mat__cont_free(empty);
+}
+
 TEST_F(UtilFill, RefusedArguments)
 {
     mat_cont_struc *rect = fx_rect(0, 0, 100000, 100000, true);
