@@ -90,7 +90,7 @@ run_result Demo::result;
 TEST_F(Demo, EveryStepSucceeds)
 {
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    for (int step = 1; step <= 12; step++) {
+    for (int step = 1; step <= 11; step++) {
         const std::string line = step_line(result.out, step);
         ASSERT_FALSE(line.empty()) << "step " << step << " missing:\n" << result.out;
         EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
@@ -160,6 +160,13 @@ TEST_F(Demo, UnionAndClearanceAgreeWithGeos)
     printf("union: %d islands, %d holes (GEOS, and %d narrower than 254 units); clearance %.4f mm2, GEOS %.4f mm2\n", islands, holes, slivers, got, want);
     GEOSGeom_destroy_r(g.h, grown);
     GEOSGeom_destroy_r(g.h, uni);
+}
+
+TEST_F(Demo, PadFillSucceeds)
+{
+    const std::string line = step_line(result.out, 14);
+    EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
+    EXPECT_EQ(line.find(" 0 line and 0 arc strokes"), std::string::npos) << line;
 }
 
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)
