@@ -17,6 +17,13 @@
  *         L / trunc(5 L W H / (A min(W, H))) along the segment, every chord
  *         of the arc likewise).
  *   Counter: area.
+ * BM_Fill/<peer>/<pad>: a 50 mm square (0) or round (1) pad filled at
+ *   min_round 0.1 mm, max_round 2 mm,
+ *   ours: mat__util_fill;
+ *   geos: GEOSBuffer_r steps inward by the same distances (0.1 mm three
+ *         times, then doubling up to 0.5 mm), each from the ring before,
+ *         the round pad as a 256-gon, quadrant segments 8.
+ *   Counters: rings (geos) or strokes (ours).
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -32,6 +39,7 @@
 #include "tov/tov_log.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_shape.h"
+#include "mat/fill/mat_fill.h"
 #include "mat/path/mat_util.h"
 #include "mat/shape/mat_poly.h"
 
@@ -44,6 +52,7 @@ struct report {
     double seconds = 0;
     double area = 0;
     double status = 0;
+    double count = 0;
 };
 
 double since(std::chrono::steady_clock::time_point t0)
@@ -64,6 +73,8 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
         state.counters["area"] = r.area;
         if (r.status != 0)
             state.counters["status"] = r.status;
+        if (r.count != 0)
+            state.counters["count"] = r.count;
     }
 }
 
@@ -270,6 +281,94 @@ void BM_Drive(benchmark::State &state)
 }
 BENCHMARK(BM_Drive)
     ->ArgNames({"geos", "arc"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+/* ---- concentric fill ---- */
+
+const int FILL_MIN = 40000, FILL_MAX = 800000; /* 0.1 mm, 2 mm */
+const int PAD_HALF = 10000000;                 /* a 50 mm pad */
+
+mat_cont_struc *fill_pad(int round)
+{
+    mat_cont_struc *c = nullptr;
+    if (!round) {
+        mat__cont_limits2poly(-PAD_HALF, -PAD_HALF, PAD_HALF, PAD_HALF, &c);
+        return c;
+    }
+    shape s;
+    memset(&s, 0, sizeof(s));
+    s.type = MAT_SHAPE_CIRCLE;
+    s.s.circle = {{0, 0}, PAD_HALF};
+    mat__cont_shape(&s, &c);
+    return c;
+}
+
+report fill_ours(int round)
+{
+    report r;
+    mat_cont_struc *pad = fill_pad(round);
+    fill_lines fl;
+    mat__fill_construct(&fl, 0);
+    fill_setup fs;
+    memset(&fs, 0, sizeof(fs));
+    fs.min_round = FILL_MIN;
+    fs.max_round = FILL_MAX;
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__util_fill(pad, &fl, &fs);
+    r.seconds = since(t0);
+    r.count = fl.num + fl.num_arcs;
+    mat__fill_destruct(&fl);
+    mat__cont_free(pad);
+    return r;
+}
+
+report fill_geos(int round)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    const int n = round ? 256 : 4;
+    GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, (unsigned)n + 1, 2);
+    for (int k = 0; k <= n; k++) {
+        const double a = -2 * M_PI * (k % n) / n + (round ? 0 : M_PI / 4);
+        const double rad = round ? PAD_HALF : PAD_HALF * M_SQRT2;
+        GEOSCoordSeq_setXY_r(h, cs, (unsigned)k, rad * cos(a), rad * sin(a));
+    }
+    GEOSGeometry *g = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, cs), nullptr, 0);
+    report r;
+    const auto t0 = std::chrono::steady_clock::now();
+    int b = FILL_MIN;
+    for (int ring = 0;; ring++) {
+        GEOSGeometry *next = GEOSBuffer_r(h, g, -(double)(b > 100 ? b : 100), 8);
+        GEOSGeom_destroy_r(h, g);
+        g = next;
+        if (!g || GEOSisEmpty_r(h, g))
+            break;
+        r.count++;
+        if (ring > 1)
+            b = 2 * b < FILL_MAX / 4 ? 2 * b : FILL_MAX / 4;
+    }
+    r.seconds = since(t0);
+    if (g)
+        GEOSGeom_destroy_r(h, g);
+    GEOS_finish_r(h);
+    return r;
+}
+
+void BM_Fill(benchmark::State &state)
+{
+    const int round = (int)state.range(1);
+    if (state.range(0) == 0)
+        in_child(state, [&] { return fill_ours(round); });
+    else
+        in_child(state, [&] { return fill_geos(round); });
+}
+BENCHMARK(BM_Fill)
+    ->ArgNames({"geos", "pad"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})

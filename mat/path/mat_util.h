@@ -6,7 +6,7 @@
  * lengthening an edge, replacing near-rectangular or near-round contours by
  * exact RECT, SQUARE or CIRCLE shapes, one simple polygon from a chain of
  * edges, arc sampling and arc-centre refinement) and the area a contour
- * sweeps along a trajectory.
+ * sweeps along a trajectory, and the concentric fill of a contour.
  *
  * Edge shapes are SEG and LINE (segment view {ps, pe}) and CURVE and ARC
  * (arc view {ps, pe, pc, flags}); LINE and ARC carry the width word.
@@ -19,6 +19,7 @@
 #ifndef MAT_UTIL_H
 #define MAT_UTIL_H
 
+#include "mat/fill/mat_fill.h"
 #include "mat/mat_types.h"
 #include "tov/tov_api.h"
 
@@ -191,6 +192,26 @@ TOV_API int mat__util_drive(const mat_cont_struc *cont, const shape *trajectory,
  * |width| / 2 through round strokes along its edges; width 0 or a contour
  * without records leaves it unchanged.  *cont_p is replaced. */
 int mat_util_cont_stroke_offset(mat_cont_struc **cont_p, int width);
+
+/* ---- concentric fill ---- */
+
+/*
+ * Fills `cont` (not changed) with rings of round-capped strokes: the
+ * contour is shrunk step by step and every edge of every ring is widened
+ * into a LINE or ARC stroke appended to the line or arc list of
+ * `fill_lines`, which is emptied first with mat__fill_destruct.  With b =
+ * min_round, the first three rings lie max(b, 100) apart with strokes 2b
+ * wide; from the fourth on, b doubles each ring up to max_round / 4 and the
+ * strokes are 4b wide.  Steps stay at least 100 units: the offset engine
+ * leaves smaller offsets undone.  The fill ends when a shrink leaves
+ * nothing or a ring adds no stroke.  Both lists grow by twice their
+ * capacity (10 .. 1,000,000 items at a time) and belong to `fill_lines`.
+ * 30101 for a bad pointer, min_round <= 0 or max_round <= min_round;
+ * 30102 when a list cannot grow; a damaged fill_lines gives 22001
+ * (mat__fill_destruct); failures of the contour services are returned.
+ * Strokes appended before a failure stay in `fill_lines`.
+ */
+TOV_API int mat__util_fill(const mat_cont_struc *cont, fill_lines *fill_lines, const fill_setup *fill_setup);
 
 TOV_END_DECLS
 

@@ -168,6 +168,13 @@ TEST_F(Demo, UnionAndClearanceAgreeWithGeos)
     GEOSGeom_destroy_r(g.h, uni);
 }
 
+TEST_F(Demo, PadFillSucceeds)
+{
+    const std::string line = step_line(result.out, 14);
+    EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
+    EXPECT_EQ(line.find(" 0 line and 0 arc strokes"), std::string::npos) << line;
+}
+
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)
 {
     std::ifstream drills(env("CORELUMETH_TEST_DATA") + "/demo_board_drill.txt");

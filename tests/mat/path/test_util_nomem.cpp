@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mat/contour/mat_cont.h"
+#include "mat/fill/mat_fill.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_util.h"
 #include "support/log_recorder.h"
@@ -143,6 +144,29 @@ TEST_F(UtilNoMem, CutterPathProfile)
         return st;
     });
     EXPECT_FALSE(seen.empty());
+}
+
+TEST_F(UtilNoMem, ConcentricFill)
+{
+    mat_cont_struc *rect = fx_rect(0, 0, 60000, 40000, true);
+    fill_setup fs;
+    memset(&fs, 0, sizeof(fs));
+    fs.min_round = 1000;
+    fs.max_round = 12000;
+    const std::set<int> seen = every_refusal([&] {
+        fill_lines fl;
+        int st = mat__fill_construct(&fl, 0);
+        if (st != 0)
+            return st;
+        st = mat__util_fill(rect, &fl, &fs);
+        if (st == 0 && (fl.num < 16 || fl.num % 4 != 0))
+            st = -1;
+        const int dst = mat__fill_destruct(&fl);
+        return st != 0 ? st : dst;
+    });
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(seen.count(-1), 0u);
+    mat__cont_free(rect);
 }
 
 } // namespace
