@@ -6,9 +6,10 @@
  * board's name, closes loose chains of the outline's edges and chains
  * the outline drawn as loose strokes, turns a rout path into the profile
  * it cuts, decomposes the union into simple pieces, clips the layer to a
- * window, registers the drill holes as a machine sees them and looks for
- * slivers in the copper.  Each step prints one line (status, counts,
- * areas, seconds) and writes an SVG picture.
+ * window, registers the drill holes as a machine sees them, looks for
+ * slivers in the copper and fills the largest pad with concentric rings of
+ * strokes.  Each step prints one line (status, counts, areas, seconds) and
+ * writes an SVG picture.
  *
  * Usage: host_demo [data folder [picture folder]]   (defaults: data, demo)
  *
@@ -1410,90 +1411,6 @@ static int step_rout(const mat_cont_struc *outline)
 
 /* The layer's union cut into y-monotone pieces of
  * at most 8 edges without holes, as a plotter's polygon fill takes them. */
-/* ---- concentric fill ---- */
-
-/* Fills the largest pad with rings of round strokes: the smallest aperture
- * a fortieth of the pad, the largest eight times that. */
-static int step_fill(const board *b)
-{
-    const feature *pad = NULL;
-    double best = 0;
-    for (int i = 0; i < b->n; i++) {
-        const feature *f = &b->f[i];
-        const double a = f->kind == F_ROUND ? M_PI * (double)f->d * f->d / 4
-                         : f->kind == F_RECT ? (double)f->w * f->h
-                                             : 0;
-        if (a > best) {
-            best = a;
-            pad = f;
-        }
-    }
-    if (pad == NULL) {
-        printf("step 14 concentric fill: the layer has no pad\n");
-        step_status(1);
-        return 1;
-    }
-    mat_cont_struc *cont = NULL;
-    int side = 0;
-    if (pad->kind == F_ROUND) {
-        shape c;
-        memset(&c, 0, sizeof c);
-        c.type = MAT_SHAPE_CIRCLE;
-        c.s.circle.pc.x = pad->x;
-        c.s.circle.pc.y = pad->y;
-        c.s.circle.r = pad->d / 2;
-        if (mat__cont_shape(&c, &cont) != 0)
-            cont = NULL;
-        side = pad->d;
-    } else {
-        point corners[4];
-        rect_corners(pad, corners);
-        cont = polygon_of(corners, 4);
-        side = pad->w < pad->h ? pad->w : pad->h;
-    }
-    fill_lines fl;
-    int st = mat__fill_construct(&fl, 0);
-    if (st != 0 || cont == NULL) {
-        printf("step 14 concentric fill: no pad contour (status %d)\n", st);
-        mat__cont_free(cont);
-        step_status(st != 0 ? st : 1);
-        return st != 0 ? st : 1;
-    }
-    fill_setup fs;
-    memset(&fs, 0, sizeof fs);
-    fs.min_round = side / 40 > 100 ? side / 40 : 100;
-    fs.max_round = 8 * fs.min_round;
-    const double t0 = now_seconds();
-    st = mat__util_fill(cont, &fl, &fs);
-    const double secs = now_seconds() - t0;
-    printf("step 14 concentric fill of the largest pad (%.2f mm) status %d  %d line and %d arc strokes, "
-           "apertures %.3f .. %.3f mm  %.4f s\n",
-           side / MM, st, fl.num, fl.num_arcs, fs.min_round / MM, fs.max_round / MM, secs);
-    step_status(st);
-    if (st == 0) {
-        char path[1024];
-        picture_path(path, sizeof path, "14_pad_fill.svg");
-        svg s;
-        limits box;
-        mat__cont_get_cont_limits(cont, &box);
-        int w = svg_open(&s, path, box, 900, "the largest pad filled with concentric rings of round strokes");
-        if (w == 0) {
-            svg_contour(&s, cont, "none", "#e0e0e0", 0.02);
-            for (int i = 0; i < fl.num; i++)
-                svg_stroke_seg(&s, fl.lines[i].seg.ps, fl.lines[i].seg.pe, 2 * MAT_W_GET_R(fl.lines[i].w),
-                               i % 8 < 4 ? copper : "#b06a2c");
-            for (int i = 0; i < fl.num_arcs; i++)
-                svg_stroke_arc(&s, fl.arcs[i].ps, fl.arcs[i].pe, fl.arcs[i].pc, MAT_CURVE_GET_CW(fl.arcs[i].flags),
-                               2 * MAT_W_GET_R(fl.arcs[i].w), i % 2 ? copper : "#b06a2c");
-            w = svg_close(&s);
-        }
-        wrote(path, w);
-    }
-    mat__fill_destruct(&fl);
-    mat__cont_free(cont);
-    return st;
-}
-
 static int step_decompose(const mat_cont_struc *cont)
 {
     poly_list list;
@@ -1781,6 +1698,90 @@ static int step_slivers(const mat_cont_struc *uni)
     return st;
 }
 
+/* ---- step 15: concentric fill ---- */
+
+/* Fills the largest pad with rings of round strokes: the smallest aperture
+ * a fortieth of the pad, the largest eight times that. */
+static int step_fill(const board *b)
+{
+    const feature *pad = NULL;
+    double best = 0;
+    for (int i = 0; i < b->n; i++) {
+        const feature *f = &b->f[i];
+        const double a = f->kind == F_ROUND ? M_PI * (double)f->d * f->d / 4
+                         : f->kind == F_RECT ? (double)f->w * f->h
+                                             : 0;
+        if (a > best) {
+            best = a;
+            pad = f;
+        }
+    }
+    if (pad == NULL) {
+        printf("step 15 concentric fill: the layer has no pad\n");
+        step_status(1);
+        return 1;
+    }
+    mat_cont_struc *cont = NULL;
+    int side = 0;
+    if (pad->kind == F_ROUND) {
+        shape c;
+        memset(&c, 0, sizeof c);
+        c.type = MAT_SHAPE_CIRCLE;
+        c.s.circle.pc.x = pad->x;
+        c.s.circle.pc.y = pad->y;
+        c.s.circle.r = pad->d / 2;
+        if (mat__cont_shape(&c, &cont) != 0)
+            cont = NULL;
+        side = pad->d;
+    } else {
+        point corners[4];
+        rect_corners(pad, corners);
+        cont = polygon_of(corners, 4);
+        side = pad->w < pad->h ? pad->w : pad->h;
+    }
+    fill_lines fl;
+    int st = mat__fill_construct(&fl, 0);
+    if (st != 0 || cont == NULL) {
+        printf("step 15 concentric fill: no pad contour (status %d)\n", st);
+        mat__cont_free(cont);
+        step_status(st != 0 ? st : 1);
+        return st != 0 ? st : 1;
+    }
+    fill_setup fs;
+    memset(&fs, 0, sizeof fs);
+    fs.min_round = side / 40 > 100 ? side / 40 : 100;
+    fs.max_round = 8 * fs.min_round;
+    const double t0 = now_seconds();
+    st = mat__util_fill(cont, &fl, &fs);
+    const double secs = now_seconds() - t0;
+    printf("step 15 concentric fill of the largest pad (%.2f mm) status %d  %d line and %d arc strokes, "
+           "apertures %.3f .. %.3f mm  %.4f s\n",
+           side / MM, st, fl.num, fl.num_arcs, fs.min_round / MM, fs.max_round / MM, secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "15_pad_fill.svg");
+        svg s;
+        limits box;
+        mat__cont_get_cont_limits(cont, &box);
+        int w = svg_open(&s, path, box, 900, "the largest pad filled with concentric rings of round strokes");
+        if (w == 0) {
+            svg_contour(&s, cont, "none", "#e0e0e0", 0.02);
+            for (int i = 0; i < fl.num; i++)
+                svg_stroke_seg(&s, fl.lines[i].seg.ps, fl.lines[i].seg.pe, 2 * MAT_W_GET_R(fl.lines[i].w),
+                               i % 8 < 4 ? copper : "#b06a2c");
+            for (int i = 0; i < fl.num_arcs; i++)
+                svg_stroke_arc(&s, fl.arcs[i].ps, fl.arcs[i].pe, fl.arcs[i].pc, MAT_CURVE_GET_CW(fl.arcs[i].flags),
+                               2 * MAT_W_GET_R(fl.arcs[i].w), i % 2 ? copper : "#b06a2c");
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    mat__fill_destruct(&fl);
+    mat__cont_free(cont);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1838,7 +1839,6 @@ int main(int argc, char **argv)
         step_barcode();
         step_chains(outline);
         step_strokes(outline);
-        step_fill(&b);
         step_rout(outline);
         if (uni != NULL)
             step_decompose(uni);
@@ -1846,6 +1846,7 @@ int main(int argc, char **argv)
         step_register(data_dir);
         if (uni != NULL)
             step_slivers(uni);
+        step_fill(&b);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

@@ -90,7 +90,7 @@ run_result Demo::result;
 TEST_F(Demo, EveryStepSucceeds)
 {
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    for (int step = 1; step <= 14; step++) {
+    for (int step = 1; step <= 15; step++) {
         const std::string line = step_line(result.out, step);
         ASSERT_FALSE(line.empty()) << "step " << step << " missing:\n" << result.out;
         EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
@@ -170,7 +170,7 @@ TEST_F(Demo, UnionAndClearanceAgreeWithGeos)
 
 TEST_F(Demo, PadFillSucceeds)
 {
-    const std::string line = step_line(result.out, 14);
+    const std::string line = step_line(result.out, 15);
     EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
     EXPECT_EQ(line.find(" 0 line and 0 arc strokes"), std::string::npos) << line;
 }
