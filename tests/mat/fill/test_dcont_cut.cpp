@@ -525,7 +525,8 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
  * from the one at its end; a piece of eight edges with an arc of two
  * quadrants whose top right corner is reached by the count; a band 300
  * units high under a row of square holes, whose top is cut into many
- * pieces by the cuts from the holes.  Every piece of at most 8 edges, the
+ * pieces by the cuts from the holes; generated regions whose long loops
+ * outlast one round of further cuts.  Every piece of at most 8 edges, the
  * pieces cover the region, without a failed check, in both ray modes. */
 std::vector<std::pair<std::string, mat_cont_struc *>> long_piece_cases()
 {
@@ -563,6 +564,10 @@ std::vector<std::pair<std::string, mat_cont_struc *>> long_piece_cases()
             polys.push_back(fx_rect(5000 + 16000 * i, 300, 13000 + 16000 * i, 8300, false));
         t.push_back({"thin band under holes", fx_cont(polys)});
     }
+    /* Regions whose long loops outlast one round of further cuts. */
+    const int regions[5][2] = {{9, 24}, {26, 12}, {27, 12}, {52, 24}, {55, 12}};
+    for (const int *r : regions)
+        t.push_back({"region " + std::to_string(r[0]) + "/" + std::to_string(r[1]), gen_region(r[0], r[1], r[0] % 2)});
     return t;
 }
 
