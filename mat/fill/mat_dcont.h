@@ -133,7 +133,8 @@ int mat__dcont_to_cont(int dcd, mat_cont_struc **cont);
 int mat__dcont_normalize_cont(const mat_cont_struc *cont, mat_cont_struc **new_cont);
 
 /* Replaces every arc spanning more than one quadrant by its quadrant
- * pieces; rebuilds the loops. */
+ * pieces (the first and last keep the arc's own ends); rebuilds the
+ * loops. */
 int mat__dcont_split_arcs(int dcd);
 /* Shoots horizontal cuts left and then right from the vertex locations the
  * vertex type test selects (flag 1: local extremes, horizontal edges,
@@ -142,10 +143,13 @@ int mat__dcont_split_arcs(int dcd);
  * loops. */
 int mat__dcont_cut_from_vertices(int dcd, int flag);
 /* Cuts loops of more than max_edges edges by further horizontal cuts from
- * their side vertices; max_edges <= 0 returns 0 before any check.  The
- * loops are rebuilt when a cut point was found. */
+ * their side vertices (none from a vertex whose ray would run along the
+ * loop's boundary), in passes until no loop is too long, a pass cuts
+ * nothing, or 16 passes; max_edges <= 0 returns 0 before any check.  The
+ * loops are rebuilt after each pass that found a cut point. */
 int mat__dcont_subdivide(int dcd, int max_edges);
-/* One island polygon per loop higher than 1 unit (holes reversed, each
+/* One island polygon per loop higher than 1 unit (holes reversed, the
+ * pieces of an edge split by cuts joined into one segment again, each
  * simplified within 800 units) in a new array of one slot per loop, the
  * slots behind *num null; the caller frees the polygons and the array
  * (tov__mem_free).  No edges: *polys null and *num 0.  709001 when the array

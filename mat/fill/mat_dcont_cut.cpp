@@ -38,6 +38,15 @@ static inline bool near_eq(double a, double b) { return fabs(a - b) <= EPS; }
 
 /* ---- arc split ------------------------------------------------------------ */
 
+/* Moves the start (which 0) or the end (which 1) of a split piece. */
+static void set_piece_end(dshape *piece, int which, dpt p)
+{
+    if (piece->type == MAT_SHAPE_CURVE)
+        (which ? piece->s.curve.pe : piece->s.curve.ps) = p;
+    else
+        (which ? piece->s.seg.pe : piece->s.seg.ps) = p;
+}
+
 static int split_arc_edges(dcont *dc)
 {
     int idx = dc->first_edge;
@@ -55,6 +64,15 @@ static int split_arc_edges(dcont *dc)
         if (n == 1) {
             idx = arc.next;
             continue;
+        }
+        /* The pieces are rebuilt from the centre, the radius and angles:
+         * their outer ends can drift from the arc's own ends (by up to the
+         * difference of the radii at its two ends), which would leave the
+         * neighbours of the arc unmet.  They keep the arc's ends (a full
+         * circle is cut at its quadrant points alone). */
+        if (!mat_dcont_same(arc.geom.ps, arc.geom.pe)) {
+            set_piece_end(&pieces[0], 0, arc.geom.ps);
+            set_piece_end(&pieces[n - 1], 1, arc.geom.pe);
         }
         int after = idx;
         for (int k = 0; k < n; k++) {
@@ -745,9 +763,29 @@ static int cut_points_add(cut_points *cp, dpt p, int dir)
     return 0;
 }
 
+/* A ray from the start of ring edge i of a loop between heights ymin and
+ * top, towards +x (dir 1) or -x (dir 0), would run along the loop's
+ * boundary instead of across it: the start lies on the lowest or highest
+ * row, or one of its two edges runs horizontally from it in the ray's
+ * direction.  Such a ray cuts nothing, so the count of edges goes on to the
+ * next vertex. */
+static bool ray_along_boundary(const dcont_local_edge *le, const int *ring, int n, int i, int dir, double ymin,
+                               double top)
+{
+    const dcont_local_edge *out = &le[ring[i]], *in = &le[ring[(i + n - 1) % n]];
+    const dpt v = out->geom.ps;
+    if (near_eq(v.y, ymin) || near_eq(v.y, top))
+        return true;
+    const double sign = dir ? 1.0 : -1.0;
+    if (near_eq(out->geom.pe.y, v.y) && out->type == MAT_CONT_TYPE_SEG && (out->geom.pe.x - v.x) * sign > EPS)
+        return true;
+    return near_eq(in->geom.ps.y, v.y) && in->type == MAT_CONT_TYPE_SEG && (in->geom.ps.x - v.x) * sign > EPS;
+}
+
 /* Cut points of one loop of n edges: vertices climbing the left side shoot
  * right, those climbing the right side shoot left, every max_edges - 2
- * boundary edges or so. */
+ * boundary edges or so (a vertex whose ray would run along the boundary is
+ * passed over for the next one). */
 static int loop_cut_points(dcont *dc, int first, int n, int max_edges, cut_points *out)
 {
     if (max_edges >= n)
@@ -802,7 +840,7 @@ static int loop_cut_points(dcont *dc, int first, int n, int max_edges, cut_point
                 const dpt v = le[ring[fi]].geom.ps;
                 l++;
                 fh = v.y;
-                if (l + 1 >= max_edges) {
+                if (l + 1 >= max_edges && !ray_along_boundary(le, ring, n, fi, 1, ymin, top)) {
                     status = cut_points_add(out, v, 1);
                     l = 1;
                 }
@@ -814,7 +852,7 @@ static int loop_cut_points(dcont *dc, int first, int n, int max_edges, cut_point
                 const dpt v = le[ring[bi]].geom.ps;
                 l++;
                 bh = v.y;
-                if (l + 1 >= max_edges) {
+                if (l + 1 >= max_edges && !ray_along_boundary(le, ring, n, bi, 0, ymin, top)) {
                     status = cut_points_add(out, v, 0);
                     l = 1;
                 }
@@ -825,6 +863,10 @@ static int loop_cut_points(dcont *dc, int first, int n, int max_edges, cut_point
     TOV_FREE(ring);
     return TOV_TRACED(status);
 }
+
+/* Passes of the subdivision at most: each only cuts loops that the
+ * previous one left too long. */
+#define SUBDIVIDE_MAX_PASSES 16
 
 static int subdivide_loops(dcont *dc, int max_edges, int *n_points)
 {
@@ -864,9 +906,18 @@ int mat__dcont_subdivide(int dcd, int max_edges)
     dcont *dc = mat_dcont_get(dcd);
     if (dc == NULL)
         return ERR_ARG;
-    int n_points = 0;
-    TOV_TRY(subdivide_loops(dc, max_edges, &n_points));
-    if (n_points > 0)
+    /* The cuts of one pass can leave a loop that is still too long (a long
+     * loop cut once, the rest of it beyond the last cut point): further
+     * passes cut those until a pass finds no cut point or cuts nothing. */
+    for (int pass = 0; pass < SUBDIVIDE_MAX_PASSES; pass++) {
+        int n_points = 0;
+        const int edges_before = dc->nedges;
+        TOV_TRY(subdivide_loops(dc, max_edges, &n_points));
+        if (n_points == 0)
+            break;
         TOV_TRY(mat_dcont_relink(dc));
+        if (dc->nedges == edges_before)
+            break;
+    }
     return 0;
 }

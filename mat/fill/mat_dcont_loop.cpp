@@ -298,23 +298,61 @@ int mat_dcont_count_loops(dcont *dc, int *n)
     return 0;
 }
 
-/* The polygon of one loop, every edge as stored (from ps to pe). */
+/* Segment b continues segment a (a's end is b's start) along the same line:
+ * the joint lies within one unit (the rounding of the cut points) of the
+ * line from a's start to b's end, and b runs on forwards. */
+static bool continues_segment(const mat_cont_struc *a, const mat_cont_struc *b)
+{
+    if (MAT_REC_TYPE(a) != MAT_CONT_TYPE_SEG || MAT_REC_TYPE(b) != MAT_CONT_TYPE_SEG)
+        return false;
+    const long double ax = a->e.seg.ps.x, ay = a->e.seg.ps.y;
+    const long double jx = (long double)a->e.seg.pe.x - ax, jy = (long double)a->e.seg.pe.y - ay;
+    const long double cx = (long double)b->e.seg.pe.x - ax, cy = (long double)b->e.seg.pe.y - ay;
+    const long double bx = (long double)b->e.seg.pe.x - a->e.seg.pe.x, by = (long double)b->e.seg.pe.y - a->e.seg.pe.y;
+    const long double len = sqrtl(cx * cx + cy * cy);
+    if (len <= 0 || jx * bx + jy * by <= 0)
+        return false;
+    return fabsl(jx * cy - jy * cx) <= len;
+}
+
+/* The polygon of one loop, every edge as stored (from ps to pe).  A cut
+ * that ends on an edge splits it: the pieces of one straight edge become
+ * one segment again, so that only the loop's corners count as edges. */
 static int loop_to_poly(dcont *dc, int first, int count, mat_cont_struc **poly)
 {
     TOV_TRY(mat__poly_create_fn(count + 2, poly, __FILE__, __LINE__));
-    int added = 0;
+    int walked = 0, added = 0;
+    mat_cont_struc pending;
+    bool have_pending = false;
     for (int e = first; e >= 0;) {
         const dcont_local_edge *le = &dc->local_edges[e];
         mat_cont_struc rec;
         TOV_TRY(mat_dcont_edge_record(le, &rec));
-        TOV_TRY(mat__poly_add_edges(poly, &rec, 1));
-        added++;
+        walked++;
+        if (have_pending && continues_segment(&pending, &rec)) {
+            pending.e.seg.pe = rec.e.seg.pe;
+        } else {
+            if (have_pending) {
+                TOV_TRY(mat__poly_add_edges(poly, &pending, 1));
+                added++;
+            }
+            pending = rec;
+            have_pending = true;
+        }
         if (le->f & MAT_DCONT_F_EOP) {
-            TOV_CHECK(added == count, "num_edges == nedges", ERR_ARG);
+            TOV_CHECK(walked == count, "num_edges == nedges", ERR_ARG);
             break;
         }
-        TOV_CHECK(added < count, "num_edges == nedges", ERR_ARG);
+        TOV_CHECK(walked < count, "num_edges == nedges", ERR_ARG);
         e = le->next;
+    }
+    if (have_pending) {
+        /* The last piece may continue into the first edge. */
+        mat_cont_struc *head = &(*poly)[2];
+        if (added >= 2 && continues_segment(&pending, head))
+            head->e.seg.ps = pending.e.seg.ps;
+        else
+            TOV_TRY(mat__poly_add_edges(poly, &pending, 1));
     }
     TOV_TRY(mat__poly_close(*poly));
     return 0;

@@ -520,6 +520,81 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
     EXPECT_GT(compared, 10);
 }
 
+/* Long pieces of a board's copper: a hole of two arcs that meet at the
+ * east point of the first one's circle, whose radius at its start differs
+ * from the one at its end; a piece of eight edges with an arc of two
+ * quadrants whose top right corner is reached by the count; a band 300
+ * units high under a row of square holes, whose top is cut into many
+ * pieces by the cuts from the holes; generated regions whose long loops
+ * outlast one round of further cuts.  Every piece of at most 8 edges, the
+ * pieces cover the region, without a failed check, in both ray modes. */
+std::vector<std::pair<std::string, mat_cont_struc *>> long_piece_cases()
+{
+    std::vector<std::pair<std::string, mat_cont_struc *>> t;
+    {
+        std::vector<FxEdge> hole(4);
+        hole[0].p = {3195864, 22425351};
+        hole[0].is_arc = true;
+        hole[0].c = {3149600, 22175600};
+        hole[0].cw = true;
+        hole[1].p = {3403600, 22175600};
+        hole[1].is_arc = true;
+        hole[1].c = {3657600, 22175600};
+        hole[1].cw = true;
+        hole[2].p = {3433940, 22295984};
+        hole[3].p = {3195864, 22534060};
+        t.push_back({"arc ending at its quadrant point",
+                     fx_cont({fx_rect(3100000, 22100000, 3500000, 22600000, true), fx_poly(hole, false)})});
+    }
+    {
+        std::vector<FxEdge> e(8);
+        e[0].p = {3936858, 13162940};
+        e[0].is_arc = true;
+        e[0].c = {3981600, 13208000};
+        e[0].cw = true;
+        const point rest[7] = {{3965400, 13269399}, {3965400, 13271500}, {4292922, 13271500}, {4292922, 13136960},
+                               {4245100, 13089138}, {3965400, 13089138}, {3965400, 13134398}};
+        for (int i = 0; i < 7; i++)
+            e[i + 1].p = rest[i];
+        t.push_back({"cut point at the top", fx_cont({fx_poly(e, true)})});
+    }
+    {
+        std::vector<mat_cont_struc *> polys = {fx_rect(0, 0, 200000, 20000, true)};
+        for (int i = 0; i < 12; i++)
+            polys.push_back(fx_rect(5000 + 16000 * i, 300, 13000 + 16000 * i, 8300, false));
+        t.push_back({"thin band under holes", fx_cont(polys)});
+    }
+    /* Regions whose long loops outlast one round of further cuts. */
+    const int regions[5][2] = {{9, 24}, {26, 12}, {27, 12}, {52, 24}, {55, 12}};
+    for (const int *r : regions)
+        t.push_back({"region " + std::to_string(r[0]) + "/" + std::to_string(r[1]), gen_region(r[0], r[1], r[0] % 2)});
+    return t;
+}
+
+TEST(DcontPieces, LongPiecesOfBoardCopperAreCut)
+{
+    log_recorder::install();
+    for (int reference : {0, 1}) {
+        mat_dcont_set_reference_rays(reference);
+        for (auto &c : long_piece_cases()) {
+            const std::string what = c.first + (reference ? " (literal rays)" : "");
+            log_recorder::clear();
+            mat_cont_struc **pieces = nullptr;
+            int num = 0;
+            EXPECT_EQ(decompose(c.second, 8, &pieces, &num), 0) << what;
+            EXPECT_EQ(log_recorder::checks().size(), 0u) << what << ": " << (log_recorder::checks().empty() ? "" : log_recorder::checks()[0]);
+            if (num > 0) {
+                int worst = 0;
+                expect_decomposition(c.second, pieces, num, what, &worst);
+                EXPECT_LE(worst, 8) << what;
+            }
+            free_pieces(pieces, num);
+            mat__cont_free(c.second);
+        }
+    }
+    mat_dcont_set_reference_rays(0);
+}
+
 /* A board plane less its drill holes (rows apart, touching and
  * overlapping, islands between them touching themselves): the windowed
  * search against the literal one over the whole decomposition. */
@@ -548,3 +623,4 @@ TEST(DcontRays, BoardPlaneWindowedEqualsLiteral)
 }
 
 } // namespace
+
