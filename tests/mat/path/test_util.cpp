@@ -620,7 +620,7 @@ TEST_F(Util, DriveLongArcWithSmallTool)
      * turn, so the band is wider where the arc runs diagonally) */
     Geos g;
     GEOSGeometry *ex = exact_sweep(
-        g, tool, [R](double t) { return dpt{R * cos(t * M_PI / 2), R * sin(t * M_PI / 2)}; }, R * M_PI / 2, 40000);
+        g, tool, [&](double t) { return dpt{R * cos(t * M_PI / 2), R * sin(t * M_PI / 2)}; }, R * M_PI / 2, 40000);
     const double ratio = cont_area(res) / g.area(ex);
     EXPECT_GE(ratio, 0.9);
     EXPECT_LE(ratio, 1.0);
