@@ -381,14 +381,12 @@ int mat_fill_add_edge(int mark, const mat_cont_struc *edge, g_cont *g_cont, int 
 /* copying                                                              */
 /* ------------------------------------------------------------------ */
 
-/* Opens a step of 300 records with advance; 22004 after closing the frame
- * when a stop was answered. */
-static int copy_step(const char *frame)
+int mat_fill_progress_step(const char *frame, const char *file, int line)
 {
     unsigned char stop = 0;
-    TOV_TRY(tov__com_progress_step_open(frame, 300, 1, __FILE__, __LINE__, &stop));
+    TOV_TRY(tov__com_progress_step_open(frame, 300, 1, file, line, &stop));
     if (stop) {
-        tov__com_progress_frame_close(frame, __FILE__, __LINE__, &stop);
+        tov__com_progress_frame_close(frame, file, line, &stop);
         return MAT_FILL_ERR_STOP;
     }
     return 0;
@@ -416,7 +414,7 @@ int mat_fill_copy_graph(g_cont *g_cont, const mat_cont_struc *std_cont, int reve
     TOV_TRY(tov__com_progress_frame_open(frame, nrec, __FILE__, __LINE__, &stop));
     for (int k = 0; k < nrec; k++) {
         if (k > 0 && k % 300 == 0) {
-            const int s = copy_step(frame);
+            const int s = mat_fill_progress_step(frame, __FILE__, __LINE__);
             if (s != 0)
                 return s;
         }

@@ -174,6 +174,10 @@ void mat_fill_set_vertex_search_literal(int on);
 /* Releases this thread's vertex hash (it is rebuilt when next needed). */
 void mat_fill_vertex_hash_release(void);
 
+/* Opens a progress step of 300 records with advance in frame, reported at
+ * file and line (the caller's); MAT_FILL_ERR_STOP after closing the frame
+ * when a stop was answered. */
+int mat_fill_progress_step(const char *frame, const char *file, int line);
 /* Cuts the module graph from every vertex in list order, laying the cut
  * strokes into fill_lines; frame "Partitioning..." with progress. */
 int mat_fill_partition(fill_lines *fill_lines, int progress, int check);
