@@ -36,6 +36,20 @@ struct Loaded {
             n += (dc()->cp_array[i].flags & MAT_DCONT_CP_ONE_WAY) != 0;
         return n;
     }
+    /* Writes the pieces out, holds them against input (what names the case)
+     * and frees them; the number of pieces, -1 when the write-out failed. */
+    int checked_pieces(const mat_cont_struc *input, const char *what) const
+    {
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        const int st = mat__dcont_to_poly_list(dcd, &pieces, &num);
+        EXPECT_EQ(st, 0) << what;
+        if (st != 0)
+            return -1;
+        expect_decomposition(input, pieces, num, what);
+        free_pieces(pieces, num);
+        return num;
+    }
 };
 
 /* The decomposition's order: split, cut (flag 1), subdivide, pieces. */
@@ -136,11 +150,7 @@ TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
         }
     }
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    expect_decomposition(c, pieces, num, "near-full circle hole");
-    free_pieces(pieces, num);
+    L.checked_pieces(c, "near-full circle hole");
     mat__cont_free(c);
 }
 
@@ -177,11 +187,7 @@ TEST(DcontCut, RayTangentToARecentredArcBottom)
         EXPECT_EQ(hit.is_vertex, 1) << "dir " << dir;
     }
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    expect_decomposition(c, pieces, num, "hole of drill holes");
-    free_pieces(pieces, num);
+    L.checked_pieces(c, "hole of drill holes");
     mat__cont_free(c);
 }
 
@@ -208,12 +214,7 @@ TEST(DcontCut, RectangleWithSquareHoleGivesFourPieces)
     EXPECT_EQ(L.loops(), 4);
     EXPECT_EQ(dcont_loop_fault(L.dc()), "");
     EXPECT_EQ(L.one_way_points(), 16) << "four cuts of two segments of two points";
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    EXPECT_EQ(num, 4);
-    expect_decomposition(c, pieces, num, "rectangle with a hole");
-    free_pieces(pieces, num);
+    EXPECT_EQ(L.checked_pieces(c, "rectangle with a hole"), 4);
     /* The write-back gives the same four loops as islands. */
     mat_cont_struc *back = nullptr;
     ASSERT_EQ(mat__dcont_to_cont(L.dcd, &back), 0);
@@ -311,12 +312,7 @@ TEST(DcontCut, RayEndingOnAVertexSplitsNothing)
     EXPECT_EQ(dc->nedges, 16);
     EXPECT_EQ(L.loops(), 2);
     EXPECT_EQ(dcont_loop_fault(dc), "");
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    EXPECT_EQ(num, 2);
-    expect_decomposition(c, pieces, num, "notch");
-    free_pieces(pieces, num);
+    EXPECT_EQ(L.checked_pieces(c, "notch"), 2);
     mat__cont_free(c);
 }
 
