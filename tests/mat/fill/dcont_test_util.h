@@ -24,6 +24,7 @@
 #include "mat/contour/cont_geos.h"
 #include "mat/fill/mat_dcont.h"
 #include "mat/mat_test_fixtures.h"
+#include "support/cont_op_shapes.h"
 #include "tov/tov_mem.h"
 
 /* The write-back's smoothing tolerance, the bound of D2 and D3. */
@@ -78,38 +79,6 @@ inline mat_cont_struc *rot_rect(double cx, double cy, double a, double b, double
     return fx_poly_pts(pts, island);
 }
 
-inline cont_op poly_op(mat_cont_struc *p, int op)
-{
-    cont_op o;
-    memset(&o, 0, sizeof o);
-    o.shape.type = MAT_SHAPE_CONT;
-    o.shape.s.cont = p;
-    o.op = (int16_t)op;
-    return o;
-}
-
-inline cont_op circle_cop(int x, int y, int r, int op)
-{
-    cont_op o;
-    memset(&o, 0, sizeof o);
-    o.shape.type = MAT_SHAPE_CIRCLE;
-    o.shape.s.circle.pc = {x, y};
-    o.shape.s.circle.r = r;
-    o.op = (int16_t)op;
-    return o;
-}
-
-inline cont_op line_cop(int x0, int y0, int x1, int y1, int r, int op)
-{
-    cont_op o;
-    memset(&o, 0, sizeof o);
-    o.shape.type = MAT_SHAPE_LINE;
-    o.shape.s.line.seg = {{x0, y0}, {x1, y1}};
-    o.shape.s.line.w = MAT_W_MAKE(r, 0);
-    o.op = (int16_t)op;
-    return o;
-}
-
 /* A generated region of about `parts` features over a square of side S:
  * a base island, features united with it and holes cut from it.  With
  * `rects_only` every feature is a rotated rectangle (long straight edges
@@ -123,7 +92,7 @@ inline mat_cont_struc *gen_region(uint64_t seed, int parts, bool rects_only)
     std::vector<mat_cont_struc *> owned;
     auto add_poly = [&](mat_cont_struc *p, int op) {
         owned.push_back(p);
-        ops.push_back(poly_op(p, op));
+        ops.push_back(cont_shape_op(p, op));
     };
     add_poly(rot_rect(S / 2, S / 2, S * 0.35, S * 0.3, rng.real(-0.3, 0.3), true), MAT_COP_OP_UNION);
     for (int i = 0; i < parts; i++) {
@@ -135,10 +104,10 @@ inline mat_cont_struc *gen_region(uint64_t seed, int parts, bool rects_only)
                               true),
                      op);
         } else if (kind == 1) {
-            ops.push_back(circle_cop(x, y, (int)rng.range(S / 60, S / 12), op));
+            ops.push_back(circle_op(x, y, (int)rng.range(S / 60, S / 12), op));
         } else {
             const int dx = (int)rng.range(-S / 6, S / 6), dy = (int)rng.range(-S / 6, S / 6);
-            ops.push_back(line_cop(x, y, x + dx, y + dy, (int)rng.range(S / 100, S / 30), op));
+            ops.push_back(line_op(x, y, x + dx, y + dy, (int)rng.range(S / 100, S / 30), MAT_CAP_ROUND, op));
         }
     }
     mat_cont_struc *res = nullptr;

@@ -393,10 +393,10 @@ TEST(DcontPieces, RowsOfRoundHoles)
     for (int pitch : pitches) {
         std::vector<cont_op> ops;
         mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
-        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        ops.push_back(cont_shape_op(plane, MAT_COP_OP_UNION));
         for (int k = 0; k < 12; k++) {
-            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
-            ops.push_back(circle_cop(400000 + k * pitch + pitch / 3, 1400000 + (k % 3), 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_op(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_op(400000 + k * pitch + pitch / 3, 1400000 + (k % 3), 100000, MAT_COP_OP_DIFF));
         }
         mat_cont_struc *c = nullptr;
         ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr), 0);
@@ -473,9 +473,9 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
     for (int pitch : {200000, 81187}) {
         std::vector<cont_op> ops;
         mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
-        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        ops.push_back(cont_shape_op(plane, MAT_COP_OP_UNION));
         for (int k = 0; k < 12; k++)
-            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_op(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
         mat_cont_struc *c = nullptr;
         if (mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr) == 0)
             inputs.push_back(c);
