@@ -1,8 +1,8 @@
 /*
- * dcont_test_util.h -- helpers of the planar-contour tests: the loop
- * invariants, generated regions (rectangles, rotated rectangles, circles and
- * round-capped lines united and subtracted by the boolean engine) and the
- * decomposition checks on GEOS:
+ * dcont_test_util.h -- helpers of the planar-contour tests: a loaded planar
+ * contour, the loop invariants, generated regions (rectangles, rotated
+ * rectangles, circles and round-capped lines united and subtracted by the
+ * boolean engine) and the decomposition checks on GEOS:
  *   D1 every piece is a valid, simple polygon without holes;
  *   D2 the union of the pieces equals the input within T x its perimeter;
  *   D3 the pieces do not overlap: sum of areas - area of the union within
@@ -230,5 +230,48 @@ inline void free_pieces(mat_cont_struc **pieces, int num)
     if (pieces)
         tov__mem_free(pieces, 1, __FILE__, __LINE__);
 }
+
+/* A planar contour loaded from a contour (status: the load's), freed with
+ * the object. */
+struct LoadedDcont {
+    int dcd = 0;
+    int status = 0;
+    explicit LoadedDcont(const mat_cont_struc *c)
+    {
+        EXPECT_EQ(mat__dcont_create(&dcd), 0);
+        status = mat__dcont_load_cont(c, dcd);
+    }
+    ~LoadedDcont() { EXPECT_EQ(mat__dcont_free(dcd), 0); }
+    dcont *dc() const { return mat_dcont_get(dcd); }
+    /* The number of loops of the chain. */
+    int loops() const
+    {
+        int n = -1;
+        EXPECT_EQ(mat_dcont_count_loops(dc(), &n), 0);
+        return n;
+    }
+    /* The number of control points of cut edges. */
+    int one_way_points() const
+    {
+        int n = 0;
+        for (int i = 0; i < dc()->cp_array_num; i++)
+            n += (dc()->cp_array[i].flags & MAT_DCONT_CP_ONE_WAY) != 0;
+        return n;
+    }
+    /* Writes the pieces out, holds them against input (what names the case)
+     * and frees them; the number of pieces, -1 when the write-out failed. */
+    int checked_pieces(const mat_cont_struc *input, const char *what) const
+    {
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        const int st = mat__dcont_to_poly_list(dcd, &pieces, &num);
+        EXPECT_EQ(st, 0) << what;
+        if (st != 0)
+            return -1;
+        expect_decomposition(input, pieces, num, what);
+        free_pieces(pieces, num);
+        return num;
+    }
+};
 
 #endif

@@ -13,45 +13,6 @@
 
 namespace {
 
-struct Loaded {
-    int dcd = 0;
-    int status = 0;
-    explicit Loaded(const mat_cont_struc *c)
-    {
-        EXPECT_EQ(mat__dcont_create(&dcd), 0);
-        status = mat__dcont_load_cont(c, dcd);
-    }
-    ~Loaded() { EXPECT_EQ(mat__dcont_free(dcd), 0); }
-    dcont *dc() const { return mat_dcont_get(dcd); }
-    int loops() const
-    {
-        int n = -1;
-        EXPECT_EQ(mat_dcont_count_loops(dc(), &n), 0);
-        return n;
-    }
-    int one_way_points() const
-    {
-        int n = 0;
-        for (int i = 0; i < dc()->cp_array_num; i++)
-            n += (dc()->cp_array[i].flags & MAT_DCONT_CP_ONE_WAY) != 0;
-        return n;
-    }
-    /* Writes the pieces out, holds them against input (what names the case)
-     * and frees them; the number of pieces, -1 when the write-out failed. */
-    int checked_pieces(const mat_cont_struc *input, const char *what) const
-    {
-        mat_cont_struc **pieces = nullptr;
-        int num = 0;
-        const int st = mat__dcont_to_poly_list(dcd, &pieces, &num);
-        EXPECT_EQ(st, 0) << what;
-        if (st != 0)
-            return -1;
-        expect_decomposition(input, pieces, num, what);
-        free_pieces(pieces, num);
-        return num;
-    }
-};
-
 /* The decomposition's order: split, cut (flag 1), subdivide, pieces. */
 int decompose(const mat_cont_struc *c, int max_edges, mat_cont_struc ***pieces, int *num)
 {
@@ -88,7 +49,7 @@ mat_cont_struc *circle_poly(int r)
 TEST(DcontSplit, CircleBecomesFourQuadrantArcs)
 {
     mat_cont_struc *c = fx_cont({circle_poly(1000000)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
     dcont *dc = L.dc();
@@ -116,7 +77,7 @@ TEST(DcontSplit, ArcWithinOneQuadrantLeftAlone)
     e[1].cw = true;
     e[2].p = {1000000, 0};
     mat_cont_struc *c = fx_cont({fx_poly(e, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     const int before = L.dc()->local_edges_num;
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
@@ -138,7 +99,7 @@ TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
     hole[0].cw = false;
     hole[1].p = {19397719, 21691600};
     mat_cont_struc *c = fx_cont({fx_rect(19000000, 21000000, 20500000, 22500000, true), fx_poly(hole, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
     EXPECT_EQ(dcont_loop_fault(L.dc()), "");
@@ -175,7 +136,7 @@ TEST(DcontCut, RayTangentToARecentredArcBottom)
         hole.push_back(e);
     }
     mat_cont_struc *c = fx_cont({fx_rect(113000000, 22000000, 114500000, 23000000, true), fx_poly(hole, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
     for (int dir = 0; dir < 2; dir++) {
@@ -195,7 +156,7 @@ TEST(DcontCut, ConvexPolygonWithoutHorizontalEdgesStaysOnePiece)
 {
     mat_cont_struc *c = fx_cont({fx_poly_pts(
         {{0, 500000}, {300000, 1000000}, {900000, 900000}, {1100000, 300000}, {600000, -100000}}, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
     EXPECT_EQ(L.dc()->nedges, 5) << "rays from the top and bottom leave the material";
@@ -208,7 +169,7 @@ TEST(DcontCut, RectangleWithSquareHoleGivesFourPieces)
 {
     mat_cont_struc *c =
         fx_cont({fx_rect(0, 0, 3000000, 3000000, true), fx_rect(1000000, 1000000, 2000000, 2000000, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
     EXPECT_EQ(L.loops(), 4);
@@ -231,7 +192,7 @@ TEST(DcontCut, RectangleWithSquareHoleGivesFourPieces)
 TEST(DcontCut, RayAlongHorizontalBoundaryMakesNoCut)
 {
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont_hit hit;
     int found = 1, at_p = 1;
@@ -253,7 +214,7 @@ TEST(DcontCut, VertexOnAnotherEdgeSplitsItWithoutCut)
     /* A hole whose left vertex lies on the island's left side. */
     mat_cont_struc *c = fx_cont(
         {fx_rect(0, 0, 1000000, 1000000, true), fx_poly_pts({{0, 500000}, {300000, 400000}, {300000, 600000}}, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     dcont_hit hit;
@@ -289,7 +250,7 @@ TEST(DcontCut, RayEndingOnAVertexSplitsNothing)
     mat_cont_struc *hole =
         fx_poly_pts({{400000, 400000}, {500000, 500000}, {400000, 600000}, {300000, 500000}}, false);
     mat_cont_struc *c = fx_cont({isl, hole});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     dcont_hit hit;
@@ -346,7 +307,7 @@ TEST(DcontSubdivide, CombPiecesStayShort)
 TEST(DcontSubdivide, LoopOfExactlyMaxEdgesIsNotCut)
 {
     mat_cont_struc *c = fx_cont({comb(4)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
     ASSERT_EQ(L.dc()->nedges, 8);
