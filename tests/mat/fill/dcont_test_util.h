@@ -231,6 +231,20 @@ inline void free_pieces(mat_cont_struc **pieces, int num)
         tov__mem_free(pieces, 1, __FILE__, __LINE__);
 }
 
+/* A contour of the rectangular island (x0, y0) - (x1, y1) and a hole of two
+ * edges: the counter-clockwise arc from start about centre to end, and the
+ * segment back to start. */
+inline mat_cont_struc *island_with_arc_hole(int x0, int y0, int x1, int y1, point start, point centre, point end)
+{
+    std::vector<FxEdge> hole(2);
+    hole[0].p = start;
+    hole[0].is_arc = true;
+    hole[0].c = centre;
+    hole[0].cw = false;
+    hole[1].p = end;
+    return fx_cont({fx_rect(x0, y0, x1, y1, true), fx_poly(hole, false)});
+}
+
 /* A planar contour loaded from a contour (status: the load's), freed with
  * the object. */
 struct LoadedDcont {

@@ -277,13 +277,7 @@ TEST(DcontCusp, IslandAndHoleAtOneVertexKeepTheirJoint)
 {
     /* The hole's arc leaves (0, 0) heading (40000, -100): back along the
      * island's closing edge, whose line it crosses again at (200, 0). */
-    std::vector<FxEdge> hole(2);
-    hole[0].p = {0, 0};
-    hole[0].is_arc = true;
-    hole[0].c = {100, 40000};
-    hole[0].cw = false;
-    hole[1].p = {200, 80000};
-    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100000, 100000, true), fx_poly(hole, false)});
+    mat_cont_struc *c = island_with_arc_hole(0, 0, 100000, 100000, {0, 0}, {100, 40000}, {200, 80000});
     mat_cont_struc *n = nullptr;
     ASSERT_EQ(mat__dcont_normalize_cont(c, &n), 0);
     auto ps = polys_of(n);

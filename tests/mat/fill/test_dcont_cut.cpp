@@ -92,13 +92,8 @@ TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
     /* A hole of a plane: nearly a full circle ending 0.36 units from the
      * quadrant point at 180 degrees of its recentred circle, which the
      * split rounds onto the arc's end. */
-    std::vector<FxEdge> hole(2);
-    hole[0].p = {19403584, 21642188};
-    hole[0].is_arc = true;
-    hole[0].c = {19608800, 21691600};
-    hole[0].cw = false;
-    hole[1].p = {19397719, 21691600};
-    mat_cont_struc *c = fx_cont({fx_rect(19000000, 21000000, 20500000, 22500000, true), fx_poly(hole, false)});
+    mat_cont_struc *c = island_with_arc_hole(19000000, 21000000, 20500000, 22500000, {19403584, 21642188},
+                                             {19608800, 21691600}, {19397719, 21691600});
     LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
