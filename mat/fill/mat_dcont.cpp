@@ -444,25 +444,8 @@ static int cp_merge_sort(dcont_cp *a, int n)
         return 0;
     dcont_cp *tmp = (dcont_cp *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_cp));
     TOV_CHECK(TOV_PTR_OK(tmp), "((unsigned int)(cp_sort_buf) > 1000)", ERR_MEM);
-    dcont_cp *src = a, *dst = tmp;
-    for (int width = 1; width < n; width *= 2) {
-        for (int lo = 0; lo < n; lo += 2 * width) {
-            const int mid = lo + width < n ? lo + width : n;
-            const int hi = lo + 2 * width < n ? lo + 2 * width : n;
-            int i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                dst[k++] = cp_compare(&src[j], &src[i]) < 0 ? src[j++] : src[i++];
-            while (i < mid)
-                dst[k++] = src[i++];
-            while (j < hi)
-                dst[k++] = src[j++];
-        }
-        dcont_cp *t = src;
-        src = dst;
-        dst = t;
-    }
-    if (src != a)
-        memcpy(a, src, (size_t)n * sizeof(dcont_cp));
+    mat_dcont_merge_sort(a, tmp, n,
+                         [](const dcont_cp *x, const dcont_cp *y) { return cp_compare(x, y) < 0; });
     TOV_FREE(tmp);
     return 0;
 }

@@ -449,25 +449,7 @@ static int hit_sort(dcont_hit *a, int n)
     }
     dcont_hit *tmp = (dcont_hit *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_hit));
     TOV_CHECK(TOV_PTR_OK(tmp), "((unsigned int)(hit_sort_buf) > 1000)", ERR_MEM);
-    dcont_hit *src = a, *dst = tmp;
-    for (int width = 1; width < n; width *= 2) {
-        for (int lo = 0; lo < n; lo += 2 * width) {
-            const int mid = lo + width < n ? lo + width : n;
-            const int hi = lo + 2 * width < n ? lo + 2 * width : n;
-            int i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                dst[k++] = hit_less(&src[j], &src[i]) ? src[j++] : src[i++];
-            while (i < mid)
-                dst[k++] = src[i++];
-            while (j < hi)
-                dst[k++] = src[j++];
-        }
-        dcont_hit *t = src;
-        src = dst;
-        dst = t;
-    }
-    if (src != a)
-        memcpy(a, src, (size_t)n * sizeof(dcont_hit));
+    mat_dcont_merge_sort(a, tmp, n, hit_less);
     TOV_FREE(tmp);
     return 0;
 }

@@ -5,6 +5,7 @@
 #define MAT_DCONT_INT_H
 
 #include <math.h>
+#include <string.h>
 
 #include "mat/fill/mat_dcont.h"
 
@@ -26,5 +27,33 @@ long long mat_dcont_grown(long long alloc, long long lo, long long hi);
 int mat_dcont_edge_refresh(dcont_local_edge *e);
 /* The contour record of an edge, coordinates rounded half away from zero. */
 int mat_dcont_edge_record(const dcont_local_edge *e, mat_cont_struc *rec);
+
+/* Sorts a[0..n) with tmp (room for n entries) as scratch, bottom-up merge:
+ * an entry moves ahead of an earlier one only when less(later, earlier)
+ * holds, so entries that compare equal keep their array order (the
+ * tolerance comparators here are no strict order, so std::sort is out). */
+template <typename T, typename Less>
+static inline void mat_dcont_merge_sort(T *a, T *tmp, int n, Less less)
+{
+    T *src = a, *dst = tmp;
+    for (int width = 1; width < n; width *= 2) {
+        for (int lo = 0; lo < n; lo += 2 * width) {
+            const int mid = lo + width < n ? lo + width : n;
+            const int hi = lo + 2 * width < n ? lo + 2 * width : n;
+            int i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                dst[k++] = less(&src[j], &src[i]) ? src[j++] : src[i++];
+            while (i < mid)
+                dst[k++] = src[i++];
+            while (j < hi)
+                dst[k++] = src[j++];
+        }
+        T *t = src;
+        src = dst;
+        dst = t;
+    }
+    if (src != a)
+        memcpy(a, src, (size_t)n * sizeof(T));
+}
 
 #endif

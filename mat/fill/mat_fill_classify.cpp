@@ -223,8 +223,7 @@ int mat_fill_fill_poly(mat_cont_struc *poly, fill_lines *fill_lines)
 /* creation of fill lines                                               */
 /* ------------------------------------------------------------------ */
 
-/* Extents of a polygon's edges, closed or not. */
-static void extents(const mat_cont_struc *poly, long long *w_p, long long *h_p)
+void mat_fill_poly_extents(const mat_cont_struc *poly, long long *w_p, long long *h_p)
 {
     long long x0 = INT_MAX, y0 = INT_MAX, x1 = -(long long)INT_MAX, y1 = -(long long)INT_MAX;
     for (int k = 0; k < poly[0].e.poly.nedge; k++) {
@@ -273,7 +272,7 @@ static int fill_one(int k, const fill_setup *fill_setup, fill_lines *fill_lines,
     }
     *built_p = 1;
     long long w = 0, h = 0;
-    extents(poly, &w, &h);
+    mat_fill_poly_extents(poly, &w, &h);
     const long long small = fill_setup->aperture_step / 16;
     if ((w <= small && h <= small) || w == 0 || h == 0 || two_segments(poly)) {
         mat__poly_free(poly);

@@ -213,31 +213,14 @@ int mat_fill_margin_graph(const mat_cont_struc *std_cont, g_cont *g_cont, int is
 /* pieces                                                               */
 /* ------------------------------------------------------------------ */
 
-/* Box of a polygon's edges, closed or not. */
-static void box_of(const mat_cont_struc *poly, double *w_p, double *h_p)
-{
-    long long x0 = INT_MAX, y0 = INT_MAX, x1 = -(long long)INT_MAX, y1 = -(long long)INT_MAX;
-    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
-        limits lim;
-        if (mat__trans_edge_limits(&poly[2 + k], &lim) != 0)
-            continue;
-        x0 = std::min<long long>(x0, lim.x_min);
-        y0 = std::min<long long>(y0, lim.y_min);
-        x1 = std::max<long long>(x1, lim.x_max);
-        y1 = std::max<long long>(y1, lim.y_max);
-    }
-    *w_p = x1 < x0 ? 0.0 : (double)(x1 - x0);
-    *h_p = y1 < y0 ? 0.0 : (double)(y1 - y0);
-}
-
 static bool piece_dropped(const mat_cont_struc *poly, int num_edges, const fill_setup *setup)
 {
     if (num_edges == 0 || poly[0].e.poly.nedge == 0)
         return true;
-    double w = 0, h = 0;
-    box_of(poly, &w, &h);
+    long long w = 0, h = 0;
+    mat_fill_poly_extents(poly, &w, &h);
     const double lim = setup->aperture_step / 16;
-    if ((w <= lim && h <= lim) || w == 0.0 || h == 0.0)
+    if ((w <= lim && h <= lim) || w == 0 || h == 0)
         return true;
     return poly[0].e.poly.nedge == 2 && MAT_REC_TYPE(&poly[2]) == MAT_CONT_TYPE_SEG &&
            MAT_REC_TYPE(&poly[3]) == MAT_CONT_TYPE_SEG;

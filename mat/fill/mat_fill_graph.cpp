@@ -217,6 +217,23 @@ static void seg_values(local_edge *e)
     }
 }
 
+/* A fresh edge of the pool, cleared but for its links, which thread the
+ * pool's own lists; *index_p and *e_p get its index and record. */
+static int new_edge(local_edges_control *pool, int type, int mark, int *index_p, local_edge **e_p)
+{
+    TOV_TRY(mat__cop_alloc_local_edge(index_p, pool));
+    local_edge *e = mat_fill_edge_at(pool, *index_p);
+    const int32_t next = e->next, prev = e->prev, next_touched = e->next_touched;
+    memset(e, 0, sizeof *e);
+    e->next = next;
+    e->prev = prev;
+    e->next_touched = next_touched;
+    e->type = (int16_t)type;
+    mat_cop_set_bvs(e, mark);
+    *e_p = e;
+    return 0;
+}
+
 int mat_fill_add_seg(int mark, const dpt *ps, const dpt *pe, g_cont *g_cont, int reverse, int vertex_flag, double y1,
                      double y2, int *index_p)
 {
@@ -224,15 +241,8 @@ int mat_fill_add_seg(int mark, const dpt *ps, const dpt *pe, g_cont *g_cont, int
               ERR_ARG);
     mat_fill_state *st = mat_fill_st();
     int index = -1;
-    TOV_TRY(mat__cop_alloc_local_edge(&index, &st->pool));
-    local_edge *e = mat_fill_edge_at(&st->pool, index);
-    const int32_t next = e->next, prev = e->prev, next_touched = e->next_touched;
-    memset(e, 0, sizeof *e);
-    e->next = next;
-    e->prev = prev;
-    e->next_touched = next_touched;
-    e->type = MAT_CONT_TYPE_SEG;
-    mat_cop_set_bvs(e, mark);
+    local_edge *e = nullptr;
+    TOV_TRY(new_edge(&st->pool, MAT_CONT_TYPE_SEG, mark, &index, &e));
     e->curve.ps = reverse ? *pe : *ps;
     e->curve.pe = reverse ? *ps : *pe;
     seg_values(e);
@@ -309,15 +319,8 @@ static int add_arc(int mark, const mat_cont_struc *edge, g_cont *g_cont, int rev
     }
 
     int index = -1;
-    TOV_TRY(mat__cop_alloc_local_edge(&index, &st->pool));
-    local_edge *e = mat_fill_edge_at(&st->pool, index);
-    const int32_t next = e->next, prev = e->prev, next_touched = e->next_touched;
-    memset(e, 0, sizeof *e);
-    e->next = next;
-    e->prev = prev;
-    e->next_touched = next_touched;
-    e->type = MAT_CONT_TYPE_CURVE;
-    mat_cop_set_bvs(e, mark);
+    local_edge *e = nullptr;
+    TOV_TRY(new_edge(&st->pool, MAT_CONT_TYPE_CURVE, mark, &index, &e));
     e->curve = c;
     TOV_TRY(mat__trans_dcurve_limits(&c, r, &e->limits));
     const double a_start = atan2(c.ps.y - c.pc.y, c.ps.x - c.pc.x);
@@ -378,14 +381,12 @@ int mat_fill_add_edge(int mark, const mat_cont_struc *edge, g_cont *g_cont, int 
 /* copying                                                              */
 /* ------------------------------------------------------------------ */
 
-/* Opens a step of 300 records with advance; 22004 after closing the frame
- * when a stop was answered. */
-static int copy_step(const char *frame)
+int mat_fill_progress_step(const char *frame, const char *file, int line)
 {
     unsigned char stop = 0;
-    TOV_TRY(tov__com_progress_step_open(frame, 300, 1, __FILE__, __LINE__, &stop));
+    TOV_TRY(tov__com_progress_step_open(frame, 300, 1, file, line, &stop));
     if (stop) {
-        tov__com_progress_frame_close(frame, __FILE__, __LINE__, &stop);
+        tov__com_progress_frame_close(frame, file, line, &stop);
         return MAT_FILL_ERR_STOP;
     }
     return 0;
@@ -413,7 +414,7 @@ int mat_fill_copy_graph(g_cont *g_cont, const mat_cont_struc *std_cont, int reve
     TOV_TRY(tov__com_progress_frame_open(frame, nrec, __FILE__, __LINE__, &stop));
     for (int k = 0; k < nrec; k++) {
         if (k > 0 && k % 300 == 0) {
-            const int s = copy_step(frame);
+            const int s = mat_fill_progress_step(frame, __FILE__, __LINE__);
             if (s != 0)
                 return s;
         }

@@ -174,6 +174,10 @@ void mat_fill_set_vertex_search_literal(int on);
 /* Releases this thread's vertex hash (it is rebuilt when next needed). */
 void mat_fill_vertex_hash_release(void);
 
+/* Opens a progress step of 300 records with advance in frame, reported at
+ * file and line (the caller's); MAT_FILL_ERR_STOP after closing the frame
+ * when a stop was answered. */
+int mat_fill_progress_step(const char *frame, const char *file, int line);
 /* Cuts the module graph from every vertex in list order, laying the cut
  * strokes into fill_lines; frame "Partitioning..." with progress. */
 int mat_fill_partition(fill_lines *fill_lines, int progress, int check);
@@ -231,6 +235,9 @@ int mat_fill_corner_radius(const mat_cont_struc **edge, int k, int n, const mat_
  * width r - 2 touches no outline edge of graph (the module's pool). */
 int mat_fill_stroke_clear(int cap, const point *p, int r, const mat_cont_struc *edge, const point *e, int keep_dir,
                           g_cont *graph, int *clear_p);
+/* Width and height of the box of a polygon's edges, closed or not (edges
+ * without limits are skipped; 0 x 0 when none has any). */
+void mat_fill_poly_extents(const mat_cont_struc *poly, long long *w_p, long long *h_p);
 /* Scan-line parity of a point against the outline edges of a graph. */
 int mat_fill_point_in_region(g_cont *graph, double x, double y, const local_edge *edges, int *inside_p);
 /* *ok_p = 1 when the disc of radius r - 2 about (x, y) meets no outline

@@ -285,17 +285,6 @@ int mat_fill_cut_vertex(const dpt *vertex, g_cont *g_cont, int check, fill_lines
     return 0;
 }
 
-static int partition_step(const char *frame)
-{
-    unsigned char stop = 0;
-    TOV_TRY(tov__com_progress_step_open(frame, 300, 1, __FILE__, __LINE__, &stop));
-    if (stop) {
-        tov__com_progress_frame_close(frame, __FILE__, __LINE__, &stop);
-        return MAT_FILL_ERR_STOP;
-    }
-    return 0;
-}
-
 int mat_fill_partition(fill_lines *fill_lines, int progress, int check)
 {
     static const char frame[] = "Partitioning...";
@@ -309,7 +298,7 @@ int mat_fill_partition(fill_lines *fill_lines, int progress, int check)
     const int num = st->num_vertices;
     for (int k = 0; status == 0 && k < num; k++) {
         if (progress && k > 0 && k % 300 == 0) {
-            const int s = partition_step(frame);
+            const int s = mat_fill_progress_step(frame, __FILE__, __LINE__);
             if (s != 0)
                 return s;
         }

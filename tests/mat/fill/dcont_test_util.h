@@ -1,8 +1,8 @@
 /*
- * dcont_test_util.h -- helpers of the planar-contour tests: the loop
- * invariants, generated regions (rectangles, rotated rectangles, circles and
- * round-capped lines united and subtracted by the boolean engine) and the
- * decomposition checks on GEOS:
+ * dcont_test_util.h -- helpers of the planar-contour tests: a loaded planar
+ * contour, the loop invariants, generated regions (rectangles, rotated
+ * rectangles, circles and round-capped lines united and subtracted by the
+ * boolean engine) and the decomposition checks on GEOS:
  *   D1 every piece is a valid, simple polygon without holes;
  *   D2 the union of the pieces equals the input within T x its perimeter;
  *   D3 the pieces do not overlap: sum of areas - area of the union within
@@ -24,6 +24,7 @@
 #include "mat/contour/cont_geos.h"
 #include "mat/fill/mat_dcont.h"
 #include "mat/mat_test_fixtures.h"
+#include "support/cont_op_shapes.h"
 #include "tov/tov_mem.h"
 
 /* The write-back's smoothing tolerance, the bound of D2 and D3. */
@@ -78,38 +79,6 @@ inline mat_cont_struc *rot_rect(double cx, double cy, double a, double b, double
     return fx_poly_pts(pts, island);
 }
 
-inline cont_op poly_op(mat_cont_struc *p, int op)
-{
-    cont_op o;
-    memset(&o, 0, sizeof o);
-    o.shape.type = MAT_SHAPE_CONT;
-    o.shape.s.cont = p;
-    o.op = (int16_t)op;
-    return o;
-}
-
-inline cont_op circle_cop(int x, int y, int r, int op)
-{
-    cont_op o;
-    memset(&o, 0, sizeof o);
-    o.shape.type = MAT_SHAPE_CIRCLE;
-    o.shape.s.circle.pc = {x, y};
-    o.shape.s.circle.r = r;
-    o.op = (int16_t)op;
-    return o;
-}
-
-inline cont_op line_cop(int x0, int y0, int x1, int y1, int r, int op)
-{
-    cont_op o;
-    memset(&o, 0, sizeof o);
-    o.shape.type = MAT_SHAPE_LINE;
-    o.shape.s.line.seg = {{x0, y0}, {x1, y1}};
-    o.shape.s.line.w = MAT_W_MAKE(r, 0);
-    o.op = (int16_t)op;
-    return o;
-}
-
 /* A generated region of about `parts` features over a square of side S:
  * a base island, features united with it and holes cut from it.  With
  * `rects_only` every feature is a rotated rectangle (long straight edges
@@ -123,7 +92,7 @@ inline mat_cont_struc *gen_region(uint64_t seed, int parts, bool rects_only)
     std::vector<mat_cont_struc *> owned;
     auto add_poly = [&](mat_cont_struc *p, int op) {
         owned.push_back(p);
-        ops.push_back(poly_op(p, op));
+        ops.push_back(cont_shape_op(p, op));
     };
     add_poly(rot_rect(S / 2, S / 2, S * 0.35, S * 0.3, rng.real(-0.3, 0.3), true), MAT_COP_OP_UNION);
     for (int i = 0; i < parts; i++) {
@@ -135,10 +104,10 @@ inline mat_cont_struc *gen_region(uint64_t seed, int parts, bool rects_only)
                               true),
                      op);
         } else if (kind == 1) {
-            ops.push_back(circle_cop(x, y, (int)rng.range(S / 60, S / 12), op));
+            ops.push_back(circle_op(x, y, (int)rng.range(S / 60, S / 12), op));
         } else {
             const int dx = (int)rng.range(-S / 6, S / 6), dy = (int)rng.range(-S / 6, S / 6);
-            ops.push_back(line_cop(x, y, x + dx, y + dy, (int)rng.range(S / 100, S / 30), op));
+            ops.push_back(line_op(x, y, x + dx, y + dy, (int)rng.range(S / 100, S / 30), MAT_CAP_ROUND, op));
         }
     }
     mat_cont_struc *res = nullptr;
@@ -261,5 +230,62 @@ inline void free_pieces(mat_cont_struc **pieces, int num)
     if (pieces)
         tov__mem_free(pieces, 1, __FILE__, __LINE__);
 }
+
+/* A contour of the rectangular island (x0, y0) - (x1, y1) and a hole of two
+ * edges: the counter-clockwise arc from start about centre to end, and the
+ * segment back to start. */
+inline mat_cont_struc *island_with_arc_hole(int x0, int y0, int x1, int y1, point start, point centre, point end)
+{
+    std::vector<FxEdge> hole(2);
+    hole[0].p = start;
+    hole[0].is_arc = true;
+    hole[0].c = centre;
+    hole[0].cw = false;
+    hole[1].p = end;
+    return fx_cont({fx_rect(x0, y0, x1, y1, true), fx_poly(hole, false)});
+}
+
+/* A planar contour loaded from a contour (status: the load's), freed with
+ * the object. */
+struct LoadedDcont {
+    int dcd = 0;
+    int status = 0;
+    explicit LoadedDcont(const mat_cont_struc *c)
+    {
+        EXPECT_EQ(mat__dcont_create(&dcd), 0);
+        status = mat__dcont_load_cont(c, dcd);
+    }
+    ~LoadedDcont() { EXPECT_EQ(mat__dcont_free(dcd), 0); }
+    dcont *dc() const { return mat_dcont_get(dcd); }
+    /* The number of loops of the chain. */
+    int loops() const
+    {
+        int n = -1;
+        EXPECT_EQ(mat_dcont_count_loops(dc(), &n), 0);
+        return n;
+    }
+    /* The number of control points of cut edges. */
+    int one_way_points() const
+    {
+        int n = 0;
+        for (int i = 0; i < dc()->cp_array_num; i++)
+            n += (dc()->cp_array[i].flags & MAT_DCONT_CP_ONE_WAY) != 0;
+        return n;
+    }
+    /* Writes the pieces out, holds them against input (what names the case)
+     * and frees them; the number of pieces, -1 when the write-out failed. */
+    int checked_pieces(const mat_cont_struc *input, const char *what) const
+    {
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        const int st = mat__dcont_to_poly_list(dcd, &pieces, &num);
+        EXPECT_EQ(st, 0) << what;
+        if (st != 0)
+            return -1;
+        expect_decomposition(input, pieces, num, what);
+        free_pieces(pieces, num);
+        return num;
+    }
+};
 
 #endif

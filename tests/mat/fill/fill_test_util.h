@@ -23,6 +23,7 @@
 #include "mat/fill/mat_fill_int.h"
 #include "mat/mat_test_fixtures.h"
 #include "support/case_count.h"
+#include "support/cont_op_shapes.h"
 #include "tov/tov_2d.h"
 
 /* ---- the module graph ---- */
@@ -93,51 +94,6 @@ inline mat_cont_struc *fill_region_of(std::vector<cont_op> ops)
     return res;
 }
 
-inline cont_op fill_op_circle(int x, int y, int r, int op)
-{
-    cont_op c;
-    memset(&c, 0, sizeof c);
-    c.shape.type = MAT_SHAPE_CIRCLE;
-    c.shape.s.circle.pc = {x, y};
-    c.shape.s.circle.r = r;
-    c.op = (int16_t)op;
-    return c;
-}
-
-inline cont_op fill_op_rect(int x, int y, int w, int h, int op)
-{
-    cont_op c;
-    memset(&c, 0, sizeof c);
-    c.shape.type = MAT_SHAPE_RECT;
-    c.shape.s.rect.pll = {x, y};
-    c.shape.s.rect.w = w;
-    c.shape.s.rect.h = h;
-    c.op = (int16_t)op;
-    return c;
-}
-
-inline cont_op fill_op_line(int x1, int y1, int x2, int y2, int r, int op)
-{
-    cont_op c;
-    memset(&c, 0, sizeof c);
-    c.shape.type = MAT_SHAPE_LINE;
-    c.shape.s.line.seg.ps = {x1, y1};
-    c.shape.s.line.seg.pe = {x2, y2};
-    c.shape.s.line.w = MAT_W_MAKE(r, MAT_CAP_ROUND);
-    c.op = (int16_t)op;
-    return c;
-}
-
-inline cont_op fill_op_cont(mat_cont_struc *cont, int op)
-{
-    cont_op c;
-    memset(&c, 0, sizeof c);
-    c.shape.type = MAT_SHAPE_CONT;
-    c.shape.s.cont = cont;
-    c.op = (int16_t)op;
-    return c;
-}
-
 /* A random region: a union of discs, rectangles and slots (arcs when
  * `arcs`, else rectangles and octagon-like polygons only) minus discs (or
  * small rectangles). */
@@ -151,7 +107,7 @@ inline mat_cont_struc *fill_random_region(std::mt19937 &rng, bool arcs)
         const int x = uni(0, 40000), y = uni(0, 40000);
         const int kind = arcs ? uni(0, 2) : uni(0, 1);
         if (kind == 0) {
-            ops.push_back(fill_op_rect(x, y, uni(3000, 25000), uni(3000, 25000), MAT_COP_OP_UNION));
+            ops.push_back(rect_op(x, y, uni(3000, 25000), uni(3000, 25000), MAT_COP_OP_UNION));
         } else if (kind == 1 && !arcs) {
             const int s = uni(3000, 12000), c = s / 3;
             mat_cont_struc *p = fx_poly_pts({{x, y + c},
@@ -164,21 +120,21 @@ inline mat_cont_struc *fill_random_region(std::mt19937 &rng, bool arcs)
                                              {x + c, y}},
                                             true);
             owned.push_back(p);
-            ops.push_back(fill_op_cont(p, MAT_COP_OP_UNION));
+            ops.push_back(cont_shape_op(p, MAT_COP_OP_UNION));
         } else if (kind == 1) {
-            ops.push_back(fill_op_circle(x, y, uni(2000, 12000), MAT_COP_OP_UNION));
+            ops.push_back(circle_op(x, y, uni(2000, 12000), MAT_COP_OP_UNION));
         } else {
-            ops.push_back(fill_op_line(x, y, x + uni(-20000, 20000), y + uni(-20000, 20000), uni(1500, 5000),
-                                       MAT_COP_OP_UNION));
+            ops.push_back(line_op(x, y, x + uni(-20000, 20000), y + uni(-20000, 20000), uni(1500, 5000),
+                                  MAT_CAP_ROUND, MAT_COP_OP_UNION));
         }
     }
     const int holes = uni(0, 4);
     for (int k = 0; k < holes; k++) {
         const int x = uni(0, 40000), y = uni(0, 40000);
         if (arcs)
-            ops.push_back(fill_op_circle(x, y, uni(800, 5000), MAT_COP_OP_DIFF));
+            ops.push_back(circle_op(x, y, uni(800, 5000), MAT_COP_OP_DIFF));
         else
-            ops.push_back(fill_op_rect(x, y, uni(1000, 6000), uni(1000, 6000), MAT_COP_OP_DIFF));
+            ops.push_back(rect_op(x, y, uni(1000, 6000), uni(1000, 6000), MAT_COP_OP_DIFF));
     }
     mat_cont_struc *res = fill_region_of(ops);
     for (mat_cont_struc *p : owned)

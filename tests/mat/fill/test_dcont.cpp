@@ -12,19 +12,6 @@
 
 namespace {
 
-/* A planar contour loaded from a contour; freed with the fixture. */
-struct Loaded {
-    int dcd = 0;
-    int status = 0;
-    explicit Loaded(const mat_cont_struc *c)
-    {
-        EXPECT_EQ(mat__dcont_create(&dcd), 0);
-        status = mat__dcont_load_cont(c, dcd);
-    }
-    ~Loaded() { EXPECT_EQ(mat__dcont_free(dcd), 0); }
-    dcont *dc() const { return mat_dcont_get(dcd); }
-};
-
 double poly_area(const mat_cont_struc *p)
 {
     double a = 0;
@@ -129,7 +116,7 @@ TEST(DcontLoad, LoadedChainAndControlPoints)
 {
     /* An island with a hole touching its corner: four control points there. */
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000, 1000, true), fx_poly_pts({{0, 0}, {500, 200}, {200, 500}}, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     EXPECT_EQ(dc->nedges, 7);
@@ -254,7 +241,7 @@ TEST(DcontLoad, EmptyContourWithoutMemoryRecord)
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n[0].e.hdr.nrec, 2);
     EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0);
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     mat_cont_struc **polys = (mat_cont_struc **)8;
     int num = 5;
@@ -290,13 +277,7 @@ TEST(DcontCusp, IslandAndHoleAtOneVertexKeepTheirJoint)
 {
     /* The hole's arc leaves (0, 0) heading (40000, -100): back along the
      * island's closing edge, whose line it crosses again at (200, 0). */
-    std::vector<FxEdge> hole(2);
-    hole[0].p = {0, 0};
-    hole[0].is_arc = true;
-    hole[0].c = {100, 40000};
-    hole[0].cw = false;
-    hole[1].p = {200, 80000};
-    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100000, 100000, true), fx_poly(hole, false)});
+    mat_cont_struc *c = island_with_arc_hole(0, 0, 100000, 100000, {0, 0}, {100, 40000}, {200, 80000});
     mat_cont_struc *n = nullptr;
     ASSERT_EQ(mat__dcont_normalize_cont(c, &n), 0);
     auto ps = polys_of(n);
@@ -331,7 +312,7 @@ TEST(DcontCusp, SegmentThenArcTurningBackIsTrimmed)
     e[2].p = {200, 80000};
     e[3].p = {50000, 80000};
     mat_cont_struc *c = fx_cont({fx_poly(e, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     const dcont_local_edge *seg = &dc->local_edges[0], *arc = &dc->local_edges[1];
@@ -393,7 +374,7 @@ TEST(DcontLoops, TouchingHoleRebuiltWithSharpestRightTurn)
     GEOSGeom_destroy_r(g.h, gi);
     GEOSGeom_destroy_r(g.h, gh);
     mat_cont_struc *c = fx_cont({isl, hole});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     ASSERT_EQ(mat_dcont_relink(dc), 0);
@@ -420,7 +401,7 @@ TEST(DcontLoops, FlatLoopsDroppedWithTrailingNulls)
 {
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 100000, 100000, true), fx_rect(200000, 0, 300000, 1, true),
                                  fx_rect(400000, 0, 500000, 60000, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     mat_cont_struc **polys = nullptr;
     int num = 0;
@@ -438,7 +419,7 @@ TEST(DcontLoops, UnconnectedPointReported)
     /* A location whose only other point is already taken: the walk has no
      * way out. */
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000, 1000, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     for (int i = 0; i < dc->cp_array_num; i++)

@@ -13,31 +13,6 @@
 
 namespace {
 
-struct Loaded {
-    int dcd = 0;
-    int status = 0;
-    explicit Loaded(const mat_cont_struc *c)
-    {
-        EXPECT_EQ(mat__dcont_create(&dcd), 0);
-        status = mat__dcont_load_cont(c, dcd);
-    }
-    ~Loaded() { EXPECT_EQ(mat__dcont_free(dcd), 0); }
-    dcont *dc() const { return mat_dcont_get(dcd); }
-    int loops() const
-    {
-        int n = -1;
-        EXPECT_EQ(mat_dcont_count_loops(dc(), &n), 0);
-        return n;
-    }
-    int one_way_points() const
-    {
-        int n = 0;
-        for (int i = 0; i < dc()->cp_array_num; i++)
-            n += (dc()->cp_array[i].flags & MAT_DCONT_CP_ONE_WAY) != 0;
-        return n;
-    }
-};
-
 /* The decomposition's order: split, cut (flag 1), subdivide, pieces. */
 int decompose(const mat_cont_struc *c, int max_edges, mat_cont_struc ***pieces, int *num)
 {
@@ -74,7 +49,7 @@ mat_cont_struc *circle_poly(int r)
 TEST(DcontSplit, CircleBecomesFourQuadrantArcs)
 {
     mat_cont_struc *c = fx_cont({circle_poly(1000000)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
     dcont *dc = L.dc();
@@ -102,7 +77,7 @@ TEST(DcontSplit, ArcWithinOneQuadrantLeftAlone)
     e[1].cw = true;
     e[2].p = {1000000, 0};
     mat_cont_struc *c = fx_cont({fx_poly(e, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     const int before = L.dc()->local_edges_num;
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
@@ -117,14 +92,9 @@ TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
     /* A hole of a plane: nearly a full circle ending 0.36 units from the
      * quadrant point at 180 degrees of its recentred circle, which the
      * split rounds onto the arc's end. */
-    std::vector<FxEdge> hole(2);
-    hole[0].p = {19403584, 21642188};
-    hole[0].is_arc = true;
-    hole[0].c = {19608800, 21691600};
-    hole[0].cw = false;
-    hole[1].p = {19397719, 21691600};
-    mat_cont_struc *c = fx_cont({fx_rect(19000000, 21000000, 20500000, 22500000, true), fx_poly(hole, false)});
-    Loaded L(c);
+    mat_cont_struc *c = island_with_arc_hole(19000000, 21000000, 20500000, 22500000, {19403584, 21642188},
+                                             {19608800, 21691600}, {19397719, 21691600});
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
     EXPECT_EQ(dcont_loop_fault(L.dc()), "");
@@ -136,11 +106,7 @@ TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
         }
     }
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    expect_decomposition(c, pieces, num, "near-full circle hole");
-    free_pieces(pieces, num);
+    L.checked_pieces(c, "near-full circle hole");
     mat__cont_free(c);
 }
 
@@ -165,7 +131,7 @@ TEST(DcontCut, RayTangentToARecentredArcBottom)
         hole.push_back(e);
     }
     mat_cont_struc *c = fx_cont({fx_rect(113000000, 22000000, 114500000, 23000000, true), fx_poly(hole, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
     for (int dir = 0; dir < 2; dir++) {
@@ -177,11 +143,7 @@ TEST(DcontCut, RayTangentToARecentredArcBottom)
         EXPECT_EQ(hit.is_vertex, 1) << "dir " << dir;
     }
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    expect_decomposition(c, pieces, num, "hole of drill holes");
-    free_pieces(pieces, num);
+    L.checked_pieces(c, "hole of drill holes");
     mat__cont_free(c);
 }
 
@@ -189,7 +151,7 @@ TEST(DcontCut, ConvexPolygonWithoutHorizontalEdgesStaysOnePiece)
 {
     mat_cont_struc *c = fx_cont({fx_poly_pts(
         {{0, 500000}, {300000, 1000000}, {900000, 900000}, {1100000, 300000}, {600000, -100000}}, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
     EXPECT_EQ(L.dc()->nedges, 5) << "rays from the top and bottom leave the material";
@@ -202,18 +164,13 @@ TEST(DcontCut, RectangleWithSquareHoleGivesFourPieces)
 {
     mat_cont_struc *c =
         fx_cont({fx_rect(0, 0, 3000000, 3000000, true), fx_rect(1000000, 1000000, 2000000, 2000000, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
     EXPECT_EQ(L.loops(), 4);
     EXPECT_EQ(dcont_loop_fault(L.dc()), "");
     EXPECT_EQ(L.one_way_points(), 16) << "four cuts of two segments of two points";
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    EXPECT_EQ(num, 4);
-    expect_decomposition(c, pieces, num, "rectangle with a hole");
-    free_pieces(pieces, num);
+    EXPECT_EQ(L.checked_pieces(c, "rectangle with a hole"), 4);
     /* The write-back gives the same four loops as islands. */
     mat_cont_struc *back = nullptr;
     ASSERT_EQ(mat__dcont_to_cont(L.dcd, &back), 0);
@@ -230,7 +187,7 @@ TEST(DcontCut, RectangleWithSquareHoleGivesFourPieces)
 TEST(DcontCut, RayAlongHorizontalBoundaryMakesNoCut)
 {
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 1000000, 1000000, true)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont_hit hit;
     int found = 1, at_p = 1;
@@ -252,7 +209,7 @@ TEST(DcontCut, VertexOnAnotherEdgeSplitsItWithoutCut)
     /* A hole whose left vertex lies on the island's left side. */
     mat_cont_struc *c = fx_cont(
         {fx_rect(0, 0, 1000000, 1000000, true), fx_poly_pts({{0, 500000}, {300000, 400000}, {300000, 600000}}, false)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     dcont_hit hit;
@@ -288,7 +245,7 @@ TEST(DcontCut, RayEndingOnAVertexSplitsNothing)
     mat_cont_struc *hole =
         fx_poly_pts({{400000, 400000}, {500000, 500000}, {400000, 600000}, {300000, 500000}}, false);
     mat_cont_struc *c = fx_cont({isl, hole});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     dcont *dc = L.dc();
     dcont_hit hit;
@@ -311,12 +268,7 @@ TEST(DcontCut, RayEndingOnAVertexSplitsNothing)
     EXPECT_EQ(dc->nedges, 16);
     EXPECT_EQ(L.loops(), 2);
     EXPECT_EQ(dcont_loop_fault(dc), "");
-    mat_cont_struc **pieces = nullptr;
-    int num = 0;
-    ASSERT_EQ(mat__dcont_to_poly_list(L.dcd, &pieces, &num), 0);
-    EXPECT_EQ(num, 2);
-    expect_decomposition(c, pieces, num, "notch");
-    free_pieces(pieces, num);
+    EXPECT_EQ(L.checked_pieces(c, "notch"), 2);
     mat__cont_free(c);
 }
 
@@ -350,7 +302,7 @@ TEST(DcontSubdivide, CombPiecesStayShort)
 TEST(DcontSubdivide, LoopOfExactlyMaxEdgesIsNotCut)
 {
     mat_cont_struc *c = fx_cont({comb(4)});
-    Loaded L(c);
+    LoadedDcont L(c);
     ASSERT_EQ(L.status, 0);
     ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
     ASSERT_EQ(L.dc()->nedges, 8);
@@ -397,10 +349,10 @@ TEST(DcontPieces, RowsOfRoundHoles)
     for (int pitch : pitches) {
         std::vector<cont_op> ops;
         mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
-        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        ops.push_back(cont_shape_op(plane, MAT_COP_OP_UNION));
         for (int k = 0; k < 12; k++) {
-            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
-            ops.push_back(circle_cop(400000 + k * pitch + pitch / 3, 1400000 + (k % 3), 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_op(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_op(400000 + k * pitch + pitch / 3, 1400000 + (k % 3), 100000, MAT_COP_OP_DIFF));
         }
         mat_cont_struc *c = nullptr;
         ASSERT_EQ(mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr), 0);
@@ -477,9 +429,9 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
     for (int pitch : {200000, 81187}) {
         std::vector<cont_op> ops;
         mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
-        ops.push_back(poly_op(plane, MAT_COP_OP_UNION));
+        ops.push_back(cont_shape_op(plane, MAT_COP_OP_UNION));
         for (int k = 0; k < 12; k++)
-            ops.push_back(circle_cop(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
+            ops.push_back(circle_op(400000 + k * pitch, 600000, 100000, MAT_COP_OP_DIFF));
         mat_cont_struc *c = nullptr;
         if (mat__cop_do(ops.data(), (int)ops.size(), &c, nullptr) == 0)
             inputs.push_back(c);

@@ -195,18 +195,18 @@ std::vector<TableCase> table()
                  fx_poly_pts({{0, 0}, {0, 80000}, {30000, 80000}, {30000, 40000}, {60000, 40000}, {80000, 20000},
                               {80000, 0}},
                              true)});
-    t.push_back({"slot", cop_region({line_cop(0, 0, 100000, 30000, 10000, MAT_COP_OP_UNION)})});
-    t.push_back({"disc", cop_region({circle_cop(0, 0, 50000, MAT_COP_OP_UNION)})});
-    t.push_back({"annulus", cop_region({circle_cop(0, 0, 50000, MAT_COP_OP_UNION),
-                                        circle_cop(0, 0, 20000, MAT_COP_OP_DIFF)})});
+    t.push_back({"slot", cop_region({line_op(0, 0, 100000, 30000, 10000, MAT_CAP_ROUND, MAT_COP_OP_UNION)})});
+    t.push_back({"disc", cop_region({circle_op(0, 0, 50000, MAT_COP_OP_UNION)})});
+    t.push_back({"annulus", cop_region({circle_op(0, 0, 50000, MAT_COP_OP_UNION),
+                                        circle_op(0, 0, 20000, MAT_COP_OP_DIFF)})});
     t.push_back({"100-tooth comb", comb(100, 2000, 40000)});
     {
         mat_cont_struc *plane = fx_rect(0, 0, 1000000, 500000, true);
-        std::vector<cont_op> ops = {poly_op(plane, MAT_COP_OP_UNION)};
+        std::vector<cont_op> ops = {cont_shape_op(plane, MAT_COP_OP_UNION)};
         /* One radius per row: holes of many different heights would cut
          * slabs thinner than the planar engine's 800-unit smoothing. */
         for (int i = 0; i < 50; i++)
-            ops.push_back(circle_cop(50000 + (i % 10) * 100000, 50000 + (i / 10) * 100000, 12000 + 2000 * (i / 10),
+            ops.push_back(circle_op(50000 + (i % 10) * 100000, 50000 + (i / 10) * 100000, 12000 + 2000 * (i / 10),
                                      MAT_COP_OP_DIFF));
         t.push_back({"plane with 50 holes", cop_region(ops, {plane})});
     }

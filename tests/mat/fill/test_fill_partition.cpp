@@ -473,21 +473,21 @@ TEST_F(FillPartition, DegenerateRegionsAgainstGeos)
     const int U = MAT_COP_OP_UNION, D = MAT_COP_OP_DIFF;
     std::vector<Case> cases = {
         {"equal-height vertices and horizontal edges",
-         {fill_op_rect(0, 0, 30000, 10000, U), fill_op_rect(5000, 10000, 5000, 5000, U),
-          fill_op_rect(20000, 10000, 5000, 5000, U), fill_op_rect(12000, 3000, 4000, 4000, D)}},
+         {rect_op(0, 0, 30000, 10000, U), rect_op(5000, 10000, 5000, 5000, U),
+          rect_op(20000, 10000, 5000, 5000, U), rect_op(12000, 3000, 4000, 4000, D)}},
         {"hole touching the island at a vertex",
-         {fill_op_cont(poly({{0, 0}, {0, 20000}, {20000, 20000}, {20000, 0}}, true), U),
-          fill_op_cont(poly({{0, 10000}, {10000, 15000}, {10000, 5000}}, true), D)}},
+         {cont_shape_op(poly({{0, 0}, {0, 20000}, {20000, 20000}, {20000, 0}}, true), U),
+          cont_shape_op(poly({{0, 10000}, {10000, 15000}, {10000, 5000}}, true), D)}},
         {"two islands touching at a vertex",
-         {fill_op_rect(0, 0, 10000, 10000, U), fill_op_rect(10000, 10000, 10000, 10000, U)}},
+         {rect_op(0, 0, 10000, 10000, U), rect_op(10000, 10000, 10000, 10000, U)}},
         {"two holes touching at a point",
-         {fill_op_rect(0, 0, 30000, 30000, U), fill_op_rect(5000, 5000, 10000, 10000, D),
-          fill_op_rect(15000, 15000, 10000, 10000, D)}},
+         {rect_op(0, 0, 30000, 30000, U), rect_op(5000, 5000, 10000, 10000, D),
+          rect_op(15000, 15000, 10000, 10000, D)}},
         {"arc ends near the vertical through the centre",
-         {fill_op_rect(0, 0, 30000, 30000, U), fill_op_circle(15000, 15000, 6000, D),
-          fill_op_rect(15030, 5000, 8000, 6000, U)}},
-        {"slots and discs", {fill_op_line(0, 0, 20000, 8000, 3000, U), fill_op_circle(20000, 8000, 5000, U),
-                             fill_op_circle(10000, 4000, 1000, D)}},
+         {rect_op(0, 0, 30000, 30000, U), circle_op(15000, 15000, 6000, D),
+          rect_op(15030, 5000, 8000, 6000, U)}},
+        {"slots and discs", {line_op(0, 0, 20000, 8000, 3000, MAT_CAP_ROUND, U), circle_op(20000, 8000, 5000, U),
+                             circle_op(10000, 4000, 1000, D)}},
     };
     CutCheck cc;
     for (const Case &c : cases) {

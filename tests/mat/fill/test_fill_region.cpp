@@ -147,8 +147,8 @@ TEST_F(FillRegion, ArcCrossingTheDiscTwiceIsNotFree)
 {
     /* A plate with a round hole; a disc whose circle crosses the hole's
      * arc twice but whose centre lies in the plate. */
-    mat_cont_struc *plate = fill_region_of({fill_op_rect(0, 0, 40000, 40000, MAT_COP_OP_UNION),
-                                            fill_op_circle(20000, 20000, 3000, MAT_COP_OP_DIFF)});
+    mat_cont_struc *plate = fill_region_of({rect_op(0, 0, 40000, 40000, MAT_COP_OP_UNION),
+                                            circle_op(20000, 20000, 3000, MAT_COP_OP_DIFF)});
     ASSERT_NE(plate, nullptr);
     ASSERT_EQ(fill_graph_load(plate, false, &setup), 0);
     int ok = -1;
@@ -321,7 +321,7 @@ TEST_F(FillRegion, CoverableCorners)
     /* The region: a tall plate; the piece: its lower part, whose top is a
      * cut (no outline), with a sloped right side. */
     mat_cont_struc *plate =
-        fill_region_of({fill_op_cont(fx_poly_pts({{0, 0}, {0, 30000}, {20000, 30000}, {30000, 0}}, true),
+        fill_region_of({cont_shape_op(fx_poly_pts({{0, 0}, {0, 30000}, {20000, 30000}, {30000, 0}}, true),
                                      MAT_COP_OP_UNION)});
     ASSERT_NE(plate, nullptr);
     ASSERT_EQ(fill_graph_load(plate, false, &setup), 0);
@@ -364,8 +364,8 @@ TEST_F(FillRegion, ArcStrokeClearance)
     /* A ring-shaped plate: an arc stroke along the middle of the ring is
      * clear, one along its outer rim is not; keep_dir picks the arc's
      * side of the circle. */
-    mat_cont_struc *ring = fill_region_of({fill_op_circle(0, 0, 10000, MAT_COP_OP_UNION),
-                                           fill_op_circle(0, 0, 4000, MAT_COP_OP_DIFF)});
+    mat_cont_struc *ring = fill_region_of({circle_op(0, 0, 10000, MAT_COP_OP_UNION),
+                                           circle_op(0, 0, 4000, MAT_COP_OP_DIFF)});
     ASSERT_NE(ring, nullptr);
     ASSERT_EQ(fill_graph_load(ring, true, &setup), 0);
     mat_fill_state *st = mat_fill_st();
@@ -456,8 +456,8 @@ TEST_F(FillStrip, LengthsAndPlainSegments)
 TEST_F(FillStrip, CrossingEdgeSplitsTheStrip)
 {
     /* A plate with a thin vertical slit crossing the strip's middle. */
-    mat_cont_struc *plate = fill_region_of({fill_op_rect(0, 0, 100000, 20000, MAT_COP_OP_UNION),
-                                            fill_op_rect(49000, 5000, 2000, 10000, MAT_COP_OP_DIFF)});
+    mat_cont_struc *plate = fill_region_of({rect_op(0, 0, 100000, 20000, MAT_COP_OP_UNION),
+                                            rect_op(49000, 5000, 2000, 10000, MAT_COP_OP_DIFF)});
     ASSERT_NE(plate, nullptr);
     for (bool index : {false, true}) {
         ASSERT_EQ(fill_graph_load(plate, index, &setup), 0);

@@ -823,7 +823,7 @@ TEST_F(FillOutline, PassSkipsWholePiecesAndVanishedRings)
     mat__cont_free(tri);
     /* A ring narrower than 2 r: every island vanishes, no strokes. */
     mat_cont_struc *ring = fill_region_of(
-        {fill_op_circle(0, 0, 20000, MAT_COP_OP_UNION), fill_op_circle(0, 0, 20000 - 2 * r + 200, MAT_COP_OP_DIFF)});
+        {circle_op(0, 0, 20000, MAT_COP_OP_UNION), circle_op(0, 0, 20000 - 2 * r + 200, MAT_COP_OP_DIFF)});
     ASSERT_NE(ring, nullptr);
     ASSERT_EQ(mat_fill_outline_pass(ring, &lines), 0);
     EXPECT_EQ(lines.num, 0);
@@ -950,14 +950,14 @@ std::vector<std::pair<std::string, mat_cont_struc *>> table()
                  fx_poly_pts({{0, 0}, {0, 30000}, {10000, 30000}, {10000, 15000}, {25000, 15000}, {30000, 10000},
                               {30000, 0}},
                              true)});
-    t.push_back({"slot", fill_region_of({fill_op_line(0, 0, 30000, 12000, 3000, MAT_COP_OP_UNION)})});
-    t.push_back({"disc", fill_region_of({fill_op_circle(0, 0, 15000, MAT_COP_OP_UNION)})});
-    t.push_back({"annulus", fill_region_of({fill_op_circle(0, 0, 15000, MAT_COP_OP_UNION),
-                                            fill_op_circle(0, 0, 8000, MAT_COP_OP_DIFF)})});
-    std::vector<cont_op> plane = {fill_op_rect(0, 0, 210000, 210000, MAT_COP_OP_UNION)};
+    t.push_back({"slot", fill_region_of({line_op(0, 0, 30000, 12000, 3000, MAT_CAP_ROUND, MAT_COP_OP_UNION)})});
+    t.push_back({"disc", fill_region_of({circle_op(0, 0, 15000, MAT_COP_OP_UNION)})});
+    t.push_back({"annulus", fill_region_of({circle_op(0, 0, 15000, MAT_COP_OP_UNION),
+                                            circle_op(0, 0, 8000, MAT_COP_OP_DIFF)})});
+    std::vector<cont_op> plane = {rect_op(0, 0, 210000, 210000, MAT_COP_OP_UNION)};
     for (int i = 0; i < 20; i++)
         for (int j = 0; j < 20; j++)
-            plane.push_back(fill_op_circle(10000 + i * 10000, 10000 + j * 10000 + (i % 3) * 7, 2500, MAT_COP_OP_DIFF));
+            plane.push_back(circle_op(10000 + i * 10000, 10000 + j * 10000 + (i % 3) * 7, 2500, MAT_COP_OP_DIFF));
     t.push_back({"plane with holes", fill_region_of(plane)});
     std::vector<point> comb;
     for (int k = 0; k < 100; k++) {
@@ -1072,9 +1072,9 @@ TEST_F(FillDecompose, MarginsShrinkIslandsAndGrowHoles)
     /* One large island and 20 islands 0.4 mm across, shrunk by 0.25 mm:
      * the small ones vanish. */
     const int mm = 40000; /* units per mm (10160000 per inch / 254) */
-    std::vector<cont_op> ops = {fill_op_rect(0, 0, 20 * mm, 10 * mm, MAT_COP_OP_UNION)};
+    std::vector<cont_op> ops = {rect_op(0, 0, 20 * mm, 10 * mm, MAT_COP_OP_UNION)};
     for (int k = 0; k < 20; k++)
-        ops.push_back(fill_op_circle(k * mm + mm / 2, 12 * mm, mm / 5, MAT_COP_OP_UNION));
+        ops.push_back(circle_op(k * mm + mm / 2, 12 * mm, mm / 5, MAT_COP_OP_UNION));
     mat_cont_struc *c = fill_region_of(ops);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(mat__fill_decompose(c, -mm / 4, -mm / 4, &list), 0);
@@ -1089,9 +1089,9 @@ TEST_F(FillDecompose, MarginsShrinkIslandsAndGrowHoles)
     memset(&list, 0, sizeof list);
 
     /* A dumbbell whose neck the margin cuts keeps both halves. */
-    mat_cont_struc *db = fill_region_of({fill_op_rect(0, 0, 4 * mm, 4 * mm, MAT_COP_OP_UNION),
-                                         fill_op_rect(6 * mm, 0, 4 * mm, 4 * mm, MAT_COP_OP_UNION),
-                                         fill_op_rect(4 * mm, 2 * mm - mm / 8, 2 * mm, mm / 4, MAT_COP_OP_UNION)});
+    mat_cont_struc *db = fill_region_of({rect_op(0, 0, 4 * mm, 4 * mm, MAT_COP_OP_UNION),
+                                         rect_op(6 * mm, 0, 4 * mm, 4 * mm, MAT_COP_OP_UNION),
+                                         rect_op(4 * mm, 2 * mm - mm / 8, 2 * mm, mm / 4, MAT_COP_OP_UNION)});
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(mat__fill_decompose(db, -mm / 4, 0, &list), 0);
     GEOSGeometry *dbg = g.region(db);
@@ -1113,10 +1113,10 @@ TEST_F(FillDecompose, MarginsShrinkIslandsAndGrowHoles)
     memset(&list, 0, sizeof list);
 
     /* A plane with holes away from its outline, 0.1 mm margins for both. */
-    std::vector<cont_op> plane = {fill_op_rect(0, 0, 20 * mm, 20 * mm, MAT_COP_OP_UNION)};
+    std::vector<cont_op> plane = {rect_op(0, 0, 20 * mm, 20 * mm, MAT_COP_OP_UNION)};
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            plane.push_back(fill_op_circle(3 * mm + i * 4 * mm, 3 * mm + j * 4 * mm, mm, MAT_COP_OP_DIFF));
+            plane.push_back(circle_op(3 * mm + i * 4 * mm, 3 * mm + j * 4 * mm, mm, MAT_COP_OP_DIFF));
     mat_cont_struc *pl = fill_region_of(plane);
     ASSERT_NE(pl, nullptr);
     ASSERT_EQ(mat__fill_decompose(pl, -mm / 10, -mm / 10, &list), 0);
