@@ -6,6 +6,8 @@
 #ifndef BENCH_CHILD_H
 #define BENCH_CHILD_H
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +19,23 @@
 #include <benchmark/benchmark.h>
 
 namespace bench {
+
+/* The peak resident size of this process so far (MB, from VmHWM), or -1.
+ * A case that checks its result after the clock reads it when the clock
+ * stops, so that the check's own memory is not charged to the case. */
+inline double peak_rss_mb_now()
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    if (f == nullptr)
+        return -1;
+    char line[256];
+    double mb = -1;
+    while (fgets(line, sizeof line, f) != nullptr)
+        if (strncmp(line, "VmHWM:", 6) == 0)
+            mb = atof(line + 6) / 1024.0;
+    fclose(f);
+    return mb;
+}
 
 /* Runs fn in a child and reads its report back through a pipe (R must be
  * trivially copyable and hold `double seconds`).  On success *out is the

@@ -17,16 +17,27 @@
  *                       call (engine, Clipper's ctDifference, GEOS's union
  *                       of the holes then the difference)
  *
- * Every case runs in a child process (fork), so that its peak RSS
- * (wait4) is its own; the input is generated once in the parent and
- * converted in the child outside the clock.  Counters: seconds, peak RSS
- * (MB), output vertices, rings and holes, the engine's failed tries;
+ * Every case runs in a child process (fork), so that its peak RSS is its
+ * own; the input is generated once in the parent and converted in the
+ * child outside the clock.  Counters: seconds, peak RSS (MB, read when the
+ * clock stops, so the result checks after it are not charged to the case),
+ * output vertices, rings and holes, the engine's failed tries;
  * outside the clock, for the native engine at 10^3 (and at 10^4 with
  * COP_BENCH_CHECK_LARGE set) and for the plane cases, the symmetric
  * difference against GEOS's result on the flattened input divided by its
  * perimeter, GEOS's island and hole counts, and our hole loops (holes
- * split where a ring passes a vertex twice).  With COP_BENCH_WARM set the
- * engine cases run their union once before the clock (a warm thread).
+ * split where a ring passes a vertex twice).
+ *
+ * Every contestant is timed alike: the headline figure is a cold call (the
+ * child has called nothing of the measured library before its clock).  With
+ * COP_BENCH_WARM set, every contestant (engine and peers alike) runs its
+ * operation once on its own copy of the input before the clock; each child
+ * reports whether it warmed up, and a case whose child disagrees with the
+ * run's setting is refused rather than reported.
+ *
+ * Sizes: 10^3 and 10^4 for everyone; 10^5 for the native engine, and for
+ * the peers with COP_BENCH_LARGE set (they take minutes there); 10^6 for
+ * the native engine with COP_BENCH_HUGE set.
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -70,7 +81,15 @@ struct report {
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
     double hole_loops = -1; /* our holes split where a ring passes a vertex twice */
     double last_pass_cpu = -1; /* CPU seconds of the engine's last (successful) pass */
+    double warmed = 0;         /* 1 when the operation ran once before the clock */
+    double clock_rss_mb = -1;  /* peak RSS when the clock stopped (before any check) */
 };
+
+/* COP_BENCH_WARM: every contestant runs its operation once before the clock. */
+bool warm_run()
+{
+    return getenv("COP_BENCH_WARM") != nullptr;
+}
 
 
 /* Runs fn in a child; fills the state's counters from its report and its
@@ -80,6 +99,14 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
     report r;
     if (!bench::run_in_child(state, fn, &r))
         return;
+    /* a case timed differently from its peers is no comparison */
+    if ((r.warmed != 0) != warm_run()) {
+        state.SkipWithError("warm-up differs from the other contestants");
+        return;
+    }
+    state.counters["warm"] = r.warmed;
+    if (r.clock_rss_mb >= 0)
+        state.counters["peak_rss_mb"] = r.clock_rss_mb;
     state.counters["cpu_seconds"] = r.cpu_seconds;
     state.counters["vertices"] = r.vertices;
     state.counters["rings"] = r.rings;
@@ -321,9 +348,10 @@ report engine_union(int n, engine_kind kind)
         kind == FLAT ? flat_operands(board::flattened(L), 1, 1) : board::native_operands(L, &owned);
     if (kind == NATIVE_UHP)
         mat__cop_set_ultra_hi_prec();
-    /* COP_BENCH_WARM=1: the same union once before the clock, so that the
-     * clocked one runs on the work arrays the thread kept */
-    if (getenv("COP_BENCH_WARM") != nullptr) {
+    /* warm: the same union once before the clock, so that the clocked one
+     * runs on the work arrays the thread kept */
+    const bool warm = warm_run();
+    if (warm) {
         std::vector<cont_op> warm =
             kind == FLAT ? flat_operands(board::flattened(L), 1, 1) : board::native_operands(L, &owned);
         mat_cont_struc *warm_res = nullptr;
@@ -332,6 +360,7 @@ report engine_union(int n, engine_kind kind)
     }
     const long long tries0 = mat_cop_tries()->tries;
     report r;
+    r.warmed = warm;
     mat_cont_struc *res = nullptr;
     /* the CPU time at the start of every pass: the share of the last one */
     static std::vector<double> pass_starts;
@@ -348,6 +377,7 @@ report engine_union(int n, engine_kind kind)
     r.seconds = since(t0);
     const double c1 = cpu_now();
     r.cpu_seconds = c1 - c0;
+    r.clock_rss_mb = bench::peak_rss_mb_now();
     mat_cop_set_pass_hook(nullptr, nullptr);
     r.last_pass_cpu = pass_starts.empty() ? -1 : c1 - pass_starts.back();
     r.tries = (double)(mat_cop_tries()->tries - tries0);
@@ -370,11 +400,17 @@ report geos_union(int n, bool grid1)
     GEOSGeometry *coll = geos_collection(board::flattened(board::cached_layer(n)));
     report r;
     r.tries = -1;
+    if (warm_run()) {
+        GEOSGeometry *w = grid1 ? GEOSUnaryUnionPrec_r(h, coll, 1.0) : GEOSUnaryUnion_r(h, coll);
+        GEOSGeom_destroy_r(h, w);
+        r.warmed = 1;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_now();
     GEOSGeometry *u = grid1 ? GEOSUnaryUnionPrec_r(h, coll, 1.0) : GEOSUnaryUnion_r(h, coll);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
+    r.clock_rss_mb = bench::peak_rss_mb_now();
     bench::count_geos(u, &r);
     return r;
 }
@@ -407,6 +443,13 @@ report clipper_union(int n)
     const ClipperLib::Paths paths = clipper_paths(rings, 0, rings.size());
     report r;
     r.tries = -1;
+    if (warm_run()) {
+        ClipperLib::Clipper c;
+        c.AddPaths(paths, ClipperLib::ptSubject, true);
+        ClipperLib::PolyTree tree;
+        c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        r.warmed = 1;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_now();
     ClipperLib::Clipper c;
@@ -415,6 +458,7 @@ report clipper_union(int n)
     c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
+    r.clock_rss_mb = bench::peak_rss_mb_now();
     count_clipper(tree, &r);
     return r;
 }
@@ -436,6 +480,14 @@ report boost_union(int n)
     }
     report r;
     r.tries = -1;
+    if (warm_run()) {
+        bp::polygon_set_data<long long> set;
+        for (const poly &p : in)
+            set += p;
+        std::vector<poly_h> out;
+        set.get(out);
+        r.warmed = 1;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_now();
     bp::polygon_set_data<long long> set;
@@ -445,6 +497,7 @@ report boost_union(int n)
     set.get(out);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
+    r.clock_rss_mb = bench::peak_rss_mb_now();
     for (const poly_h &p : out) {
         r.rings += 1 + (double)p.size_holes();
         r.holes += (double)p.size_holes();
@@ -463,6 +516,15 @@ report engine_plane(int m)
     for (size_t i = 1; i < ops.size(); i++)
         ops[i].op = MAT_COP_OP_DIFF;
     report r;
+    if (warm_run()) {
+        std::vector<cont_op> warm = board::native_operands(P, &owned);
+        for (size_t i = 1; i < warm.size(); i++)
+            warm[i].op = MAT_COP_OP_DIFF;
+        mat_cont_struc *warm_res = nullptr;
+        if (mat__cop_do(warm.data(), (int)warm.size(), &warm_res, nullptr) == 0)
+            mat__cont_free(warm_res);
+        r.warmed = 1;
+    }
     const long long tries0 = mat_cop_tries()->tries;
     mat_cont_struc *res = nullptr;
     const auto t0 = std::chrono::steady_clock::now();
@@ -470,6 +532,7 @@ report engine_plane(int m)
     r.status = mat__cop_do(ops.data(), (int)ops.size(), &res, nullptr);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
+    r.clock_rss_mb = bench::peak_rss_mb_now();
     r.tries = (double)(mat_cop_tries()->tries - tries0);
     if (res != nullptr) {
         count_ours(res, &r);
@@ -494,6 +557,14 @@ report clipper_plane(int m)
     const ClipperLib::Paths subj = clipper_paths(rings, 0, 1), clip = clipper_paths(rings, 1, rings.size());
     report r;
     r.tries = -1;
+    if (warm_run()) {
+        ClipperLib::Clipper c;
+        c.AddPaths(subj, ClipperLib::ptSubject, true);
+        c.AddPaths(clip, ClipperLib::ptClip, true);
+        ClipperLib::PolyTree tree;
+        c.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        r.warmed = 1;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_now();
     ClipperLib::Clipper c;
@@ -503,6 +574,7 @@ report clipper_plane(int m)
     c.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
+    r.clock_rss_mb = bench::peak_rss_mb_now();
     count_clipper(tree, &r);
     return r;
 }
@@ -515,12 +587,20 @@ report geos_plane(int m)
     GEOSGeometry *holes = geos_collection(rings, 1);
     report r;
     r.tries = -1;
+    if (warm_run()) {
+        GEOSGeometry *wu = GEOSUnaryUnion_r(h, holes);
+        GEOSGeometry *wd = GEOSDifference_r(h, board_poly, wu);
+        GEOSGeom_destroy_r(h, wu);
+        GEOSGeom_destroy_r(h, wd);
+        r.warmed = 1;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_now();
     GEOSGeometry *u = GEOSUnaryUnion_r(h, holes);
     GEOSGeometry *d = GEOSDifference_r(h, board_poly, u);
     r.seconds = since(t0);
     r.cpu_seconds = cpu_now() - c0;
+    r.clock_rss_mb = bench::peak_rss_mb_now();
     bench::count_geos(d, &r);
     return r;
 }
@@ -575,19 +655,24 @@ void BM_Plane(benchmark::State &state, int peer)
         });
 }
 
-void sizes(benchmark::internal::Benchmark *b, bool large)
+void sizes(benchmark::internal::Benchmark *b, bool large, bool huge = false)
 {
     b->Arg(1000)->Arg(10000);
     if (large)
         b->Arg(100000);
+    if (huge)
+        b->Arg(1000000);
     b->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 }
 
 /* 10^5 features run once and only for the engine unless COP_BENCH_LARGE is
  * set: the peers take minutes there. */
 const bool large_peers = getenv("COP_BENCH_LARGE") != nullptr;
+/* 10^6 features: the native engine only, and only with COP_BENCH_HUGE set
+ * (one run takes hours while the union grows faster than linearly). */
+const bool huge_engine = getenv("COP_BENCH_HUGE") != nullptr;
 
-BENCHMARK_CAPTURE(BM_Union, engine_native, 0)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, true); });
+BENCHMARK_CAPTURE(BM_Union, engine_native, 0)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, true, huge_engine); });
 BENCHMARK_CAPTURE(BM_Union, engine_native_uhp, 1)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, false); });
 BENCHMARK_CAPTURE(BM_Union, engine_plain, 2)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, false); });
 BENCHMARK_CAPTURE(BM_Union, engine_flat, 3)->Apply([](benchmark::internal::Benchmark *b) { sizes(b, false); });
