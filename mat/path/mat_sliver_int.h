@@ -93,7 +93,16 @@ int mat_sliver_self_record(const mat_dist *rec, const mat_cont_struc *poly, int 
 /* region may be null; takes no ownership of it. */
 int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_param *param_p, sliver_list *slivers_p,
                       sliver_list *report_p, int error, int hole, int total, sliver_perim *perim);
-/* Adds shape (owned by the list when kept; a CONT not kept is freed). */
+/* Adds shape (owned by the list when kept; a CONT not kept is freed).
+ * Within one polygon (perim given, a non-zero key) a place already listed
+ * keeps the narrower gap, the earlier position on a tie.  cand is the
+ * candidate segment a region or line was made for (null for a SEG shape):
+ * the perimeter test and the comparison with earlier SEG entries run on
+ * it, and a region or line entry of the same polygon that it meets is the
+ * same place, so one place gives one region or line in every mode. */
+int mat_sliver_add_place(shape *sliver_shape_p, const mat_seg *cand, int gap, int hole, int total,
+                         sliver_list *slivers_p, const sliver_param *param_p, sliver_perim *perim);
+/* mat_sliver_add_place without a candidate segment. */
 int mat_sliver_make_slivers(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
                             const sliver_param *param_p, sliver_perim *perim);
 

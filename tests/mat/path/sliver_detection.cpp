@@ -175,12 +175,9 @@ TEST(Sliver, NotchIsAGapNotANeck)
             continue;
         }
         EXPECT_EQ(r.report.num, 0);
-        /* the slot's mouth is found by four pairs of edges: their segments
-         * merge into one place; regions and lines are not merged */
-        if (mode == 0) {
-            ASSERT_EQ(r.slivers.num, 1);
-        }
-        ASSERT_GE(r.slivers.num, 1) << mode;
+        /* the slot's mouth is found by four pairs of edges: one place,
+         * reported once as a segment, a region or a line */
+        ASSERT_EQ(r.slivers.num, 1) << mode;
         const int want_type[3] = {MAT_SHAPE_SEG, MAT_SHAPE_CONT, MAT_SHAPE_LINE};
         for (int i = 0; i < r.slivers.num; i++) {
             EXPECT_EQ(r.slivers.gap[i], 2 * MIL);
@@ -440,6 +437,43 @@ TEST(SliverPerimeter, SamePlaceKeepsTheNarrowestInTheEarlierPosition)
             shape c = seg(SLOT_A, y, SLOT_A + w, y);
             ASSERT_EQ(mat_sliver_make_slivers(&c, 1, 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
             EXPECT_EQ(l.num, 3);
+            mat_sliver_list_release(&l);
+        }
+    }
+    EXPECT_EQ(live_blocks(), base);
+}
+
+/* Regions made for candidates of one place: the later one replaces the
+ * earlier only when narrower (the earlier region freed), in its position;
+ * a candidate outside the listed region is another place. */
+TEST(SliverPerimeter, RegionsOfOnePlaceMergeLikeTheirCandidates)
+{
+    const int base = live_blocks();
+    sliver_param p = params(1, 0, 1.0);
+    const int w = 2 * MIL, y = SLOT_H - SLOT_D / 2;
+    {
+        FxDpoly slot(notched_poly(w));
+        for (int second_gap : {w - 10, w + 10}) {
+            sliver_list l;
+            memset(&l, 0, sizeof l);
+            const mat_seg at = {{SLOT_A, y}, {SLOT_A + w, y}};
+            const mat_seg deeper = {{SLOT_A, y - 30 * MIL}, {SLOT_A + w, y - 30 * MIL}};
+            const int gaps[3] = {w, second_gap, w};
+            const mat_seg *cands[3] = {&at, &at, &deeper};
+            for (int i = 0; i < 3; i++) {
+                shape region;
+                memset(&region, 0, sizeof region);
+                region.type = MAT_SHAPE_CONT;
+                const mat_seg &c = *cands[i];
+                region.s.cont = fx_cont({fx_rect(c.ps.x - 1000, c.ps.y - 5 * MIL, c.pe.x + 1000 + i, c.pe.y + 5 * MIL, true)});
+                sliver_perim pr = slot.perim(2, 4, 11);
+                ASSERT_EQ(mat_sliver_add_place(&region, &c, gaps[i], 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+            }
+            ASSERT_EQ(l.num, 2) << second_gap;
+            EXPECT_EQ(l.gap[0], second_gap < w ? second_gap : w);
+            limits b;
+            ASSERT_EQ(mat__cont_get_cont_limits(l.arr[0].s.cont, &b), 0);
+            EXPECT_EQ(b.x_max, SLOT_A + w + 1000 + (second_gap < w ? 1 : 0));
             mat_sliver_list_release(&l);
         }
     }
