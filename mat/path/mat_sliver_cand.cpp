@@ -231,6 +231,60 @@ int mat_sliver_poly_near_edges(dpoly *h_p, dpoly *k_p, int s, mat_dist **recs_p,
     return 0;
 }
 
+thread_local int mat_sliver_literal_windows = 0;
+
+/* An island contour for the region analysis of one window: the island
+ * itself when it has one polygon, else its outline and the holes whose
+ * boxes meet the window's box, in record order (the index answers in
+ * ascending order).  A hole apart from the
+ * window cannot meet it, so the window's part of the island is the same,
+ * while the boolean work stays proportional to the window. */
+struct window_island {
+    mat_cont_struc *own = NULL;
+    mat_cont_struc *use = NULL;
+    window_island() = default;
+    window_island(const window_island &) = delete;
+    window_island &operator=(const window_island &) = delete;
+    ~window_island()
+    {
+        if (own)
+            mat__cont_free(own);
+    }
+    int make(dicont *dc, const limits *box, cand_list *hits)
+    {
+        if (own) {
+            mat__cont_free(own);
+            own = NULL;
+        }
+        use = dc->cont;
+        if (dc->index <= 0 || mat_sliver_literal_windows)
+            return 0;
+        int c[4];
+        cand_cells(box, 1, c);
+        TOV_TRY(tov__2d_find(dc->index, c[0], c[1], c[2], c[3], 1, &hits->l));
+        int *ind = hits->l.ind;
+        int n = 0;
+        long long nrec = 2 + (long long)dc->dipoly_arr[0].poly->e.poly.nedge + 2;
+        for (int i = 0; i < hits->l.num; i++) {
+            const int k = ind[i];
+            TOV_CHECK(k >= 0 && k < dc->n_dipoly, "j < dicont_p->n_dipoly", MAT_SLIVER_ERR);
+            if (k == 0 || !boxes_meet(&dc->dipoly_arr[k].limits, box, 0))
+                continue;
+            ind[n++] = k;
+            nrec += (long long)dc->dipoly_arr[k].poly->e.poly.nedge + 2;
+        }
+        if (n == dc->n_dipoly - 1)
+            return 0; /* every hole meets the window */
+        TOV_CHECK(nrec < INT_MAX, "nrec < INT_MAX", MAT_SLIVER_ERR);
+        TOV_TRY(mat__cont_create((int)nrec, &own));
+        TOV_TRY(mat__cont_add_phys_poly(dc->dipoly_arr[0].poly, &own));
+        for (int i = 0; i < n; i++)
+            TOV_TRY(mat__cont_add_phys_poly(dc->dipoly_arr[ind[i]].poly, &own));
+        use = own;
+        return 0;
+    }
+};
+
 int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_param *param_p, sliver_list *slivers_p,
                            sliver_list *report_p)
 {
@@ -243,8 +297,24 @@ int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_pa
     if (b_near_a.num == 0 && a_near_b.num == 0)
         return 0;
     const cand_recs &use = b_near_a.num >= a_near_b.num ? b_near_a : a_near_b;
-    for (int i = 0; i < use.num; i++)
-        TOV_TRY(mat_sliver_pair_record(&use.rec[i], dicont1_p->cont, dicont2_p->cont, param_p, slivers_p, report_p));
+    const bool regions = param_p->diff_net_mode != MAT_SLIVER_DIFF_NET_MEASURE &&
+                         param_p->mode != MAT_SLIVER_FIND_BOTTLENECKS &&
+                         param_p->diff_net_mode != MAT_SLIVER_DIFF_NET_IGNORE;
+    cand_list hits;
+    if (regions && (dicont1_p->index > 0 || dicont2_p->index > 0))
+        TOV_TRY(hits.open());
+    window_island w1, w2;
+    for (int i = 0; i < use.num; i++) {
+        w1.use = dicont1_p->cont;
+        w2.use = dicont2_p->cont;
+        if (regions) {
+            limits box;
+            mat_sliver_window_box(&use.rec[i], param_p, &box);
+            TOV_TRY(w1.make(dicont1_p, &box, &hits));
+            TOV_TRY(w2.make(dicont2_p, &box, &hits));
+        }
+        TOV_TRY(mat_sliver_pair_record(&use.rec[i], w1.use, w2.use, param_p, slivers_p, report_p));
+    }
     return 0;
 }
 

@@ -84,6 +84,8 @@ int mat_sliver_eval_candidate(shape *sliver_shape_p, int gap, int hole, int tota
                               sliver_perim *sliver_perim, char *sliver_candidate, int *key_p, dedge *rec1, dedge *rec2);
 
 /* ---- regions and lists ---- */
+/* The box of the report window of rec. */
+void mat_sliver_window_box(const mat_dist *rec, const sliver_param *param_p, limits *box);
 int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont_struc **window_p);
 int mat_sliver_pair_record(const mat_dist *rec, mat_cont_struc *cont1_p, mat_cont_struc *cont2_p,
                            const sliver_param *param_p, sliver_list *slivers_p, sliver_list *report_p);
@@ -105,6 +107,11 @@ int mat_sliver_add_place(shape *sliver_shape_p, const mat_seg *cand, int gap, in
 /* mat_sliver_add_place without a candidate segment. */
 int mat_sliver_make_slivers(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
                             const sliver_param *param_p, sliver_perim *perim);
+
+/* Tests: 1 runs the region analysis of an island pair on the whole
+ * islands instead of on the polygons whose boxes meet its window (the same
+ * results, as polygons apart from the window cannot meet it). */
+extern thread_local int mat_sliver_literal_windows;
 
 /* Tests and benchmarks: the boolean operations of the region analysis since
  * the last reset, and the seconds spent in them and in its enlargements. */

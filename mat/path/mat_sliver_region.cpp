@@ -112,11 +112,8 @@ static int region_grow(const mat_cont_struc *c, int m1, int m2, cont_hold *res, 
     return 0;
 }
 
-int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont_struc **window_p)
+static mat_rect window_rect(const mat_dist *rec, const sliver_param *param_p)
 {
-    TOV_CHECK_PTR(rec, MAT_SLIVER_ERR);
-    TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
-    TOV_CHECK_PTR(window_p, MAT_SLIVER_ERR);
     long long cx = ((long long)rec->ps.x + rec->pe.x) / 2;
     long long cy = ((long long)rec->ps.y + rec->pe.y) / 2;
     long long half = (long long)param_p->window + 5040;
@@ -125,6 +122,24 @@ int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont
     r.pll.y = mat_clamp(cy - half);
     r.w = mat_clamp(2 * half);
     r.h = mat_clamp(2 * half);
+    return r;
+}
+
+void mat_sliver_window_box(const mat_dist *rec, const sliver_param *param_p, limits *box)
+{
+    const mat_rect r = window_rect(rec, param_p);
+    box->x_min = r.pll.x;
+    box->y_min = r.pll.y;
+    box->x_max = mat_clamp((long long)r.pll.x + r.w);
+    box->y_max = mat_clamp((long long)r.pll.y + r.h);
+}
+
+int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont_struc **window_p)
+{
+    TOV_CHECK_PTR(rec, MAT_SLIVER_ERR);
+    TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
+    TOV_CHECK_PTR(window_p, MAT_SLIVER_ERR);
+    mat_rect r = window_rect(rec, param_p);
     TOV_TRY(mat__cont_rect(&r, window_p));
     return 0;
 }
