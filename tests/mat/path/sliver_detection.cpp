@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_sliver.h"
 #include "mat/path/mat_sliver_int.h"
+#include "support/case_count.h"
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
@@ -528,6 +530,85 @@ TEST(Sliver, OutputShapesCoverTheGapRegion)
     }
     for (GEOSGeometry *x : {a, b, ab, grown, closed, gap_region})
         GEOSGeom_destroy_r(g.h, x);
+}
+
+/* An island of side L at (x0, y0) with holes on a grid of 50-mil cells, a
+ * random square in about half of them; cell (2, 2) holds a big hole with
+ * a pad placed `gap` from its left wall (the pad is a separate island). */
+mat_cont_struc *holed_island(std::mt19937 &rng, int x0, int y0, int gap, mat_cont_struc **pad)
+{
+    const int L = 300 * MIL, cell = 50 * MIL;
+    std::vector<mat_cont_struc *> polys = {fx_rect(x0, y0, x0 + L, y0 + L, true)};
+    std::uniform_int_distribution<int> coin(0, 1), side(10 * MIL, 30 * MIL), off(0, 5 * MIL);
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < 6; j++) {
+            const int cx = x0 + i * cell, cy = y0 + j * cell;
+            if (i == 2 && j == 2) {
+                polys.push_back(fx_rect(cx + 3 * MIL, cy + 3 * MIL, cx + 47 * MIL, cy + 47 * MIL, false));
+                const int px = cx + 3 * MIL + gap;
+                *pad = fx_cont({fx_rect(px, cy + 10 * MIL, px + 20 * MIL, cy + 40 * MIL, true)});
+                continue;
+            }
+            if (!coin(rng))
+                continue;
+            const int a = side(rng), b = side(rng), ox = cx + 5 * MIL + off(rng), oy = cy + 5 * MIL + off(rng);
+            polys.push_back(fx_rect(ox, oy, ox + a, oy + b, false));
+        }
+    return fx_cont(polys);
+}
+
+bool same_lists(const sliver_list &a, const sliver_list &b)
+{
+    if (a.num != b.num)
+        return false;
+    for (int i = 0; i < a.num; i++) {
+        if (a.gap[i] != b.gap[i] || a.arr[i].type != b.arr[i].type)
+            return false;
+        if (a.arr[i].type != MAT_SHAPE_CONT) {
+            if (memcmp(&a.arr[i], &b.arr[i], sizeof(shape)) != 0)
+                return false;
+            continue;
+        }
+        char equal = 0;
+        if (mat__cont_compare(a.arr[i].s.cont, b.arr[i].s.cont, 0.0, &equal) != 0 || !equal)
+            return false;
+    }
+    return true;
+}
+
+/* The region analysis of an island pair on the polygons that meet its
+ * window gives the lists of the analysis on the whole islands. */
+TEST(Sliver, WindowPartOfIslandsGivesTheWholeIslandsLists)
+{
+    std::mt19937 rng(651);
+    std::uniform_int_distribution<int> gap(MIL / 2, 9 * MIL / 2), shift(-60 * MIL, 60 * MIL);
+    const int cases = test_case_count(8, 2);
+    int compared = 0;
+    for (int c = 0; c < cases; c++) {
+        const int g1 = gap(rng), g2 = gap(rng), dy = shift(rng);
+        const unsigned seed = rng();
+        for (int mode = 0; mode < 3; mode++) {
+            SliverRun runs[2];
+            for (int literal = 0; literal < 2; literal++) {
+                std::mt19937 shape_rng(seed);
+                SliverRun &r = runs[literal];
+                mat_cont_struc *pad1 = nullptr, *pad2 = nullptr;
+                r.conts.push_back(holed_island(shape_rng, 0, 0, g1, &pad1));
+                r.conts.push_back(holed_island(shape_rng, 300 * MIL + g2, dy, g1, &pad2));
+                r.conts.push_back(pad1);
+                r.conts.push_back(pad2);
+                mat_sliver_literal_windows = literal;
+                r.go(params(mode, 0, 1.0));
+                mat_sliver_literal_windows = 0;
+                ASSERT_EQ(r.status, 0) << c << " " << mode << " " << literal;
+            }
+            EXPECT_GE(runs[0].slivers.num, 1) << c;
+            EXPECT_TRUE(same_lists(runs[0].slivers, runs[1].slivers)) << c << " mode " << mode;
+            EXPECT_TRUE(same_lists(runs[0].report, runs[1].report)) << c << " mode " << mode;
+            compared += runs[0].slivers.num;
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST(Sliver, SmallRegionGoesToTheReportList)
