@@ -444,6 +444,36 @@ int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_para
     return 0;
 }
 
+/* Distance of p to the segment a-b. */
+static double pt_seg_dist(const point &p, const point &a, const point &b)
+{
+    const double vx = (double)b.x - a.x, vy = (double)b.y - a.y;
+    const double wx = (double)p.x - a.x, wy = (double)p.y - a.y;
+    const double l2 = vx * vx + vy * vy;
+    double t = l2 > 0 ? (wx * vx + wy * vy) / l2 : 0.0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return hypot(wx - t * vx, wy - t * vy);
+}
+
+/* Whether the connection ps-pe lies along one straight edge of poly.  The
+ * nearest points of two parallel edges may be picked at their ends, where
+ * one edge of the polygon joins them (the end of a slot-shaped hole); such
+ * a connection runs along the boundary and passes through no other part of
+ * the polygon, and the perimeter test moves it across the middle of the
+ * parallel edges. */
+static bool along_an_edge(const point &ps, const point &pe, const mat_cont_struc *poly)
+{
+    const int n = poly->e.poly.nedge;
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_SEG)
+            continue;
+        if (pt_seg_dist(ps, e->e.seg.ps, e->e.seg.pe) <= 1.0 && pt_seg_dist(pe, e->e.seg.ps, e->e.seg.pe) <= 1.0)
+            return true;
+    }
+    return false;
+}
+
 int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_struc *poly, int *crosses)
 {
     TOV_CHECK_PTR(ps, MAT_SLIVER_ERR);
@@ -506,7 +536,8 @@ int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *
         return 0;
     const mat_cont_struc *poly = dipoly_p->poly;
     int crosses = 0;
-    TOV_TRY(mat_sliver_crosses_poly(&d.ps, &d.pe, poly, &crosses));
+    if (!hole || !along_an_edge(d.ps, d.pe, poly))
+        TOV_TRY(mat_sliver_crosses_poly(&d.ps, &d.pe, poly, &crosses));
     if (crosses)
         return 0;
     point mid;

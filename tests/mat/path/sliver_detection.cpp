@@ -20,75 +20,14 @@
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_sliver.h"
 #include "mat/path/mat_sliver_int.h"
+#include "mat/path/sliver_test_util.h"
 #include "support/case_count.h"
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
 namespace {
 
-const int MIL = 10160;
-
-/* A GEOS polygon of the points (closed here). */
-GEOSGeometry *geos_poly(GEOSContextHandle_t h, const std::vector<point> &pts)
-{
-    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)pts.size() + 1, 2);
-    for (size_t i = 0; i <= pts.size(); i++) {
-        const point &p = pts[i % pts.size()];
-        GEOSCoordSeq_setXY_r(h, seq, (unsigned)i, p.x, p.y);
-    }
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
-}
-
-std::vector<point> rect_pts(int x0, int y0, int x1, int y1)
-{
-    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
-
-/* Frees what the host owns of a result list. */
-void free_list(sliver_list &l)
-{
-    for (int i = 0; i < l.num; i++)
-        if (l.arr[i].type == MAT_SHAPE_CONT)
-            mat__cont_free(l.arr[i].s.cont);
-    if (l.arr)
-        tov__mem_free(l.arr, 1, __FILE__, __LINE__);
-    if (l.gap)
-        tov__mem_free(l.gap, 1, __FILE__, __LINE__);
-    memset(&l, 0, sizeof l);
-}
-
-sliver_param params(int mode, int diff_net_mode, double d2s = 0.0)
-{
-    sliver_param p;
-    memset(&p, 0, sizeof p);
-    p.mode = mode;
-    p.diff_net_mode = diff_net_mode;
-    p.search_dist = 5 * MIL;
-    p.min_perim_dist = 1;
-    p.size = 20 * MIL;
-    p.enlarge = 0;
-    p.dist2sliver_min = d2s;
-    return p;
-}
-
-struct SliverRun {
-    std::vector<mat_cont_struc *> conts;
-    sliver_list slivers{}, report{};
-    int status = -1;
-    ~SliverRun()
-    {
-        free_list(slivers);
-        free_list(report);
-        for (mat_cont_struc *c : conts)
-            mat__cont_free(c);
-    }
-    void go(sliver_param &&p) { go(p); }
-    void go(sliver_param &p)
-    {
-        status = mat__sliver(conts.empty() ? (mat_cont_struc **)&slivers : conts.data(), (int)conts.size(), &p,
-                             &slivers, &report);
-    }
-};
+using namespace sliver_test;
 
 /* Two 100-mil squares facing each other across `gap` along x. */
 void two_pads(SliverRun &r, int gap)
@@ -467,7 +406,8 @@ TEST(SliverPerimeter, RegionsOfOnePlaceMergeLikeTheirCandidates)
                 memset(&region, 0, sizeof region);
                 region.type = MAT_SHAPE_CONT;
                 const mat_seg &c = *cands[i];
-                region.s.cont = fx_cont({fx_rect(c.ps.x - 1000, c.ps.y - 5 * MIL, c.pe.x + 1000 + i, c.pe.y + 5 * MIL, true)});
+                region.s.cont =
+                    fx_cont({fx_rect(c.ps.x - 1000, c.ps.y - 5 * MIL, c.pe.x + 1000 + i, c.pe.y + 5 * MIL, true)});
                 sliver_perim pr = slot.perim(2, 4, 11);
                 ASSERT_EQ(mat_sliver_add_place(&region, &c, gaps[i], 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
             }
@@ -717,6 +657,36 @@ TEST(Sliver, NarrowPartOfAHole)
     ASSERT_GE(r.slivers.num, 1);
     for (int i = 0; i < r.slivers.num; i++)
         EXPECT_EQ(r.slivers.gap[i], 2 * M);
+}
+
+/* A slot-shaped hole: the nearest points of its long sides lie at a
+ * corner, joined along the short side; the gap is reported across the
+ * middle of the sides, in every gap mode. */
+TEST(Sliver, SlotShapedHoleIsFound)
+{
+    const int C = 150 * MIL, L = 100 * MIL;
+    for (int w : {2 * MIL, 3 * MIL}) {
+        for (int mode = 0; mode < 3; mode++) {
+            SliverRun r;
+            r.conts.push_back(fx_cont({fx_rect(0, 0, 2 * C, 2 * C, true), fx_rect(C, C, C + L, C + w, false)}));
+            r.go(params(mode, 0, 1.0));
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(r.report.num, 0) << w << " " << mode;
+            ASSERT_EQ(r.slivers.num, 1) << w << " " << mode;
+            EXPECT_EQ(r.slivers.gap[0], w);
+            if (mode == 0) {
+                const mat_seg &s = r.slivers.arr[0].s.seg;
+                EXPECT_EQ(s.ps.x, C + L / 2);
+                EXPECT_EQ(s.pe.x, C + L / 2);
+                EXPECT_EQ(abs(s.pe.y - s.ps.y), w);
+            }
+        }
+        SliverRun necks;
+        necks.conts.push_back(fx_cont({fx_rect(0, 0, 2 * C, 2 * C, true), fx_rect(C, C, C + L, C + w, false)}));
+        necks.go(params(MAT_SLIVER_FIND_BOTTLENECKS, 0, 1.0));
+        ASSERT_EQ(necks.status, 0);
+        EXPECT_EQ(necks.slivers.num + necks.report.num, 0) << w;
+    }
 }
 
 /* A spike narrowing to a 1000-unit tip: across its middle the outline
