@@ -179,6 +179,45 @@ TEST(SliverArcs, NotchBetweenASegmentAndAnArc)
     }
 }
 
+/* A hole 60 mil long whose floor is straight and whose roof is an arc of
+ * radius 50 mil sagging 10 mil toward it, `w` above the floor at the
+ * middle: the gap runs from the floor to the arc's lowest point. */
+TEST(SliverArcs, HoleNarrowedByAnArc)
+{
+    Geos g;
+    const int C = 100 * MIL, L = 60 * MIL, c = 40 * MIL;
+    for (int w : {2 * MIL, 4 * MIL}) {
+        const int H = w + 10 * MIL;
+        /* counter-clockwise: floor, right wall, the roof back to the left,
+         * left wall */
+        mat_cont_struc *hole = fx_poly({seg_from(C, C), seg_from(C + L, C),
+                                        arc_from(C + L, C + H, C + L / 2, C + H + c, true), seg_from(C, C + H)},
+                                       false);
+        for (int mode = 0; mode < 3; mode++) {
+            SliverRun r;
+            mat_cont_struc *h = nullptr;
+            ASSERT_EQ(mat__cont_dup(hole, &h), 0);
+            r.conts.push_back(fx_cont({fx_rect(0, 0, 2 * C + L, 2 * C + L, true), h}));
+            sliver_param p = params(mode, 0, 1.0);
+            p.size = 10 * MIL;
+            r.go(p);
+            ASSERT_EQ(r.status, 0) << w << " " << mode;
+            EXPECT_EQ(r.report.num, 0) << w << " " << mode;
+            ASSERT_EQ(r.slivers.num, 1) << w << " " << mode;
+            EXPECT_NEAR(r.slivers.gap[0], w, 2.0) << w << " " << mode;
+            if (mode != 0)
+                continue;
+            const mat_seg &s = r.slivers.arr[0].s.seg;
+            EXPECT_NEAR(seg_len(s), w, 2.0) << w;
+            EXPECT_NEAR((s.ps.x + s.pe.x) / 2.0, C + L / 2, 2.0) << w;
+            const Outline o(g, r.conts[0]);
+            EXPECT_LE(o.to(s.ps), 2.0);
+            EXPECT_LE(o.to(s.pe), 2.0);
+        }
+        mat__cont_free(hole);
+    }
+}
+
 /* An hourglass: two straight sides 60 mil apart joined by arcs of radius
  * 50 mil bulging 10 mil inwards, `w` apart at the waist. */
 mat_cont_struc *hourglass(int w, GEOSGeometry **geos, Geos &g)
