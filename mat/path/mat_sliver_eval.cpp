@@ -205,15 +205,20 @@ int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shado
         *shadow = 10160000.0;
         return 0;
     }
-    dpt pts[6];
+    dpt pts[8];
     int n = 0;
     pts[n++] = edge->shape.s.seg.ps;
     pts[n++] = edge->shape.s.seg.pe;
     if (edge->shape.type == MAT_SHAPE_CURVE) {
         const dcurve &c = edge->shape.s.curve;
         double r = dpt_dist(c.ps, c.pc);
-        const dpt extremes[4] = {
-            {c.pc.x + r, c.pc.y}, {c.pc.x, c.pc.y + r}, {c.pc.x - r, c.pc.y}, {c.pc.x, c.pc.y - r}};
+        /* The axis extremes, and the extremes along the candidate, which
+         * bound the arc's shadow on a candidate of any direction. */
+        const double cl = dpt_dist(dpt_of(cand->ps), dpt_of(cand->pe));
+        const double ux = ((double)cand->pe.x - cand->ps.x) / cl, uy = ((double)cand->pe.y - cand->ps.y) / cl;
+        const dpt extremes[6] = {{c.pc.x + r, c.pc.y},           {c.pc.x, c.pc.y + r},
+                                 {c.pc.x - r, c.pc.y},           {c.pc.x, c.pc.y - r},
+                                 {c.pc.x + r * ux, c.pc.y + r * uy}, {c.pc.x - r * ux, c.pc.y - r * uy}};
         for (const dpt &e : extremes) {
             int code = 0;
             TOV_TRY(mat__query_dpt_in_dcurve(&e, &c, &code));
@@ -225,7 +230,7 @@ int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shado
     memset(&seg, 0, sizeof seg);
     seg.type = MAT_SHAPE_SEG;
     seg.s.seg = *cand;
-    point feet[6];
+    point feet[8];
     for (int i = 0; i < n; i++)
         TOV_TRY(project(pts[i], seg, &feet[i]));
     double best = 0.0;

@@ -79,6 +79,9 @@ int mat_sliver_touch_edge(const dseg *seg, const dedge *edge, int *code, dpt *pt
 int mat_sliver_edge_part(const dedge *edge, const dpt *p, int flag, dedge *part, double *len);
 /* end 1: at the start, 2: ending at the end. */
 int mat_sliver_edge_stub(const dedge *edge, int end, dedge *stub);
+/* The extent of edge's projection on cand (an arc's end points and its
+ * extremes along the axes and along cand); 10160000 for a cand shorter than
+ * 1. */
 int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shadow);
 int mat_sliver_parallel_edges(const dedge *e1, const dedge *e2, const mat_seg *cand, int *pf, mat_seg *alt);
 /* The perimeter test; key_p, rec1, rec2 optional. */

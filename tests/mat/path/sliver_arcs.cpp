@@ -14,6 +14,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_sliver.h"
+#include "mat/path/mat_sliver_int.h"
 #include "mat/path/sliver_test_util.h"
 
 namespace {
@@ -328,6 +329,81 @@ TEST(SliverArcs, SlotBetweenConcentricArcsOfAHole)
         const double mx = (s.ps.x + s.pe.x) / 2.0 - C, my = (s.ps.y + s.pe.y) / 2.0 - C;
         EXPECT_NEAR(atan2(my, mx) * 180.0 / M_PI, 135.0, 0.5) << w;
         EXPECT_NEAR(hypot(mx, my), R + w / 2.0, 2.0) << w;
+    }
+}
+
+/* An arc about the origin from angle a0 through sweep (degrees, negative
+ * clockwise), sampled densely. */
+std::vector<dpt> arc_samples(double r, double a0, double sweep)
+{
+    std::vector<dpt> out;
+    for (int i = 0; i <= 4000; i++) {
+        const double a = (a0 + sweep * i / 4000.0) * M_PI / 180.0;
+        out.push_back({r * cos(a), r * sin(a)});
+    }
+    return out;
+}
+
+/* The shadow of an arc on a segment and the stubs at its ends, against
+ * dense samples of the arc: an arc that bulges past its end points casts
+ * the longer shadow of its extreme points. */
+TEST(SliverArcs, ShadowAndStubsOfArcs)
+{
+    const int R = 20000;
+    struct Case {
+        double a0, sweep;
+        mat_seg cand;
+    };
+    const Case cases[] = {
+        {20, 90, {{5000, -30000}, {5000, 30000}}},  /* over the top */
+        {20, 90, {{5000, 0}, {5000, 10000}}},       /* clipped by the candidate */
+        {200, -100, {{-30000, 3000}, {30000, 3000}}}, /* clockwise over the left */
+        {0, 270, {{-30000, -30000}, {30000, 30000}}}, /* three quarters, diagonal */
+        {-45, 90, {{-30000, 100}, {30000, 100}}},   /* across the right */
+    };
+    for (const Case &k : cases) {
+        const double a1 = k.a0 + k.sweep;
+        const point ps = {(int)lround(R * cos(k.a0 * M_PI / 180)), (int)lround(R * sin(k.a0 * M_PI / 180))};
+        const point pe = {(int)lround(R * cos(a1 * M_PI / 180)), (int)lround(R * sin(a1 * M_PI / 180))};
+        dpoly dp;
+        mat__dipoly_init(&dp);
+        mat_cont_struc *poly = fx_poly({arc_from(ps.x, ps.y, 0, 0, k.sweep < 0), seg_from(pe.x, pe.y)}, true);
+        ASSERT_EQ(mat__dipoly_create(&dp, poly), 0);
+        const dedge &arc = dp.edge[0];
+        ASSERT_EQ(arc.shape.type, MAT_SHAPE_CURVE);
+        /* shadow: the extent of the samples' projections on the candidate */
+        const std::vector<dpt> pts = arc_samples(R, k.a0, k.sweep);
+        const double vx = k.cand.pe.x - k.cand.ps.x, vy = k.cand.pe.y - k.cand.ps.y, l2 = vx * vx + vy * vy;
+        double tmin = 1, tmax = 0;
+        for (const dpt &q : pts) {
+            double t = ((q.x - k.cand.ps.x) * vx + (q.y - k.cand.ps.y) * vy) / l2;
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+            tmin = std::min(tmin, t);
+            tmax = std::max(tmax, t);
+        }
+        double shadow = -1;
+        ASSERT_EQ(mat_sliver_edge_shadow(&arc, &k.cand, &shadow), 0);
+        EXPECT_NEAR(shadow, (tmax - tmin) * sqrt(l2), 2.0) << k.a0 << " " << k.sweep;
+        /* stubs: 20 units along the tangent, into the arc from its end */
+        for (int end : {1, 2}) {
+            dedge stub;
+            ASSERT_EQ(mat_sliver_edge_stub(&arc, end, &stub), 0);
+            ASSERT_EQ(stub.shape.type, MAT_SHAPE_SEG);
+            const dpt at = end == 1 ? stub.shape.s.seg.ps : stub.shape.s.seg.pe;
+            const dpt free_end = end == 1 ? stub.shape.s.seg.pe : stub.shape.s.seg.ps;
+            const point want_at = end == 1 ? ps : pe;
+            EXPECT_NEAR(at.x, want_at.x, 0.5);
+            EXPECT_NEAR(at.y, want_at.y, 0.5);
+            EXPECT_NEAR(hypot(free_end.x - at.x, free_end.y - at.y), 20.0, 0.01);
+            /* on the circle (a tangent leaves it by 400 / 2R) and within
+             * the arc's sweep */
+            EXPECT_NEAR(hypot(free_end.x, free_end.y), R, 1.0);
+            double t = (atan2(free_end.y, free_end.x) * 180.0 / M_PI - k.a0) * (k.sweep < 0 ? -1 : 1);
+            t = fmod(fmod(t, 360.0) + 360.0, 360.0);
+            EXPECT_LT(t, fabs(k.sweep)) << k.a0 << " " << k.sweep << " end " << end;
+        }
+        mat__dipoly_free(&dp);
+        mat__cont_free(poly);
     }
 }
 
