@@ -457,10 +457,10 @@ static double pt_seg_dist(const point &p, const point &a, const point &b)
 
 /* Whether the connection ps-pe lies along one straight edge of poly.  The
  * nearest points of two parallel edges may be picked at their ends, where
- * one edge of the polygon joins them (the end of a slot-shaped hole); such
- * a connection runs along the boundary and passes through no other part of
- * the polygon, and the perimeter test moves it across the middle of the
- * parallel edges. */
+ * one edge of the polygon joins them (the end of a slot-shaped hole, where
+ * the two edges run against each other); such a connection runs along the
+ * boundary and passes through no other part of the polygon, and the
+ * perimeter test moves it across the middle of the parallel edges. */
 static bool along_an_edge(const point &ps, const point &pe, const mat_cont_struc *poly)
 {
     const int n = poly->e.poly.nedge;
@@ -472,6 +472,32 @@ static bool along_an_edge(const point &ps, const point &pe, const mat_cont_struc
             return true;
     }
     return false;
+}
+
+/* The direction in which an edge runs at p: a segment's own, an arc's
+ * tangent in its sense of turn. */
+static void run_at(const dedge *e, const point &p, double *dx, double *dy)
+{
+    const dshape &s = e->shape;
+    if (s.type != MAT_SHAPE_CURVE) {
+        *dx = s.s.seg.pe.x - s.s.seg.ps.x;
+        *dy = s.s.seg.pe.y - s.s.seg.ps.y;
+        return;
+    }
+    const double rx = p.x - s.s.curve.pc.x, ry = p.y - s.s.curve.pc.y;
+    *dx = MAT_CURVE_GET_CW(s.s.curve.flags) ? ry : -ry;
+    *dy = MAT_CURVE_GET_CW(s.s.curve.flags) ? -rx : rx;
+}
+
+/* Whether q at ps and r at pe run against each other, as the two sides of
+ * a slot do on either side of its end (a step in one side of a polygon
+ * runs both ways alike). */
+static bool run_against(const dedge *q, const point &ps, const dedge *r, const point &pe)
+{
+    double qx, qy, rx, ry;
+    run_at(q, ps, &qx, &qy);
+    run_at(r, pe, &rx, &ry);
+    return qx * rx + qy * ry < 0;
 }
 
 int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_struc *poly, int *crosses)
@@ -536,7 +562,7 @@ int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *
         return 0;
     const mat_cont_struc *poly = dipoly_p->poly;
     int crosses = 0;
-    if (!hole || !along_an_edge(d.ps, d.pe, poly))
+    if (!hole || !along_an_edge(d.ps, d.pe, poly) || !run_against(eq, d.ps, er, d.pe))
         TOV_TRY(mat_sliver_crosses_poly(&d.ps, &d.pe, poly, &crosses));
     if (crosses)
         return 0;

@@ -689,6 +689,27 @@ TEST(Sliver, SlotShapedHoleIsFound)
     }
 }
 
+/* A step of 2 mil in the floor of a wide hole joins two edges that run
+ * the same way: no slot end, no gap. */
+TEST(Sliver, StepInAHoleIsNoGap)
+{
+    const int C = 100 * MIL, M = MIL;
+    for (int mode = 0; mode < 4; mode++) {
+        SliverRun r;
+        r.conts.push_back(fx_cont({fx_rect(0, 0, 2 * C + 100 * M, 2 * C, true),
+                                   fx_poly_pts({{C, C},
+                                                {C + 50 * M, C},
+                                                {C + 50 * M, C + 2 * M},
+                                                {C + 100 * M, C + 2 * M},
+                                                {C + 100 * M, C + 60 * M},
+                                                {C, C + 60 * M}},
+                                               false)}));
+        r.go(params(mode, 0, 1.0));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.slivers.num + r.report.num, 0) << mode;
+    }
+}
+
 /* A spike narrowing to a 1000-unit tip: across its middle the outline
  * through the tip spans only a tenth of the width (rejected as a neck), the
  * outline through its wide base spans all of it (kept). */
