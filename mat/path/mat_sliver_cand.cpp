@@ -489,15 +489,17 @@ static void run_at(const dedge *e, const point &p, double *dx, double *dy)
     *dy = MAT_CURVE_GET_CW(s.s.curve.flags) ? -rx : rx;
 }
 
-/* Whether q at ps and r at pe run against each other, as the two sides of
- * a slot do on either side of its end (a step in one side of a polygon
- * runs both ways alike). */
+/* Whether q at ps and r at pe run against each other within 10 degrees,
+ * as the two sides of a slot do on either side of its end (a step in one
+ * side of a polygon runs both ways alike, a tapering tip of a hole opens
+ * wider). */
 static bool run_against(const dedge *q, const point &ps, const dedge *r, const point &pe)
 {
     double qx, qy, rx, ry;
     run_at(q, ps, &qx, &qy);
     run_at(r, pe, &rx, &ry);
-    return qx * rx + qy * ry < 0;
+    const double lq = hypot(qx, qy), lr = hypot(rx, ry);
+    return lq > 0 && lr > 0 && qx * rx + qy * ry < -cos(10.0 * 3.14159265358979323846 / 180.0) * lq * lr;
 }
 
 int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_struc *poly, int *crosses)

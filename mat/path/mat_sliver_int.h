@@ -70,8 +70,8 @@ int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *
 /* *crosses 1 when the segment ps-pe, shortened by 10 at both ends, meets
  * poly.  The self pair of a hole does not ask it for a connection lying
  * along one straight edge of the hole (within a unit) between two edges
- * that run against each other there: that is the end of a slot, not a way
- * through the polygon. */
+ * that run against each other there (within 10 degrees): that is the end
+ * of a slot, not a way through the polygon. */
 int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_struc *poly, int *crosses);
 
 /* ---- perimeter test ---- */

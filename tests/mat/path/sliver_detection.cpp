@@ -689,24 +689,26 @@ TEST(Sliver, SlotShapedHoleIsFound)
     }
 }
 
-/* A step of 2 mil in the floor of a wide hole joins two edges that run
- * the same way: no slot end, no gap. */
-TEST(Sliver, StepInAHoleIsNoGap)
+/* Short edges of a hole that end no slot: a step of 2 mil in the floor of
+ * a wide hole joins two edges that run the same way, and a 2-mil cut tip
+ * of a hole whose sides open at 128 degrees joins edges far from running
+ * against each other: no gap, as the connection runs along that edge. */
+TEST(Sliver, StepOrCutTipOfAHoleIsNoGap)
 {
     const int C = 100 * MIL, M = MIL;
-    for (int mode = 0; mode < 4; mode++) {
-        SliverRun r;
-        r.conts.push_back(fx_cont({fx_rect(0, 0, 2 * C + 100 * M, 2 * C, true),
-                                   fx_poly_pts({{C, C},
-                                                {C + 50 * M, C},
-                                                {C + 50 * M, C + 2 * M},
-                                                {C + 100 * M, C + 2 * M},
-                                                {C + 100 * M, C + 60 * M},
-                                                {C, C + 60 * M}},
-                                               false)}));
-        r.go(params(mode, 0, 1.0));
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(r.slivers.num + r.report.num, 0) << mode;
+    const std::vector<std::vector<point>> holes = {
+        {{C, C}, {C + 50 * M, C}, {C + 50 * M, C + 2 * M}, {C + 100 * M, C + 2 * M}, {C + 100 * M, C + 60 * M},
+         {C, C + 60 * M}},
+        {{C, C}, {C + 100 * M, C + 49 * M}, {C + 100 * M, C + 51 * M}, {C, C + 100 * M}}};
+    for (size_t h = 0; h < holes.size(); h++) {
+        for (int mode = 0; mode < 4; mode++) {
+            SliverRun r;
+            r.conts.push_back(
+                fx_cont({fx_rect(0, 0, 2 * C + 100 * M, 2 * C + 100 * M, true), fx_poly_pts(holes[h], false)}));
+            r.go(params(mode, 0, 1.0));
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(r.slivers.num + r.report.num, 0) << h << " " << mode;
+        }
     }
 }
 
