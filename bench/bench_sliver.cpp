@@ -8,7 +8,9 @@
  *   GEOSDistance_r for every pair it gives.
  * full: mode 0 with the region analysis; counters: the planted gaps found
  *   in the slivers list, candidates per second and boolean calls per
- *   candidate.
+ *   candidate.  full_whole_islands: the same with every island pair's
+ *   window analysed on the whole islands (the reference of the window
+ *   part of the islands that full uses).
  * Each case is a cold call in a fresh child; the layer's union and the
  * conversions are made outside the clock.
  */
@@ -76,8 +78,9 @@ std::vector<mat_cont_struc *> input(int n, limits *planted)
     return conts;
 }
 
-report ours(int n, int full)
+report ours(int n, int full, int literal = 0)
 {
+    mat_sliver_literal_windows = literal;
     limits planted;
     std::vector<mat_cont_struc *> conts = input(n, &planted);
     sliver_param p = {};
@@ -204,7 +207,7 @@ void BM_Sliver(benchmark::State &state, int which)
     for (auto _ : state) {
         report r;
         std::function<report()> fn = [n, which] {
-            return which == 0 ? ours(n, 0) : which == 1 ? geos_screen(n) : ours(n, 1);
+            return which == 0 ? ours(n, 0) : which == 1 ? geos_screen(n) : ours(n, 1, which == 3);
         };
         if (!bench::run_in_child(state, fn, &r))
             return;
@@ -218,7 +221,7 @@ void BM_Sliver(benchmark::State &state, int which)
             state.counters["candidates_per_s"] = r.seconds > 0 ? r.candidates / r.seconds : 0;
             state.counters["bool_calls_per_candidate"] = r.candidates > 0 ? r.bool_calls / r.candidates : 0;
         }
-        if (which == 2) {
+        if (which >= 2) {
             state.counters["planted_found"] = r.found;
             state.counters["region_share"] = r.region_share;
         }
@@ -235,6 +238,7 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK_CAPTURE(BM_Sliver, screen_ours, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Sliver, screen_geos, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Sliver, full_ours, 2)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Sliver, full_whole_islands, 3)->Apply(sizes);
 
 } // namespace
 

@@ -231,6 +231,60 @@ int mat_sliver_poly_near_edges(dpoly *h_p, dpoly *k_p, int s, mat_dist **recs_p,
     return 0;
 }
 
+thread_local int mat_sliver_literal_windows = 0;
+
+/* An island contour for the region analysis of one window: the island
+ * itself when it has one polygon, else its outline and the holes whose
+ * boxes meet the window's box, in record order (the index answers in
+ * ascending order).  A hole apart from the
+ * window cannot meet it, so the window's part of the island is the same,
+ * while the boolean work stays proportional to the window. */
+struct window_island {
+    mat_cont_struc *own = NULL;
+    mat_cont_struc *use = NULL;
+    window_island() = default;
+    window_island(const window_island &) = delete;
+    window_island &operator=(const window_island &) = delete;
+    ~window_island()
+    {
+        if (own)
+            mat__cont_free(own);
+    }
+    int make(dicont *dc, const limits *box, cand_list *hits)
+    {
+        if (own) {
+            mat__cont_free(own);
+            own = NULL;
+        }
+        use = dc->cont;
+        if (dc->index <= 0 || mat_sliver_literal_windows)
+            return 0;
+        int c[4];
+        cand_cells(box, 1, c);
+        TOV_TRY(tov__2d_find(dc->index, c[0], c[1], c[2], c[3], 1, &hits->l));
+        int *ind = hits->l.ind;
+        int n = 0;
+        long long nrec = 2 + (long long)dc->dipoly_arr[0].poly->e.poly.nedge + 2;
+        for (int i = 0; i < hits->l.num; i++) {
+            const int k = ind[i];
+            TOV_CHECK(k >= 0 && k < dc->n_dipoly, "j < dicont_p->n_dipoly", MAT_SLIVER_ERR);
+            if (k == 0 || !boxes_meet(&dc->dipoly_arr[k].limits, box, 0))
+                continue;
+            ind[n++] = k;
+            nrec += (long long)dc->dipoly_arr[k].poly->e.poly.nedge + 2;
+        }
+        if (n == dc->n_dipoly - 1)
+            return 0; /* every hole meets the window */
+        TOV_CHECK(nrec < INT_MAX, "nrec < INT_MAX", MAT_SLIVER_ERR);
+        TOV_TRY(mat__cont_create((int)nrec, &own));
+        TOV_TRY(mat__cont_add_phys_poly(dc->dipoly_arr[0].poly, &own));
+        for (int i = 0; i < n; i++)
+            TOV_TRY(mat__cont_add_phys_poly(dc->dipoly_arr[ind[i]].poly, &own));
+        use = own;
+        return 0;
+    }
+};
+
 int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_param *param_p, sliver_list *slivers_p,
                            sliver_list *report_p)
 {
@@ -243,8 +297,24 @@ int mat_sliver_dicont_pair(dicont *dicont1_p, dicont *dicont2_p, const sliver_pa
     if (b_near_a.num == 0 && a_near_b.num == 0)
         return 0;
     const cand_recs &use = b_near_a.num >= a_near_b.num ? b_near_a : a_near_b;
-    for (int i = 0; i < use.num; i++)
-        TOV_TRY(mat_sliver_pair_record(&use.rec[i], dicont1_p->cont, dicont2_p->cont, param_p, slivers_p, report_p));
+    const bool regions = param_p->diff_net_mode != MAT_SLIVER_DIFF_NET_MEASURE &&
+                         param_p->mode != MAT_SLIVER_FIND_BOTTLENECKS &&
+                         param_p->diff_net_mode != MAT_SLIVER_DIFF_NET_IGNORE;
+    cand_list hits;
+    if (regions && (dicont1_p->index > 0 || dicont2_p->index > 0))
+        TOV_TRY(hits.open());
+    window_island w1, w2;
+    for (int i = 0; i < use.num; i++) {
+        w1.use = dicont1_p->cont;
+        w2.use = dicont2_p->cont;
+        if (regions) {
+            limits box;
+            mat_sliver_window_box(&use.rec[i], param_p, &box);
+            TOV_TRY(w1.make(dicont1_p, &box, &hits));
+            TOV_TRY(w2.make(dicont2_p, &box, &hits));
+        }
+        TOV_TRY(mat_sliver_pair_record(&use.rec[i], w1.use, w2.use, param_p, slivers_p, report_p));
+    }
     return 0;
 }
 
@@ -374,6 +444,64 @@ int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_para
     return 0;
 }
 
+/* Distance of p to the segment a-b. */
+static double pt_seg_dist(const point &p, const point &a, const point &b)
+{
+    const double vx = (double)b.x - a.x, vy = (double)b.y - a.y;
+    const double wx = (double)p.x - a.x, wy = (double)p.y - a.y;
+    const double l2 = vx * vx + vy * vy;
+    double t = l2 > 0 ? (wx * vx + wy * vy) / l2 : 0.0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return hypot(wx - t * vx, wy - t * vy);
+}
+
+/* Whether the connection ps-pe lies along one straight edge of poly.  The
+ * nearest points of two parallel edges may be picked at their ends, where
+ * one edge of the polygon joins them (the end of a slot-shaped hole, where
+ * the two edges run against each other); such a connection runs along the
+ * boundary and passes through no other part of the polygon, and the
+ * perimeter test moves it across the middle of the parallel edges. */
+static bool along_an_edge(const point &ps, const point &pe, const mat_cont_struc *poly)
+{
+    const int n = poly->e.poly.nedge;
+    for (int i = 0; i < n; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_SEG)
+            continue;
+        if (pt_seg_dist(ps, e->e.seg.ps, e->e.seg.pe) <= 1.0 && pt_seg_dist(pe, e->e.seg.ps, e->e.seg.pe) <= 1.0)
+            return true;
+    }
+    return false;
+}
+
+/* The direction in which an edge runs at p: a segment's own, an arc's
+ * tangent in its sense of turn. */
+static void run_at(const dedge *e, const point &p, double *dx, double *dy)
+{
+    const dshape &s = e->shape;
+    if (s.type != MAT_SHAPE_CURVE) {
+        *dx = s.s.seg.pe.x - s.s.seg.ps.x;
+        *dy = s.s.seg.pe.y - s.s.seg.ps.y;
+        return;
+    }
+    const double rx = p.x - s.s.curve.pc.x, ry = p.y - s.s.curve.pc.y;
+    *dx = MAT_CURVE_GET_CW(s.s.curve.flags) ? ry : -ry;
+    *dy = MAT_CURVE_GET_CW(s.s.curve.flags) ? -rx : rx;
+}
+
+/* Whether q at ps and r at pe run against each other within 10 degrees,
+ * as the two sides of a slot do on either side of its end (a step in one
+ * side of a polygon runs both ways alike, a tapering tip of a hole opens
+ * wider). */
+static bool run_against(const dedge *q, const point &ps, const dedge *r, const point &pe)
+{
+    double qx, qy, rx, ry;
+    run_at(q, ps, &qx, &qy);
+    run_at(r, pe, &rx, &ry);
+    const double lq = hypot(qx, qy), lr = hypot(rx, ry);
+    return lq > 0 && lr > 0 && qx * rx + qy * ry < -cos(10.0 * 3.14159265358979323846 / 180.0) * lq * lr;
+}
+
 int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_struc *poly, int *crosses)
 {
     TOV_CHECK_PTR(ps, MAT_SLIVER_ERR);
@@ -436,7 +564,8 @@ int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *
         return 0;
     const mat_cont_struc *poly = dipoly_p->poly;
     int crosses = 0;
-    TOV_TRY(mat_sliver_crosses_poly(&d.ps, &d.pe, poly, &crosses));
+    if (!hole || !along_an_edge(d.ps, d.pe, poly) || !run_against(eq, d.ps, er, d.pe))
+        TOV_TRY(mat_sliver_crosses_poly(&d.ps, &d.pe, poly, &crosses));
     if (crosses)
         return 0;
     point mid;

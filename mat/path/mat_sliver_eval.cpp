@@ -205,15 +205,20 @@ int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shado
         *shadow = 10160000.0;
         return 0;
     }
-    dpt pts[6];
+    dpt pts[8];
     int n = 0;
     pts[n++] = edge->shape.s.seg.ps;
     pts[n++] = edge->shape.s.seg.pe;
     if (edge->shape.type == MAT_SHAPE_CURVE) {
         const dcurve &c = edge->shape.s.curve;
         double r = dpt_dist(c.ps, c.pc);
-        const dpt extremes[4] = {
-            {c.pc.x + r, c.pc.y}, {c.pc.x, c.pc.y + r}, {c.pc.x - r, c.pc.y}, {c.pc.x, c.pc.y - r}};
+        /* The axis extremes, and the extremes along the candidate, which
+         * bound the arc's shadow on a candidate of any direction. */
+        const double cl = dpt_dist(dpt_of(cand->ps), dpt_of(cand->pe));
+        const double ux = ((double)cand->pe.x - cand->ps.x) / cl, uy = ((double)cand->pe.y - cand->ps.y) / cl;
+        const dpt extremes[6] = {{c.pc.x + r, c.pc.y},           {c.pc.x, c.pc.y + r},
+                                 {c.pc.x - r, c.pc.y},           {c.pc.x, c.pc.y - r},
+                                 {c.pc.x + r * ux, c.pc.y + r * uy}, {c.pc.x - r * ux, c.pc.y - r * uy}};
         for (const dpt &e : extremes) {
             int code = 0;
             TOV_TRY(mat__query_dpt_in_dcurve(&e, &c, &code));
@@ -225,7 +230,7 @@ int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shado
     memset(&seg, 0, sizeof seg);
     seg.type = MAT_SHAPE_SEG;
     seg.s.seg = *cand;
-    point feet[6];
+    point feet[8];
     for (int i = 0; i < n; i++)
         TOV_TRY(project(pts[i], seg, &feet[i]));
     double best = 0.0;
@@ -281,24 +286,62 @@ static double edge_dir_at(const dedge *e, const dpt &p)
     return dir_angle(cos(ra + EVAL_PI / 2), sin(ra + EVAL_PI / 2));
 }
 
+/* An arc as a shape of integer points. */
+static shape arc_shape(const dcurve &c)
+{
+    shape ss;
+    memset(&ss, 0, sizeof ss);
+    ss.type = MAT_SHAPE_CURVE;
+    ss.s.curve.ps.x = mat_round(c.ps.x);
+    ss.s.curve.ps.y = mat_round(c.ps.y);
+    ss.s.curve.pe.x = mat_round(c.pe.x);
+    ss.s.curve.pe.y = mat_round(c.pe.y);
+    ss.s.curve.pc.x = mat_round(c.pc.x);
+    ss.s.curve.pc.y = mat_round(c.pc.y);
+    ss.s.curve.flags = c.flags & MAT_CURVE_CW_BIT;
+    return ss;
+}
+
+/* Angles measured along an arc from its start in its own direction, so
+ * that angles on either side of the x axis average to a direction on the
+ * arc, not across it. */
+struct arc_param {
+    double a0, dir, sweep;
+    explicit arc_param(const dcurve &c)
+    {
+        a0 = atan2(c.ps.y - c.pc.y, c.ps.x - c.pc.x);
+        dir = MAT_CURVE_GET_CW(c.flags) ? -1.0 : 1.0;
+        sweep = offset_raw(atan2(c.pe.y - c.pc.y, c.pe.x - c.pc.x));
+        if (sweep <= 1e-12)
+            sweep = 2.0 * EVAL_PI;
+    }
+    double offset_raw(double a) const
+    {
+        double t = fmod((a - a0) * dir, 2.0 * EVAL_PI);
+        return t < 0 ? t + 2.0 * EVAL_PI : t;
+    }
+    /* The offset of angle a, taken on the side of the arc it lies nearer. */
+    double offset(double a) const
+    {
+        double t = offset_raw(a);
+        if (t > sweep + (2.0 * EVAL_PI - sweep) / 2.0)
+            t -= 2.0 * EVAL_PI;
+        return t;
+    }
+    double angle(double t) const { return a0 + dir * t; }
+};
+
+/* Two opposite arcs about one centre: the feet of each arc's ends on the
+ * other give four angles; a ray from each centre at their mean meets its
+ * arc once, and the two crossings join across the middle of the overlap. */
 static int arc_arc_alt(const dedge *e1, const dedge *e2, int *pf, mat_seg *alt)
 {
     const dcurve *c[2] = {&e1->shape.s.curve, &e2->shape.s.curve};
-    point cross[2];
-    /* Four angles about each centre: the feet of the other arc's ends. */
-    double sum_ang[2] = {0, 0};
+    const arc_param along(*c[0]);
+    double sum = 0.0;
     for (int k = 0; k < 2; k++) {
         const dcurve &self = *c[k], &other = *c[1 - k];
-        shape ss;
-        memset(&ss, 0, sizeof ss);
-        ss.type = MAT_SHAPE_CURVE;
-        ss.s.curve.ps.x = mat_round(self.ps.x);
-        ss.s.curve.ps.y = mat_round(self.ps.y);
-        ss.s.curve.pe.x = mat_round(self.pe.x);
-        ss.s.curve.pe.y = mat_round(self.pe.y);
-        ss.s.curve.pc.x = mat_round(self.pc.x);
-        ss.s.curve.pc.y = mat_round(self.pc.y);
-        ss.s.curve.flags = self.flags & MAT_CURVE_CW_BIT;
+        const shape ss = arc_shape(self);
         const dpt ends[2] = {other.ps, other.pe};
         for (const dpt &e : ends) {
             point foot;
@@ -307,15 +350,13 @@ static int arc_arc_alt(const dedge *e1, const dedge *e2, int *pf, mat_seg *alt)
                 *pf = 0;
                 return 0;
             }
-            sum_ang[k] += atan2(foot.y - self.pc.y, foot.x - self.pc.x);
+            sum += along.offset(atan2(foot.y - self.pc.y, foot.x - self.pc.x));
         }
-        const dpt own[2] = {self.ps, self.pe};
-        for (const dpt &e : own)
-            sum_ang[k] += atan2(e.y - self.pc.y, e.x - self.pc.x);
     }
+    const double a = along.angle(sum / 4.0);
+    point cross[2];
     for (int k = 0; k < 2; k++) {
         const dcurve &self = *c[k];
-        double a = sum_ang[k] / 4.0;
         double r = dpt_dist(self.ps, self.pc) + 100.0;
         dseg ray = {self.pc, {self.pc.x + r * cos(a), self.pc.y + r * sin(a)}};
         ip pts;
@@ -324,7 +365,7 @@ static int arc_arc_alt(const dedge *e1, const dedge *e2, int *pf, mat_seg *alt)
         int status = mat__int_dseg2dcurve(&ray, &self, &pts, 0);
         int num = pts.num;
         if (status == 0 && num == 1)
-            cross[k] = pts.pt[0];
+            cross[k] = TOV_PTR_OK(pts.dpt) ? point{mat_round(pts.dpt[0].x), mat_round(pts.dpt[0].y)} : pts.pt[0];
         mat__int_destruct(&pts);
         TOV_TRY(status);
         if (num != 1) {

@@ -68,7 +68,10 @@ int mat_sliver_self_search(dpoly *dipoly_p, int hole, int key, const sliver_para
 int mat_sliver_self_pair(dpoly *dipoly_p, int q, int r, int hole, sliver_perim *perim, const sliver_param *param_p,
                          sliver_list *slivers_p, sliver_list *report_p);
 /* *crosses 1 when the segment ps-pe, shortened by 10 at both ends, meets
- * poly. */
+ * poly.  The self pair of a hole does not ask it for a connection lying
+ * along one straight edge of the hole (within a unit) between two edges
+ * that run against each other there (within 10 degrees): that is the end
+ * of a slot, not a way through the polygon. */
 int mat_sliver_crosses_poly(const point *ps, const point *pe, const mat_cont_struc *poly, int *crosses);
 
 /* ---- perimeter test ---- */
@@ -77,6 +80,9 @@ int mat_sliver_touch_edge(const dseg *seg, const dedge *edge, int *code, dpt *pt
 int mat_sliver_edge_part(const dedge *edge, const dpt *p, int flag, dedge *part, double *len);
 /* end 1: at the start, 2: ending at the end. */
 int mat_sliver_edge_stub(const dedge *edge, int end, dedge *stub);
+/* The extent of edge's projection on cand (an arc's end points and its
+ * extremes along the axes and along cand); 10160000 for a cand shorter than
+ * 1. */
 int mat_sliver_edge_shadow(const dedge *edge, const mat_seg *cand, double *shadow);
 int mat_sliver_parallel_edges(const dedge *e1, const dedge *e2, const mat_seg *cand, int *pf, mat_seg *alt);
 /* The perimeter test; key_p, rec1, rec2 optional. */
@@ -84,6 +90,8 @@ int mat_sliver_eval_candidate(shape *sliver_shape_p, int gap, int hole, int tota
                               sliver_perim *sliver_perim, char *sliver_candidate, int *key_p, dedge *rec1, dedge *rec2);
 
 /* ---- regions and lists ---- */
+/* The box of the report window of rec. */
+void mat_sliver_window_box(const mat_dist *rec, const sliver_param *param_p, limits *box);
 int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont_struc **window_p);
 int mat_sliver_pair_record(const mat_dist *rec, mat_cont_struc *cont1_p, mat_cont_struc *cont2_p,
                            const sliver_param *param_p, sliver_list *slivers_p, sliver_list *report_p);
@@ -93,9 +101,23 @@ int mat_sliver_self_record(const mat_dist *rec, const mat_cont_struc *poly, int 
 /* region may be null; takes no ownership of it. */
 int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_param *param_p, sliver_list *slivers_p,
                       sliver_list *report_p, int error, int hole, int total, sliver_perim *perim);
-/* Adds shape (owned by the list when kept; a CONT not kept is freed). */
+/* Adds shape (owned by the list when kept; a CONT not kept is freed).
+ * Within one polygon (perim given, a non-zero key) a place already listed
+ * keeps the narrower gap, the earlier position on a tie.  cand is the
+ * candidate segment a region or line was made for (null for a SEG shape):
+ * the perimeter test and the comparison with earlier SEG entries run on
+ * it, and a region or line entry of the same polygon that it meets is the
+ * same place, so one place gives one region or line in every mode. */
+int mat_sliver_add_place(shape *sliver_shape_p, const mat_seg *cand, int gap, int hole, int total,
+                         sliver_list *slivers_p, const sliver_param *param_p, sliver_perim *perim);
+/* mat_sliver_add_place without a candidate segment. */
 int mat_sliver_make_slivers(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
                             const sliver_param *param_p, sliver_perim *perim);
+
+/* Tests: 1 runs the region analysis of an island pair on the whole
+ * islands instead of on the polygons whose boxes meet its window (the same
+ * results, as polygons apart from the window cannot meet it). */
+extern thread_local int mat_sliver_literal_windows;
 
 /* Tests and benchmarks: the boolean operations of the region analysis since
  * the last reset, and the seconds spent in them and in its enlargements. */

@@ -112,11 +112,8 @@ static int region_grow(const mat_cont_struc *c, int m1, int m2, cont_hold *res, 
     return 0;
 }
 
-int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont_struc **window_p)
+static mat_rect window_rect(const mat_dist *rec, const sliver_param *param_p)
 {
-    TOV_CHECK_PTR(rec, MAT_SLIVER_ERR);
-    TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
-    TOV_CHECK_PTR(window_p, MAT_SLIVER_ERR);
     long long cx = ((long long)rec->ps.x + rec->pe.x) / 2;
     long long cy = ((long long)rec->ps.y + rec->pe.y) / 2;
     long long half = (long long)param_p->window + 5040;
@@ -125,6 +122,24 @@ int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont
     r.pll.y = mat_clamp(cy - half);
     r.w = mat_clamp(2 * half);
     r.h = mat_clamp(2 * half);
+    return r;
+}
+
+void mat_sliver_window_box(const mat_dist *rec, const sliver_param *param_p, limits *box)
+{
+    const mat_rect r = window_rect(rec, param_p);
+    box->x_min = r.pll.x;
+    box->y_min = r.pll.y;
+    box->x_max = mat_clamp((long long)r.pll.x + r.w);
+    box->y_max = mat_clamp((long long)r.pll.y + r.h);
+}
+
+int mat_sliver_window(const mat_dist *rec, const sliver_param *param_p, mat_cont_struc **window_p)
+{
+    TOV_CHECK_PTR(rec, MAT_SLIVER_ERR);
+    TOV_CHECK_PTR(param_p, MAT_SLIVER_ERR);
+    TOV_CHECK_PTR(window_p, MAT_SLIVER_ERR);
+    mat_rect r = window_rect(rec, param_p);
     TOV_TRY(mat__cont_rect(&r, window_p));
     return 0;
 }
@@ -320,7 +335,7 @@ int mat_sliver_region(mat_cont_struc *region, const mat_dist *rec, const sliver_
         if (out.type == 0)
             continue;
         confirmed = 1;
-        TOV_TRY(mat_sliver_make_slivers(&out, rec->dist, hole, total, slivers_p, param_p, perim));
+        TOV_TRY(mat_sliver_add_place(&out, &cand.s.seg, rec->dist, hole, total, slivers_p, param_p, perim));
     }
     if (!confirmed && any_near)
         TOV_TRY(mat_sliver_make_slivers(&cand, rec->dist, hole, total, report_p, param_p, perim));
@@ -428,8 +443,21 @@ static int list_append(sliver_list *l, const shape &s, int gap, int key)
     return 0;
 }
 
-static int make_slivers_body(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
-                             const sliver_param *param_p, sliver_perim *perim, int *kept)
+/* Whether the candidate segment of a region or line meets that entry: the
+ * entry covers the closed gap around its own candidate grown by E, so a
+ * later candidate of the same polygon inside it describes the same place. */
+static int meets_entry(const shape &entry, const shape &cand_seg, int *same)
+{
+    mat_dist d;
+    memset(&d, 0, sizeof d);
+    d.dist = INT_MAX;
+    TOV_TRY(mat__dist(&cand_seg, &entry, &d, DIST_MODE_INT_ONLY));
+    *same = d.intersect != 0;
+    return 0;
+}
+
+static int make_slivers_body(shape *sliver_shape_p, const mat_seg *cand, int gap, int hole, int total,
+                             sliver_list *slivers_p, const sliver_param *param_p, sliver_perim *perim, int *kept)
 {
     *kept = 0;
     if (!TOV_PTR_OK(slivers_p))
@@ -439,27 +467,45 @@ static int make_slivers_body(shape *sliver_shape_p, int gap, int hole, int total
     dedge rec1, rec2;
     memset(&rec1, 0, sizeof rec1);
     memset(&rec2, 0, sizeof rec2);
-    if (TOV_PTR_OK(perim) && perim->dir != 0 && sliver_shape_p->type == MAT_SHAPE_SEG) {
+    /* The place is judged on a segment: the shape itself, or the candidate
+     * that a region or line was made for. */
+    const bool is_seg = sliver_shape_p->type == MAT_SHAPE_SEG;
+    shape place;
+    memset(&place, 0, sizeof place);
+    if (is_seg) {
+        place = *sliver_shape_p;
+    } else if (cand) {
+        place.type = MAT_SHAPE_SEG;
+        place.s.seg = *cand;
+    }
+    if (TOV_PTR_OK(perim) && perim->dir != 0 && place.type == MAT_SHAPE_SEG) {
         char keep = 0;
-        TOV_TRY(mat_sliver_eval_candidate(sliver_shape_p, gap, hole, total, param_p, perim, &keep, &key, &rec1, &rec2));
+        TOV_TRY(mat_sliver_eval_candidate(&place, gap, hole, total, param_p, perim, &keep, &key, &rec1, &rec2));
         if (!keep)
             return 0;
+        if (is_seg)
+            *sliver_shape_p = place; /* the test may have moved the segment */
     }
     if (key != 0) {
         for (int i = 0; i < slivers_p->num; i++) {
             if (slivers_p->key[i] != key)
                 continue;
-            if (slivers_p->arr[i].type != MAT_SHAPE_SEG) {
-                tov__log_disable_stdout();
-                tov__log_assert("slivers_p->arr[i].type == 2", __FILE__, __LINE__);
-                tov__log_enable_stdout();
-                continue;
-            }
             int same = 0;
-            TOV_TRY(same_place(slivers_p->arr[i], *sliver_shape_p, &rec1, &rec2, perim, param_p, &same));
+            if (slivers_p->arr[i].type != MAT_SHAPE_SEG) {
+                if (is_seg) {
+                    tov__log_disable_stdout();
+                    tov__log_assert("slivers_p->arr[i].type == 2", __FILE__, __LINE__);
+                    tov__log_enable_stdout();
+                    continue;
+                }
+                TOV_TRY(meets_entry(slivers_p->arr[i], place, &same));
+            } else {
+                TOV_TRY(same_place(slivers_p->arr[i], place, &rec1, &rec2, perim, param_p, &same));
+            }
             if (!same)
                 continue;
             if (gap < slivers_p->gap[i]) {
+                free_shape(&slivers_p->arr[i]);
                 slivers_p->arr[i] = *sliver_shape_p;
                 slivers_p->gap[i] = gap;
                 slivers_p->key[i] = key;
@@ -473,13 +519,19 @@ static int make_slivers_body(shape *sliver_shape_p, int gap, int hole, int total
     return 0;
 }
 
-int mat_sliver_make_slivers(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
-                            const sliver_param *param_p, sliver_perim *perim)
+int mat_sliver_add_place(shape *sliver_shape_p, const mat_seg *cand, int gap, int hole, int total,
+                         sliver_list *slivers_p, const sliver_param *param_p, sliver_perim *perim)
 {
     TOV_CHECK_PTR(sliver_shape_p, MAT_SLIVER_ERR);
     int kept = 0;
-    int status = make_slivers_body(sliver_shape_p, gap, hole, total, slivers_p, param_p, perim, &kept);
+    int status = make_slivers_body(sliver_shape_p, cand, gap, hole, total, slivers_p, param_p, perim, &kept);
     if (!kept)
         free_shape(sliver_shape_p);
     return TOV_TRACED(status);
+}
+
+int mat_sliver_make_slivers(shape *sliver_shape_p, int gap, int hole, int total, sliver_list *slivers_p,
+                            const sliver_param *param_p, sliver_perim *perim)
+{
+    return TOV_TRACED(mat_sliver_add_place(sliver_shape_p, NULL, gap, hole, total, slivers_p, param_p, perim));
 }

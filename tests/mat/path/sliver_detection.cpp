@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,74 +20,14 @@
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_sliver.h"
 #include "mat/path/mat_sliver_int.h"
+#include "mat/path/sliver_test_util.h"
+#include "support/case_count.h"
 #include "support/log_recorder.h"
 #include "tov/tov_mem.h"
 
 namespace {
 
-const int MIL = 10160;
-
-/* A GEOS polygon of the points (closed here). */
-GEOSGeometry *geos_poly(GEOSContextHandle_t h, const std::vector<point> &pts)
-{
-    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, (unsigned)pts.size() + 1, 2);
-    for (size_t i = 0; i <= pts.size(); i++) {
-        const point &p = pts[i % pts.size()];
-        GEOSCoordSeq_setXY_r(h, seq, (unsigned)i, p.x, p.y);
-    }
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
-}
-
-std::vector<point> rect_pts(int x0, int y0, int x1, int y1)
-{
-    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
-
-/* Frees what the host owns of a result list. */
-void free_list(sliver_list &l)
-{
-    for (int i = 0; i < l.num; i++)
-        if (l.arr[i].type == MAT_SHAPE_CONT)
-            mat__cont_free(l.arr[i].s.cont);
-    if (l.arr)
-        tov__mem_free(l.arr, 1, __FILE__, __LINE__);
-    if (l.gap)
-        tov__mem_free(l.gap, 1, __FILE__, __LINE__);
-    memset(&l, 0, sizeof l);
-}
-
-sliver_param params(int mode, int diff_net_mode, double d2s = 0.0)
-{
-    sliver_param p;
-    memset(&p, 0, sizeof p);
-    p.mode = mode;
-    p.diff_net_mode = diff_net_mode;
-    p.search_dist = 5 * MIL;
-    p.min_perim_dist = 1;
-    p.size = 20 * MIL;
-    p.enlarge = 0;
-    p.dist2sliver_min = d2s;
-    return p;
-}
-
-struct SliverRun {
-    std::vector<mat_cont_struc *> conts;
-    sliver_list slivers{}, report{};
-    int status = -1;
-    ~SliverRun()
-    {
-        free_list(slivers);
-        free_list(report);
-        for (mat_cont_struc *c : conts)
-            mat__cont_free(c);
-    }
-    void go(sliver_param &&p) { go(p); }
-    void go(sliver_param &p)
-    {
-        status = mat__sliver(conts.empty() ? (mat_cont_struc **)&slivers : conts.data(), (int)conts.size(), &p,
-                             &slivers, &report);
-    }
-};
+using namespace sliver_test;
 
 /* Two 100-mil squares facing each other across `gap` along x. */
 void two_pads(SliverRun &r, int gap)
@@ -175,12 +116,9 @@ TEST(Sliver, NotchIsAGapNotANeck)
             continue;
         }
         EXPECT_EQ(r.report.num, 0);
-        /* the slot's mouth is found by four pairs of edges: their segments
-         * merge into one place; regions and lines are not merged */
-        if (mode == 0) {
-            ASSERT_EQ(r.slivers.num, 1);
-        }
-        ASSERT_GE(r.slivers.num, 1) << mode;
+        /* the slot's mouth is found by four pairs of edges: one place,
+         * reported once as a segment, a region or a line */
+        ASSERT_EQ(r.slivers.num, 1) << mode;
         const int want_type[3] = {MAT_SHAPE_SEG, MAT_SHAPE_CONT, MAT_SHAPE_LINE};
         for (int i = 0; i < r.slivers.num; i++) {
             EXPECT_EQ(r.slivers.gap[i], 2 * MIL);
@@ -446,6 +384,44 @@ TEST(SliverPerimeter, SamePlaceKeepsTheNarrowestInTheEarlierPosition)
     EXPECT_EQ(live_blocks(), base);
 }
 
+/* Regions made for candidates of one place: the later one replaces the
+ * earlier only when narrower (the earlier region freed), in its position;
+ * a candidate outside the listed region is another place. */
+TEST(SliverPerimeter, RegionsOfOnePlaceMergeLikeTheirCandidates)
+{
+    const int base = live_blocks();
+    sliver_param p = params(1, 0, 1.0);
+    const int w = 2 * MIL, y = SLOT_H - SLOT_D / 2;
+    {
+        FxDpoly slot(notched_poly(w));
+        for (int second_gap : {w - 10, w + 10}) {
+            sliver_list l;
+            memset(&l, 0, sizeof l);
+            const mat_seg at = {{SLOT_A, y}, {SLOT_A + w, y}};
+            const mat_seg deeper = {{SLOT_A, y - 30 * MIL}, {SLOT_A + w, y - 30 * MIL}};
+            const int gaps[3] = {w, second_gap, w};
+            const mat_seg *cands[3] = {&at, &at, &deeper};
+            for (int i = 0; i < 3; i++) {
+                shape region;
+                memset(&region, 0, sizeof region);
+                region.type = MAT_SHAPE_CONT;
+                const mat_seg &c = *cands[i];
+                region.s.cont =
+                    fx_cont({fx_rect(c.ps.x - 1000, c.ps.y - 5 * MIL, c.pe.x + 1000 + i, c.pe.y + 5 * MIL, true)});
+                sliver_perim pr = slot.perim(2, 4, 11);
+                ASSERT_EQ(mat_sliver_add_place(&region, &c, gaps[i], 0, (int)slot.dp.total_length, &l, &p, &pr), 0);
+            }
+            ASSERT_EQ(l.num, 2) << second_gap;
+            EXPECT_EQ(l.gap[0], second_gap < w ? second_gap : w);
+            limits b;
+            ASSERT_EQ(mat__cont_get_cont_limits(l.arr[0].s.cont, &b), 0);
+            EXPECT_EQ(b.x_max, SLOT_A + w + 1000 + (second_gap < w ? 1 : 0));
+            mat_sliver_list_release(&l);
+        }
+    }
+    EXPECT_EQ(live_blocks(), base);
+}
+
 TEST(Sliver, OutputShapesCoverTheGapRegion)
 {
     Geos g;
@@ -494,6 +470,85 @@ TEST(Sliver, OutputShapesCoverTheGapRegion)
     }
     for (GEOSGeometry *x : {a, b, ab, grown, closed, gap_region})
         GEOSGeom_destroy_r(g.h, x);
+}
+
+/* An island of side L at (x0, y0) with holes on a grid of 50-mil cells, a
+ * random square in about half of them; cell (2, 2) holds a big hole with
+ * a pad placed `gap` from its left wall (the pad is a separate island). */
+mat_cont_struc *holed_island(std::mt19937 &rng, int x0, int y0, int gap, mat_cont_struc **pad)
+{
+    const int L = 300 * MIL, cell = 50 * MIL;
+    std::vector<mat_cont_struc *> polys = {fx_rect(x0, y0, x0 + L, y0 + L, true)};
+    std::uniform_int_distribution<int> coin(0, 1), side(10 * MIL, 30 * MIL), off(0, 5 * MIL);
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < 6; j++) {
+            const int cx = x0 + i * cell, cy = y0 + j * cell;
+            if (i == 2 && j == 2) {
+                polys.push_back(fx_rect(cx + 3 * MIL, cy + 3 * MIL, cx + 47 * MIL, cy + 47 * MIL, false));
+                const int px = cx + 3 * MIL + gap;
+                *pad = fx_cont({fx_rect(px, cy + 10 * MIL, px + 20 * MIL, cy + 40 * MIL, true)});
+                continue;
+            }
+            if (!coin(rng))
+                continue;
+            const int a = side(rng), b = side(rng), ox = cx + 5 * MIL + off(rng), oy = cy + 5 * MIL + off(rng);
+            polys.push_back(fx_rect(ox, oy, ox + a, oy + b, false));
+        }
+    return fx_cont(polys);
+}
+
+bool same_lists(const sliver_list &a, const sliver_list &b)
+{
+    if (a.num != b.num)
+        return false;
+    for (int i = 0; i < a.num; i++) {
+        if (a.gap[i] != b.gap[i] || a.arr[i].type != b.arr[i].type)
+            return false;
+        if (a.arr[i].type != MAT_SHAPE_CONT) {
+            if (memcmp(&a.arr[i], &b.arr[i], sizeof(shape)) != 0)
+                return false;
+            continue;
+        }
+        char equal = 0;
+        if (mat__cont_compare(a.arr[i].s.cont, b.arr[i].s.cont, 0.0, &equal) != 0 || !equal)
+            return false;
+    }
+    return true;
+}
+
+/* The region analysis of an island pair on the polygons that meet its
+ * window gives the lists of the analysis on the whole islands. */
+TEST(Sliver, WindowPartOfIslandsGivesTheWholeIslandsLists)
+{
+    std::mt19937 rng(651);
+    std::uniform_int_distribution<int> gap(MIL / 2, 9 * MIL / 2), shift(-60 * MIL, 60 * MIL);
+    const int cases = test_case_count(8, 2);
+    int compared = 0;
+    for (int c = 0; c < cases; c++) {
+        const int g1 = gap(rng), g2 = gap(rng), dy = shift(rng);
+        const unsigned seed = rng();
+        for (int mode = 0; mode < 3; mode++) {
+            SliverRun runs[2];
+            for (int literal = 0; literal < 2; literal++) {
+                std::mt19937 shape_rng(seed);
+                SliverRun &r = runs[literal];
+                mat_cont_struc *pad1 = nullptr, *pad2 = nullptr;
+                r.conts.push_back(holed_island(shape_rng, 0, 0, g1, &pad1));
+                r.conts.push_back(holed_island(shape_rng, 300 * MIL + g2, dy, g1, &pad2));
+                r.conts.push_back(pad1);
+                r.conts.push_back(pad2);
+                mat_sliver_literal_windows = literal;
+                r.go(params(mode, 0, 1.0));
+                mat_sliver_literal_windows = 0;
+                ASSERT_EQ(r.status, 0) << c << " " << mode << " " << literal;
+            }
+            EXPECT_GE(runs[0].slivers.num, 1) << c;
+            EXPECT_TRUE(same_lists(runs[0].slivers, runs[1].slivers)) << c << " mode " << mode;
+            EXPECT_TRUE(same_lists(runs[0].report, runs[1].report)) << c << " mode " << mode;
+            compared += runs[0].slivers.num;
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST(Sliver, SmallRegionGoesToTheReportList)
@@ -602,6 +657,59 @@ TEST(Sliver, NarrowPartOfAHole)
     ASSERT_GE(r.slivers.num, 1);
     for (int i = 0; i < r.slivers.num; i++)
         EXPECT_EQ(r.slivers.gap[i], 2 * M);
+}
+
+/* A slot-shaped hole: the nearest points of its long sides lie at a
+ * corner, joined along the short side; the gap is reported across the
+ * middle of the sides, in every gap mode. */
+TEST(Sliver, SlotShapedHoleIsFound)
+{
+    const int C = 150 * MIL, L = 100 * MIL;
+    for (int w : {2 * MIL, 3 * MIL}) {
+        for (int mode = 0; mode < 3; mode++) {
+            SliverRun r;
+            r.conts.push_back(fx_cont({fx_rect(0, 0, 2 * C, 2 * C, true), fx_rect(C, C, C + L, C + w, false)}));
+            r.go(params(mode, 0, 1.0));
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(r.report.num, 0) << w << " " << mode;
+            ASSERT_EQ(r.slivers.num, 1) << w << " " << mode;
+            EXPECT_EQ(r.slivers.gap[0], w);
+            if (mode == 0) {
+                const mat_seg &s = r.slivers.arr[0].s.seg;
+                EXPECT_EQ(s.ps.x, C + L / 2);
+                EXPECT_EQ(s.pe.x, C + L / 2);
+                EXPECT_EQ(abs(s.pe.y - s.ps.y), w);
+            }
+        }
+        SliverRun necks;
+        necks.conts.push_back(fx_cont({fx_rect(0, 0, 2 * C, 2 * C, true), fx_rect(C, C, C + L, C + w, false)}));
+        necks.go(params(MAT_SLIVER_FIND_BOTTLENECKS, 0, 1.0));
+        ASSERT_EQ(necks.status, 0);
+        EXPECT_EQ(necks.slivers.num + necks.report.num, 0) << w;
+    }
+}
+
+/* Short edges of a hole that end no slot: a step of 2 mil in the floor of
+ * a wide hole joins two edges that run the same way, and a 2-mil cut tip
+ * of a hole whose sides open at 128 degrees joins edges far from running
+ * against each other: no gap, as the connection runs along that edge. */
+TEST(Sliver, StepOrCutTipOfAHoleIsNoGap)
+{
+    const int C = 100 * MIL, M = MIL;
+    const std::vector<std::vector<point>> holes = {
+        {{C, C}, {C + 50 * M, C}, {C + 50 * M, C + 2 * M}, {C + 100 * M, C + 2 * M}, {C + 100 * M, C + 60 * M},
+         {C, C + 60 * M}},
+        {{C, C}, {C + 100 * M, C + 49 * M}, {C + 100 * M, C + 51 * M}, {C, C + 100 * M}}};
+    for (size_t h = 0; h < holes.size(); h++) {
+        for (int mode = 0; mode < 4; mode++) {
+            SliverRun r;
+            r.conts.push_back(
+                fx_cont({fx_rect(0, 0, 2 * C + 100 * M, 2 * C + 100 * M, true), fx_poly_pts(holes[h], false)}));
+            r.go(params(mode, 0, 1.0));
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(r.slivers.num + r.report.num, 0) << h << " " << mode;
+        }
+    }
 }
 
 /* A spike narrowing to a 1000-unit tip: across its middle the outline

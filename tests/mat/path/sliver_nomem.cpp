@@ -1,7 +1,7 @@
 /* Sliver detection when memory runs out: the host manager refuses the k-th
  * allocation, for every k; each run ends with a status, its lists zeroed
- * on a failure, and a failed run leaves no block behind once the host has
- * freed its contours. */
+ * on a failure, and no run leaves a block behind once the host has freed
+ * its contours. */
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -11,6 +11,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_sliver.h"
+#include "mat/query/mat_dist.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
 #include "tov/tov_mem.h"
@@ -45,10 +46,32 @@ std::vector<mat_cont_struc *> layer()
             true)})};
 }
 
+/* The distance module keeps its candidate lists for the life of the
+ * thread, made at the first bounded distance of two contours; the search
+ * reaches that only when the offset engine retries after a refusal. */
+void make_distance_scratch()
+{
+    std::vector<mat_cont_struc *> a = layer();
+    shape s1, s2;
+    memset(&s1, 0, sizeof s1);
+    memset(&s2, 0, sizeof s2);
+    s1.type = s2.type = MAT_SHAPE_CONT;
+    s1.s.cont = a[0];
+    s2.s.cont = a[1];
+    mat_dist d;
+    memset(&d, 0, sizeof d);
+    d.dist = 10 * MIL;
+    EXPECT_EQ(mat__dist(&s1, &s2, &d, DIST_MODE_FULL_BOUND), 0);
+    EXPECT_EQ(d.dist, 3 * MIL);
+    for (mat_cont_struc *c : a)
+        mat__cont_free(c);
+}
+
 TEST(SliverNoMem, EveryRefusalLeavesNoBlock)
 {
     refusing_manager::install();
     log_recorder::install();
+    make_distance_scratch();
     for (int mode : {1, 3}) {
         sliver_param p;
         memset(&p, 0, sizeof p);
@@ -83,9 +106,9 @@ TEST(SliverNoMem, EveryRefusalLeavesNoBlock)
             release(r);
             for (mat_cont_struc *c : conts)
                 mat__cont_free(c);
-            /* a refusal the boolean engine absorbs by retrying may leave its
-             * own state behind; a failed call must not */
-            if (k < 0 || st == 0)
+            /* whether the call failed or absorbed the refusal, nothing of
+             * it stays behind */
+            if (k < 0)
                 continue;
             EXPECT_EQ(live, base) << "mode " << mode << " k " << k << " status " << st;
             if (live != base)
