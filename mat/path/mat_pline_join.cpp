@@ -390,6 +390,22 @@ int mat_pline_conn_add_end(const point *pt, int pl_num, int v_num, const p_index
     return 0;
 }
 
+/* The position of the first relation whose ind1 is {p, n} (sorted list;
+ * such a relation exists). */
+static int pl_group_start(const pline_int *conn, int p, int n)
+{
+    int lo = 0, hi = conn->num;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const p_ref r = conn->ip[mid].ind1;
+        if (r.p < p || (r.p == p && r.n < n))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 int mat_pline_conn_build(pline_int *pline_conn, const plines *plines, int con_tol, int **ref_p, int *n_ref_p)
 {
     TOV_CHECK_PTR(ref_p, PL_ERR);
@@ -429,6 +445,15 @@ int mat_pline_conn_build(pline_int *pline_conn, const plines *plines, int con_to
     TOV_TRY(st);
     TOV_TRY(fs);
     TOV_TRY(mat_pline_int_sort(pline_conn));
+    /* The positions were taken before the sort.  Both ends of a pline of one
+     * edge are known as edge 0, so the sort merges their candidates into
+     * one group, and an end's position may then point into its middle,
+     * hiding the candidates sorted before it: every end points at the
+     * start of its group. */
+    for (int p = 0; p < n; p++)
+        for (int k = 0; k < 2; k++)
+            if (ref[2 * p + k] >= 0)
+                ref[2 * p + k] = pl_group_start(pline_conn, p, k == 0 ? 0 : plines->pline[p].num - 1);
     return 0;
 }
 

@@ -688,7 +688,7 @@ int mat__util_shapes_to_outline(shape *shapes, int num, int tol, unsigned char c
         seg->s.seg.pe = b;
         num++;
     }
-    limits box;
+    limits box = {INT_MAX, INT_MAX, -INT_MAX, -INT_MAX};
     TOV_TRY(mat__trans_shapes_limits(shapes, num, &box));
     const long long bw = box.x_max < box.x_min ? 0 : (long long)box.x_max - box.x_min;
     const long long bh = box.x_max < box.x_min ? 0 : (long long)box.y_max - box.y_min;
