@@ -107,9 +107,10 @@ int join_and_convert()
  * nesting only reads them). */
 std::vector<mat_cont_struc *> &nest()
 {
-    static std::vector<mat_cont_struc *> polys = {fx_rect(0, 0, 9000, 9000, true), fx_rect(1000, 1000, 8000, 8000, true),
-                                                  fx_rect(3000, 3000, 5000, 5000, true),
-                                                  fx_rect(20000, 0, 21000, 1000, true)};
+    static std::vector<mat_cont_struc *> polys;
+    if (polys.empty())
+        polys = {fx_rect(0, 0, 9000, 9000, true), fx_rect(1000, 1000, 8000, 8000, true), fx_rect(3000, 3000, 5000, 5000, true),
+                 fx_rect(20000, 0, 21000, 1000, true)};
     return polys;
 }
 
@@ -183,6 +184,9 @@ TEST(PlineContoursNoMem, EveryRefusalLeavesNoBlock)
     EXPECT_GT(every_refusal([] { return sort_nest(true); }), 3);
     EXPECT_GT(every_refusal([] { return outline(1, 0); }), 10);
     EXPECT_GT(every_refusal([] { return outline(2, 2000); }), 10);
+    for (mat_cont_struc *p : nest())
+        mat__poly_free(p);
+    nest().clear();
 }
 
 /* ---- the host's stop ------------------------------------------------------ */
@@ -220,6 +224,9 @@ TEST(PlineContoursStop, EveryReportCanStop)
         }
         stop_at = -1;
     }
+    for (mat_cont_struc *p : nest())
+        mat__poly_free(p);
+    nest().clear();
 }
 
 } // namespace
