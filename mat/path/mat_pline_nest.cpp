@@ -366,7 +366,7 @@ static int pl_sort_core(mat_cont_struc *const *polys, const mat_pline_th_edges *
             TOV_CHECK(false, "((unsigned int)(c_lists) > 1000)", PL_ERR);
         }
     }
-    const int interval = n_cont_max / 100 > 1 ? n_cont_max / 100 : 1;
+    const int interval = n_polys / 100 > 1 ? n_polys / 100 : 1;
     int st = 0;
     for (int i = 0; i < n_polys && st == 0; i++) {
         if (w.level[i] != 0)
