@@ -103,6 +103,31 @@ TEST(PlineJoin, OvershootsTrimmedToOneOutline)
     EXPECT_NEAR(poly_area(p.p[0]), 1e10, 1e10 * 1e-9);
 }
 
+/* One chain crossing itself near both of its ends is trimmed at that
+ * crossing and closes; a crossing chosen by one chain only cuts neither. */
+TEST(PlineJoin, SelfCrossingAndOneSidedCrossings)
+{
+    {
+        Set set({{{-50, 0}, {100000, 0}, {100000, 100000}, {0, 100000}, {0, -60}}});
+        ASSERT_EQ(mat__pline_join_set(&set.s, 0, 100, 0, 0), 0);
+        ASSERT_EQ(set.s.num, 1);
+        EXPECT_TRUE(set.s.pline[0].closed);
+        Polys p(&set.s);
+        ASSERT_EQ(p.n, 1);
+        EXPECT_NEAR(poly_area(p.p[0]), 1e10, 1);
+    }
+    /* chain 1's end crosses the middle of chain 0, far from chain 0's ends:
+     * chain 0 chooses nothing there, so chain 1 is not cut */
+    {
+        Set set({{{0, 0}, {0, 200000}}, {{100000, 100000}, {-60, 100000}}});
+        ASSERT_EQ(mat__pline_join_set(&set.s, 0, 100, 0, 0), 0);
+        ASSERT_EQ(set.s.num, 2);
+        const pline &b = set.s.pline[0].num == 1 && pt_eq(*pl_cps(&set.s.pline[0].edge[0]), {0, 0}) ? set.s.pline[1]
+                                                                                               : set.s.pline[0];
+        EXPECT_TRUE(pt_eq(*pl_cpe(&b.edge[b.num - 1]), {-60, 100000}));
+    }
+}
+
 /* A cell centre far from the cell borders of the end index. */
 const point P = {1000000 + 32768, 1000000 + 32768};
 
@@ -609,6 +634,15 @@ TEST(UtilOutline, MethodsInTurn)
         EXPECT_TRUE(pt_eq(o.s.s.rect.pll, {0, 0}));
         EXPECT_EQ(o.s.s.rect.w, 6000);
         EXPECT_EQ(o.s.s.rect.h, 7000);
+    }
+    /* a rout path through the second entry: the cutter-path profile */
+    {
+        std::vector<shape> v = {sh_line_(0, 0, 4000000, 0, 20000), sh_line_(4000000, 0, 0, 4000000, 20000),
+                                sh_line_(0, 4000000, 0, 0, 20000)};
+        Out o;
+        ASSERT_EQ(mat__util_shapes_to_outline2(v.data(), 3, 100, 1, 10, 0, &o.s), 0);
+        ASSERT_EQ(o.s.type, MAT_SHAPE_CONT);
+        EXPECT_NEAR(cont_area(o.s.s.cont), 8e12, 8e12 * 0.02);
     }
     /* one closed CURVE through the second entry: a CIRCLE in the array and
      * the output */
