@@ -32,6 +32,30 @@
  *   geos:  GEOSLineMerge_r of the same edges in the same order, each arc
  *          replaced by its chord, without jitter or duplicates.
  *   Counter: chains.
+ * BM_Nest/<peer>/<n>: the board of bench_cont_nest (one outline, ten-edge
+ *   cut-outs on a grid, a ten-edge island in every other one), n polygons,
+ *   ours:   mat__pline_sort_polys (contours with holes and islands);
+ *   levels: mat__pline_sort_polys_levels alone (the containment pass; the
+ *           rest of ours is the boolean engine's share);
+ *   inh:    mat__cont_make_inh_by_nesting on one contour of the polygons;
+ *   geos:   GEOSBuildArea_r of the same rings as linework (not at 10^5).
+ *   Counter: contours (polygons for inh, parts for geos).
+ * BM_Join/<peer>/<layer>/<edges>: the ring edges cut into 2-5 open chains
+ *   per ring, each chain's ends pulled back along their edges by up to 20
+ *   units (gaps below con_tol / 2, con_tol 100),
+ *   ours: mat__pline_join_set then mat__pline_plines2polys;
+ *   geos: GEOSPolygonize_r of the same chains with their gaps closed (arcs
+ *         as chords).
+ *   Counter: polygons.
+ * BM_Outline/<peer>/<strokes>: a rout-like outline (a rectangle with
+ *   rounded corners, 1 mm strokes) cut into n LINE strokes whose ends are
+ *   jittered by a few units, so that they form no exact chain,
+ *   ours:   mat__util_shapes_to_outline at level 2 (the thick union);
+ *   nopass: the same with flag 0x01 (no connection passes: the contact
+ *           search's share is the difference);
+ *   geos:   GEOSBufferWithStyle_r of the strokes' multilinestring, round
+ *           caps and joins, by the stroke's half width.
+ *   Counter: area in mm^2.
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
@@ -48,7 +72,12 @@
 
 #include "bench_child.h"
 #include "board_layer.h"
+#include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_npoly.h"
 #include "mat/path/mat_pline.h"
+#include "mat/path/mat_util.h"
+#include "bench_poly.h"
+#include "tov/tov_mem.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
 
@@ -412,6 +441,351 @@ void chain_args(benchmark::internal::Benchmark *b)
             b->Args({1000, e, shuffled});
 }
 
+
+/* ---- nesting polygons into contours ---- */
+
+std::vector<point> decagon(double cx, double cy, double r)
+{
+    std::vector<point> v;
+    for (int k = 0; k < 10; k++) {
+        const double a = -2 * M_PI * k / 10 + 0.1;
+        v.push_back({(int)lround(cx + r * cos(a)), (int)lround(cy + r * sin(a))});
+    }
+    return v;
+}
+
+/* The rings of bench_cont_nest's board. */
+std::vector<std::vector<point>> nest_rings(int n)
+{
+    const int cutouts = (int)ceil((n - 1) / 1.5);
+    const int side = (int)ceil(sqrt((double)cutouts));
+    const int size = (side + 1) * 100000;
+    std::vector<std::vector<point>> rings;
+    rings.push_back({{0, 0}, {0, size}, {size, size}, {size, 0}});
+    for (int k = 0; (int)rings.size() < n; k++) {
+        const double cx = 100000.0 * (k % side + 1), cy = 100000.0 * (k / side + 1);
+        rings.push_back(decagon(cx, cy, 40000));
+        if (k % 2 == 0 && (int)rings.size() < n)
+            rings.push_back(decagon(cx, cy, 15000));
+    }
+    return rings;
+}
+
+void geos_quiet(const char *, ...) {}
+
+GEOSContextHandle_t geos_start()
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geos_quiet);
+    GEOSContext_setErrorHandler_r(h, geos_quiet);
+    return h;
+}
+
+GEOSGeometry *line_of(GEOSContextHandle_t h, const std::vector<point> &pts, bool close)
+{
+    const unsigned n = (unsigned)pts.size() + (close ? 1 : 0);
+    GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, n, 2);
+    for (unsigned i = 0; i < n; i++)
+        GEOSCoordSeq_setXY_r(h, cs, i, pts[i % pts.size()].x, pts[i % pts.size()].y);
+    return GEOSGeom_createLineString_r(h, cs);
+}
+
+GEOSGeometry *multiline(GEOSContextHandle_t h, std::vector<GEOSGeometry *> &lines)
+{
+    return GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), (unsigned)lines.size());
+}
+
+enum nest_peer { NEST_OURS, NEST_LEVELS, NEST_INH, NEST_GEOS };
+
+report nest_run(const std::vector<std::vector<point>> &rings, nest_peer peer)
+{
+    report r;
+    if (peer == NEST_GEOS) {
+        GEOSContextHandle_t h = geos_start();
+        std::vector<GEOSGeometry *> lines;
+        for (const auto &ring : rings)
+            lines.push_back(line_of(h, ring, true));
+        GEOSGeometry *coll = multiline(h, lines);
+        const auto t0 = std::chrono::steady_clock::now();
+        GEOSGeometry *area = GEOSBuildArea_r(h, coll);
+        r.seconds = since(t0);
+        r.count = area ? GEOSGetNumGeometries_r(h, area) : -1;
+        if (area)
+            GEOSGeom_destroy_r(h, area);
+        GEOSGeom_destroy_r(h, coll);
+        GEOS_finish_r(h);
+        return r;
+    }
+    std::vector<mat_cont_struc *> polys;
+    for (const auto &ring : rings)
+        polys.push_back(bench::poly_of(ring));
+    if (peer == NEST_INH) {
+        mat_cont_struc *c = nullptr;
+        mat__cont_create(2, &c);
+        for (mat_cont_struc *p : polys)
+            mat__cont_add_phys_poly(p, &c);
+        const auto t0 = std::chrono::steady_clock::now();
+        r.status = mat__cont_make_inh_by_nesting(&c);
+        r.seconds = since(t0);
+        int n = 0;
+        mat__cont_count_poly(c, &n);
+        r.count = n;
+        mat__cont_free(c);
+    } else if (peer == NEST_LEVELS) {
+        int *level = nullptr;
+        const auto t0 = std::chrono::steady_clock::now();
+        r.status = mat__pline_sort_polys_levels(polys.data(), (int)polys.size(), &level);
+        r.seconds = since(t0);
+        for (size_t i = 0; level && i < polys.size(); i++)
+            r.count += level[i] == 0;
+        tov__mem_free(level, 1, __FILE__, __LINE__);
+    } else {
+        mat_cont_struc **conts = nullptr;
+        int nc = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        r.status = mat__pline_sort_polys(polys.data(), (int)polys.size(), 0, &conts, &nc, nullptr);
+        r.seconds = since(t0);
+        r.count = nc;
+        for (int k = 0; k < nc; k++)
+            mat__cont_free(conts[k]);
+        tov__mem_free(conts, 1, __FILE__, __LINE__);
+    }
+    for (mat_cont_struc *p : polys)
+        mat__poly_free(p);
+    return r;
+}
+
+void BM_Nest(benchmark::State &state, nest_peer peer)
+{
+    const int n = (int)state.range(0);
+    if (peer == NEST_GEOS && n > 10000) {
+        state.SkipWithError("the peer takes minutes above 10^4");
+        return;
+    }
+    const auto rings = nest_rings(n);
+    for (auto _ : state) {
+        report r;
+        if (!bench::run_in_child(state, std::function<report()>([&] { return nest_run(rings, peer); }), &r))
+            return;
+        state.counters["count"] = r.count;
+        if (r.status != 0)
+            state.counters["status"] = r.status;
+    }
+}
+
+/* ---- joining chains ---- */
+
+/* Each ring cut into 2-5 chains whose ends are pulled back along their
+ * edges by up to 20 units (straight end edges only). */
+std::vector<std::vector<mat_cont_struc>> cut_chains(const std::vector<std::vector<mat_cont_struc>> &rings)
+{
+    std::mt19937 rng(7);
+    std::vector<std::vector<mat_cont_struc>> out;
+    for (const auto &ring : rings) {
+        const int n = (int)ring.size();
+        const int k = std::min(n, 2 + (int)(rng() % 4));
+        int from = 0;
+        for (int q = 0; q < k; q++) {
+            const int to = q + 1 == k ? n : from + std::max(1, (n - from) / (k - q));
+            std::vector<mat_cont_struc> ch(ring.begin() + from, ring.begin() + to);
+            for (int end = 0; end < 2 && !ch.empty(); end++) {
+                mat_cont_struc &e = end == 0 ? ch.front() : ch.back();
+                if (MAT_REC_TYPE(&e) != MAT_CONT_TYPE_SEG)
+                    continue;
+                point &p = end == 0 ? e.e.seg.ps : e.e.seg.pe;
+                const point &o = end == 0 ? e.e.seg.pe : e.e.seg.ps;
+                const double l = hypot((double)o.x - p.x, (double)o.y - p.y);
+                const double g = (double)(rng() % 21);
+                if (l > 4 * g + 100) {
+                    p.x += (int)lround(g * (o.x - p.x) / l);
+                    p.y += (int)lround(g * (o.y - p.y) / l);
+                }
+            }
+            out.push_back(ch);
+            from = to;
+        }
+    }
+    return out;
+}
+
+report join_ours(const std::vector<std::vector<mat_cont_struc>> &chains)
+{
+    plines set;
+    mat_pline_set_init(&set);
+    for (const auto &ch : chains) {
+        pline pl;
+        mat__pline_init(&pl);
+        for (size_t j = 0; j < ch.size(); j++)
+            mat__pline_add_edge(&pl, &ch[j], (int)j);
+        if (pl.num > 0)
+            mat_pline_set_add(&pl, &set);
+        else
+            mat_pline_free(&pl);
+    }
+    report r;
+    mat_cont_struc **polys = nullptr;
+    int *ids = nullptr, n = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__pline_join_set(&set, 0, 100, 0, 0);
+    if (r.status == 0)
+        r.status = mat__pline_plines2polys(&set, 0, 0, &polys, &ids, &n);
+    r.seconds = since(t0);
+    r.count = n;
+    for (int k = 0; k < n; k++)
+        mat__poly_free(polys[k]);
+    if (polys)
+        tov__mem_free(polys, 1, __FILE__, __LINE__);
+    if (ids)
+        tov__mem_free(ids, 1, __FILE__, __LINE__);
+    mat__pline_free_set(&set);
+    return r;
+}
+
+report join_geos(const std::vector<std::vector<mat_cont_struc>> &rings)
+{
+    GEOSContextHandle_t h = geos_start();
+    /* the same cuts, without gaps: each chain from its ring's own points */
+    std::mt19937 rng(7);
+    std::vector<GEOSGeometry *> lines;
+    for (const auto &ring : rings) {
+        const int n = (int)ring.size();
+        const int k = std::min(n, 2 + (int)(rng() % 4));
+        int from = 0;
+        for (int q = 0; q < k; q++) {
+            const int to = q + 1 == k ? n : from + std::max(1, (n - from) / (k - q));
+            std::vector<point> pts;
+            for (int j = from; j < to; j++)
+                pts.push_back(ring[j].e.seg.ps);
+            pts.push_back(ring[to - 1].e.seg.pe);
+            lines.push_back(line_of(h, pts, false));
+            for (int end = 0; end < 2; end++)
+                rng(); /* the draws of the gaps */
+            from = to;
+        }
+    }
+    GEOSGeometry *coll = multiline(h, lines);
+    report r;
+    const auto t0 = std::chrono::steady_clock::now();
+    const GEOSGeometry *one = coll;
+    GEOSGeometry *polys = GEOSPolygonize_r(h, &one, 1);
+    r.seconds = since(t0);
+    r.count = polys ? GEOSGetNumGeometries_r(h, polys) : -1;
+    if (polys)
+        GEOSGeom_destroy_r(h, polys);
+    GEOSGeom_destroy_r(h, coll);
+    GEOS_finish_r(h);
+    return r;
+}
+
+void BM_Join(benchmark::State &state, bool ours)
+{
+    const auto rings = board::tiled_ring_edges((int)state.range(0), state.range(1));
+    const auto chains = cut_chains(rings);
+    in_child(state, [&] { return ours ? join_ours(chains) : join_geos(rings); });
+}
+
+void join_args(benchmark::internal::Benchmark *b)
+{
+    for (long long e : {10000LL, 100000LL, 1000000LL})
+        b->Args({1000, e});
+}
+
+/* ---- outline of loose strokes ---- */
+
+std::vector<shape> rout_strokes(int n)
+{
+    const int side = 40000000, rad = 2000000, r = 200000; /* 100 mm, 5 mm corners, 1 mm strokes */
+    std::vector<point> path;
+    const point c[4] = {{side - rad, rad}, {side - rad, side - rad}, {rad, side - rad}, {rad, rad}};
+    const int per_corner = 16;
+    for (int q = 0; q < 4; q++)
+        for (int k = 0; k <= per_corner; k++) {
+            const double a = -M_PI / 2 + q * M_PI / 2 + k * (M_PI / 2) / per_corner;
+            path.push_back({c[q].x + (int)lround(rad * cos(a)), c[q].y + (int)lround(rad * sin(a))});
+        }
+    /* resample the closed path into n strokes of equal length */
+    std::vector<double> acc = {0};
+    for (size_t i = 1; i <= path.size(); i++) {
+        const point &a = path[i - 1], &b = path[i % path.size()];
+        acc.push_back(acc.back() + hypot((double)b.x - a.x, (double)b.y - a.y));
+    }
+    auto at = [&](double s) {
+        size_t i = std::upper_bound(acc.begin(), acc.end(), s) - acc.begin() - 1;
+        if (i >= path.size())
+            i = path.size() - 1;
+        const point &a = path[i], &b = path[(i + 1) % path.size()];
+        const double t = (s - acc[i]) / (acc[i + 1] - acc[i]);
+        return point{(int)lround(a.x + t * (b.x - a.x)), (int)lround(a.y + t * (b.y - a.y))};
+    };
+    std::mt19937 rng(5);
+    std::vector<shape> v;
+    for (int k = 0; k < n; k++) {
+        shape s;
+        memset(&s, 0, sizeof s);
+        s.type = MAT_SHAPE_LINE;
+        s.s.line.seg.ps = at(acc.back() * k / n);
+        s.s.line.seg.pe = at(acc.back() * (k + 1) / n);
+        s.s.line.seg.pe.x += (int)(rng() % 7) - 3;
+        s.s.line.w = MAT_W_MAKE(r, 0);
+        v.push_back(s);
+    }
+    return v;
+}
+
+enum outline_peer { OUT_OURS, OUT_NOPASS, OUT_GEOS };
+
+report outline_run(std::vector<shape> v, outline_peer peer)
+{
+    report r;
+    if (peer == OUT_GEOS) {
+        GEOSContextHandle_t h = geos_start();
+        std::vector<GEOSGeometry *> lines;
+        for (const shape &s : v)
+            lines.push_back(line_of(h, {s.s.line.seg.ps, s.s.line.seg.pe}, false));
+        GEOSGeometry *coll = multiline(h, lines);
+        const double half = MAT_W_GET_R(v[0].s.line.w);
+        const auto t0 = std::chrono::steady_clock::now();
+        GEOSGeometry *buf = GEOSBufferWithStyle_r(h, coll, half, 8, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5);
+        r.seconds = since(t0);
+        double a = 0;
+        if (buf) {
+            GEOSArea_r(h, buf, &a);
+            GEOSGeom_destroy_r(h, buf);
+        }
+        r.count = a / 4e5 / 4e5;
+        GEOSGeom_destroy_r(h, coll);
+        GEOS_finish_r(h);
+        return r;
+    }
+    v.push_back(v[0]); /* room for a closing segment */
+    shape out;
+    memset(&out, 0, sizeof out);
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__util_shapes_to_outline(v.data(), (int)v.size() - 1, 100, 0, 2, peer == OUT_NOPASS ? 0x03 : 0x02,
+                                           &out);
+    r.seconds = since(t0);
+    if (out.type == MAT_SHAPE_CONT) {
+        double a = 0;
+        mat__cont_calc_area(out.s.cont, &a);
+        r.count = a / 4e5 / 4e5;
+        mat__cont_free(out.s.cont);
+    }
+    return r;
+}
+
+void BM_Outline(benchmark::State &state, outline_peer peer)
+{
+    const auto v = rout_strokes((int)state.range(0));
+    for (auto _ : state) {
+        report r;
+        if (!bench::run_in_child(state, std::function<report()>([&] { return outline_run(v, peer); }), &r))
+            return;
+        state.counters["count"] = r.count;
+        if (r.status != 0)
+            state.counters["status"] = r.status;
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Build, ours, true)->Apply(layer_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -430,5 +804,15 @@ BENCHMARK_CAPTURE(BM_Split, ours, true)->Arg(10)->Arg(100)->UseManualTime()->Ite
 BENCHMARK_CAPTURE(BM_Split, geos, false)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Chain, ours, true)->Apply(chain_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Chain, geos, false)->Apply(chain_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_Nest, ours, NEST_OURS)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Nest, levels, NEST_LEVELS)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Nest, inh, NEST_INH)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Nest, geos, NEST_GEOS)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Join, ours, true)->Apply(join_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Join, geos, false)->Apply(join_args)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Outline, ours, OUT_OURS)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Outline, nopass, OUT_NOPASS)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Outline, geos, OUT_GEOS)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

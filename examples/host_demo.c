@@ -1782,6 +1782,133 @@ static int step_fill(const board *b)
     return st;
 }
 
+/* ---- step 16: chains to contours ---- */
+
+/* Chain c of `pieces` cut from the closed ring of n edges, its first point
+ * moved `gap` units along y away from where the chain before it ends. */
+static int ring_piece(const mat_cont_struc *ring, int n, int pieces, int c, int gap, pline *pl)
+{
+    const int from = c * n / pieces, to = (c + 1) * n / pieces;
+    memset(pl, 0, sizeof *pl);
+    pl->link1 = pl->link2 = -1;
+    pl->edge = (mat_cont_struc *)tov__mem_malloc((to - from) * (int)sizeof(mat_cont_struc), 1, __FILE__, __LINE__);
+    pl->ids = (int *)tov__mem_malloc((to - from) * (int)sizeof(int), 1, __FILE__, __LINE__);
+    if (pl->edge == NULL || pl->ids == NULL)
+        return 1;
+    for (int i = from; i < to; i++) {
+        pl->edge[i - from] = ring[i];
+        pl->ids[i - from] = i;
+    }
+    pl->edge[0].e.seg.ps.y += gap;
+    pl->n_alloc = pl->id_alloc = pl->num = pl->id_num = to - from;
+    return 0;
+}
+
+/* The board outline and a cut-out in its middle drawn as loose chains, the
+ * way a drawing reaches a host: the outline in three chains and the cut-out
+ * in two, each stopping 30 units short of the next.  The chains are
+ * joined, turned into polygons and nested into one contour with a hole;
+ * the same edges as loose shapes give that contour through the outline of
+ * loose shapes. */
+static int step_contours(const mat_cont_struc *outline)
+{
+    int n = 0;
+    if (mat__poly_get_nedges(outline, &n) != 0 || n < 3)
+        return 1;
+    const limits box = outline[1].e.lim.limits;
+    const int cx = (int)(((long long)box.x_min + box.x_max) / 2), cy = (int)(((long long)box.y_min + box.y_max) / 2);
+    const int hw = (box.x_max - box.x_min) / 6, hh = (box.y_max - box.y_min) / 6;
+    const point cut[4] = {{cx - hw, cy - hh}, {cx - hw, cy + hh}, {cx + hw, cy + hh}, {cx + hw, cy - hh}};
+    mat_cont_struc hole[4];
+    memset(hole, 0, sizeof hole);
+    for (int i = 0; i < 4; i++) {
+        MAT_REC_SET_TYPE(&hole[i], MAT_CONT_TYPE_SEG);
+        hole[i].e.seg.ps = cut[i];
+        hole[i].e.seg.pe = cut[(i + 1) % 4];
+    }
+    plines set = {NULL, 0, 0};
+    set.pline = (pline *)tov__mem_calloc(6, (int)sizeof(pline), 1, __FILE__, __LINE__);
+    if (set.pline == NULL)
+        return 1;
+    set.n_alloc = 6;
+    int st = 0;
+    for (int c = 0; c < 3 && st == 0; c++, set.num++)
+        st = ring_piece(outline + 2, n, 3, c, 30, &set.pline[set.num]);
+    for (int c = 0; c < 2 && st == 0; c++, set.num++)
+        st = ring_piece(hole, 4, 2, c, 30, &set.pline[set.num]);
+    const int chains = set.num;
+
+    const double t0 = now_seconds();
+    mat_cont_struc **polys = NULL, **conts = NULL;
+    int *ids = NULL, n_polys = 0, n_conts = 0, holes = 0;
+    if (st == 0)
+        st = mat__pline_join_set(&set, 0, 100, 0, 0);
+    if (st == 0)
+        st = mat__pline_plines2polys(&set, 0, 0, &polys, &ids, &n_polys);
+    if (st == 0)
+        st = mat__pline_sort_polys(polys, n_polys, 0, &conts, &n_conts, NULL);
+    if (st == 0 && n_conts > 0)
+        st = mat__cont_holes_isls(conts[0], &holes, NULL, NULL);
+
+    /* the same edges as loose shapes, the cut-out first */
+    shape *loose = (shape *)tov__mem_calloc(n + 5, (int)sizeof(shape), 1, __FILE__, __LINE__);
+    shape out;
+    memset(&out, 0, sizeof out);
+    int out_holes = -1;
+    if (st == 0 && loose == NULL)
+        st = 1;
+    if (st == 0) {
+        for (int i = 0; i < 4; i++) {
+            loose[i].type = MAT_SHAPE_SEG;
+            loose[i].s.seg = hole[i].e.seg;
+        }
+        for (int i = 0; i < n; i++) {
+            const mat_cont_struc *e = &outline[2 + i];
+            loose[4 + i].type = MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE ? MAT_SHAPE_CURVE : MAT_SHAPE_SEG;
+            if (loose[4 + i].type == MAT_SHAPE_CURVE)
+                loose[4 + i].s.curve = e->e.curve;
+            else
+                loose[4 + i].s.seg = e->e.seg;
+        }
+        st = mat__util_shapes_to_outline(loose, n + 4, 100, 0, 1, 0, &out);
+        if (st == 0 && out.type == MAT_SHAPE_CONT)
+            st = mat__cont_holes_isls(out.s.cont, &out_holes, NULL, NULL);
+    }
+    const double secs = now_seconds() - t0;
+    printf("step 16 chains to contours       status %d  %d chains -> %d polygon(s) -> %d contour(s) with %d hole(s); "
+           "loose shapes -> %s with %d hole(s)  %.2f s\n",
+           st, chains, n_polys, n_conts, holes, out.type == MAT_SHAPE_CONT ? "a contour" : "no contour", out_holes,
+           secs);
+    step_status(st);
+    if (st == 0 && n_conts > 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "16_chains_to_contour.svg");
+        svg s;
+        int w = svg_open(&s, path, box, 900, "loose outline and cut-out chains joined and nested into a contour with a hole");
+        if (w == 0) {
+            svg_contour(&s, conts[0], copper, "#202020", 0.1);
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    if (out.type == MAT_SHAPE_CONT)
+        mat__cont_free(out.s.cont);
+    if (loose != NULL)
+        tov__mem_free(loose, 1, __FILE__, __LINE__);
+    for (int k = 0; k < n_conts; k++)
+        mat__cont_free(conts[k]);
+    for (int k = 0; k < n_polys; k++)
+        mat__poly_free(polys[k]);
+    if (conts != NULL)
+        tov__mem_free(conts, 1, __FILE__, __LINE__);
+    if (polys != NULL)
+        tov__mem_free(polys, 1, __FILE__, __LINE__);
+    if (ids != NULL)
+        tov__mem_free(ids, 1, __FILE__, __LINE__);
+    mat__pline_free_set(&set);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1847,6 +1974,7 @@ int main(int argc, char **argv)
         if (uni != NULL)
             step_slivers(uni);
         step_fill(&b);
+        step_contours(outline);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

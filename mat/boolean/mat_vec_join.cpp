@@ -112,7 +112,15 @@ static int set_end(const mat_cont_struc *e, point p, char at_start, mat_cont_str
 
 static thread_local mat_int_thread_list mat_vec_ip_pair;
 static thread_local mat_int_thread_list mat_vec_ip_line;
-static thread_local sa mat_vec_loop_rec;
+/* The loop record goes back to the memory service when its thread ends. */
+struct mat_vec_thread_loop : sa {
+    ~mat_vec_thread_loop()
+    {
+        if (magic == SA_MAGIC)
+            mat_vec_sa_free(this);
+    }
+};
+static thread_local mat_vec_thread_loop mat_vec_loop_rec;
 
 static int scratch_ip(ip *list)
 {

@@ -105,11 +105,28 @@ static thread_local int *g_entered; /* islands entered so far */
 static thread_local int g_entered_num, g_entered_cap;
 static thread_local int g_stamp;
 
+/* The work arrays go back to the memory service when their thread ends
+ * (each allocating function names the holder, which registers it). */
+struct inh_arrays_holder {
+    ~inh_arrays_holder()
+    {
+        TOV_FREE_SOME(g_table);
+        TOV_FREE_SOME(g_cells);
+        TOV_FREE_SOME(g_nodes);
+        TOV_FREE_SOME(g_big);
+        TOV_FREE_SOME(g_entered);
+        g_table_cap = g_cell_cap = g_node_cap = g_big_cap = g_entered_cap = 0;
+    }
+};
+static thread_local inh_arrays_holder g_arrays_holder;
+static void arrays_held(void) { (void)&g_arrays_holder; }
+
 /* Grows a work array of `size`-byte elements to hold `need` (doubling). */
 static int grow_array(void **arr, int *cap, int need, int size)
 {
     if (need <= *cap)
         return 0;
+    arrays_held();
     long long ncap = *cap < 1024 ? 1024 : (long long)*cap * 2;
     while (ncap < need)
         ncap *= 2;
@@ -155,6 +172,7 @@ static int cells_room(long long want)
 {
     if (want <= g_cell_cap)
         return 0;
+    arrays_held();
     cell_entry *c = (cell_entry *)TOV_REALLOC(g_cells, want * (long long)sizeof(cell_entry));
     if (!TOV_PTR_OK(c))
         return ERR_MEM;
@@ -326,6 +344,7 @@ static int table_reserve(int n)
 {
     if (n <= g_table_cap)
         return 0;
+    arrays_held();
     long long cap = ((long long)n + TABLE_STEP - 1) / TABLE_STEP * TABLE_STEP;
     TOV_CHECK(cap <= INT_MAX / (long long)sizeof(inh_entry), "table size within the int range", ERR_MEM);
     inh_entry *t = (inh_entry *)TOV_REALLOC(g_table, cap * (long long)sizeof(inh_entry));

@@ -439,6 +439,158 @@ int mat_pline_chain_doubles(edge_set *edge_set, plines *plines, int tol, int spl
 int mat_pline_doubles_set_build(edge_set *over_edge_set, const edge_set *edge_set, int count);
 int mat_pline_extend_open(edge_set *edge_set, plines *plines, int tol, int split_flag);
 
+/* ======================================================================
+ * From chains to contours: joining open chains, polygons of closed
+ * plines, nesting polygons into contours
+ * ====================================================================== */
+
+/*
+ * Turns the open chains of the set into closed outlines, in place: empty
+ * plines are removed and plines whose ends meet (within 10 units) closed;
+ * every short overshoot is cut back to the crossing where two chains (or
+ * one chain with itself) meet near their ends, when both sides chose that
+ * crossing; then open ends are connected to the nearest end of another
+ * chain less than con_tol away (bridged by a SEG, id -1, where they do not
+ * meet), a chain growing at its start first, then at its end; finally the
+ * chains whose ends are less than con_tol apart are closed.  Joined chains
+ * are appended at the end of the set and the emptied ones removed, so the
+ * numbering changes.  flag nonzero stores every grown chain as its pieces
+ * split at its self-crossings.  det_tol and rad_tol are only range-checked.
+ * Progress frame "Chains to contours..." (6 steps).  The thread's join
+ * tolerance keeps con_tol afterwards.
+ * Statuses: 274001 a bad set, a tolerance outside 0..0x3fffffff, or
+ * con_tol 0 with an open pline left for the connection; 274002 memory;
+ * 274003 stopped by the host (the set as far as the steps went).
+ */
+TOV_API int mat__pline_join_set(plines *plines, int det_tol, int con_tol, int rad_tol, int flag);
+
+/* The trimming step: *n_joined_p = 0; cuts the plines of the set at the
+ * crossings of pline_int (sorted relations of end-zone edges) chosen from
+ * both sides.  274002 when the work arrays cannot be allocated. */
+int mat_pline_trim_overshoots(int *n_joined_p, plines *plines, const pline_int *pline_int, int con_tol);
+/* The crossings chosen near the start (*first_p, *f_pt_p) and near the end
+ * (*secnd_p, *s_pt_p) of open pline pline_id, whose relations start at
+ * start_id; outputs untouched where none was chosen.  Relations to the
+ * pline itself, when there are any, exclude all others. */
+int mat_pline_find_end_crossings(int pline_id, int start_id, const plines *plines, const pline_int *pline_int,
+                                 int con_tol, int *first_p, point *f_pt_p, int *secnd_p, point *s_pt_p);
+/* The crossing on the lowest (first) or highest own edge number among the
+ * group's relations to an allowed (any with single -1, else pline single),
+ * valid and open partner: *int_id_p its relation (-1 none), *pt_p the
+ * point. */
+int mat_pline_end_crossing(int single, const plines *plines, int pline_id, const pline_int *pline_int,
+                           int start_id, int con_tol, int first, int *int_id_p, point *pt_p);
+/* On edge v_num (looked at from the start, or reversed from the end): the
+ * crossing nearest along the edge and at most con_tol from its start, kept
+ * when it lies within con_tol of the pline's first (last) point;
+ * *ip_dsc_num_p = its relation or -1. */
+int mat_pline_crossing_point(const plines *plines, const pline_int *pline_int, int pline_id, int v_num,
+                             int start_id, int single, int first, int con_tol, point *pt_p, int *ip_dsc_num_p);
+/* Cuts the start (first) or end of pline pl_id at its chosen crossing when
+ * the partner chose a crossing with it too (a pline is its own partner). */
+int mat_pline_trim_end(int pl_id, const int *first_int, const int *last_int, int first, plines *plines,
+                       const pline_int *pline_int, const point *f_pts, const point *l_pts);
+/* *partner_p = 1 when the crossing int_id of pl_id leads back: the
+ * partner's start or end crossing names pl_id. */
+int mat_pline_crossing_partner(int pl_id, int int_id, const int *first_int, const int *last_int,
+                               const plines *plines, const pline_int *pline_int, int *partner_p);
+
+/* The end index: {p, 0} at the first and {p, last edge} at the last point
+ * of every open pline with edges, each a point box of half side tol + 1
+ * (tol > 0, else 274001).  274002 without memory. */
+int mat_pline_end_index_build(p_index *p_index, const plines *plines, int tol);
+/* Appends to pline_conn {this end, hit} for every other end whose box
+ * reaches the 65,536-unit cell of pt. */
+int mat_pline_conn_add_end(const point *pt, int pl_num, int v_num, const p_index *p_index, pline_int *pline_conn);
+/* *ref_p (new, caller frees with tov__mem_free; 2 entries per pline) = the
+ * position of the candidate group of each pline's start and end in the
+ * sorted pline_conn, -1 none; *n_ref_p = 2 * plines->num. */
+int mat_pline_conn_build(pline_int *pline_conn, const plines *plines, int con_tol, int **ref_p, int *n_ref_p);
+/* Grows a chain from every candidate group, then removes empty plines. */
+int mat_pline_join_chains(const pline_int *pline_conn, plines *plines, const int *ref, int n_ref, int con_tol,
+                          int flag);
+/* Grows one chain from seed pline_num (its place emptied) and appends it
+ * (or its pieces with flag) to the set. */
+int mat_pline_grow_chain(int pline_num, plines *plines, const pline_int *pline_conn, const int *ref,
+                         int org_pline_num, int n_ref, int con_tol, int flag);
+/* One connection of the chain at the group *int_id_p, which becomes the
+ * partner's group to go on with (or -1). */
+int mat_pline_join_next(pline *pline, const pline_int *pline_conn, plines *plines, const int *ref, int n_ref,
+                        int *int_id_p, int con_tol);
+/* The nearest partner of the group (strictly nearer wins, distance below
+ * con_tol): *cont_num_p its relation, *connection_type_p 3 A-C, 2 A-D,
+ * 1 B-C, 0 B-D (A, B the chain's ends, C, D the partner's); -1 none. */
+int mat_pline_conn_choose(int int_id, const pline *pline, const pline_int *pline_conn, const plines *plines,
+                          int con_tol, int *cont_num_p, int *connection_type_p);
+/* *cnt_p = the size of the group at int_id (at least 1). */
+int mat_pline_conn_count(const pline_int *pline_conn, int int_id, const plines *plines, int org_pline_num,
+                         int *cnt_p);
+
+/*
+ * One closed clockwise polygon per closed, not yet converted pline, in set
+ * order: zero-length segments dropped, a pline that degenerates (no edge,
+ * one point-like SEG, a polygon that does not close) skipped and left
+ * unconverted, a counter-clockwise one reversed; the converted flag set
+ * for every kept one.  *polys_p (null when none kept) and *pline_ids_p
+ * (source positions) are new arrays of *num_polys_p entries; the caller
+ * frees both with tov__mem_free (the id array may come back with count 0)
+ * and every polygon with mat__poly_free.  The second and third arguments
+ * are ignored.  The set's edges are not changed.
+ * Statuses: 274001 a bad pointer or set; 274002 no memory for the arrays;
+ * callee statuses (nothing returned, the marks kept).
+ */
+TOV_API int mat__pline_plines2polys(plines *plines, int ignored1, int ignored2, mat_cont_struc ***polys_p,
+                                    int **pline_ids_p, int *num_polys_p);
+
+/* Shapes joined to the contour of one polygon (the thick nesting). */
+typedef struct mat_pline_th_edges {
+    shape *shapes;
+    int num;
+} mat_pline_th_edges;
+
+/*
+ * One new contour per outermost polygon (nesting level 0), in polygon
+ * order: the polygons inside it, found by box and exact inclusion
+ * (mat__dist), go to the boolean engine by level, odd levels subtracted
+ * (holes) and even ones added (islands), and the result is put into
+ * hierarchy order; a polygon with nothing inside is duplicated.
+ * outline_only builds every contour from its outer polygon alone.  With
+ * c_lists, *c_lists receives one constructed ind_list per contour: the
+ * inside polygons' numbers, then the outer one's (the caller destructs
+ * each and frees the array).  The polygons are read, never changed (the
+ * engine gets copies).  *conts_p (caller frees every contour with
+ * mat__cont_free and the array with tov__mem_free) and *n_cont_p are null
+ * and 0 for no polygons.  Progress frame "Order polygones into
+ * contours..." (3 n steps).
+ * Statuses: 274001 a bad pointer or no memory for a work array; 274003
+ * stopped by the host (nothing returned); callee statuses.
+ */
+TOV_API int mat__pline_sort_polys(mat_cont_struc **polys, int n_polys, int outline_only,
+                                  mat_cont_struc ***conts_p, int *n_cont_p, ind_list **c_lists);
+/* mat__pline_sort_polys with th_edges (null, or one record per polygon):
+ * each polygon's shapes join its contour with the polygon's operation (the
+ * engine gets copies of CONT payloads). */
+TOV_API int mat__pline_sort_thick_polys(mat_cont_struc **polys, const mat_pline_th_edges *th_edges, int n_polys,
+                                        int outline_only, mat_cont_struc ***conts_p, int *n_cont_p,
+                                        ind_list **c_lists);
+/* *level_p = a new int array (caller frees with tov__mem_free): for each
+ * polygon the number of polygons that contain it.  No polygons: 0 with
+ * *level_p untouched.  Progress frame "Order polygones accoring to
+ * inclusion...".  274001 a bad pointer (level_p too), 274003 stopped. */
+TOV_API int mat__pline_sort_polys_levels(mat_cont_struc **polys, int n_polys, int **level_p);
+
+/* Enters the box of the shape, widened by tol + 1 and shifted by 16 bits,
+ * into box index ind_id as object id. */
+int mat_pline_index_add_shape(const shape *s, int tol, int ind_id, int id);
+/* The polygons inside polygon poly_id into int_list_set[poly_id] (a
+ * constructed list), each of their levels raised by one. */
+int mat_pline_inside_list(int poly_id, mat_cont_struc *const *poly_set, int n_poly, int ind_id,
+                          ind_list *int_list_set, int *level);
+/* The contour of outermost polygon cur_poly_num (see mat__pline_sort_polys). */
+int mat_pline_poly_contour(mat_cont_struc *const *polys, int n_polys, int cur_poly_num, const ind_list *int_list,
+                           const int *level, const mat_pline_th_edges *th_edges, int outline_only,
+                           mat_cont_struc **cnt_p);
+
 TOV_END_DECLS
 
 #endif

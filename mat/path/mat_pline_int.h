@@ -6,6 +6,7 @@
 
 #include <math.h>
 
+#include "mat/boolean/mat_cop.h"
 #include "mat/path/mat_pline.h"
 #include "tov/tov_assert.h"
 
@@ -124,5 +125,12 @@ static inline int pl_prolong_length(int join_tol)
     const long long l = 2LL * (join_tol < 0 ? 0 : join_tol);
     return l > INT_MAX ? INT_MAX : (int)l;
 }
+
+/* Appends one operand per shape of `edges` (may be null) with op 1 or 3,
+ * growing the array by twice its size held to 1,000..1,000,000; CONT
+ * payloads are duplicated for the engine.  274001 for another op or a
+ * failed growth. */
+int mat_pline_add_thick_ops(cont_op **cont_op_p, int *c_cop_id_p, int *cop_n_alloc_p, const mat_pline_th_edges *edges,
+                            int op);
 
 #endif

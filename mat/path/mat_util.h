@@ -213,6 +213,66 @@ int mat_util_cont_stroke_offset(mat_cont_struc **cont_p, int width);
  */
 TOV_API int mat__util_fill(const mat_cont_struc *cont, fill_lines *fill_lines, const fill_setup *fill_setup);
 
+/* ---- outline of loose shapes ---- */
+
+/*
+ * `shape` = one closed outline of the num shapes, by the first method that
+ * works, cheapest first:
+ *   - num 0: a zeroed shape;
+ *   - one chain of edges (SEG, CURVE, LINE, ARC; each shape starting where
+ *     the one before ends, shapes whose end meets the previous end reversed
+ *     in place), without flag 0x02: the simple polygon
+ *     (mat__util_create_simple_polygon with min(tol, S/20), S the smaller
+ *     side of the shapes' box);
+ *   - level > 1: the union of the widened shapes (mat_util_thick_outline
+ *     with level - 1 connection passes) when it passes the area test;
+ *   - level >= 1 and edges only: the chained, closed and nested edges (one
+ *     polygon, or at level 1 several nested into one contour with holes);
+ *     above level 1 only when it passes the area test;
+ *   - flag 0x04 or 0x08: the cutter-path method of
+ *     mat__util_shapes_to_outline2 at level * 100;
+ *   - else the RECT of the shapes' box.
+ * The area test: the area (flag 0x10: the box area) above 0.1 of the
+ * box's W * H.  With close set, an open chain gains a closing SEG written
+ * into shapes[num]: the caller provides room for num + 1 shapes.  tol is
+ * the chaining tolerance (0..0x3fffffff).  A CONT output is freed by the
+ * caller with mat__cont_free.  Statuses: 30101 a bad pointer, num < 0 or
+ * tol < 0; statuses of the chaining, nesting, contour and fallback services
+ * (the simple polygon's, the union's and the profile's are never reported).
+ * More than 1000 united shapes log "Joining %d shapes at %s" and "Joined %d
+ * shapes at %9.2f seconds"; above 5000 the raster contourizer unites.
+ */
+TOV_API int mat__util_shapes_to_outline(shape *shapes, int num, int tol, unsigned char close, int level, int flags,
+                                        shape *shape);
+/*
+ * As mat__util_shapes_to_outline, with: num 1 copies the shape (a CURVE
+ * whose ends are equal first becomes, in the caller's array, the CIRCLE of
+ * its centre and rounded radius; a CONT payload is duplicated); with rout
+ * set, more than one shape and level > 5, the cutter-path profile of the
+ * shapes' edges (area shapes by their contour's edges) with a gap of
+ * 2 tol level, falling back to mat__util_shapes_to_outline; the result is
+ * then simplified with tol / 10 (mat__util_simplify_shape).
+ */
+TOV_API int mat__util_shapes_to_outline2(shape *shapes, int num, int tol, unsigned char rout, int level, int flags,
+                                         shape *shape);
+
+/* The union method: `out` = CONT with the largest polygon of the union of
+ * the shapes widened by 2h (h from tol, the stroke widths and size, the
+ * smaller side of the shapes' box), after free ends are lengthened in up to
+ * `passes` connection passes and the union is shrunk back by h; a null
+ * payload when there is no outline (size < tol, nothing selected, edges
+ * enclosing nothing, nothing left after the shrink, or a rival polygon
+ * above 0.4 of the largest area).  The shapes are not changed.  30102 for
+ * num <= 0 or no memory. */
+int mat_util_thick_outline(const shape *shapes, int num, int size, int tol, int passes, int flags, shape *out);
+/* *ok_p = area (flag 0x10: box area) of cont / (reference + 1) > 0.1 (0
+ * for a null cont); *area_p (may be null) the true area. */
+int mat_util_area_accept(double reference, int flags, int *ok_p, const mat_cont_struc *cont, double *area_p);
+/* *poly_p = a copy of the passing polygon of largest area (null: none),
+ * *count_p = how many passing polygons exceed 0.4 of its area. */
+int mat_util_largest_polygon(const mat_cont_struc *cont, int flags, double reference, mat_cont_struc **poly_p,
+                             int *count_p);
+
 TOV_END_DECLS
 
 #endif

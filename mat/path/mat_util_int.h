@@ -40,4 +40,9 @@ int mat_util_sa_free(mat_util_sa *sa);
  * prefilters, on the calling thread. */
 void mat_util_rout_set_literal(int on);
 
+/* Test reference of the outline's union method: nonzero runs the contact
+ * search over every pair of shapes instead of the box index, on the
+ * calling thread. */
+void mat_util_outline_set_literal(int on);
+
 #endif

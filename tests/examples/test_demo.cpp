@@ -175,6 +175,17 @@ TEST_F(Demo, PadFillSucceeds)
     EXPECT_EQ(line.find(" 0 line and 0 arc strokes"), std::string::npos) << line;
 }
 
+/* The outline and its cut-out, drawn as five loose chains with gaps, come
+ * back as one contour with one hole, by joining and nesting and by the
+ * outline of the same edges as loose shapes. */
+TEST_F(Demo, ChainsBecomeAContourWithAHole)
+{
+    const std::string line = step_line(result.out, 16);
+    EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
+    EXPECT_NE(line.find("5 chains -> 2 polygon(s) -> 1 contour(s) with 1 hole(s)"), std::string::npos) << line;
+    EXPECT_NE(line.find("loose shapes -> a contour with 1 hole(s)"), std::string::npos) << line;
+}
+
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)
 {
     std::ifstream drills(env("CORELUMETH_TEST_DATA") + "/demo_board_drill.txt");

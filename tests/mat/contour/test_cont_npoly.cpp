@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "mat/contour/cont_nest_gen.h"
 #include "mat/contour/cont_test_util.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_build.h"
@@ -134,17 +135,6 @@ TEST(ContNpoly, RandomNestsAgainstCountedContainers)
         }
         mat__cont_free(res);
     }
-}
-
-/* A closed polygon through the points in order (clockwise: an island). */
-mat_cont_struc *poly_of_points(const std::vector<point> &pts)
-{
-    std::vector<mat_cont_struc> e;
-    for (size_t i = 0; i < pts.size(); i++)
-        e.push_back(mat_cont_seg_rec(pts[i], pts[(i + 1) % pts.size()]));
-    mat_cont_struc *p = nullptr;
-    EXPECT_EQ(mat_cont_poly_of_edges(e.data(), (int)e.size(), &p), 0);
-    return p;
 }
 
 mat_cont_struc *box_poly(int x0, int y0, int x1, int y1)
@@ -357,50 +347,6 @@ TEST(ContNpolyInt, MergesTouchingAndShrinksHoles)
 namespace bg = boost::geometry;
 using BPt = bg::model::d2::point_xy<double>;
 using BPoly = bg::model::polygon<BPt, false>; /* counter-clockwise */
-
-/* A random island for a nest: a star of segments inside the disk
- * (cx, cy, r) and outside the disk of radius 0.7 r, or a circle of arcs. */
-mat_cont_struc *nest_island(Rng &rng, double cx, double cy, double r)
-{
-    if (rng.range(0, 3) == 0) {
-        const mat_circle c = {{(int)lround(cx), (int)lround(cy)}, (int)lround(r * rng.real(0.85, 1.0))};
-        mat_cont_struc *p = nullptr;
-        EXPECT_EQ(mat__cont_circle(&c, &p), 0);
-        return p;
-    }
-    const int n = (int)rng.range(8, 20);
-    std::vector<point> pts;
-    const double a0 = rng.real(0, 2 * M_PI);
-    for (int k = 0; k < n; k++) {
-        const double a = a0 - 2 * M_PI * k / n, rr = r * rng.real(0.85, 1.0);
-        pts.push_back({(int)lround(cx + rr * cos(a)), (int)lround(cy + rr * sin(a))});
-    }
-    return poly_of_points(pts);
-}
-
-/* A nest of disjoint and nested islands: each island may hold up to three
- * children in disjoint disks inside 0.7 of its radius. */
-void grow_nest(Rng &rng, double cx, double cy, double r, int depth, std::vector<mat_cont_struc *> *out)
-{
-    out->push_back(nest_island(rng, cx, cy, r));
-    if (depth == 4)
-        return;
-    const int kids = (int)rng.range(0, 3);
-    std::vector<std::array<double, 3>> placed;
-    for (int k = 0, tries = 0; k < kids && tries < 20; tries++) {
-        const double kr = 0.7 * r * rng.real(0.2, 0.45);
-        const double a = rng.real(0, 2 * M_PI), d = rng.real(0, 0.7 * r - kr);
-        const double kx = cx + d * cos(a), ky = cy + d * sin(a);
-        bool free = true;
-        for (auto &q : placed)
-            free = free && hypot(kx - q[0], ky - q[1]) > kr + q[2] + 100;
-        if (!free)
-            continue;
-        placed.push_back({kx, ky, kr});
-        grow_nest(rng, kx, ky, kr, depth + 1, out);
-        k++;
-    }
-}
 
 /* Containment only: chords within 20 units of the arcs (the nests keep
  * 100 units and more apart). */
