@@ -86,6 +86,21 @@ TOV_API int mat__fill_destruct(fill_lines *fl);
 TOV_API int mat__fill_cover_arc(int xc, int yc, int r, double diameter, double chord_deg, double start_deg,
                                 double sweep_deg, int all_chords, fill_lines *fill_lines);
 
+/* Covers the ellipse of the given full extents about the origin with round
+ * line strokes on its major axis (x when width >= height, else y), each
+ * symmetric about the origin, whose ends touch the ellipse from inside;
+ * strokes are added until the gap to the ellipse is below tolerance, or
+ * beyond 500 strokes.  fill_lines: a record that the call constructs with
+ * 100 items (whatever it held is not released) and leaves holding the
+ * strokes, also after a failure; or null for a list of the call's own.
+ * res_cont_p: null, or the place for a new contour (the caller's, freed
+ * with mat__cont_free), the union of all strokes; null is stored first.
+ * Statuses: 0; 22001 bad pointers, a negative tolerance, a tolerance of
+ * half the smaller extent or more, or a failed internal check; 22002 the
+ * list or the operand array cannot grow; a callee's status passed up. */
+TOV_API int mat__fill_ellipse(int width, int height, int tolerance, fill_lines *fill_lines,
+                              struct mat_cont_struc **res_cont_p);
+
 /* ---- the fill's decomposition ---- */
 
 #define FILL_POLY_LIST_MAGIC 80958
