@@ -63,6 +63,10 @@ typedef struct mat_fill_state {
     int verbose; /* MAT_FILL_PRINT was present at set-up */
     int metric;  /* mat_fill_metric: round stepped sizes onto the 200-unit grid */
     const fill_setup *cur_setup; /* mat_fill_cur_setup */
+    /* The small-hole pre-fill is off (MAT_FILL_NO_ROUND_TO_SQUARE was "1"
+     * at an attempt and has not been set to another value since). */
+    int no_round_to_square;
+    fill_lines island_lines; /* mat_fill_island_lines, made at the first fill */
 
     g_cont graph;              /* mat_fill_graph */
     local_edges_store store;   /* its pool's storage */
@@ -129,6 +133,10 @@ int mat_fill_clear_metric(void);
 /* The setup a run without a setup of its own takes: the metric template
  * while the metric flag is set, else the inch one. */
 const fill_setup *mat_fill_template(void);
+/* A yes/no configuration key: *yes_p 1 when it is found and set (a key
+ * the host has not registered reads as not found); a failing read is
+ * traced and returned. */
+int mat_fill_cfg_flag(const char *key, int *yes_p);
 /* Rounds the apertures of a setup in place onto the 200-unit grid (nothing
  * when aperture_step is 200): minima up, maxima down, a pair that crosses
  * swapped, overlap up.  A max_square of 0 (no squares) stays 0. */
