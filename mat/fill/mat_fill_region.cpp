@@ -343,6 +343,16 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
             c.r += 0.5;
             TOV_TRY(mat__int_dseg2dcircle(s, &c, list, 0));
         }
+    } else if (fabs(o1.circle.pc.x - o2.circle.pc.x) <= 0.5 && fabs(o1.circle.pc.y - o2.circle.pc.y) <= 0.5 &&
+               fabs(o1.circle.r - o2.circle.r) <= 0.5) {
+        /* Two arcs of one circle meet without a corner: the circle that
+         * touches them there lies on the radius through the vertex. */
+        const double dx = vertex.x - o1.circle.pc.x, dy = vertex.y - o1.circle.pc.y, d = hypot(dx, dy);
+        if (d > 0) {
+            list->dpt[0] = {o1.circle.pc.x + dx / d * o1.circle.r, o1.circle.pc.y + dy / d * o1.circle.r};
+            list->pt[0] = {mat_round(list->dpt[0].x), mat_round(list->dpt[0].y)};
+            list->num = 1;
+        }
     } else {
         TOV_TRY(mat__int_dcircle2dcircle(&o1.circle, &o2.circle, list, 0));
     }
