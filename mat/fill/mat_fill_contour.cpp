@@ -11,6 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/boolean/mat_vec_drive.h"
@@ -208,21 +210,31 @@ typedef int (*poly_repair)(const mat_cont_struc *poly, mat_cont_struc **out);
 
 static int repair_island(const mat_cont_struc *cont, poly_repair repair, mat_cont_struc **out_p)
 {
-    TOV_CHECK(TOV_PTR_OK(cont) && mat_cont_is_cont(cont), MAT_CONT_TEST_TEXT("cont"), ERR_ARG);
+    TOV_CHECK(TOV_PTR_OK(cont) && (mat_cont_is_cont(cont) || mat_cont_is_poly(cont)), MAT_CONT_OR_POLY_TEXT("cont"),
+              ERR_ARG);
     TOV_CHECK_PTR(out_p, ERR_ARG);
     *out_p = nullptr;
+    /* the polygons in record order (a free-standing polygon is its own) */
+    std::vector<int> polys;
+    if (mat_cont_is_poly(cont))
+        polys.push_back(0);
+    else
+        for (int nr = 2, at; (at = next_poly(cont, &nr)) >= 0;)
+            polys.push_back(at);
     mat_cont_struc *res = nullptr;
-    TOV_TRY(mat__cont_create(cont[0].e.hdr.nrec > 2 ? cont[0].e.hdr.nrec : 2, &res));
-    int status = 0, first = 1;
-    for (int nr = 2, at; status == 0 && (at = next_poly(cont, &nr)) >= 0; first = 0) {
-        const int island = MAT_POLY_GET_ISLAND(&cont[at]) ? 1 : 0;
-        if (island != first) {
+    const int nrec = mat_cont_is_cont(cont) ? cont[0].e.hdr.nrec : cont[0].e.poly.nedge + 2;
+    TOV_TRY(mat__cont_create(nrec > 2 ? nrec : 2, &res));
+    int status = 0;
+    for (size_t k = 0; status == 0 && k < polys.size(); k++) {
+        const mat_cont_struc *src = &cont[polys[k]];
+        const int island = MAT_POLY_GET_ISLAND(src) ? 1 : 0;
+        if (island != (k == 0 ? 1 : 0)) {
             tov__log_assert("first polygon an island, the others holes", __FILE__, __LINE__);
             status = ERR_ARG;
             break;
         }
         mat_cont_struc *poly = nullptr;
-        status = repair(&cont[at], &poly);
+        status = repair(src, &poly);
         if (status != 0 || poly == nullptr)
             continue;
         if ((MAT_POLY_GET_ISLAND(poly) ? 1 : 0) != island) {
