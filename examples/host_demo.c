@@ -1835,7 +1835,7 @@ static int step_pour_fill(const mat_cont_struc *pour)
         mat__cont_get_cont_limits(window, &wb);
         int w = svg_open(&s, path, wb, 900, "a window of the ground pour filled with aperture strokes");
         if (w == 0) {
-            svg_contour(&s, window, "none", "#404040", 0.01);
+            svg_contour(&s, window, "#5a6470", "#5a6470", 0.01);
             for (int i = 0; i < fl.num; i++)
                 svg_stroke_seg(&s, fl.lines[i].seg.ps, fl.lines[i].seg.pe, 2 * MAT_W_GET_R(fl.lines[i].w),
                                MAT_W_GET_CAP(fl.lines[i].w) ? "#b06a2c" : copper);
