@@ -30,6 +30,19 @@
  *       entered, ordered and every piece traced.  Counters: seconds,
  *       points (vertices), pieces (cuts).
  *
+ *   BM_FillContour/<prefill>/M  mat__fill_contour of the native plane
+ *       (made outside the clock) with the inch template, the small-hole
+ *       pre-fill on or off (MAT_FILL_NO_ROUND_TO_SQUARE).  Counters:
+ *       seconds, peak RSS, strokes, strokes per second, islands, status.
+ *   BM_FillPeer/M  a plain scanline hatch with its outline ring on the
+ *       flattened plane: GEOS buffer by -max_round, cut by horizontal lines
+ *       at a pitch of 2 max_round - overlap, and the boundary of the buffer
+ *       by -(the smallest usable radius) as the ring.  Counters: seconds,
+ *       peak RSS, strokes (line pieces).
+ *   With BENCH_FILL_QUALITY set, outside the clock and for both: the area
+ *   of the opening by min_round left uncovered and the overfill beyond the
+ *   copper (GEOS, strokes as 8-segment buffers), in mm2.
+ *
  * Every case runs in a forked child (bench_child.h): a cold call, its peak
  * RSS its own.
  */
@@ -52,6 +65,7 @@
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_inh.h"
 #include "mat/fill/mat_fill.h"
 #include "mat/fill/mat_fill_int.h"
 #include "mat/shape/mat_poly.h"
@@ -62,6 +76,7 @@ namespace {
 struct report {
     double seconds = 0;
     double vertices = 0, cuts = 0, yes = 0, status = 0;
+    double strokes = 0, islands = 0, uncovered_mm2 = -1, overfill_mm2 = -1;
 };
 
 double since(std::chrono::steady_clock::time_point t0)
@@ -333,6 +348,130 @@ report geos_queries(int m)
     return r;
 }
 
+/* ---- whole fills ---- */
+
+const double MM2 = 400000.0 * 400000.0;
+
+/* The uncovered opening and the overfill of a stroke union against the
+ * flattened plane (outside the clock). */
+void quality(GEOSContextHandle_t h, const GEOSGeometry *plane, GEOSGeometry *strokes, report *r)
+{
+    const fill_setup &s = mat_fill_inch_setup;
+    GEOSGeometry *in = GEOSBuffer_r(h, plane, -s.min_round, 8);
+    GEOSGeometry *opened = GEOSBuffer_r(h, in, s.min_round, 8);
+    GEOSGeometry *bare = GEOSDifference_r(h, opened, strokes);
+    GEOSGeometry *over = GEOSDifference_r(h, strokes, plane);
+    double a = 0, b = 0;
+    GEOSArea_r(h, bare, &a);
+    GEOSArea_r(h, over, &b);
+    r->uncovered_mm2 = a / MM2;
+    r->overfill_mm2 = b / MM2;
+    for (GEOSGeometry *g : {in, opened, bare, over})
+        GEOSGeom_destroy_r(h, g);
+}
+
+GEOSGeometry *flat_plane(GEOSContextHandle_t h, int m)
+{
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
+    std::vector<GEOSGeometry *> holes;
+    for (size_t i = 1; i < rings.size(); i++)
+        holes.push_back(bench::geos_polygon(rings[i]));
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, holes.data(), (unsigned)holes.size());
+    GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+    GEOSGeometry *board_poly = bench::geos_polygon(rings[0]);
+    GEOSGeometry *plane = GEOSDifference_r(h, board_poly, u);
+    GEOSGeom_destroy_r(h, coll);
+    GEOSGeom_destroy_r(h, u);
+    GEOSGeom_destroy_r(h, board_poly);
+    return plane;
+}
+
+report fill_contour(int m, bool prefill)
+{
+    report r;
+    setenv("MAT_FILL_NO_ROUND_TO_SQUARE", prefill ? "0" : "1", 1);
+    mat_cont_struc *c = plane_contour(m, false);
+    fill_lines fl;
+    mat__fill_construct(&fl, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__fill_contour(c, &fl, nullptr);
+    r.seconds = since(t0);
+    r.strokes = fl.num + fl.num_arcs;
+    mat_cont_struc *inh = nullptr;
+    if (mat__cont_dup(c, &inh) == 0 && mat__cont_make_inh(&inh) == 0) {
+        int n = 0;
+        mat__cont_get_nislands(inh, &n);
+        r.islands = n;
+    }
+    mat__cont_free(inh);
+    if (getenv("BENCH_FILL_QUALITY")) {
+        GEOSContextHandle_t h = bench::geos();
+        std::vector<GEOSGeometry *> parts;
+        for (int k = 0; k < fl.num; k++) {
+            const mat_line &l = fl.lines[k];
+            GEOSCoordSequence *q = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, q, 0, l.seg.ps.x, l.seg.ps.y);
+            GEOSCoordSeq_setXY_r(h, q, 1, l.seg.pe.x, l.seg.pe.y);
+            GEOSGeometry *ls = GEOSGeom_createLineString_r(h, q);
+            parts.push_back(GEOSBufferWithStyle_r(h, ls, MAT_W_GET_R(l.w), 8,
+                                                  MAT_W_GET_CAP(l.w) ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_ROUND,
+                                                  GEOSBUF_JOIN_MITRE, 5.0));
+            GEOSGeom_destroy_r(h, ls);
+        }
+        GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                         (unsigned)parts.size());
+        GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+        GEOSGeometry *plane = flat_plane(h, m);
+        quality(h, plane, u, &r);
+        GEOSGeom_destroy_r(h, coll);
+        GEOSGeom_destroy_r(h, u);
+        GEOSGeom_destroy_r(h, plane);
+    }
+    mat__fill_destruct(&fl);
+    mat__cont_free(c);
+    return r;
+}
+
+report fill_peer(int m)
+{
+    report r;
+    GEOSContextHandle_t h = bench::geos();
+    const fill_setup &s = mat_fill_inch_setup;
+    GEOSGeometry *plane = flat_plane(h, m);
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *inner = GEOSBuffer_r(h, plane, -s.max_round, 8);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    GEOSGeom_getXMin_r(h, inner, &x0);
+    GEOSGeom_getYMin_r(h, inner, &y0);
+    GEOSGeom_getXMax_r(h, inner, &x1);
+    GEOSGeom_getYMax_r(h, inner, &y1);
+    const double pitch = 2.0 * s.max_round - s.overlap;
+    std::vector<GEOSGeometry *> rows;
+    for (double y = y0 + pitch / 2; y < y1; y += pitch) {
+        GEOSCoordSequence *q = GEOSCoordSeq_create_r(h, 2, 2);
+        GEOSCoordSeq_setXY_r(h, q, 0, x0 - 1, y);
+        GEOSCoordSeq_setXY_r(h, q, 1, x1 + 1, y);
+        rows.push_back(GEOSGeom_createLineString_r(h, q));
+    }
+    GEOSGeometry *lines = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, rows.data(), (unsigned)rows.size());
+    GEOSGeometry *hatch = GEOSIntersection_r(h, lines, inner);
+    GEOSGeometry *ring_area = GEOSBuffer_r(h, plane, -s.overlap, 8);
+    GEOSGeometry *ring = GEOSBoundary_r(h, ring_area);
+    r.seconds = since(t0);
+    r.strokes = GEOSGetNumGeometries_r(h, hatch) + GEOSGetNumGeometries_r(h, ring);
+    if (getenv("BENCH_FILL_QUALITY")) {
+        GEOSGeometry *a = GEOSBuffer_r(h, hatch, s.max_round, 8);
+        GEOSGeometry *b = GEOSBuffer_r(h, ring, s.overlap, 8);
+        GEOSGeometry *u = GEOSUnion_r(h, a, b);
+        quality(h, plane, u, &r);
+        for (GEOSGeometry *g : {a, b, u})
+            GEOSGeom_destroy_r(h, g);
+    }
+    for (GEOSGeometry *g : {plane, inner, lines, hatch, ring_area, ring})
+        GEOSGeom_destroy_r(h, g);
+    return r;
+}
+
 void in_child(benchmark::State &state, const std::function<report()> &fn, bool queries)
 {
     report r;
@@ -347,6 +486,29 @@ void in_child(benchmark::State &state, const std::function<report()> &fn, bool q
         state.counters["yes"] = r.yes;
         state.counters["us_per_query"] = r.seconds * 1e6 / num_queries();
     }
+    if (r.strokes > 0) {
+        state.counters["strokes"] = r.strokes;
+        state.counters["strokes_per_s"] = r.seconds > 0 ? r.strokes / r.seconds : 0;
+        state.counters["islands"] = r.islands;
+    }
+    if (r.uncovered_mm2 >= 0) {
+        state.counters["uncovered_mm2"] = r.uncovered_mm2;
+        state.counters["overfill_mm2"] = r.overfill_mm2;
+    }
+}
+
+void BM_FillContour(benchmark::State &state, bool prefill)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return fill_contour(m, prefill); }, false);
+}
+
+void BM_FillPeer(benchmark::State &state)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return fill_peer(m); }, false);
 }
 
 void BM_Partition(benchmark::State &state, int kind)
@@ -405,6 +567,9 @@ BENCHMARK_CAPTURE(BM_Partition, boost, 3)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Decompose, native, false)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Decompose, flat, true)->Apply(sizes);
 BENCHMARK(BM_SortTrace)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillContour, prefill_on, true)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillContour, prefill_off, false)->Apply(sizes);
+BENCHMARK(BM_FillPeer)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, disc, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, stroke, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, geos, 2)->Apply(sizes);
