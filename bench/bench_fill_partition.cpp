@@ -39,6 +39,11 @@
  *       at a pitch of 2 max_round - overlap, and the boundary of the buffer
  *       by -(the smallest usable radius) as the ring.  Counters: seconds,
  *       peak RSS, strokes (line pieces).
+ *   BM_Prefill/M  the small-hole pre-fill alone (mat__fopt_main) on the
+ *       native plane in island/hole order (made outside the clock), inch
+ *       template: its clearance tests go through the hole index, so the
+ *       time per hole should not grow with M.  Counters: seconds, strokes,
+ *       islands.
  *   With BENCH_FILL_QUALITY set, outside the clock and for both: the area
  *   of the opening by min_round left uncovered and the overfill beyond the
  *   copper (GEOS, strokes as 8-segment buffers), in mm2.
@@ -68,6 +73,7 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/fill/mat_fill.h"
 #include "mat/fill/mat_fill_int.h"
+#include "mat/fill/mat_fopt.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_2d.h"
 
@@ -432,6 +438,38 @@ report fill_contour(int m, bool prefill)
     return r;
 }
 
+report prefill(int m)
+{
+    report r;
+    /* island by island, each in island/hole order afresh with its hole
+     * index, as the fill hands it over */
+    mat_cont_struc *c = plane_contour(m, false);
+    mat__cont_make_inh(&c);
+    int n = 0;
+    mat__cont_get_nislands(c, &n);
+    fill_lines fl;
+    mat__fill_construct(&fl, 1000);
+    for (int k = 0; k < n && r.status == 0; k++) {
+        mat_cont_struc *one = nullptr, *island = nullptr;
+        mat__cont_get_island(c, k, &one);
+        mat__cont_dup(one, &island);
+        mat__cont_free(one);
+        if (mat_cont_is_cont(island)) {
+            MAT_HDR_SET_INH(island, 0);
+            mat__cont_make_inh(&island);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        r.status = mat__fopt_main(&island, &mat_fill_inch_setup, &fl);
+        r.seconds += since(t0);
+        mat__cont_free(island);
+    }
+    r.strokes = fl.num;
+    r.islands = n;
+    mat__fill_destruct(&fl);
+    mat__cont_free(c);
+    return r;
+}
+
 report fill_peer(int m)
 {
     report r;
@@ -504,6 +542,13 @@ void BM_FillContour(benchmark::State &state, bool prefill)
     in_child(state, [=]() { return fill_contour(m, prefill); }, false);
 }
 
+void BM_Prefill(benchmark::State &state)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return prefill(m); }, false);
+}
+
 void BM_FillPeer(benchmark::State &state)
 {
     const int m = (int)state.range(0);
@@ -570,6 +615,7 @@ BENCHMARK(BM_SortTrace)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_FillContour, prefill_on, true)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_FillContour, prefill_off, false)->Apply(sizes);
 BENCHMARK(BM_FillPeer)->Apply(sizes);
+BENCHMARK(BM_Prefill)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, disc, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, stroke, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, geos, 2)->Apply(sizes);
