@@ -187,9 +187,19 @@ int mat_fopt_brush(long long xs, long long ys, long long xe, long long ye, int s
               "((unsigned int)(fill_lines) > 1000) && fill_lines->magic == 120558", ERR_ARG);
     TOV_CHECK_PTR(fill_setup, ERR_ARG);
     TOV_TRY(coords_ok(xs, ys, xe, ye));
-    /* without square apertures a square brush is laid round */
-    if (cap == MAT_CAP_SQUARE && !mat_fopt_squares_allowed(fill_setup))
+    /* Without square apertures a square brush is laid round.  A side
+     * stroke of a corner (mode 1) is then prolonged by its radius at its
+     * start, away from the circle, so that it still reaches the box's
+     * corner as the square one did. */
+    if (cap == MAT_CAP_SQUARE && !mat_fopt_squares_allowed(fill_setup)) {
         cap = MAT_CAP_ROUND;
+        const double len = hypot((double)(xe - xs), (double)(ye - ys));
+        if (mode == 1 && len > 0 && size < fill_setup->max_round) {
+            xs -= (long long)llround((double)(xe - xs) / len * size);
+            ys -= (long long)llround((double)(ye - ys) / len * size);
+            TOV_TRY(coords_ok(xs, ys, xe, ye));
+        }
+    }
     const int largest = cap == MAT_CAP_SQUARE ? fill_setup->max_square : fill_setup->max_round;
     if (side == 0 || size < largest)
         return mat_fopt_add_line(cap, fill_lines, xs, ys, xe, ye, size);

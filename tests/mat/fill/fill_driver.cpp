@@ -291,7 +291,8 @@ struct Scenario {
     bool coverage = true;
 };
 
-std::vector<Scenario> scenarios()
+/* The scenarios; polygons they hold go to *owned (the caller frees them). */
+std::vector<Scenario> scenarios(std::vector<mat_cont_struc *> *owned)
 {
     const int mm = 400000;
     std::vector<Scenario> out;
@@ -307,7 +308,14 @@ std::vector<Scenario> scenarios()
         for (int j = 0; j < 4; j++)
             plane.push_back(circle_op(mm * 3 / 2 + i * 3 * mm, mm * 3 / 2 + j * 3 * mm, mm / 2, MAT_COP_OP_DIFF));
     plane.push_back(rect_op(5 * mm, 5 * mm / 2, mm, mm, MAT_COP_OP_DIFF));
-    out.push_back({"plane with holes", plane});
+    plane.push_back(line_op(2 * mm, 9 * mm / 2 + mm / 4, 4 * mm, 9 * mm / 2 + mm / 4, mm / 4, MAT_CAP_ROUND,
+                            MAT_COP_OP_DIFF));
+    out.push_back({"plane with holes and a slot", plane});
+    mat_cont_struc *l_shape = fx_poly_pts({{0, 0}, {0, 6 * mm}, {2 * mm, 6 * mm}, {2 * mm, 2 * mm},
+                                           {5 * mm, 2 * mm}, {6 * mm, mm}, {6 * mm, 0}},
+                                          true);
+    owned->push_back(l_shape);
+    out.push_back({"L with a 45 degree chamfer", {cont_shape_op(l_shape, MAT_COP_OP_UNION)}});
     out.push_back({"islands touching at a vertex",
                    {rect_op(0, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION), rect_op(2 * mm, 2 * mm, 2 * mm, 2 * mm,
                                                                           MAT_COP_OP_UNION)}});
@@ -318,8 +326,12 @@ TEST_F(FillDriver, ScenariosAreCoveredAndContained)
 {
     if (fill_fillers_are_stand_ins())
         GTEST_SKIP() << "the class fillers are not in this build";
-    const fill_setup setups[] = {mat_fill_inch_setup, mat_fill_metric_setup};
-    for (const Scenario &sc : scenarios()) {
+    fill_setup round_only = mat_fill_inch_setup;
+    round_only.min_square = 0;
+    round_only.max_square = 0;
+    const fill_setup setups[] = {mat_fill_inch_setup, mat_fill_metric_setup, round_only};
+    std::vector<mat_cont_struc *> owned;
+    for (const Scenario &sc : scenarios(&owned)) {
         mat_cont_struc *c = fill_region_of(sc.ops);
         ASSERT_NE(c, nullptr) << sc.name;
         for (const fill_setup &base : setups) {
@@ -351,7 +363,7 @@ TEST_F(FillDriver, ScenariosAreCoveredAndContained)
             double area = 0;
             GEOSArea_r(geos.h, core, &area);
             if (sc.coverage) {
-                EXPECT_EQ(GEOSisEmpty_r(geos.h, core), 1) << sc.name << " uncovered " << area;
+                EXPECT_EQ(GEOSisEmpty_r(geos.h, core), 1) << sc.name << " setup " << &base - setups << " uncovered " << area;
             }
             GEOSPreparedGeom_destroy_r(geos.h, in);
             for (GEOSGeometry *g : {region, grown, coll, u, shrunk, opened, bare, core})
@@ -359,6 +371,8 @@ TEST_F(FillDriver, ScenariosAreCoveredAndContained)
         }
         mat__cont_free(c);
     }
+    for (mat_cont_struc *p : owned)
+        mat__cont_free(p);
 }
 
 TEST_F(FillDriver, AnIslandWithoutStrokesGoesThroughEveryAttemptAndEndsWithNone)

@@ -230,9 +230,9 @@ TEST_F(Prefill, SquaresSwitchedOffGiveRoundBrushesOnly)
     ASSERT_GT(fl.num, 0);
     for (int k = 0; k < fl.num; k++)
         EXPECT_EQ(MAT_W_GET_CAP(fl.lines[k].w), MAT_CAP_ROUND) << k;
-    /* the square brushes laid round leave the corners of the band: only
-     * containment holds */
-    check_strokes(c, after, false);
+    /* the square brushes laid round and prolonged cover what they would
+     * have covered */
+    check_strokes(c, after);
     mat__cont_free(after);
     mat__cont_free(c);
 }
