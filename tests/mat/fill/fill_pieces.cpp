@@ -17,6 +17,7 @@
 #include "mat/fill/fill_test_util.h"
 #include "mat/mat_test_log.h"
 #include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_poly_edit.h"
 
 namespace {
 
@@ -482,6 +483,59 @@ TEST_F(FillPieces, ClassSevenWithQuarterSizeNearItsStepGetsOnlyTheCornerPass)
     EXPECT_GT(lines.num, 0);
     for (int k = 0; k < lines.num; k++)
         EXPECT_LE(MAT_W_GET_R(lines.lines[k].w), 3175);
+    mat__poly_free(p);
+}
+
+TEST_F(FillPieces, SingleStrokePieces)
+{
+    setup = round_only_setup();
+    /* A stadium of an allowed radius: one stroke between the arcs' centres. */
+    mat_cont_struc *st = piece({A(0, 0, 0, 6350, true), S(0, 12700), A(40000, 12700, 40000, 6350, true), S(40000, 0)});
+    int cls = -1;
+    ASSERT_EQ(fill_alone(st, &cls), 0);
+    EXPECT_EQ(cls, 14);
+    ASSERT_EQ(lines.num, 1);
+    EXPECT_EQ(lines.lines[0].seg.ps.y, 6350);
+    EXPECT_EQ(lines.lines[0].seg.pe.y, 6350);
+    EXPECT_EQ(std::abs(lines.lines[0].seg.pe.x - lines.lines[0].seg.ps.x), 40000);
+    EXPECT_EQ(MAT_W_GET_R(lines.lines[0].w), 6350);
+    mat__poly_free(st);
+    /* A parallelogram one stroke wide (45 degrees, 12700 across) inside a
+     * larger region: one slanted stroke of radius 6350. */
+    const int w = 17961;
+    mat_cont_struc *pg = piece({S(0, 0), S(100000, 100000), S(100000 + w, 100000), S(w, 0)});
+    mat_cont_struc *region = fx_cont({fx_poly_pts({{-20000, -20000}, {80000, 120000}, {140000, 120000}, {40000, -20000}}, true)});
+    ASSERT_EQ(fill_graph_load(region, true, &setup), 0);
+    mat__cont_free(region);
+    lines.num = 0;
+    ASSERT_EQ(mat_fill_classify_piece(pg, &cls), 0);
+    EXPECT_EQ(cls, 11);
+    ASSERT_EQ(mat_fill_piece(pg, cls, &lines), 0);
+    ASSERT_EQ(lines.num, 1);
+    const mat_line &l = lines.lines[0];
+    EXPECT_EQ(MAT_W_GET_R(l.w), 6350);
+    /* Along the middle of the strip: x - y constant at w / 2. */
+    EXPECT_NEAR((l.seg.ps.x - l.seg.ps.y) - w / 2.0, 0, 3);
+    EXPECT_NEAR((l.seg.pe.x - l.seg.pe.y) - w / 2.0, 0, 3);
+    mat__poly_free(pg);
+}
+
+TEST_F(FillPieces, NarrowClassFifteenIsSplitAtTheNeck)
+{
+    setup = round_only_setup();
+    setup.min_round = 2000;
+    /* The concave arc comes within 2000 of the vertical side at y 200000. */
+    mat_cont_struc *p = piece(
+        {S(0, 0), S(0, 20000), A(10100, 20000, 10100, 10000, false), S(10100, 0)}, 20);
+    int cls = -1;
+    ASSERT_EQ(fill_alone(p, &cls), 0) << dump_log();
+    EXPECT_EQ(cls, 15);
+    EXPECT_GT(lines.num, 0) << dump_log();
+    for (int k = 0; k < lines.num; k++) {
+        const mat_line &l = lines.lines[k];
+        EXPECT_FALSE(std::min(l.seg.ps.y, l.seg.pe.y) <= 200000 && std::max(l.seg.ps.y, l.seg.pe.y) >= 200000)
+            << "stroke across the neck " << k;
+    }
     mat__poly_free(p);
 }
 
