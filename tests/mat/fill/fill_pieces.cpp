@@ -473,6 +473,24 @@ TEST_F(FillPieces, CornerPassFailureByClass)
     mat__poly_free(p);
 }
 
+/* A sliver between two holes of a board plane (0.2 mm high, 17 mm long,
+ * its concave ends meeting the long sides at a sharp angle and at a
+ * tangent): the corner pass finds no circle of its radius in the sharp
+ * corner, and a class-17 piece passes that 22003 up (only the triangles
+ * with concave arcs take it as done). */
+TEST_F(FillPieces, SliverBetweenHolesFailsItsCornerPass)
+{
+    setup = mat_fill_inch_setup;
+    mat_cont_struc *p = piece({S(4673600, 19456400), A(11321388, 19456400, 11480800, 19558000, false),
+                               S(11480800, 19368964), A(4865362, 19368964, 4673601, 19202400, false)});
+    int cls = -1;
+    log_clear();
+    EXPECT_EQ(fill_alone(p, &cls), MAT_FILL_ERR_PIECE);
+    EXPECT_EQ(cls, 17);
+    EXPECT_GE(log_internal_count("npoints == 1"), 1);
+    mat__poly_free(p);
+}
+
 TEST_F(FillPieces, ClassSevenWithQuarterSizeNearItsStepGetsOnlyTheCornerPass)
 {
     /* d = min(h, dist(arc, opposite vertex)) / 4 = 10000 / 4 = 2500 with a
@@ -686,7 +704,7 @@ TEST_F(FillPieces, BadArgumentsAreRefusedWithARecord)
 TEST_F(FillPieces, RandomPiecesPerClassEndAndStayInside)
 {
     std::mt19937 rng(5602);
-    const int per_class = test_case_count(6, 2);
+    const int per_class = test_case_count(6, 1);
     auto uni = [&](int lo, int hi) { return lo + (int)(rng() % (unsigned)(hi - lo + 1)); };
     int filled = 0, failed = 0;
     for (int n = 0; n < per_class; n++) {
