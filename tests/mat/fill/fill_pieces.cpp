@@ -140,14 +140,16 @@ struct FillPieces : ::testing::Test {
     }
 };
 
-/* What GEOS says of the strokes against the piece: the area of the piece
- * farther than cover_tol from every stroke, and the largest reach of a
- * stroke beyond the piece. */
+/* The fill checks against GEOS.  Containment (C): the strokes' outlines
+ * lie within the piece grown by reach_tol (4 strict, accuracy loose);
+ * `overshoot` is the area beyond it.  Coverage (V): O = the piece opened by
+ * min_round; `uncovered` is the area of (O less the strokes) shrunk by
+ * accuracy / 2 + 2, which must be empty. */
 struct Verdict {
-    double uncovered = 0, overshoot = 0, area = 0; /* overshoot: area beyond the reach */
+    double uncovered = 0, overshoot = 0, area = 0;
 };
 
-Verdict judge(const mat_cont_struc *p, const fill_lines &fl, double cover_tol, double reach_tol)
+Verdict judge(const mat_cont_struc *p, const fill_lines &fl, const fill_setup &s, double reach_tol)
 {
     FillGeos g;
     mat_cont_struc *copy = nullptr;
@@ -164,15 +166,46 @@ Verdict judge(const mat_cont_struc *p, const fill_lines &fl, double cover_tol, d
     GEOSGeometry *all = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, parts.empty() ? nullptr : parts.data(),
                                                     (unsigned)parts.size());
     GEOSGeometry *u = GEOSUnaryUnion_r(g.h, all);
-    GEOSGeometry *grown = GEOSBuffer_r(g.h, u, cover_tol, 16);
-    GEOSGeometry *left = GEOSDifference_r(g.h, region, grown);
-    GEOSArea_r(g.h, left, &v.uncovered);
+    GEOSGeometry *in = GEOSBuffer_r(g.h, region, -(double)s.min_round, 16);
+    GEOSGeometry *opened = GEOSBuffer_r(g.h, in, (double)s.min_round, 16);
+    GEOSGeometry *left = GEOSDifference_r(g.h, opened, u);
+    GEOSGeometry *deep = GEOSBuffer_r(g.h, left, -(s.accuracy / 2.0 + 2.0), 16);
+    GEOSArea_r(g.h, deep, &v.uncovered);
+    if (getenv("FILL_PIECES_WHERE") && v.uncovered > 1.0) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        GEOSGeom_getXMin_r(g.h, deep, &x0);
+        GEOSGeom_getYMin_r(g.h, deep, &y0);
+        GEOSGeom_getXMax_r(g.h, deep, &x1);
+        GEOSGeom_getYMax_r(g.h, deep, &y1);
+        fprintf(stderr, "uncovered box %.0f %.0f %.0f %.0f parts %d\n", x0, y0, x1, y1, GEOSGetNumGeometries_r(g.h, deep));
+    }
     GEOSGeometry *reach = GEOSBuffer_r(g.h, region, reach_tol, 16);
     GEOSGeometry *out = GEOSDifference_r(g.h, u, reach);
     GEOSArea_r(g.h, out, &v.overshoot);
-    for (GEOSGeometry *x : {all, u, grown, left, region, reach, out})
+    for (GEOSGeometry *x : {all, u, in, opened, left, deep, region, reach, out})
         GEOSGeom_destroy_r(g.h, x);
     return v;
+}
+
+/* Legality (L): radii within their cap's limits, no squares without
+ * max_square, under the metric switch radii on the 200-unit grid. */
+void expect_legal(const fill_lines &fl, const fill_setup &s, bool metric)
+{
+    for (int k = 0; k < fl.num; k++) {
+        const int r = MAT_W_GET_R(fl.lines[k].w), cap = MAT_W_GET_CAP(fl.lines[k].w);
+        if (cap == MAT_CAP_SQUARE) {
+            EXPECT_GT(s.max_square, 0) << k;
+            EXPECT_GE(r, s.min_square) << k;
+            EXPECT_LE(r, s.max_square) << k;
+        } else {
+            EXPECT_GE(r, s.min_round) << k;
+            EXPECT_LE(r, s.max_round) << k;
+        }
+        if (metric && s.aperture_step != 200) {
+            EXPECT_EQ(r % 200, 0) << k << " radius " << r;
+        }
+    }
+    EXPECT_EQ(fl.num_arcs, 0);
 }
 
 /* ------------------------------------------------------------------ */
@@ -203,13 +236,19 @@ TEST_F(FillPieces, EveryClassCoversItsPieceUnderEachSetup)
             bool segments_only = true;
             for (int e = 0; e < p[0].e.poly.nedge; e++)
                 segments_only = segments_only && MAT_REC_TYPE(&p[2 + e]) == MAT_CONT_TYPE_SEG;
-            const double tol = setup.accuracy;
-            const Verdict v = judge(p, lines, segments_only ? tol : 2 * tol, segments_only ? tol + 2 : 2 * tol);
-            /* A cusp (an arc meeting a side tangentially) leaves a sliver
-             * that no round stroke reaches. */
-            EXPECT_LT(v.uncovered, v.area * (segments_only ? 1e-4 : 5e-4))
+            const Verdict v = judge(p, lines, setup, segments_only ? 4.0 : (double)setup.accuracy);
+            /* Known gap: under the metric template the cusps where a
+             * concave arc meets a horizontal edge at a tangent keep a
+             * sliver deeper than the tolerance (at most a few 1e-4 of
+             * the piece); every other piece is covered. */
+            bool concave = false;
+            for (int e = 0; e < p[0].e.poly.nedge; e++)
+                concave = concave || (MAT_REC_TYPE(&p[2 + e]) == MAT_CONT_TYPE_CURVE &&
+                                      !MAT_CURVE_GET_CONVEXITY(p[2 + e].e.curve.flags));
+            EXPECT_LT(v.uncovered, si == 1 && concave ? 1e-3 * v.area : 1.0)
                 << "uncovered " << v.uncovered << " of " << v.area;
             EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+            expect_legal(lines, setup, si == 1);
             mat__poly_free(p);
         }
     }
@@ -726,10 +765,11 @@ TEST_F(FillPieces, RandomPiecesPerClassEndAndStayInside)
                 filled++;
                 /* GEOS judges a few thousand strokes in reasonable time
                  * (a large circle's rings take tens of thousands). */
+                expect_legal(lines, setup, false);
                 if (lines.num <= 3000) {
-                    const Verdict v = judge(p, lines, 2.0 * setup.accuracy, 2.0 * setup.accuracy + 2);
+                    const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
                     EXPECT_LT(v.overshoot, 1.0);
-                    EXPECT_LT(v.uncovered, v.area * 1e-3) << "uncovered " << v.uncovered << " of " << v.area;
+                    EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
                 }
             } else {
                 failed++;
