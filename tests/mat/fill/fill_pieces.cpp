@@ -237,10 +237,12 @@ TEST_F(FillPieces, EveryClassCoversItsPieceUnderEachSetup)
             for (int e = 0; e < p[0].e.poly.nedge; e++)
                 segments_only = segments_only && MAT_REC_TYPE(&p[2 + e]) == MAT_CONT_TYPE_SEG;
             const Verdict v = judge(p, lines, setup, segments_only ? 4.0 : (double)setup.accuracy);
-            /* Known gap: under the metric template the cusps where a
-             * concave arc meets a horizontal edge at a tangent keep a
-             * sliver deeper than the tolerance (at most a few 1e-4 of
-             * the piece); every other piece is covered. */
+            /* Known gap, the corner pass's radius sequence: under the
+             * metric template the stepped next radius snaps back onto
+             * the round it came from (2000 on the 200-unit grid), so the
+             * pass jumps to min_round and the middle of a cusp (a concave
+             * arc meeting a horizontal edge at a tangent) keeps a sliver
+             * deeper than the tolerance (a few 1e-4 of the piece). */
             bool concave = false;
             for (int e = 0; e < p[0].e.poly.nedge; e++)
                 concave = concave || (MAT_REC_TYPE(&p[2 + e]) == MAT_CONT_TYPE_CURVE &&
