@@ -532,6 +532,20 @@ TEST_F(FillPieces, SliverBetweenHolesFailsItsCornerPass)
     mat__poly_free(p);
 }
 
+/* The right end of that sliver as a class-7 triangle: the same corner
+ * pass failure ends the piece with 0. */
+TEST_F(FillPieces, ClassSevenTakesACornerPassFailureAsDone)
+{
+    setup = mat_fill_inch_setup;
+    mat_cont_struc *p = piece({S(0, 87436), A(6647788, 87436, 6807200, 189036, false), S(6807200, 0)});
+    int cls = -1;
+    log_clear();
+    EXPECT_EQ(fill_alone(p, &cls), 0);
+    EXPECT_EQ(cls, 7);
+    EXPECT_EQ(log_internal_count("npoints == 1"), 1);
+    mat__poly_free(p);
+}
+
 TEST_F(FillPieces, ClassSevenWithQuarterSizeNearItsStepGetsOnlyTheCornerPass)
 {
     /* d = min(h, dist(arc, opposite vertex)) / 4 = 10000 / 4 = 2500 with a
