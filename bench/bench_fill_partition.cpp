@@ -29,6 +29,18 @@
  *   BM_SortTrace/M  on the partitioned native plane: the critical points
  *       entered, ordered and every piece traced.  Counters: seconds,
  *       points (vertices), pieces (cuts).
+ *   BM_FillPieces/<filler>/M  every piece of the partitioned and traced
+ *       native plane (inch template; partition, tracing, simplification
+ *       and the stroke indexes outside the clock):
+ *         ours       classified and filled through the dispatch
+ *         geos       the same pieces flattened (20 units of sagitta), each
+ *                    buffered by -u (u: the largest allowed round radius
+ *                    not above half its height) and cut by horizontal
+ *                    lines at a pitch of 2u - overlap (one
+ *                    GEOSIntersection_r with a MultiLineString): a hatch
+ *                    without our corner refinement
+ *       Counters: seconds, pieces (cuts), strokes (yes; GEOS: hatch
+ *       segments), pieces that failed (status).
  *
  *   BM_FillContour/<prefill>/M  mat__fill_contour of the native plane
  *       (made outside the clock) with the inch template, the small-hole
@@ -53,6 +65,7 @@
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -256,6 +269,160 @@ report sort_trace(int m)
     mat__fill_destruct(&lines);
     if (c)
         mat__cont_free(c);
+    return r;
+}
+
+/* ---- piece fillers ---- */
+
+/* The pieces of the partitioned native plane as the fill would hand them
+ * to the dispatch (traced, filtered, simplified), with the stroke indexes
+ * of the cut strokes. */
+std::vector<mat_cont_struc *> plane_pieces(int m, fill_lines *lines)
+{
+    std::vector<mat_cont_struc *> out;
+    mat_cont_struc *c = plane_contour(m, false);
+    if (c == nullptr || copy_and_partition(c, lines) != 0)
+        return out;
+    mat__cont_free(c);
+    mat_fill_state *st = mat_fill_st();
+    mat_fill_index_lines(lines, &st->line_index);
+    mat_fill_index_arcs(lines, &st->arc_index);
+    if (mat_fill_add_cps(&st->graph) != 0 || mat_fill_sort_points() != 0)
+        return out;
+    for (int k = 0; k < st->cp_array_num; k++) {
+        const crit_point *p = &st->cp_array[k];
+        if (!mat_cop_cp_start(p) || mat_cop_cp_use(p) < 2)
+            continue;
+        mat_cont_struc *poly = nullptr;
+        int n = 0;
+        if (mat_fill_build_piece(k, &poly, &n) != 0)
+            break;
+        long long w = 0, h = 0;
+        mat_fill_poly_extents(poly, &w, &h);
+        if (w == 0 || h == 0 || (w <= 79 && h <= 79) || !mat_cont_is_poly(poly) || mat__poly_simplify(&poly) != 0) {
+            mat__poly_free(poly);
+            continue;
+        }
+        out.push_back(poly);
+    }
+    return out;
+}
+
+report fill_pieces_ours(int m)
+{
+    report r;
+    fill_lines lines;
+    mat__fill_construct(&lines, 1000);
+    std::vector<mat_cont_struc *> pieces = plane_pieces(m, &lines);
+    const int before = lines.num + lines.num_arcs;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (mat_cont_struc *p : pieces)
+        r.status += mat_fill_fill_poly(p, &lines) != 0;
+    r.seconds = since(t0);
+    /* BENCH_FILL_FAILURES lists the pieces that failed (a second fill,
+     * after the clock). */
+    if (getenv("BENCH_FILL_FAILURES"))
+        for (mat_cont_struc *p : pieces) {
+            int cls = -1;
+            mat_fill_classify_piece(p, &cls);
+            const int st = mat_fill_piece(p, cls, &lines);
+            if (st != 0)
+                fprintf(stderr, "failed: class %d status %d box %d %d %d %d\n", cls, st, p[1].e.lim.limits.x_min,
+                        p[1].e.lim.limits.y_min, p[1].e.lim.limits.x_max, p[1].e.lim.limits.y_max);
+        }
+    r.cuts = (double)pieces.size();
+    r.yes = lines.num + lines.num_arcs - before;
+    for (mat_cont_struc *p : pieces)
+        mat__poly_free(p);
+    mat__fill_destruct(&lines);
+    return r;
+}
+
+/* A piece as a GEOS polygon, arcs flattened to a sagitta of 20 units. */
+GEOSGeometry *geos_piece(GEOSContextHandle_t h, const mat_cont_struc *poly)
+{
+    std::vector<double> xy;
+    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+        const mat_cont_struc *e = &poly[2 + k];
+        xy.push_back(e->e.seg.ps.x);
+        xy.push_back(e->e.seg.ps.y);
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+            continue;
+        const mat_curve &c = e->e.curve;
+        const double R = hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+        const double a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+        const double a1 = atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x);
+        double sw = a1 - a0;
+        const bool cw = MAT_CURVE_GET_CW(c.flags);
+        if (c.ps.x == c.pe.x && c.ps.y == c.pe.y)
+            sw = cw ? -2 * M_PI : 2 * M_PI;
+        else if (cw && sw > 0)
+            sw -= 2 * M_PI;
+        else if (!cw && sw < 0)
+            sw += 2 * M_PI;
+        const double step = R > 20 ? 2 * acos(1 - 20 / R) : M_PI / 4;
+        const int n = std::max(1, (int)ceil(fabs(sw) / step));
+        for (int i = 1; i < n; i++) {
+            xy.push_back(c.pc.x + R * cos(a0 + sw * i / n));
+            xy.push_back(c.pc.y + R * sin(a0 + sw * i / n));
+        }
+    }
+    const unsigned n = (unsigned)xy.size() / 2;
+    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, n + 1, 2);
+    for (unsigned i = 0; i <= n; i++)
+        GEOSCoordSeq_setXY_r(h, seq, i, xy[2 * (i % n)], xy[2 * (i % n) + 1]);
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+}
+
+report fill_pieces_geos(int m)
+{
+    report r;
+    fill_lines lines;
+    mat__fill_construct(&lines, 1000);
+    std::vector<mat_cont_struc *> pieces = plane_pieces(m, &lines);
+    GEOSContextHandle_t h = bench::geos();
+    const fill_setup &s = mat_fill_inch_setup;
+    struct job {
+        GEOSGeometry *poly, *hatch;
+        int u;
+    };
+    std::vector<job> jobs;
+    for (mat_cont_struc *p : pieces) {
+        const limits b = p[1].e.lim.limits;
+        int u = 0;
+        mat_fill_step_aperture(&s, (int)(((long long)b.y_max - b.y_min) / 2), &u, -1, 0);
+        const long long pitch = std::max(1LL, 2LL * u - s.overlap);
+        std::vector<GEOSGeometry *> rows;
+        for (long long y = (long long)b.y_min + u; y <= (long long)b.y_max - u; y += pitch) {
+            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, seq, 0, b.x_min - 1.0, (double)y);
+            GEOSCoordSeq_setXY_r(h, seq, 1, b.x_max + 1.0, (double)y);
+            rows.push_back(GEOSGeom_createLineString_r(h, seq));
+        }
+        GEOSGeometry *hatch = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, rows.empty() ? nullptr : rows.data(),
+                                                          (unsigned)rows.size());
+        jobs.push_back({geos_piece(h, p), hatch, u});
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (job &j : jobs) {
+        GEOSGeometry *inner = GEOSBuffer_r(h, j.poly, -(double)j.u, 8);
+        GEOSGeometry *cut = inner ? GEOSIntersection_r(h, inner, j.hatch) : nullptr;
+        if (cut)
+            r.yes += GEOSGetNumGeometries_r(h, cut) > 0 && !GEOSisEmpty_r(h, cut) ? GEOSGetNumGeometries_r(h, cut) : 0;
+        else
+            r.status++;
+        GEOSGeom_destroy_r(h, cut);
+        GEOSGeom_destroy_r(h, inner);
+    }
+    r.seconds = since(t0);
+    r.cuts = (double)jobs.size();
+    for (job &j : jobs) {
+        GEOSGeom_destroy_r(h, j.poly);
+        GEOSGeom_destroy_r(h, j.hatch);
+    }
+    for (mat_cont_struc *p : pieces)
+        mat__poly_free(p);
+    mat__fill_destruct(&lines);
     return r;
 }
 
@@ -595,6 +762,23 @@ void BM_SortTrace(benchmark::State &state)
     in_child(state, [=]() { return sort_trace(m); }, false);
 }
 
+void BM_FillPieces(benchmark::State &state, bool geos_peer)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    report r;
+    for (auto _ : state) {
+        if (!bench::run_in_child<report>(state, [=]() { return geos_peer ? fill_pieces_geos(m) : fill_pieces_ours(m); },
+                                         &r))
+            return;
+    }
+    state.counters["pieces"] = r.cuts;
+    state.counters["strokes"] = r.yes;
+    state.counters["failed"] = r.status;
+    state.counters["pieces_per_s"] = r.seconds > 0 ? r.cuts / r.seconds : 0;
+    state.counters["strokes_per_piece"] = r.cuts > 0 ? r.yes / r.cuts : 0;
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1000)->Arg(10000);
@@ -612,6 +796,8 @@ BENCHMARK_CAPTURE(BM_Partition, boost, 3)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Decompose, native, false)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Decompose, flat, true)->Apply(sizes);
 BENCHMARK(BM_SortTrace)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillPieces, ours, false)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillPieces, geos, true)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_FillContour, prefill_on, true)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_FillContour, prefill_off, false)->Apply(sizes);
 BENCHMARK(BM_FillPeer)->Apply(sizes);

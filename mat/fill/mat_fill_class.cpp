@@ -723,7 +723,7 @@ static int parallel_stroke(piece &p, int d1, int d2, double R11, fill_lines *fl,
 }
 
 /* Class 12 with a radius too large for the piece: one square stroke beside
- * the convex arc when it is clear. */
+ * the convex arc (of the piece as given) when it is clear. */
 static int arc_square_stroke(mat_cont_struc *poly, piece &p, int ia, int r, fill_lines *fl, int *done_p)
 {
     *done_p = 0;
@@ -887,8 +887,7 @@ static int fill_four(mat_cont_struc *poly, fill_lines *fill_lines, int cls)
             break;
         }
     }
-    if (cls == 12 && is_arc(p.edge[i1 == vert ? i2 : i1]) && free_arc && r >= s->min_square &&
-        r <= s->max_square && b < r) {
+    if (cls == 12 && free_arc && r >= s->min_square && r <= s->max_square && b < r) {
         int done = 0;
         TOV_TRY(arc_square_stroke(poly, p, i1 == vert ? i2 : i1, r, fill_lines, &done));
         if (done)

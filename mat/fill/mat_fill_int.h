@@ -303,9 +303,9 @@ int mat_fill_c_format(char *buf, size_t size, const char *format, ...);
 
 /* A piece filler: appends the strokes of one classified piece. */
 typedef int (*mat_fill_filler)(mat_cont_struc *poly, fill_lines *fill_lines);
-/* The fillers of classes 0-18 and the generic filler (class 20); the
- * modules that fill pieces register themselves here.  An absent filler
- * makes its pieces fail with 22003 ("filler != ((void *)0)", quiet). */
+/* The fillers of classes 0-18 and the generic filler (class 20), set to
+ * the fillers below at load (tests may swap them).  An absent filler makes
+ * its pieces fail with 22003 ("filler != ((void *)0)", quiet). */
 extern mat_fill_filler mat_fill_class_fillers[MAT_FILL_NUM_CLASSES - 1];
 extern mat_fill_filler mat_fill_generic_filler;
 

@@ -5,6 +5,8 @@
  * in region, free disc, coverable corner).
  */
 #include <math.h>
+
+#include <algorithm>
 #include <string.h>
 
 #include "mat/boolean/mat_cop_kit.h"
@@ -363,10 +365,14 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
     if (edge1 != edge2 && n == 2) {
         const double d0 = hypot(found[0].x - vertex.x, found[0].y - vertex.y);
         const double d1 = hypot(found[1].x - vertex.x, found[1].y - vertex.y);
-        if (d1 < d0) {
+        /* A tie that rounding of the intersection broke is still a tie
+         * (an arc touching the other edge at the vertex gives two
+         * centres mirrored about the vertex). */
+        const double tie = 1e-9 * std::max(1.0, std::max(d0, d1));
+        if (d1 < d0 - tie) {
             found[0] = found[1];
             n = 1;
-        } else if (d0 < d1) {
+        } else if (d0 < d1 - tie) {
             n = 1;
         }
     }
