@@ -147,11 +147,8 @@ TEST_F(Prefill, RoundHolesFarFromEverythingBecomeRectanglesWithCoveredCorners)
     mat_cont_struc *after = run(c);
     std::vector<Hole> hs = holes_of(after);
     ASSERT_EQ(hs.size(), 4u);
-    int rects = 0;
-    for (const Hole &h : hs) {
+    for (const Hole &h : hs)
         EXPECT_EQ(h.kind, 1);
-        rects += h.kind == 1;
-    }
     /* each new rectangle is the old box grown alike on every side */
     std::vector<Hole> before = holes_of(c);
     for (const Hole &b : before) {
