@@ -29,12 +29,43 @@
  *   BM_SortTrace/M  on the partitioned native plane: the critical points
  *       entered, ordered and every piece traced.  Counters: seconds,
  *       points (vertices), pieces (cuts).
+ *   BM_FillPieces/<filler>/M  every piece of the partitioned and traced
+ *       native plane (inch template; partition, tracing, simplification
+ *       and the stroke indexes outside the clock):
+ *         ours       classified and filled through the dispatch
+ *         geos       the same pieces flattened (20 units of sagitta), each
+ *                    buffered by -u (u: the largest allowed round radius
+ *                    not above half its height) and cut by horizontal
+ *                    lines at a pitch of 2u - overlap (one
+ *                    GEOSIntersection_r with a MultiLineString): a hatch
+ *                    without our corner refinement
+ *       Counters: seconds, pieces (cuts), strokes (yes; GEOS: hatch
+ *       segments), pieces that failed (status).
+ *
+ *   BM_FillContour/<prefill>/M  mat__fill_contour of the native plane
+ *       (made outside the clock) with the inch template, the small-hole
+ *       pre-fill on or off (MAT_FILL_NO_ROUND_TO_SQUARE).  Counters:
+ *       seconds, peak RSS, strokes, strokes per second, islands, status.
+ *   BM_FillPeer/M  a plain scanline hatch with its outline ring on the
+ *       flattened plane: GEOS buffer by -max_round, cut by horizontal lines
+ *       at a pitch of 2 max_round - overlap, and the boundary of the buffer
+ *       by -(the smallest usable radius) as the ring.  Counters: seconds,
+ *       peak RSS, strokes (line pieces).
+ *   BM_Prefill/M  the small-hole pre-fill alone (mat__fopt_main) on the
+ *       native plane in island/hole order (made outside the clock), inch
+ *       template: its clearance tests go through the hole index, so the
+ *       time per hole should not grow with M.  Counters: seconds, strokes,
+ *       islands.
+ *   With BENCH_FILL_QUALITY set, outside the clock and for both: the area
+ *   of the opening by min_round left uncovered and the overfill beyond the
+ *   copper (GEOS, strokes as 8-segment buffers), in mm2.
  *
  * Every case runs in a forked child (bench_child.h): a cold call, its peak
  * RSS its own.
  */
 #include <benchmark/benchmark.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -52,8 +83,10 @@
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_inh.h"
 #include "mat/fill/mat_fill.h"
 #include "mat/fill/mat_fill_int.h"
+#include "mat/fill/mat_fopt.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_2d.h"
 
@@ -62,6 +95,7 @@ namespace {
 struct report {
     double seconds = 0;
     double vertices = 0, cuts = 0, yes = 0, status = 0;
+    double strokes = 0, islands = 0, uncovered_mm2 = -1, overfill_mm2 = -1;
 };
 
 double since(std::chrono::steady_clock::time_point t0)
@@ -238,6 +272,160 @@ report sort_trace(int m)
     return r;
 }
 
+/* ---- piece fillers ---- */
+
+/* The pieces of the partitioned native plane as the fill would hand them
+ * to the dispatch (traced, filtered, simplified), with the stroke indexes
+ * of the cut strokes. */
+std::vector<mat_cont_struc *> plane_pieces(int m, fill_lines *lines)
+{
+    std::vector<mat_cont_struc *> out;
+    mat_cont_struc *c = plane_contour(m, false);
+    if (c == nullptr || copy_and_partition(c, lines) != 0)
+        return out;
+    mat__cont_free(c);
+    mat_fill_state *st = mat_fill_st();
+    mat_fill_index_lines(lines, &st->line_index);
+    mat_fill_index_arcs(lines, &st->arc_index);
+    if (mat_fill_add_cps(&st->graph) != 0 || mat_fill_sort_points() != 0)
+        return out;
+    for (int k = 0; k < st->cp_array_num; k++) {
+        const crit_point *p = &st->cp_array[k];
+        if (!mat_cop_cp_start(p) || mat_cop_cp_use(p) < 2)
+            continue;
+        mat_cont_struc *poly = nullptr;
+        int n = 0;
+        if (mat_fill_build_piece(k, &poly, &n) != 0)
+            break;
+        long long w = 0, h = 0;
+        mat_fill_poly_extents(poly, &w, &h);
+        if (w == 0 || h == 0 || (w <= 79 && h <= 79) || !mat_cont_is_poly(poly) || mat__poly_simplify(&poly) != 0) {
+            mat__poly_free(poly);
+            continue;
+        }
+        out.push_back(poly);
+    }
+    return out;
+}
+
+report fill_pieces_ours(int m)
+{
+    report r;
+    fill_lines lines;
+    mat__fill_construct(&lines, 1000);
+    std::vector<mat_cont_struc *> pieces = plane_pieces(m, &lines);
+    const int before = lines.num + lines.num_arcs;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (mat_cont_struc *p : pieces)
+        r.status += mat_fill_fill_poly(p, &lines) != 0;
+    r.seconds = since(t0);
+    /* BENCH_FILL_FAILURES lists the pieces that failed (a second fill,
+     * after the clock). */
+    if (getenv("BENCH_FILL_FAILURES"))
+        for (mat_cont_struc *p : pieces) {
+            int cls = -1;
+            mat_fill_classify_piece(p, &cls);
+            const int st = mat_fill_piece(p, cls, &lines);
+            if (st != 0)
+                fprintf(stderr, "failed: class %d status %d box %d %d %d %d\n", cls, st, p[1].e.lim.limits.x_min,
+                        p[1].e.lim.limits.y_min, p[1].e.lim.limits.x_max, p[1].e.lim.limits.y_max);
+        }
+    r.cuts = (double)pieces.size();
+    r.yes = lines.num + lines.num_arcs - before;
+    for (mat_cont_struc *p : pieces)
+        mat__poly_free(p);
+    mat__fill_destruct(&lines);
+    return r;
+}
+
+/* A piece as a GEOS polygon, arcs flattened to a sagitta of 20 units. */
+GEOSGeometry *geos_piece(GEOSContextHandle_t h, const mat_cont_struc *poly)
+{
+    std::vector<double> xy;
+    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+        const mat_cont_struc *e = &poly[2 + k];
+        xy.push_back(e->e.seg.ps.x);
+        xy.push_back(e->e.seg.ps.y);
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+            continue;
+        const mat_curve &c = e->e.curve;
+        const double R = hypot((double)c.ps.x - c.pc.x, (double)c.ps.y - c.pc.y);
+        const double a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+        const double a1 = atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x);
+        double sw = a1 - a0;
+        const bool cw = MAT_CURVE_GET_CW(c.flags);
+        if (c.ps.x == c.pe.x && c.ps.y == c.pe.y)
+            sw = cw ? -2 * M_PI : 2 * M_PI;
+        else if (cw && sw > 0)
+            sw -= 2 * M_PI;
+        else if (!cw && sw < 0)
+            sw += 2 * M_PI;
+        const double step = R > 20 ? 2 * acos(1 - 20 / R) : M_PI / 4;
+        const int n = std::max(1, (int)ceil(fabs(sw) / step));
+        for (int i = 1; i < n; i++) {
+            xy.push_back(c.pc.x + R * cos(a0 + sw * i / n));
+            xy.push_back(c.pc.y + R * sin(a0 + sw * i / n));
+        }
+    }
+    const unsigned n = (unsigned)xy.size() / 2;
+    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, n + 1, 2);
+    for (unsigned i = 0; i <= n; i++)
+        GEOSCoordSeq_setXY_r(h, seq, i, xy[2 * (i % n)], xy[2 * (i % n) + 1]);
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+}
+
+report fill_pieces_geos(int m)
+{
+    report r;
+    fill_lines lines;
+    mat__fill_construct(&lines, 1000);
+    std::vector<mat_cont_struc *> pieces = plane_pieces(m, &lines);
+    GEOSContextHandle_t h = bench::geos();
+    const fill_setup &s = mat_fill_inch_setup;
+    struct job {
+        GEOSGeometry *poly, *hatch;
+        int u;
+    };
+    std::vector<job> jobs;
+    for (mat_cont_struc *p : pieces) {
+        const limits b = p[1].e.lim.limits;
+        int u = 0;
+        mat_fill_step_aperture(&s, (int)(((long long)b.y_max - b.y_min) / 2), &u, -1, 0);
+        const long long pitch = std::max(1LL, 2LL * u - s.overlap);
+        std::vector<GEOSGeometry *> rows;
+        for (long long y = (long long)b.y_min + u; y <= (long long)b.y_max - u; y += pitch) {
+            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, seq, 0, b.x_min - 1.0, (double)y);
+            GEOSCoordSeq_setXY_r(h, seq, 1, b.x_max + 1.0, (double)y);
+            rows.push_back(GEOSGeom_createLineString_r(h, seq));
+        }
+        GEOSGeometry *hatch = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, rows.empty() ? nullptr : rows.data(),
+                                                          (unsigned)rows.size());
+        jobs.push_back({geos_piece(h, p), hatch, u});
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (job &j : jobs) {
+        GEOSGeometry *inner = GEOSBuffer_r(h, j.poly, -(double)j.u, 8);
+        GEOSGeometry *cut = inner ? GEOSIntersection_r(h, inner, j.hatch) : nullptr;
+        if (cut)
+            r.yes += GEOSGetNumGeometries_r(h, cut) > 0 && !GEOSisEmpty_r(h, cut) ? GEOSGetNumGeometries_r(h, cut) : 0;
+        else
+            r.status++;
+        GEOSGeom_destroy_r(h, cut);
+        GEOSGeom_destroy_r(h, inner);
+    }
+    r.seconds = since(t0);
+    r.cuts = (double)jobs.size();
+    for (job &j : jobs) {
+        GEOSGeom_destroy_r(h, j.poly);
+        GEOSGeom_destroy_r(h, j.hatch);
+    }
+    for (mat_cont_struc *p : pieces)
+        mat__poly_free(p);
+    mat__fill_destruct(&lines);
+    return r;
+}
+
 /* ---- queries ---- */
 
 struct query {
@@ -333,6 +521,162 @@ report geos_queries(int m)
     return r;
 }
 
+/* ---- whole fills ---- */
+
+const double MM2 = 400000.0 * 400000.0;
+
+/* The uncovered opening and the overfill of a stroke union against the
+ * flattened plane (outside the clock). */
+void quality(GEOSContextHandle_t h, const GEOSGeometry *plane, GEOSGeometry *strokes, report *r)
+{
+    const fill_setup &s = mat_fill_inch_setup;
+    GEOSGeometry *in = GEOSBuffer_r(h, plane, -s.min_round, 8);
+    GEOSGeometry *opened = GEOSBuffer_r(h, in, s.min_round, 8);
+    GEOSGeometry *bare = GEOSDifference_r(h, opened, strokes);
+    GEOSGeometry *over = GEOSDifference_r(h, strokes, plane);
+    double a = 0, b = 0;
+    GEOSArea_r(h, bare, &a);
+    GEOSArea_r(h, over, &b);
+    r->uncovered_mm2 = a / MM2;
+    r->overfill_mm2 = b / MM2;
+    for (GEOSGeometry *g : {in, opened, bare, over})
+        GEOSGeom_destroy_r(h, g);
+}
+
+GEOSGeometry *flat_plane(GEOSContextHandle_t h, int m)
+{
+    const std::vector<board::ring> rings = board::flattened(board::plane_with_holes(m));
+    std::vector<GEOSGeometry *> holes;
+    for (size_t i = 1; i < rings.size(); i++)
+        holes.push_back(bench::geos_polygon(rings[i]));
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, holes.data(), (unsigned)holes.size());
+    GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+    GEOSGeometry *board_poly = bench::geos_polygon(rings[0]);
+    GEOSGeometry *plane = GEOSDifference_r(h, board_poly, u);
+    GEOSGeom_destroy_r(h, coll);
+    GEOSGeom_destroy_r(h, u);
+    GEOSGeom_destroy_r(h, board_poly);
+    return plane;
+}
+
+report fill_contour(int m, bool prefill)
+{
+    report r;
+    setenv("MAT_FILL_NO_ROUND_TO_SQUARE", prefill ? "0" : "1", 1);
+    mat_cont_struc *c = plane_contour(m, false);
+    fill_lines fl;
+    mat__fill_construct(&fl, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    r.status = mat__fill_contour(c, &fl, nullptr);
+    r.seconds = since(t0);
+    r.strokes = fl.num + fl.num_arcs;
+    mat_cont_struc *inh = nullptr;
+    if (mat__cont_dup(c, &inh) == 0 && mat__cont_make_inh(&inh) == 0) {
+        int n = 0;
+        mat__cont_get_nislands(inh, &n);
+        r.islands = n;
+    }
+    mat__cont_free(inh);
+    if (getenv("BENCH_FILL_QUALITY")) {
+        GEOSContextHandle_t h = bench::geos();
+        std::vector<GEOSGeometry *> parts;
+        for (int k = 0; k < fl.num; k++) {
+            const mat_line &l = fl.lines[k];
+            GEOSCoordSequence *q = GEOSCoordSeq_create_r(h, 2, 2);
+            GEOSCoordSeq_setXY_r(h, q, 0, l.seg.ps.x, l.seg.ps.y);
+            GEOSCoordSeq_setXY_r(h, q, 1, l.seg.pe.x, l.seg.pe.y);
+            GEOSGeometry *ls = GEOSGeom_createLineString_r(h, q);
+            parts.push_back(GEOSBufferWithStyle_r(h, ls, MAT_W_GET_R(l.w), 8,
+                                                  MAT_W_GET_CAP(l.w) ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_ROUND,
+                                                  GEOSBUF_JOIN_MITRE, 5.0));
+            GEOSGeom_destroy_r(h, ls);
+        }
+        GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                         (unsigned)parts.size());
+        GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+        GEOSGeometry *plane = flat_plane(h, m);
+        quality(h, plane, u, &r);
+        GEOSGeom_destroy_r(h, coll);
+        GEOSGeom_destroy_r(h, u);
+        GEOSGeom_destroy_r(h, plane);
+    }
+    mat__fill_destruct(&fl);
+    mat__cont_free(c);
+    return r;
+}
+
+report prefill(int m)
+{
+    report r;
+    /* island by island, each in island/hole order afresh with its hole
+     * index, as the fill hands it over */
+    mat_cont_struc *c = plane_contour(m, false);
+    mat__cont_make_inh(&c);
+    int n = 0;
+    mat__cont_get_nislands(c, &n);
+    fill_lines fl;
+    mat__fill_construct(&fl, 1000);
+    for (int k = 0; k < n && r.status == 0; k++) {
+        mat_cont_struc *one = nullptr, *island = nullptr;
+        mat__cont_get_island(c, k, &one);
+        mat__cont_dup(one, &island);
+        mat__cont_free(one);
+        if (mat_cont_is_cont(island)) {
+            MAT_HDR_SET_INH(island, 0);
+            mat__cont_make_inh(&island);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        r.status = mat__fopt_main(&island, &mat_fill_inch_setup, &fl);
+        r.seconds += since(t0);
+        mat__cont_free(island);
+    }
+    r.strokes = fl.num;
+    r.islands = n;
+    mat__fill_destruct(&fl);
+    mat__cont_free(c);
+    return r;
+}
+
+report fill_peer(int m)
+{
+    report r;
+    GEOSContextHandle_t h = bench::geos();
+    const fill_setup &s = mat_fill_inch_setup;
+    GEOSGeometry *plane = flat_plane(h, m);
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *inner = GEOSBuffer_r(h, plane, -s.max_round, 8);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    GEOSGeom_getXMin_r(h, inner, &x0);
+    GEOSGeom_getYMin_r(h, inner, &y0);
+    GEOSGeom_getXMax_r(h, inner, &x1);
+    GEOSGeom_getYMax_r(h, inner, &y1);
+    const double pitch = 2.0 * s.max_round - s.overlap;
+    std::vector<GEOSGeometry *> rows;
+    for (double y = y0 + pitch / 2; y < y1; y += pitch) {
+        GEOSCoordSequence *q = GEOSCoordSeq_create_r(h, 2, 2);
+        GEOSCoordSeq_setXY_r(h, q, 0, x0 - 1, y);
+        GEOSCoordSeq_setXY_r(h, q, 1, x1 + 1, y);
+        rows.push_back(GEOSGeom_createLineString_r(h, q));
+    }
+    GEOSGeometry *lines = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, rows.data(), (unsigned)rows.size());
+    GEOSGeometry *hatch = GEOSIntersection_r(h, lines, inner);
+    GEOSGeometry *ring_area = GEOSBuffer_r(h, plane, -s.overlap, 8);
+    GEOSGeometry *ring = GEOSBoundary_r(h, ring_area);
+    r.seconds = since(t0);
+    r.strokes = GEOSGetNumGeometries_r(h, hatch) + GEOSGetNumGeometries_r(h, ring);
+    if (getenv("BENCH_FILL_QUALITY")) {
+        GEOSGeometry *a = GEOSBuffer_r(h, hatch, s.max_round, 8);
+        GEOSGeometry *b = GEOSBuffer_r(h, ring, s.overlap, 8);
+        GEOSGeometry *u = GEOSUnion_r(h, a, b);
+        quality(h, plane, u, &r);
+        for (GEOSGeometry *g : {a, b, u})
+            GEOSGeom_destroy_r(h, g);
+    }
+    for (GEOSGeometry *g : {plane, inner, lines, hatch, ring_area, ring})
+        GEOSGeom_destroy_r(h, g);
+    return r;
+}
+
 void in_child(benchmark::State &state, const std::function<report()> &fn, bool queries)
 {
     report r;
@@ -347,6 +691,36 @@ void in_child(benchmark::State &state, const std::function<report()> &fn, bool q
         state.counters["yes"] = r.yes;
         state.counters["us_per_query"] = r.seconds * 1e6 / num_queries();
     }
+    if (r.strokes > 0) {
+        state.counters["strokes"] = r.strokes;
+        state.counters["strokes_per_s"] = r.seconds > 0 ? r.strokes / r.seconds : 0;
+        state.counters["islands"] = r.islands;
+    }
+    if (r.uncovered_mm2 >= 0) {
+        state.counters["uncovered_mm2"] = r.uncovered_mm2;
+        state.counters["overfill_mm2"] = r.overfill_mm2;
+    }
+}
+
+void BM_FillContour(benchmark::State &state, bool prefill)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return fill_contour(m, prefill); }, false);
+}
+
+void BM_Prefill(benchmark::State &state)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return prefill(m); }, false);
+}
+
+void BM_FillPeer(benchmark::State &state)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    in_child(state, [=]() { return fill_peer(m); }, false);
 }
 
 void BM_Partition(benchmark::State &state, int kind)
@@ -388,6 +762,23 @@ void BM_SortTrace(benchmark::State &state)
     in_child(state, [=]() { return sort_trace(m); }, false);
 }
 
+void BM_FillPieces(benchmark::State &state, bool geos_peer)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    report r;
+    for (auto _ : state) {
+        if (!bench::run_in_child<report>(state, [=]() { return geos_peer ? fill_pieces_geos(m) : fill_pieces_ours(m); },
+                                         &r))
+            return;
+    }
+    state.counters["pieces"] = r.cuts;
+    state.counters["strokes"] = r.yes;
+    state.counters["failed"] = r.status;
+    state.counters["pieces_per_s"] = r.seconds > 0 ? r.cuts / r.seconds : 0;
+    state.counters["strokes_per_piece"] = r.cuts > 0 ? r.yes / r.cuts : 0;
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1000)->Arg(10000);
@@ -405,6 +796,12 @@ BENCHMARK_CAPTURE(BM_Partition, boost, 3)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Decompose, native, false)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Decompose, flat, true)->Apply(sizes);
 BENCHMARK(BM_SortTrace)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillPieces, ours, false)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillPieces, geos, true)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillContour, prefill_on, true)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_FillContour, prefill_off, false)->Apply(sizes);
+BENCHMARK(BM_FillPeer)->Apply(sizes);
+BENCHMARK(BM_Prefill)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, disc, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, stroke, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Queries, geos, 2)->Apply(sizes);

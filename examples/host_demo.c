@@ -1909,6 +1909,75 @@ static int step_contours(const mat_cont_struc *outline)
     return st;
 }
 
+/* ---- step 17: fill of the ground pour ---- */
+
+/* Fills a window of the pour (the plane less its clearances) with round
+ * and square aperture strokes for a photoplotter, island by island, with
+ * the inch template. */
+static int step_pour_fill(const mat_cont_struc *pour)
+{
+    limits box;
+    mat__cont_get_cont_limits(pour, &box);
+    const int cx = (int)(((long long)box.x_min + box.x_max) / 2), cy = (int)(((long long)box.y_min + box.y_max) / 2);
+    const int half = (int)(10 * MM);
+    cont_op ops[2];
+    memset(ops, 0, sizeof ops);
+    ops[0].shape.type = MAT_SHAPE_CONT;
+    ops[0].shape.s.cont = (mat_cont_struc *)pour;
+    ops[0].op = MAT_COP_OP_UNION;
+    ops[1].shape.type = MAT_SHAPE_RECT;
+    ops[1].shape.s.rect.pll.x = cx - half;
+    ops[1].shape.s.rect.pll.y = cy - half;
+    ops[1].shape.s.rect.w = 2 * half;
+    ops[1].shape.s.rect.h = 2 * half;
+    ops[1].op = MAT_COP_OP_INTERSECT;
+    mat_cont_struc *window = NULL;
+    int st = mat__cop_do(ops, 2, &window, NULL);
+    fill_lines fl;
+    if (st == 0)
+        st = mat__fill_construct(&fl, 0);
+    if (st != 0) {
+        printf("step 17 fill of the pour: no window (status %d)\n", st);
+        mat__cont_free(window);
+        step_status(st);
+        return st;
+    }
+    int polys = 0;
+    mat__cont_count_poly(window, &polys);
+    const double t0 = now_seconds();
+    st = mat__fill_contour(window, &fl, NULL);
+    const double secs = now_seconds() - t0;
+    int squares = 0;
+    for (int i = 0; i < fl.num; i++)
+        squares += MAT_W_GET_CAP(fl.lines[i].w);
+    printf("step 17 fill of the pour in a %.0f x %.0f mm window status %d  %d polygons: %d line strokes "
+           "(%d square) and %d arc strokes  %.2f s\n",
+           2 * half / MM, 2 * half / MM, st, polys, fl.num, squares, fl.num_arcs, secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "17_pour_fill.svg");
+        svg s;
+        limits wb;
+        mat__cont_get_cont_limits(window, &wb);
+        int w = svg_open(&s, path, wb, 900, "a window of the ground pour filled with aperture strokes");
+        if (w == 0) {
+            svg_contour(&s, window, "#5a6470", "#5a6470", 0.01);
+            for (int i = 0; i < fl.num; i++)
+                svg_stroke_seg(&s, fl.lines[i].seg.ps, fl.lines[i].seg.pe, 2 * MAT_W_GET_R(fl.lines[i].w),
+                               MAT_W_GET_CAP(fl.lines[i].w) ? "#b06a2c" : copper);
+            for (int i = 0; i < fl.num_arcs; i++)
+                svg_stroke_arc(&s, fl.arcs[i].ps, fl.arcs[i].pe, fl.arcs[i].pc, MAT_CURVE_GET_CW(fl.arcs[i].flags),
+                               2 * MAT_W_GET_R(fl.arcs[i].w), copper);
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    mat__fill_destruct(&fl);
+    mat__cont_free(window);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1975,6 +2044,8 @@ int main(int argc, char **argv)
             step_slivers(uni);
         step_fill(&b);
         step_contours(outline);
+        if (pour != NULL)
+            step_pour_fill(pour);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

@@ -14,6 +14,7 @@
 #include "mat/fill/mat_fill_int.h"
 #include "mat/query/mat_int.h"
 #include "tov/tov_assert.h"
+#include "tov/tov_cfg.h"
 #include "tov/tov_mem.h"
 
 #define ERR_ARG MAT_FILL_ERR
@@ -109,6 +110,22 @@ int mat_fill_set_metric(void)
 int mat_fill_clear_metric(void)
 {
     mat_fill_st()->metric = 0;
+    return 0;
+}
+
+int mat_fill_cfg_flag(const char *key, int *yes_p)
+{
+    union {
+        char byte;
+        int i;
+        double d;
+        const char *text;
+    } value;
+    value.d = 0;
+    int found = 0;
+    *yes_p = 0;
+    TOV_TRY(tov__cfg_get(key, &value, &found));
+    *yes_p = found && value.byte == 1;
     return 0;
 }
 

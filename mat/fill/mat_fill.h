@@ -86,6 +86,43 @@ TOV_API int mat__fill_destruct(fill_lines *fl);
 TOV_API int mat__fill_cover_arc(int xc, int yc, int r, double diameter, double chord_deg, double start_deg,
                                 double sweep_deg, int all_chords, fill_lines *fill_lines);
 
+/* Covers the surface of a contour or checked polygon (not changed) with
+ * round and square aperture strokes, island by island: fill_lines (a
+ * constructed list) is emptied and receives the strokes of every island.
+ * Each island is tried at the angles 0, 90, 180, 270 and, with round
+ * apertures only, 45, 135, 30 and 120 degrees about its box centre, then
+ * cleaned, resized and resized and turned a quarter; the strokes come
+ * back in the island's frame (quarter turns exactly, other angles
+ * truncated).  Holes no wider or taller than 1.2 x accuracy are left out;
+ * round holes are first pre-filled with rectangles and strokes unless
+ * MAT_FILL_NO_ROUND_TO_SQUARE was "1" (it latches until set otherwise).
+ * fill_setup: the caller's parameters, or null for the template of the
+ * unit mode; with "round_fill_aperture_in_metric" yes its apertures are
+ * rounded in place to the 200-unit grid.  "edt_ultra_hi_prec" yes runs
+ * the boolean engine in ultra-high precision; the engine is in normal
+ * precision and the metric flag clear at every return.  Progress frames
+ * "Fill break islands", "Fill-Main", "Fill-INH", "Filling..." and those
+ * inside.  Statuses: 0; 22001 bad arguments or a failed check; 22002 no
+ * memory; 22003 a piece that no filler takes; 22004 a stop (fill_lines
+ * then holds the strokes of the islands completed before it); a callee's
+ * status passed up. */
+TOV_API int mat__fill_contour(const struct mat_cont_struc *contour, fill_lines *fill_lines, fill_setup *fill_setup);
+
+/* Covers the ellipse of the given full extents about the origin with round
+ * line strokes on its major axis (x when width >= height, else y), each
+ * symmetric about the origin, whose ends touch the ellipse from inside;
+ * strokes are added until the gap to the ellipse is below tolerance, or
+ * beyond 500 strokes.  fill_lines: a record that the call constructs with
+ * 100 items (whatever it held is not released) and leaves holding the
+ * strokes, also after a failure; or null for a list of the call's own.
+ * res_cont_p: null, or the place for a new contour (the caller's, freed
+ * with mat__cont_free), the union of all strokes; null is stored first.
+ * Statuses: 0; 22001 bad pointers, a negative tolerance, a tolerance of
+ * half the smaller extent or more, or a failed internal check; 22002 the
+ * list or the operand array cannot grow; a callee's status passed up. */
+TOV_API int mat__fill_ellipse(int width, int height, int tolerance, fill_lines *fill_lines,
+                              struct mat_cont_struc **res_cont_p);
+
 /* ---- the fill's decomposition ---- */
 
 #define FILL_POLY_LIST_MAGIC 80958

@@ -22,8 +22,14 @@
 
 /* The class fillers and the generic filler register here; a class whose
  * filler is absent cannot be filled (22003). */
-mat_fill_filler mat_fill_class_fillers[MAT_FILL_NUM_CLASSES - 1];
-mat_fill_filler mat_fill_generic_filler;
+mat_fill_filler mat_fill_class_fillers[MAT_FILL_NUM_CLASSES - 1] = {
+    mat_fill_circle,          mat_fill_chord_arc,       mat_fill_lens,           mat_fill_triangle,
+    mat_fill_rect,            mat_fill_tri_convex,      mat_fill_tri_two_convex, mat_fill_tri_concave,
+    mat_fill_tri_two_concave, mat_fill_tri_mixed,       mat_fill_trap_right,     mat_fill_trap,
+    mat_fill_trap_v_convex,   mat_fill_trap_d_convex,   mat_fill_trap_two_convex, mat_fill_trap_v_concave,
+    mat_fill_trap_d_concave,  mat_fill_trap_two_concave, mat_fill_trap_mixed,    nullptr,
+};
+mat_fill_filler mat_fill_generic_filler = mat_fill_generic;
 
 static int checked_poly(const mat_cont_struc *poly)
 {

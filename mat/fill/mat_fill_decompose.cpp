@@ -385,23 +385,6 @@ int mat_fill_decompose_core(const mat_cont_struc *cont, int island_margin, int h
 /* the exported calls                                                   */
 /* ------------------------------------------------------------------ */
 
-/* A yes/no configuration key: *yes_p 1 when found and set. */
-static int read_flag(const char *key, int *yes_p)
-{
-    union {
-        char byte;
-        int i;
-        double d;
-        const char *text;
-    } value;
-    value.d = 0;
-    int found = 0;
-    *yes_p = 0;
-    TOV_TRY(tov__cfg_get(key, &value, &found));
-    *yes_p = found && value.byte == 1;
-    return 0;
-}
-
 /* Turns every piece by angle degrees about pc. */
 static int turn_pieces(fill_poly_list *list, const point *pc, int angle)
 {
@@ -438,12 +421,12 @@ int mat__fill_decompose_controlled(const mat_cont_struc *cont, int island_margin
               "((unsigned int)(cont) > 1000) && " MAT_CONT_OR_POLY_TEXT("cont"), ERR_ARG);
     run_switches sw;
     int yes = 0;
-    TOV_TRY(read_flag("edt_ultra_hi_prec", &yes));
+    TOV_TRY(mat_fill_cfg_flag("edt_ultra_hi_prec", &yes));
     if (yes) {
         TOV_TRY(mat__cop_set_ultra_hi_prec());
         sw.ultra = 1;
     }
-    TOV_TRY(read_flag("round_fill_aperture_in_metric", &yes));
+    TOV_TRY(mat_fill_cfg_flag("round_fill_aperture_in_metric", &yes));
     if (yes) {
         mat_fill_set_metric();
         sw.metric = 1;

@@ -63,6 +63,10 @@ typedef struct mat_fill_state {
     int verbose; /* MAT_FILL_PRINT was present at set-up */
     int metric;  /* mat_fill_metric: round stepped sizes onto the 200-unit grid */
     const fill_setup *cur_setup; /* mat_fill_cur_setup */
+    /* The small-hole pre-fill is off (MAT_FILL_NO_ROUND_TO_SQUARE was "1"
+     * at an attempt and has not been set to another value since). */
+    int no_round_to_square;
+    fill_lines island_lines; /* mat_fill_island_lines, made at the first fill */
 
     g_cont graph;              /* mat_fill_graph */
     local_edges_store store;   /* its pool's storage */
@@ -129,6 +133,10 @@ int mat_fill_clear_metric(void);
 /* The setup a run without a setup of its own takes: the metric template
  * while the metric flag is set, else the inch one. */
 const fill_setup *mat_fill_template(void);
+/* A yes/no configuration key: *yes_p 1 when it is found and set (a key
+ * the host has not registered reads as not found); a failing read is
+ * traced and returned. */
+int mat_fill_cfg_flag(const char *key, int *yes_p);
 /* Rounds the apertures of a setup in place onto the 200-unit grid (nothing
  * when aperture_step is 200): minima up, maxima down, a pair that crosses
  * swapped, overlap up.  A max_square of 0 (no squares) stays 0. */
@@ -295,9 +303,9 @@ int mat_fill_c_format(char *buf, size_t size, const char *format, ...);
 
 /* A piece filler: appends the strokes of one classified piece. */
 typedef int (*mat_fill_filler)(mat_cont_struc *poly, fill_lines *fill_lines);
-/* The fillers of classes 0-18 and the generic filler (class 20); the
- * modules that fill pieces register themselves here.  An absent filler
- * makes its pieces fail with 22003 ("filler != ((void *)0)", quiet). */
+/* The fillers of classes 0-18 and the generic filler (class 20), set to
+ * the fillers below at load (tests may swap them).  An absent filler makes
+ * its pieces fail with 22003 ("filler != ((void *)0)", quiet). */
 extern mat_fill_filler mat_fill_class_fillers[MAT_FILL_NUM_CLASSES - 1];
 extern mat_fill_filler mat_fill_generic_filler;
 
@@ -324,6 +332,105 @@ int mat_fill_check_arcs(const mat_cont_struc *poly);
  * *dir_p the run's direction flag. */
 int mat_fill_arc_square_start(point *start_sqr_vec, const mat_cont_struc **edge, int curve_ind,
                               const mat_cont_struc *poly, int r, int *left_p, int *dir_p);
+
+/* ---- row sweep and corner pass ---- */
+
+/* Copies of two side edges oriented upwards (start y <= end y; a turned
+ * arc has its cw bit inverted) into out[0] and out[1]. */
+int mat_fill_upward_sides(const mat_cont_struc *edge1, const mat_cont_struc *edge2, mat_cont_struc out[2]);
+/* *dist_p = the distance from point to a segment or arc edge, foot = the
+ * nearest point on it. */
+int mat_fill_edge_dist(const mat_cont_struc *edge, int *dist_p, point *foot, const point *point);
+/* *skip_p = 1 when a row stroke (xs, ys) - (xe, ye) of the radius has an
+ * end within radius - max(accuracy / 10, 10) of the nearer side (never
+ * when that bound is not positive). */
+int mat_fill_row_end_check(const mat_cont_struc *edge1, const mat_cont_struc *edge2, int radius, int accuracy, int xs,
+                           int ys, int xe, int ye, int *skip_p);
+/* Rows of round strokes between the sides edge1 and edge2 (which span the
+ * band in opposite senses) from ymin to ymax (ymin < ymax), each from the
+ * corner circle on one side to the one on the other.  *next_radius_p: -a
+ * when the band is exactly one row 2a high, 0 when the sweep gave up for
+ * the mid-height stroke, else half the largest gap left at the sides.  Each
+ * base line lies at least 1 unit above the one before.  22001 (quiet) when
+ * a side is not crossed once by a base line or the band closes early. */
+int mat_fill_row_sweep(const mat_cont_struc *poly, const mat_cont_struc *edge1, const mat_cont_struc *edge2,
+                       int radius, int ymin, int ymax, int *next_radius_p, fill_lines *fill_lines);
+/* Strokes along the edges of a 3- or 4-edge piece between the corner
+ * circles of each round, from the radius a sweep handed over (negative:
+ * a one-row sweep; 0: nothing) down to min_round, until every corner flag
+ * is cleared.  22003 (quiet "npoints == 1") when a corner has no circle of
+ * a round's radius. */
+int mat_fill_corner_pass(const mat_cont_struc *poly, const mat_cont_struc **edge, const point *vp, char *fill_corner,
+                         int radius, fill_lines *fill_lines);
+/* Half the largest distance from the bisector point of each corner circle
+ * (centres[i], radius) to edge i. */
+int mat_fill_next_corner_radius(const mat_cont_struc *poly, const dpt *centres, const mat_cont_struc **edge,
+                                const point *vp, int radius, int *next_radius_p);
+/* The point of the circle equidistant (within overlap) from two sides
+ * that share a vertex. */
+int mat_fill_bisector_point(const dcircle *circle, const mat_cont_struc *side1, const mat_cont_struc *side2,
+                            dpt *point);
+/* The row sweep of a 3-edge piece whose edge straight is horizontal, up to
+ * (or down from) the corner circle at the apex. */
+int mat_fill_triangle_sweep(const mat_cont_struc **edge, int straight, const mat_cont_struc *poly, int radius,
+                            int *next_radius_p, fill_lines *fill_lines);
+/* Row sweeps between edges i1 and i2 from rising start heights (by
+ * max(1, r / 2)) until one lays a stroke; r = min_round or the smallest
+ * usable radius.  Only 22002 of an attempt is returned. */
+int mat_fill_retry_sweep(const mat_cont_struc *poly, int i1, int i2, const mat_cont_struc **edge, int use_min_round,
+                         fill_lines *fill_lines);
+/* One horizontal min_round stroke at mid-height of a 4-edge piece where a
+ * clear one fits (other pieces: nothing). */
+int mat_fill_mid_stroke(const mat_cont_struc *poly, fill_lines *fill_lines);
+/* A square stroke along the vertical edge index (nothing when max_square
+ * is 0 or the square radius exceeds radius); clears the flags of both of
+ * its corners. */
+int mat_fill_square_side(int radius, const mat_cont_struc *poly, const point *vp, char *fill_corner, int index,
+                         fill_lines *fill_lines);
+
+/* ---- class fillers, generic filler, bottleneck split ---- */
+
+/* Each takes a classified piece (a checked polygon of the class) and
+ * appends its strokes: 0, 22001, 22002, 22003 (a corner pass that could not
+ * finish; classes 7, 8 and 9 accept it) or a callee's status. */
+int mat_fill_circle(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_chord_arc(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_lens(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_triangle(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_rect(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_tri_convex(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_tri_two_convex(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_tri_concave(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_tri_two_concave(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_tri_mixed(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_right(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_v_convex(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_d_convex(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_two_convex(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_v_concave(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_d_concave(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_two_concave(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_trap_mixed(mat_cont_struc *poly, fill_lines *fill_lines);
+/* A rectangle of square strokes of max_square at the pitch 2s - overlap;
+ * 22001 (quiet "2 * s > overlap") when that pitch is not positive. */
+int mat_fill_rect_squares(mat_cont_struc *poly, fill_lines *fill_lines);
+
+/* Strokes of min_round for a small or unclassified piece: one stroke (or a
+ * flash) across a 4-edge piece not much lower than the aperture, else the
+ * parts that the strokes of the stroke indexes leave uncovered (through the
+ * boolean engine), one stroke each.  22002 when the operand array cannot
+ * grow. */
+int mat_fill_generic(mat_cont_struc *poly, fill_lines *fill_lines);
+int mat_fill_generic_checked(mat_cont_struc *poly, fill_lines *fill_lines);
+/* Removes the narrow zone about bottleneck_y (where the piece is less than
+ * 2 x radius wide) and fills the parts above and below through the
+ * classification.  A failed check inside (quiet) leaves the piece unfilled
+ * and returns 0. */
+int mat_fill_bottleneck_split(mat_cont_struc *poly, int bottleneck_y, int radius, fill_lines *fill_lines);
+/* The capacity of the generic filler's operand array on this thread (0
+ * before its first use). */
+int mat_fill_generic_capacity(void);
 
 /* ---- arc strokes and the outline pass ---- */
 

@@ -5,6 +5,8 @@
  * in region, free disc, coverable corner).
  */
 #include <math.h>
+
+#include <algorithm>
 #include <string.h>
 
 #include "mat/boolean/mat_cop_kit.h"
@@ -343,6 +345,16 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
             c.r += 0.5;
             TOV_TRY(mat__int_dseg2dcircle(s, &c, list, 0));
         }
+    } else if (fabs(o1.circle.pc.x - o2.circle.pc.x) <= 0.5 && fabs(o1.circle.pc.y - o2.circle.pc.y) <= 0.5 &&
+               fabs(o1.circle.r - o2.circle.r) <= 0.5) {
+        /* Two arcs of one circle meet without a corner: the circle that
+         * touches them there lies on the radius through the vertex. */
+        const double dx = vertex.x - o1.circle.pc.x, dy = vertex.y - o1.circle.pc.y, d = hypot(dx, dy);
+        if (d > 0) {
+            list->dpt[0] = {o1.circle.pc.x + dx / d * o1.circle.r, o1.circle.pc.y + dy / d * o1.circle.r};
+            list->pt[0] = {mat_round(list->dpt[0].x), mat_round(list->dpt[0].y)};
+            list->num = 1;
+        }
     } else {
         TOV_TRY(mat__int_dcircle2dcircle(&o1.circle, &o2.circle, list, 0));
     }
@@ -353,10 +365,14 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
     if (edge1 != edge2 && n == 2) {
         const double d0 = hypot(found[0].x - vertex.x, found[0].y - vertex.y);
         const double d1 = hypot(found[1].x - vertex.x, found[1].y - vertex.y);
-        if (d1 < d0) {
+        /* A tie that rounding of the intersection broke is still a tie
+         * (an arc touching the other edge at the vertex gives two
+         * centres mirrored about the vertex). */
+        const double tie = 1e-9 * std::max(1.0, std::max(d0, d1));
+        if (d1 < d0 - tie) {
             found[0] = found[1];
             n = 1;
-        } else if (d0 < d1) {
+        } else if (d0 < d1 - tie) {
             n = 1;
         }
     }

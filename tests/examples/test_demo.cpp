@@ -90,7 +90,7 @@ run_result Demo::result;
 TEST_F(Demo, EveryStepSucceeds)
 {
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    for (int step = 1; step <= 15; step++) {
+    for (int step = 1; step <= 16; step++) {
         const std::string line = step_line(result.out, step);
         ASSERT_FALSE(line.empty()) << "step " << step << " missing:\n" << result.out;
         EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
@@ -184,6 +184,16 @@ TEST_F(Demo, ChainsBecomeAContourWithAHole)
     EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
     EXPECT_NE(line.find("5 chains -> 2 polygon(s) -> 1 contour(s) with 1 hole(s)"), std::string::npos) << line;
     EXPECT_NE(line.find("loose shapes -> a contour with 1 hole(s)"), std::string::npos) << line;
+}
+
+TEST_F(Demo, PourFillLaysStrokes)
+{
+    const std::string line = step_line(result.out, 17);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex(" status 0  (\\d+) polygons: (\\d+) line strokes"))) << line;
+    EXPECT_GT(std::stoi(m[1]), 1) << line;
+    EXPECT_GT(std::stoi(m[2]), 1000) << line;
+    EXPECT_NE(result.out.find("17_pour_fill.svg"), std::string::npos);
 }
 
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)

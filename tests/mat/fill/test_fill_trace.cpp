@@ -455,8 +455,13 @@ int counting_filler(mat_cont_struc *, fill_lines *)
 struct FillClassify : ::testing::Test {
     fill_setup setup = mat_fill_inch_setup;
     fill_lines lines;
+    /* The registered fillers, put back after each test. */
+    mat_fill_filler saved[MAT_FILL_NUM_CLASSES - 1];
+    mat_fill_filler saved_generic = nullptr;
     void SetUp() override
     {
+        memcpy(saved, mat_fill_class_fillers, sizeof saved);
+        saved_generic = mat_fill_generic_filler;
         log_clear();
         ASSERT_EQ(mat_fill_init(), 0);
         mat_fill_st()->cur_setup = &setup;
@@ -465,9 +470,8 @@ struct FillClassify : ::testing::Test {
     }
     void TearDown() override
     {
-        for (auto &f : mat_fill_class_fillers)
-            f = nullptr;
-        mat_fill_generic_filler = nullptr;
+        memcpy(mat_fill_class_fillers, saved, sizeof saved);
+        mat_fill_generic_filler = saved_generic;
         mat__fill_destruct(&lines);
         fill_graph_reset(&setup);
     }
