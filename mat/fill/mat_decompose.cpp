@@ -646,10 +646,6 @@ int mat_decompose_main(const mat_cont_struc *cont, poly_list *list, int a, int m
     TOV_CHECK_PTR(setup, ERR_ARG);
     TOV_CHECK(list->num == 0 && list->num_alloc == 0 && list->polys == NULL,
               "poly_list->num == 0 && poly_list->num_alloc == 0 && poly_list->polys == 0", ERR_ARG);
-    /* Until the fill-line engine exists its types are refused before any
-     * work (type 4 without strokes needs no engine: it keeps nothing). */
-    TOV_CHECK(type == MAT_DEC_TYPE_PLANAR || (type == MAT_DEC_TYPE_STROKES && setup->stroke_size <= 0),
-              "fill-line engine available", ERR_ARG);
     dec_frame frame(FRAME_MAIN);
     mat_cont_struc *work = NULL;
     const int status = main_steps(cont, list, a, max_edges, flag, type, setup, &frame, &work);
