@@ -674,7 +674,7 @@ TEST(DecomposeLines, LargeIslandsAreCutIntoStrips)
     mat_cont_struc *z = zigzag(2999, 300, 200, 500);
     mat_cont_struc *island = nullptr;
     ASSERT_EQ(mat__cont_dup(z, &island), 0);
-    mat__poly_change_dir(island);
+    MAT_POLY_SET_ISLAND(&island[0], 1); /* the points run clockwise */
     const point c = {0, 0};
     ASSERT_EQ(mat__cont_rotate_fi(island, &c, M_PI / 2), 0);
     ASSERT_EQ(mat__decompose_controlled(island, 0, 0, 0, 0, &list), 0);
@@ -710,6 +710,32 @@ TEST(DecomposeLines, AStopAtEachReportCancels)
     }
     stop_at = -1;
     mat__cont_free(c);
+}
+
+
+/* Zigzag islands straight and turned a quarter: every vertex cuts. */
+TEST(DecomposeLines, ZigzagsStraightAndTurned)
+{
+    for (int n : {3, 4, 9, 30, 299}) {
+        mat_cont_struc *z = zigzag(n, 300, 200, 500);
+        mat_cont_struc *island = nullptr;
+        ASSERT_EQ(mat__cont_dup(z, &island), 0);
+        MAT_POLY_SET_ISLAND(&island[0], 1);
+        for (int rot : {0, 1}) {
+            if (rot) {
+                const point c = {0, 0};
+                ASSERT_EQ(mat__cont_rotate_fi(island, &c, M_PI / 2), 0);
+            }
+            dec_setup setup;
+            mat_decompose_default_setup(&setup);
+            poly_list list = {};
+            EXPECT_EQ(mat_decompose_fill_engine(island, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0) << n << " rot " << rot;
+            expect_decomposition(island, list.polys, list.num, "zz", nullptr, LINES_T);
+            mat__poly_list_free(&list, 1);
+        }
+        mat__cont_free(island);
+        mat__cont_free(z);
+    }
 }
 
 } // namespace
