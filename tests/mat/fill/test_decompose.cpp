@@ -670,6 +670,17 @@ TEST(DecomposeLines, LargeIslandsAreCutIntoStrips)
     EXPECT_GT(reports, 3);
     expect_decomposition(wide, list.polys, list.num, "wide comb", nullptr, LINES_T, false);
     mat__poly_list_free(&list, 1);
+    {
+        /* 25,000 records and more with the flag: cut into strips too. */
+        mat_cont_struc *large = comb(6250, 2000, 40000);
+        reports = 0;
+        ASSERT_EQ(mat__decompose_controlled(large, 0, 0, 1, 0, &list), 0);
+        EXPECT_GT(reports, 3);
+        EXPECT_GE(list.num, 3); /* at least one piece per strip */
+        expect_decomposition(large, list.polys, list.num, "large comb", nullptr, CLEAN_T, false);
+        mat__poly_list_free(&list, 1);
+        mat__cont_free(large);
+    }
     /* The narrow zigzag ends and gives no piece twice. */
     mat_cont_struc *z = zigzag(2999, 300, 200, 500);
     mat_cont_struc *island = nullptr;
