@@ -749,4 +749,33 @@ TEST(DecomposeLines, ZigzagsStraightAndTurned)
     }
 }
 
+
+/* The growth pass cuts each grown piece to the polygons near it: the same
+ * pieces as cutting it to the whole contour. */
+TEST(DecomposeLines, GrowthNearPolygonsEqualsWholeContour)
+{
+    std::vector<TableCase> t = table();
+    for (TableCase &c : t) {
+        if (!has_holes(c.cont))
+            continue;
+        poly_list lists[2] = {{}, {}};
+        for (int reference : {0, 1}) {
+            mat_decompose_set_growth_reference(reference);
+            ASSERT_EQ(mat__decompose_controlled(c.cont, 5080, 0, 1, 800, &lists[reference]), 0) << c.name;
+        }
+        mat_decompose_set_growth_reference(0);
+        ASSERT_EQ(lists[0].num, lists[1].num) << c.name;
+        DGeos g;
+        for (int i = 0; i < lists[0].num; i++) {
+            GEOSGeometry *a = g.poly1(lists[0].polys[i]), *b = g.poly1(lists[1].polys[i]);
+            EXPECT_LE(g.sym_area(a, b), 1.0 * g.length(a)) << c.name << " piece " << i;
+            GEOSGeom_destroy_r(g.h, a);
+            GEOSGeom_destroy_r(g.h, b);
+        }
+        mat__poly_list_free(&lists[0], 1);
+        mat__poly_list_free(&lists[1], 1);
+    }
+    free_table(t);
+}
+
 } // namespace
