@@ -574,5 +574,25 @@ TEST(DcontRays, BoardPlaneWindowedEqualsLiteral)
     mat__cont_free(c);
 }
 
+
+/* Generated regions with a thin slab under the top of a round hole: the
+ * smoothing of the read-back must not fit an arc over the slab's corner
+ * that bulges across its long top edge. */
+TEST(DcontPieces, SmoothedPiecesStaySimple)
+{
+    const int regions[2][2] = {{4, 12}, {4, 24}};
+    for (const int *r : regions) {
+        mat_cont_struc *c = gen_region(r[0], r[1], r[0] % 2);
+        ASSERT_TRUE(c != nullptr);
+        const std::string what = "region " + std::to_string(r[0]) + "/" + std::to_string(r[1]);
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        EXPECT_EQ(decompose(c, 8, &pieces, &num), 0) << what;
+        expect_decomposition(c, pieces, num, what);
+        free_pieces(pieces, num);
+        mat__cont_free(c);
+    }
+}
+
 } // namespace
 
