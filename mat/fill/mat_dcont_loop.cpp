@@ -386,12 +386,10 @@ static int keep_poly(mat_cont_struc **poly, int *keep)
      * of a hole): a smoothed piece that crosses itself gives way to the
      * piece as it was. */
     int crossings = 0;
+    /* A test that cannot run (its work array refused) keeps the piece as it
+     * was too: that one is simple by construction. */
     const int si = mat__poly_si(*poly, true, NULL, &crossings);
-    if (si != 0) {
-        mat__poly_free(plain);
-        return TOV_TRACED(si);
-    }
-    if (crossings > 0) {
+    if (si != 0 || crossings > 0) {
         mat__poly_free(*poly);
         *poly = plain;
     } else {
