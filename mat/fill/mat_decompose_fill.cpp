@@ -1084,6 +1084,17 @@ static int keep_loop(fe_state *st, mat_cont_struc *poly, int min_height, poly_li
             mat__poly_free(poly);
             QUIET_CHECK(0, "(((mat_cont_struc *) (poly))->e.poly.flags.is_island)");
         }
+        /* A loop is traced into room for 300 records: a piece of a few
+         * edges is kept in a block of its own size (a plane gives pieces by
+         * the hundred thousand). */
+        if (poly[0].e.poly.nalloc > poly[0].e.poly.nedge + 2 + 8) {
+            mat_cont_struc *fit = nullptr;
+            status = mat__cont_dup_fn(poly, &fit, __FILE__, __LINE__);
+            mat__poly_free(poly);
+            if (status != 0)
+                return TOV_TRACED(status);
+            poly = fit;
+        }
         status = mat__poly_list_add(list, poly);
         if (status != 0)
             mat__poly_free(poly);
