@@ -90,7 +90,7 @@ run_result Demo::result;
 TEST_F(Demo, EveryStepSucceeds)
 {
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    for (int step = 1; step <= 15; step++) {
+    for (int step = 1; step <= 16; step++) {
         const std::string line = step_line(result.out, step);
         ASSERT_FALSE(line.empty()) << "step " << step << " missing:\n" << result.out;
         EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
@@ -173,6 +173,17 @@ TEST_F(Demo, PadFillSucceeds)
     const std::string line = step_line(result.out, 15);
     EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
     EXPECT_EQ(line.find(" 0 line and 0 arc strokes"), std::string::npos) << line;
+}
+
+TEST_F(Demo, GrownPiecesCoverTheUnionWithOverlaps)
+{
+    const std::string line = step_line(result.out, 16);
+    ASSERT_NE(line.find(" status 0 "), std::string::npos) << line;
+    double with = 0, uni = 0;
+    const size_t at = line.find(" mm, ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(sscanf(line.c_str() + at, " mm, %lf mm2 with overlaps (union %lf", &with, &uni), 2) << line;
+    EXPECT_GT(with, uni) << line;
 }
 
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)
