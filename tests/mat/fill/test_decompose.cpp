@@ -644,6 +644,28 @@ TEST(DecomposeLines, EngineCases)
         expect_decomposition(disc, list.polys, list.num, "disc" + idx, nullptr, LINES_T);
         mat__poly_list_free(&list, 1);
         mat__cont_free(disc);
+        /* A flat, short arc (sagitta 1 unit) is taken as a segment; a
+         * deeper one stays an arc. */
+        for (int depth : {0, 1}) {
+            std::vector<FxEdge> e(4);
+            e[0].p = {0, 0};
+            e[1].p = {0, 1000};
+            e[1].is_arc = true;
+            e[1].c = depth ? point{500, 500} : point{500, -124000};
+            e[1].cw = true;
+            e[2].p = {1000, 1000};
+            e[3].p = {1000, 0};
+            mat_cont_struc *bump = fx_poly(e, true);
+            ASSERT_EQ(mat_decompose_fill_engine(bump, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0) << idx;
+            int arcs = 0;
+            for (int i = 0; i < list.num; i++)
+                for (const Edge &x : edges_of(list.polys[i]))
+                    arcs += x.type == MAT_CONT_TYPE_CURVE;
+            EXPECT_EQ(arcs > 0, depth == 1) << idx << " depth " << depth;
+            expect_decomposition(bump, list.polys, list.num, "bump" + idx, nullptr, LINES_T);
+            mat__poly_list_free(&list, 1);
+            mat__cont_free(bump);
+        }
         /* A step of 10 units gives a sliver piece, which is dropped. */
         mat_cont_struc *step = fx_poly_pts({{0, 0}, {0, 10000}, {5000, 10000}, {5000, 10010}, {10000, 10010},
                                             {10000, 0}},
