@@ -12,11 +12,23 @@
  *                 steps)
  *     boost       polygon_set_data::get_trapezoids(out, HORIZONTAL) on the
  *                 flattened region (the same horizontal slicing)
+ *     plain       mat__decompose_controlled without the flag: the fill-line
+ *                 engine's cuts from every vertex (type 2)
+ *     flag        mat__decompose_controlled with the flag and a = 0: cuts
+ *                 from the x-extreme vertices of the holes, cleaned (type 1)
+ *     grown       the same with a = 5080: every piece grown by a / 2 into
+ *                 its neighbours; counter growth_share: the share of the
+ *                 growth pass (its own time, taken on the pieces of "flag"
+ *                 in the same child after the timed call)
+ *     growth      the growth pass alone on the pieces of "flag" (cold)
+ *     geos_grow   its peer: per piece of "flag", GEOS buffer by a / 2 and
+ *                 intersection with the region
  *   inputs: plane   the plane of board_layer.h with m holes, native (round
  *                   holes as arcs) and flat (its result flattened at 20
  *                   units of sagitta, segments only);
  *           gear    one gear outline of about 10^5 edges, segments and
  *                   arcs (gear_flat: flattened), m its edge count
+ *           comb    one island of m records (a comb, segments only)
  *
  * Times are CPU seconds of a cold call in a fresh child (fork), which also
  * gives the peak RSS.  Counters: seconds, pieces, edges of the input,
@@ -35,11 +47,13 @@
 #include <boost/polygon/polygon.hpp>
 
 #include "bench_child.h"
+#include "bench_geos.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/fill/mat_dcont.h"
 #include "mat/fill/mat_decompose.h"
+#include "mat/fill/mat_decompose_int.h"
 #include "mat/shape/mat_poly.h"
 
 namespace {
@@ -51,6 +65,7 @@ struct report {
     double pieces = 0;
     double edges = 0;
     double status = 0;
+    double share = -1;
 };
 
 double cpu_now()
@@ -246,6 +261,127 @@ report normalize(const mat_cont_struc *c)
     return r;
 }
 
+report controlled(const mat_cont_struc *c, char flag, int a)
+{
+    report r;
+    r.edges = edges_of(c);
+    const double t0 = cpu_now();
+    poly_list list = {};
+    r.status = mat__decompose_controlled(c, a, 0, flag, 800, &list);
+    r.seconds = cpu_now() - t0;
+    r.pieces = list.num;
+    mat__poly_list_free(&list, 1);
+    if (a > 0 && r.status == 0 && r.seconds > 0) {
+        /* The growth pass on its own, on the pieces before growth. */
+        list = {};
+        if (mat__decompose_controlled(c, 0, 0, 1, 800, &list) == 0) {
+            dec_setup setup;
+            mat_decompose_default_setup(&setup);
+            setup.simplify_tol = 800;
+            const double t1 = cpu_now();
+            if (mat_decompose_overlap_pass(c, a, &setup, &list) == 0)
+                r.share = (cpu_now() - t1) / r.seconds;
+        }
+        mat__poly_list_free(&list, 1);
+    }
+    return r;
+}
+
+/* The growth pass alone, or its GEOS peer, on the pieces of type 1. */
+report growth(const mat_cont_struc *c, bool geos_peer)
+{
+    const int a = 5080;
+    report r;
+    r.edges = edges_of(c);
+    poly_list list = {};
+    r.status = mat__decompose_controlled(c, 0, 0, 1, 800, &list);
+    if (r.status != 0)
+        return r;
+    if (!geos_peer) {
+        dec_setup setup;
+        mat_decompose_default_setup(&setup);
+        setup.simplify_tol = 800;
+        const double t0 = cpu_now();
+        r.status = mat_decompose_overlap_pass(c, a, &setup, &list);
+        r.seconds = cpu_now() - t0;
+        r.pieces = list.num;
+        mat__poly_list_free(&list, 1);
+        return r;
+    }
+    GEOSContextHandle_t h = bench::geos();
+    /* The region and the pieces as GEOS polygons, arcs flattened alike. */
+    std::vector<GEOSGeometry *> rings;
+    for (int i = 2; i < c[0].e.hdr.nrec;) {
+        const mat_cont_struc *p = &c[i];
+        if (MAT_REC_TYPE(p) != MAT_CONT_TYPE_POLY) {
+            i++;
+            continue;
+        }
+        rings.push_back(bench::geos_polygon(ring_of(p)));
+        i += p[0].e.poly.nedge + 2;
+    }
+    std::vector<GEOSGeometry *> pieces;
+    for (int i = 0; i < list.num; i++)
+        pieces.push_back(bench::geos_polygon(ring_of(list.polys[i])));
+    mat__poly_list_free(&list, 1);
+    GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, rings.data(), (unsigned)rings.size());
+    GEOSGeometry *region = GEOSGeom_createEmptyPolygon_r(h);
+    for (unsigned k = 0; k < rings.size(); k++) {
+        GEOSGeometry *x = GEOSSymDifference_r(h, region, GEOSGetGeometryN_r(h, coll, (int)k));
+        GEOSGeom_destroy_r(h, region);
+        region = x;
+    }
+    const double t0 = cpu_now();
+    int kept = 0;
+    for (GEOSGeometry *gp : pieces) {
+        GEOSGeometry *b = GEOSBuffer_r(h, gp, a / 2.0, 8);
+        GEOSGeometry *x = b ? GEOSIntersection_r(h, b, region) : nullptr;
+        if (x != nullptr && !GEOSisEmpty_r(h, x))
+            kept++;
+        if (x)
+            GEOSGeom_destroy_r(h, x);
+        if (b)
+            GEOSGeom_destroy_r(h, b);
+    }
+    r.seconds = cpu_now() - t0;
+    r.pieces = kept;
+    for (GEOSGeometry *gp : pieces)
+        GEOSGeom_destroy_r(h, gp);
+    GEOSGeom_destroy_r(h, region);
+    GEOSGeom_destroy_r(h, coll);
+    return r;
+}
+
+/* One island of about m records: a comb of m / 4 teeth. */
+mat_cont_struc *comb(int m)
+{
+    const int teeth = m / 4, pitch = 2000, height = 40000;
+    mat_cont_struc *poly = nullptr, *out = nullptr;
+    if (mat__poly_create(m + 8, &poly) != 0)
+        return nullptr;
+    std::vector<point> pts = {{0, 0}};
+    for (int k = 0; k < teeth; k++) {
+        pts.push_back({k * pitch, height});
+        pts.push_back({k * pitch + pitch / 2, height});
+        pts.push_back({k * pitch + pitch / 2, height / 4});
+        pts.push_back({(k + 1) * pitch, height / 4});
+    }
+    pts.push_back({teeth * pitch, 0});
+    for (size_t k = 0; k < pts.size(); k++) {
+        mat_cont_struc e;
+        memset(&e, 0, sizeof e);
+        MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
+        e.e.seg.ps = pts[k];
+        e.e.seg.pe = pts[(k + 1) % pts.size()];
+        mat__poly_add_edges(&poly, &e, 1);
+    }
+    mat__poly_close(poly);
+    if (mat__cont_create(2, &out) == 0)
+        mat__cont_add_phys_poly(poly, &out);
+    mat__poly_free(poly);
+    return out;
+}
+
 report trapezoids(const mat_cont_struc *c)
 {
     report r;
@@ -277,6 +413,8 @@ mat_cont_struc *input(const std::string &kind, int m)
 {
     if (kind == "plane")
         return plane_native(m);
+    if (kind == "comb")
+        return comb(m);
     if (kind == "plane_flat") {
         mat_cont_struc *n = plane_native(m);
         mat_cont_struc *f = flatten(n);
@@ -312,6 +450,11 @@ void BM_Dcont(benchmark::State &state, std::string what, std::string kind)
             rr = what == "decompose"   ? decompose(c)
                  : what == "convex"    ? convex(c)
                  : what == "normalize" ? normalize(c)
+                 : what == "plain"     ? controlled(c, 0, 0)
+                 : what == "flag"      ? controlled(c, 1, 0)
+                 : what == "grown"     ? controlled(c, 1, 5080)
+                 : what == "growth"    ? growth(c, false)
+                 : what == "geos_grow" ? growth(c, true)
                                        : trapezoids(c);
             return rr;
         };
@@ -321,6 +464,10 @@ void BM_Dcont(benchmark::State &state, std::string what, std::string kind)
         state.counters["edges"] = r.edges;
         if (r.status != 0)
             state.counters["status"] = r.status;
+        if (r.share >= 0)
+            state.counters["growth_share"] = r.share;
+        if (r.pieces > 0 && (what == "growth" || what == "geos_grow"))
+            state.counters["us_per_piece"] = 1e6 * r.seconds / r.pieces;
         const std::string key = what + "/" + kind;
         auto &seen = seconds_seen();
         auto it = seen.find(key + "/" + std::to_string(m / 10));
@@ -332,6 +479,28 @@ void BM_Dcont(benchmark::State &state, std::string what, std::string kind)
 
 void register_all()
 {
+    /* The fill-line engine: planes (native and flattened) and one island. */
+    for (const char *what : {"plain", "flag", "grown", "growth", "geos_grow"}) {
+        for (const char *kind : {"plane", "plane_flat"}) {
+            const bool grow = std::string(what).find("grow") != std::string::npos;
+            if (grow && std::string(kind) == "plane_flat")
+                continue;
+            benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/" + kind).c_str(), BM_Dcont, what, kind)
+                ->Arg(1000)
+                ->Arg(10000)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+        if (std::string(what) == "growth" || std::string(what) == "geos_grow")
+            continue;
+        benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/comb").c_str(), BM_Dcont, what,
+                                     std::string("comb"))
+            ->Arg(25000)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const char *what : {"decompose", "convex", "normalize", "boost"}) {
         for (const char *kind : {"plane", "plane_flat"}) {
             if (std::string(what) == "boost" && std::string(kind) == "plane")

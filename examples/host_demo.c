@@ -1978,6 +1978,52 @@ static int step_pour_fill(const mat_cont_struc *pour)
     return st;
 }
 
+/* ---- step 18: decomposition with grown pieces ---- */
+
+/* The union cut along the holes' extreme vertices into pieces without
+ * holes, each grown by 0.05 mm into its neighbours within the union, so
+ * that a plotter imaging them one by one leaves no hairline between
+ * neighbours. */
+static int step_decompose_grown(const mat_cont_struc *cont)
+{
+    const int a = (int)(MM / 10);
+    poly_list list;
+    memset(&list, 0, sizeof list);
+    const double t0 = now_seconds();
+    const int st = mat__decompose_controlled(cont, a, 0, 1, 800, &list);
+    const double secs = now_seconds() - t0;
+    double area = 0, pieces_area = 0;
+    mat__cont_calc_area(cont, &area);
+    for (int i = 0; st == 0 && i < list.num; i++) {
+        double pa = 0;
+        mat__poly_calc_area(list.polys[i], &pa);
+        pieces_area += fabs(pa);
+    }
+    printf("step 18 grown decomposition of the union status %d  %d pieces grown by %.2f mm, %.4f mm2 with overlaps "
+           "(union %.4f mm2)  %.2f s\n",
+           st, list.num, a / (2 * MM), pieces_area / (MM * MM), fabs(area) / (MM * MM), secs);
+    step_status(st);
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "18_union_grown_pieces.svg");
+        svg s;
+        limits box;
+        mat__cont_get_cont_limits(cont, &box);
+        int w = svg_open(&s, path, box, 900, "the union cut into pieces grown into their neighbours");
+        if (w == 0) {
+            for (int i = 0; i < list.num; i++) {
+                char fill[32];
+                snprintf(fill, sizeof fill, "hsla(%d,55%%,55%%,0.6)", (i * 47) % 360);
+                svg_contour(&s, list.polys[i], fill, "#101418", 0.02);
+            }
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    mat__poly_list_free(&list, 1);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -2046,6 +2092,8 @@ int main(int argc, char **argv)
         step_contours(outline);
         if (pour != NULL)
             step_pour_fill(pour);
+        if (uni != NULL)
+            step_decompose_grown(uni);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

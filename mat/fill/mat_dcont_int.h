@@ -17,8 +17,12 @@ static inline bool mat_dcont_same_xy(double ax, double ay, double bx, double by)
 static inline bool mat_dcont_same(dpt a, dpt b) { return mat_dcont_same_xy(a.x, a.y, b.x, b.y); }
 
 /* Clock units within which an arc's direction at a location counts as
- * running back along another edge there (about 0.03 degrees). */
-#define MAT_DCONT_ARC_DIR_TOL 0.001
+ * running back along another edge there (about 0.15 degrees): the first
+ * and last pieces of a split arc keep the arc's own ends, whose radii can
+ * differ by a fraction of a unit, so a short piece's recentred tangent
+ * tilts by that fraction over half its chord (0.0016 clock units seen on
+ * a 465-unit piece at the top of a circle). */
+#define MAT_DCONT_ARC_DIR_TOL 0.005
 
 /* A capacity grown by twice itself, the growth held to [lo, hi]. */
 long long mat_dcont_grown(long long alloc, long long lo, long long hi);

@@ -10,6 +10,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/fill/mat_dcont.h"
 #include "mat/fill/mat_dcont_int.h"
+#include "mat/shape/mat_dipoly.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
@@ -373,9 +374,27 @@ static int keep_poly(mat_cont_struc **poly, int *keep)
     /* A smoothing whose result would turn round is discarded by the
      * smoothing itself (20001, the polygon unchanged): the piece is kept as
      * it is rather than lost with the whole list. */
+    mat_cont_struc *plain = NULL;
+    TOV_TRY(mat__cont_dup_fn(*poly, &plain, __FILE__, __LINE__));
     const int st = mat__poly_simplify_and_smoothen(poly, 800, 40, 10160000, 0);
-    if (st != 0 && !(st == MAT_POLY_ERR_ARG && TOV_PTR_OK(*poly) && mat_cont_is_poly(*poly)))
+    if (st != 0 && !(st == MAT_POLY_ERR_ARG && TOV_PTR_OK(*poly) && mat_cont_is_poly(*poly))) {
+        mat__poly_free(plain);
         return TOV_TRACED(st);
+    }
+    /* An arc that the smoothing fits over a few short edges can bulge
+     * across a long edge within its tolerance (a thin slab under the top
+     * of a hole): a smoothed piece that crosses itself gives way to the
+     * piece as it was. */
+    int crossings = 0;
+    /* A test that cannot run (its work array refused) keeps the piece as it
+     * was too: that one is simple by construction. */
+    const int si = mat__poly_si(*poly, true, NULL, &crossings);
+    if (si != 0 || crossings > 0) {
+        mat__poly_free(*poly);
+        *poly = plain;
+    } else {
+        mat__poly_free(plain);
+    }
     *keep = 1;
     return 0;
 }

@@ -481,6 +481,41 @@ int mat_decompose_largest_island(const mat_cont_poly_entry *entries, int count, 
     return 0;
 }
 
+/* Reference mode of the growth pass: every grown piece is cut to the whole
+ * work contour. */
+static thread_local int growth_whole_contour;
+
+void mat_decompose_set_growth_reference(int on) { growth_whole_contour = on; }
+
+/* A new contour of the polygons of cont whose boxes meet the box of
+ * shape; island/hole order is kept, as the polygons come in record order. */
+static int near_polygons(const mat_cont_struc *cont, const mat_cont_struc *shape, mat_cont_struc **out)
+{
+    *out = NULL;
+    limits box;
+    TOV_TRY(mat__cont_get_cont_limits(shape, &box));
+    TOV_TRY(mat__cont_create_fn(2, out, __FILE__, __LINE__));
+    int index = 0;
+    for (;;) {
+        mat_cont_struc *poly = NULL;
+        int status = mat__cont_get_next_poly(cont, &index, &poly);
+        if (status == 0 && poly == NULL)
+            return 0;
+        if (status == 0) {
+            const limits *l = &poly[1].e.lim.limits;
+            if ((long long)l->x_min > (long long)box.x_max + 1 || (long long)l->x_max < (long long)box.x_min - 1 ||
+                (long long)l->y_min > (long long)box.y_max + 1 || (long long)l->y_max < (long long)box.y_min - 1)
+                continue;
+            status = mat__cont_add_phys_poly(poly, out);
+        }
+        if (status != 0) {
+            mat__cont_free(*out);
+            *out = NULL;
+            return TOV_TRACED(status);
+        }
+    }
+}
+
 /* The piece grown by d, cut to the work contour, into *res (null when the
  * intersection gives nothing usable). */
 static int grow_piece(const mat_cont_struc *cont, const mat_cont_struc *piece, int d, const dec_setup *setup,
@@ -496,10 +531,13 @@ static int grow_piece(const mat_cont_struc *cont, const mat_cont_struc *piece, i
         tov__log_assert("ok && grown contour", __FILE__, __LINE__);
         status = ERR_ARG;
     }
-    /* A copy of the work contour: the engine's retries move operands. */
+    /* The polygons of the work contour that reach the grown piece's box
+     * (the others cannot change the intersection), copied: the engine's
+     * retries move operands. */
     mat_cont_struc *work = NULL;
     if (status == 0)
-        status = mat__cont_dup_fn(cont, &work, __FILE__, __LINE__);
+        status = growth_whole_contour ? mat__cont_dup_fn(cont, &work, __FILE__, __LINE__)
+                                      : near_polygons(cont, grown, &work);
     if (status == 0) {
         cont_op ops[2];
         memset(ops, 0, sizeof ops);
@@ -646,10 +684,6 @@ int mat_decompose_main(const mat_cont_struc *cont, poly_list *list, int a, int m
     TOV_CHECK_PTR(setup, ERR_ARG);
     TOV_CHECK(list->num == 0 && list->num_alloc == 0 && list->polys == NULL,
               "poly_list->num == 0 && poly_list->num_alloc == 0 && poly_list->polys == 0", ERR_ARG);
-    /* Until the fill-line engine exists its types are refused before any
-     * work (type 4 without strokes needs no engine: it keeps nothing). */
-    TOV_CHECK(type == MAT_DEC_TYPE_PLANAR || (type == MAT_DEC_TYPE_STROKES && setup->stroke_size <= 0),
-              "fill-line engine available", ERR_ARG);
     dec_frame frame(FRAME_MAIN);
     mat_cont_struc *work = NULL;
     const int status = main_steps(cont, list, a, max_edges, flag, type, setup, &frame, &work);

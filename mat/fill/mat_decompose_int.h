@@ -56,7 +56,12 @@ int mat_decompose_rotations(mat_cont_struc *island, int max_edges, char flag, in
                             poly_list *list);
 int mat_decompose_clean_pieces(poly_list *list, int margin, int max_edges, char flag, int type,
                                const dec_setup *setup);
+/* The growth pass: each grown piece is cut to the polygons of cont whose
+ * boxes meet its own box (the same region as cutting it to the whole of
+ * cont); the reference mode, on this thread, cuts it to the whole
+ * contour. */
 int mat_decompose_overlap_pass(const mat_cont_struc *cont, int a, const dec_setup *setup, poly_list *list);
+void mat_decompose_set_growth_reference(int on);
 /* The record index of the island of largest area among the sorted entries
  * (-1 when none). */
 int mat_decompose_largest_island(const mat_cont_poly_entry *entries, int count, const mat_cont_struc *cont,

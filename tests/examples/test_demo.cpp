@@ -90,7 +90,7 @@ run_result Demo::result;
 TEST_F(Demo, EveryStepSucceeds)
 {
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    for (int step = 1; step <= 16; step++) {
+    for (int step = 1; step <= 18; step++) {
         const std::string line = step_line(result.out, step);
         ASSERT_FALSE(line.empty()) << "step " << step << " missing:\n" << result.out;
         EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
@@ -194,6 +194,17 @@ TEST_F(Demo, PourFillLaysStrokes)
     EXPECT_GT(std::stoi(m[1]), 1) << line;
     EXPECT_GT(std::stoi(m[2]), 1000) << line;
     EXPECT_NE(result.out.find("17_pour_fill.svg"), std::string::npos);
+}
+
+TEST_F(Demo, GrownPiecesCoverTheUnionWithOverlaps)
+{
+    const std::string line = step_line(result.out, 18);
+    ASSERT_NE(line.find(" status 0 "), std::string::npos) << line;
+    double with = 0, uni = 0;
+    const size_t at = line.find(" mm, ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(sscanf(line.c_str() + at, " mm, %lf mm2 with overlaps (union %lf", &with, &uni), 2) << line;
+    EXPECT_GT(with, uni) << line;
 }
 
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)

@@ -149,10 +149,12 @@ struct DGeos : Geos {
     }
 };
 
-/* Checks D1 to D3 of the pieces against the input contour; the largest
- * edge count of a piece goes to *max_edges when asked. */
+/* Checks D1 to D3 of the pieces against the input contour with bound t
+ * (D3 only when disjoint); the largest edge count of a piece goes to
+ * *max_edges when asked. */
 inline void expect_decomposition(const mat_cont_struc *input, mat_cont_struc **pieces, int num,
-                                 const std::string &what, int *max_edges = nullptr)
+                                 const std::string &what, int *max_edges = nullptr, double t = DCONT_T,
+                                 bool disjoint = true)
 {
     DGeos g;
     GEOSGeometry *in = g.region1(input);
@@ -186,9 +188,11 @@ inline void expect_decomposition(const mat_cont_struc *input, mat_cont_struc **p
     ASSERT_TRUE(u != nullptr) << what;
     /* D2 */
     const double sym = g.sym_area(in, u);
-    EXPECT_LE(sym, DCONT_T * in_perimeter) << what << ": union differs from the input";
+    EXPECT_LE(sym, t * in_perimeter) << what << ": union differs from the input";
     /* D3 */
-    EXPECT_LE(sum_area - g.area(u), DCONT_T * sum_perimeter) << what << ": pieces overlap";
+    if (disjoint) {
+        EXPECT_LE(sum_area - g.area(u), t * sum_perimeter) << what << ": pieces overlap";
+    }
     GEOSGeom_destroy_r(g.h, u);
     GEOSGeom_destroy_r(g.h, coll);
     GEOSGeom_destroy_r(g.h, in);

@@ -574,5 +574,28 @@ TEST(DcontRays, BoardPlaneWindowedEqualsLiteral)
     mat__cont_free(c);
 }
 
+/* Region 378/24: the top of a round notch touches a cut's line, and the
+ * first piece of its split arc, 465 units long, keeps the arc's own start,
+ * which tilts its tangent at the top by 0.0016 clock units; the walk must
+ * still take it as running back along the cut.  Regions 4/12 and 4/24
+ * have a thin slab under the top of a round hole: the smoothing of the
+ * read-back must not fit an arc over the slab's corner that bulges across
+ * its long top edge. */
+TEST(DcontPieces, ArcTopsAndThinSlabsGiveSimplePieces)
+{
+    const int regions[3][2] = {{4, 12}, {4, 24}, {378, 24}};
+    for (const int *r : regions) {
+        mat_cont_struc *c = gen_region(r[0], r[1], r[0] % 2);
+        ASSERT_TRUE(c != nullptr);
+        const std::string what = "region " + std::to_string(r[0]) + "/" + std::to_string(r[1]);
+        mat_cont_struc **pieces = nullptr;
+        int num = 0;
+        EXPECT_EQ(decompose(c, 8, &pieces, &num), 0) << what;
+        expect_decomposition(c, pieces, num, what);
+        free_pieces(pieces, num);
+        mat__cont_free(c);
+    }
+}
+
 } // namespace
 

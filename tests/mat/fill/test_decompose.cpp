@@ -4,6 +4,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_trans.h"
 #include "mat/shape/mat_dipoly.h"
@@ -465,6 +467,337 @@ TEST(Decompose, GrowthPassMakesNeighboursOverlap)
         GEOSGeom_destroy_r(g.h, x);
     mat__poly_list_free(&list, 1);
     mat__cont_free(shape);
+}
+
+
+/* ---- the fill-line engine ---- */
+
+/* Bounds of D2/D3 for the fill-line engine and for cleaned pieces. */
+constexpr double LINES_T = 100.0;
+constexpr double CLEAN_T = 2540.0;
+
+bool has_holes(const mat_cont_struc *c)
+{
+    for (const mat_cont_struc *p : polys_of(c))
+        if (!MAT_POLY_GET_ISLAND(p))
+            return true;
+    return false;
+}
+
+TEST(DecomposeLines, ControlledPiecesCoverTheInput)
+{
+    std::vector<TableCase> t = table();
+    for (TableCase &c : t) {
+        ASSERT_TRUE(c.cont != nullptr) << c.name;
+        {
+            const std::string what = c.name + " without the flag";
+            poly_list list = {};
+            ASSERT_EQ(mat__decompose_controlled(c.cont, 0, 0, 0, 0, &list), 0) << what;
+            ASSERT_GT(list.num, 0) << what;
+            expect_decomposition(c.cont, list.polys, list.num, what, nullptr, LINES_T);
+            mat__poly_list_free(&list, 1);
+        }
+        {
+            const std::string what = c.name + " with the flag";
+            poly_list list = {};
+            ASSERT_EQ(mat__decompose_controlled(c.cont, 0, 0, 1, 0, &list), 0) << what;
+            ASSERT_GT(list.num, 0) << what;
+            expect_decomposition(c.cont, list.polys, list.num, what, nullptr, CLEAN_T);
+            mat__poly_list_free(&list, 1);
+        }
+        {
+            const std::string what = c.name + " through the overlap entry";
+            poly_list list = {};
+            ASSERT_EQ(mat__decompose_overlap(c.cont, 0, 0, &list), 0) << what;
+            ASSERT_GT(list.num, 0) << what;
+            expect_decomposition(c.cont, list.polys, list.num, what, nullptr, CLEAN_T);
+            mat__poly_list_free(&list, 1);
+        }
+    }
+    free_table(t);
+}
+
+TEST(DecomposeLines, GrownPiecesOverlapTheirNeighbours)
+{
+    const int a = 5080;
+    std::vector<TableCase> t = table();
+    for (TableCase &c : t) {
+        const std::string what = c.name + " grown";
+        poly_list list = {};
+        ASSERT_EQ(mat__decompose_controlled(c.cont, a, 0, 1, 800, &list), 0) << what;
+        ASSERT_GT(list.num, 0) << what;
+        expect_decomposition(c.cont, list.polys, list.num, what, nullptr, CLEAN_T, false);
+        if (!has_holes(c.cont) && list.num > 1) {
+            DGeos g;
+            GEOSGeometry *in = g.region1(c.cont);
+            GEOSGeometry *ring = g.ring1(polys_of(c.cont)[0]);
+            std::vector<GEOSGeometry *> shrunk;
+            for (int i = 0; i < list.num; i++) {
+                GEOSGeometry *gp = g.poly1(list.polys[i]);
+                shrunk.push_back(GEOSBuffer_r(g.h, gp, -a / 8.0, 8));
+                GEOSGeom_destroy_r(g.h, gp);
+            }
+            GEOSGeometry *coll =
+                GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, shrunk.data(), (unsigned)shrunk.size());
+            GEOSGeometry *u = GEOSUnaryUnion_r(g.h, coll);
+            GEOSGeometry *in_shrunk = GEOSBuffer_r(g.h, in, -a / 8.0, 8);
+            GEOSGeometry *left = GEOSDifference_r(g.h, in_shrunk, u);
+            EXPECT_LE(g.area(left), 1.0 * g.length(ring)) << what;
+            for (GEOSGeometry *x : {left, in_shrunk, u, coll, in, ring})
+                GEOSGeom_destroy_r(g.h, x);
+        }
+        mat__poly_list_free(&list, 1);
+    }
+    free_table(t);
+}
+
+/* The y values at which a piece has a vertex on the line x = x0. */
+std::vector<int> ys_at(const mat_cont_struc *p, int x0)
+{
+    std::vector<int> ys;
+    for (const Edge &e : edges_of(p))
+        if (e.ps.x == x0)
+            ys.push_back(e.ps.y);
+    return ys;
+}
+
+TEST(DecomposeLines, CutsOfARectangleWithAHole)
+{
+    mat_cont_struc *c = inh_cont({fx_rect(0, 0, 100000, 50000, true), fx_rect(40000, 20000, 60000, 30000, false)});
+    /* With the flag: one cut from the middle of each side of the hole,
+     * away from it, giving an upper and a lower piece. */
+    dec_setup setup;
+    mat_decompose_default_setup(&setup);
+    poly_list list = {};
+    ASSERT_EQ(mat_decompose_fill_engine(c, 1, MAT_DEC_TYPE_OVERLAP, &setup, &list), 0);
+    ASSERT_EQ(list.num, 2);
+    for (int i = 0; i < list.num; i++) {
+        std::vector<int> left = ys_at(list.polys[i], 0), right = ys_at(list.polys[i], 100000);
+        EXPECT_NE(std::find(left.begin(), left.end(), 25000), left.end()) << "piece " << i;
+        EXPECT_NE(std::find(right.begin(), right.end(), 25000), right.end()) << "piece " << i;
+    }
+    expect_decomposition(c, list.polys, list.num, "flag cuts", nullptr, LINES_T);
+    mat__poly_list_free(&list, 1);
+    /* Without it: cuts through every corner of the hole, four slabs. */
+    ASSERT_EQ(mat_decompose_fill_engine(c, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0);
+    EXPECT_EQ(list.num, 4);
+    expect_decomposition(c, list.polys, list.num, "plain cuts", nullptr, LINES_T);
+    mat__poly_list_free(&list, 1);
+    /* With strokes, type 4: only the outlines of the two cuts' strokes. */
+    setup.stroke_size = 5080;
+    ASSERT_EQ(mat_decompose_fill_engine(c, 1, MAT_DEC_TYPE_STROKES, &setup, &list), 0);
+    EXPECT_EQ(list.num, 2);
+    {
+        /* Each lies in the island, across the cut's height. */
+        DGeos g;
+        GEOSGeometry *in = g.region1(c);
+        for (int i = 0; i < list.num; i++) {
+            GEOSGeometry *gp = g.poly1(list.polys[i]);
+            GEOSGeometry *out = GEOSDifference_r(g.h, gp, in);
+            EXPECT_LE(g.area(out), 1.0 * g.length(gp)) << "stroke " << i;
+            const limits &l = list.polys[i][1].e.lim.limits;
+            EXPECT_TRUE(l.y_min < 25000 && l.y_max > 25000) << "stroke " << i;
+            GEOSGeom_destroy_r(g.h, out);
+            GEOSGeom_destroy_r(g.h, gp);
+        }
+        GEOSGeom_destroy_r(g.h, in);
+    }
+    mat__poly_list_free(&list, 1);
+    /* Through the overlap entry: the loop pieces, then one stroke outline
+     * per cut. */
+    ASSERT_EQ(mat__decompose_overlap(c, 5080, 0, &list), 0);
+    EXPECT_EQ(list.num, 4);
+    expect_decomposition(c, list.polys, list.num, "overlap with strokes", nullptr, CLEAN_T, false);
+    mat__poly_list_free(&list, 1);
+    mat__cont_free(c);
+}
+
+TEST(DecomposeLines, EngineCases)
+{
+    dec_setup setup;
+    mat_decompose_default_setup(&setup);
+    for (int use_index : {0, 1}) {
+        setup.use_index = use_index;
+        const std::string idx = use_index ? " (indexed)" : " (plain)";
+        /* With the flag an island without holes is its own piece. */
+        mat_cont_struc *l = fx_poly_pts(
+            {{0, 0}, {0, 80000}, {30000, 80000}, {30000, 40000}, {60000, 40000}, {80000, 20000}, {80000, 0}}, true);
+        poly_list list = {};
+        ASSERT_EQ(mat_decompose_fill_engine(l, 1, MAT_DEC_TYPE_OVERLAP, &setup, &list), 0) << idx;
+        ASSERT_EQ(list.num, 1) << idx;
+        EXPECT_EQ(list.polys[0][0].e.poly.nedge, 7) << idx;
+        expect_decomposition(l, list.polys, list.num, "L itself" + idx, nullptr, LINES_T);
+        mat__poly_list_free(&list, 1);
+        /* Without it: the vertex at (30000, 40000) sits on a horizontal
+         * edge running right, so it cuts only to the left; (60000, 40000)
+         * cuts left along nothing: three pieces. */
+        ASSERT_EQ(mat_decompose_fill_engine(l, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0) << idx;
+        EXPECT_EQ(list.num, 3) << idx;
+        expect_decomposition(l, list.polys, list.num, "L cut" + idx, nullptr, LINES_T);
+        mat__poly_list_free(&list, 1);
+        mat__cont_free(l);
+        /* A disc: its circle splits at the quadrant points, the cuts from
+         * the left and right ones give two halves. */
+        mat_cont_struc *disc = cop_region({circle_op(0, 0, 50000, MAT_COP_OP_UNION)});
+        ASSERT_EQ(mat_decompose_fill_engine(disc, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0) << idx;
+        EXPECT_EQ(list.num, 2) << idx;
+        expect_decomposition(disc, list.polys, list.num, "disc" + idx, nullptr, LINES_T);
+        mat__poly_list_free(&list, 1);
+        mat__cont_free(disc);
+        /* A flat, short arc (sagitta 1 unit) is taken as a segment; a
+         * deeper one stays an arc. */
+        for (int depth : {0, 1}) {
+            std::vector<FxEdge> e(4);
+            e[0].p = {0, 0};
+            e[1].p = {0, 1000};
+            e[1].is_arc = true;
+            e[1].c = depth ? point{500, 500} : point{500, -124000};
+            e[1].cw = true;
+            e[2].p = {1000, 1000};
+            e[3].p = {1000, 0};
+            mat_cont_struc *bump = fx_poly(e, true);
+            ASSERT_EQ(mat_decompose_fill_engine(bump, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0) << idx;
+            int arcs = 0;
+            for (int i = 0; i < list.num; i++)
+                for (const Edge &x : edges_of(list.polys[i]))
+                    arcs += x.type == MAT_CONT_TYPE_CURVE;
+            EXPECT_EQ(arcs > 0, depth == 1) << idx << " depth " << depth;
+            expect_decomposition(bump, list.polys, list.num, "bump" + idx, nullptr, LINES_T);
+            mat__poly_list_free(&list, 1);
+            mat__cont_free(bump);
+        }
+        /* A step of 10 units gives a sliver piece, which is dropped. */
+        mat_cont_struc *step = fx_poly_pts({{0, 0}, {0, 10000}, {5000, 10000}, {5000, 10010}, {10000, 10010},
+                                            {10000, 0}},
+                                           true);
+        ASSERT_EQ(mat_decompose_fill_engine(step, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0) << idx;
+        EXPECT_EQ(list.num, 1) << idx;
+        for (int i = 0; i < list.num; i++) {
+            const limits &lim = list.polys[i][1].e.lim.limits;
+            EXPECT_GT(lim.y_max - lim.y_min, 10) << idx;
+        }
+        mat__poly_list_free(&list, 1);
+        mat__cont_free(step);
+    }
+}
+
+TEST(DecomposeLines, LargeIslandsAreCutIntoStrips)
+{
+    mat_cont_struc *wide = comb(1300, 2000, 40000);
+    progress_setup();
+    stop_at = -1;
+    reports = 0;
+    poly_list list = {};
+    ASSERT_EQ(mat__decompose_controlled(wide, 0, 0, 0, 0, &list), 0);
+    EXPECT_GT(reports, 3);
+    expect_decomposition(wide, list.polys, list.num, "wide comb", nullptr, LINES_T, false);
+    mat__poly_list_free(&list, 1);
+    {
+        /* 25,000 records and more with the flag: cut into strips too. */
+        mat_cont_struc *large = comb(6250, 2000, 40000);
+        reports = 0;
+        ASSERT_EQ(mat__decompose_controlled(large, 0, 0, 1, 0, &list), 0);
+        EXPECT_GT(reports, 3);
+        EXPECT_GE(list.num, 3); /* at least one piece per strip */
+        expect_decomposition(large, list.polys, list.num, "large comb", nullptr, CLEAN_T, false);
+        mat__poly_list_free(&list, 1);
+        mat__cont_free(large);
+    }
+    /* The narrow zigzag ends and gives no piece twice. */
+    mat_cont_struc *z = zigzag(2999, 300, 200, 500);
+    mat_cont_struc *island = nullptr;
+    ASSERT_EQ(mat__cont_dup(z, &island), 0);
+    MAT_POLY_SET_ISLAND(&island[0], 1); /* the points run clockwise */
+    const point c = {0, 0};
+    ASSERT_EQ(mat__cont_rotate_fi(island, &c, M_PI / 2), 0);
+    ASSERT_EQ(mat__decompose_controlled(island, 0, 0, 0, 0, &list), 0);
+    expect_decomposition(island, list.polys, list.num, "narrow zigzag", nullptr, LINES_T);
+    mat__poly_list_free(&list, 1);
+    mat__cont_free(island);
+    mat__cont_free(z);
+    mat__cont_free(wide);
+}
+
+TEST(DecomposeLines, AStopAtEachReportCancels)
+{
+    mat_cont_struc *c = inh_cont({fx_rect(0, 0, 100000, 50000, true), fx_rect(40000, 20000, 60000, 30000, false)});
+    progress_setup();
+    for (int flag : {0, 1}) {
+        int cancels = 0;
+        for (stop_at = 0;; stop_at++) {
+            reports = 0;
+            poly_list list = {};
+            const int st = mat__decompose_controlled(c, flag ? 5080 : 0, 0, (char)flag, 800, &list);
+            tov__com_progress_unwind(0);
+            if (st == 0) {
+                mat__poly_list_free(&list, 1);
+                break;
+            }
+            EXPECT_EQ(st, MAT_DEC_CANCEL) << "stop at report " << stop_at;
+            EXPECT_EQ(list.num, 0);
+            EXPECT_EQ(list.polys, nullptr);
+            cancels++;
+            ASSERT_LT(stop_at, 200);
+        }
+        EXPECT_GT(cancels, 1);
+    }
+    stop_at = -1;
+    mat__cont_free(c);
+}
+
+
+/* Zigzag islands straight and turned a quarter: every vertex cuts. */
+TEST(DecomposeLines, ZigzagsStraightAndTurned)
+{
+    for (int n : {3, 4, 9, 30, 299}) {
+        mat_cont_struc *z = zigzag(n, 300, 200, 500);
+        mat_cont_struc *island = nullptr;
+        ASSERT_EQ(mat__cont_dup(z, &island), 0);
+        MAT_POLY_SET_ISLAND(&island[0], 1);
+        for (int rot : {0, 1}) {
+            if (rot) {
+                const point c = {0, 0};
+                ASSERT_EQ(mat__cont_rotate_fi(island, &c, M_PI / 2), 0);
+            }
+            dec_setup setup;
+            mat_decompose_default_setup(&setup);
+            poly_list list = {};
+            EXPECT_EQ(mat_decompose_fill_engine(island, 0, MAT_DEC_TYPE_PLAIN, &setup, &list), 0) << n << " rot " << rot;
+            expect_decomposition(island, list.polys, list.num, "zz", nullptr, LINES_T);
+            mat__poly_list_free(&list, 1);
+        }
+        mat__cont_free(island);
+        mat__cont_free(z);
+    }
+}
+
+
+/* The growth pass cuts each grown piece to the polygons near it: the same
+ * pieces as cutting it to the whole contour. */
+TEST(DecomposeLines, GrowthNearPolygonsEqualsWholeContour)
+{
+    std::vector<TableCase> t = table();
+    for (TableCase &c : t) {
+        if (!has_holes(c.cont))
+            continue;
+        poly_list lists[2] = {{}, {}};
+        for (int reference : {0, 1}) {
+            mat_decompose_set_growth_reference(reference);
+            ASSERT_EQ(mat__decompose_controlled(c.cont, 5080, 0, 1, 800, &lists[reference]), 0) << c.name;
+        }
+        mat_decompose_set_growth_reference(0);
+        ASSERT_EQ(lists[0].num, lists[1].num) << c.name;
+        DGeos g;
+        for (int i = 0; i < lists[0].num; i++) {
+            GEOSGeometry *a = g.poly1(lists[0].polys[i]), *b = g.poly1(lists[1].polys[i]);
+            EXPECT_LE(g.sym_area(a, b), 1.0 * g.length(a)) << c.name << " piece " << i;
+            GEOSGeom_destroy_r(g.h, a);
+            GEOSGeom_destroy_r(g.h, b);
+        }
+        mat__poly_list_free(&lists[0], 1);
+        mat__poly_list_free(&lists[1], 1);
+    }
+    free_table(t);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "mat/contour/mat_cont_inh.h"
@@ -89,6 +90,70 @@ TEST(DecomposeNoMem, EveryRefusalIsAStatusWithAnEmptyListAndNothingLeaked)
         EXPECT_EQ(live, base) << "refusal " << k;
     }
     EXPECT_GT(refused, 50);
+    mat__cont_free(c);
+}
+
+
+/* The same for the fill-line engine: the plain cuts, the cleaned and grown
+ * pieces, and the cut strokes with their outlines. */
+TEST(DecomposeNoMem, TheFillLineEntriesToo)
+{
+    refusing_manager::install();
+    log_recorder::install();
+    mat_cont_struc *c = fixture();
+    struct entry {
+        const char *name;
+        std::function<int(poly_list *)> run;
+    };
+    const std::vector<entry> entries = {
+        {"controlled", [&](poly_list *l) { return mat__decompose_controlled(c, 0, 0, 0, 0, l); }},
+        {"controlled with the flag", [&](poly_list *l) { return mat__decompose_controlled(c, 0, 0, 1, 0, l); }},
+        {"controlled grown", [&](poly_list *l) { return mat__decompose_controlled(c, 5080, 0, 1, 800, l); }},
+        {"overlap with strokes", [&](poly_list *l) { return mat__decompose_overlap(c, 5080, 0, l); }},
+    };
+    for (const entry &e : entries) {
+        refuse_after = -1;
+        poly_list list = {};
+        ASSERT_EQ(e.run(&list), 0) << e.name;
+        const int want = list.num;
+        ASSERT_GT(want, 2) << e.name;
+        mat__poly_list_free(&list, 1);
+        const int base = live;
+        int refused = 0;
+        for (int k = 0; k < 100000; k++) {
+            refuse_after = k;
+            log_recorder::clear();
+            list = {};
+            const int st = e.run(&list);
+            const bool was_refused = refuse_after == -1;
+            refuse_after = -1;
+            if (!was_refused) {
+                EXPECT_EQ(st, 0) << e.name;
+                EXPECT_EQ(list.num, want) << e.name;
+                mat__poly_list_free(&list, 1);
+                EXPECT_EQ(live, base) << e.name;
+                break;
+            }
+            refused++;
+            if (st == 0) {
+                EXPECT_GT(list.num, 0) << e.name << " refusal " << k;
+                mat__poly_list_free(&list, 1);
+                EXPECT_EQ(live, base) << e.name << " refusal " << k;
+                continue;
+            }
+            EXPECT_TRUE(memory_statuses.count(st) || st == MAT_DEC_ERR_ARG || st == 709000)
+                << e.name << " refusal " << k << " status " << st;
+            EXPECT_EQ(list.num, 0) << e.name << " refusal " << k;
+            EXPECT_EQ(list.polys, nullptr) << e.name << " refusal " << k;
+            /* The boolean engine keeps its graphs' box indexes from call to
+             * call, and a failed call may leave them larger or smaller:
+             * leaks show after a run that succeeds. */
+            ASSERT_EQ(e.run(&list), 0) << e.name;
+            mat__poly_list_free(&list, 1);
+            EXPECT_EQ(live, base) << e.name << " refusal " << k << " status " << st;
+        }
+        EXPECT_GT(refused, 20) << e.name;
+    }
     mat__cont_free(c);
 }
 
