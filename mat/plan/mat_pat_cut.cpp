@@ -95,7 +95,14 @@ int mat_pat_cut_shapes(const mat_cont_struc *cont, shape **fill_shape_p, int c_s
         if (++j == 50)
             j = 0;
     }
-    st = mat__cop_do(ops, n + 1, &res, NULL);
+    /* The pieces must cover the crossing shapes' inside parts: no
+     * simplification of the result and arcs kept within one unit. */
+    cop_setup setup;
+    st = mat__cop_default_setup(&setup);
+    setup.simplify_tol = 0;
+    setup.arc_tol = 1;
+    if (st == 0)
+        st = mat__cop_do(ops, n + 1, &res, NULL);
     if (st == 0)
         st = mat__cont_make_inh(&res);
     int n_isl = 0;
@@ -250,10 +257,52 @@ int mat_pat_line_pieces(const point *pt, const shape *line, int rel, const mat_c
     return 0;
 }
 
+/* Offsets this small leave a contour unchanged in the offset engine. */
+#define PAT_SMALL_OFFSET 100
+
+/* The island less round-capped strokes of half width dist along all its
+ * edges: its erosion by dist, for the distances the offset engine leaves
+ * alone.  Null when nothing survives. */
+static int pat_erode_small(const mat_cont_struc *cont, int dist, mat_cont_struc **eroded_p)
+{
+    shape *edges = NULL;
+    int n = 0;
+    TOV_TRY(mat__cont_edges2shapes(cont, dist, &edges, &n));
+    cont_op *ops = (cont_op *)TOV_CALLOC((long long)n + 1, (long long)sizeof(cont_op));
+    mat_cont_struc *island = NULL, *res = NULL;
+    int st = TOV_PTR_OK(ops) ? mat__cont_dup(cont, &island) : ERR_CHECK;
+    if (st == 0) {
+        ops[0].shape.type = MAT_SHAPE_CONT;
+        ops[0].shape.s.cont = island;
+        ops[0].op = MAT_COP_OP_UNION;
+        for (int i = 0; i < n; i++) {
+            ops[i + 1].shape = edges[i];
+            ops[i + 1].op = MAT_COP_OP_DIFF;
+        }
+        st = mat__cop_do(ops, n + 1, &res, NULL);
+    }
+    int polys = 0;
+    if (st == 0)
+        st = mat__cont_count_poly(res, &polys);
+    if (st == 0 && polys == 0)
+        mat_pat_drop(&res);
+    mat_pat_drop(&island);
+    TOV_FREE_SOME(ops);
+    TOV_FREE_SOME(edges);
+    if (st != 0) {
+        mat_pat_drop(&res);
+        return TOV_TRACED(st);
+    }
+    *eroded_p = res;
+    return 0;
+}
+
 /* The island eroded by a line's reach; null when nothing survives. */
 static int pat_erode(const mat_cont_struc *cont, int dist, mat_cont_struc **eroded_p)
 {
     *eroded_p = NULL;
+    if (dist > 0 && dist < PAT_SMALL_OFFSET)
+        return TOV_TRACED(pat_erode_small(cont, dist, eroded_p));
     mat_cont_struc *e = NULL;
     TOV_TRY(mat__cont_dup(cont, &e));
     if (dist == 0) {
