@@ -44,6 +44,7 @@
 #include "mat/path/mat_sliver.h"
 #include "mat/path/mat_util.h"
 #include "mat/plan/mat_bar.h"
+#include "mat/plan/mat_pat.h"
 #include "mat/plan/mat_place.h"
 #include "mat/plan/mat_plcm.h"
 #include "mat/plan/mat_sort.h"
@@ -1782,6 +1783,111 @@ static int step_fill(const board *b)
     return st;
 }
 
+/* ---- step 16: pattern fill of the pour ---- */
+
+/* A 12 x 12 mm window of the ground pour covered with a pattern of 0.6 mm
+ * dots and 0.2 mm strokes at 1.1 mm pitch, 0.25 mm clear of the window's
+ * edge and of the clearance holes; the shapes inside are kept one by one,
+ * those that cross the border are cut to it, and 0.2 mm frame strips run along the outline and around the
+ * holes. */
+static int step_pattern(const mat_cont_struc *pour)
+{
+    limits pb;
+    mat__cont_get_cont_limits(pour, &pb);
+    const int half = (int)(6 * MM), mx = (int)(((long long)pb.x_min + pb.x_max) / 2),
+              my = (int)(((long long)pb.y_min + pb.y_max) / 2);
+    cont_op ops[2];
+    memset(ops, 0, sizeof ops);
+    mat_cont_struc *copy = NULL, *region = NULL;
+    int st = mat__cont_dup(pour, &copy);
+    if (st == 0) {
+        ops[0].shape.type = MAT_SHAPE_CONT;
+        ops[0].shape.s.cont = copy;
+        ops[0].op = MAT_COP_OP_UNION;
+        ops[1].shape.type = MAT_SHAPE_RECT;
+        ops[1].shape.s.rect.pll.x = mx - half;
+        ops[1].shape.s.rect.pll.y = my - half;
+        ops[1].shape.s.rect.w = ops[1].shape.s.rect.h = 2 * half;
+        ops[1].op = MAT_COP_OP_INTERSECT;
+        st = mat__cop_do(ops, 2, &region, NULL);
+    }
+    mat__cont_free(copy);
+    /* one copy of the pattern covers the window: 12 x 12 cells of 1.1 mm */
+    const int pitch = (int)(1.1 * MM), n = 12;
+    shape *shapes = grow(NULL, (size_t)(2 * n * n), sizeof(shape));
+    int ns = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const int x = i * pitch + pitch / 2, y = j * pitch + pitch / 2;
+            shape *c = &shapes[ns++];
+            memset(c, 0, sizeof *c);
+            c->type = MAT_SHAPE_CIRCLE;
+            c->s.circle.pc.x = x;
+            c->s.circle.pc.y = y;
+            c->s.circle.r = (int)(0.3 * MM);
+            shape *l = &shapes[ns++];
+            memset(l, 0, sizeof *l);
+            l->type = MAT_SHAPE_LINE;
+            l->s.line.seg.ps.x = x + (int)(0.3 * MM);
+            l->s.line.seg.ps.y = y;
+            l->s.line.seg.pe.x = x + pitch - (int)(0.3 * MM);
+            l->s.line.seg.pe.y = y;
+            l->s.line.w = MAT_W_MAKE((int)(0.1 * MM), MAT_CAP_ROUND);
+        }
+    pat p = {shapes, ns, n * pitch + pitch, n * pitch + pitch};
+    pat_const pc;
+    memset(&pc, 0, sizeof pc);
+    pc.cont_margin = pc.island_margin = 1000 + (int)(0.25 * MM);
+    pc.cont_frame = pc.island_frame = (int)(0.2 * MM);
+    pc.keep_partial = 1;
+    pc.cut_border = 1;
+    shape *fill = NULL, *border = NULL;
+    int nf = 0, nb = 0;
+    const double t0 = now_seconds();
+    if (st == 0)
+        st = mat__pat(region, &p, &pc, &fill, &nf, &border, &nb, NULL);
+    const double secs = now_seconds() - t0;
+    int dots = 0, strokes = 0, pieces = 0;
+    for (int i = 0; st == 0 && i < nf; i++) {
+        dots += fill[i].type == MAT_SHAPE_CIRCLE;
+        strokes += fill[i].type == MAT_SHAPE_LINE;
+        pieces += fill[i].type == MAT_SHAPE_CONT;
+    }
+    printf("step 16 pattern fill of the pour status %d  12 x 12 mm window: %d dots, %d strokes and %d cut pieces, "
+           "%d frame strip pieces  %.2f s\n",
+           st, dots, strokes, pieces, nb, secs);
+    step_status(st == 0 && nf > 0 ? 0 : (st != 0 ? st : 1));
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "16_pattern_fill.svg");
+        svg s;
+        limits box = {mx - half, my - half, mx + half, my + half};
+        int w = svg_open(&s, path, box, 900, "a window of the pour covered with a pattern, with frame strips");
+        if (w == 0) {
+            svg_contour(&s, region, "rgba(120,130,140,0.25)", "#e0e0e0", 0.02);
+            for (int i = 0; i < nb; i++)
+                draw_shape(&s, &border[i], "#b06a2c");
+            for (int i = 0; i < nf; i++)
+                draw_shape(&s, &fill[i], copper);
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    for (int i = 0; i < nf; i++)
+        if (fill[i].type == MAT_SHAPE_CONT)
+            mat__cont_free(fill[i].s.cont);
+    for (int i = 0; i < nb; i++)
+        if (border[i].type == MAT_SHAPE_CONT)
+            mat__cont_free(border[i].s.cont);
+    if (fill != NULL)
+        tov__mem_free(fill, 1, __FILE__, __LINE__);
+    if (border != NULL)
+        tov__mem_free(border, 1, __FILE__, __LINE__);
+    free(shapes);
+    mat__cont_free(region);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -1847,6 +1953,8 @@ int main(int argc, char **argv)
         if (uni != NULL)
             step_slivers(uni);
         step_fill(&b);
+        if (pour != NULL)
+            step_pattern(pour);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

@@ -8,6 +8,7 @@
 
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_edit.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/plan/mat_pat_int.h"
 #include "mat/query/mat_int.h"
@@ -56,22 +57,29 @@ static int pat_poly_copy(const mat_cont_struc *poly, mat_cont_struc **copy_p)
 int mat_pat_offset(const mat_cont_struc *poly, int d, mat_cont_struc **out_p)
 {
     *out_p = NULL;
-    if (d == 0)
-        return 0;
-    mat_cont_struc *res = NULL;
-    if (d < 0)
-        TOV_TRY(mat__poly_shrink(poly, d, &res));
-    else
-        TOV_TRY(mat__poly_enlarge(poly, d, &res));
-    if (!TOV_PTR_OK(res))
-        return 0;
+    /* The region of the polygon as material: a hole turned round, its
+     * offset taken the other way. */
+    mat_cont_struc *copy = NULL, *c = NULL;
+    TOV_TRY(pat_poly_copy(poly, &copy));
+    const int hole = !MAT_POLY_GET_ISLAND(copy);
+    int st = hole ? mat__poly_change_dir(copy) : 0;
+    if (st == 0)
+        st = mat__cont_create(copy->e.poly.nedge + 102, &c);
+    if (st == 0)
+        st = mat__cont_add_phys_poly(copy, &c);
+    mat_pat_drop(&copy);
+    char ok = 1;
+    const int dd = hole ? -d : d;
+    if (st == 0 && dd != 0)
+        st = mat__cont_enlarge(&c, dd, &ok);
     int n = 0;
-    const int st = mat__cont_count_poly(res, &n);
-    if (st != 0 || n <= 0) {
-        mat__cont_free(res);
+    if (st == 0 && ok)
+        st = mat__cont_count_poly(c, &n);
+    if (st != 0 || !ok || n <= 0) {
+        mat_pat_drop(&c);
         return TOV_TRACED(st);
     }
-    *out_p = res;
+    *out_p = c;
     return 0;
 }
 
@@ -180,8 +188,8 @@ int mat_pat_copy_cont(const mat_cont_struc *in_cont, mat_cont_struc **copy_p)
 
 /* ---- margins ----------------------------------------------------------------- */
 
-/* The operand of one polygon: its offset by d (or a copy), as material;
- * null when the polygon drops out. */
+/* The operand of one polygon: its region offset by d (or a copy of it) as
+ * material; null when the polygon drops out. */
 static int pat_margin_operand(const mat_cont_struc *poly, int d, int is_island, mat_cont_struc **op_p)
 {
     *op_p = NULL;
@@ -193,26 +201,13 @@ static int pat_margin_operand(const mat_cont_struc *poly, int d, int is_island, 
         return 0;
     mat_cont_struc *off = NULL;
     TOV_TRY(mat_pat_offset(poly, d, &off));
-    if (!off && is_island && d < 0)
-        return 0; /* the island shrinks away: no pattern, no copy past its outline */
-    mat_cont_struc *material = NULL;
-    int st;
-    if (!off) {
-        mat_cont_struc *copy = NULL;
-        st = pat_poly_copy(poly, &copy);
-        if (st == 0)
-            st = mat_pat_material(copy, &material);
-        mat_pat_drop(&copy);
-    } else if (is_island) {
-        material = off;
-        off = NULL;
-        st = 0;
-    } else {
-        st = mat_pat_material(off, &material);
+    if (off) {
+        *op_p = off;
+        return 0;
     }
-    mat_pat_drop(&off);
-    TOV_TRY(st);
-    *op_p = material;
+    if (is_island && d < 0)
+        return 0; /* the island shrinks away: no pattern, no copy past its outline */
+    TOV_TRY(mat_pat_material(poly, op_p));
     return 0;
 }
 

@@ -83,7 +83,9 @@ int mat_pat_ring(int d, const mat_cont_struc *poly, mat_cont_struc **border_p)
         if (st == 0) {
             memcpy(rev, off + list[i].nr, (size_t)n * sizeof *rev);
             rev->e.poly.nalloc = n;
-            st = mat__poly_change_dir(rev);
+            /* the offset runs against the polygon, so the two bound the strip */
+            if ((MAT_POLY_GET_ISLAND(rev) != 0) == (MAT_POLY_GET_ISLAND(poly) != 0))
+                st = mat__poly_change_dir(rev);
         }
         if (st == 0)
             st = mat__cont_add_phys_poly(rev, &ring);

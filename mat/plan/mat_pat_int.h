@@ -149,9 +149,11 @@ int mat_pat_add_pieces(sa *sa, const mat_cont_struc *cont);
 
 /* ---- shared helpers ---- */
 
-/* The polygon offset the way the fill reads it: *out_p a new contour whose
- * polygons are the offset of poly by d (d < 0 into the material, d > 0 out
- * of it, material-relative), or null when nothing is left. */
+/* The region of a polygon offset the way the fill reads it: *out_p a new
+ * contour holding that region as material (islands clockwise), the region
+ * of an island grown by d (shrunk for d < 0), the region of a hole shrunk
+ * by d (the material about it grows); null when nothing is left.  All
+ * pieces are kept when the offset splits the region. */
 int mat_pat_offset(const mat_cont_struc *poly, int d, mat_cont_struc **out_p);
 /* A new contour of copies of the polygons of c (a contour or polygon), each
  * turned to run clockwise (as material). */

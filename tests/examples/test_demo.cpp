@@ -175,6 +175,23 @@ TEST_F(Demo, PadFillSucceeds)
     EXPECT_EQ(line.find(" 0 line and 0 arc strokes"), std::string::npos) << line;
 }
 
+TEST_F(Demo, PatternFillOfThePourSucceeds)
+{
+    const std::string line = step_line(result.out, 16);
+    ASSERT_FALSE(line.empty()) << result.out;
+    EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
+    int dots = 0, strokes = 0, pieces = 0, strips = 0;
+    ASSERT_EQ(sscanf(line.c_str() + line.find("window: "), "window: %d dots, %d strokes and %d cut pieces, %d frame", &dots,
+                     &strokes, &pieces, &strips),
+              4)
+        << line;
+    EXPECT_GT(dots, 0);
+    EXPECT_GT(strokes, 0);
+    EXPECT_GT(pieces, 0);
+    EXPECT_GT(strips, 0);
+    EXPECT_NE(result.out.find("16_pattern_fill.svg"), std::string::npos);
+}
+
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)
 {
     std::ifstream drills(env("CORELUMETH_TEST_DATA") + "/demo_board_drill.txt");

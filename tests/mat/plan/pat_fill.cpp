@@ -659,10 +659,10 @@ TEST_F(PatFill, FrameStripsAlongOutlinesAndAroundHoles)
 /* ---- stop, inputs, memory ---- */
 
 bool pat_stop = false;
-void pat_progress(const char *, int, unsigned char, double, double, const char *, unsigned char, unsigned char,
+void pat_progress(const char *frame, int, unsigned char, double, double, const char *, unsigned char, unsigned char,
                   unsigned char, unsigned char *stop)
 {
-    if (stop && pat_stop)
+    if (stop && pat_stop && frame && strcmp(frame, "Decompose-Main") == 0)
         *stop = 1;
 }
 
