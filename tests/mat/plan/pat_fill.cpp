@@ -656,17 +656,9 @@ TEST_F(PatFill, FrameStripsAlongOutlinesAndAroundHoles)
     mat__cont_free(c);
 }
 
-/* ---- stop, inputs, memory ---- */
+/* ---- inputs ---- */
 
-bool pat_stop = false;
-void pat_progress(const char *frame, int, unsigned char, double, double, const char *, unsigned char, unsigned char,
-                  unsigned char, unsigned char *stop)
-{
-    if (stop && pat_stop && frame && strcmp(frame, "Decompose-Main") == 0)
-        *stop = 1;
-}
-
-TEST_F(PatFill, StopInTheDecompositionAndInputsUnchanged)
+TEST_F(PatFill, InputsAreOnlyRead)
 {
     mat_cont_struc *c = square_island(true);
     mat_cont_struc *tri = fx_poly_pts({{0, 0}, {0, 300}, {300, 0}}, true);
@@ -677,27 +669,9 @@ TEST_F(PatFill, StopInTheDecompositionAndInputsUnchanged)
     mat__cont_get_nrec(c, &nrec);
     std::vector<mat_cont_struc> c_before(c, c + nrec), tri_before(tri, tri + 5);
     std::vector<shape> shapes_before = shapes;
-
-    static bool installed = false;
-    if (!installed) {
-        ASSERT_EQ(tov__com_progress_init(pat_progress, 0, 0, 1, 1, 100), 0);
-    }
-    installed = true;
-    pat_stop = true;
     Fill f;
-    pat_const pc = constraints();
+    pat_const pc = constraints(1200, 900, 1, 1);
     pc.cont_frame = 500;
-    run(f, c, shapes, 13000, 13000, pc);
-    EXPECT_EQ(f.st, 22004);
-    EXPECT_EQ(f.fill, nullptr);
-    tov__com_progress_unwind(0);
-    run(f, c, shapes, 13000, 13000, constraints(1000, 1000, 0, 1));
-    EXPECT_EQ(f.st, MAT_PAT_ERR_CHECK);
-    tov__com_progress_unwind(0);
-    pat_stop = false;
-
-    pc.keep_partial = 1;
-    pc.cut_border = 1;
     pc.island_frame = 300;
     run(f, c, shapes, 13000, 13000, pc);
     EXPECT_EQ(f.st, 0);

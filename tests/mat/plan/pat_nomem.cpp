@@ -14,6 +14,7 @@
 #include "support/case_count.h"
 #include "support/log_recorder.h"
 #include "support/refusing_manager.h"
+#include "tov/tov_com.h"
 
 using refusing_manager::live;
 using refusing_manager::refuse_after;
@@ -143,6 +144,44 @@ TEST(PatNoMem, EveryRefusalIsAStatusWithNothingLeaked)
             mat__cont_free(s.s.cont);
     for (shape &s : fine)
         mat__cont_free(s.s.cont);
+}
+
+bool pat_stop = false;
+void pat_progress(const char *frame, int, unsigned char, double, double, const char *, unsigned char, unsigned char,
+                  unsigned char, unsigned char *stop)
+{
+    if (stop && pat_stop && frame && strcmp(frame, "Decompose-Main") == 0)
+        *stop = 1;
+}
+
+/* A stop asked in the decomposition: the frame strips end the fill with
+ * the decomposition's cancel status, the cut with a failed check; nothing
+ * is handed out or left live. */
+TEST(PatNoMem, StopInTheDecomposition)
+{
+    refusing_manager::install();
+    log_recorder::install();
+    ASSERT_EQ(tov__com_progress_init(pat_progress, 0, 0, 1, 1, 100), 0);
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 3000, 3000, true), fx_rect(1000, 1000, 1800, 1600, false)});
+    std::vector<shape> shapes = {pat_shape(MAT_SHAPE_CIRCLE, 150, 150, 150), pat_shape(MAT_SHAPE_RECT, 900, 700, 200),
+                                 pat_shape(MAT_SHAPE_CIRCLE, 3200, 3200, 100)};
+    pat p = {shapes.data(), (int)shapes.size(), 4000, 4000};
+    pat_const pc;
+    memset(&pc, 0, sizeof pc);
+    pc.cont_margin = pc.island_margin = 1000;
+    pc.cont_frame = 300;
+    ASSERT_EQ(fill_once(c, &p, &pc), 0);
+    const int before = live;
+    pat_stop = true;
+    EXPECT_EQ(fill_once(c, &p, &pc), 22004);
+    tov__com_progress_unwind(0);
+    pc.cont_frame = 0;
+    pc.cut_border = 1;
+    EXPECT_EQ(fill_once(c, &p, &pc), MAT_PAT_ERR_CHECK);
+    tov__com_progress_unwind(0);
+    pat_stop = false;
+    EXPECT_EQ(live, before);
+    mat__cont_free(c);
 }
 
 } // namespace
