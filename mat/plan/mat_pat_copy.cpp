@@ -318,14 +318,14 @@ int mat_pat_edge_rel(int *rel_p, const mat_cont_struc *edge, const shape *shape)
 }
 
 /* The boundary edge of a trace entry, or null. */
-static const mat_cont_struc *pat_entry_edge(const pat_trace *e)
+static const mat_cont_struc *pat_entry_edge(const trace_buff *e)
 {
     if (!TOV_PTR_OK(e->poly) || e->edge < 0 || e->edge >= e->poly->e.poly.nedge)
         return NULL;
     return &e->poly[2 + e->edge];
 }
 
-int mat_pat_cell_crosses_edge(const pat_trace *entry, int *crosses_p, int a, int b)
+int mat_pat_cell_crosses_edge(const trace_buff *entry, int *crosses_p, int a, int b)
 {
     TOV_CHECK_PTR(entry, ERR_CHECK);
     TOV_CHECK_PTR(crosses_p, ERR_CHECK);
@@ -341,7 +341,7 @@ int mat_pat_cell_crosses_edge(const pat_trace *entry, int *crosses_p, int a, int
     return 0;
 }
 
-int mat_pat_shape_rel(const shape *shape, const mat_cont_struc *cont, int crosses, const pat_trace *group, int size,
+int mat_pat_shape_rel(const shape *shape, const mat_cont_struc *cont, int crosses, const trace_buff *group, int size,
                       int *rel_p)
 {
     TOV_CHECK_PTR(shape, ERR_CHECK);
@@ -378,7 +378,7 @@ int mat_pat_shape_rel(const shape *shape, const mat_cont_struc *cont, int crosse
 
 /* ---- border cells ----------------------------------------------------------------------- */
 
-int mat_pat_place_shape(const pat_trace *group, const shape *shape, const mat_cont_struc *cont, int size,
+int mat_pat_place_shape(const trace_buff *group, const shape *shape, const mat_cont_struc *cont, int size,
                         int cut_border, int crosses, sa *cut, struct shape *slot, int *pos_p)
 {
     TOV_TRY(mat_pat_move_shape(group->y, group->x, shape, slot));
@@ -402,7 +402,7 @@ int mat_pat_place_shape(const pat_trace *group, const shape *shape, const mat_co
     return 0;
 }
 
-int mat_pat_border_cell(const pat *pat, const mat_cont_struc *cont, const pat_trace *group, int size,
+int mat_pat_border_cell(const pat *pat, const mat_cont_struc *cont, const trace_buff *group, int size,
                         int keep_partial, int cut_border, int a, int b, sa *cut, sa *fill, sa *lines)
 {
     TOV_CHECK(TOV_PTR_OK(pat) && pat->n_shapes > 0, "((unsigned int)(pat) > 1000)&&pat->n_shapes >0", ERR_CHECK);
@@ -450,7 +450,7 @@ int mat_pat_border_cell(const pat *pat, const mat_cont_struc *cont, const pat_tr
     return 0;
 }
 
-int mat_pat_border_copies(const mat_cont_struc *cont, const pat *pat, const pat_const *pc, const pat_trace *entries,
+int mat_pat_border_copies(const mat_cont_struc *cont, const pat *pat, const pat_const *pc, const trace_buff *entries,
                           int n, int a, int b, shape **out, int *out_count)
 {
     TOV_CHECK(TOV_PTR_OK(cont) && (mat_cont_is_cont(cont) || mat_cont_is_poly(cont)), MAT_CONT_OR_POLY_TEXT("cont"),

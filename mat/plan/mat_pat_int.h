@@ -26,20 +26,21 @@ typedef struct bmp {
     int n_cols, n_row;
     point org;          /* lower-left corner of the rectangle it was made from */
     int bmp_length;     /* bytes of the bit array */
-    int row_bytes;      /* bytes per row: (n_cols + 7) / 8 */
+    int bytes_per_row;  /* (n_cols + 7) / 8 */
     int max_id;         /* n_row * n_cols - 1 */
 } bmp;
 
 /* One cell that a boundary point marks (the copy anchored at x, y may reach
  * the boundary).  The direct method fills only x and y. */
-typedef struct pat_trace {
+typedef struct trace_buff {
     char dropped;  /* 0, or '1' for a repeat about to be removed */
     int x, y;      /* lower-left corner of the cell: where the copy is anchored */
     int row, col, id;
     int edge;      /* index of the boundary edge within its polygon */
     double dist;   /* perimeter distance of the marking point */
     mat_cont_struc *poly; /* the polygon (outline or hole) of the edge */
-} pat_trace;
+    int npoly;     /* index of the polygon in the rectangle array */
+} trace_buff;
 
 /* The whole-cell rectangle of one polygon of an island. */
 typedef struct r2p {
@@ -109,14 +110,14 @@ int mat_pat_free_pat(pat *pat);
 
 int mat_pat_whole_copies(const pat *pat, const bmp *bitmap, shape **shape_p, int *count_p);
 int mat_pat_border_copies(const mat_cont_struc *cont, const pat *pat, const pat_const *pc,
-                          const pat_trace *entries, int n, int a, int b, shape **out, int *out_count);
-int mat_pat_border_cell(const pat *pat, const mat_cont_struc *cont, const pat_trace *group, int size,
+                          const trace_buff *entries, int n, int a, int b, shape **out, int *out_count);
+int mat_pat_border_cell(const pat *pat, const mat_cont_struc *cont, const trace_buff *group, int size,
                         int keep_partial, int cut_border, int a, int b, sa *cut, sa *fill, sa *lines);
-int mat_pat_place_shape(const pat_trace *group, const shape *shape, const mat_cont_struc *cont, int size,
+int mat_pat_place_shape(const trace_buff *group, const shape *shape, const mat_cont_struc *cont, int size,
                         int cut_border, int crosses, sa *cut, struct shape *slot, int *pos_p);
-int mat_pat_shape_rel(const shape *shape, const mat_cont_struc *cont, int crosses, const pat_trace *group,
+int mat_pat_shape_rel(const shape *shape, const mat_cont_struc *cont, int crosses, const trace_buff *group,
                       int size, int *rel_p);
-int mat_pat_cell_crosses_edge(const pat_trace *entry, int *crosses_p, int a, int b);
+int mat_pat_cell_crosses_edge(const trace_buff *entry, int *crosses_p, int a, int b);
 int mat_pat_edge_rel(int *rel_p, const mat_cont_struc *edge, const shape *shape);
 int mat_pat_seg_rel(const mat_seg *seg, const shape *shape, int *rel_p);
 int mat_pat_arc_rel(const shape *shape, const mat_curve *arc, int *rel_p);

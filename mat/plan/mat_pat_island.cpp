@@ -293,8 +293,8 @@ static int pat_island_direct(const mat_cont_struc *cont, const pat *w, const pat
     const limits *lim = &cont[1].e.lim.limits;
     const long long W = (long long)lim->x_max - lim->x_min, H = (long long)lim->y_max - lim->y_min;
     const long long cols = W / w->dx + 1, rows = H / w->dy + 1, n = cols * rows;
-    TOV_CHECK(n + 10 <= INT_MAX / (long long)sizeof(pat_trace), "n_trace <= INT_MAX", ERR_CHECK);
-    pat_trace *trace = (pat_trace *)TOV_CALLOC(n + 10, (long long)sizeof(pat_trace));
+    TOV_CHECK(n + 10 <= INT_MAX / (long long)sizeof(trace_buff), "n_trace <= INT_MAX", ERR_CHECK);
+    trace_buff *trace = (trace_buff *)TOV_CALLOC(n + 10, (long long)sizeof(trace_buff));
     TOV_CHECK(TOV_PTR_OK(trace), "((unsigned int)(trace_buffer) > 1000)", ERR_CHECK);
     int k = 0;
     for (long long i = 0; i < cols; i++)

@@ -656,6 +656,109 @@ TEST_F(PatFill, FrameStripsAlongOutlinesAndAroundHoles)
     mat__cont_free(c);
 }
 
+/* ---- one-edge relations, line order, whole copies ---- */
+
+TEST_F(PatFill, OneEdgeRelationsDecideOrDefer)
+{
+    /* An island's bottom edge runs right to left (clockwise, y up): the
+     * material lies above it. */
+    mat_seg seg = {{10000, 0}, {0, 0}};
+    struct Case {
+        shape s;
+        int rel;
+    } cases[] = {
+        {circle(5000, 1000, 500), PAT_REL_INSIDE},  {circle(5000, -1000, 500), PAT_REL_OUTSIDE},
+        {circle(5000, 300, 500), PAT_REL_CROSS},    {circle(300, 1000, 500), PAT_REL_UNDECIDED},
+        {rect(2000, 100, 500, 500), PAT_REL_INSIDE}, {rect(2000, -100, 500, 500), PAT_REL_CROSS},
+        {line(1000, 800, 3000, 800, 500, MAT_CAP_ROUND), PAT_REL_INSIDE},
+        {line(1000, 600, 3000, 600, 500, MAT_CAP_SQUARE), PAT_REL_CROSS},
+        {line(-1000, 800, 3000, 800, 100, MAT_CAP_ROUND), PAT_REL_UNDECIDED},
+    };
+    for (const Case &k : cases) {
+        int rel = -1;
+        ASSERT_EQ(mat_pat_seg_rel(&seg, &k.s, &rel), 0);
+        EXPECT_EQ(rel, k.rel) << k.s.type << " at " << k.s.s.circle.pc.x << "," << k.s.s.circle.pc.y;
+    }
+    /* A counter-clockwise arc of a hole of radius 5000: outside its circle
+     * is material; arcs not larger than the pattern box are deferred. */
+    mat_pat_state.pat_w = mat_pat_state.pat_h = 1000;
+    mat_curve arc;
+    memset(&arc, 0, sizeof arc);
+    arc.ps = {5000, 0};
+    arc.pe = {0, 5000};
+    arc.pc = {0, 0};
+    struct ArcCase {
+        shape s;
+        int rel;
+    } arcs[] = {{circle(0, 7000, 500), PAT_REL_INSIDE},
+                {circle(0, 3000, 500), PAT_REL_OUTSIDE},
+                {circle(0, 5200, 500), PAT_REL_CROSS},
+                {line(6000, 6000, 8000, 6000, 100, MAT_CAP_ROUND), PAT_REL_INSIDE},
+                {rect(-100, 4900, 300, 300), PAT_REL_CROSS}};
+    for (const ArcCase &k : arcs) {
+        int rel = -1;
+        ASSERT_EQ(mat_pat_arc_rel(&k.s, &arc, &rel), 0);
+        EXPECT_EQ(rel, k.rel);
+    }
+    mat_pat_state.pat_w = 6000;
+    int rel = -1;
+    ASSERT_EQ(mat_pat_arc_rel(&arcs[0].s, &arc, &rel), 0);
+    EXPECT_EQ(rel, PAT_REL_UNDECIDED);
+}
+
+TEST_F(PatFill, LinesAreOrderedByCapWidthExtentThenOffset)
+{
+    std::vector<shape> v = {line(0, 10, 100, 10, 50, MAT_CAP_SQUARE), line(0, 10, 100, 10, 60, MAT_CAP_ROUND),
+                            line(0, 10, 100, 10, 50, MAT_CAP_ROUND),  line(0, 0, 50, 0, 50, MAT_CAP_ROUND),
+                            line(0, 0, 100, 0, 50, MAT_CAP_ROUND),    line(0, 1, 100, 1, 50, MAT_CAP_ROUND)};
+    std::vector<int> order(v.size());
+    ASSERT_EQ(mat_pat_sort_lines(v.data(), (int)v.size(), order.data()), 0);
+    /* Offsets ps.x * 0 - ps.y * 100: -1000, -100 and 0. */
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 5, 4, 1, 0}));
+    /* Offsets within 2 of each other count as equal: input order. */
+    std::vector<shape> ties = {line(0, 2, 1, 2, 5, 0), line(0, 0, 1, 0, 5, 0), line(0, 1, 1, 1, 5, 0)};
+    ASSERT_EQ(mat_pat_sort_lines(ties.data(), 3, order.data()), 0);
+    EXPECT_EQ(order[0], 0);
+    EXPECT_EQ(order[1], 1);
+    EXPECT_EQ(order[2], 2);
+}
+
+TEST_F(PatFill, WholeCopiesFillTheClearCellsInIdOrder)
+{
+    /* 4 columns by 5 rows of 1000-unit cells from (0, 0): rows 1 .. 3 and
+     * columns 1 .. 3 may hold copies; two of them are set. */
+    bmp b;
+    memset(&b, 0, sizeof b);
+    b.dx = b.dy = 1000;
+    b.n_cols = 4;
+    b.n_row = 5;
+    b.bytes_per_row = 1;
+    b.bmp_length = 5;
+    b.max_id = 19;
+    unsigned char bits[5] = {0, 0, 0, 0, 0};
+    b.bmp = bits;
+    for (int id : {5, 10})
+        bits[id / 8] |= (unsigned char)(1u << (id % 8));
+    std::vector<shape> shapes = {circle(100, 100, 100), rect(0, 0, 50, 50)};
+    pat p = {shapes.data(), 2, 998, 998};
+    shape *out = nullptr;
+    int n = 0;
+    ASSERT_EQ(mat_pat_whole_copies(&p, &b, &out, &n), 0);
+    /* cells 6, 7, 9, 11, 13, 14, 15 */
+    ASSERT_EQ(n, 14);
+    const int want[7][2] = {{1000, 0}, {2000, 0}, {0, 1000}, {2000, 1000}, {0, 2000}, {1000, 2000}, {2000, 2000}};
+    for (int k = 0; k < 7; k++) {
+        EXPECT_EQ(out[2 * k].s.circle.pc.x, want[k][0] + 100);
+        EXPECT_EQ(out[2 * k].s.circle.pc.y, want[k][1] + 100);
+        EXPECT_EQ(out[2 * k + 1].s.rect.pll.x, want[k][0]);
+    }
+    mat_pat_free_shapes(out, n);
+    memset(bits, 0xFF, sizeof bits);
+    ASSERT_EQ(mat_pat_whole_copies(&p, &b, &out, &n), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(n, 0);
+}
+
 /* ---- inputs ---- */
 
 TEST_F(PatFill, InputsAreOnlyRead)
