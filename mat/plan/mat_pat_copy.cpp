@@ -16,6 +16,10 @@
 #define ERR_GEOM MAT_PAT_ERR_GEOM
 #define ERR_CHECK MAT_PAT_ERR_CHECK
 
+static thread_local int pat_reference_mode = 0;
+
+void mat_pat_set_reference_mode(int on) { pat_reference_mode = on != 0; }
+
 /* ---- shape arrays ------------------------------------------------------------ */
 
 int mat_pat_sa_init(sa *sa, int n_alloc)
@@ -364,9 +368,12 @@ int mat_pat_shape_rel(const shape *shape, const mat_cont_struc *cont, int crosse
     memset(&island, 0, sizeof island);
     island.type = MAT_SHAPE_CONT;
     island.s.cont = (mat_cont_struc *)cont;
+    /* Only touching, crossing and inclusion matter: the contour searches may
+     * stop at a bound of one unit (the reference mode measures fully). */
     mat_dist d;
     memset(&d, 0, sizeof d);
-    TOV_TRY(mat__dist(shape, &island, &d, DIST_MODE_FULL));
+    d.dist = 1;
+    TOV_TRY(mat__dist(shape, &island, &d, pat_reference_mode ? DIST_MODE_FULL : DIST_MODE_FULL_BOUND));
     if (d.intersect || d.inclusion == MAT_DIST_INC_2_IN_1)
         *rel_p = PAT_REL_CROSS;
     else if (d.inclusion == MAT_DIST_INC_1_IN_2)

@@ -108,6 +108,11 @@ int mat_pat_free_pat(pat *pat);
 #define PAT_REL_CROSS 2
 #define PAT_REL_UNDECIDED 3
 
+/* Test-only reference mode: the relation of a placed shape measures the
+ * full distance to the island instead of stopping at a bound of one unit.
+ * Both give the same relations. */
+void mat_pat_set_reference_mode(int on);
+
 int mat_pat_whole_copies(const pat *pat, const bmp *bitmap, shape **shape_p, int *count_p);
 int mat_pat_border_copies(const mat_cont_struc *cont, const pat *pat, const pat_const *pc,
                           const trace_buff *entries, int n, int a, int b, shape **out, int *out_count);

@@ -14,6 +14,7 @@
 #include "mat/mat_test_fixtures.h"
 #include "mat/plan/mat_pat.h"
 #include "mat/plan/mat_pat_int.h"
+#include "support/case_count.h"
 #include "support/log_recorder.h"
 #include "tov/tov_com.h"
 
@@ -757,6 +758,46 @@ TEST_F(PatFill, WholeCopiesFillTheClearCellsInIdOrder)
     ASSERT_EQ(mat_pat_whole_copies(&p, &b, &out, &n), 0);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(n, 0);
+}
+
+TEST_F(PatFill, BoundedRelationQueryAgreesWithTheFullOne)
+{
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 20000, 20000, true), fx_rect(3000, 3000, 8000, 6000, false),
+                                 disk(14000, 12000, 3000, false), disk(5000, 15000, 1500, false)});
+    mat_cont_struc *tri = fx_poly_pts({{0, 0}, {0, 900}, {700, 0}}, true);
+    srand(67);
+    const int n = test_case_count(10000, 1000);
+    mat_pat_state.large = 1;
+    trace_buff e;
+    memset(&e, 0, sizeof e);
+    int crossing = 0;
+    for (int i = 0; i < n; i++) {
+        const int x = rand() % 24000 - 2000, y = rand() % 24000 - 2000, r = 50 + rand() % 900, k = rand() % 5;
+        shape s = k == 0 ? circle(x, y, r)
+                  : k == 1 ? rect(x, y, r, 2 * r)
+                  : k == 2 ? line(x, y, x + rand() % 3000 - 1500, y + rand() % 3000 - 1500, r / 4, rand() % 2)
+                           : circle(x, y, 5 + rand() % 40);
+        mat_cont_struc *moved = nullptr;
+        if (k == 4) {
+            s.type = MAT_SHAPE_CONT;
+            s.s.cont = tri;
+            ASSERT_EQ(mat_pat_move_shape(y, x, &s, &s), 0);
+            moved = s.s.cont;
+        }
+        int fast = -1, full = -1;
+        mat_pat_set_reference_mode(0);
+        ASSERT_EQ(mat_pat_shape_rel(&s, c, 1, &e, 1, &fast), 0);
+        mat_pat_set_reference_mode(1);
+        ASSERT_EQ(mat_pat_shape_rel(&s, c, 1, &e, 1, &full), 0);
+        EXPECT_EQ(fast, full) << "case " << i << " kind " << k << " at " << x << "," << y;
+        crossing += full == PAT_REL_CROSS;
+        if (moved)
+            mat__cont_free(moved);
+    }
+    mat_pat_set_reference_mode(0);
+    EXPECT_GT(crossing, n / 20);
+    mat__cont_free(tri);
+    mat__cont_free(c);
 }
 
 /* ---- inputs ---- */
