@@ -657,6 +657,50 @@ TEST_F(PatFill, FrameStripsAlongOutlinesAndAroundHoles)
     mat__cont_free(c);
 }
 
+/* ---- the cell bitmap method (patterns smaller than the island) ---- */
+
+int seven_disp(shape *, int) { return 7; }
+
+TEST_F(PatFill, DISABLED_BitmapMethodKeepsCopiesInsideTheIsland)
+{
+    Geos g;
+    mat_cont_struc *c = fx_cont({fx_rect(0, 0, 20000, 14000, true), fx_rect(3000, 3000, 8000, 6000, false),
+                                 disk(14000, 8000, 3000, false)});
+    GEOSGeometry *isl = g.region(c);
+    GEOSGeometry *isl20 = GEOSBuffer_r(g.h, isl, 21, 16);
+    std::vector<shape> shapes = {circle(200, 200, 200), rect(500, 100, 300, 300),
+                                 line(100, 600, 800, 600, 60, MAT_CAP_ROUND)};
+    for (int keep = 0; keep < 2; keep++)
+        for (int cut = 0; cut < 2; cut++) {
+            Fill f;
+            run(f, c, shapes, 1000, 1000, constraints(1000, 1000, (char)keep, (char)cut));
+            ASSERT_EQ(f.st, 0) << keep << cut;
+            ASSERT_GT(f.n_fill, 100);
+            GEOSGeometry *u = gunion(g, f.fill, f.n_fill);
+            /* whole copies may reach 20 units past an arc's end */
+            EXPECT_LT(area_outside(g, u, isl20), 1.0) << keep << cut;
+            GEOSGeom_destroy_r(g.h, u);
+        }
+    Fill f;
+    run(f, c, shapes, 1000, 1000, constraints(), seven_disp);
+    EXPECT_EQ(f.st, 7);
+    EXPECT_EQ(f.fill, nullptr);
+    GEOSGeom_destroy_r(g.h, isl20);
+    GEOSGeom_destroy_r(g.h, isl);
+    mat__cont_free(c);
+}
+
+TEST_F(PatFill, BitmapMethodIsRefusedUntilBuilt)
+{
+    mat_cont_struc *c = square_island(false);
+    std::vector<shape> shapes = {circle(200, 200, 200)};
+    Fill f;
+    run(f, c, shapes, 1000, 1000, constraints());
+    EXPECT_EQ(f.st, MAT_PAT_ERR_CHECK);
+    EXPECT_EQ(log_recorder::count_check("LARGE_PATTERN || bitmap method"), 1);
+    mat__cont_free(c);
+}
+
 /* ---- one-edge relations, line order, whole copies ---- */
 
 TEST_F(PatFill, OneEdgeRelationsDecideOrDefer)
