@@ -13,10 +13,12 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/fill/mat_fill.h"
 #include "mat/plan/mat_pat.h"
+#include "mat/path/mat_clip_int.h"
 #include "mat/plan/mat_pat_int.h"
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_int_cross.h"
 #include "mat/query/mat_query.h"
+#include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
 
@@ -319,26 +321,43 @@ static int pat_erode(const mat_cont_struc *cont, int dist, mat_cont_struc **erod
     return 0;
 }
 
+static thread_local int pat_walk_edges = 0;
+
+void mat_pat_set_clip_walk(int on) { pat_walk_edges = on != 0; }
+
+static void pat_drop_index(int *id)
+{
+    if (*id >= 0)
+        tov__2d_delete(*id);
+    *id = -1;
+}
+
 static int pat_clip_sorted(const sa *la, const int *order, const mat_cont_struc *cont, ip *ipl, sa *fill)
 {
     mat_cont_struc *eroded = NULL;
-    int prev = -1, st = 0;
+    int prev = -1, st = 0, index = -1;
     for (int i = 0; st == 0 && i < la->n; i++) {
         const shape *line = &la->s[order[i]];
         const int r = MAT_W_GET_R(line->s.line.w);
         const int dist = MAT_W_GET_CAP(line->s.line.w) == MAT_CAP_SQUARE ? mat_trunc(r * M_SQRT2) : r;
         if (i == 0 || dist != prev) {
             mat_pat_drop(&eroded);
+            pat_drop_index(&index);
             st = pat_erode(cont, dist, &eroded);
+            /* An index of the eroded island's edges spares the walk of all
+             * of them for every line (none for small islands). */
+            if (st == 0 && eroded && !pat_walk_edges && mat_clip_edge_index(eroded, &index) != 0)
+                st = ERR_CHECK;
             prev = dist;
         }
         if (st != 0 || !eroded)
             continue; /* nothing survives the erosion: no pieces of this width */
         int rel = MAT_INT_INOUT_UNKNOWN;
-        st = mat__int_seg2cont(&line->s.line.seg, eroded, 0, MAT_INT_CROSS_INOUT, -1, ipl, &rel);
+        st = mat__int_seg2cont(&line->s.line.seg, eroded, 0, MAT_INT_CROSS_INOUT, index, ipl, &rel);
         if (st == 0)
             st = mat_pat_line_pieces(ipl->pt, line, rel, eroded, ipl->num, fill);
     }
+    pat_drop_index(&index);
     mat_pat_drop(&eroded);
     return TOV_TRACED(st);
 }

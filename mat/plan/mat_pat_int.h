@@ -140,6 +140,10 @@ int mat_pat_cut_shapes(const mat_cont_struc *cont, shape **fill_shape_p, int c_s
 int mat_pat_clip_lines(sa *la, const mat_cont_struc *cont, sa *fill);
 int mat_pat_line_pieces(const point *pt, const shape *line, int rel, const mat_cont_struc *cont, int num_pt,
                         sa *lines_p);
+/* Test-only reference mode: the line clipping walks every edge of the
+ * eroded island instead of asking a 2-D index of its edges; both give the
+ * same pieces. */
+void mat_pat_set_clip_walk(int on);
 /* Test-only: the line order of the clipping (indices into the array). */
 int mat_pat_sort_lines(const shape *lines, int n, int *order);
 

@@ -844,6 +844,41 @@ TEST_F(PatFill, BoundedRelationQueryAgreesWithTheFullOne)
     mat__cont_free(c);
 }
 
+TEST_F(PatFill, LineClippingWithTheEdgeIndexEqualsTheWalk)
+{
+    /* An island with many holes, random lines of two widths. */
+    std::vector<mat_cont_struc *> polys = {fx_rect(0, 0, 30000, 30000, true)};
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < 6; j++)
+            polys.push_back(disk(2500 + i * 5000, 2500 + j * 5000, 800 + 100 * ((i + j) % 5), false));
+    mat_cont_struc *c = fx_cont(polys);
+    srand(68);
+    sa lines;
+    ASSERT_EQ(mat_pat_sa_init(&lines, 10), 0);
+    const int n = test_case_count(400, 60);
+    for (int i = 0; i < n; i++) {
+        const int x = rand() % 32000 - 1000, y = rand() % 32000 - 1000;
+        shape l = line(x, y, x + rand() % 12000 - 6000, y + rand() % 12000 - 6000, i % 2 ? 150 : 40, i % 3 == 0);
+        ASSERT_EQ(mat_pat_sa_add(100, &lines, &l), 0);
+    }
+    sa a, b;
+    ASSERT_EQ(mat_pat_sa_init(&a, 10), 0);
+    ASSERT_EQ(mat_pat_sa_init(&b, 10), 0);
+    mat_pat_set_clip_walk(0);
+    ASSERT_EQ(mat_pat_clip_lines(&lines, c, &a), 0);
+    mat_pat_set_clip_walk(1);
+    ASSERT_EQ(mat_pat_clip_lines(&lines, c, &b), 0);
+    mat_pat_set_clip_walk(0);
+    ASSERT_EQ(a.n, b.n);
+    EXPECT_GT(a.n, n / 2);
+    for (int i = 0; i < a.n; i++)
+        EXPECT_EQ(memcmp(&a.s[i], &b.s[i], sizeof(shape)), 0) << i;
+    mat_pat_sa_free(&a);
+    mat_pat_sa_free(&b);
+    mat_pat_sa_free(&lines);
+    mat__cont_free(c);
+}
+
 /* ---- inputs ---- */
 
 TEST_F(PatFill, InputsAreOnlyRead)
