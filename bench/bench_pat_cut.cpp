@@ -18,6 +18,10 @@
  *   BM_PatStrips/<case>/M    0.2 mm frame strips around every hole:
  *       strips   mat_pat_frame_strips (rings, their union, decomposition)
  *       geos     GEOS buffers of the holes, united, less the holes
+ *   BM_PatClip/<mode>/M      every stroke of the pattern clipped to the
+ *                            island eroded by its reach
+ *                            (mat_pat_clip_lines): with a 2-D index of
+ *                            the eroded island's edges, or walking them
  *   BM_PatRelation/<mode>/M  the relation of every pattern shape on the
  *                            island's box to the island through the
  *                            distance query, DIST_MODE_FULL or
@@ -321,6 +325,41 @@ report relation_case(int m, int mode)
     return r;
 }
 
+report clip_case(int m, int walk)
+{
+    report r;
+    mat_cont_struc *island = plane_less_holes(m);
+    std::vector<shape> all = pattern_over(island[1].e.lim.limits);
+    sa lines, out;
+    mat_pat_sa_init(&lines, 100);
+    mat_pat_sa_init(&out, 100);
+    for (const shape &s : all)
+        if (s.type == MAT_SHAPE_LINE)
+            mat_pat_sa_add(1000, &lines, &s);
+    r.shapes = lines.n;
+    mat_pat_set_clip_walk(walk);
+    const double t0 = cpu_now();
+    r.status = mat_pat_clip_lines(&lines, island, &out);
+    r.seconds = cpu_now() - t0;
+    r.pieces = out.n;
+    return r;
+}
+
+void BM_PatClip(benchmark::State &state, int walk)
+{
+    const int m = (int)state.range(0);
+    board::plane_with_holes(m);
+    for (auto _ : state) {
+        report r;
+        if (!bench::run_in_child<report>(state, [&]() -> report { return clip_case(m, walk); }, &r))
+            return;
+        state.counters["shapes"] = r.shapes;
+        state.counters["pieces"] = r.pieces;
+        if (r.status != 0)
+            state.counters["status"] = r.status;
+    }
+}
+
 void BM_PatCut(benchmark::State &state, int which)
 {
     const int m = (int)state.range(0);
@@ -375,6 +414,8 @@ BENCHMARK_CAPTURE(BM_PatCut, engine, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_PatCut, geos, 2)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_PatStrips, strips, 0)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_PatStrips, geos, 1)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_PatClip, index, 0)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_PatClip, walk, 1)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_PatRelation, full, DIST_MODE_FULL)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_PatRelation, full_bound, DIST_MODE_FULL_BOUND)->Apply(sizes);
 
