@@ -119,7 +119,7 @@ static inline void cell_paint(bmp *bm, int id, unsigned char color)
 }
 
 /* The stack walk of a fill whose stack holds base and top. */
-static int fill_walk(bmp *bm, unsigned char color, unsigned char old_color, int mode)
+static int fill_walk(bmp *bm, unsigned char color, unsigned char old_color, int mode, bool show)
 {
     const int n_cols = bm->n_cols, n_row = bm->n_row;
     const bool old_set = old_color != 0;
@@ -135,7 +135,8 @@ static int fill_walk(bmp *bm, unsigned char color, unsigned char old_color, int 
             const int c = col + mx, r = row + my;
             if (c >= 0 && c <= n_cols - 2 && r >= 0 && r < n_row) {
                 const int cand = c + r * n_cols;
-                TOV_TRY(mat_pat_disp_cell(cand, 0.5, mode, bm));
+                if (show)
+                    TOV_TRY(mat_pat_disp_cell(cand, 0.5, mode, bm));
                 if (cell_is_set(bm, cand) == old_set) {
                     cell_paint(bm, cand, color);
                     TOV_CHECK(BMP_STACK_LIMIT > BMP_STACK_FREE, "BMP_STACK_LIMIT >BMP_STACK_FREE", PAT_ERR);
@@ -171,10 +172,12 @@ static int fill_walk(bmp *bm, unsigned char color, unsigned char old_color, int 
         if (n_row >= 2)
             cell_paint(bm, (n_row - 2) * n_cols + c, color);
     }
-    return mat_pat_disp_bmp(bm);
+    return show ? mat_pat_disp_bmp(bm) : 0;
 }
 
-int mat_pat_flood_fill(bmp *bitmap, int top, int base, unsigned char color, unsigned char old_color, int mode)
+/* The fill, shown through the display callback or not. */
+static int flood_fill(bmp *bitmap, int top, int base, unsigned char color, unsigned char old_color, int mode,
+                      bool show)
 {
     TOV_CHECK_PTR(bitmap, PAT_ERR);
     TOV_CHECK_PTR(bitmap->bmp, PAT_ERR);
@@ -183,12 +186,19 @@ int mat_pat_flood_fill(bmp *bitmap, int top, int base, unsigned char color, unsi
               "top>=0 && top<=bmp->max_id && base>=0 && base<=bmp->max_id", PAT_ERR);
     cell_paint(bitmap, base, color);
     cell_paint(bitmap, top, color);
-    TOV_TRY(mat_pat_disp_cell(base, 0.5, 3, bitmap));
-    TOV_TRY(mat_pat_disp_cell(top, 0.5, 3, bitmap));
+    if (show) {
+        TOV_TRY(mat_pat_disp_cell(base, 0.5, 3, bitmap));
+        TOV_TRY(mat_pat_disp_cell(top, 0.5, 3, bitmap));
+    }
     TOV_TRY(mat_pat_stack_create((long long)bitmap->n_row * bitmap->n_cols, base, top));
-    const int status = fill_walk(bitmap, color, old_color, mode);
+    const int status = fill_walk(bitmap, color, old_color, mode, show);
     mat_pat_stack_free();
     return TOV_TRACED(status);
+}
+
+int mat_pat_flood_fill(bmp *bitmap, int top, int base, unsigned char color, unsigned char old_color, int mode)
+{
+    return flood_fill(bitmap, top, base, color, old_color, mode, true);
 }
 
 /* ---- region fill and pockets ------------------------------------------ */
@@ -274,6 +284,36 @@ static int examine_cell(bmp *bm, unsigned char ext_color, unsigned char int_colo
     return 0;
 }
 
+/* Every run of interior-coloured cells that the walk over the entries did
+ * not reach: the first cell of a run in id order has a cell of another
+ * colour below it, which seeds the fill.  A run outside the polygon takes
+ * the exterior colour; one inside is filled in a scratch copy only, so that
+ * the scan passes over it. */
+static int fill_enclosed(bmp *bm, unsigned char ext_color, unsigned char int_color, const trace_buff *entries,
+                         int mode)
+{
+    bmp seen;
+    TOV_TRY(mat_pat_bmp_dup(bm, &seen));
+    const bool int_set = int_color != 0;
+    const int n_cols = bm->n_cols;
+    int status = 0;
+    for (int id = n_cols; id <= bm->max_id && status == 0; id++) {
+        if (cell_is_set(&seen, id) != int_set || id % n_cols == n_cols - 1)
+            continue;
+        mat_rect r;
+        int in = 0;
+        status = mat_pat_id2rect(bm, &r, id);
+        if (status == 0)
+            status = mat__query_point_in_cont_poly(entries[0].poly, &r.pll, &in);
+        if (status == 0 && !in)
+            status = mat_pat_flood_fill(bm, id, id - n_cols, ext_color, int_color, mode);
+        if (status == 0)
+            status = flood_fill(&seen, id, id - n_cols, ext_color, int_color, mode, false);
+    }
+    mat_pat_bmp_free(&seen);
+    return TOV_TRACED(status);
+}
+
 int mat_pat_fill_pockets(bmp *bitmap, unsigned char ext_color, unsigned char int_color, int is_island, int n,
                          const trace_buff *entries, int mode)
 {
@@ -316,5 +356,12 @@ int mat_pat_fill_pockets(bmp *bitmap, unsigned char ext_color, unsigned char int
         p = c;
     }
     TOV_FREE_SOME(cells);
+    /* Where the traced band is wider than a cell the walk above can miss
+     * enclosed cells: any run it left is decided by one point. */
+    if (status == 0) {
+        paint_traced(bitmap, entries, n, ext_color);
+        status = fill_enclosed(bitmap, ext_color, int_color, entries, mode);
+        paint_traced(bitmap, entries, n, 0xFF);
+    }
     return TOV_TRACED(status);
 }

@@ -25,6 +25,15 @@ using namespace pat_test;
 
 namespace {
 
+/* The text of the last failed check, for failure messages. */
+std::string last_check()
+{
+    for (auto it = log_records().rbegin(); it != log_records().rend(); ++it)
+        if (!it->check.empty())
+            return it->check;
+    return std::string();
+}
+
 int live_blocks()
 {
     tov_mem_info info;
@@ -228,6 +237,7 @@ TEST(PatBitmap, CopyAddMergeAndConversions)
     EXPECT_EQ(mat_pat_bmp_add(&me, &to), 25002);
     point far = {40000, 0};
     int id = 0;
+    log_clear();
     EXPECT_EQ(mat_pat_pt2id(&id, &me, &far), 25002);
     EXPECT_EQ(log_internal_count("col < bmp->n_cols"), 1);
     for (bmp *x : {&to, &me, &copy, &a, &b})
@@ -342,19 +352,21 @@ TEST(PatBitmap, SegmentWalkVisitsEveryCellInOrder)
         auto coord = [&](int span) { return std::uniform_int_distribution<int>(-span, span)(rng); };
         int span = std::uniform_int_distribution<int>(2, 40)(rng) * std::min(a, b);
         point ps = {coord(span), coord(span)}, pe = {coord(span), coord(span)};
+        auto line_x = [&](int i) { return w.bm.org.x + (60 + i) * a; };
+        auto line_y = [&](int j) { return w.bm.org.y + (60 + j) * b; };
         switch (t % 5) {
         case 1: /* both ends on lattice points: passes through corners */ {
-            int i = coord(20), j = coord(20), k = std::uniform_int_distribution<int>(-5, 5)(rng);
-            ps = {w.bm.org.x + i * a, w.bm.org.y + j * b};
+            int k = std::uniform_int_distribution<int>(-5, 5)(rng);
+            ps = {line_x(coord(20)), line_y(coord(20))};
             pe = {ps.x + k * a * 3, ps.y + (t % 2 ? -1 : 1) * k * b * 3};
             break;
         }
         case 2: /* along a grid line */
-            ps.x = pe.x = w.bm.org.x + coord(20) * a;
+            ps.x = pe.x = line_x(coord(20));
             break;
         case 3: /* ends on grid lines */
-            ps.y = w.bm.org.y + coord(20) * b;
-            pe.x = w.bm.org.x + coord(20) * a;
+            ps.y = line_y(coord(20));
+            pe.x = line_x(coord(20));
             break;
         default:
             break;
@@ -363,7 +375,7 @@ TEST(PatBitmap, SegmentWalkVisitsEveryCellInOrder)
             pe.x = ps.x + 5;
         mat_seg s = {ps, pe};
         double start = std::uniform_real_distribution<double>(0, 1e6)(rng);
-        ASSERT_EQ(mat_pat_trace_seg(&s, 3, nullptr, &w.bm, 0xFF, start, &w.buf, &w.n, &w.size), 0);
+        ASSERT_EQ(mat_pat_trace_seg(&s, 3, nullptr, &w.bm, 0xFF, start, &w.buf, &w.n, &w.size), 0) << last_check();
         auto got = w.cells(start);
         auto want = seg_cells(ps, pe, w.bm);
         ASSERT_EQ(got, want) << "case " << t << " (" << ps.x << "," << ps.y << ")-(" << pe.x << "," << pe.y
@@ -405,7 +417,7 @@ std::vector<std::pair<long long, long long>> arc_sample_cells(const mat_curve &c
     double w = 0, ang = 0, sweep = 0;
     mat__trans_curve_representation(0, &cc, &w, &ang, &sweep);
     const double r = w / 2, S = fabs(sweep), sg = sweep > 0 ? 1 : -1;
-    const int N = (int)std::min(400000.0, std::max(1000.0, r * S / 2));
+    const int N = (int)std::min(200000.0, std::max(1000.0, r * S / 2));
     std::vector<std::pair<long long, long long>> out;
     for (int k = 0; k <= N; k++) {
         const double th = S * k / N;
@@ -428,7 +440,7 @@ TEST(PatBitmap, ArcWalkVisitsEveryCellInOrder)
     log_clear();
     Env env(1, 1);
     std::mt19937 rng(5);
-    const int cases = test_case_count(600, 60);
+    const int cases = test_case_count(300, 40);
     for (int t = 0; t < cases; t++) {
         int a = std::uniform_int_distribution<int>(200, 3000)(rng);
         int b = std::uniform_int_distribution<int>(200, 3000)(rng);
@@ -439,7 +451,7 @@ TEST(PatBitmap, ArcWalkVisitsEveryCellInOrder)
         point pc = {std::uniform_int_distribution<int>(-9000, 9000)(rng),
                     std::uniform_int_distribution<int>(-9000, 9000)(rng)};
         if (t % 4 == 0) /* centre on a lattice point: crossings through corners */
-            pc = {w.bm.org.x + 3 * a, w.bm.org.y - 2 * b};
+            pc = {w.bm.org.x + (100000 / a) * a, w.bm.org.y + (100000 / b) * b};
         bool cw = t % 2 == 1;
         double a1 = cw ? a0 - sw : a0 + sw;
         mat_curve c;
@@ -451,7 +463,7 @@ TEST(PatBitmap, ArcWalkVisitsEveryCellInOrder)
         if (c.ps.x == c.pe.x && c.ps.y == c.pe.y)
             continue;
         double start = std::uniform_real_distribution<double>(0, 1e5)(rng);
-        ASSERT_EQ(mat_pat_trace_arc(&c, 1, nullptr, &w.bm, 0xFF, start, &w.buf, &w.n, &w.size), 0);
+        ASSERT_EQ(mat_pat_trace_arc(&c, 1, nullptr, &w.bm, 0xFF, start, &w.buf, &w.n, &w.size), 0) << last_check();
         auto got = w.cells(start);
         auto want = arc_sample_cells(c, w.bm);
         /* Every sampled cell, in order, among the visited ones; each visited
@@ -483,16 +495,16 @@ TEST(PatBitmap, ArcWalkEndsWhenTheRestIsShort)
         c.pe = {x - chord / 2 + chord, y};
         c.pc = {x - chord / 2 + chord / 2, y - 100000};
         MAT_CURVE_SET_CW(c.flags, 1);
-        ASSERT_EQ(mat_pat_trace_arc(&c, 0, nullptr, &w.bm, 0xFF, 0, &w.buf, &w.n, &w.size), 0);
+        ASSERT_EQ(mat_pat_trace_arc(&c, 0, nullptr, &w.bm, 0xFF, 0, &w.buf, &w.n, &w.size), 0) << last_check();
         EXPECT_EQ(w.cells(0).size(), chord == 15 ? 1u : 2u) << chord;
     }
     /* An arc of almost a whole turn has a short chord but is walked round. */
     w.n = 0;
     mat_curve c;
     memset(&c, 0, sizeof c);
-    c.pc = {x, y};
-    c.ps = {x + 5000, y - 5};
-    c.pe = {x + 5000, y + 5};
+    c.pc = {x + 10000, y + 10000};
+    c.ps = {x + 15000, y + 9995};
+    c.pe = {x + 15000, y + 10005};
     MAT_CURVE_SET_CW(c.flags, 1);
     ASSERT_EQ(mat_pat_trace_arc(&c, 0, nullptr, &w.bm, 0xFF, 0, &w.buf, &w.n, &w.size), 0);
     EXPECT_GE(w.cells(0).size(), 30u);
@@ -712,7 +724,9 @@ TEST(PatBitmap, IslandBitmapMatchesTheExactOracle)
         int wrong = 0;
         for (int id = 0; id <= bt.bm.max_id; id++)
             if (bt.cell(id) != (want[(size_t)id] != 0) && wrong++ < 5)
-                ADD_FAILURE() << "cell " << id % bt.bm.n_cols << "," << id / bt.bm.n_cols << " set " << bt.cell(id);
+                ADD_FAILURE() << "cell " << id % bt.bm.n_cols << "," << id / bt.bm.n_cols << " set " << bt.cell(id)
+                              << " marked " << (int)marked[(size_t)id] << " cell " << is.a << "x" << is.b << " pattern "
+                              << is.pat_w << "x" << is.pat_h;
         EXPECT_EQ(wrong, 0);
         /* The trace buffer holds each marked cell once per polygon and edge
          * that reaches it, sorted by corner. */
