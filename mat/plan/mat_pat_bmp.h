@@ -211,8 +211,14 @@ int mat_pat_flood_fill(bmp *bitmap, int top, int base, unsigned char color, unsi
  */
 int mat_pat_fill_region(bmp *bitmap, unsigned char ext_color, unsigned char int_color, int is_island,
                         const trace_buff *entries, int n);
-/* The pocket removal of mat_pat_fill_region (nothing for 2 entries or
- * fewer). */
+/* The pocket removal of mat_pat_fill_region.  It walks the n entries (at
+ * least 3) in order and looks at the exterior-side neighbours of each entry
+ * cell: a neighbour of int_color that is no entry cell and whose corner
+ * lies outside the entries' polygon starts a fill with ext_color.  Then
+ * every run of int_color cells left (a traced band wider than a cell can
+ * hide one from the walk) is decided by the corner of its first cell, and
+ * a run outside the polygon takes ext_color.  The traced cells end set.
+ * `mode` is the display mode of the fills' neighbours. */
 int mat_pat_fill_pockets(bmp *bitmap, unsigned char ext_color, unsigned char int_color, int is_island, int n,
                          const trace_buff *entries, int mode);
 /* The neighbour after the direction from center_id to prev, turning

@@ -323,7 +323,7 @@ int mat_pat_fill_pockets(bmp *bitmap, unsigned char ext_color, unsigned char int
               PAT_ERR);
     TOV_CHECK(COLOR_OK(ext_color), "ext_color == (unsigned char)0xFF || ext_color == (unsigned char)'\\0'",
               PAT_ERR);
-    if (n <= 2)
+    if (n <= 0)
         return 0;
     TOV_CHECK_PTR(entries, PAT_ERR);
     for (int i = 0; i < n; i++)
@@ -333,7 +333,7 @@ int mat_pat_fill_pockets(bmp *bitmap, unsigned char ext_color, unsigned char int
      * them instead of searching the entries. */
     int *cells = nullptr;
     int n_cells = 0;
-    if (!mat_pat_bmp_reference_mode()) {
+    if (!mat_pat_bmp_reference_mode() && n > 2) {
         cells = (int *)TOV_MALLOC((long long)n * (long long)sizeof(int));
         TOV_CHECK(TOV_PTR_OK(cells), "((unsigned int)(cells) > 1000)", PAT_ERR);
         for (int i = 0; i < n; i++)
@@ -344,7 +344,8 @@ int mat_pat_fill_pockets(bmp *bitmap, unsigned char ext_color, unsigned char int
     const int n_cols = bitmap->n_cols;
     int status = 0;
     int p = entries[0].id;
-    for (int k = 1; k < n && status == 0; k++) {
+    /* The walk over the entries needs three of them. */
+    for (int k = 1; k < n && n > 2 && status == 0; k++) {
         const int c = entries[k].id;
         if (c == p)
             continue;

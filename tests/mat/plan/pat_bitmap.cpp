@@ -841,17 +841,20 @@ TEST(PatBitmap, CellSetSearchEqualsTheLiteralSearch)
             outline.push_back(e);
         }
         std::vector<mat_cont_struc *> polys = {fx_poly(outline, true)};
+        std::vector<std::pair<point, int>> circles;
         for (int h = 0; h < 2 + 10 * k; h++) {
             int r = std::uniform_int_distribution<int>(50, 1500)(rng);
             point c = {std::uniform_int_distribution<int>(2000, 38000)(rng),
                        std::uniform_int_distribution<int>(2000, 38000)(rng)};
+            circles.push_back({c, r});
             std::vector<FxEdge> e(2);
             e[0].p = {c.x, c.y + r}, e[0].is_arc = true, e[0].c = c, e[0].cw = false;
             e[1].p = {c.x, c.y - r}, e[1].is_arc = true, e[1].c = c, e[1].cw = false;
             polys.push_back(fx_poly(e, false));
         }
         int a = std::uniform_int_distribution<int>(300, 1200)(rng);
-        Env env(std::uniform_int_distribution<int>(10, 2 * a)(rng), a / 2);
+        const int pat_w = std::uniform_int_distribution<int>(10, 2 * a)(rng), pat_h = a / 2;
+        Env env(pat_w, pat_h);
         Built fast, lit;
         mat_cont_struc *c1 = fx_cont(polys);
         mat_cont_struc *c2 = nullptr;
@@ -865,6 +868,19 @@ TEST(PatBitmap, CellSetSearchEqualsTheLiteralSearch)
         ASSERT_EQ(fast.n, lit.n);
         for (int i = 0; i < fast.n; i++)
             EXPECT_EQ(fast.buf[i].id, lit.buf[i].id);
+        /* Soundness: a clear cell's copy box reaches no hole deeper than
+         * the 20 units an arc's unwalked end may leave. */
+        for (int id = 0; id <= fast.bm.max_id; id++) {
+            if (fast.cell(id))
+                continue;
+            mat_rect r;
+            ASSERT_EQ(mat_pat_id2rect(&fast.bm, &r, id), 0);
+            for (auto &[c, rad] : circles) {
+                const double nx = std::clamp((double)c.x, (double)r.pll.x, (double)r.pll.x + pat_w);
+                const double ny = std::clamp((double)c.y, (double)r.pll.y, (double)r.pll.y + pat_h);
+                EXPECT_GE(hypot(nx - c.x, ny - c.y), rad - 21.0) << "cell " << id;
+            }
+        }
     }
 }
 
