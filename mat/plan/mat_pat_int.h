@@ -14,39 +14,9 @@
 
 #include "mat/mat_types.h"
 #include "mat/plan/mat_pat.h"
+#include "mat/plan/mat_pat_bmp.h"
 
 /* ---- records ---- */
-
-/* The cell bitmap: one bit per cell, bit (id mod 8) of byte (id / 8); a
- * set bit is colour 0xFF, a clear bit colour 0.  Cell (col, row) covers x
- * from org.x + (col - 1) * dx and y from org.y + (row - 1) * dy. */
-typedef struct bmp {
-    unsigned char *bmp; /* the bits */
-    int dx, dy;         /* cell size */
-    int n_cols, n_row;
-    point org;          /* lower-left corner of the rectangle it was made from */
-    int bmp_length;     /* bytes of the bit array */
-    int bytes_per_row;  /* (n_cols + 7) / 8 */
-    int max_id;         /* n_row * n_cols - 1 */
-} bmp;
-
-/* One cell that a boundary point marks (the copy anchored at x, y may reach
- * the boundary).  The direct method fills only x and y. */
-typedef struct trace_buff {
-    char dropped;  /* 0, or '1' for a repeat about to be removed */
-    int x, y;      /* lower-left corner of the cell: where the copy is anchored */
-    int row, col, id;
-    int edge;      /* index of the boundary edge within its polygon */
-    double dist;   /* perimeter distance of the marking point */
-    mat_cont_struc *poly; /* the polygon (outline or hole) of the edge */
-    int npoly;     /* index of the polygon in the rectangle array */
-} trace_buff;
-
-/* The whole-cell rectangle of one polygon of an island. */
-typedef struct r2p {
-    mat_rect r;
-    mat_cont_struc *poly;
-} r2p;
 
 /* A growable shape array owning its contour shapes' polygons. */
 typedef struct sa {

@@ -9,6 +9,7 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_trans.h"
 #include "mat/plan/mat_pat.h"
+#include "mat/plan/mat_pat_bmp.h"
 #include "mat/plan/mat_pat_int.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_mem.h"
@@ -270,18 +271,74 @@ static int pat_move_working(pat *w, int owns, int dx, int dy)
 
 /* ---- the two methods ----------------------------------------------------------- */
 
-/* The cell bitmap method for patterns smaller than the island. */
+/* The cell bitmap method for patterns smaller than the island: a whole
+ * copy in every clear cell, then the copies of the cells the boundary
+ * marks, classified one by one. */
 static int pat_island_bitmap(const mat_cont_struc *cont, const pat *w, const pat_const *pc, const point *origin,
                              shape **fill_p, int *n_fill_p)
 {
-    (void)cont;
-    (void)w;
-    (void)pc;
-    (void)origin;
-    (void)fill_p;
-    (void)n_fill_p;
-    TOV_CHECK(0, "LARGE_PATTERN || bitmap method", ERR_CHECK);
-    return ERR_CHECK;
+    const long long la = (long long)w->dx + 2, lb = (long long)w->dy + 2;
+    TOV_CHECK(la <= INT_MAX && lb <= INT_MAX, "dx+2 <= INT_MAX && dy+2 <= INT_MAX", ERR_CHECK);
+    const int a = (int)la, b = (int)lb;
+    mat_pat_bmp_set_env(mat_pat_state.pat_w, mat_pat_state.pat_h, mat_pat_state.disp);
+    r2p *rects = NULL;
+    int n_rects = 0;
+    TOV_TRY(mat_pat_r2p_rects(cont, origin, a, b, &rects, &n_rects));
+    bmp bitmap;
+    memset(&bitmap, 0, sizeof bitmap);
+    trace_buff *trace = NULL;
+    int n_trace = 0, st = 0;
+    if (n_rects <= 0) {
+        tov__log_assert("LARGE_PATTERN || num_r2p>0", __FILE__, __LINE__);
+        st = ERR_CHECK;
+    }
+    if (st == 0)
+        st = mat_pat_build_bitmap(rects, n_rects, a, b, &bitmap, &trace, &n_trace);
+    if (st == 0 && !(bitmap.dx > 0 && bitmap.dy > 0 && TOV_PTR_OK(bitmap.bmp) && bitmap.bmp_length > 0 &&
+                     bitmap.bmp_length < 0x7fffffff)) {
+        tov__log_assert("bitmap.dx >0 && bitmap.dy >0 && ((unsigned int)(bitmap.bmp) > 1000) && "
+                        "bitmap.bmp_length > 0 && bitmap.bmp_length < 0x7fffffff",
+                        __FILE__, __LINE__);
+        st = ERR_CHECK;
+    }
+    shape *whole = NULL, *border = NULL;
+    int n_whole = 0, n_border = 0;
+    if (st == 0)
+        st = mat_pat_whole_copies(w, &bitmap, &whole, &n_whole);
+    if (st == 0)
+        st = mat_pat_border_copies(cont, w, pc, trace, n_trace, a, b, &border, &n_border);
+    if (st == 0 && n_whole > 0 && n_border > 0) {
+        /* the whole copies first, the border cells' results behind them */
+        const long long total = (long long)n_whole + n_border;
+        shape *grown = total > INT_MAX ? NULL : (shape *)TOV_REALLOC(whole, total * (long long)sizeof(shape));
+        if (!TOV_PTR_OK(grown)) {
+            tov__log_assert("((unsigned int)(fill_shape) > 1000)", __FILE__, __LINE__);
+            st = ERR_CHECK;
+        } else {
+            memcpy(grown + n_whole, border, (size_t)n_border * sizeof(shape));
+            TOV_FREE(border);
+            border = NULL;
+            whole = grown;
+            n_whole = (int)total;
+            n_border = 0;
+        }
+    } else if (st == 0 && n_whole == 0) {
+        whole = border;
+        n_whole = n_border;
+        border = NULL;
+        n_border = 0;
+    }
+    mat_pat_bmp_free(&bitmap);
+    TOV_FREE_SOME(trace);
+    TOV_FREE_SOME(rects);
+    if (st != 0) {
+        mat_pat_free_shapes(whole, n_whole);
+        mat_pat_free_shapes(border, n_border);
+        return TOV_TRACED(st);
+    }
+    *fill_p = whole;
+    *n_fill_p = n_whole;
+    return 0;
 }
 
 /* The direct method: one border copy per point of a grid over the island's

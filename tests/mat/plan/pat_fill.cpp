@@ -661,7 +661,7 @@ TEST_F(PatFill, FrameStripsAlongOutlinesAndAroundHoles)
 
 int seven_disp(shape *, int) { return 7; }
 
-TEST_F(PatFill, DISABLED_BitmapMethodKeepsCopiesInsideTheIsland)
+TEST_F(PatFill, BitmapMethodKeepsCopiesInsideTheIsland)
 {
     Geos g;
     mat_cont_struc *c = fx_cont({fx_rect(0, 0, 20000, 14000, true), fx_rect(3000, 3000, 8000, 6000, false),
@@ -687,17 +687,6 @@ TEST_F(PatFill, DISABLED_BitmapMethodKeepsCopiesInsideTheIsland)
     EXPECT_EQ(f.fill, nullptr);
     GEOSGeom_destroy_r(g.h, isl20);
     GEOSGeom_destroy_r(g.h, isl);
-    mat__cont_free(c);
-}
-
-TEST_F(PatFill, BitmapMethodIsRefusedUntilBuilt)
-{
-    mat_cont_struc *c = square_island(false);
-    std::vector<shape> shapes = {circle(200, 200, 200)};
-    Fill f;
-    run(f, c, shapes, 1000, 1000, constraints());
-    EXPECT_EQ(f.st, MAT_PAT_ERR_CHECK);
-    EXPECT_EQ(log_recorder::count_check("LARGE_PATTERN || bitmap method"), 1);
     mat__cont_free(c);
 }
 

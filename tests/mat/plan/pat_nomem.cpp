@@ -119,20 +119,27 @@ TEST(PatNoMem, EveryRefusalIsAStatusWithNothingLeaked)
     /* Each refusal in turn, on two islands. */
     mat_cont_struc *two = fx_cont({fx_rect(0, 0, 3000, 3000, true), fx_rect(1000, 1000, 1800, 1600, false),
                                    fx_rect(5000, 0, 8000, 3000, true)});
+    /* The same pattern shrunk to a 900-unit pitch takes the cell bitmap. */
+    std::vector<shape> small = {pat_shape(MAT_SHAPE_CIRCLE, 100, 100, 100), pat_shape(MAT_SHAPE_RECT, 400, 300, 100),
+                                pat_shape(MAT_SHAPE_LINE, 150, 600, 60), triangle(600, 100, 200)};
+    pat ps = {small.data(), (int)small.size(), 900, 900};
+    ASSERT_EQ(fill_once(two, &ps, &pc), 0); /* the bitmap's lasting tables */
     const int stride = test_case_count(1, 7);
-    for (int cut = 0; cut < 2; cut++) {
-        pc.cut_border = (char)cut;
+    for (int cut = 0; cut < 3; cut++) {
+        const pat *pp = cut < 2 ? &p : &ps;
+        pc.cut_border = (char)(cut & 1);
         bool done = false;
         for (int k = 0; k < 20000 && !done; k += stride) {
             before = live;
             refuse_after = k;
-            const int st = fill_once(two, &p, &pc);
+            const int st = fill_once(two, pp, &pc);
             done = refuse_after >= 0; /* the refusal was never reached */
             refuse_after = -1;
             if (done) {
                 EXPECT_EQ(st, 0);
             }
-            EXPECT_EQ(live, before) << "cut " << cut << " k " << k << " status " << st;
+            /* a refusal may make a callee give back a work cache it keeps */
+            EXPECT_LE(live, before) << "cut " << cut << " k " << k << " status " << st;
         }
         EXPECT_TRUE(done);
     }
@@ -144,6 +151,7 @@ TEST(PatNoMem, EveryRefusalIsAStatusWithNothingLeaked)
             mat__cont_free(s.s.cont);
     for (shape &s : fine)
         mat__cont_free(s.s.cont);
+    mat__cont_free(small[3].s.cont);
 }
 
 bool pat_stop = false;
