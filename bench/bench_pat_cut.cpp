@@ -3,8 +3,8 @@
  * beside GEOS doing the same, in the same run.
  *
  *   BM_PatCut/<case>/M       the plane of board::plane_with_holes(M) less
- *                            its holes (mat__cop_do, one call per hole,
- *                            outside the clock), its first island, a
+ *                            its holes (one mat__cop_do outside the
+ *                            clock), its first island, a
  *                            pattern of 0.6 mm dots and 0.2 mm strokes at
  *                            1.1 mm pitch over its box; the shapes that
  *                            cross the island's border (decided by GEOS
@@ -66,31 +66,17 @@ double cpu_now()
 
 void geos_quiet(const char *, ...) {}
 
-/* The plane less its holes, one hole at a time from the rectangle; its
- * first island. */
+/* The plane less its holes in one boolean operation; its first island. */
 mat_cont_struc *plane_less_holes(int m)
 {
     std::vector<mat_cont_struc *> owned;
     std::vector<cont_op> ops = board::native_operands(board::plane_with_holes(m), &owned);
-    mat_cont_struc *cont = nullptr;
-    if (mat__cont_shape(&ops[0].shape, &cont) != 0)
+    ops[0].op = MAT_COP_OP_UNION;
+    for (size_t i = 1; i < ops.size(); i++)
+        ops[i].op = MAT_COP_OP_DIFF;
+    mat_cont_struc *cont = nullptr, *island = nullptr;
+    if (mat__cop_do(ops.data(), (int)ops.size(), &cont, nullptr) != 0 || cont == nullptr)
         return nullptr;
-    for (size_t i = 1; i < ops.size(); i++) {
-        cont_op two[2];
-        memset(two, 0, sizeof two);
-        two[0].shape.type = MAT_SHAPE_CONT;
-        two[0].shape.s.cont = cont;
-        two[0].op = MAT_COP_OP_UNION;
-        two[1] = ops[i];
-        two[1].op = MAT_COP_OP_DIFF;
-        mat_cont_struc *res = nullptr;
-        if (mat__cop_do(two, 2, &res, nullptr) != 0 || res == nullptr)
-            return nullptr;
-        if (res != two[0].shape.s.cont)
-            mat__cont_free(two[0].shape.s.cont);
-        cont = res;
-    }
-    mat_cont_struc *island = nullptr;
     if (mat__cont_make_inh(&cont) != 0 || mat__cont_get_island(cont, 0, &island) != 0)
         return nullptr;
     mat__cont_free(cont);
