@@ -1785,56 +1785,27 @@ static int step_fill(const board *b)
 
 /* ---- step 16: pattern fill of the pour ---- */
 
-/* A 12 x 12 mm window of the ground pour covered with a pattern of 0.6 mm
- * dots and 0.2 mm strokes at 1.1 mm pitch, 0.25 mm clear of the window's
- * edge and of the clearance holes; the shapes inside are kept one by one,
- * those that cross the border are cut to it, and 0.2 mm frame strips run along the outline and around the
- * holes. */
+/* The ground pour covered with a pattern of 0.6 mm dots joined by 0.2 mm
+ * strokes at 1.1 mm pitch, 0.25 mm clear of its outline and of the
+ * clearance holes: whole copies where a copy fits, the shapes of the border
+ * copies kept one by one and those crossing the border cut to it, and
+ * 0.2 mm frame strips along the outline and around the holes. */
 static int step_pattern(const mat_cont_struc *pour)
 {
-    limits pb;
-    mat__cont_get_cont_limits(pour, &pb);
-    const int half = (int)(6 * MM), mx = (int)(((long long)pb.x_min + pb.x_max) / 2),
-              my = (int)(((long long)pb.y_min + pb.y_max) / 2);
-    cont_op ops[2];
-    memset(ops, 0, sizeof ops);
-    mat_cont_struc *copy = NULL, *region = NULL;
-    int st = mat__cont_dup(pour, &copy);
-    if (st == 0) {
-        ops[0].shape.type = MAT_SHAPE_CONT;
-        ops[0].shape.s.cont = copy;
-        ops[0].op = MAT_COP_OP_UNION;
-        ops[1].shape.type = MAT_SHAPE_RECT;
-        ops[1].shape.s.rect.pll.x = mx - half;
-        ops[1].shape.s.rect.pll.y = my - half;
-        ops[1].shape.s.rect.w = ops[1].shape.s.rect.h = 2 * half;
-        ops[1].op = MAT_COP_OP_INTERSECT;
-        st = mat__cop_do(ops, 2, &region, NULL);
-    }
-    mat__cont_free(copy);
-    /* one copy of the pattern covers the window: 12 x 12 cells of 1.1 mm */
-    const int pitch = (int)(1.1 * MM), n = 12;
-    shape *shapes = grow(NULL, (size_t)(2 * n * n), sizeof(shape));
-    int ns = 0;
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) {
-            const int x = i * pitch + pitch / 2, y = j * pitch + pitch / 2;
-            shape *c = &shapes[ns++];
-            memset(c, 0, sizeof *c);
-            c->type = MAT_SHAPE_CIRCLE;
-            c->s.circle.pc.x = x;
-            c->s.circle.pc.y = y;
-            c->s.circle.r = (int)(0.3 * MM);
-            shape *l = &shapes[ns++];
-            memset(l, 0, sizeof *l);
-            l->type = MAT_SHAPE_LINE;
-            l->s.line.seg.ps.x = x + (int)(0.3 * MM);
-            l->s.line.seg.ps.y = y;
-            l->s.line.seg.pe.x = x + pitch - (int)(0.3 * MM);
-            l->s.line.seg.pe.y = y;
-            l->s.line.w = MAT_W_MAKE((int)(0.1 * MM), MAT_CAP_ROUND);
-        }
-    pat p = {shapes, ns, n * pitch + pitch, n * pitch + pitch};
+    const int r = (int)(0.3 * MM);
+    shape shapes[2];
+    memset(shapes, 0, sizeof shapes);
+    shapes[0].type = MAT_SHAPE_CIRCLE;
+    shapes[0].s.circle.pc.x = r;
+    shapes[0].s.circle.pc.y = r;
+    shapes[0].s.circle.r = r;
+    shapes[1].type = MAT_SHAPE_LINE;
+    shapes[1].s.line.seg.ps.x = 2 * r;
+    shapes[1].s.line.seg.ps.y = r;
+    shapes[1].s.line.seg.pe.x = (int)(1.1 * MM);
+    shapes[1].s.line.seg.pe.y = r;
+    shapes[1].s.line.w = MAT_W_MAKE((int)(0.1 * MM), MAT_CAP_ROUND);
+    pat p = {shapes, 2, (int)(1.1 * MM), (int)(1.1 * MM)};
     pat_const pc;
     memset(&pc, 0, sizeof pc);
     pc.cont_margin = pc.island_margin = 1000 + (int)(0.25 * MM);
@@ -1844,8 +1815,7 @@ static int step_pattern(const mat_cont_struc *pour)
     shape *fill = NULL, *border = NULL;
     int nf = 0, nb = 0;
     const double t0 = now_seconds();
-    if (st == 0)
-        st = mat__pat(region, &p, &pc, &fill, &nf, &border, &nb, NULL);
+    int st = mat__pat(pour, &p, &pc, &fill, &nf, &border, &nb, NULL);
     const double secs = now_seconds() - t0;
     int dots = 0, strokes = 0, pieces = 0;
     for (int i = 0; st == 0 && i < nf; i++) {
@@ -1853,7 +1823,7 @@ static int step_pattern(const mat_cont_struc *pour)
         strokes += fill[i].type == MAT_SHAPE_LINE;
         pieces += fill[i].type == MAT_SHAPE_CONT;
     }
-    printf("step 16 pattern fill of the pour status %d  12 x 12 mm window: %d dots, %d strokes and %d cut pieces, "
+    printf("step 16 pattern fill of the pour status %d  whole pour: %d dots, %d strokes and %d cut pieces, "
            "%d frame strip pieces  %.2f s\n",
            st, dots, strokes, pieces, nb, secs);
     step_status(st == 0 && nf > 0 ? 0 : (st != 0 ? st : 1));
@@ -1861,10 +1831,11 @@ static int step_pattern(const mat_cont_struc *pour)
         char path[1024];
         picture_path(path, sizeof path, "16_pattern_fill.svg");
         svg s;
-        limits box = {mx - half, my - half, mx + half, my + half};
-        int w = svg_open(&s, path, box, 900, "a window of the pour covered with a pattern, with frame strips");
+        limits box;
+        mat__cont_get_cont_limits(pour, &box);
+        int w = svg_open(&s, path, box, 900, "the pour covered with a pattern, with frame strips");
         if (w == 0) {
-            svg_contour(&s, region, "rgba(120,130,140,0.25)", "#e0e0e0", 0.02);
+            svg_contour(&s, pour, "rgba(120,130,140,0.25)", "#e0e0e0", 0.02);
             for (int i = 0; i < nb; i++)
                 draw_shape(&s, &border[i], "#b06a2c");
             for (int i = 0; i < nf; i++)
@@ -1883,8 +1854,6 @@ static int step_pattern(const mat_cont_struc *pour)
         tov__mem_free(fill, 1, __FILE__, __LINE__);
     if (border != NULL)
         tov__mem_free(border, 1, __FILE__, __LINE__);
-    free(shapes);
-    mat__cont_free(region);
     return st;
 }
 

@@ -181,7 +181,7 @@ TEST_F(Demo, PatternFillOfThePourSucceeds)
     ASSERT_FALSE(line.empty()) << result.out;
     EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
     int dots = 0, strokes = 0, pieces = 0, strips = 0;
-    ASSERT_EQ(sscanf(line.c_str() + line.find("window: "), "window: %d dots, %d strokes and %d cut pieces, %d frame", &dots,
+    ASSERT_EQ(sscanf(line.c_str() + line.find("pour: "), "pour: %d dots, %d strokes and %d cut pieces, %d frame", &dots,
                      &strokes, &pieces, &strips),
               4)
         << line;
