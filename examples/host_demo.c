@@ -44,6 +44,7 @@
 #include "mat/path/mat_sliver.h"
 #include "mat/path/mat_util.h"
 #include "mat/plan/mat_bar.h"
+#include "mat/plan/mat_pat.h"
 #include "mat/plan/mat_place.h"
 #include "mat/plan/mat_plcm.h"
 #include "mat/plan/mat_sort.h"
@@ -2024,6 +2025,80 @@ static int step_decompose_grown(const mat_cont_struc *cont)
     return st;
 }
 
+/* ---- step 19: pattern fill of the pour ---- */
+
+/* The ground pour covered with a pattern of 0.6 mm dots joined by 0.2 mm
+ * strokes at 1.1 mm pitch, 0.25 mm clear of its outline and of the
+ * clearance holes: whole copies where a copy fits, the shapes of the border
+ * copies kept one by one and those crossing the border cut to it, and
+ * 0.2 mm frame strips along the outline and around the holes. */
+static int step_pattern(const mat_cont_struc *pour)
+{
+    const int r = (int)(0.3 * MM);
+    shape shapes[2];
+    memset(shapes, 0, sizeof shapes);
+    shapes[0].type = MAT_SHAPE_CIRCLE;
+    shapes[0].s.circle.pc.x = r;
+    shapes[0].s.circle.pc.y = r;
+    shapes[0].s.circle.r = r;
+    shapes[1].type = MAT_SHAPE_LINE;
+    shapes[1].s.line.seg.ps.x = 2 * r;
+    shapes[1].s.line.seg.ps.y = r;
+    shapes[1].s.line.seg.pe.x = (int)(1.1 * MM);
+    shapes[1].s.line.seg.pe.y = r;
+    shapes[1].s.line.w = MAT_W_MAKE((int)(0.1 * MM), MAT_CAP_ROUND);
+    pat p = {shapes, 2, (int)(1.1 * MM), (int)(1.1 * MM)};
+    pat_const pc;
+    memset(&pc, 0, sizeof pc);
+    pc.cont_margin = pc.island_margin = 1000 + (int)(0.25 * MM);
+    pc.cont_frame = pc.island_frame = (int)(0.2 * MM);
+    pc.keep_partial = 1;
+    pc.cut_border = 1;
+    shape *fill = NULL, *border = NULL;
+    int nf = 0, nb = 0;
+    const double t0 = now_seconds();
+    int st = mat__pat(pour, &p, &pc, &fill, &nf, &border, &nb, NULL);
+    const double secs = now_seconds() - t0;
+    int dots = 0, strokes = 0, pieces = 0;
+    for (int i = 0; st == 0 && i < nf; i++) {
+        dots += fill[i].type == MAT_SHAPE_CIRCLE;
+        strokes += fill[i].type == MAT_SHAPE_LINE;
+        pieces += fill[i].type == MAT_SHAPE_CONT;
+    }
+    printf("step 19 pattern fill of the pour status %d  whole pour: %d dots, %d strokes and %d cut pieces, "
+           "%d frame strip pieces  %.2f s\n",
+           st, dots, strokes, pieces, nb, secs);
+    step_status(st == 0 && nf > 0 ? 0 : (st != 0 ? st : 1));
+    if (st == 0) {
+        char path[1024];
+        picture_path(path, sizeof path, "19_pattern_fill.svg");
+        svg s;
+        limits box;
+        mat__cont_get_cont_limits(pour, &box);
+        int w = svg_open(&s, path, box, 900, "the pour covered with a pattern, with frame strips");
+        if (w == 0) {
+            svg_contour(&s, pour, "rgba(120,130,140,0.25)", "#e0e0e0", 0.02);
+            for (int i = 0; i < nb; i++)
+                draw_shape(&s, &border[i], "#b06a2c");
+            for (int i = 0; i < nf; i++)
+                draw_shape(&s, &fill[i], copper);
+            w = svg_close(&s);
+        }
+        wrote(path, w);
+    }
+    for (int i = 0; i < nf; i++)
+        if (fill[i].type == MAT_SHAPE_CONT)
+            mat__cont_free(fill[i].s.cont);
+    for (int i = 0; i < nb; i++)
+        if (border[i].type == MAT_SHAPE_CONT)
+            mat__cont_free(border[i].s.cont);
+    if (fill != NULL)
+        tov__mem_free(fill, 1, __FILE__, __LINE__);
+    if (border != NULL)
+        tov__mem_free(border, 1, __FILE__, __LINE__);
+    return st;
+}
+
 int main(int argc, char **argv)
 {
     const char *data_dir = argc > 1 ? argv[1] : "data";
@@ -2094,6 +2169,8 @@ int main(int argc, char **argv)
             step_pour_fill(pour);
         if (uni != NULL)
             step_decompose_grown(uni);
+        if (pour != NULL)
+            step_pattern(pour);
     }
     mat__cont_free(uni);
     mat__cont_free(pour);

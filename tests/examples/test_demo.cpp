@@ -90,7 +90,7 @@ run_result Demo::result;
 TEST_F(Demo, EveryStepSucceeds)
 {
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    for (int step = 1; step <= 18; step++) {
+    for (int step = 1; step <= 19; step++) {
         const std::string line = step_line(result.out, step);
         ASSERT_FALSE(line.empty()) << "step " << step << " missing:\n" << result.out;
         EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
@@ -205,6 +205,23 @@ TEST_F(Demo, GrownPiecesCoverTheUnionWithOverlaps)
     ASSERT_NE(at, std::string::npos) << line;
     ASSERT_EQ(sscanf(line.c_str() + at, " mm, %lf mm2 with overlaps (union %lf", &with, &uni), 2) << line;
     EXPECT_GT(with, uni) << line;
+}
+
+TEST_F(Demo, PatternFillOfThePourSucceeds)
+{
+    const std::string line = step_line(result.out, 19);
+    ASSERT_FALSE(line.empty()) << result.out;
+    EXPECT_NE(line.find(" status 0 "), std::string::npos) << line;
+    int dots = 0, strokes = 0, pieces = 0, strips = 0;
+    ASSERT_EQ(sscanf(line.c_str() + line.find("pour: "), "pour: %d dots, %d strokes and %d cut pieces, %d frame", &dots,
+                     &strokes, &pieces, &strips),
+              4)
+        << line;
+    EXPECT_GT(dots, 0);
+    EXPECT_GT(strokes, 0);
+    EXPECT_GT(pieces, 0);
+    EXPECT_GT(strips, 0);
+    EXPECT_NE(result.out.find("19_pattern_fill.svg"), std::string::npos);
 }
 
 TEST_F(Demo, DrillPathVisitsEveryHoleOnce)
