@@ -431,3 +431,66 @@ TEST(OffsetNearFeatures, ShrinkOfSegmentRunningIntoArcDoesNotTurnBack)
 }
 
 } // namespace
+
+namespace {
+
+/* A hole shaped like a C whose mouth (1000 units) closes when it grows by
+ * 600: the material inside it is left as an island. */
+std::vector<OffEdge> c_shaped_hole()
+{
+    return pts_edges({{0, 0},
+                      {10000, 0},
+                      {10000, 4500},
+                      {7000, 4500},
+                      {7000, 3000},
+                      {3000, 3000},
+                      {3000, 7000},
+                      {7000, 7000},
+                      {7000, 5500},
+                      {10000, 5500},
+                      {10000, 10000},
+                      {0, 10000}});
+}
+
+/* A hole that grows and for which every try of the engine finds nothing
+ * (as the separation of touching polygons grows holes) gets its round
+ * offset: the grown hole as holes, the material it closes in as an island,
+ * never 23001. */
+TEST(OffsetNearFeatures, HoleGrowingWithoutEngineResultGetsRoundOffset)
+{
+    for (int moved = 0; moved < 2; moved++) {
+        OffCase c = hole(c_shaped_hole(), -600);
+        if (moved)
+            c.edges = off_moved(c.edges, 1 << 28, -(1 << 28));
+        EXPECT_TRUE(off_check(c).ok()) << off_check(c).text();
+        mat_vec_test_null_engine(100);
+        const OffVerdict v = off_check(c);
+        mat_vec_test_null_engine(0);
+        EXPECT_TRUE(v.ok()) << (moved ? "moved: " : "") << v.text();
+    }
+    /* The pieces: one hole and the island it closes in. */
+    mat_cont_struc *poly = off_poly(c_shaped_hole());
+    ASSERT_TRUE(poly);
+    mat_cont_struc *out = nullptr;
+    mat_vec_test_null_engine(100);
+    EXPECT_EQ(mat__vec_offset_poly(poly, -600, 0, &out), 0);
+    mat_vec_test_null_engine(0);
+    ASSERT_TRUE(out);
+    int islands = 0, holes = 0;
+    for (const mat_cont_struc *q : polys_of(out))
+        (MAT_POLY_GET_ISLAND(q) ? islands : holes)++;
+    EXPECT_EQ(islands, 1);
+    EXPECT_EQ(holes, 1);
+    mat__cont_free(out);
+    /* The first-written drivers report it as an error. */
+    mat_vec_test_literal_rules(1);
+    mat_vec_test_null_engine(100);
+    out = nullptr;
+    EXPECT_EQ(mat__vec_offset_poly(poly, -600, 0, &out), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(out, nullptr);
+    mat_vec_test_null_engine(0);
+    mat_vec_test_literal_rules(0);
+    mat__cont_free(poly);
+}
+
+} // namespace
