@@ -2060,6 +2060,21 @@ static point round_pt(dpt p)
     return {mat_round(p.x), mat_round(p.y)};
 }
 
+/* The input edge after in_edge that the engine offsets next (the main
+ * loop skips specks); null after the last. */
+static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const mat_cont_struc *in_edge)
+{
+    const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
+    const int m = poly->e.poly.nedge;
+    for (int i = (int)idx + 1; idx >= 0 && i < m; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
+            return e;
+    }
+    return NULL;
+}
+
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
  * and the next offset edge joined to that record, whose prolongation runs
@@ -2137,17 +2152,8 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         P = A = B = {lp.x + a * t0.x, lp.y + a * t0.y};
     }
 
-    /* After the arc: the next edge the engine offsets (the main loop skips
-     * specks). */
-    const mat_cont_struc *next_in = NULL;
-    const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
-    const int m = poly->e.poly.nedge;
-    for (int i = (int)idx + 1; !last && idx >= 0 && i < m && !next_in; i++) {
-        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
-        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
-              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
-            next_in = e;
-    }
+    /* After the arc: the next edge the engine offsets. */
+    const mat_cont_struc *next_in = last ? NULL : next_offset_input(poly, in_edge);
     bool post = false, clipped = false;
     dpt t2;
     mat_cont_struc next_off, back, leg;
@@ -2269,6 +2275,29 @@ static int bite_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char la
     return 0;
 }
 
+/* Whether an arc's offset smaller than the tolerance stays an edge of
+ * the line: after an arc's offset (whose corner with it the arc join
+ * finds: the end lines of vanished_arc_corner serve a segment alone),
+ * when the offset keeps a radius and a length of at least 2 units and
+ * the corner after it does not open.  Absorbed into the arc before it,
+ * its two corners would go with it: where that corner opens, the arcs on
+ * both sides are joined across the notch and cut the margin there. */
+static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge, const mat_cont_struc *new_edge,
+                           char last)
+{
+    const sa *line = eng->line;
+    if (mat_vec_literal_rules_on() || last || !is_arc(in_edge) || line->num < 1 ||
+        !is_arc(&line->s[line->num - 1]) || inside_out(in_edge, eng->distance) || !is_arc(new_edge) ||
+        pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 || pt_dist(e_ps(new_edge), e_pe(new_edge)) < 2)
+        return false;
+    const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
+    dpt ne, t2;
+    if (!next_in || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 || !edge_dir(next_in, 1, &t2))
+        return false;
+    const dpt te = {ne.y, -ne.x};
+    return !((te.x * t2.y - te.y * t2.x) * eng->distance < 0);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -2288,7 +2317,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     }
     /* Everything below may drop or change the last record. */
     mat_vec_line_touched(line, line->num - 2);
-    if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip) {
+    if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip &&
+        !small_arc_kept(eng, in_edge, new_edge, last)) {
         eng->bite = inside_out(in_edge, eng->distance);
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);

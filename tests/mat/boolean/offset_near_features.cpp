@@ -116,6 +116,24 @@ std::vector<Named> feature_cases()
     return v;
 }
 
+/* An island (listed clockwise) whose side runs from a bump into a notch
+ * arc of radius 594 and on into a segment: grown by 539, the notch's
+ * offset shrinks to a radius of 55. */
+OffCase arc_into_small_notch(OffEntry entry)
+{
+    OffCase c;
+    c.edges = {{{-4469, 5158}, true, {-4444, 6572}, false},
+               {{-3122, 6069}, true, {-2543, 5935}, false},
+               {{-2195, 5452}},
+               {{-1624, 6629}},
+               {{-1092, 6737}},
+               {{-1092, 0}},
+               {{-4469, 0}}};
+    c.d = 539;
+    c.entry = entry;
+    return c;
+}
+
 /* The case at its place and moved by (2^28, -2^28). */
 void expect_holds(const Named &n)
 {
@@ -491,6 +509,23 @@ TEST(OffsetNearFeatures, HoleGrowingWithoutEngineResultGetsRoundOffset)
     mat_vec_test_null_engine(0);
     mat_vec_test_literal_rules(0);
     mat__cont_free(poly);
+}
+
+} // namespace
+
+namespace {
+
+/* The corner between a bump's offset and the small offset of the notch
+ * after it keeps its distance: the notch's offset stays an edge of its
+ * own rather than going into the bump's, which then met the next side
+ * across the notch, about 700 units inside the margin. */
+TEST(OffsetNearFeatures, GrowIntoSmallNotchArcKeepsCorner)
+{
+    for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+        expect_holds({"grow from a bump into a small notch arc", arc_into_small_notch(entry)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(arc_into_small_notch(OFF_ISLAND)).ok());
+    mat_vec_test_literal_rules(0);
 }
 
 } // namespace
