@@ -243,18 +243,35 @@ bool simple_polygon(const std::vector<OffEdge> &e)
     return ok;
 }
 
-/* Not yet in CI: faults remain on this sample (arcs vanishing at the
- * corners of grows, shrink corners next to concave arcs); run it with
- * --gtest_also_run_disabled_tests.  OFFSET_FULL=1 runs the full sample of the acceptance (10,000 cases) and
- * prints the count of each kind of fault; OFFSET_SEED picks another draw,
- * OFFSET_ONLY=t runs case t alone (with OFFSET_DUMP, its result). */
-TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
+/* Draws of the sized sample that still give faults (lost material where a
+ * grow passes arcs the offset turns inside out or shrinks to nearly a
+ * point, and at the sharp tips of shrinks by a few units of rounding; a
+ * shrink's crossing ring): every other draw must hold, and a listed draw
+ * that comes to hold is to be taken off the list. */
+const int known_faulty_draws[] = {59, 91, 100, 101, 126, 140, 178, 180, 184, 191};
+
+bool known_faulty(int t)
+{
+    for (int k : known_faulty_draws)
+        if (k == t)
+            return true;
+    return false;
+}
+
+/* Random polygons with features one to four times d, islands and holes,
+ * grown and shrunk through the three entries.  OFFSET_FULL=1 runs the
+ * full sample of 10,000 draws with no draw excused and prints the count
+ * of each kind of fault; OFFSET_SEED picks another draw (no draw
+ * excused), OFFSET_ONLY=t runs draw t alone (with OFFSET_DUMP, its
+ * result). */
+TEST(OffsetNearFeatures, RandomFeaturesHoldTheirMargins)
 {
     const bool full = getenv("OFFSET_FULL") && atoi(getenv("OFFSET_FULL")) == 1;
-    const int count = full ? 10000 : test_case_count(120, 16);
-    std::mt19937 rng(getenv("OFFSET_SEED") ? (unsigned)atoi(getenv("OFFSET_SEED")) : 5212026u);
+    const bool own_seed = getenv("OFFSET_SEED") != nullptr;
+    const int count = full ? 10000 : test_case_count(200, 40);
+    std::mt19937 rng(own_seed ? (unsigned)atoi(getenv("OFFSET_SEED")) : 5212026u);
     std::uniform_real_distribution<double> u01(0, 1);
-    int bad = 0, run = 0;
+    int bad = 0, run = 0, excused = 0;
     std::map<std::string, int> kinds;
     /* OFFSET_LITERAL=1: the same sample with the first-written forms. */
     const bool literal = getenv("OFFSET_LITERAL") && atoi(getenv("OFFSET_LITERAL")) == 1;
@@ -277,12 +294,19 @@ TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
             continue;
         const OffVerdict v = off_check(c);
         run++;
+        const bool excuse = !full && !own_seed && !literal && known_faulty(t);
+        if (excuse && v.ok())
+            ADD_FAILURE() << "draw " << t << " holds now: take it off the list of known faults";
         if (v.ok())
             continue;
         bad++;
         for (const std::string &f : v.faults)
             kinds[f.substr(0, f.find_first_of(",0123456789"))]++;
-        if (bad <= 5 || getenv("OFFSET_VERBOSE")) {
+        if (excuse) {
+            excused++;
+            continue;
+        }
+        if (bad - excused <= 5 || getenv("OFFSET_VERBOSE")) {
             std::string where;
             for (const OffEdge &x : c.edges)
                 where += x.arc ? " arc(" + std::to_string(x.p.x) + "," + std::to_string(x.p.y) + " c " +
@@ -296,8 +320,8 @@ TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
     for (const auto &k : kinds)
         summary += " [" + k.first + "] " + std::to_string(k.second);
     mat_vec_test_literal_rules(0);
-    printf("offset feature cases: %d run, %d with faults;%s\n", run, bad, summary.c_str());
-    EXPECT_EQ(bad, 0) << summary;
+    printf("offset feature cases: %d run, %d with faults (%d known);%s\n", run, bad, excused, summary.c_str());
+    EXPECT_EQ(bad - excused, 0) << summary;
     EXPECT_GT(run, count / 3);
 }
 
