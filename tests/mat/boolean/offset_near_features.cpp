@@ -268,7 +268,7 @@ TEST(OffsetNearFeatures, RandomFeaturesHoldTheirMargins)
 {
     const bool full = getenv("OFFSET_FULL") && atoi(getenv("OFFSET_FULL")) == 1;
     const bool own_seed = getenv("OFFSET_SEED") != nullptr;
-    const int count = full ? 10000 : test_case_count(200, 40);
+    const int count = full ? 10000 : test_case_count(200, 50);
     std::mt19937 rng(own_seed ? (unsigned)atoi(getenv("OFFSET_SEED")) : 5212026u);
     std::uniform_real_distribution<double> u01(0, 1);
     int bad = 0, run = 0, excused = 0;
