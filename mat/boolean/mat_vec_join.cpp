@@ -2257,9 +2257,9 @@ static mat_cont_struc vertex_arc(point a, point b, point v)
 /* The corner after an arc that the offset turned inside out (a bite
  * narrower than the distance), when the offsets on its two sides do not
  * meet and would be bridged (or, two segments, bevelled): every point
- * within the distance of the bite
- * lies within it of one of the bite's two ends, so the outline runs round
- * the first end and then round the second, from where the two circles of
+ * within the distance of the bite lies within it of one of the bite's two
+ * ends, so the outline runs round the first end and then round the
+ * second, from where the two circles of
  * radius |d| about them cross on the offset's side.  A bridge between the
  * two offsets, centred on neither end, would pass nearer than the
  * distance.  *done 0 when the circles do not cross. */
@@ -2324,7 +2324,7 @@ static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge
 }
 
 /* Whether the join of two segments is the bevel from the line's last
- * record, kept whole, to the new edge: their lines do not meet. */
+ * record, kept whole, to the new edge. */
 static bool beveled(const sa *line, const mat_cont_struc *new_edge, const mat_vec_join_res *j)
 {
     const mat_cont_struc *lr = &line->s[line->num - 1];
