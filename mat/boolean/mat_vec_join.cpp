@@ -2259,10 +2259,10 @@ static mat_cont_struc vertex_arc(point a, point b, point v)
  * meet and would be bridged (or, two segments, bevelled): every point
  * within the distance of the bite lies within it of one of the bite's two
  * ends, so the outline runs round the first end and then round the
- * second, from where the two circles of
- * radius |d| about them cross on the offset's side.  A bridge between the
- * two offsets, centred on neither end, would pass nearer than the
- * distance.  *done 0 when the circles do not cross. */
+ * second, from where the two circles of radius |d| about them cross on
+ * the offset's side.  A bridge between the two offsets, centred on
+ * neither end, would pass nearer than the distance.  *done 0 when the
+ * circles do not cross. */
 static int bite_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
 {
     *done = false;
