@@ -377,21 +377,48 @@ static int sliver_offset(const mat_cont_struc *poly, double distance, mat_cont_s
     return 0;
 }
 
-/* The round offset of an island growing by distance: the island united
- * with a stroke of radius distance and round ends along every edge.  It
- * lies everywhere at distance from the island and holds every point
- * within it.  *out stays null when the union gives nothing. */
+/* Turns every polygon of a contour (or a polygon) the other way round:
+ * islands become holes and holes islands. */
+static int flip_polys(mat_cont_struc *cont)
+{
+    mat_cont_poly_entry *list = NULL;
+    int n = 0;
+    TOV_TRY(mat__cont_get_sorted_poly(cont, &list, &n));
+    int st = 0;
+    for (int i = 0; i < n && st == 0; i++)
+        st = mat__poly_change_dir(cont + list[i].nr);
+    if (list)
+        TOV_FREE(list);
+    return st == 0 ? 0 : TOV_TRACED(st);
+}
+
+/* The round offset of a polygon whose region grows by |distance| (an
+ * island by a positive distance, a hole by a negative one): the region
+ * united with a stroke of radius |distance| and round ends along every
+ * edge.  It lies everywhere at |distance| from the polygon and holds every
+ * point within it.  A hole's region is built as an island and its pieces
+ * turned back, so that the hole grows into holes (and any piece of
+ * material it closes in becomes an island).  *out stays null when the
+ * union gives nothing. */
 static int round_offset(const mat_cont_struc *poly, double distance, mat_cont_struc **out)
 {
     *out = NULL;
     const int n = poly->e.poly.nedge;
-    const long long r = (long long)floor(distance + 0.5);
+    const long long r = (long long)floor(fabs(distance) + 0.5);
     if (n < 1 || r < 1 || r >= (1LL << 30))
         return 0;
+    const bool island = MAT_POLY_GET_ISLAND(poly) != 0;
     /* The boolean engine may move its operands by a few units between its
      * tries: it gets a copy of the caller's polygon. */
     mat_cont_struc *copy = NULL;
     TOV_TRY(mat__cont_dup(poly, &copy));
+    if (!island) {
+        const int fs = mat__poly_change_dir(copy);
+        if (fs != 0) {
+            mat__cont_free(copy);
+            return TOV_TRACED(fs);
+        }
+    }
     cont_op *ops = (cont_op *)TOV_CALLOC((size_t)n + 1, sizeof(cont_op));
     if (!TOV_PTR_OK(ops))
         mat__cont_free(copy);
@@ -421,23 +448,25 @@ static int round_offset(const mat_cont_struc *poly, double distance, mat_cont_st
         k++;
     }
     mat_cont_struc *res = NULL;
-    const int st = mat__cop_do(ops, k, &res, NULL);
+    int st = mat__cop_do(ops, k, &res, NULL);
     TOV_FREE(ops);
     mat__cont_free(copy);
+    if (st == 0 && res && !usable(res))
+        free_result(&res);
+    if (st == 0 && res && !island)
+        st = flip_polys(res);
     if (st != 0) {
         free_result(&res);
         return TOV_TRACED(st);
     }
-    if (res && !usable(res))
-        free_result(&res);
     *out = res;
     return 0;
 }
 
 /* An enlarging offset never vanishes: a null result after every retry is
- * the sliver's strip when the polygon is a sliver, the round offset of an
- * island otherwise, and reported when neither gives one, never handed
- * back as an empty success. */
+ * the sliver's strip when the polygon is a sliver, its round offset
+ * otherwise (an island's or a hole's), and reported when neither gives
+ * one, never handed back as an empty success. */
 static int check_not_lost(const mat_cont_struc *poly, double distance, mat_cont_struc **result)
 {
     const bool island = MAT_POLY_GET_ISLAND(poly) != 0;
@@ -446,7 +475,7 @@ static int check_not_lost(const mat_cont_struc *poly, double distance, mat_cont_
         return 0;
     mat_vec_set_tolerances(distance);
     TOV_TRY(sliver_offset(poly, distance, result));
-    if (*result == NULL && island && !mat_vec_literal_rules_on())
+    if (*result == NULL && !mat_vec_literal_rules_on())
         TOV_TRY(round_offset(poly, distance, result));
     TOV_CHECK(*result != NULL, "enlarged offset result != NULL", MAT_VEC_ERR_ARG);
     return 0;

@@ -12,10 +12,13 @@
  * An enlarging offset (an island by a positive distance, a hole by a
  * negative one) never vanishes: when every try ends without a result, a
  * sliver (a segment polygon within the engine's tolerance of a line) gets
- * the strip around it with square ends, another island its round offset
- * (the island united with strokes of radius distance and round ends along
- * its edges), and anything else makes the drivers return 23001 with an
- * INTERNAL record rather than 0 and null.
+ * the strip around it with square ends, any other polygon its round
+ * offset (its region united with strokes of radius |distance| and round
+ * ends along its edges; a hole's pieces come back as holes, material they
+ * close in as islands), and only when that union gives nothing do the
+ * drivers return 23001 with an INTERNAL record rather than 0 and null.
+ * A shrinking offset that leaves nothing (an island by a negative
+ * distance, a hole by a positive one) is status 0 with a null result.
  *
  * The offset engine's tolerances and work state are the calling thread's;
  * the clean-up switches the boolean engine's process-wide precision for

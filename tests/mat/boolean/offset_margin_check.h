@@ -75,7 +75,8 @@ inline double off_mitre_len(const std::vector<OffEdge> &e, double d)
         const point p0 = a.p, p1 = b.p, p2 = e[(i + 2) % n].p;
         const double ax = (double)p1.x - p0.x, ay = (double)p1.y - p0.y;
         const double bx = (double)p2.x - p1.x, by = (double)p2.y - p1.y;
-        double th = atan2(ax * by - ay * bx, -(ax * bx + ay * by));
+        /* The pre-check's sine: b's direction crossed with a's. */
+        double th = atan2(bx * ay - by * ax, -(ax * bx + ay * by));
         if (th < 0)
             th += 2 * M_PI;
         if (d < 0)
@@ -244,8 +245,12 @@ inline OffVerdict off_check(const OffCase &c)
     if (getenv("OFFSET_DUMP") && out) {
         for (const mat_cont_struc *q : polys_of(out)) {
             printf("ring isl %d:", (int)MAT_POLY_GET_ISLAND(q));
-            for (const Edge &e : edges_of(q))
-                printf(" %s(%d,%d)", e.type == MAT_CONT_TYPE_CURVE ? "A" : "", e.ps.x, e.ps.y);
+            for (const Edge &e : edges_of(q)) {
+                if (e.type == MAT_CONT_TYPE_CURVE)
+                    printf(" arc(%d,%d c %d,%d %s)", e.ps.x, e.ps.y, e.pc.x, e.pc.y, e.cw ? "cw" : "ccw");
+                else
+                    printf(" (%d,%d)", e.ps.x, e.ps.y);
+            }
             printf("\n");
         }
     }

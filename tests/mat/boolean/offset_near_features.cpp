@@ -116,6 +116,42 @@ std::vector<Named> feature_cases()
     return v;
 }
 
+/* An island (listed clockwise) whose side runs from a bump into a notch
+ * arc of radius 594 and on into a segment: grown by 539, the notch's
+ * offset shrinks to a radius of 55. */
+OffCase arc_into_small_notch(OffEntry entry)
+{
+    OffCase c;
+    c.edges = {{{-4469, 5158}, true, {-4444, 6572}, false},
+               {{-3122, 6069}, true, {-2543, 5935}, false},
+               {{-2195, 5452}},
+               {{-1624, 6629}},
+               {{-1092, 6737}},
+               {{-1092, 0}},
+               {{-4469, 0}}};
+    c.d = 539;
+    c.entry = entry;
+    return c;
+}
+
+/* A hole (listed counter-clockwise) whose side steps down by a half-turn
+ * arc of radius 3440 ending in a spike: grown by 5145 the arc turns inside
+ * out, and the outline must run round the spike's tip. */
+OffCase hole_spike_after_bite()
+{
+    OffCase c;
+    c.edges = {{{-102820, -48365}},
+               {{-90772, -49239}, true, {-92194, -52374}, true},
+               {{-91160, -55657}},
+               {{-77631, -55856}},
+               {{-77631, -30000}},
+               {{-102820, -30000}}};
+    c.hole = true;
+    c.d = -5145;
+    c.entry = OFF_POLY;
+    return c;
+}
+
 /* The case at its place and moved by (2^28, -2^28). */
 void expect_holds(const Named &n)
 {
@@ -225,18 +261,35 @@ bool simple_polygon(const std::vector<OffEdge> &e)
     return ok;
 }
 
-/* Not yet in CI: faults remain on this sample (arcs vanishing at the
- * corners of grows, shrink corners next to concave arcs); run it with
- * --gtest_also_run_disabled_tests.  OFFSET_FULL=1 runs the full sample of the acceptance (10,000 cases) and
- * prints the count of each kind of fault; OFFSET_SEED picks another draw,
- * OFFSET_ONLY=t runs case t alone (with OFFSET_DUMP, its result). */
-TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
+/* Draws of the sized sample that still give faults (lost material where a
+ * grow passes arcs the offset turns inside out or shrinks to nearly a
+ * point, and at the sharp tips of shrinks by a few units of rounding; a
+ * shrink's crossing ring): every other draw must hold, and a listed draw
+ * that comes to hold is to be taken off the list. */
+const int known_faulty_draws[] = {59, 100, 101, 126, 140, 178, 180, 184, 191};
+
+bool known_faulty(int t)
+{
+    for (int k : known_faulty_draws)
+        if (k == t)
+            return true;
+    return false;
+}
+
+/* Random polygons with features one to four times d, islands and holes,
+ * grown and shrunk through the three entries.  OFFSET_FULL=1 runs the
+ * full sample of 10,000 draws with no draw excused and prints the count
+ * of each kind of fault; OFFSET_SEED picks another draw (no draw
+ * excused), OFFSET_ONLY=t runs draw t alone (with OFFSET_DUMP, its
+ * result). */
+TEST(OffsetNearFeatures, RandomFeaturesHoldTheirMargins)
 {
     const bool full = getenv("OFFSET_FULL") && atoi(getenv("OFFSET_FULL")) == 1;
-    const int count = full ? 10000 : test_case_count(120, 16);
-    std::mt19937 rng(getenv("OFFSET_SEED") ? (unsigned)atoi(getenv("OFFSET_SEED")) : 5212026u);
+    const bool own_seed = getenv("OFFSET_SEED") != nullptr;
+    const int count = full ? 10000 : test_case_count(200, 50);
+    std::mt19937 rng(own_seed ? (unsigned)atoi(getenv("OFFSET_SEED")) : 5212026u);
     std::uniform_real_distribution<double> u01(0, 1);
-    int bad = 0, run = 0;
+    int bad = 0, run = 0, excused = 0;
     std::map<std::string, int> kinds;
     /* OFFSET_LITERAL=1: the same sample with the first-written forms. */
     const bool literal = getenv("OFFSET_LITERAL") && atoi(getenv("OFFSET_LITERAL")) == 1;
@@ -259,12 +312,19 @@ TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
             continue;
         const OffVerdict v = off_check(c);
         run++;
+        const bool excuse = !full && !own_seed && !literal && known_faulty(t);
+        if (excuse && v.ok())
+            ADD_FAILURE() << "draw " << t << " holds now: take it off the list of known faults";
         if (v.ok())
             continue;
         bad++;
         for (const std::string &f : v.faults)
             kinds[f.substr(0, f.find_first_of(",0123456789"))]++;
-        if (bad <= 5 || getenv("OFFSET_VERBOSE")) {
+        if (excuse) {
+            excused++;
+            continue;
+        }
+        if (bad - excused <= 5 || getenv("OFFSET_VERBOSE")) {
             std::string where;
             for (const OffEdge &x : c.edges)
                 where += x.arc ? " arc(" + std::to_string(x.p.x) + "," + std::to_string(x.p.y) + " c " +
@@ -278,8 +338,8 @@ TEST(OffsetNearFeatures, DISABLED_RandomFeaturesHoldTheirMargins)
     for (const auto &k : kinds)
         summary += " [" + k.first + "] " + std::to_string(k.second);
     mat_vec_test_literal_rules(0);
-    printf("offset feature cases: %d run, %d with faults;%s\n", run, bad, summary.c_str());
-    EXPECT_EQ(bad, 0) << summary;
+    printf("offset feature cases: %d run, %d with faults (%d known);%s\n", run, bad, excused, summary.c_str());
+    EXPECT_EQ(bad - excused, 0) << summary;
     EXPECT_GT(run, count / 3);
 }
 
@@ -427,6 +487,102 @@ TEST(OffsetNearFeatures, ShrinkOfSegmentRunningIntoArcDoesNotTurnBack)
     mat_vec_test_literal_rules(1);
     EXPECT_GT(shrink_backtracks(hole_segment_into_arc()), 0);
     EXPECT_GT(shrink_backtracks(hole_arc_into_segment()), 0);
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* A hole shaped like a C whose mouth (1000 units) closes when it grows by
+ * 600: the material inside it is left as an island. */
+std::vector<OffEdge> c_shaped_hole()
+{
+    return pts_edges({{0, 0},
+                      {10000, 0},
+                      {10000, 4500},
+                      {7000, 4500},
+                      {7000, 3000},
+                      {3000, 3000},
+                      {3000, 7000},
+                      {7000, 7000},
+                      {7000, 5500},
+                      {10000, 5500},
+                      {10000, 10000},
+                      {0, 10000}});
+}
+
+/* A hole that grows and for which every try of the engine finds nothing
+ * (as the separation of touching polygons grows holes) gets its round
+ * offset: the grown hole as holes, the material it closes in as an island,
+ * never 23001. */
+TEST(OffsetNearFeatures, HoleGrowingWithoutEngineResultGetsRoundOffset)
+{
+    for (int moved = 0; moved < 2; moved++) {
+        OffCase c = hole(c_shaped_hole(), -600);
+        if (moved)
+            c.edges = off_moved(c.edges, 1 << 28, -(1 << 28));
+        EXPECT_TRUE(off_check(c).ok()) << off_check(c).text();
+        mat_vec_test_null_engine(100);
+        const OffVerdict v = off_check(c);
+        mat_vec_test_null_engine(0);
+        EXPECT_TRUE(v.ok()) << (moved ? "moved: " : "") << v.text();
+    }
+    /* The pieces: one hole and the island it closes in. */
+    mat_cont_struc *poly = off_poly(c_shaped_hole());
+    ASSERT_TRUE(poly);
+    mat_cont_struc *out = nullptr;
+    mat_vec_test_null_engine(100);
+    EXPECT_EQ(mat__vec_offset_poly(poly, -600, 0, &out), 0);
+    mat_vec_test_null_engine(0);
+    ASSERT_TRUE(out);
+    int islands = 0, holes = 0;
+    for (const mat_cont_struc *q : polys_of(out))
+        (MAT_POLY_GET_ISLAND(q) ? islands : holes)++;
+    EXPECT_EQ(islands, 1);
+    EXPECT_EQ(holes, 1);
+    mat__cont_free(out);
+    /* The first-written drivers report it as an error. */
+    mat_vec_test_literal_rules(1);
+    mat_vec_test_null_engine(100);
+    out = nullptr;
+    EXPECT_EQ(mat__vec_offset_poly(poly, -600, 0, &out), MAT_VEC_ERR_ARG);
+    EXPECT_EQ(out, nullptr);
+    mat_vec_test_null_engine(0);
+    mat_vec_test_literal_rules(0);
+    mat__cont_free(poly);
+}
+
+} // namespace
+
+namespace {
+
+/* The corner between a bump's offset and the small offset of the notch
+ * after it keeps its distance: the notch's offset stays an edge of its
+ * own rather than going into the bump's, which then met the next side
+ * across the notch, about 700 units inside the margin. */
+TEST(OffsetNearFeatures, GrowIntoSmallNotchArcKeepsCorner)
+{
+    for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+        expect_holds({"grow from a bump into a small notch arc", arc_into_small_notch(entry)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(arc_into_small_notch(OFF_ISLAND)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* The bite of an arc turned inside out next to a spike: the outline runs
+ * round both ends of the arc on the side away from its bulge (the ends of
+ * the offsets on either side lie on the chord's line there, and the side
+ * they gave put the round on the material's side, 4300 units short). */
+TEST(OffsetNearFeatures, GrowPastBiteEndingInSpikeKeepsMargin)
+{
+    expect_holds({"hole grown past a bite ending in a spike", hole_spike_after_bite()});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(hole_spike_after_bite()).ok());
     mat_vec_test_literal_rules(0);
 }
 
