@@ -212,11 +212,9 @@ typedef struct mat_vec_eng {
     char round;
     limits box; /* the result box of the pre-check */
     /* An arc turned inside out by the offset (its offset radius below
-     * zero) was passed over as a speck just before: its ends and the
-     * midpoint of its sweep. */
+     * zero) was passed over as a speck just before: its ends. */
     char bite;
     point bite_ps, bite_pe;
-    dpt bite_mid;
 } mat_vec_eng;
 
 /* Join result of a corner. */

@@ -2230,24 +2230,6 @@ static bool inside_out(const mat_cont_struc *e, double d)
     return (MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) < 0;
 }
 
-/* The midpoint of an arc's sweep. */
-static dpt arc_mid(const mat_cont_struc *e)
-{
-    const mat_curve &c = e->e.curve;
-    const double a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
-    const double a1 = atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x);
-    double sweep = a1 - a0;
-    if (MAT_CURVE_GET_CW(c.flags)) {
-        while (sweep >= 0)
-            sweep -= 2 * M_PI;
-    } else {
-        while (sweep <= 0)
-            sweep += 2 * M_PI;
-    }
-    const double r = pt_dist(c.ps, c.pc), am = a0 + sweep / 2;
-    return {c.pc.x + r * cos(am), c.pc.y + r * sin(am)};
-}
-
 /* An arc of radius |d| about v from a to b, the short way round. */
 static mat_cont_struc vertex_arc(point a, point b, point v)
 {
@@ -2264,13 +2246,12 @@ static mat_cont_struc vertex_arc(point a, point b, point v)
 
 /* The corner after an arc that the offset turned inside out (a bite
  * narrower than the distance), when the offsets on its two sides do not
- * meet and would be bridged (or, two segments, bevelled): every point
- * within the distance of the bite lies within it of one of the bite's two
- * ends, so the outline runs round the first end and then round the
- * second, from where the two circles of radius |d| about them cross on
- * the offset's side.  A bridge between the two offsets, centred on
- * neither end, would pass nearer than the distance.  *done 0 when the
- * circles do not cross. */
+ * meet and would be bridged: every point within the distance of the bite
+ * lies within it of one of the bite's two ends, so the outline runs round
+ * the first end and then round the second, from where the two circles of
+ * radius |d| about them cross on the offset's side.  A bridge between the
+ * two offsets, centred on neither end, would pass nearer than the
+ * distance.  *done 0 when the circles do not cross. */
 static int bite_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
 {
     *done = false;
@@ -2283,14 +2264,8 @@ static int bite_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char la
         return 0;
     const double h = sqrt(r * r - c * c / 4);
     const double mx = v1.x + dx / 2, my = v1.y + dy / 2, nx = -dy / c, ny = dx / c;
-    /* The crossing on the side of the chord where the two offsets lie:
-     * away from the bite's arc, which bulges into the material, or where
-     * the arc hardly bulges, where the two offsets' ends lie.  (Near a
-     * spike at either end the offsets' ends lie on the chord's line.) */
-    const double bulge = nx * (eng->bite_mid.x - mx) + ny * (eng->bite_mid.y - my);
-    const double side = !mat_vec_literal_rules_on() && fabs(bulge) > 1
-                            ? -bulge
-                            : nx * ((a.x + b.x) / 2.0 - mx) + ny * ((a.y + b.y) / 2.0 - my);
+    /* The crossing on the side of the chord where the two offsets lie. */
+    const double side = nx * ((a.x + b.x) / 2.0 - mx) + ny * ((a.y + b.y) / 2.0 - my);
     const double s = side >= 0 ? 1 : -1;
     const dpt X = {mx + s * h * nx, my + s * h * ny};
     if (!in_range(X))
@@ -2331,17 +2306,6 @@ static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge
     return !((te.x * t2.y - te.y * t2.x) * eng->distance < 0);
 }
 
-/* Whether the join of two segments is the bevel from the line's last
- * record, kept whole, to the new edge. */
-static bool beveled(const sa *line, const mat_cont_struc *new_edge, const mat_vec_join_res *j)
-{
-    const mat_cont_struc *lr = &line->s[line->num - 1];
-    return is_seg(lr) && is_seg(new_edge) && j->tri_connect && is_seg(&j->first) && is_seg(&j->second) &&
-           pt_eq(e_ps(&j->first), e_ps(lr)) && pt_eq(e_pe(&j->first), e_pe(lr)) &&
-           pt_eq(e_ps(&j->second), e_pe(lr)) && pt_eq(e_pe(&j->second), e_ps(new_edge)) &&
-           pt_eq(e_ps(&j->third), e_ps(new_edge));
-}
-
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -2367,7 +2331,6 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
-            eng->bite_mid = arc_mid(in_edge);
         }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
@@ -2392,7 +2355,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     TOV_TRY(mat_vec_join(line, new_edge, 0, eng->distance, &j));
     if (!j.connected)
         return 0;
-    if (bite && (j.bridged || beveled(line, new_edge, &j)) && !mat_vec_literal_rules_on()) {
+    if (bite && j.bridged && !mat_vec_literal_rules_on()) {
         bool done = false;
         TOV_TRY(bite_corner(eng, new_edge, last, &done));
         if (done)
