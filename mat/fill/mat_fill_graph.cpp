@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_kit.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/fill/mat_fill_int.h"
@@ -197,24 +198,13 @@ static int enter_vertices(int vertex_flag, double y1, double y2, int index)
     return 0;
 }
 
+/* The engine's segment values, with slope and intercept cleared for the
+ * axis-parallel segments it leaves them untouched on. */
 static void seg_values(local_edge *e)
 {
-    const dpt ps = e->curve.ps, pe = e->curve.pe;
-    e->limits.x_min = fmin(ps.x, pe.x);
-    e->limits.x_max = fmax(ps.x, pe.x);
-    e->limits.y_min = fmin(ps.y, pe.y);
-    e->limits.y_max = fmax(ps.y, pe.y);
     e->cons.seg.slope = 0.0;
     e->cons.seg.intercept = 0.0;
-    if (fabs(pe.x - ps.x) <= EPS) {
-        mat_cop_set_ornt(e, MAT_COP_ORNT_VERTICAL);
-    } else if (fabs(pe.y - ps.y) <= EPS) {
-        mat_cop_set_ornt(e, MAT_COP_ORNT_HORIZONTAL);
-    } else {
-        mat_cop_set_ornt(e, MAT_COP_ORNT_SLOPED);
-        e->cons.seg.slope = (pe.y - ps.y) / (pe.x - ps.x);
-        e->cons.seg.intercept = ps.y - ps.x * e->cons.seg.slope;
-    }
+    mat_cop_seg_values(e);
 }
 
 /* A fresh edge of the pool, cleared but for its links, which thread the
