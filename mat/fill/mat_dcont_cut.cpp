@@ -47,6 +47,38 @@ static void set_piece_end(dshape *piece, int which, dpt p)
         (which ? piece->s.seg.pe : piece->s.seg.ps) = p;
 }
 
+/* Whether an arc edge passes over a quadrant point (its lowest, highest,
+ * leftmost or rightmost point) between its ends. */
+static bool crosses_quadrant_point(const dcont_local_edge *e)
+{
+    const double quarter = M_PI / 2.0, tol = 1e-9;
+    const double a0 = e->sweep >= 0.0 ? e->icept_or_ang : e->icept_or_ang + e->sweep;
+    const double a1 = a0 + fabs(e->sweep);
+    const double b = ceil((a0 + tol) / quarter) * quarter;
+    return b < a1 - tol;
+}
+
+/* A piece of a split arc is recentred on its own chord.  When its ends lie
+ * off the arc's circle by a fraction of a unit and its chord is short, the
+ * new centre moves along the chord's bisector far enough for the piece to
+ * pass over the quadrant point again: it rises above its own end, and the
+ * directions at that end no longer agree with the neighbour's or with a
+ * horizontal cut from there.  Such a piece within one unit of its chord
+ * becomes the chord. */
+static int keep_piece_monotone(dcont_local_edge *piece)
+{
+    if (piece->type != MAT_CONT_TYPE_CURVE || !crosses_quadrant_point(piece))
+        return 0;
+    const double r = piece->slope_or_r, half = fabs(piece->sweep) / 2.0;
+    if (r * (1.0 - cos(half)) > 1.0)
+        return 0;
+    dshape chord;
+    memset(&chord, 0, sizeof(chord));
+    chord.type = MAT_SHAPE_SEG;
+    chord.s.seg = {piece->geom.ps, piece->geom.pe};
+    return mat_dcont_edge_from_dshape(&chord, 0, piece);
+}
+
 static int split_arc_edges(dcont *dc)
 {
     int idx = dc->first_edge;
@@ -86,6 +118,7 @@ static int split_arc_edges(dcont *dc)
             dcont_local_edge piece;
             int ni = -1;
             TOV_TRY(mat_dcont_edge_from_dshape(&pieces[k], 0, &piece));
+            TOV_TRY(keep_piece_monotone(&piece));
             piece.f |= arc.f & MAT_DCONT_F_AGAINST;
             TOV_TRY(mat_dcont_insert_edge_after(&piece, dc, after, &ni));
             TOV_TRY(mat_dcont_register_edge(ni, dc));
