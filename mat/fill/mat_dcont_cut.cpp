@@ -679,7 +679,7 @@ int mat_dcont_shoot_ray(dcont *dc, dpt p, int dir)
     return 0;
 }
 
-static bool dir_near(double d, double v) { return fabs(d - v) <= EPS; }
+static bool dir_near(double d, double v, double tol) { return fabs(d - v) <= tol; }
 static bool dir_down(double d) { return d > 3.0 + EPS && d < 9.0 - EPS; }
 static bool dir_up(double d) { return (d >= 0.0 && d < 3.0 - EPS) || (d > 9.0 + EPS && d <= 12.0); }
 
@@ -706,7 +706,12 @@ int mat_dcont_vertex_type(dcont *dc, int cp, int *selected)
     }
     TOV_CHECK(np_in >= 0 && np_out >= 0, "np_in >= 0 && np_out >= 0", ERR_ARG);
     const double w = cps[np_in].dir, r = cps[np_out].dir;
-    if (dir_near(w, 3.0) || dir_near(w, 9.0) || dir_near(r, 3.0) || dir_near(r, 9.0))
+    /* An arc's direction carries the noise of its recentred centre: at the
+     * lowest or highest point of a split circle it may lean off the
+     * horizontal by that much, which must not hide the extreme. */
+    const double tw = (cps[np_in].flags & MAT_DCONT_CP_ARC) ? MAT_DCONT_ARC_DIR_TOL : EPS;
+    const double tr = (cps[np_out].flags & MAT_DCONT_CP_ARC) ? MAT_DCONT_ARC_DIR_TOL : EPS;
+    if (dir_near(w, 3.0, tw) || dir_near(w, 9.0, tw) || dir_near(r, 3.0, tr) || dir_near(r, 9.0, tr))
         return 0;
     if (dir_down(w) && dir_down(r))
         return 0;

@@ -579,11 +579,15 @@ TEST(DcontPieces, LongPiecesOfBoardCopperAreCut)
 }
 
 /* Generated regions (seed, features) that once failed: a cap arc split
- * beside its top (378/24).  Each decomposes without a record, into
- * pieces that pass D1 to D3, the same in both ray modes. */
+ * beside its top (378/24); holes whose lowest point joins two arc pieces
+ * leaning off the horizontal by their recentring, so that no cut was shot
+ * from there and the hole stayed pinched into a piece or the piece stayed
+ * long (156/12, 200/24, 54/12, 314/12).  Each decomposes without a
+ * record, into pieces of at most 8 edges that pass D1 to D3, the same in
+ * both ray modes. */
 TEST(DcontPieces, HardGeneratedRegions)
 {
-    const int regions[][2] = {{378, 24}};
+    const int regions[][2] = {{378, 24}, {156, 12}, {200, 24}, {54, 12}, {314, 12}};
     log_recorder::install();
     for (const int *r : regions) {
         mat_cont_struc *c = gen_region(r[0], r[1], r[0] % 2);
@@ -601,8 +605,11 @@ TEST(DcontPieces, HardGeneratedRegions)
             for (const auto &rec : log_recorder::records())
                 internal += rec.type == "INTERNAL";
             EXPECT_EQ(internal, 0) << what;
-            if (num > 0)
-                expect_decomposition(c, pieces, num, what);
+            if (num > 0) {
+                int worst = 0;
+                expect_decomposition(c, pieces, num, what, &worst);
+                EXPECT_LE(worst, 8) << what;
+            }
             free_pieces(pieces, num);
             int st = 0;
             std::vector<mat_cont_struc> recs = decomposed_records(c, 8, &st);
