@@ -11,6 +11,7 @@
 #include "mat/fill/mat_dcont.h"
 #include "mat/fill/mat_dcont_int.h"
 #include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -358,6 +359,32 @@ static int loop_to_poly(dcont *dc, int first, int count, mat_cont_struc **poly)
     return 0;
 }
 
+/* Whether every arc of a polygon stays within the heights of its ends:
+ * none passes its lowest or highest point more than one unit of its length
+ * away from both ends.  The pieces are y-monotone; an arc fitted over a run
+ * of their edges that bulges past a horizontal edge next to it crosses it. */
+static int arcs_within_end_heights(const mat_cont_struc *poly, bool *ok)
+{
+    *ok = true;
+    for (int i = 0; i < poly->e.poly.nedge && *ok; i++) {
+        const mat_cont_struc *e = &poly[2 + i];
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+            continue;
+        mat_curve c = e->e.curve;
+        double w = 0.0, ang = 0.0, sweep = 0.0;
+        TOV_TRY(mat__trans_curve_representation(0, &c, &w, &ang, &sweep));
+        if (w <= 2.0)
+            continue;
+        const double tol = 2.0 / w;
+        const double a0 = sweep >= 0.0 ? ang : ang + sweep, a1 = a0 + fabs(sweep);
+        /* the first multiple of pi past a0 - pi/2, shifted back: the first
+         * lowest or highest angle past a0 */
+        const double b = ceil((a0 + tol - M_PI / 2.0) / M_PI) * M_PI + M_PI / 2.0;
+        *ok = !(b < a1 - tol);
+    }
+    return 0;
+}
+
 /* Keeps a loop's polygon as a simplified island when it is higher than one
  * unit; *keep 0 when it was freed. */
 static int keep_poly(mat_cont_struc **poly, int *keep)
@@ -370,12 +397,26 @@ static int keep_poly(mat_cont_struc **poly, int *keep)
     }
     if (!MAT_POLY_GET_ISLAND(&(*poly)[0]))
         TOV_TRY(mat__poly_change_dir(*poly));
-    /* A smoothing whose result would turn round is discarded by the
-     * smoothing itself (20001, the polygon unchanged): the piece is kept as
-     * it is rather than lost with the whole list. */
-    const int st = mat__poly_simplify_and_smoothen(poly, 800, 40, 10160000, 0);
-    if (st != 0 && !(st == MAT_POLY_ERR_ARG && TOV_PTR_OK(*poly) && mat_cont_is_poly(*poly)))
+    /* The piece is kept as it is when the smoothing would turn it round (a
+     * piece narrower than the tolerance collapses), when it refuses it
+     * (20001), and when its fitted arcs would leave the piece's rows. */
+    mat_cont_struc *smoothed = NULL;
+    int turned = 0;
+    const int st = mat_poly_smoothen_proposal(*poly, 800, 40, 10160000, 0, &smoothed, &turned);
+    if (st != 0 && st != MAT_POLY_ERR_ARG)
         return TOV_TRACED(st);
+    if (smoothed != NULL) {
+        bool ok = false;
+        const int sc = arcs_within_end_heights(smoothed, &ok);
+        if (sc != 0 || !ok) {
+            mat__poly_free(smoothed);
+            if (sc != 0)
+                return TOV_TRACED(sc);
+        } else {
+            mat__poly_free(*poly);
+            *poly = smoothed;
+        }
+    }
     *keep = 1;
     return 0;
 }

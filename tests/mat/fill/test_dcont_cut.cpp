@@ -582,12 +582,16 @@ TEST(DcontPieces, LongPiecesOfBoardCopperAreCut)
  * beside its top (378/24); holes whose lowest point joins two arc pieces
  * leaning off the horizontal by their recentring, so that no cut was shot
  * from there and the hole stayed pinched into a piece or the piece stayed
- * long (156/12, 200/24, 54/12, 314/12).  Each decomposes without a
+ * long (156/12, 200/24, 54/12, 314/12); pieces whose smoothing fitted an
+ * arc bulging past the horizontal edge beside it (4/12, 4/24, 116/6);
+ * slivers narrower than the smoothing's tolerance, which the smoothing
+ * refused with a check record (0/6, 268/12).  Each decomposes without a
  * record, into pieces of at most 8 edges that pass D1 to D3, the same in
  * both ray modes. */
 TEST(DcontPieces, HardGeneratedRegions)
 {
-    const int regions[][2] = {{378, 24}, {156, 12}, {200, 24}, {54, 12}, {314, 12}};
+    const int regions[][2] = {{378, 24}, {156, 12}, {200, 24}, {54, 12}, {314, 12},
+                              {4, 12},   {4, 24},   {116, 6},  {0, 6},   {268, 12}};
     log_recorder::install();
     for (const int *r : regions) {
         mat_cont_struc *c = gen_region(r[0], r[1], r[0] % 2);
