@@ -47,15 +47,16 @@ static void set_piece_end(dshape *piece, int which, dpt p)
         (which ? piece->s.seg.pe : piece->s.seg.ps) = p;
 }
 
-/* Whether an arc edge passes over a quadrant point (its lowest, highest,
- * leftmost or rightmost point) between its ends. */
-static bool crosses_quadrant_point(const dcont_local_edge *e)
+/* The quadrant point (its lowest, highest, leftmost or rightmost point)
+ * that an arc edge passes over between its ends: its angle in *b, false
+ * when it passes none. */
+static bool crossed_quadrant_point(const dcont_local_edge *e, double *b)
 {
     const double quarter = M_PI / 2.0, tol = 1e-9;
     const double a0 = e->sweep >= 0.0 ? e->icept_or_ang : e->icept_or_ang + e->sweep;
     const double a1 = a0 + fabs(e->sweep);
-    const double b = ceil((a0 + tol) / quarter) * quarter;
-    return b < a1 - tol;
+    *b = ceil((a0 + tol) / quarter) * quarter;
+    return *b < a1 - tol;
 }
 
 /* A piece of a split arc is recentred on its own chord.  When its ends lie
@@ -63,13 +64,43 @@ static bool crosses_quadrant_point(const dcont_local_edge *e)
  * new centre moves along the chord's bisector far enough for the piece to
  * pass over the quadrant point again: it rises above its own end, and the
  * directions at that end no longer agree with the neighbour's or with a
- * horizontal cut from there.  Such a piece within one unit of its chord
- * becomes the chord. */
+ * horizontal cut from there.  Such a piece gets the circle through its
+ * other end that has its extreme at the quadrant end (the centre on the
+ * axis through that end) when that moves it by at most one unit, else its
+ * chord when that lies within one unit of it. */
 static int keep_piece_monotone(dcont_local_edge *piece)
 {
-    if (piece->type != MAT_CONT_TYPE_CURVE || !crosses_quadrant_point(piece))
+    double b = 0.0;
+    if (piece->type != MAT_CONT_TYPE_CURVE || !crossed_quadrant_point(piece, &b))
         return 0;
     const double r = piece->slope_or_r, half = fabs(piece->sweep) / 2.0;
+    /* the end nearer the crossed point in angle lies at the quadrant point */
+    const double a0 = piece->icept_or_ang, a1 = a0 + piece->sweep;
+    const double d0 = fabs(remainder(b - a0, 2.0 * M_PI)), d1 = fabs(remainder(b - a1, 2.0 * M_PI));
+    const dpt q = d0 <= d1 ? piece->geom.ps : piece->geom.pe, o = d0 <= d1 ? piece->geom.pe : piece->geom.ps;
+    const double dx = o.x - q.x, dy = o.y - q.y;
+    const double sn = sin(b), cs = cos(b);
+    const bool vertical_axis = fabs(sn) > fabs(cs);
+    const double sgn = vertical_axis ? (sn > 0 ? 1.0 : -1.0) : (cs > 0 ? 1.0 : -1.0);
+    const double along = vertical_axis ? dy : dx;
+    if (sgn * along < -EPS) {
+        const double rn = -(dx * dx + dy * dy) / (2.0 * sgn * along);
+        const double chord2 = dx * dx + dy * dy;
+        if (fabs(chord2 / 8.0 * (1.0 / r - 1.0 / rn)) <= 1.0) {
+            dshape arc;
+            memset(&arc, 0, sizeof(arc));
+            arc.type = MAT_SHAPE_CURVE;
+            arc.s.curve = piece->geom;
+            arc.s.curve.pc = vertical_axis ? dpt{q.x, q.y - sgn * rn} : dpt{q.x - sgn * rn, q.y};
+            dcont_local_edge moved;
+            TOV_TRY(mat_dcont_edge_from_dshape(&arc, 0, &moved));
+            double b2 = 0.0;
+            if (moved.type != MAT_CONT_TYPE_CURVE || !crossed_quadrant_point(&moved, &b2)) {
+                *piece = moved;
+                return 0;
+            }
+        }
+    }
     if (r * (1.0 - cos(half)) > 1.0)
         return 0;
     dshape chord;

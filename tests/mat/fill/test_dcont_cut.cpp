@@ -578,8 +578,8 @@ TEST(DcontPieces, LongPiecesOfBoardCopperAreCut)
     mat_dcont_set_reference_rays(0);
 }
 
-/* Generated regions (seed, features) that once failed: a cap arc split
- * beside its top (378/24); holes whose lowest point joins two arc pieces
+/* Generated regions (seed, features) that once failed: cap arcs split
+ * beside their tops, 0.4 units off their circles (378/24, 1180/6); holes whose lowest point joins two arc pieces
  * leaning off the horizontal by their recentring, so that no cut was shot
  * from there and the hole stayed pinched into a piece or the piece stayed
  * long (156/12, 200/24, 54/12, 314/12); pieces whose smoothing fitted an
@@ -591,7 +591,7 @@ TEST(DcontPieces, LongPiecesOfBoardCopperAreCut)
 TEST(DcontPieces, HardGeneratedRegions)
 {
     const int regions[][2] = {{378, 24}, {156, 12}, {200, 24}, {54, 12}, {314, 12},
-                              {4, 12},   {4, 24},   {116, 6},  {0, 6},   {268, 12}};
+                              {4, 12},   {4, 24},   {116, 6},  {0, 6},   {268, 12}, {1180, 6}};
     log_recorder::install();
     for (const int *r : regions) {
         mat_cont_struc *c = gen_region(r[0], r[1], r[0] % 2);
