@@ -133,8 +133,10 @@ int mat__dcont_to_cont(int dcd, mat_cont_struc **cont);
 int mat__dcont_normalize_cont(const mat_cont_struc *cont, mat_cont_struc **new_cont);
 
 /* Replaces every arc spanning more than one quadrant by its quadrant
- * pieces (the first and last keep the arc's own ends); rebuilds the
- * loops. */
+ * pieces (the first and last keep the arc's own ends; a piece that its
+ * recentring carries over its quadrant point again takes the circle with
+ * its extreme at that point, or its chord, when either lies within one
+ * unit of it); rebuilds the loops. */
 int mat__dcont_split_arcs(int dcd);
 /* Shoots horizontal cuts left and then right from the vertex locations the
  * vertex type test selects (flag 1: local extremes, horizontal edges,
@@ -150,7 +152,9 @@ int mat__dcont_cut_from_vertices(int dcd, int flag);
 int mat__dcont_subdivide(int dcd, int max_edges);
 /* One island polygon per loop higher than 1 unit (holes reversed, the
  * pieces of an edge split by cuts joined into one segment again, each
- * simplified within 800 units) in a new array of one slot per loop, the
+ * simplified within 800 units unless the simplification would turn it
+ * round or fit an arc over its lowest or highest point, when it is kept as
+ * it is, without a record) in a new array of one slot per loop, the
  * slots behind *num null; the caller frees the polygons and the array
  * (tov__mem_free).  No edges: *polys null and *num 0.  709001 when the array
  * cannot be allocated.  On a failure nothing is handed out. */

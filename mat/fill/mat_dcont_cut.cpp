@@ -47,6 +47,69 @@ static void set_piece_end(dshape *piece, int which, dpt p)
         (which ? piece->s.seg.pe : piece->s.seg.ps) = p;
 }
 
+/* The quadrant point (its lowest, highest, leftmost or rightmost point)
+ * that an arc edge passes over between its ends: its angle in *b, false
+ * when it passes none. */
+static bool crossed_quadrant_point(const dcont_local_edge *e, double *b)
+{
+    const double quarter = M_PI / 2.0, tol = 1e-9;
+    const double a0 = e->sweep >= 0.0 ? e->icept_or_ang : e->icept_or_ang + e->sweep;
+    const double a1 = a0 + fabs(e->sweep);
+    *b = ceil((a0 + tol) / quarter) * quarter;
+    return *b < a1 - tol;
+}
+
+/* A piece of a split arc is recentred on its own chord.  When its ends lie
+ * off the arc's circle by a fraction of a unit and its chord is short, the
+ * new centre moves along the chord's bisector far enough for the piece to
+ * pass over the quadrant point again: it rises above its own end, and the
+ * directions at that end no longer agree with the neighbour's or with a
+ * horizontal cut from there.  Such a piece gets the circle through its
+ * other end that has its extreme at the quadrant end (the centre on the
+ * axis through that end) when that moves it by at most one unit, else its
+ * chord when that lies within one unit of it. */
+static int keep_piece_monotone(dcont_local_edge *piece)
+{
+    double b = 0.0;
+    if (piece->type != MAT_CONT_TYPE_CURVE || !crossed_quadrant_point(piece, &b))
+        return 0;
+    const double r = piece->slope_or_r, half = fabs(piece->sweep) / 2.0;
+    /* the end nearer the crossed point in angle lies at the quadrant point */
+    const double a0 = piece->icept_or_ang, a1 = a0 + piece->sweep;
+    const double d0 = fabs(remainder(b - a0, 2.0 * M_PI)), d1 = fabs(remainder(b - a1, 2.0 * M_PI));
+    const dpt q = d0 <= d1 ? piece->geom.ps : piece->geom.pe, o = d0 <= d1 ? piece->geom.pe : piece->geom.ps;
+    const double dx = o.x - q.x, dy = o.y - q.y;
+    const double sn = sin(b), cs = cos(b);
+    const bool vertical_axis = fabs(sn) > fabs(cs);
+    const double sgn = vertical_axis ? (sn > 0 ? 1.0 : -1.0) : (cs > 0 ? 1.0 : -1.0);
+    const double along = vertical_axis ? dy : dx;
+    if (sgn * along < -EPS) {
+        const double rn = -(dx * dx + dy * dy) / (2.0 * sgn * along);
+        const double chord2 = dx * dx + dy * dy;
+        if (fabs(chord2 / 8.0 * (1.0 / r - 1.0 / rn)) <= 1.0) {
+            dshape arc;
+            memset(&arc, 0, sizeof(arc));
+            arc.type = MAT_SHAPE_CURVE;
+            arc.s.curve = piece->geom;
+            arc.s.curve.pc = vertical_axis ? dpt{q.x, q.y - sgn * rn} : dpt{q.x - sgn * rn, q.y};
+            dcont_local_edge moved;
+            TOV_TRY(mat_dcont_edge_from_dshape(&arc, 0, &moved));
+            double b2 = 0.0;
+            if (moved.type != MAT_CONT_TYPE_CURVE || !crossed_quadrant_point(&moved, &b2)) {
+                *piece = moved;
+                return 0;
+            }
+        }
+    }
+    if (r * (1.0 - cos(half)) > 1.0)
+        return 0;
+    dshape chord;
+    memset(&chord, 0, sizeof(chord));
+    chord.type = MAT_SHAPE_SEG;
+    chord.s.seg = {piece->geom.ps, piece->geom.pe};
+    return mat_dcont_edge_from_dshape(&chord, 0, piece);
+}
+
 static int split_arc_edges(dcont *dc)
 {
     int idx = dc->first_edge;
@@ -86,6 +149,7 @@ static int split_arc_edges(dcont *dc)
             dcont_local_edge piece;
             int ni = -1;
             TOV_TRY(mat_dcont_edge_from_dshape(&pieces[k], 0, &piece));
+            TOV_TRY(keep_piece_monotone(&piece));
             piece.f |= arc.f & MAT_DCONT_F_AGAINST;
             TOV_TRY(mat_dcont_insert_edge_after(&piece, dc, after, &ni));
             TOV_TRY(mat_dcont_register_edge(ni, dc));
@@ -646,7 +710,7 @@ int mat_dcont_shoot_ray(dcont *dc, dpt p, int dir)
     return 0;
 }
 
-static bool dir_near(double d, double v) { return fabs(d - v) <= EPS; }
+static bool dir_near(double d, double v, double tol) { return fabs(d - v) <= tol; }
 static bool dir_down(double d) { return d > 3.0 + EPS && d < 9.0 - EPS; }
 static bool dir_up(double d) { return (d >= 0.0 && d < 3.0 - EPS) || (d > 9.0 + EPS && d <= 12.0); }
 
@@ -673,7 +737,12 @@ int mat_dcont_vertex_type(dcont *dc, int cp, int *selected)
     }
     TOV_CHECK(np_in >= 0 && np_out >= 0, "np_in >= 0 && np_out >= 0", ERR_ARG);
     const double w = cps[np_in].dir, r = cps[np_out].dir;
-    if (dir_near(w, 3.0) || dir_near(w, 9.0) || dir_near(r, 3.0) || dir_near(r, 9.0))
+    /* An arc's direction carries the noise of its recentred centre: at the
+     * lowest or highest point of a split circle it may lean off the
+     * horizontal by that much, which must not hide the extreme. */
+    const double tw = (cps[np_in].flags & MAT_DCONT_CP_ARC) ? MAT_DCONT_ARC_DIR_TOL : EPS;
+    const double tr = (cps[np_out].flags & MAT_DCONT_CP_ARC) ? MAT_DCONT_ARC_DIR_TOL : EPS;
+    if (dir_near(w, 3.0, tw) || dir_near(w, 9.0, tw) || dir_near(r, 3.0, tr) || dir_near(r, 9.0, tr))
         return 0;
     if (dir_down(w) && dir_down(r))
         return 0;

@@ -12,6 +12,7 @@
 #include "mat/fill/mat_dcont_int.h"
 #include "mat/shape/mat_dipoly.h"
 #include "mat/shape/mat_poly.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_log.h"
 #include "tov/tov_mem.h"
@@ -359,6 +360,32 @@ static int loop_to_poly(dcont *dc, int first, int count, mat_cont_struc **poly)
     return 0;
 }
 
+/* Whether every arc of a polygon stays within the heights of its ends:
+ * none passes its lowest or highest point more than one unit of its length
+ * away from both ends.  The pieces are y-monotone; an arc fitted over a run
+ * of their edges that bulges past a horizontal edge next to it crosses it. */
+static int arcs_within_end_heights(const mat_cont_struc *poly, bool *ok)
+{
+    *ok = true;
+    for (int i = 0; i < poly->e.poly.nedge && *ok; i++) {
+        const mat_cont_struc *e = &poly[2 + i];
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+            continue;
+        mat_curve c = e->e.curve;
+        double w = 0.0, ang = 0.0, sweep = 0.0;
+        TOV_TRY(mat__trans_curve_representation(0, &c, &w, &ang, &sweep));
+        if (w <= 2.0)
+            continue;
+        const double tol = 2.0 / w;
+        const double a0 = sweep >= 0.0 ? ang : ang + sweep, a1 = a0 + fabs(sweep);
+        /* the first multiple of pi past a0 - pi/2, shifted back: the first
+         * lowest or highest angle past a0 */
+        const double b = ceil((a0 + tol - M_PI / 2.0) / M_PI) * M_PI + M_PI / 2.0;
+        *ok = !(b < a1 - tol);
+    }
+    return 0;
+}
+
 /* Keeps a loop's polygon as a simplified island when it is higher than one
  * unit; *keep 0 when it was freed. */
 static int keep_poly(mat_cont_struc **poly, int *keep)
@@ -371,29 +398,31 @@ static int keep_poly(mat_cont_struc **poly, int *keep)
     }
     if (!MAT_POLY_GET_ISLAND(&(*poly)[0]))
         TOV_TRY(mat__poly_change_dir(*poly));
-    /* A smoothing whose result would turn round is discarded by the
-     * smoothing itself (20001, the polygon unchanged): the piece is kept as
-     * it is rather than lost with the whole list. */
-    mat_cont_struc *plain = NULL;
-    TOV_TRY(mat__cont_dup_fn(*poly, &plain, __FILE__, __LINE__));
-    const int st = mat__poly_simplify_and_smoothen(poly, 800, 40, 10160000, 0);
-    if (st != 0 && !(st == MAT_POLY_ERR_ARG && TOV_PTR_OK(*poly) && mat_cont_is_poly(*poly))) {
-        mat__poly_free(plain);
+    /* The piece is kept as it is when the smoothing would turn it round (a
+     * piece narrower than the tolerance collapses), when it refuses it
+     * (20001), when its fitted arcs would leave the piece's rows, and when
+     * an arc fitted over a few short edges bulges across a long edge so
+     * that the piece crosses itself (a crossing test that cannot run keeps
+     * it as it was too: that one is simple by construction). */
+    mat_cont_struc *smoothed = NULL;
+    int turned = 0;
+    const int st = mat_poly_smoothen_proposal(*poly, 800, 40, 10160000, 0, &smoothed, &turned);
+    if (st != 0 && st != MAT_POLY_ERR_ARG)
         return TOV_TRACED(st);
-    }
-    /* An arc that the smoothing fits over a few short edges can bulge
-     * across a long edge within its tolerance (a thin slab under the top
-     * of a hole): a smoothed piece that crosses itself gives way to the
-     * piece as it was. */
-    int crossings = 0;
-    /* A test that cannot run (its work array refused) keeps the piece as it
-     * was too: that one is simple by construction. */
-    const int si = mat__poly_si(*poly, true, NULL, &crossings);
-    if (si != 0 || crossings > 0) {
-        mat__poly_free(*poly);
-        *poly = plain;
-    } else {
-        mat__poly_free(plain);
+    if (smoothed != NULL) {
+        bool ok = false;
+        const int sc = arcs_within_end_heights(smoothed, &ok);
+        int crossings = 0;
+        if (sc == 0 && ok && (mat__poly_si(smoothed, true, NULL, &crossings) != 0 || crossings > 0))
+            ok = false;
+        if (sc != 0 || !ok) {
+            mat__poly_free(smoothed);
+            if (sc != 0)
+                return TOV_TRACED(sc);
+        } else {
+            mat__poly_free(*poly);
+            *poly = smoothed;
+        }
     }
     *keep = 1;
     return 0;

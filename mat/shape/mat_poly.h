@@ -160,6 +160,13 @@ int mat_poly_simplify_as(mat_cont_struc **poly_p, int island);
  * unchanged when nothing was removed.  Not re-entrant. */
 TOV_API int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre_spread,
                                             int max_radius, char skip_parallel);
+/* The polygon mat__poly_simplify_and_smoothen would put in place of poly,
+ * which stays unchanged: *smoothed a new polygon (the caller frees it), or
+ * NULL when nothing would be removed or when the result would turn round
+ * (a polygon narrower than the tolerance collapsing; *turned 1, no record).
+ * Statuses those of mat__poly_simplify_and_smoothen.  Not re-entrant. */
+int mat_poly_smoothen_proposal(const mat_cont_struc *poly, int tol, int centre_spread, int max_radius,
+                               char skip_parallel, mat_cont_struc **smoothed, int *turned);
 
 /* ---- drawing arrays ----
  *

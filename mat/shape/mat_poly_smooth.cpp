@@ -532,14 +532,16 @@ static void replace_poly(mat_cont_struc **poly_p, mat_cont_struc *new_poly)
     *poly_p = new_poly;
 }
 
-int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre_spread, int max_radius,
-                                    char skip_parallel)
+int mat_poly_smoothen_proposal(const mat_cont_struc *poly, int tol, int centre_spread, int max_radius,
+                               char skip_parallel, mat_cont_struc **smoothed, int *turned)
 {
-    TOV_CHECK(TOV_PTR_OK(poly_p) && TOV_PTR_OK(*poly_p) && MAT_REC_TYPE(*poly_p) == MAT_CONT_TYPE_POLY &&
-                  MAT_REC_TYPE(*poly_p + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(*poly_p),
+    TOV_CHECK(TOV_PTR_OK(smoothed) && TOV_PTR_OK(turned), "((unsigned int)(smoothed) > 1000)", MAT_POLY_ERR_ARG);
+    *smoothed = NULL;
+    *turned = 0;
+    TOV_CHECK(TOV_PTR_OK(poly) && MAT_REC_TYPE(poly) == MAT_CONT_TYPE_POLY && MAT_REC_TYPE(poly + 1) == MAT_CONT_TYPE_LIM &&
+                  MAT_POLY_GET_CHECKED(poly),
               CLOSED_POLY_TEXT, MAT_POLY_ERR_ARG);
-    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
-    mat_cont_struc *poly = *poly_p;
+    TOV_CHECK(mat_poly_run_ok(poly), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
 
     mat_circle circle;
     int is_circle = 0;
@@ -555,7 +557,7 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
                 return st;
             }
         }
-        replace_poly(poly_p, round_poly);
+        *smoothed = round_poly;
         return 0;
     }
 
@@ -579,15 +581,35 @@ int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre
     mat_cont_struc *l_poly = NULL;
     TOV_TRY(mat_poly_from_smooth_edges(edges, n, &l_poly));
     if (MAT_POLY_GET_ISLAND(l_poly) != MAT_POLY_GET_ISLAND(poly)) {
+        /* The passes collapsed a polygon narrower than the tolerance. */
+        mat__poly_free(l_poly);
+        *turned = 1;
+        return 0;
+    }
+    *smoothed = l_poly;
+    return 0;
+}
+
+int mat__poly_simplify_and_smoothen(mat_cont_struc **poly_p, int tol, int centre_spread, int max_radius,
+                                    char skip_parallel)
+{
+    TOV_CHECK(TOV_PTR_OK(poly_p) && TOV_PTR_OK(*poly_p) && MAT_REC_TYPE(*poly_p) == MAT_CONT_TYPE_POLY &&
+                  MAT_REC_TYPE(*poly_p + 1) == MAT_CONT_TYPE_LIM && MAT_POLY_GET_CHECKED(*poly_p),
+              CLOSED_POLY_TEXT, MAT_POLY_ERR_ARG);
+    TOV_CHECK(mat_poly_run_ok(*poly_p), MAT_POLY_RUN_TEXT, MAT_POLY_ERR_ARG);
+    mat_cont_struc *smoothed = NULL;
+    int turned = 0;
+    TOV_TRY(mat_poly_smoothen_proposal(*poly_p, tol, centre_spread, max_radius, skip_parallel, &smoothed, &turned));
+    if (turned) {
         tov__log_disable_stdout();
         tov__log_assert(
             "(((mat_cont_struc *) (l_poly))->e.poly.flags.is_island) == (((mat_cont_struc *) (*poly_p))->e.poly.flags.is_island)",
             __FILE__, __LINE__);
         tov__log_enable_stdout();
-        mat__poly_free(l_poly);
         return MAT_POLY_ERR_ARG;
     }
-    replace_poly(poly_p, l_poly);
+    if (smoothed != NULL)
+        replace_poly(poly_p, smoothed);
     return 0;
 }
 

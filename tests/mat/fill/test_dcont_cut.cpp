@@ -110,6 +110,37 @@ TEST(DcontSplit, RoundedCutPointOnAnArcEndMakesNoFullCircle)
     mat__cont_free(c);
 }
 
+/* An arc whose start lies 0.4 units off its circle, 465 units short of its
+ * top: the piece from the top to that start, recentred on its short chord,
+ * must not climb over the top again (it would rise above its own end and
+ * leave the walk at the top no consistent way on). */
+TEST(DcontSplit, ShortPieceBesideTheTopStaysMonotone)
+{
+    std::vector<FxEdge> e(4);
+    e[0].p = {-45101, 0};
+    e[0].is_arc = true;
+    e[0].c = {0, 0};
+    e[0].cw = true;
+    e[1].p = {465, 45099};
+    e[2].p = {465, -20000};
+    e[3].p = {-45101, -20000};
+    mat_cont_struc *c = fx_cont({fx_poly(e, true)});
+    LoadedDcont L(c);
+    ASSERT_EQ(L.status, 0);
+    ASSERT_EQ(mat__dcont_split_arcs(L.dcd), 0);
+    EXPECT_EQ(dcont_loop_fault(L.dc()), "");
+    int idx = -1;
+    dcont_local_edge *ed = nullptr;
+    while (mat_dcont_next_edge(&idx, L.dc(), &ed)) {
+        const dcurve &g = ed->geom;
+        EXPECT_LE(ed->limits.y_max, std::max(g.ps.y, g.pe.y) + 1e-3) << "edge " << idx;
+        EXPECT_GE(ed->limits.y_min, std::min(g.ps.y, g.pe.y) - 1e-3) << "edge " << idx;
+    }
+    ASSERT_EQ(mat__dcont_cut_from_vertices(L.dcd, 1), 0);
+    L.checked_pieces(c, "short piece beside the top");
+    mat__cont_free(c);
+}
+
 /* A hole of overlapping drill holes (the boolean engine's arcs) whose
  * bottom lies on the ray's line: after the split the recentred pieces at
  * the bottom pass their end by a hair, which must not count as a crossing. */
@@ -543,6 +574,57 @@ TEST(DcontPieces, LongPiecesOfBoardCopperAreCut)
             free_pieces(pieces, num);
             mat__cont_free(c.second);
         }
+    }
+    mat_dcont_set_reference_rays(0);
+}
+
+/* Generated regions (seed, features) that once failed: cap arcs split
+ * beside their tops, 0.4 units off their circles (378/24, 1180/6); holes whose lowest point joins two arc pieces
+ * leaning off the horizontal by their recentring, so that no cut was shot
+ * from there and the hole stayed pinched into a piece or the piece stayed
+ * long (156/12, 200/24, 54/12, 314/12); pieces whose smoothing fitted an
+ * arc bulging past the horizontal edge beside it (4/12, 4/24, 116/6);
+ * slivers narrower than the smoothing's tolerance, which the smoothing
+ * refused with a check record (0/6, 268/12).  Each decomposes without a
+ * record, into pieces of at most 8 edges that pass D1 to D3, the same in
+ * both ray modes. */
+TEST(DcontPieces, HardGeneratedRegions)
+{
+    const int regions[][2] = {{378, 24}, {156, 12}, {200, 24}, {54, 12}, {314, 12},
+                              {4, 12},   {4, 24},   {116, 6},  {0, 6},   {268, 12}, {1180, 6}};
+    log_recorder::install();
+    for (const int *r : regions) {
+        mat_cont_struc *c = gen_region(r[0], r[1], r[0] % 2);
+        ASSERT_TRUE(c != nullptr);
+        std::vector<mat_cont_struc> first;
+        for (int reference : {0, 1}) {
+            const std::string what =
+                "region " + std::to_string(r[0]) + "/" + std::to_string(r[1]) + (reference ? " (literal rays)" : "");
+            mat_dcont_set_reference_rays(reference);
+            log_recorder::clear();
+            mat_cont_struc **pieces = nullptr;
+            int num = 0;
+            EXPECT_EQ(decompose(c, 8, &pieces, &num), 0) << what;
+            int internal = 0;
+            for (const auto &rec : log_recorder::records())
+                internal += rec.type == "INTERNAL";
+            EXPECT_EQ(internal, 0) << what;
+            if (num > 0) {
+                int worst = 0;
+                expect_decomposition(c, pieces, num, what, &worst);
+                EXPECT_LE(worst, 8) << what;
+            }
+            free_pieces(pieces, num);
+            int st = 0;
+            std::vector<mat_cont_struc> recs = decomposed_records(c, 8, &st);
+            if (reference == 0) {
+                first = recs;
+            } else {
+                ASSERT_EQ(recs.size(), first.size()) << what;
+                EXPECT_EQ(memcmp(recs.data(), first.data(), recs.size() * sizeof(mat_cont_struc)), 0) << what;
+            }
+        }
+        mat__cont_free(c);
     }
     mat_dcont_set_reference_rays(0);
 }

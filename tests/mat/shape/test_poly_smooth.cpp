@@ -458,3 +458,55 @@ TEST_F(Smooth, RandomInputsStayWithinTheTolerance)
 }
 
 } // namespace
+
+namespace {
+
+/* A sliver 139 units high under a tolerance of 800: the passes collapse it
+ * and the result would turn round.  The smoothing refuses it with its check
+ * record; the proposal says so quietly; the polygon stays as it was. */
+TEST_F(Smooth, CollapsingSliverTurnsRound)
+{
+    const std::vector<PEdge> sliver = {
+        {{613909, 2210576}}, {{613938, 2210715}, true, {618708, 2292484}, false}, {{618707, 2210576}}};
+    mat_cont_struc *p = build_poly(sliver);
+    ASSERT_TRUE(p != nullptr);
+    mat_cont_struc *before = dup_poly(p);
+    mat_cont_struc *smoothed = nullptr;
+    int turned = 0;
+    EXPECT_EQ(mat_poly_smoothen_proposal(p, 800, 40, 10160000, 0, &smoothed, &turned), 0);
+    EXPECT_EQ(turned, 1);
+    EXPECT_TRUE(smoothed == nullptr);
+    EXPECT_EQ(log_recorder::records().size(), 0u);
+    EXPECT_EQ(smooth(&p, 800), 20001);
+    ASSERT_EQ(log_recorder::checks().size(), 1u);
+    EXPECT_EQ(log_recorder::checks()[0], "(((mat_cont_struc *) (l_poly))->e.poly.flags.is_island) == "
+                                         "(((mat_cont_struc *) (*poly_p))->e.poly.flags.is_island)");
+    ASSERT_EQ(p->e.poly.nedge, before->e.poly.nedge);
+    EXPECT_EQ(memcmp(p + 1, before + 1, (size_t)(p->e.poly.nedge + 1) * sizeof(mat_cont_struc)), 0);
+    mat__poly_free(before);
+    mat__poly_free(p);
+}
+
+/* On a polygon the smoothing changes, the proposal is what the smoothing
+ * puts in place, and its input stays. */
+TEST_F(Smooth, ProposalIsTheSmoothedPolygon)
+{
+    mat_cont_struc *p = build_pts(chorded_rounded_rect());
+    ASSERT_TRUE(p != nullptr);
+    mat_cont_struc *before = dup_poly(p);
+    mat_cont_struc *smoothed = nullptr;
+    int turned = 0;
+    ASSERT_EQ(mat_poly_smoothen_proposal(p, 2540, 40, 10160000, 0, &smoothed, &turned), 0);
+    ASSERT_TRUE(smoothed != nullptr);
+    EXPECT_EQ(turned, 0);
+    ASSERT_EQ(p->e.poly.nedge, before->e.poly.nedge);
+    EXPECT_EQ(memcmp(p + 1, before + 1, (size_t)(p->e.poly.nedge + 1) * sizeof(mat_cont_struc)), 0);
+    ASSERT_EQ(smooth(&p, 2540), 0);
+    ASSERT_EQ(p->e.poly.nedge, smoothed->e.poly.nedge);
+    EXPECT_EQ(memcmp(p + 2, smoothed + 2, (size_t)p->e.poly.nedge * sizeof(mat_cont_struc)), 0);
+    mat__poly_free(smoothed);
+    mat__poly_free(before);
+    mat__poly_free(p);
+}
+
+} // namespace
