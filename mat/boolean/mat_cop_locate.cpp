@@ -952,6 +952,9 @@ static thread_local bool conflicts_overflow = false;
  * (mat_cop_box_walk_keep_conflicts); lost when that list cannot grow. */
 static thread_local std::vector<int> conflicts_beyond;
 static thread_local bool conflicts_lost = false;
+/* Reference mode (test hook): more conflicts than are kept count as
+ * unresolved, without a look at the ones beyond. */
+static thread_local bool literal_conflicts = false;
 
 void mat_cop_located_conflicts_reset(const g_cont *g)
 {
@@ -971,18 +974,34 @@ void mat_cop_located_conflicts_list(const int **edges, int *num, const int **bey
     *lost = conflicts_lost;
 }
 
+/* True when edge i still has an inside and an outside end. */
+static bool still_conflicting(const local_edges_control *pool, int i)
+{
+    const local_edge *e = mat_cop_edge_at(pool, i);
+    const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
+    return (bv1 == MAT_COP_BV_IN && bv2 == MAT_COP_BV_OUT) || (bv1 == MAT_COP_BV_OUT && bv2 == MAT_COP_BV_IN);
+}
+
 bool mat_cop_located_conflicts_resolved(void)
 {
-    if (conflicts_overflow)
+    /* the ones beyond the kept ones are listed in full unless that list
+     * could not grow; only then is nothing known of them */
+    if (conflicts_overflow && (conflicts_lost || literal_conflicts))
         return false;
     const local_edges_control *pool = &mat_cop_eng()->pool;
-    for (int k = 0; k < num_conflicts; k++) {
-        const local_edge *e = mat_cop_edge_at(pool, conflict_edge[k]);
-        const int bv1 = mat_cop_bv1(e), bv2 = mat_cop_bv2(e);
-        if ((bv1 == MAT_COP_BV_IN && bv2 == MAT_COP_BV_OUT) || (bv1 == MAT_COP_BV_OUT && bv2 == MAT_COP_BV_IN))
+    for (int k = 0; k < num_conflicts; k++)
+        if (still_conflicting(pool, conflict_edge[k]))
             return false;
-    }
+    if (conflicts_overflow)
+        for (const int i : conflicts_beyond)
+            if (still_conflicting(pool, i))
+                return false;
     return true;
+}
+
+void mat_cop_set_conflicts_literal(int on)
+{
+    literal_conflicts = on != 0;
 }
 
 /* Edge i of a has both ends located: without an outside end it goes on

@@ -191,10 +191,15 @@ int mat_cop_classify(g_cont *g_c1, g_cont *g_c2, const cop_setup *setup);
  * graphs give its ends B or one value. */
 void mat_cop_located_conflicts_reset(const g_cont *g);
 /* Whether none of the kept edges conflicts any longer (split at a
- * crossing or repaired); false when more were left than could be kept.
- * The pool records are read by number: a kept edge since dropped is
- * judged by what its record now holds. */
+ * crossing or repaired), those left beyond the kept ones included; false
+ * when some of those could not be listed.  The pool records are read by
+ * number: a kept edge since dropped is judged by what its record now
+ * holds. */
 bool mat_cop_located_conflicts_resolved(void);
+/* Reference mode (test hook): on, more conflicts left than are kept make
+ * mat_cop_located_conflicts_resolved false without a look at them, as
+ * before the ones beyond were listed. */
+void mat_cop_set_conflicts_literal(int on);
 /* The kept edges (pool numbers), the ones left beyond them, and whether
  * some of those could not be listed. */
 void mat_cop_located_conflicts_list(const int **edges, int *num, const int **beyond, int *num_beyond, bool *lost);

@@ -1367,4 +1367,39 @@ TEST(CopLocate, ResolvedConflictsSpareTheRepairsFind)
     reset_engine_graphs();
 }
 
+/* A comb of strips, one bar across all of them (its location leaves far
+ * more conflicting edges than are kept) and small features after: the
+ * fold judges the conflicts beyond the kept ones from their list, so the
+ * later repairs still take its word; the contours are those of the
+ * former judgement, and the checking mode finds no word given wrongly. */
+TEST(CopLocate, ConflictsBeyondTheKeptOnesKeepTheRepairsWord)
+{
+    std::mt19937_64 rng(2828);
+    const int teeth = 300, step = 40000;
+    auto comb = [&](int, std::mt19937_64 &r) {
+        std::vector<cont_op> ops;
+        for (int t = 0; t < teeth; t++)
+            ops.push_back(line_op(t * step, 0, t * step, 1000000, step / 4, MAT_CAP_ROUND, 1));
+        ops.push_back(line_op(-step, 1000000, teeth * step, 1000000, step, MAT_CAP_ROUND, 1));
+        std::uniform_int_distribution<int> at(0, teeth - 1);
+        for (int k = 0; k < 40; k++)
+            ops.push_back(circle_op(at(r) * step + step / 2, at(r) % 50 * step, step / 3, 1));
+        return ops;
+    };
+    const long long mismatches = mat_cop_clean_mismatches();
+    mat_cop_set_clean_mode(2);
+    long long at_mode[2] = {0, 0}; /* the skips when each mode began */
+    auto set_literal = [&](int literal) {
+        at_mode[literal] = mat_cop_clean_skips();
+        mat_cop_set_conflicts_literal(literal);
+    };
+    modes_agree_on_layers(rng, 1, {1, 0}, comb, set_literal);
+    const long long skips_literal = at_mode[0] - at_mode[1], skips = mat_cop_clean_skips() - at_mode[0];
+    EXPECT_GT(skips, skips_literal + 10);
+    mat_cop_set_conflicts_literal(0);
+    mat_cop_set_clean_mode(0);
+    EXPECT_EQ(mat_cop_clean_mismatches(), mismatches);
+    reset_engine_graphs();
+}
+
 } // namespace
