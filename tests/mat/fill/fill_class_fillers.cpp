@@ -1,5 +1,5 @@
 /*
- * The piece fillers: every class filled alone (the region is the piece)
+ * The class fillers: every class filled alone (the region is the piece)
  * through the dispatch under the inch and metric templates and a
  * round-only setup, checked against GEOS (the strokes, buffered by their
  * radius, cover the piece within the tolerance and reach beyond it by no

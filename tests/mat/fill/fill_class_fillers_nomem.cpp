@@ -1,5 +1,5 @@
 /*
- * The piece fillers when memory runs out: a host manager refuses one
+ * The class fillers when memory runs out: a host manager refuses one
  * allocation at a time while a piece is filled (stroke appends, the lens's
  * part polygons, the generic filler's operand array and boolean engine,
  * the bottleneck split's shrinks).  Every refusal comes back as a memory
