@@ -115,7 +115,43 @@ static int big_island(const mat_cont_struc *res, const limits *src)
     return -1;
 }
 
-/* A polygon less strokes along its own edges: thin spikes and slivers go. */
+/* Appends a copy of the polygon to the contour *dst (created on first
+ * use), reversed when flip is set. */
+static int append_poly(const mat_cont_struc *poly, int flip, mat_cont_struc **dst)
+{
+    if (*dst == nullptr)
+        TOV_TRY(mat__cont_create(poly[0].e.poly.nedge + 2 + 2, dst));
+    if (!flip)
+        return TOV_TRACED(mat__cont_add_phys_poly(poly, dst));
+    mat_cont_struc *copy = nullptr;
+    TOV_TRY(mat__cont_dup(poly, &copy));
+    int status = mat__poly_change_dir(copy);
+    if (status == 0)
+        status = mat__cont_add_phys_poly(copy, dst);
+    mat__cont_free(copy);
+    return TOV_TRACED(status);
+}
+
+/* Appends the islands of an engine result (a contour or a free-standing
+ * polygon, null for nothing) to *dst, each reversed when flip is set; the
+ * result's holes are left out. */
+static int append_islands(const mat_cont_struc *res, int flip, mat_cont_struc **dst)
+{
+    if (res == nullptr)
+        return 0;
+    if (mat_cont_is_poly(res))
+        return MAT_POLY_GET_ISLAND(res) ? TOV_TRACED(append_poly(res, flip, dst)) : 0;
+    for (int nr = 2, at; (at = next_poly(res, &nr)) >= 0;)
+        if (MAT_POLY_GET_ISLAND(&res[at]))
+            TOV_TRY(append_poly(&res[at], flip, dst));
+    return 0;
+}
+
+/* A polygon less strokes along its own edges: thin spikes and slivers go.
+ * *clean_poly: the dominant island of what is left (a polygon), or, when
+ * the polygon fell apart into pieces none of which dominates (a chain of
+ * clearances touching at points), a contour of all the pieces; null when
+ * nothing is left.  A hole's pieces are holes again. */
 static int mat_fill_clean_poly(const mat_cont_struc *poly, mat_cont_struc **clean_poly)
 {
     if (poly == nullptr && clean_poly == nullptr) {
@@ -183,18 +219,19 @@ static int mat_fill_clean_poly(const mat_cont_struc *poly, mat_cont_struc **clea
         }
         if (status == 0)
             status = mat__cont_dup(res, &out);
+        if (status == 0 && !island)
+            status = mat__poly_change_dir(out);
     } else if (res[0].e.hdr.nrec > 2) {
         const int at = big_island(res, &poly[1].e.lim.limits);
-        if (at < 0) {
-            tov__log_assert("big_ind >= 0", __FILE__, __LINE__);
-            status = ERR_ARG;
-        } else {
+        if (at >= 0) {
             status = mat__cont_dup(&res[at], &out);
+            if (status == 0 && !island)
+                status = mat__poly_change_dir(out);
+        } else {
+            status = append_islands(res, !island, &out);
         }
     }
     mat__cont_free(res);
-    if (status == 0 && out != nullptr && !island)
-        status = mat__poly_change_dir(out);
     if (status != 0) {
         mat__cont_free(out);
         return TOV_TRACED(status);
@@ -204,9 +241,25 @@ static int mat_fill_clean_poly(const mat_cont_struc *poly, mat_cont_struc **clea
 }
 
 /* Polygon by polygon through a repair into a new contour: the first
- * polygon must be the island, every other a hole, and each result keeps
- * its source's kind. */
+ * polygon must be an island (a repaired form may hold several islands, a
+ * first one taken apart), and every piece a repair makes of a polygon
+ * keeps the polygon's kind.  A repair's result is a polygon, a contour of
+ * pieces or null for nothing. */
 typedef int (*poly_repair)(const mat_cont_struc *poly, mat_cont_struc **out);
+
+static int add_pieces(const mat_cont_struc *pieces, int island, mat_cont_struc **res)
+{
+    if (mat_cont_is_poly(pieces)) {
+        if ((MAT_POLY_GET_ISLAND(pieces) ? 1 : 0) != island) {
+            tov__log_assert("is_island == is_island", __FILE__, __LINE__);
+            return ERR_ARG;
+        }
+        return TOV_TRACED(mat__cont_add_phys_poly(pieces, res));
+    }
+    for (int nr = 2, at; (at = next_poly(pieces, &nr)) >= 0;)
+        TOV_TRY(add_pieces(&pieces[at], island, res));
+    return 0;
+}
 
 static int repair_island(const mat_cont_struc *cont, poly_repair repair, mat_cont_struc **out_p)
 {
@@ -228,22 +281,16 @@ static int repair_island(const mat_cont_struc *cont, poly_repair repair, mat_con
     for (size_t k = 0; status == 0 && k < polys.size(); k++) {
         const mat_cont_struc *src = &cont[polys[k]];
         const int island = MAT_POLY_GET_ISLAND(src) ? 1 : 0;
-        if (island != (k == 0 ? 1 : 0)) {
-            tov__log_assert("first polygon an island, the others holes", __FILE__, __LINE__);
+        if (k == 0 && !island) {
+            tov__log_assert("first polygon an island", __FILE__, __LINE__);
             status = ERR_ARG;
             break;
         }
-        mat_cont_struc *poly = nullptr;
-        status = repair(src, &poly);
-        if (status != 0 || poly == nullptr)
-            continue;
-        if ((MAT_POLY_GET_ISLAND(poly) ? 1 : 0) != island) {
-            tov__log_assert("is_island == is_island", __FILE__, __LINE__);
-            status = ERR_ARG;
-        } else {
-            status = mat__cont_add_phys_poly(poly, &res);
-        }
-        mat__cont_free(poly);
+        mat_cont_struc *pieces = nullptr;
+        status = repair(src, &pieces);
+        if (status == 0 && pieces != nullptr)
+            status = add_pieces(pieces, island, &res);
+        mat__cont_free(pieces);
     }
     if (status != 0) {
         mat__cont_free(res);
@@ -260,48 +307,86 @@ static int mat_fill_clean_island(const mat_cont_struc *cont, mat_cont_struc **cl
     return TOV_TRACED(status);
 }
 
-/* The single polygon of an offset result, or null when nothing is left. */
-static int single_poly(mat_cont_struc *res, mat_cont_struc **poly_p)
+/* The islands of a result, each as a polygon of its own (the caller frees
+ * them). */
+static int island_list(const mat_cont_struc *res, std::vector<mat_cont_struc *> *out)
 {
-    *poly_p = nullptr;
-    if (res == nullptr)
-        return 0;
-    if (mat_cont_is_poly(res))
-        return TOV_TRACED(mat__cont_dup(res, poly_p));
-    int count = 0, last = -1;
-    for (int nr = 2, at; (at = next_poly(res, &nr)) >= 0; count++)
-        last = at;
-    if (count == 0)
-        return 0;
-    TOV_CHECK(count == 1, "npoly == 1", ERR_ARG);
-    return TOV_TRACED(mat__cont_dup(&res[last], poly_p));
+    mat_cont_struc *all = nullptr;
+    int status = append_islands(res, 0, &all);
+    for (int nr = 2, at; status == 0 && all != nullptr && (at = next_poly(all, &nr)) >= 0;) {
+        mat_cont_struc *one = nullptr;
+        status = mat__cont_dup(&all[at], &one);
+        if (status == 0)
+            out->push_back(one);
+    }
+    mat__cont_free(all);
+    return TOV_TRACED(status);
 }
 
-/* An island polygon shrunk and grown back by 2540 units: one polygon, or
- * null when nothing is left. */
-static int shrink_grow(const mat_cont_struc *poly, mat_cont_struc **out)
+/* The union of polygons through the engine, progress frozen. */
+static int union_of(const std::vector<mat_cont_struc *> &polys, mat_cont_struc **res)
 {
-    mat_cont_struc *res = nullptr, *inner = nullptr;
-    TOV_TRY(mat__vec_offset_island_2(poly, -2540.0, 1.0, &res));
-    int status = single_poly(res, &inner);
-    mat__cont_free(res);
-    res = nullptr;
-    if (status != 0 || inner == nullptr)
-        return TOV_TRACED(status);
-    status = mat__vec_offset_island_2(inner, 2540.0, 1.0, &res);
-    mat__cont_free(inner);
-    mat_cont_struc *grown = nullptr;
-    if (status == 0)
-        status = single_poly(res, &grown);
-    mat__cont_free(res);
-    if (status == 0 && grown == nullptr) {
-        tov__log_assert("npoly == 1", __FILE__, __LINE__);
-        status = ERR_ARG;
+    std::vector<cont_op> ops(polys.size());
+    memset(ops.data(), 0, ops.size() * sizeof(cont_op));
+    for (size_t k = 0; k < polys.size(); k++) {
+        ops[k].shape.type = MAT_SHAPE_CONT;
+        ops[k].shape.s.cont = polys[k];
+        ops[k].op = MAT_COP_OP_UNION;
     }
-    if (status != 0)
-        return TOV_TRACED(status);
-    *out = grown;
-    return 0;
+    tov__com_progress_freeze(1, __FILE__, __LINE__);
+    const int status = mat__cop_do(ops.data(), (int)ops.size(), res, nullptr);
+    tov__com_progress_freeze(0, __FILE__, __LINE__);
+    return TOV_TRACED(status);
+}
+
+static void free_all(std::vector<mat_cont_struc *> *polys)
+{
+    for (mat_cont_struc *p : *polys)
+        mat__cont_free(p);
+    polys->clear();
+}
+
+/* An island polygon shrunk and grown back by 2540 units, into *out
+ * reversed when flip is set (null when nothing is left).  Where the
+ * shrunk form falls apart, every piece is grown back and the pieces are
+ * united: the polygon's thin necks go and its thick parts stay, each an
+ * island of its own. */
+static int shrink_grow(const mat_cont_struc *poly, int flip, mat_cont_struc **out)
+{
+    *out = nullptr;
+    mat_cont_struc *res = nullptr;
+    TOV_TRY(mat__vec_offset_island_2(poly, -2540.0, 1.0, &res));
+    std::vector<mat_cont_struc *> inner, grown;
+    int status = island_list(res, &inner);
+    mat__cont_free(res);
+    for (size_t k = 0; status == 0 && k < inner.size(); k++) {
+        res = nullptr;
+        status = mat__vec_offset_island_2(inner[k], 2540.0, 1.0, &res);
+        const int before = (int)grown.size();
+        if (status == 0)
+            status = island_list(res, &grown);
+        if (status == 0 && (int)grown.size() == before) {
+            tov__log_assert("npoly == 1", __FILE__, __LINE__);
+            status = ERR_ARG;
+        }
+        mat__cont_free(res);
+    }
+    free_all(&inner);
+    if (status == 0 && grown.size() == 1) {
+        status = append_poly(grown[0], flip, out);
+    } else if (status == 0 && grown.size() > 1) {
+        res = nullptr;
+        status = union_of(grown, &res);
+        if (status == 0)
+            status = append_islands(res, flip, out);
+        mat__cont_free(res);
+    }
+    free_all(&grown);
+    if (status != 0) {
+        mat__cont_free(*out);
+        *out = nullptr;
+    }
+    return TOV_TRACED(status);
 }
 
 static int resize_poly(const mat_cont_struc *poly, mat_cont_struc **out)
@@ -310,22 +395,14 @@ static int resize_poly(const mat_cont_struc *poly, mat_cont_struc **out)
     if (poly[0].e.poly.nedge == 1)
         return TOV_TRACED(mat__cont_dup(poly, out));
     if (MAT_POLY_GET_ISLAND(poly))
-        return TOV_TRACED(shrink_grow(poly, out));
+        return TOV_TRACED(shrink_grow(poly, 0, out));
     mat_cont_struc *copy = nullptr;
     TOV_TRY(mat__cont_dup(poly, &copy));
     int status = mat__poly_change_dir(copy);
-    mat_cont_struc *res = nullptr;
     if (status == 0)
-        status = shrink_grow(copy, &res);
+        status = shrink_grow(copy, 1, out);
     mat__cont_free(copy);
-    if (status == 0 && res != nullptr)
-        status = mat__poly_change_dir(res);
-    if (status != 0) {
-        mat__cont_free(res);
-        return TOV_TRACED(status);
-    }
-    *out = res;
-    return 0;
+    return TOV_TRACED(status);
 }
 
 static int mat_fill_resize_island(const mat_cont_struc *cont, mat_cont_struc **resize_cont)

@@ -36,6 +36,7 @@ struct Recorder {
     std::set<int> directions; /* of each piece's longest segment, degrees mod 180 by 5 */
 };
 Recorder rec;
+int rec_failing_calls = 0;
 mat_fill_filler wrapped[MAT_FILL_NUM_CLASSES];
 
 int recording_filler(int cls, mat_cont_struc *poly, fill_lines *fl)
@@ -279,6 +280,68 @@ TEST_F(FillDriver, AMissingSetupMeansTheTemplate)
     ASSERT_EQ((int)a.size(), fl.num);
     EXPECT_EQ(memcmp(a.data(), fl.lines, a.size() * sizeof(mat_line)), 0);
     mat__cont_free(c);
+}
+
+/* Islands whose repaired forms fall apart: the first pieces of the
+ * attempts before the repaired one fail, the repaired form is filled piece
+ * by piece within its own copper. */
+bool first_attempts_fail(const mat_cont_struc *, int) { return rec.calls <= rec_failing_calls; }
+
+TEST_F(FillDriver, RepairedFormsThatFallApartAreFilledPieceByPiece)
+{
+    if (fill_fillers_are_stand_ins())
+        GTEST_SKIP() << "the class fillers are not in this build";
+    const int mm = 400000;
+    struct Case {
+        const char *name;
+        std::vector<cont_op> ops;
+        int failing;              /* attempts failed before the repaired one */
+        std::vector<cont_op> own; /* the repaired form's copper */
+    };
+    const std::vector<Case> cases = {
+        /* cleaned (attempt 8): the clearance chain parts at its touching
+         * points into three holes, none of them dominant */
+        {"clearances touching at points",
+         {rect_op(0, 0, 3 * mm, 2 * mm, MAT_COP_OP_UNION), circle_op(mm, mm, mm / 4, MAT_COP_OP_DIFF),
+          circle_op(3 * mm / 2, mm, mm / 4, MAT_COP_OP_DIFF), circle_op(2 * mm, mm, mm / 4, MAT_COP_OP_DIFF)},
+         8,
+         {rect_op(0, 0, 3 * mm, 2 * mm, MAT_COP_OP_UNION), circle_op(mm, mm, mm / 4, MAT_COP_OP_DIFF),
+          circle_op(3 * mm / 2, mm, mm / 4, MAT_COP_OP_DIFF), circle_op(2 * mm, mm, mm / 4, MAT_COP_OP_DIFF)}},
+        /* resized (attempt 9): a neck narrower than the opening goes and
+         * the island parts into its two squares */
+        {"island with a thin neck",
+         {rect_op(0, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION), rect_op(2 * mm, mm - 1000, mm, 2000, MAT_COP_OP_UNION),
+          rect_op(3 * mm, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION)},
+         9,
+         {rect_op(0, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION), rect_op(3 * mm, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION)}},
+    };
+    for (const Case &cs : cases) {
+        mat_cont_struc *c = fill_region_of(cs.ops);
+        mat_cont_struc *own = fill_region_of(cs.own);
+        ASSERT_NE(c, nullptr) << cs.name;
+        ASSERT_NE(own, nullptr) << cs.name;
+        Recording r;
+        rec_failing_calls = cs.failing;
+        rec.fail = first_attempts_fail;
+        unlink("/tmp/mat_fill");
+        EXPECT_EQ(mat__fill_contour(c, &fl, nullptr), 0) << cs.name;
+        EXPECT_GT(rec.calls, cs.failing + 1) << cs.name;
+        EXPECT_GT(fl.num + fl.num_arcs, 0) << cs.name;
+        EXPECT_NE(access("/tmp/mat_fill", F_OK), 0) << cs.name;
+        GEOSGeometry *region = geos.region(own);
+        GEOSGeometry *grown = GEOSBuffer_r(geos.h, region, mat_fill_inch_setup.accuracy, 16);
+        const GEOSPreparedGeometry *in = GEOSPrepare_r(geos.h, grown);
+        for (int k = 0; k < fl.num; k++) {
+            GEOSGeometry *s = geos.line_stroke(fl.lines[k]);
+            EXPECT_EQ(GEOSPreparedContains_r(geos.h, in, s), 1) << cs.name << " stroke " << k;
+            GEOSGeom_destroy_r(geos.h, s);
+        }
+        GEOSPreparedGeom_destroy_r(geos.h, in);
+        GEOSGeom_destroy_r(geos.h, grown);
+        GEOSGeom_destroy_r(geos.h, region);
+        mat__cont_free(own);
+        mat__cont_free(c);
+    }
 }
 
 /* ---- coverage, containment and legality of whole runs ---- */
