@@ -91,8 +91,11 @@ TOV_API int mat__fill_cover_arc(int xc, int yc, int r, double diameter, double c
  * constructed list) is emptied and receives the strokes of every island.
  * Each island is tried at the angles 0, 90, 180, 270 and, with round
  * apertures only, 45, 135, 30 and 120 degrees about its box centre, then
- * cleaned, resized and resized and turned a quarter; the strokes come
- * back in the island's frame (quarter turns exactly, other angles
+ * cleaned (strokes along its edges taken off), resized (shrunk and grown
+ * back, which takes off thin necks) and resized and turned a quarter; a
+ * polygon that a repair parts into pieces keeps all of them (an island
+ * then becomes several, each filled); the strokes come back in the
+ * island's frame (quarter turns exactly, other angles
  * truncated).  Holes no wider or taller than 1.2 x accuracy are left out;
  * round holes are first pre-filled with rectangles and strokes unless
  * MAT_FILL_NO_ROUND_TO_SQUARE was "1" (it latches until set otherwise).
