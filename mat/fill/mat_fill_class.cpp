@@ -299,6 +299,7 @@ int mat_fill_chord_arc(mat_cont_struc *poly, fill_lines *fill_lines)
         if (nc == 2 && hypot(c[1].x - arc_start.x, c[1].y - arc_start.y) < hypot(c[0].x - arc_start.x, c[0].y - arc_start.y))
             std::swap(c[0], c[1]);
         point ends[2] = {rounded(c[0]), rounded(c[nc - 1])};
+        point flashes[2] = {ends[0], ends[1]};
         int both_coverable = 0;
         if (nc == 1) {
             TOV_TRY(add_round(fill_lines, ends[0], ends[0], u));
@@ -315,6 +316,7 @@ int mat_fill_chord_arc(mat_cont_struc *poly, fill_lines *fill_lines)
                     int clear = 0;
                     TOV_TRY(mat_fill_stroke_clear(MAT_CAP_ROUND, &flash, u, arc, &ends[t], t == 0, &st->graph, &clear));
                     cov = clear;
+                    flashes[t] = flash;
                 }
                 coverable += cov;
             }
@@ -356,8 +358,26 @@ int mat_fill_chord_arc(mat_cont_struc *poly, fill_lines *fill_lines)
         }
         const double W = hypot(c[0].x - arc_start.x, c[0].y - arc_start.y);
         MAT_FILL_QUIET_CHECK(W > u, "!dist_st.intersect", ERR_ARG);
-        if (W - u <= s->accuracy || both_coverable)
+        if (W - u <= s->accuracy)
             return 0;
+        if (both_coverable) {
+            /* Both corners take a flash of this radius: the strip of the
+             * arc from each corner circle on to its flash is covered like
+             * the arc between the circles, which leaves no bare wedge
+             * between the chord, the arc and the corner circle. */
+            const int xc = arc->e.curve.pc.x, yc = arc->e.curve.pc.y;
+            for (int t = 0; t < 2; t++) {
+                const double from = atan2(c[t].y - cy, c[t].x - cx);
+                double sweep = atan2(flashes[t].y - cy, flashes[t].x - cx) - from;
+                while (sweep <= -M_PI)
+                    sweep += 2 * M_PI;
+                while (sweep > M_PI)
+                    sweep -= 2 * M_PI;
+                TOV_TRY(mat_fill_arc_strokes(xc, yc, u, 2.0 * (R - u), alpha_deg, from * 180 / M_PI,
+                                             sweep * 180 / M_PI, 1, fill_lines));
+            }
+            return 0;
+        }
         int u2 = 0;
         TOV_TRY(step_round(L < W / 2.0 ? u / 2 : mat_trunc((W - L) / 2.0), 1, &u2));
         if (u2 >= u)

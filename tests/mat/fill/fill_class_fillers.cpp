@@ -413,6 +413,34 @@ TEST_F(FillPieces, BisectorPointOfTwoSegmentsLiesOnTheBisector)
 /* circles, rectangles, triangles                                       */
 /* ------------------------------------------------------------------ */
 
+TEST_F(FillPieces, SegmentCutFromADiscHasItsAcuteCornersCovered)
+{
+    /* The cap of a disc above a cut: the cap's chord is no edge of the
+     * region, so a flash at either corner is free and the filler stops
+     * there; the corners between the chord, the arc and the last corner
+     * circles must still be covered. */
+    const fill_setup setups[2] = {mat_fill_inch_setup, round_only_setup()};
+    for (const fill_setup &s : setups) {
+        setup = s;
+        mat_cont_struc *disc = piece({A(-10000, 0, 0, 0, true), A(10000, 0, 0, 0, true)}, 40);
+        mat_cont_struc *cap = piece({A(-8000, 6000, 0, 0, true), S(8000, 6000)}, 40);
+        mat_cont_struc *c = fx_cont({piece({A(-10000, 0, 0, 0, true), A(10000, 0, 0, 0, true)}, 40)});
+        ASSERT_EQ(fill_graph_load(c, true, &setup), 0);
+        lines.num = lines.num_arcs = 0;
+        int cls = -1;
+        ASSERT_EQ(mat_fill_classify_piece(cap, &cls), 0);
+        ASSERT_EQ(cls, 1);
+        ASSERT_EQ(mat_fill_piece(cap, cls, &lines), 0);
+        EXPECT_LT(judge(cap, lines, setup, (double)setup.accuracy).uncovered, 1.0);
+        /* strokes beyond the chord stay in the disc */
+        EXPECT_LT(judge(disc, lines, setup, (double)setup.accuracy).overshoot, 1.0);
+        expect_legal(lines, setup, false);
+        mat__cont_free(c);
+        mat__poly_free(disc);
+        mat__poly_free(cap);
+    }
+}
+
 TEST_F(FillPieces, CircleOfAnAllowedRadiusIsOneFlash)
 {
     setup = mat_fill_inch_setup;

@@ -349,9 +349,6 @@ TEST_F(FillDriver, RepairedFormsThatFallApartAreFilledPieceByPiece)
 struct Scenario {
     const char *name;
     std::vector<cont_op> ops;
-    /* The class fillers still leave gaps in the annulus and the sloped
-     * slot (mat/fill/README.md): containment and legality only. */
-    bool coverage = true;
 };
 
 /* The scenarios; polygons they hold go to *owned (the caller frees them). */
@@ -361,10 +358,8 @@ std::vector<Scenario> scenarios(std::vector<mat_cont_struc *> *owned)
     std::vector<Scenario> out;
     out.push_back({"rectangle 10 x 5 mm", {rect_op(0, 0, 10 * mm, 5 * mm, MAT_COP_OP_UNION)}});
     out.push_back({"disc 3 mm", {circle_op(0, 0, 3 * mm / 2, MAT_COP_OP_UNION)}});
-    out.push_back({"annulus",
-                   {circle_op(0, 0, 2 * mm, MAT_COP_OP_UNION), circle_op(0, 0, mm, MAT_COP_OP_DIFF)},
-                   false});
-    out.push_back({"slot", {line_op(0, 0, 6 * mm, 2 * mm, mm / 2, MAT_CAP_ROUND, MAT_COP_OP_UNION)}, false});
+    out.push_back({"annulus", {circle_op(0, 0, 2 * mm, MAT_COP_OP_UNION), circle_op(0, 0, mm, MAT_COP_OP_DIFF)}});
+    out.push_back({"slot", {line_op(0, 0, 6 * mm, 2 * mm, mm / 2, MAT_CAP_ROUND, MAT_COP_OP_UNION)}});
     out.push_back({"axis-parallel slot", {line_op(0, 0, 6 * mm, 0, mm / 2, MAT_CAP_ROUND, MAT_COP_OP_UNION)}});
     std::vector<cont_op> plane = {rect_op(0, 0, 12 * mm, 12 * mm, MAT_COP_OP_UNION)};
     for (int i = 0; i < 4; i++)
@@ -425,9 +420,7 @@ TEST_F(FillDriver, ScenariosAreCoveredAndContained)
             GEOSGeometry *core = GEOSBuffer_r(geos.h, bare, -(setup.accuracy / 2 + 2), 8);
             double area = 0;
             GEOSArea_r(geos.h, core, &area);
-            if (sc.coverage) {
-                EXPECT_EQ(GEOSisEmpty_r(geos.h, core), 1) << sc.name << " setup " << &base - setups << " uncovered " << area;
-            }
+            EXPECT_EQ(GEOSisEmpty_r(geos.h, core), 1) << sc.name << " setup " << &base - setups << " uncovered " << area;
             GEOSPreparedGeom_destroy_r(geos.h, in);
             for (GEOSGeometry *g : {region, grown, coll, u, shrunk, opened, bare, core})
                 GEOSGeom_destroy_r(geos.h, g);
