@@ -314,6 +314,15 @@ TEST_F(FillDriver, RepairedFormsThatFallApartAreFilledPieceByPiece)
           rect_op(3 * mm, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION)},
          9,
          {rect_op(0, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION), rect_op(3 * mm, 0, 2 * mm, 2 * mm, MAT_COP_OP_UNION)}},
+        /* resized: a clearance whose neck is narrower than the opening
+         * parts into two holes, and the neck is filled */
+        {"clearance with a thin neck",
+         {rect_op(0, 0, 4 * mm, 2 * mm, MAT_COP_OP_UNION), circle_op(mm, mm, mm / 2, MAT_COP_OP_DIFF),
+          rect_op(3 * mm / 2 - 1000, mm - 1000, mm + 2000, 2000, MAT_COP_OP_DIFF),
+          circle_op(3 * mm, mm, mm / 2, MAT_COP_OP_DIFF)},
+         9,
+         {rect_op(0, 0, 4 * mm, 2 * mm, MAT_COP_OP_UNION), circle_op(mm, mm, mm / 2, MAT_COP_OP_DIFF),
+          circle_op(3 * mm, mm, mm / 2, MAT_COP_OP_DIFF)}},
     };
     for (const Case &cs : cases) {
         mat_cont_struc *c = fill_region_of(cs.ops);
