@@ -1,6 +1,7 @@
 /*
  * every_refusal.h -- runs a call with each of its allocations refused in
- * turn (refusing_manager.h), checking that every refused run fails cleanly.
+ * turn (refusing_manager.h), checking that every refused run ends cleanly:
+ * no block left behind, and a failure status where one is due.
  *
  * A fixture derives from refusal_test, which installs the refusing manager
  * once for the suite and the log recorder for each test, and calls
