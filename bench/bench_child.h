@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <type_traits>
 
@@ -76,6 +77,26 @@ bool run_in_child(benchmark::State &state, const std::function<R()> &fn, R *out)
     state.counters["peak_rss_mb"] = ru.ru_maxrss / 1024.0;
     *out = r;
     return true;
+}
+
+/* Runs fn in a fresh child for every iteration of the state, handing each
+ * report to `use` (which sets the case's own counters); stops at the first
+ * child that gave no report. */
+template <class R, class Use>
+void each_in_child(benchmark::State &state, const std::function<R()> &fn, const Use &use)
+{
+    for (auto _ : state) {
+        R r;
+        if (!run_in_child(state, fn, &r))
+            return;
+        use(r);
+    }
+}
+
+/* Wall seconds since t0. */
+inline double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 } // namespace bench

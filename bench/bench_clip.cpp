@@ -38,6 +38,7 @@
 
 #include "bench_child.h"
 #include "bench_geos.h"
+#include "bench_poly.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
@@ -56,10 +57,7 @@ struct report {
     double vertices = 0; /* the peer's input vertices, where counted */
 };
 
-double since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::since;
 
 /* The clipper: a wavy island of 1,800 edges inside the board and 50
  * square holes on a grid, as point lists (islands clockwise). */
@@ -94,18 +92,8 @@ mat_cont_struc *region_cont(const region &r)
 {
     mat_cont_struc *cont = nullptr;
     mat__cont_create(2, &cont);
-    for (size_t i = 0; i < r.rings.size(); i++) {
-        mat_cont_struc *poly = nullptr;
-        mat__poly_create((int)r.rings[i].size() + 2, &poly);
-        for (size_t k = 0; k < r.rings[i].size(); k++) {
-            mat_cont_struc e;
-            memset(&e, 0, sizeof e);
-            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
-            e.e.seg.ps = r.rings[i][k];
-            e.e.seg.pe = r.rings[i][(k + 1) % r.rings[i].size()];
-            mat__poly_add_edges(&poly, &e, 1);
-        }
-        mat__poly_close(poly);
+    for (const auto &ring : r.rings) {
+        mat_cont_struc *poly = bench::poly_by_edges(bench::seg_ring(ring), (int)ring.size() + 2);
         mat__cont_add_phys_poly(poly, &cont);
         mat__cont_free(poly);
     }
@@ -128,19 +116,9 @@ centres centres_of(const std::vector<cont_op> &ops)
                                {(double)s.s.line.seg.pe.x, (double)s.s.line.seg.pe.y}});
         } else if (s.type == MAT_SHAPE_ARC) {
             const mat_arc &a = s.s.arc;
-            const double r = hypot((double)a.ps.x - a.pc.x, (double)a.ps.y - a.pc.y);
-            const double a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
-            const double a1 = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x);
-            double sw = a1 - a0;
-            if (a.flags & MAT_CURVE_CW_BIT) {
-                while (sw >= 0)
-                    sw -= 2 * M_PI;
-            } else {
-                while (sw <= 0)
-                    sw += 2 * M_PI;
-            }
+            const board::arc_span g = board::span_of(a.ps, a.pe, a.pc, (a.flags & MAT_CURVE_CW_BIT) != 0);
             board::ring pts;
-            board::arc_points(&pts, a.pc.x, a.pc.y, r, a0, sw, 20.0);
+            board::arc_points(&pts, a.pc.x, a.pc.y, g.r, g.a0, g.sweep, 20.0);
             pts.push_back({(double)a.pe.x, (double)a.pe.y});
             c.lines.push_back(pts);
         } else if (s.type == MAT_SHAPE_CIRCLE) {
@@ -152,23 +130,58 @@ centres centres_of(const std::vector<cont_op> &ops)
     return c;
 }
 
-report run_ours(int n, int use_index)
+/* Clipper 1 paths of the point lists (anything with x and y), rounded to
+ * whole units. */
+template <class P> ClipperLib::Paths clipper_paths(const std::vector<std::vector<P>> &lists)
+{
+    ClipperLib::Paths out;
+    for (const auto &l : lists) {
+        ClipperLib::Path p;
+        for (const P &q : l)
+            p.push_back(ClipperLib::IntPoint((ClipperLib::cInt)llround(q.x), (ClipperLib::cInt)llround(q.y)));
+        out.push_back(p);
+    }
+    return out;
+}
+
+/* The native operands of board::cached_layer(n) as shapes and the region
+ * over that board as the clipper. */
+struct board_case {
+    std::vector<mat_cont_struc *> owned;
+    std::vector<shape> shapes;
+    mat_cont_struc *cont = nullptr;
+    shape clipper;
+};
+
+void load_board(int n, board_case *bc)
+{
+    const board::layer &L = board::cached_layer(n);
+    for (const cont_op &o : board::native_operands(L, &bc->owned))
+        bc->shapes.push_back(o.shape);
+    bc->cont = region_cont(make_region(L.side));
+    bc->clipper.type = MAT_SHAPE_CONT;
+    bc->clipper.s.cont = bc->cont;
+}
+
+/* The same board for the peers: the centre lines and pad centres of the
+ * operands, and the region's rings. */
+void load_peer_board(int n, centres *c, region *rg)
 {
     const board::layer &L = board::cached_layer(n);
     std::vector<mat_cont_struc *> owned;
-    std::vector<cont_op> ops = board::native_operands(L, &owned);
-    std::vector<shape> shapes;
-    for (const cont_op &o : ops)
-        shapes.push_back(o.shape);
-    mat_cont_struc *cont = region_cont(make_region(L.side));
-    shape clipper;
-    clipper.type = MAT_SHAPE_CONT;
-    clipper.s.cont = cont;
+    *c = centres_of(board::native_operands(L, &owned));
+    *rg = make_region(L.side);
+}
+
+report run_ours(int n, int use_index)
+{
+    board_case bc;
+    load_board(n, &bc);
     mat_clip_use_edge_index = use_index;
     clip_result *res = nullptr;
     int num = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    const int st = mat__clip(shapes.data(), (int)shapes.size(), &clipper, 0, 1, &res, &num);
+    const int st = mat__clip(bc.shapes.data(), (int)bc.shapes.size(), &bc.clipper, 0, 1, &res, &num);
     report r;
     r.seconds = since(t0);
     r.results = st == 0 ? num : -st;
@@ -177,23 +190,10 @@ report run_ours(int n, int use_index)
 
 report run_clipper(int n)
 {
-    const board::layer &L = board::cached_layer(n);
-    std::vector<mat_cont_struc *> owned;
-    const centres c = centres_of(board::native_operands(L, &owned));
-    const region rg = make_region(L.side);
-    ClipperLib::Paths lines, clip;
-    for (const auto &l : c.lines) {
-        ClipperLib::Path p;
-        for (const board::xy &q : l)
-            p.push_back(ClipperLib::IntPoint((ClipperLib::cInt)llround(q.x), (ClipperLib::cInt)llround(q.y)));
-        lines.push_back(p);
-    }
-    for (const auto &ring : rg.rings) {
-        ClipperLib::Path p;
-        for (const point &q : ring)
-            p.push_back(ClipperLib::IntPoint(q.x, q.y));
-        clip.push_back(p);
-    }
+    centres c;
+    region rg;
+    load_peer_board(n, &c, &rg);
+    const ClipperLib::Paths lines = clipper_paths(c.lines), clip = clipper_paths(rg.rings);
     const auto t0 = std::chrono::steady_clock::now();
     ClipperLib::Clipper cl;
     cl.AddPaths(lines, ClipperLib::ptSubject, false);
@@ -208,28 +208,20 @@ report run_clipper(int n)
 
 report run_geos(int n)
 {
-    const board::layer &L = board::cached_layer(n);
-    std::vector<mat_cont_struc *> owned;
-    const centres c = centres_of(board::native_operands(L, &owned));
-    const region rg = make_region(L.side);
+    centres c;
+    region rg;
+    load_peer_board(n, &c, &rg);
     GEOSContextHandle_t h = GEOS_init_r();
     auto ring_of = [&](const std::vector<point> &ring) {
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)ring.size() + 1, 2);
-        for (unsigned i = 0; i <= ring.size(); i++)
-            GEOSCoordSeq_setXY_r(h, s, i, ring[i % ring.size()].x, ring[i % ring.size()].y);
-        return GEOSGeom_createLinearRing_r(h, s);
+        return GEOSGeom_createLinearRing_r(h, bench::geos_coords(h, ring, true));
     };
     std::vector<GEOSGeometry *> holes;
     for (size_t i = 1; i < rg.rings.size(); i++)
         holes.push_back(ring_of(rg.rings[i]));
     GEOSGeometry *poly = GEOSGeom_createPolygon_r(h, ring_of(rg.rings[0]), holes.data(), (unsigned)holes.size());
     std::vector<GEOSGeometry *> lines;
-    for (const auto &l : c.lines) {
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)l.size(), 2);
-        for (unsigned i = 0; i < l.size(); i++)
-            GEOSCoordSeq_setXY_r(h, s, i, l[i].x, l[i].y);
-        lines.push_back(GEOSGeom_createLineString_r(h, s));
-    }
+    for (const auto &l : c.lines)
+        lines.push_back(GEOSGeom_createLineString_r(h, bench::geos_coords(h, l, false)));
     const auto t0 = std::chrono::steady_clock::now();
     const GEOSPreparedGeometry *prep = GEOSPrepare_r(h, poly);
     double results = 0;
@@ -251,47 +243,30 @@ report run_geos(int n)
     return r;
 }
 
+/* One cold run in a fresh child per iteration, counter results. */
+void results_in_child(benchmark::State &state, const std::function<report()> &fn)
+{
+    bench::each_in_child(state, fn, [&](const report &r) { state.counters["results"] = r.results; });
+}
+
 void BM_Clip(benchmark::State &state, int contestant)
 {
     const int n = (int)state.range(0);
-    for (auto _ : state) {
-        report r;
-        const std::function<report()> fn = [&] {
-            switch (contestant) {
-            case 0:
-                return run_ours(n, 1);
-            case 1:
-                return run_ours(n, 0);
-            case 2:
-                return run_clipper(n);
-            default:
-                return run_geos(n);
-            }
-        };
-        if (!bench::run_in_child(state, fn, &r))
-            return;
-        state.counters["results"] = r.results;
-    }
+    results_in_child(state, [&] {
+        switch (contestant) {
+        case 0:
+            return run_ours(n, 1);
+        case 1:
+            return run_ours(n, 0);
+        case 2:
+            return run_clipper(n);
+        default:
+            return run_geos(n);
+        }
+    });
 }
 
 /* ---- area_clip on ---- */
-
-struct board_case {
-    std::vector<mat_cont_struc *> owned;
-    std::vector<shape> shapes;
-    mat_cont_struc *cont = nullptr;
-    shape clipper;
-};
-
-void load_board(int n, board_case *bc)
-{
-    const board::layer &L = board::cached_layer(n);
-    for (const cont_op &o : board::native_operands(L, &bc->owned))
-        bc->shapes.push_back(o.shape);
-    bc->cont = region_cont(make_region(L.side));
-    bc->clipper.type = MAT_SHAPE_CONT;
-    bc->clipper.s.cont = bc->cont;
-}
 
 report run_ours_area(int n)
 {
@@ -340,23 +315,10 @@ report run_ours_area_phases(int n)
 report run_clipper_area(int n)
 {
     const board::layer &L = board::cached_layer(n);
-    const std::vector<board::ring> rings = board::flattened(L);
-    const region rg = make_region(L.side);
-    ClipperLib::Paths subj, clip;
+    const ClipperLib::Paths subj = clipper_paths(board::flattened(L)), clip = clipper_paths(make_region(L.side).rings);
     double vertices = 0;
-    for (const board::ring &ring : rings) {
-        ClipperLib::Path p;
-        for (const board::xy &q : ring)
-            p.push_back(ClipperLib::IntPoint((ClipperLib::cInt)llround(q.x), (ClipperLib::cInt)llround(q.y)));
+    for (const ClipperLib::Path &p : subj)
         vertices += (double)p.size();
-        subj.push_back(p);
-    }
-    for (const auto &ring : rg.rings) {
-        ClipperLib::Path p;
-        for (const point &q : ring)
-            p.push_back(ClipperLib::IntPoint(q.x, q.y));
-        clip.push_back(p);
-    }
     const auto t0 = std::chrono::steady_clock::now();
     ClipperLib::Clipper cl;
     cl.AddPaths(subj, ClipperLib::ptSubject, true);
@@ -373,26 +335,23 @@ report run_clipper_area(int n)
 void BM_ClipArea(benchmark::State &state, int contestant)
 {
     const int n = (int)state.range(0);
-    for (auto _ : state) {
-        report r;
-        const std::function<report()> fn = [&] {
-            switch (contestant) {
-            case 0:
-                return run_ours_area(n);
-            case 1:
-                return run_ours_area_phases(n);
-            default:
-                return run_clipper_area(n);
-            }
-        };
-        if (!bench::run_in_child(state, fn, &r))
-            return;
+    const std::function<report()> fn = [&] {
+        switch (contestant) {
+        case 0:
+            return run_ours_area(n);
+        case 1:
+            return run_ours_area_phases(n);
+        default:
+            return run_clipper_area(n);
+        }
+    };
+    bench::each_in_child(state, fn, [&](const report &r) {
         state.counters["results"] = r.results;
         if (contestant == 1)
             state.counters["area_pass_share"] = r.share;
         if (contestant == 2)
             state.counters["vertices"] = r.vertices;
-    }
+    });
 }
 
 /* ---- hatch cells ---- */
@@ -499,28 +458,12 @@ report run_hatch_union(int diagonal, int partial, int geos)
 /* range(0): diagonal; range(1): partial. */
 void BM_HatchGrid(benchmark::State &state, int literal)
 {
-    for (auto _ : state) {
-        report r;
-        const std::function<report()> fn = [&] {
-            return run_hatch_grid((int)state.range(0), (int)state.range(1), literal);
-        };
-        if (!bench::run_in_child(state, fn, &r))
-            return;
-        state.counters["results"] = r.results;
-    }
+    results_in_child(state, [&] { return run_hatch_grid((int)state.range(0), (int)state.range(1), literal); });
 }
 
 void BM_HatchUnion(benchmark::State &state, int geos)
 {
-    for (auto _ : state) {
-        report r;
-        const std::function<report()> fn = [&] {
-            return run_hatch_union((int)state.range(0), (int)state.range(1), geos);
-        };
-        if (!bench::run_in_child(state, fn, &r))
-            return;
-        state.counters["results"] = r.results;
-    }
+    results_in_child(state, [&] { return run_hatch_union((int)state.range(0), (int)state.range(1), geos); });
 }
 
 /* Clipper 1 takes minutes on the polygons of 10^4 features already: the

@@ -19,16 +19,15 @@
 #include <time.h>
 #include <vector>
 
+#include "bench_geos.h"
+#include "bench_poly.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_npoly.h"
 #include "mat/contour/mat_cont_valid.h"
-#include "bench_poly.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_mem.h"
 
 namespace {
-
-void geos_quiet(const char *, ...) {}
 
 /* CPU seconds of this thread (the machine is shared: wall time is noise). */
 double cpu_now()
@@ -38,53 +37,11 @@ double cpu_now()
     return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-std::vector<point> decagon(double cx, double cy, double r)
-{
-    std::vector<point> v;
-    for (int k = 0; k < 10; k++) {
-        const double a = -2 * M_PI * k / 10 + 0.1;
-        v.push_back({(int)lround(cx + r * cos(a)), (int)lround(cy + r * sin(a))});
-    }
-    return v;
-}
-
-/* The rings of a board: the outline first, then cut-outs on a grid of
- * 10^5-unit cells, every other one holding an island. */
-std::vector<std::vector<point>> board_rings(int n)
-{
-    const int cutouts = (int)ceil((n - 1) / 1.5);
-    const int side = (int)ceil(sqrt((double)cutouts));
-    const int size = (side + 1) * 100000;
-    std::vector<std::vector<point>> rings;
-    rings.push_back({{0, 0}, {0, size}, {size, size}, {size, 0}});
-    for (int k = 0; (int)rings.size() < n; k++) {
-        const double cx = 100000.0 * (k % side + 1), cy = 100000.0 * (k / side + 1);
-        rings.push_back(decagon(cx, cy, 40000));
-        if (k % 2 == 0 && (int)rings.size() < n)
-            rings.push_back(decagon(cx, cy, 15000));
-    }
-    return rings;
-}
-
-GEOSGeometry *linework(GEOSContextHandle_t h, const std::vector<std::vector<point>> &rings)
-{
-    std::vector<GEOSGeometry *> lines;
-    for (const auto &r : rings) {
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
-        for (unsigned i = 0; i <= r.size(); i++)
-            GEOSCoordSeq_setXY_r(h, s, i, r[i % r.size()].x, r[i % r.size()].y);
-        lines.push_back(GEOSGeom_createLineString_r(h, s));
-    }
-    return GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), (unsigned)lines.size());
-}
-
 void BM_NestBoard(benchmark::State &state)
 {
-    const auto rings = board_rings((int)state.range(0));
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geos_quiet);
-    GEOSContext_setErrorHandler_r(h, geos_quiet);
-    GEOSGeometry *lines = linework(h, rings);
+    const auto rings = bench::nest_board_rings((int)state.range(0));
+    GEOSContextHandle_t h = bench::geos_start();
+    GEOSGeometry *lines = bench::geos_linework(h, rings);
     mat_cont_struc *model = nullptr;
     mat__cont_create(2, &model);
     for (const auto &r : rings) {
@@ -133,7 +90,7 @@ void BM_ValidHoles(benchmark::State &state)
     std::vector<std::vector<point>> rings;
     rings.push_back({{0, 0}, {0, size}, {size, size}, {size, 0}});
     for (int k = 0; k < n; k++)
-        rings.push_back(decagon(100000.0 * (k % side + 1), 100000.0 * (k / side + 1), 40000));
+        rings.push_back(bench::decagon(100000.0 * (k % side + 1), 100000.0 * (k / side + 1), 40000));
     std::vector<mat_cont_struc *> polys;
     for (const auto &r : rings)
         polys.push_back(bench::poly_of(r));
@@ -142,16 +99,10 @@ void BM_ValidHoles(benchmark::State &state)
     for (mat_cont_struc *p : polys)
         mat__poly_free(p);
 
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geos_quiet);
-    GEOSContext_setErrorHandler_r(h, geos_quiet);
+    GEOSContextHandle_t h = bench::geos_start();
     std::vector<GEOSGeometry *> geos_rings;
-    for (const auto &r : rings) {
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)r.size() + 1, 2);
-        for (unsigned i = 0; i <= r.size(); i++)
-            GEOSCoordSeq_setXY_r(h, s, i, r[i % r.size()].x, r[i % r.size()].y);
-        geos_rings.push_back(GEOSGeom_createLinearRing_r(h, s));
-    }
+    for (const auto &r : rings)
+        geos_rings.push_back(GEOSGeom_createLinearRing_r(h, bench::geos_coords(h, r, true)));
     GEOSGeometry *gp = GEOSGeom_createPolygon_r(h, geos_rings[0], geos_rings.data() + 1, (unsigned)n);
 
     double tov_s = 0, geos_s = 0;

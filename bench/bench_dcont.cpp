@@ -48,6 +48,7 @@
 
 #include "bench_child.h"
 #include "bench_geos.h"
+#include "bench_poly.h"
 #include "board_layer.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
@@ -95,27 +96,7 @@ mat_cont_struc *plane_native(int m)
  * (the flattening of the peers in board_layer.h). */
 board::ring ring_of(const mat_cont_struc *poly)
 {
-    board::ring r;
-    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
-        const mat_cont_struc *e = &poly[k + 2];
-        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE) {
-            r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
-            continue;
-        }
-        const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
-        const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
-        const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
-        double sw = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
-        if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
-            while (sw >= 0)
-                sw -= 2 * M_PI;
-        } else {
-            while (sw <= 0)
-                sw += 2 * M_PI;
-        }
-        board::arc_points(&r, pc.x, pc.y, rad, a0, sw, 20.0);
-    }
-    return r;
+    return board::ring_of(poly, 20.0, 1);
 }
 
 /* A contour of segments only: every polygon flattened at 20 units. */
@@ -124,33 +105,17 @@ mat_cont_struc *flatten(const mat_cont_struc *c)
     mat_cont_struc *out = nullptr;
     if (c == nullptr || mat__cont_create(2, &out) != 0)
         return nullptr;
-    for (int i = 2; i < c[0].e.hdr.nrec;) {
-        const mat_cont_struc *p = &c[i];
-        if (MAT_REC_TYPE(p) != MAT_CONT_TYPE_POLY) {
-            i++;
-            continue;
-        }
+    for (const mat_cont_struc *p : bench::polys_of(c)) {
         board::ring r = ring_of(p);
-        mat_cont_struc *poly = nullptr;
-        mat__poly_create((int)r.size() + 2, &poly);
         std::vector<point> pts;
         for (const board::xy &q : r) {
             point pt = {(int)lround(q.x), (int)lround(q.y)};
             if (pts.empty() || pts.back().x != pt.x || pts.back().y != pt.y)
                 pts.push_back(pt);
         }
-        for (size_t k = 0; k < pts.size(); k++) {
-            mat_cont_struc e;
-            memset(&e, 0, sizeof e);
-            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
-            e.e.seg.ps = pts[k];
-            e.e.seg.pe = pts[(k + 1) % pts.size()];
-            mat__poly_add_edges(&poly, &e, 1);
-        }
-        mat__poly_close(poly);
+        mat_cont_struc *poly = bench::poly_by_edges(bench::seg_ring(pts), (int)r.size() + 2);
         mat__cont_add_phys_poly(poly, &out);
         mat__poly_free(poly);
-        i += p[0].e.poly.nedge + 2;
     }
     return out;
 }
@@ -174,30 +139,16 @@ mat_cont_struc *gear(int teeth)
         v.push_back(at(R, a0 + 0.55 * da));
         arc.push_back(true);
     }
-    mat_cont_struc *poly = nullptr, *out = nullptr;
-    if (mat__poly_create((int)v.size() + 2, &poly) != 0)
-        return nullptr;
+    std::vector<mat_cont_struc> edges = bench::seg_ring(v);
     for (size_t k = 0; k < v.size(); k++) {
-        mat_cont_struc e;
-        memset(&e, 0, sizeof e);
-        if (arc[k]) {
-            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_CURVE);
-            e.e.curve.ps = v[k];
-            e.e.curve.pe = v[(k + 1) % v.size()];
-            e.e.curve.pc = {0, 0};
-            MAT_CURVE_SET_CW(e.e.curve.flags, 1);
-        } else {
-            MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
-            e.e.seg.ps = v[k];
-            e.e.seg.pe = v[(k + 1) % v.size()];
-        }
-        mat__poly_add_edges(&poly, &e, 1);
+        if (!arc[k])
+            continue;
+        mat_cont_struc &e = edges[k];
+        MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_CURVE);
+        e.e.curve.pc = {0, 0};
+        MAT_CURVE_SET_CW(e.e.curve.flags, 1);
     }
-    mat__poly_close(poly);
-    if (mat__cont_create(2, &out) == 0)
-        mat__cont_add_phys_poly(poly, &out);
-    mat__poly_free(poly);
-    return out;
+    return bench::cont_of(bench::poly_by_edges(edges, (int)v.size() + 2));
 }
 
 int edges_of(const mat_cont_struc *c)
@@ -311,15 +262,8 @@ report growth(const mat_cont_struc *c, bool geos_peer)
     GEOSContextHandle_t h = bench::geos();
     /* The region and the pieces as GEOS polygons, arcs flattened alike. */
     std::vector<GEOSGeometry *> rings;
-    for (int i = 2; i < c[0].e.hdr.nrec;) {
-        const mat_cont_struc *p = &c[i];
-        if (MAT_REC_TYPE(p) != MAT_CONT_TYPE_POLY) {
-            i++;
-            continue;
-        }
+    for (const mat_cont_struc *p : bench::polys_of(c))
         rings.push_back(bench::geos_polygon(ring_of(p)));
-        i += p[0].e.poly.nedge + 2;
-    }
     std::vector<GEOSGeometry *> pieces;
     for (int i = 0; i < list.num; i++)
         pieces.push_back(bench::geos_polygon(ring_of(list.polys[i])));
@@ -356,9 +300,6 @@ report growth(const mat_cont_struc *c, bool geos_peer)
 mat_cont_struc *comb(int m)
 {
     const int teeth = m / 4, pitch = 2000, height = 40000;
-    mat_cont_struc *poly = nullptr, *out = nullptr;
-    if (mat__poly_create(m + 8, &poly) != 0)
-        return nullptr;
     std::vector<point> pts = {{0, 0}};
     for (int k = 0; k < teeth; k++) {
         pts.push_back({k * pitch, height});
@@ -367,19 +308,7 @@ mat_cont_struc *comb(int m)
         pts.push_back({(k + 1) * pitch, height / 4});
     }
     pts.push_back({teeth * pitch, 0});
-    for (size_t k = 0; k < pts.size(); k++) {
-        mat_cont_struc e;
-        memset(&e, 0, sizeof e);
-        MAT_REC_SET_TYPE(&e, MAT_CONT_TYPE_SEG);
-        e.e.seg.ps = pts[k];
-        e.e.seg.pe = pts[(k + 1) % pts.size()];
-        mat__poly_add_edges(&poly, &e, 1);
-    }
-    mat__poly_close(poly);
-    if (mat__cont_create(2, &out) == 0)
-        mat__cont_add_phys_poly(poly, &out);
-    mat__poly_free(poly);
-    return out;
+    return bench::cont_of(bench::poly_by_edges(bench::seg_ring(pts), m + 8));
 }
 
 report trapezoids(const mat_cont_struc *c)
@@ -387,15 +316,13 @@ report trapezoids(const mat_cont_struc *c)
     report r;
     r.edges = edges_of(c);
     std::vector<std::pair<bp::polygon_data<int>, bool>> rings;
-    for (int i = 2; i < c[0].e.hdr.nrec;) {
-        const mat_cont_struc *p = &c[i];
+    for (const mat_cont_struc *p : bench::polys_of(c)) {
         std::vector<bp::point_data<int>> pts;
         for (int k = 0; k < p[0].e.poly.nedge; k++)
             pts.push_back(bp::point_data<int>(p[k + 2].e.seg.ps.x, p[k + 2].e.seg.ps.y));
         bp::polygon_data<int> poly;
         poly.set(pts.begin(), pts.end());
         rings.push_back({poly, !MAT_POLY_GET_ISLAND(p)});
-        i += p[0].e.poly.nedge + 2;
     }
     const double t0 = cpu_now();
     bp::polygon_set_data<int> ps;
@@ -477,6 +404,15 @@ void BM_Dcont(benchmark::State &state, std::string what, std::string kind)
     }
 }
 
+/* Registers BM_Dcont/<what>/<kind> at the sizes, one cold run each. */
+void add(const std::string &what, const std::string &kind, std::initializer_list<int> sizes)
+{
+    auto *b = benchmark::RegisterBenchmark(("BM_Dcont/" + what + "/" + kind).c_str(), BM_Dcont, what, kind);
+    for (int m : sizes)
+        b->Arg(m);
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void register_all()
 {
     /* The fill-line engine: planes (native and flattened) and one island. */
@@ -485,42 +421,22 @@ void register_all()
             const bool grow = std::string(what).find("grow") != std::string::npos;
             if (grow && std::string(kind) == "plane_flat")
                 continue;
-            benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/" + kind).c_str(), BM_Dcont, what, kind)
-                ->Arg(1000)
-                ->Arg(10000)
-                ->Iterations(1)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            add(what, kind, {1000, 10000});
         }
         if (std::string(what) == "growth" || std::string(what) == "geos_grow")
             continue;
-        benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/comb").c_str(), BM_Dcont, what,
-                                     std::string("comb"))
-            ->Arg(25000)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        add(what, "comb", {25000});
     }
     for (const char *what : {"decompose", "convex", "normalize", "boost"}) {
         for (const char *kind : {"plane", "plane_flat"}) {
             if (std::string(what) == "boost" && std::string(kind) == "plane")
                 continue;
-            benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/" + kind).c_str(), BM_Dcont, what, kind)
-                ->Arg(1000)
-                ->Arg(10000)
-                ->Iterations(1)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            add(what, kind, {1000, 10000});
         }
         for (const char *kind : {"gear", "gear_flat"}) {
             if (std::string(what) == "boost" && std::string(kind) == "gear")
                 continue;
-            benchmark::RegisterBenchmark((std::string("BM_Dcont/") + what + "/" + kind).c_str(), BM_Dcont, what, kind)
-                ->Arg(10000)
-                ->Arg(100000)
-                ->Iterations(1)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            add(what, kind, {10000, 100000});
         }
     }
 }

@@ -71,15 +71,16 @@
 #include <geos_c.h>
 
 #include "bench_child.h"
+#include "bench_geos.h"
+#include "bench_poly.h"
 #include "board_layer.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_npoly.h"
 #include "mat/path/mat_pline.h"
 #include "mat/path/mat_util.h"
-#include "bench_poly.h"
-#include "tov/tov_mem.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
+#include "tov/tov_mem.h"
 
 namespace {
 
@@ -95,22 +96,47 @@ struct report {
     double status = 0;
 };
 
-double since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::since;
 
-void in_child(benchmark::State &state, const std::function<report()> &fn)
+/* One cold run of fn in a fresh child per iteration: counters count, status
+ * (where not 0) and, for the cases of range(1) edges, edges_per_s. */
+void in_child(benchmark::State &state, const std::function<report()> &fn, bool per_edge = true)
 {
-    for (auto _ : state) {
-        report r;
-        if (!bench::run_in_child(state, fn, &r))
-            return;
+    bench::each_in_child(state, fn, [&](const report &r) {
         state.counters["count"] = r.count;
         if (r.status != 0)
             state.counters["status"] = r.status;
-        state.counters["edges_per_s"] = state.range(1) / (r.seconds > 0 ? r.seconds : 1e-9);
-    }
+        if (per_edge)
+            state.counters["edges_per_s"] = state.range(1) / (r.seconds > 0 ? r.seconds : 1e-9);
+    });
+}
+
+using bench::geos_start;
+
+GEOSGeometry *line_of(GEOSContextHandle_t h, const std::vector<point> &pts, bool close)
+{
+    return GEOSGeom_createLineString_r(h, bench::geos_coords(h, pts, close));
+}
+
+GEOSGeometry *multiline(GEOSContextHandle_t h, std::vector<GEOSGeometry *> &lines)
+{
+    return GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), (unsigned)lines.size());
+}
+
+/* Times op on the peer's input g, counting the parts of its result (-1
+ * when it gave none); frees both and ends the context h. */
+template <class Op> report geos_parts(GEOSContextHandle_t h, GEOSGeometry *g, const Op &op)
+{
+    report r;
+    const auto t0 = std::chrono::steady_clock::now();
+    GEOSGeometry *out = op(g);
+    r.seconds = since(t0);
+    r.count = out ? GEOSGetNumGeometries_r(h, out) : -1;
+    if (out)
+        GEOSGeom_destroy_r(h, out);
+    GEOSGeom_destroy_r(h, g);
+    GEOS_finish_r(h);
+    return r;
 }
 
 /* ---- building ---- */
@@ -167,22 +193,27 @@ void BM_Build(benchmark::State &state, bool ours)
 
 /* ---- relation search ---- */
 
+/* Appends to the set a pline of edges[from, to), each edge's id its index. */
+void add_pline(const std::vector<mat_cont_struc> &edges, size_t from, size_t to, plines *set)
+{
+    pline pl;
+    mat__pline_init(&pl);
+    for (size_t j = from; j < to; j++)
+        mat__pline_add_edge(&pl, &edges[j], (int)j);
+    if (pl.num > 0)
+        mat_pline_set_add(&pl, set);
+    else
+        mat_pline_free(&pl);
+}
+
 /* Open plines of 10 edges cut from the rings. */
 plines cut_plines(const std::vector<std::vector<mat_cont_struc>> &rings)
 {
     plines set;
     mat_pline_set_init(&set);
     for (const auto &ring : rings)
-        for (size_t k = 0; k < ring.size(); k += 10) {
-            pline pl;
-            mat__pline_init(&pl);
-            for (size_t j = k; j < ring.size() && j < k + 10; j++)
-                mat__pline_add_edge(&pl, &ring[j], (int)j);
-            if (pl.num > 0)
-                mat_pline_set_add(&pl, &set);
-            else
-                mat_pline_free(&pl);
-        }
+        for (size_t k = 0; k < ring.size(); k += 10)
+            add_pline(ring, k, std::min(ring.size(), k + 10), &set);
     return set;
 }
 
@@ -300,34 +331,13 @@ report split_ours(const std::vector<point> &pts)
 report split_geos(const std::vector<point> &pts)
 {
     GEOSContextHandle_t h = GEOS_init_r();
-    GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, (unsigned)pts.size(), 2);
-    for (size_t i = 0; i < pts.size(); i++)
-        GEOSCoordSeq_setXY_r(h, s, (unsigned)i, pts[i].x, pts[i].y);
-    GEOSGeometry *line = GEOSGeom_createLineString_r(h, s);
-    report r;
-    const auto t0 = std::chrono::steady_clock::now();
-    GEOSGeometry *noded = GEOSNode_r(h, line);
-    r.seconds = since(t0);
-    r.count = noded ? GEOSGetNumGeometries_r(h, noded) : -1;
-    if (noded)
-        GEOSGeom_destroy_r(h, noded);
-    GEOSGeom_destroy_r(h, line);
-    GEOS_finish_r(h);
-    return r;
+    return geos_parts(h, line_of(h, pts, false), [&](GEOSGeometry *g) { return GEOSNode_r(h, g); });
 }
 
 void BM_Split(benchmark::State &state, bool ours)
 {
     const std::vector<point> pts = looped_chain((int)state.range(0));
-    for (auto _ : state) {
-        report r;
-        if (!bench::run_in_child(state, std::function<report()>([&] { return ours ? split_ours(pts) : split_geos(pts); }),
-                                 &r))
-            return;
-        state.counters["count"] = r.count;
-        if (r.status != 0)
-            state.counters["status"] = r.status;
-    }
+    in_child(state, [&] { return ours ? split_ours(pts) : split_geos(pts); }, false);
 }
 
 void layer_args(benchmark::internal::Benchmark *b)
@@ -408,23 +418,9 @@ report chain_geos(const std::vector<shape> &v)
 {
     GEOSContextHandle_t h = GEOS_init_r();
     std::vector<GEOSGeometry *> lines;
-    for (const shape &s : v) {
-        GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, 2, 2);
-        GEOSCoordSeq_setXY_r(h, cs, 0, s.s.seg.ps.x, s.s.seg.ps.y);
-        GEOSCoordSeq_setXY_r(h, cs, 1, s.s.seg.pe.x, s.s.seg.pe.y);
-        lines.push_back(GEOSGeom_createLineString_r(h, cs));
-    }
-    GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), (unsigned)lines.size());
-    report r;
-    const auto t0 = std::chrono::steady_clock::now();
-    GEOSGeometry *merged = GEOSLineMerge_r(h, coll);
-    r.seconds = since(t0);
-    r.count = merged ? GEOSGetNumGeometries_r(h, merged) : -1;
-    if (merged)
-        GEOSGeom_destroy_r(h, merged);
-    GEOSGeom_destroy_r(h, coll);
-    GEOS_finish_r(h);
-    return r;
+    for (const shape &s : v)
+        lines.push_back(line_of(h, {s.s.seg.ps, s.s.seg.pe}, false));
+    return geos_parts(h, multiline(h, lines), [&](GEOSGeometry *g) { return GEOSLineMerge_r(h, g); });
 }
 
 void BM_Chain(benchmark::State &state, bool ours)
@@ -444,78 +440,15 @@ void chain_args(benchmark::internal::Benchmark *b)
 
 /* ---- nesting polygons into contours ---- */
 
-std::vector<point> decagon(double cx, double cy, double r)
-{
-    std::vector<point> v;
-    for (int k = 0; k < 10; k++) {
-        const double a = -2 * M_PI * k / 10 + 0.1;
-        v.push_back({(int)lround(cx + r * cos(a)), (int)lround(cy + r * sin(a))});
-    }
-    return v;
-}
-
-/* The rings of bench_cont_nest's board. */
-std::vector<std::vector<point>> nest_rings(int n)
-{
-    const int cutouts = (int)ceil((n - 1) / 1.5);
-    const int side = (int)ceil(sqrt((double)cutouts));
-    const int size = (side + 1) * 100000;
-    std::vector<std::vector<point>> rings;
-    rings.push_back({{0, 0}, {0, size}, {size, size}, {size, 0}});
-    for (int k = 0; (int)rings.size() < n; k++) {
-        const double cx = 100000.0 * (k % side + 1), cy = 100000.0 * (k / side + 1);
-        rings.push_back(decagon(cx, cy, 40000));
-        if (k % 2 == 0 && (int)rings.size() < n)
-            rings.push_back(decagon(cx, cy, 15000));
-    }
-    return rings;
-}
-
-void geos_quiet(const char *, ...) {}
-
-GEOSContextHandle_t geos_start()
-{
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geos_quiet);
-    GEOSContext_setErrorHandler_r(h, geos_quiet);
-    return h;
-}
-
-GEOSGeometry *line_of(GEOSContextHandle_t h, const std::vector<point> &pts, bool close)
-{
-    const unsigned n = (unsigned)pts.size() + (close ? 1 : 0);
-    GEOSCoordSequence *cs = GEOSCoordSeq_create_r(h, n, 2);
-    for (unsigned i = 0; i < n; i++)
-        GEOSCoordSeq_setXY_r(h, cs, i, pts[i % pts.size()].x, pts[i % pts.size()].y);
-    return GEOSGeom_createLineString_r(h, cs);
-}
-
-GEOSGeometry *multiline(GEOSContextHandle_t h, std::vector<GEOSGeometry *> &lines)
-{
-    return GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), (unsigned)lines.size());
-}
-
 enum nest_peer { NEST_OURS, NEST_LEVELS, NEST_INH, NEST_GEOS };
 
 report nest_run(const std::vector<std::vector<point>> &rings, nest_peer peer)
 {
-    report r;
     if (peer == NEST_GEOS) {
         GEOSContextHandle_t h = geos_start();
-        std::vector<GEOSGeometry *> lines;
-        for (const auto &ring : rings)
-            lines.push_back(line_of(h, ring, true));
-        GEOSGeometry *coll = multiline(h, lines);
-        const auto t0 = std::chrono::steady_clock::now();
-        GEOSGeometry *area = GEOSBuildArea_r(h, coll);
-        r.seconds = since(t0);
-        r.count = area ? GEOSGetNumGeometries_r(h, area) : -1;
-        if (area)
-            GEOSGeom_destroy_r(h, area);
-        GEOSGeom_destroy_r(h, coll);
-        GEOS_finish_r(h);
-        return r;
+        return geos_parts(h, bench::geos_linework(h, rings), [&](GEOSGeometry *g) { return GEOSBuildArea_r(h, g); });
     }
+    report r;
     std::vector<mat_cont_struc *> polys;
     for (const auto &ring : rings)
         polys.push_back(bench::poly_of(ring));
@@ -562,15 +495,8 @@ void BM_Nest(benchmark::State &state, nest_peer peer)
         state.SkipWithError("the peer takes minutes above 10^4");
         return;
     }
-    const auto rings = nest_rings(n);
-    for (auto _ : state) {
-        report r;
-        if (!bench::run_in_child(state, std::function<report()>([&] { return nest_run(rings, peer); }), &r))
-            return;
-        state.counters["count"] = r.count;
-        if (r.status != 0)
-            state.counters["status"] = r.status;
-    }
+    const auto rings = bench::nest_board_rings(n);
+    in_child(state, [&] { return nest_run(rings, peer); }, false);
 }
 
 /* ---- joining chains ---- */
@@ -612,16 +538,8 @@ report join_ours(const std::vector<std::vector<mat_cont_struc>> &chains)
 {
     plines set;
     mat_pline_set_init(&set);
-    for (const auto &ch : chains) {
-        pline pl;
-        mat__pline_init(&pl);
-        for (size_t j = 0; j < ch.size(); j++)
-            mat__pline_add_edge(&pl, &ch[j], (int)j);
-        if (pl.num > 0)
-            mat_pline_set_add(&pl, &set);
-        else
-            mat_pline_free(&pl);
-    }
+    for (const auto &ch : chains)
+        add_pline(ch, 0, ch.size(), &set);
     report r;
     mat_cont_struc **polys = nullptr;
     int *ids = nullptr, n = 0;
@@ -663,18 +581,10 @@ report join_geos(const std::vector<std::vector<mat_cont_struc>> &rings)
             from = to;
         }
     }
-    GEOSGeometry *coll = multiline(h, lines);
-    report r;
-    const auto t0 = std::chrono::steady_clock::now();
-    const GEOSGeometry *one = coll;
-    GEOSGeometry *polys = GEOSPolygonize_r(h, &one, 1);
-    r.seconds = since(t0);
-    r.count = polys ? GEOSGetNumGeometries_r(h, polys) : -1;
-    if (polys)
-        GEOSGeom_destroy_r(h, polys);
-    GEOSGeom_destroy_r(h, coll);
-    GEOS_finish_r(h);
-    return r;
+    return geos_parts(h, multiline(h, lines), [&](GEOSGeometry *g) {
+        const GEOSGeometry *one = g;
+        return GEOSPolygonize_r(h, &one, 1);
+    });
 }
 
 void BM_Join(benchmark::State &state, bool ours)
@@ -776,14 +686,7 @@ report outline_run(std::vector<shape> v, outline_peer peer)
 void BM_Outline(benchmark::State &state, outline_peer peer)
 {
     const auto v = rout_strokes((int)state.range(0));
-    for (auto _ : state) {
-        report r;
-        if (!bench::run_in_child(state, std::function<report()>([&] { return outline_run(v, peer); }), &r))
-            return;
-        state.counters["count"] = r.count;
-        if (r.status != 0)
-            state.counters["status"] = r.status;
-    }
+    in_child(state, [&] { return outline_run(v, peer); }, false);
 }
 
 } // namespace

@@ -535,39 +535,49 @@ inline int chords(double r, double s, double sag = 20.0)
 }
 
 /* Points of an arc about (cx, cy) from angle a over sweep s, the first
- * included, the last excluded. */
-inline void arc_points(ring *out, double cx, double cy, double r, double a, double s, double sag = 20.0)
+ * included, the last excluded (at least `least` chords). */
+inline void arc_points(ring *out, double cx, double cy, double r, double a, double s, double sag = 20.0, int least = 1)
 {
-    const int n = chords(r, s, sag);
+    const int n = std::max(least, chords(r, s, sag));
     for (int i = 0; i < n; i++) {
         const double t = a + s * i / n;
         out->push_back({cx + r * cos(t), cy + r * sin(t)});
     }
 }
 
-/* One ring of a result contour as points (arcs flattened at 1 unit of
- * sagitta). */
-inline ring ring_of(const mat_cont_struc *poly)
+/* The radius, start angle and sweep (radians, below 0 clockwise) of the
+ * arc from ps to pe about pc. */
+struct arc_span {
+    double r, a0, sweep;
+};
+
+inline arc_span span_of(point ps, point pe, point pc, bool cw)
+{
+    arc_span g;
+    g.r = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
+    g.a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
+    g.sweep = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - g.a0;
+    if (cw) {
+        while (g.sweep >= 0)
+            g.sweep -= 2 * M_PI;
+    } else {
+        while (g.sweep <= 0)
+            g.sweep += 2 * M_PI;
+    }
+    return g;
+}
+
+/* One ring of a result contour as points, arcs as chords of at most sag
+ * units of sagitta, at least `least` an arc (by default 1 unit and two). */
+inline ring ring_of(const mat_cont_struc *poly, double sag = 1.0, int least = 2)
 {
     ring r;
     for (int k = 0; k < poly[0].e.poly.nedge; k++) {
         const mat_cont_struc *e = &poly[k + 2];
         if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-            const point ps = e->e.curve.ps, pe = e->e.curve.pe, pc = e->e.curve.pc;
-            const double rad = hypot((double)ps.x - pc.x, (double)ps.y - pc.y);
-            const double a0 = atan2((double)ps.y - pc.y, (double)ps.x - pc.x);
-            double s = atan2((double)pe.y - pc.y, (double)pe.x - pc.x) - a0;
-            if (MAT_CURVE_GET_CW(e->e.curve.flags)) {
-                while (s >= 0)
-                    s -= 2 * M_PI;
-            } else {
-                while (s <= 0)
-                    s += 2 * M_PI;
-            }
-            const double step = rad > 1 ? 2 * acos(1 - 1 / rad) : M_PI / 2;
-            const int n = std::max(2, (int)ceil(fabs(s) / step));
-            for (int i = 0; i < n; i++)
-                r.push_back({pc.x + rad * cos(a0 + s * i / n), pc.y + rad * sin(a0 + s * i / n)});
+            const point pc = e->e.curve.pc;
+            const arc_span g = span_of(e->e.curve.ps, e->e.curve.pe, pc, MAT_CURVE_GET_CW(e->e.curve.flags));
+            arc_points(&r, pc.x, pc.y, g.r, g.a0, g.sweep, sag, least);
         } else {
             r.push_back({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y});
         }

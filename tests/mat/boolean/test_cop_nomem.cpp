@@ -19,8 +19,7 @@
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/contour/mat_cont_shape.h"
 #include "mat/shape/mat_poly.h"
-#include "support/log_recorder.h"
-#include "support/refusing_manager.h"
+#include "support/every_refusal.h"
 #include "tov/tov_2d.h"
 
 namespace {
@@ -28,35 +27,15 @@ namespace {
 using refusing_manager::live;
 using refusing_manager::refuse_after;
 
-class CopNoMem : public ::testing::Test {
+class CopNoMem : public refusal_test {
   protected:
-    static void SetUpTestSuite() { refusing_manager::install(); }
-    void SetUp() override { log_recorder::install(); }
-
-    /* Runs `call` with the k-th allocation refused for k = 0, 1, ... until
-     * a run refuses nothing; `reset` puts the inputs back before each run.
-     * Returns the statuses seen. */
+    /* Every refused run must fail; `reset` puts the inputs back before each
+     * run.  Returns the statuses seen. */
     std::set<int> every_refusal(const std::function<void()> &reset, const std::function<int()> &call)
     {
-        std::set<int> seen;
-        for (int k = 0; k < 500; k++) {
-            reset();
-            const int base = live;
-            log_recorder::clear();
-            refuse_after = k;
-            const int st = call();
-            const bool refused = refuse_after < 0;
-            refuse_after = -1;
-            EXPECT_EQ(live, base) << "k " << k;
-            if (!refused) {
-                EXPECT_EQ(st, 0) << "k " << k;
-                return seen;
-            }
-            EXPECT_NE(st, 0) << "k " << k;
-            EXPECT_NE(st, MAT_COP_ERR_ARG) << "k " << k; /* a refusal is no argument fault */
-            seen.insert(st);
-        }
-        ADD_FAILURE() << "never ran through";
+        const std::set<int> seen =
+            refusing_manager::every_refusal(call, 500, refusing_manager::NO_WARM_UP | refusing_manager::MUST_FAIL, reset);
+        EXPECT_EQ(seen.count(MAT_COP_ERR_ARG), 0u); /* a refusal is no argument fault */
         return seen;
     }
 };

@@ -14,47 +14,18 @@
 #include "mat/boolean/mat_raster.h"
 #include "mat/boolean/raster_test_util.h"
 #include "mat/contour/mat_cont.h"
-#include "support/log_recorder.h"
-#include "support/refusing_manager.h"
+#include "support/every_refusal.h"
 
 namespace {
 
-using refusing_manager::live;
-using refusing_manager::refuse_after;
-
-class RasterNoMem : public ::testing::Test {
+class RasterNoMem : public refusal_test {
   protected:
-    static void SetUpTestSuite() { refusing_manager::install(); }
-    void SetUp() override { log_recorder::install(); }
-
-    /* Runs `call` with the k-th allocation refused for k = 0, 1, ...
-     * until a run refuses nothing (after one warm-up run that builds the
-     * module scratch); every refused run must give a memory status and
-     * leave no block behind.  With may_recover, a refused run may also
-     * succeed (a retry of the offset drivers got round the refusal). */
+    /* Every refused run must give a memory status (after one warm-up run
+     * that builds the module scratch).  With may_recover, a refused run may
+     * also succeed (a retry of the offset drivers got round the refusal). */
     std::set<int> every_refusal(const std::function<int()> &call, bool may_recover = false)
     {
-        EXPECT_EQ(call(), 0);
-        std::set<int> seen;
-        for (int k = 0; k < 3000; k++) {
-            const int base = live;
-            log_recorder::clear();
-            refuse_after = k;
-            const int st = call();
-            const bool refused = refuse_after < 0;
-            refuse_after = -1;
-            EXPECT_EQ(live, base) << "k " << k;
-            if (!refused) {
-                EXPECT_EQ(st, 0) << "k " << k;
-                return seen;
-            }
-            if (!may_recover) {
-                EXPECT_NE(st, 0) << "k " << k;
-            }
-            seen.insert(st);
-        }
-        ADD_FAILURE() << "never ran through";
-        return seen;
+        return refusing_manager::every_refusal(call, 3000, may_recover ? 0 : refusing_manager::MUST_FAIL);
     }
 };
 

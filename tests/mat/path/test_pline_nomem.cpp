@@ -13,42 +13,18 @@
 
 #include "mat/path/mat_pline.h"
 #include "mat/path/pline_test_util.h"
-#include "support/log_recorder.h"
-#include "support/refusing_manager.h"
+#include "support/every_refusal.h"
 #include "tov/tov_cfg.h"
 
 namespace {
 
-using refusing_manager::live;
-using refusing_manager::refuse_after;
-
-class PlineNoMem : public ::testing::Test {
+class PlineNoMem : public refusal_test {
   protected:
-    static void SetUpTestSuite() { refusing_manager::install(); }
-    void SetUp() override { log_recorder::install(); }
-
+    /* a refused shrink of a pline entering a set keeps its arrays: such a
+     * run may succeed */
     std::set<int> every_refusal(const std::function<int()> &call)
     {
-        EXPECT_EQ(call(), 0);
-        std::set<int> seen;
-        for (int k = 0; k < 5000; k++) {
-            const int base = live;
-            log_recorder::clear();
-            refuse_after = k;
-            const int st = call();
-            const bool refused = refuse_after < 0;
-            refuse_after = -1;
-            EXPECT_EQ(live, base) << "k " << k << " status " << st;
-            if (!refused) {
-                EXPECT_EQ(st, 0) << "k " << k;
-                return seen;
-            }
-            /* a refused shrink of a pline entering a set keeps its arrays */
-            if (st != 0)
-                seen.insert(st);
-        }
-        ADD_FAILURE() << "never ran through";
-        return seen;
+        return refusing_manager::every_refusal(call, 5000);
     }
 };
 

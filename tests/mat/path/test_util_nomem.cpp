@@ -13,45 +13,17 @@
 #include "mat/fill/mat_fill.h"
 #include "mat/mat_test_fixtures.h"
 #include "mat/path/mat_util.h"
-#include "support/log_recorder.h"
-#include "support/refusing_manager.h"
+#include "support/every_refusal.h"
 
 namespace {
 
-using refusing_manager::live;
-using refusing_manager::refuse_after;
-
-class UtilNoMem : public ::testing::Test {
+class UtilNoMem : public refusal_test {
   protected:
-    static void SetUpTestSuite() { refusing_manager::install(); }
-    void SetUp() override { log_recorder::install(); }
-
+    /* a refused growth may make a module drop its work list (fewer
+     * blocks); a run that keeps one more block leaks */
     std::set<int> every_refusal(const std::function<int()> &call)
     {
-        EXPECT_EQ(call(), 0);
-        std::set<int> seen;
-        for (int k = 0; k < 20000; k++) {
-            const int base = live;
-            log_recorder::clear();
-            refuse_after = k;
-            const int st = call();
-            const bool refused = refuse_after < 0;
-            refuse_after = -1;
-            /* a refused growth may make a module drop its work list (fewer
-             * blocks); a run that keeps one more block leaks */
-            EXPECT_LE(live, base) << "k " << k << " status " << st;
-            if (!refused) {
-                EXPECT_EQ(st, 0) << "k " << k;
-                return seen;
-            }
-            if (st != 0)
-                seen.insert(st);
-            if (live != base) {
-                EXPECT_EQ(call(), 0) << "k " << k; /* rebuild the work lists */
-            }
-        }
-        ADD_FAILURE() << "never ran through";
-        return seen;
+        return refusing_manager::every_refusal(call, 20000, refusing_manager::MAY_SHRINK);
     }
 };
 
