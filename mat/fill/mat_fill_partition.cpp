@@ -246,6 +246,21 @@ static int scan_side(g_cont *g, const dpt *v, int left, fill_crossing *kept, int
     return 0;
 }
 
+/* Splits the edge that the scan from v met at v itself: an edge that runs
+ * through the vertex, as where two holes touch at a point.  Nothing is cut
+ * there, and the split point is v exactly, so that the ends meeting at the
+ * vertex share its coordinates (the tracing's turn rule and its use counts
+ * see them as one place only then). */
+static int split_through_vertex(g_cont *g_cont, const dpt *v, int edge)
+{
+    mat_fill_state *st = mat_fill_st();
+    const local_edge *e = mat_fill_edge_at(&st->pool, edge);
+    const double angle = e->type == MAT_CONT_TYPE_CURVE ? atan2(v->y - e->curve.pc.y, v->x - e->curve.pc.x) : 10.0;
+    dpt q = *v;
+    int new_edges[10], num_new = 0;
+    return mat__cop_split_edge(g_cont, edge, &q, angle, &st->pool, new_edges, &num_new);
+}
+
 int mat_fill_cut_vertex(const dpt *vertex, g_cont *g_cont, int check, fill_lines *fill_lines)
 {
     TOV_CHECK(TOV_PTR_OK(vertex) && TOV_PTR_OK(g_cont),
@@ -261,6 +276,10 @@ int mat_fill_cut_vertex(const dpt *vertex, g_cont *g_cont, int check, fill_lines
             continue;
         const fill_crossing c = kept[side];
         const dpt cp = {c.x, c.y};
+        if (!c.is_vertex && fabs(c.x - v.x) <= EPS && fabs(c.y - v.y) <= EPS) {
+            TOV_TRY(split_through_vertex(g_cont, &v, c.edge));
+            continue;
+        }
         if (check && c.is_vertex) {
             int is_already = 0;
             TOV_TRY(mat_fill_cut_exists(g_cont, c.x, c.y, v.x, v.y, &is_already));
