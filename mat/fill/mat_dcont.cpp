@@ -113,6 +113,7 @@ int mat__dcont_free(int dcd)
         if (status != 0)
             status_check(__FILE__, __LINE__);
     }
+    mat_dcont_rows_drop(dc);
     TOV_FREE_SOME(dc->cp_array);
     TOV_FREE_SOME(dc->local_edges);
     TOV_FREE(dc);
@@ -320,6 +321,7 @@ int mat_dcont_register_edge(int index, dcont *dc)
     if (e->limits.y_max > dl->y_max)
         dl->y_max = e->limits.y_max;
     dc->nedges++;
+    TOV_TRY(mat_dcont_rows_add(dc, index));
     return 0;
 }
 
@@ -417,23 +419,12 @@ int mat_dcont_add_cp_pair(int index, const dcont_local_edge *edge, int one_way, 
 
 /* The order of the control points: x, then y, within the tolerance, then
  * end points before start points; otherwise equal (the merge keeps the
- * earlier point first). */
-static int cp_compare(const dcont_cp *a, const dcont_cp *b)
+ * earlier point first).  Whether a goes before b, without branches. */
+static inline bool cp_less(const dcont_cp *a, const dcont_cp *b)
 {
-    const double dx = a->x - b->x;
-    if (dx < -EPS)
-        return -1;
-    if (dx > EPS)
-        return 1;
-    const double dy = a->y - b->y;
-    if (dy < -EPS)
-        return -1;
-    if (dy > EPS)
-        return 1;
-    const uint32_t sa = a->flags & MAT_DCONT_CP_START, sb = b->flags & MAT_DCONT_CP_START;
-    if (sa == sb)
-        return 0;
-    return sa ? 1 : -1;
+    const double dx = a->x - b->x, dy = a->y - b->y;
+    const bool a_end_b_start = !(a->flags & MAT_DCONT_CP_START) & ((b->flags & MAT_DCONT_CP_START) != 0);
+    return (dx < -EPS) | ((dx <= EPS) & ((dy < -EPS) | ((dy <= EPS) & a_end_b_start)));
 }
 
 /* Stable bottom-up merge sort: the comparison is tolerant, not a strict
@@ -444,8 +435,7 @@ static int cp_merge_sort(dcont_cp *a, int n)
         return 0;
     dcont_cp *tmp = (dcont_cp *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_cp));
     TOV_CHECK(TOV_PTR_OK(tmp), "((unsigned int)(cp_sort_buf) > 1000)", ERR_MEM);
-    mat_dcont_merge_sort(a, tmp, n,
-                         [](const dcont_cp *x, const dcont_cp *y) { return cp_compare(x, y) < 0; });
+    mat_dcont_merge_sort(a, tmp, n, cp_less);
     TOV_FREE(tmp);
     return 0;
 }

@@ -90,6 +90,8 @@ typedef struct dcont_cp {
     uint32_t flags;
 } dcont_cp;
 
+struct dcont_rows;
+
 typedef struct dcont {
     int32_t first_edge, last_edge;
     int32_t nedges;   /* registered edges */
@@ -101,6 +103,8 @@ typedef struct dcont {
     int32_t local_edges_num, alloc_local_edges;
     int32_t loop_iter; /* first edge of the loop returned last, -1 at the start */
     uint8_t inited;
+    struct dcont_rows *rows; /* rows of edges for the rays, null when not built:
+                              * built by the first ray, kept up by new edges */
 } dcont;
 
 /* One hit of a horizontal ray. */
@@ -215,9 +219,12 @@ int mat_dcont_ray_hit(dcont *dc, dpt p, int dir, dcont_hit *hit, int *found, int
 int mat_dcont_vertex_type(dcont *dc, int cp, int *selected);
 /* Test hook, per thread: with on set, every ray searches its whole band to
  * the far side and counts the crossings there (the literal search); by
- * default a ray searches a growing window beyond its start and judges
- * from the edges at its start whether it enters the material, falling back
- * to the literal search when they cannot tell.  Both give the same hits. */
+ * default a ray searches the row of edges at its height outwards from its
+ * start up to its nearest hit and judges from the edges at its start
+ * whether it enters the material (the two sides of a cut left out, a
+ * segment close to the ray's direction taken by the side of its other
+ * end), falling back to the literal search when they cannot tell.  Both
+ * give the same hits. */
 void mat_dcont_set_reference_rays(int on);
 
 TOV_END_DECLS
