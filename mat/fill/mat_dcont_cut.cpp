@@ -537,7 +537,7 @@ static int hit_sort(dcont_hit *a, int n)
     }
     dcont_hit *tmp = (dcont_hit *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_hit));
     TOV_CHECK(TOV_PTR_OK(tmp), "((unsigned int)(hit_sort_buf) > 1000)", ERR_MEM);
-    mat_dcont_merge_sort(a, tmp, n, hit_less);
+    mat_dcont_merge_sort(a, tmp, n, [](const dcont_hit *x, const dcont_hit *y) { return hit_less(x, y); });
     TOV_FREE(tmp);
     return 0;
 }
@@ -547,6 +547,7 @@ static int hit_sort(dcont_hit *a, int n)
 static thread_local int reference_rays;
 
 void mat_dcont_set_reference_rays(int on) { reference_rays = on; }
+int mat_dcont_reference_rays(void) { return reference_rays; }
 
 /* Units beyond the nearest hit so far within which an entry is still
  * searched: its hit may lie within the tolerance of that one and sort

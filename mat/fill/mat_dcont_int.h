@@ -32,6 +32,10 @@ int mat_dcont_edge_refresh(dcont_local_edge *e);
 /* The contour record of an edge, coordinates rounded half away from zero. */
 int mat_dcont_edge_record(const dcont_local_edge *e, mat_cont_struc *rec);
 
+/* Whether the literal searches are on for this thread (the test hook
+ * mat_dcont_set_reference_rays). */
+int mat_dcont_reference_rays(void);
+
 /* ---- rows of edges for the ray search (mat_dcont_rows.cpp) ---- */
 
 /* One edge in one row: the x range it spans there, widened. */

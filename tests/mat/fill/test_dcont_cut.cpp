@@ -547,7 +547,8 @@ std::vector<mat_cont_struc> decomposed_records(const mat_cont_struc *c, int max_
 }
 
 /* The row search of the rays gives what the literal search of the whole
- * band gives, edit for edit. */
+ * band gives, and the sort after an edit what the merge sort of all
+ * control points gives, edit for edit. */
 TEST(DcontRays, RowSearchEqualsLiteralBandWalk)
 {
     std::vector<mat_cont_struc *> inputs;
@@ -558,8 +559,11 @@ TEST(DcontRays, RowSearchEqualsLiteralBandWalk)
             inputs.push_back(c);
     }
     inputs.push_back(fx_cont({comb(20)}));
-    for (bool flat : {false, true})
-        inputs.push_back(fx_cont({gear_poly(48, flat)}));
+    /* the larger gears have enough control points for the sort after an
+     * edit to merge the new ones in */
+    for (int teeth : {48, 250})
+        for (bool flat : {false, true})
+            inputs.push_back(fx_cont({gear_poly(teeth, flat)}));
     for (int pitch : {200000, 81187}) {
         std::vector<cont_op> ops;
         mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
