@@ -572,7 +572,8 @@ static int row_entry_hit(dcont *dc, const ray *r, const dcont_row_entry *en, hit
     return 0;
 }
 
-/* The hits of the ray's row up to its nearest hit: the wide entries, then
+/* The hits of the ray's row up to its nearest hit: the tall edges and the
+ * wide entries, then
  * the narrow ones outwards from p (sorted by low x, each at most
  * max_width across) until they lie beyond the nearest hit. */
 static int row_hits(dcont *dc, const ray *r, hit_list *hl, end_dirs *ed, bool *along)
@@ -581,6 +582,10 @@ static int row_hits(dcont *dc, const ray *r, hit_list *hl, end_dirs *ed, bool *a
     dcont_row_view v;
     mat_dcont_rows_view(dc, r->p.y, &v);
     double best = r->dir == 1 ? INFINITY : -INFINITY;
+    for (int i = 0; i < v.num_tall && !*along; i++) {
+        const dcont_row_entry en = {0.0, 0.0, v.tall[i], 0};
+        TOV_TRY(row_entry_hit(dc, r, &en, hl, along, ed, &best));
+    }
     for (int i = 0; i < v.num_wide && !*along; i++)
         TOV_TRY(row_entry_hit(dc, r, &v.wide[i], hl, along, ed, &best));
     const double px = r->p.x;

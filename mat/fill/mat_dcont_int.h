@@ -46,13 +46,16 @@ typedef struct dcont_row_entry {
 } dcont_row_entry;
 
 /* The entries of the row holding a height: narrow ones sorted by x_lo
- * (then edge), each spanning at most max_width, and the wide ones. */
+ * (then edge), each spanning at most max_width, and the wide ones; and
+ * the tall edges (of every row). */
 typedef struct dcont_row_view {
     const dcont_row_entry *narrow;
     int num_narrow;
     const dcont_row_entry *wide;
     int num_wide;
     double max_width;
+    const int32_t *tall;
+    int num_tall;
 } dcont_row_view;
 
 /* Builds dc->rows from the live edges unless it is there: 0 or 709001
@@ -64,8 +67,9 @@ int mat_dcont_rows_build(dcont *dc);
 int mat_dcont_rows_add(dcont *dc, int index);
 /* Frees dc->rows (null or not). */
 void mat_dcont_rows_drop(dcont *dc);
-/* The row of height y (rows built). */
-void mat_dcont_rows_view(const dcont *dc, double y, dcont_row_view *v);
+/* The row of height y (rows built); drops removed edges from the tall
+ * list. */
+void mat_dcont_rows_view(dcont *dc, double y, dcont_row_view *v);
 
 /* Sorts a[0..n) with tmp (room for n entries) as scratch, bottom-up merge:
  * an entry moves ahead of an earlier one only when less(later, earlier)

@@ -10,11 +10,16 @@
  * search and stops once the entries lie beyond its nearest hit; the wide
  * ones (cuts, flat slanted edges) unsorted, which every ray of the row
  * checks.  The row height is chosen so that the rows hold about three
- * entries per edge and no more rows than edges.
+ * entries per edge and no more rows than edges.  An edge that would span
+ * more than TALL_ROWS rows goes to one list of tall edges instead, which
+ * every ray checks: the cuts that end on a long edge split it again and
+ * again, and each piece entered in all its rows would fill the rows with
+ * the pieces of that one edge.
  *
- * Entries are only ever added: a removed edge keeps its entries, which the
- * search passes over by the edge's removed flag (edge indices are never
- * reused).  The lists of all rows share one pool; a list that is full
+ * Entries are only ever added to the rows: a removed edge keeps its
+ * entries, which the search passes over by the edge's removed flag (edge
+ * indices are never reused); the tall list drops removed edges as the rays
+ * walk it.  The lists of all rows share one pool; a list that is full
  * moves to the pool's end with twice the room.
  */
 #include <math.h>
@@ -43,11 +48,15 @@ struct dcont_rows {
     row_list *lists;  /* 2 per row: narrow (sorted by x_lo), wide */
     dcont_row_entry *pool;
     long long pool_num, pool_alloc;
+    int32_t *tall;    /* edges spanning more than TALL_ROWS rows */
+    int32_t num_tall, tall_alloc;
 };
 
 /* Widening of an entry's y and x ranges (units): well above the
  * tolerance of the hit tests and the noise of recomputed arc boxes. */
 #define ROW_MARGIN 1.0
+/* Rows an edge may span and still be entered in the rows. */
+#define TALL_ROWS 16
 /* Entries of a row the pool may hold at most. */
 #define ROW_POOL_MAX (0x7fffffffLL / (long long)sizeof(dcont_row_entry))
 
@@ -104,6 +113,21 @@ static int list_of(const dcont_rows *rows, const dcont_row_entry *en, int r)
     return 2 * r + (en->x_hi - en->x_lo > rows->wide ? 1 : 0);
 }
 
+static bool edge_is_tall(int r0, int r1) { return r1 - r0 >= TALL_ROWS; }
+
+static int tall_add(dcont_rows *rows, int index)
+{
+    if (rows->num_tall == rows->tall_alloc) {
+        const long long n = mat_dcont_grown(rows->tall_alloc, 16, 1000000);
+        void *nt = TOV_REALLOC(rows->tall, n * (long long)sizeof(int32_t));
+        TOV_CHECK(TOV_PTR_OK(nt), "((unsigned int)(tall_edges) > 1000)", ERR_MEM);
+        rows->tall = (int32_t *)nt;
+        rows->tall_alloc = (int32_t)n;
+    }
+    rows->tall[rows->num_tall++] = index;
+    return 0;
+}
+
 /* Room for `need` more entries in the pool. */
 static int pool_reserve(dcont_rows *rows, long long need)
 {
@@ -139,8 +163,14 @@ static int list_insert(dcont_rows *rows, int li, const dcont_row_entry *en)
     dcont_row_entry *a = rows->pool + l->start;
     int pos = l->num;
     if (li % 2 == 0) {
-        while (pos > 0 && (a[pos - 1].x_lo > en->x_lo || (a[pos - 1].x_lo == en->x_lo && a[pos - 1].edge > en->edge)))
-            pos--;
+        int lo = 0;
+        while (lo < pos) {
+            const int mid = lo + (pos - lo) / 2;
+            if (a[mid].x_lo < en->x_lo || (a[mid].x_lo == en->x_lo && a[mid].edge < en->edge))
+                lo = mid + 1;
+            else
+                pos = mid;
+        }
         memmove(a + pos + 1, a + pos, (size_t)(l->num - pos) * sizeof(dcont_row_entry));
     }
     a[pos] = *en;
@@ -154,6 +184,7 @@ void mat_dcont_rows_drop(dcont *dc)
         return;
     TOV_FREE_SOME(dc->rows->lists);
     TOV_FREE_SOME(dc->rows->pool);
+    TOV_FREE_SOME(dc->rows->tall);
     TOV_FREE(dc->rows);
     dc->rows = NULL;
 }
@@ -195,6 +226,8 @@ static int rows_fill(dcont *dc, dcont_rows *rows)
             continue;
         int r0 = 0, r1 = 0;
         edge_rows(rows, &le[i], &r0, &r1);
+        if (edge_is_tall(r0, r1))
+            continue;
         for (int r = r0; r <= r1; r++) {
             const dcont_row_entry en = entry_in_row(rows, &le[i], r, i);
             rows->lists[list_of(rows, &en, r)].cap++;
@@ -212,6 +245,10 @@ static int rows_fill(dcont *dc, dcont_rows *rows)
             continue;
         int r0 = 0, r1 = 0;
         edge_rows(rows, &le[i], &r0, &r1);
+        if (edge_is_tall(r0, r1)) {
+            TOV_TRY(tall_add(rows, i));
+            continue;
+        }
         for (int r = r0; r <= r1; r++) {
             const dcont_row_entry en = entry_in_row(rows, &le[i], r, i);
             row_list *l = &rows->lists[list_of(rows, &en, r)];
@@ -251,6 +288,12 @@ int mat_dcont_rows_add(dcont *dc, int index)
         return 0;
     int r0 = 0, r1 = 0;
     edge_rows(dc->rows, e, &r0, &r1);
+    if (edge_is_tall(r0, r1)) {
+        const int status = tall_add(dc->rows, index);
+        if (status != 0)
+            mat_dcont_rows_drop(dc);
+        return TOV_TRACED(status);
+    }
     for (int r = r0; r <= r1; r++) {
         const dcont_row_entry en = entry_in_row(dc->rows, e, r, index);
         const int status = list_insert(dc->rows, list_of(dc->rows, &en, r), &en);
@@ -263,9 +306,19 @@ int mat_dcont_rows_add(dcont *dc, int index)
     return 0;
 }
 
-void mat_dcont_rows_view(const dcont *dc, double y, dcont_row_view *v)
+void mat_dcont_rows_view(dcont *dc, double y, dcont_row_view *v)
 {
-    const dcont_rows *rows = dc->rows;
+    dcont_rows *rows = dc->rows;
+    /* removed tall edges leave the list here */
+    int kept = 0;
+    for (int i = 0; i < rows->num_tall; i++) {
+        const int ei = rows->tall[i];
+        if (ei >= 0 && ei < dc->local_edges_num && !(dc->local_edges[ei].f & MAT_DCONT_F_REMOVED))
+            rows->tall[kept++] = ei;
+    }
+    rows->num_tall = kept;
+    v->tall = rows->tall;
+    v->num_tall = kept;
     const int r = row_of(rows, y);
     const row_list *n = &rows->lists[2 * r], *w = &rows->lists[2 * r + 1];
     v->narrow = rows->pool + n->start;
