@@ -572,55 +572,60 @@ static int row_entry_hit(dcont *dc, const ray *r, const dcont_row_entry *en, hit
     return 0;
 }
 
-/* The hits of the ray's row up to its nearest hit: the tall edges and the
- * wide entries, then
- * the narrow ones outwards from p (sorted by low x, each at most
- * max_width across) until they lie beyond the nearest hit. */
-static int row_hits(dcont *dc, const ray *r, hit_list *hl, end_dirs *ed, bool *along)
+/* The hits of the ray's row of one level up to the nearest hit so far:
+ * the wide entries, then the narrow ones outwards from p (sorted by low x,
+ * each at most max_width across) until they lie beyond the nearest hit. */
+static int level_hits(dcont *dc, const ray *r, const dcont_row_view *v, hit_list *hl, end_dirs *ed, bool *along,
+                      double *best)
 {
-    *along = false;
-    dcont_row_view v;
-    mat_dcont_rows_view(dc, r->p.y, &v);
-    double best = r->dir == 1 ? INFINITY : -INFINITY;
-    for (int i = 0; i < v.num_tall && !*along; i++) {
-        const dcont_row_entry en = {0.0, 0.0, v.tall[i], 0};
-        TOV_TRY(row_entry_hit(dc, r, &en, hl, along, ed, &best));
-    }
-    for (int i = 0; i < v.num_wide && !*along; i++)
-        TOV_TRY(row_entry_hit(dc, r, &v.wide[i], hl, along, ed, &best));
+    for (int i = 0; i < v->num_wide && !*along; i++)
+        TOV_TRY(row_entry_hit(dc, r, &v->wide[i], hl, along, ed, best));
     const double px = r->p.x;
     if (r->dir == 1) {
         /* entries that can reach back to p start after this bound */
-        const double from = px - v.max_width - 2.0;
-        int lo = 0, hi = v.num_narrow;
+        const double from = px - v->max_width - 2.0;
+        int lo = 0, hi = v->num_narrow;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (v.narrow[mid].x_lo < from)
+            if (v->narrow[mid].x_lo < from)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        for (int i = lo; i < v.num_narrow && !*along; i++) {
-            if (v.narrow[i].x_lo > best + ROW_STOP_MARGIN)
+        for (int i = lo; i < v->num_narrow && !*along; i++) {
+            if (v->narrow[i].x_lo > *best + ROW_STOP_MARGIN)
                 break;
-            TOV_TRY(row_entry_hit(dc, r, &v.narrow[i], hl, along, ed, &best));
+            TOV_TRY(row_entry_hit(dc, r, &v->narrow[i], hl, along, ed, best));
         }
     } else {
         const double to = px + 2.0;
-        int lo = 0, hi = v.num_narrow;
+        int lo = 0, hi = v->num_narrow;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (v.narrow[mid].x_lo <= to)
+            if (v->narrow[mid].x_lo <= to)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         for (int i = lo - 1; i >= 0 && !*along; i--) {
-            if (v.narrow[i].x_lo + v.max_width < best - ROW_STOP_MARGIN)
+            if (v->narrow[i].x_lo + v->max_width < *best - ROW_STOP_MARGIN)
                 break;
-            TOV_TRY(row_entry_hit(dc, r, &v.narrow[i], hl, along, ed, &best));
+            TOV_TRY(row_entry_hit(dc, r, &v->narrow[i], hl, along, ed, best));
         }
     }
+    return 0;
+}
+
+/* The hits of the ray's rows, from the top level (the longest edges)
+ * down, up to its nearest hit. */
+static int row_hits(dcont *dc, const ray *r, hit_list *hl, end_dirs *ed, bool *along)
+{
+    *along = false;
+    dcont_row_view v[MAT_DCONT_ROW_LEVELS];
+    const int levels = mat_dcont_rows_view(dc, r->p.y, v);
+    double best = r->dir == 1 ? INFINITY : -INFINITY;
+    for (int k = levels - 1; k >= 0 && !*along; k--)
+        TOV_TRY(level_hits(dc, r, &v[k], hl, ed, along, &best));
     if (*along) {
         hl->num = 0;
         hl->total_int = 0;

@@ -38,25 +38,27 @@ int mat_dcont_reference_rays(void);
 
 /* ---- rows of edges for the ray search (mat_dcont_rows.cpp) ---- */
 
-/* One edge in one row: the x range it spans there, widened. */
+/* One edge in one row: the low end of the x range it spans there,
+ * widened. */
 typedef struct dcont_row_entry {
-    double x_lo, x_hi;
+    double x_lo;
     int32_t edge;
     int32_t pad;
 } dcont_row_entry;
 
-/* The entries of the row holding a height: narrow ones sorted by x_lo
- * (then edge), each spanning at most max_width, and the wide ones; and
- * the tall edges (of every row). */
+/* The entries of the row holding a height on one level: narrow ones
+ * sorted by x_lo (then edge), each spanning at most max_width, and the
+ * wide ones. */
 typedef struct dcont_row_view {
     const dcont_row_entry *narrow;
     int num_narrow;
     const dcont_row_entry *wide;
     int num_wide;
     double max_width;
-    const int32_t *tall;
-    int num_tall;
 } dcont_row_view;
+
+/* Levels of rows at most. */
+#define MAT_DCONT_ROW_LEVELS 8
 
 /* Builds dc->rows from the live edges unless it is there: 0 or 709001
  * (nothing built).  The rows stay valid while edges are only added,
@@ -67,9 +69,9 @@ int mat_dcont_rows_build(dcont *dc);
 int mat_dcont_rows_add(dcont *dc, int index);
 /* Frees dc->rows (null or not). */
 void mat_dcont_rows_drop(dcont *dc);
-/* The row of height y (rows built); drops removed edges from the tall
- * list. */
-void mat_dcont_rows_view(dcont *dc, double y, dcont_row_view *v);
+/* The rows of height y on every level (rows built) into v (room for
+ * MAT_DCONT_ROW_LEVELS); returns the count of levels. */
+int mat_dcont_rows_view(const dcont *dc, double y, dcont_row_view *v);
 
 /* Sorts a[0..n) with tmp (room for n entries) as scratch, bottom-up merge:
  * an entry moves ahead of an earlier one only when less(later, earlier)

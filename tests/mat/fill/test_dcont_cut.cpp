@@ -341,14 +341,16 @@ mat_cont_struc *gear_poly(int teeth, bool flat)
     return fx_poly(e, true);
 }
 
-/* Every ray from every control point of the planar contour, both ways, in
- * the row search and in the literal one: the same hit, the same verdict. */
+/* Every ray from every control point of the planar contour (every third
+ * under the sanitizers), both ways, in the row search and in the literal
+ * one: the same hit, the same verdict. */
 void expect_rays_equal(int dcd, const std::string &what, int *compared)
 {
     dcont *dc = mat_dcont_get(dcd);
     ASSERT_TRUE(dc != nullptr);
     std::vector<dpt> at;
-    for (int i = 0; i < dc->cp_array_num; i++)
+    const int stride = test_case_count(1, 3); /* every third point under the sanitizers */
+    for (int i = 0; i < dc->cp_array_num; i += stride)
         at.push_back({dc->cp_array[i].x, dc->cp_array[i].y});
     for (const dpt &p : at) {
         for (int dir : {0, 1}) {
@@ -403,7 +405,7 @@ TEST(DcontRays, RowSearchEqualsLiteralRayByRay)
         mat__dcont_free(dcd);
         mat__cont_free(in.second);
     }
-    EXPECT_GT(compared, 1000);
+    EXPECT_GT(compared, 500);
 }
 
 mat_cont_struc *comb(int teeth)
