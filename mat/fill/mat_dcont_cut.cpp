@@ -543,7 +543,8 @@ static int hit_sort(dcont_hit *a, int n)
 }
 
 /* Rays search their whole band to the far side when set (the literal
- * search, kept as the reference of the windowed one); per thread. */
+ * search, kept as the reference of the row search), and the control points
+ * are sorted by the merge sort of the whole array; per thread. */
 static thread_local int reference_rays;
 
 void mat_dcont_set_reference_rays(int on) { reference_rays = on; }

@@ -389,7 +389,8 @@ TEST(DcontRays, RowSearchEqualsLiteralRayByRay)
     for (int teeth : {48, 250})
         for (bool flat : {false, true})
             if (teeth < 100 || !flat)
-                inputs.push_back({(flat ? "flat gear " : "gear ") + std::to_string(teeth), fx_cont({gear_poly(teeth, flat)})});
+                inputs.push_back(
+                    {(flat ? "flat gear " : "gear ") + std::to_string(teeth), fx_cont({gear_poly(teeth, flat)})});
     int compared = 0;
     for (auto &in : inputs) {
         ASSERT_TRUE(in.second != nullptr) << in.first;
