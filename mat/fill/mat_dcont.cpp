@@ -93,6 +93,7 @@ int mat__dcont_create(int *dcd)
     dc->index_id = -1;
     dc->limits = mat_cop_dlimits_empty();
     dc->loop_iter = -1;
+    dc->loop_iter_end = -1;
     dc->inited = 1;
     dcont_table[slot] = dc;
     dcont_table_live++;
@@ -256,6 +257,7 @@ int mat_dcont_append_edge(const dcont_local_edge *edge, dcont *dc, int *index)
               "((unsigned int)(edge) > 1000) && ((unsigned int)(dcont) > 1000) && ((unsigned int)(index) > 1000)",
               ERR_ARG);
     TOV_TRY(grow_edges(dc));
+    dc->loop_iter_end = -1;
     const int idx = dc->local_edges_num++;
     dcont_local_edge *e = &dc->local_edges[idx];
     *e = *edge;
@@ -282,6 +284,7 @@ int mat_dcont_insert_edge_after(const dcont_local_edge *edge, dcont *dc, int aft
         return 0;
     TOV_CHECK(after < dc->alloc_local_edges, "edge_num_in < dcont->alloc_local_edges", ERR_ARG);
     TOV_TRY(grow_edges(dc));
+    dc->loop_iter_end = -1;
     const int idx = dc->local_edges_num++;
     dcont_local_edge *e = &dc->local_edges[idx];
     *e = *edge;
@@ -331,6 +334,7 @@ int mat_dcont_remove_edge(dcont *dc, int index, int unlink)
     TOV_CHECK(index >= 0 && index < dc->alloc_local_edges, "edge_num >= 0 && edge_num < dcont->alloc_local_edges",
               ERR_ARG);
     dcont_local_edge *e = &dc->local_edges[index];
+    dc->loop_iter_end = -1;
     if (unlink) {
         const int next = e->next, prev = e->prev;
         TOV_CHECK(next < dc->alloc_local_edges, "next_edge_num < dcont->alloc_local_edges", ERR_ARG);

@@ -107,6 +107,8 @@ typedef struct dcont {
                               * built by the first ray, kept up by new edges */
     int32_t cps_sorted;      /* control points in the order of the last sort
                               * (those before the ones added since) */
+    int32_t loop_iter_end;   /* last edge of the loop returned last while the
+                              * chain is unchanged since, else -1 */
 } dcont;
 
 /* One hit of a horizontal ray. */
