@@ -93,6 +93,7 @@ int mat__dcont_create(int *dcd)
     dc->index_id = -1;
     dc->limits = mat_cop_dlimits_empty();
     dc->loop_iter = -1;
+    dc->loop_iter_end = -1;
     dc->inited = 1;
     dcont_table[slot] = dc;
     dcont_table_live++;
@@ -113,6 +114,7 @@ int mat__dcont_free(int dcd)
         if (status != 0)
             status_check(__FILE__, __LINE__);
     }
+    mat_dcont_rows_drop(dc);
     TOV_FREE_SOME(dc->cp_array);
     TOV_FREE_SOME(dc->local_edges);
     TOV_FREE(dc);
@@ -255,6 +257,7 @@ int mat_dcont_append_edge(const dcont_local_edge *edge, dcont *dc, int *index)
               "((unsigned int)(edge) > 1000) && ((unsigned int)(dcont) > 1000) && ((unsigned int)(index) > 1000)",
               ERR_ARG);
     TOV_TRY(grow_edges(dc));
+    dc->loop_iter_end = -1;
     const int idx = dc->local_edges_num++;
     dcont_local_edge *e = &dc->local_edges[idx];
     *e = *edge;
@@ -281,6 +284,7 @@ int mat_dcont_insert_edge_after(const dcont_local_edge *edge, dcont *dc, int aft
         return 0;
     TOV_CHECK(after < dc->alloc_local_edges, "edge_num_in < dcont->alloc_local_edges", ERR_ARG);
     TOV_TRY(grow_edges(dc));
+    dc->loop_iter_end = -1;
     const int idx = dc->local_edges_num++;
     dcont_local_edge *e = &dc->local_edges[idx];
     *e = *edge;
@@ -320,6 +324,7 @@ int mat_dcont_register_edge(int index, dcont *dc)
     if (e->limits.y_max > dl->y_max)
         dl->y_max = e->limits.y_max;
     dc->nedges++;
+    TOV_TRY(mat_dcont_rows_add(dc, index));
     return 0;
 }
 
@@ -329,6 +334,7 @@ int mat_dcont_remove_edge(dcont *dc, int index, int unlink)
     TOV_CHECK(index >= 0 && index < dc->alloc_local_edges, "edge_num >= 0 && edge_num < dcont->alloc_local_edges",
               ERR_ARG);
     dcont_local_edge *e = &dc->local_edges[index];
+    dc->loop_iter_end = -1;
     if (unlink) {
         const int next = e->next, prev = e->prev;
         TOV_CHECK(next < dc->alloc_local_edges, "next_edge_num < dcont->alloc_local_edges", ERR_ARG);
@@ -417,23 +423,12 @@ int mat_dcont_add_cp_pair(int index, const dcont_local_edge *edge, int one_way, 
 
 /* The order of the control points: x, then y, within the tolerance, then
  * end points before start points; otherwise equal (the merge keeps the
- * earlier point first). */
-static int cp_compare(const dcont_cp *a, const dcont_cp *b)
+ * earlier point first).  Whether a goes before b, without branches. */
+static inline bool cp_less(const dcont_cp *a, const dcont_cp *b)
 {
-    const double dx = a->x - b->x;
-    if (dx < -EPS)
-        return -1;
-    if (dx > EPS)
-        return 1;
-    const double dy = a->y - b->y;
-    if (dy < -EPS)
-        return -1;
-    if (dy > EPS)
-        return 1;
-    const uint32_t sa = a->flags & MAT_DCONT_CP_START, sb = b->flags & MAT_DCONT_CP_START;
-    if (sa == sb)
-        return 0;
-    return sa ? 1 : -1;
+    const double dx = a->x - b->x, dy = a->y - b->y;
+    const bool a_end_b_start = !(a->flags & MAT_DCONT_CP_START) & ((b->flags & MAT_DCONT_CP_START) != 0);
+    return (dx < -EPS) | ((dx <= EPS) & ((dy < -EPS) | ((dy <= EPS) & a_end_b_start)));
 }
 
 /* Stable bottom-up merge sort: the comparison is tolerant, not a strict
@@ -444,9 +439,98 @@ static int cp_merge_sort(dcont_cp *a, int n)
         return 0;
     dcont_cp *tmp = (dcont_cp *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_cp));
     TOV_CHECK(TOV_PTR_OK(tmp), "((unsigned int)(cp_sort_buf) > 1000)", ERR_MEM);
-    mat_dcont_merge_sort(a, tmp, n,
-                         [](const dcont_cp *x, const dcont_cp *y) { return cp_compare(x, y) < 0; });
+    mat_dcont_merge_sort(a, tmp, n, [](const dcont_cp *x, const dcont_cp *y) { return cp_less(x, y); });
     TOV_FREE(tmp);
+    return 0;
+}
+
+/* Whether the points of sorted array a fall into classes that make the
+ * tolerant order a strict weak one: runs of x within half the tolerance of
+ * each other, each more than twice the tolerance above the one before, and
+ * within each the same for y (the margins keep the rounding of the
+ * comparison's differences out of it).  Then every stable sort gives the
+ * same order. */
+static bool cp_classes_clear(const dcont_cp *a, int n)
+{
+    const double in = EPS / 2.0, apart = 2.0 * EPS;
+    double x_lo = 0.0, x_hi = 0.0, y_lo = 0.0, y_hi = 0.0;
+    for (int i = 0; i < n; i++) {
+        const double x = a[i].x, y = a[i].y;
+        if (i == 0 || x > x_hi + apart) {
+            x_lo = x_hi = x;
+            y_lo = y_hi = y;
+            continue;
+        }
+        if (!(x >= x_hi - in && x <= x_lo + in))
+            return false;
+        x_lo = x < x_lo ? x : x_lo;
+        x_hi = x > x_hi ? x : x_hi;
+        if (y > y_hi + apart) {
+            y_lo = y_hi = y;
+        } else if (y >= y_hi - in && y <= y_lo + in) {
+            y_lo = y < y_lo ? y : y_lo;
+            y_hi = y > y_hi ? y : y_hi;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* The sort of the control points after an edit: the points of the last
+ * sort (first `sorted`, in its order, but for edges since turned round)
+ * are put back in order by insertion, the new ones behind them sorted by
+ * the merge sort, and both merged, the earlier first among equals.  Where
+ * the points' classes show the order to be a strict weak one, that is the
+ * order of any stable sort, the merge sort's among them; otherwise (or
+ * when the insertion has too much to move) the merge sort of the whole
+ * array decides.  *done 0 when the caller is to run that merge sort. */
+static int cp_sort_after_edit(dcont_cp *a, int n, int sorted, int *done)
+{
+    *done = 0;
+    const int tail = n - sorted;
+    dcont_cp *saved = (dcont_cp *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_cp));
+    TOV_CHECK(TOV_PTR_OK(saved), "((unsigned int)(cp_sort_buf) > 1000)", ERR_MEM);
+    dcont_cp *out = (dcont_cp *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_cp));
+    if (!TOV_PTR_OK(out)) {
+        TOV_FREE(saved);
+        TOV_CHECK(0, "((unsigned int)(cp_sort_buf) > 1000)", ERR_MEM);
+    }
+    memcpy(saved, a, (size_t)n * sizeof(dcont_cp));
+    long long moves = 0;
+    const long long max_moves = (long long)n / 8 + 1000;
+    for (int i = 1; i < sorted && moves <= max_moves; i++) {
+        if (!cp_less(&a[i], &a[i - 1]))
+            continue;
+        const dcont_cp v = a[i];
+        int j = i;
+        while (j > 0 && cp_less(&v, &a[j - 1]) && moves <= max_moves) {
+            a[j] = a[j - 1];
+            j--;
+            moves++;
+        }
+        a[j] = v;
+    }
+    if (moves <= max_moves) {
+        if (tail > 1)
+            mat_dcont_merge_sort(a + sorted, out, tail,
+                                 [](const dcont_cp *x, const dcont_cp *y) { return cp_less(x, y); });
+        int i = 0, j = sorted, k = 0;
+        while (i < sorted && j < n)
+            out[k++] = cp_less(&a[j], &a[i]) ? a[j++] : a[i++];
+        while (i < sorted)
+            out[k++] = a[i++];
+        while (j < n)
+            out[k++] = a[j++];
+        if (cp_classes_clear(out, n)) {
+            memcpy(a, out, (size_t)n * sizeof(dcont_cp));
+            *done = 1;
+        }
+    }
+    if (!*done)
+        memcpy(a, saved, (size_t)n * sizeof(dcont_cp));
+    TOV_FREE(out);
+    TOV_FREE(saved);
     return 0;
 }
 
@@ -454,7 +538,12 @@ int mat_dcont_sort_cps(dcont *dc, int with_comparison)
 {
     TOV_CHECK_PTR(dc, ERR_ARG);
     if (with_comparison) {
-        TOV_TRY(cp_merge_sort(dc->cp_array, dc->cp_array_num));
+        int done = 0;
+        if (!mat_dcont_reference_rays() && dc->cps_sorted > 0 && dc->cps_sorted <= dc->cp_array_num &&
+            dc->cp_array_num >= 1024)
+            TOV_TRY(cp_sort_after_edit(dc->cp_array, dc->cp_array_num, dc->cps_sorted, &done));
+        if (!done)
+            TOV_TRY(cp_merge_sort(dc->cp_array, dc->cp_array_num));
         int kept = 0;
         for (int i = 0; i < dc->cp_array_num; i++) {
             dcont_cp cp = dc->cp_array[i];
@@ -470,6 +559,7 @@ int mat_dcont_sort_cps(dcont *dc, int with_comparison)
             dc->cp_array[kept++] = cp;
         }
         dc->cp_array_num = kept;
+        dc->cps_sorted = kept;
     }
     for (int i = 0; i < dc->cp_array_num;) {
         const dcont_cp *g = &dc->cp_array[i];

@@ -90,6 +90,8 @@ typedef struct dcont_cp {
     uint32_t flags;
 } dcont_cp;
 
+struct dcont_rows;
+
 typedef struct dcont {
     int32_t first_edge, last_edge;
     int32_t nedges;   /* registered edges */
@@ -101,6 +103,12 @@ typedef struct dcont {
     int32_t local_edges_num, alloc_local_edges;
     int32_t loop_iter; /* first edge of the loop returned last, -1 at the start */
     uint8_t inited;
+    struct dcont_rows *rows; /* rows of edges for the rays, null when not built:
+                              * built by the first ray, kept up by new edges */
+    int32_t cps_sorted;      /* control points in the order of the last sort
+                              * (those before the ones added since) */
+    int32_t loop_iter_end;   /* last edge of the loop returned last while the
+                              * chain is unchanged since, else -1 */
 } dcont;
 
 /* One hit of a horizontal ray. */
@@ -192,6 +200,10 @@ int mat_dcont_remove_edge(dcont *dc, int index, int unlink);
 /* Steps *index to the next edge of the chain (the first for -1) and points
  * *edge at it: 1 while there is one, 0 at the end of the chain. */
 int mat_dcont_next_edge(int *index, dcont *dc, dcont_local_edge **edge);
+/* with_comparison: sorts the control points (x, then y, within the
+ * tolerance, end points first, stable), drops those of removed edges and
+ * points the edges at their new places; then (always) stores in every
+ * point the count of points at its location: 709003 when it is odd. */
 int mat_dcont_sort_cps(dcont *dc, int with_comparison);
 /* Adds one contour edge after the chain's last edge; first_of_poly set for
  * a polygon's first edge, which is not trimmed against the chain's last. */
@@ -215,9 +227,15 @@ int mat_dcont_ray_hit(dcont *dc, dpt p, int dir, dcont_hit *hit, int *found, int
 int mat_dcont_vertex_type(dcont *dc, int cp, int *selected);
 /* Test hook, per thread: with on set, every ray searches its whole band to
  * the far side and counts the crossings there (the literal search); by
- * default a ray searches a growing window beyond its start and judges
- * from the edges at its start whether it enters the material, falling back
- * to the literal search when they cannot tell.  Both give the same hits. */
+ * default a ray searches the row of edges at its height outwards from its
+ * start up to its nearest hit and judges from the edges at its start
+ * whether it enters the material (the two sides of a cut left out, a
+ * segment close to the ray's direction taken by the side of its other
+ * end), falling back to the literal search when they cannot tell.  Both
+ * give the same hits.  With on set, every sort of the control points is
+ * also the merge sort of the whole array, where by default a sort after an
+ * edit reorders the points of the last sort by insertion and merges the
+ * new ones in when the points' classes show that to give the same order. */
 void mat_dcont_set_reference_rays(int on);
 
 TOV_END_DECLS

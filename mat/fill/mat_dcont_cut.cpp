@@ -9,10 +9,11 @@
  * which the parity of its crossings with the boundary beyond its start
  * tells (half-open rule: an edge counts when the ray's height lies above
  * its lowest point).  That literal search walks the ray's whole band to the
- * far side; by default a ray first searches a window beyond its start that
- * grows until it holds the nearest hit, and tells from the edges at its
- * start (material lies to the right of every edge) whether it enters the
- * material, falling back to the literal search when they cannot tell.
+ * far side; by default a ray searches only the row of edges holding its
+ * height, outwards from its start up to its nearest hit (mat_dcont_rows.cpp),
+ * and tells from the edges at its start (material lies to the right of
+ * every edge) whether it enters the material, falling back to the literal
+ * search when they cannot tell.
  */
 #include <math.h>
 #include <string.h>
@@ -352,12 +353,19 @@ static bool edge_meets_band(const dcont_local_edge *e, const ray *r)
 /* Clock units within which an arc at a ray's start counts as running
  * along the ray (3 degrees). */
 #define MAT_DCONT_NEAR_TANGENT 0.1
+/* Clock units within which two segments at a ray's start run in one
+ * direction (the two sides of a cut are exact reverses). */
+#define SLIT_DIR_TOL 1e-9
+/* Units off the ray's line beyond which a segment's other end shows the
+ * segment's side however close its direction is to the ray's. */
+#define SEG_OFF_LINE 0.001
 typedef struct end_dirs {
     int num;
     bool overflow;
     double dir[MAT_DCONT_MAX_END_DIRS];
     bool leaves[MAT_DCONT_MAX_END_DIRS];
     int8_t bend[MAT_DCONT_MAX_END_DIRS]; /* an arc turning counter-clockwise (1) or clockwise (-1) seen from p */
+    double off[MAT_DCONT_MAX_END_DIRS];  /* a segment's height from p to its other end */
 } end_dirs;
 
 static void end_dir_add(const dcont_local_edge *e, dpt p, end_dirs *ed)
@@ -386,6 +394,7 @@ static void end_dir_add(const dcont_local_edge *e, dpt p, end_dirs *ed)
      * and counter-clockwise when it ends there. */
     const bool cw = MAT_CURVE_GET_CW(g->flags) != 0;
     ed->bend[ed->num] = e->type != MAT_CONT_TYPE_CURVE ? 0 : (cw == at_s ? -1 : 1);
+    ed->off[ed->num] = e->type == MAT_CONT_TYPE_CURVE ? 0.0 : fabs((at_s ? g->pe.y : g->ps.y) - p.y);
     ed->num++;
 }
 
@@ -399,15 +408,28 @@ static int enters_locally(const end_dirs *ed, int dir)
     if (ed->overflow || ed->num == 0)
         return -1;
     const double theta = dir == 1 ? 3.0 : 9.0, tol = MAT_DCONT_ARC_DIR_TOL;
+    /* Two segments leaving p in one direction, one out and one back in,
+     * are the two sides of a slit with material on both: they do not
+     * change on which side of the others the ray runs. */
+    bool slit[MAT_DCONT_MAX_END_DIRS] = {};
+    for (int i = 0; i < ed->num; i++)
+        for (int j = i + 1; j < ed->num && !slit[i]; j++)
+            if (!slit[j] && ed->bend[i] == 0 && ed->bend[j] == 0 && ed->leaves[i] != ed->leaves[j] &&
+                fabs(ed->dir[i] - ed->dir[j]) <= SLIT_DIR_TOL)
+                slit[i] = slit[j] = true;
     int best = -1;
     double best_a = 0.0;
     double a[MAT_DCONT_MAX_END_DIRS];
     for (int i = 0; i < ed->num; i++) {
+        if (slit[i])
+            continue;
         a[i] = fmod(theta - ed->dir[i] + 24.0, 12.0);
         /* side: > 0 when the edge leaves p counter-clockwise of the ray */
         const double side = a[i] > 6.0 ? a[i] - 12.0 : a[i];
         if (ed->bend[i] == 0) {
-            if (fabs(side) < tol)
+            /* a segment close to the ray's direction whose other end
+             * lies clearly off the ray's line still tells its side */
+            if (fabs(side) < tol && ed->off[i] <= SEG_OFF_LINE)
                 return -1; /* along the ray: the literal search decides */
         } else if (fabs(side) < MAT_DCONT_NEAR_TANGENT) {
             /* Near the ray an arc lies on the side it turns to; one that
@@ -422,8 +444,10 @@ static int enters_locally(const end_dirs *ed, int dir)
             best_a = a[i];
         }
     }
+    if (best < 0)
+        return -1;
     for (int i = 0; i < ed->num; i++)
-        if (i != best && a[i] - best_a < tol && ed->leaves[i] != ed->leaves[best])
+        if (!slit[i] && i != best && a[i] - best_a < tol && ed->leaves[i] != ed->leaves[best])
             return -1;
     return ed->leaves[best] ? 1 : 0;
 }
@@ -513,80 +537,136 @@ static int hit_sort(dcont_hit *a, int n)
     }
     dcont_hit *tmp = (dcont_hit *)TOV_MALLOC((long long)n * (long long)sizeof(dcont_hit));
     TOV_CHECK(TOV_PTR_OK(tmp), "((unsigned int)(hit_sort_buf) > 1000)", ERR_MEM);
-    mat_dcont_merge_sort(a, tmp, n, hit_less);
+    mat_dcont_merge_sort(a, tmp, n, [](const dcont_hit *x, const dcont_hit *y) { return hit_less(x, y); });
     TOV_FREE(tmp);
     return 0;
 }
 
 /* Rays search their whole band to the far side when set (the literal
- * search, kept as the reference of the windowed one); per thread. */
+ * search, kept as the reference of the row search), and the control points
+ * are sorted by the merge sort of the whole array; per thread. */
 static thread_local int reference_rays;
 
 void mat_dcont_set_reference_rays(int on) { reference_rays = on; }
+int mat_dcont_reference_rays(void) { return reference_rays; }
 
-/* The nearest hit of the sorted hits within reach of p (all when reach is
- * the far side); null when none. */
-static const dcont_hit *nearest_hit(const hit_list *hl, const ray *r, double reach)
+/* Units beyond the nearest hit so far within which an entry is still
+ * searched: its hit may lie within the tolerance of that one and sort
+ * first. */
+#define ROW_STOP_MARGIN 1.0
+
+/* One entry of the ray's row: its hit added to hl, *best moved to it
+ * when nearer. */
+static int row_entry_hit(dcont *dc, const ray *r, const dcont_row_entry *en, hit_list *hl, bool *along,
+                         end_dirs *ed, double *best)
 {
-    if (hl->num == 0)
-        return NULL;
-    const dcont_hit *h = r->dir == 1 ? &hl->hits[0] : &hl->hits[hl->num - 1];
-    if (r->dir == 1 ? h->x > reach : h->x < reach)
-        return NULL;
-    return h;
+    const int ei = en->edge;
+    if (ei < 0 || ei >= dc->local_edges_num || !edge_meets_band(&dc->local_edges[ei], r))
+        return 0;
+    const int before = hl->num;
+    TOV_TRY(edge_hit(dc, ei, r, hl, along, ed));
+    if (hl->num > before) {
+        const double x = hl->hits[hl->num - 1].x;
+        if (r->dir == 1 ? x < *best : x > *best)
+            *best = x;
+    }
+    return 0;
 }
 
-/* The windowed search: the band is searched over a window beyond p that
- * grows fourfold until it holds a hit, and the edges at p tell whether the
- * ray enters the material.  *decided 0 when the window reached the far
- * side or the edges at p cannot tell: the literal search decides. */
-static int windowed_ray_hit(dcont *dc, const ray *r, dcont_hit *hit, int *found, int *at_p, int *decided)
+/* The hits of the ray's row of one level up to the nearest hit so far:
+ * the wide entries, then the narrow ones outwards from p (sorted by low x,
+ * each at most max_width across) until they lie beyond the nearest hit. */
+static int level_hits(dcont *dc, const ray *r, const dcont_row_view *v, hit_list *hl, end_dirs *ed, bool *along,
+                      double *best)
+{
+    for (int i = 0; i < v->num_wide && !*along; i++)
+        TOV_TRY(row_entry_hit(dc, r, &v->wide[i], hl, along, ed, best));
+    const double px = r->p.x;
+    if (r->dir == 1) {
+        /* entries that can reach back to p start after this bound */
+        const double from = px - v->max_width - 2.0;
+        int lo = 0, hi = v->num_narrow;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (v->narrow[mid].x_lo < from)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (int i = lo; i < v->num_narrow && !*along; i++) {
+            if (v->narrow[i].x_lo > *best + ROW_STOP_MARGIN)
+                break;
+            TOV_TRY(row_entry_hit(dc, r, &v->narrow[i], hl, along, ed, best));
+        }
+    } else {
+        const double to = px + 2.0;
+        int lo = 0, hi = v->num_narrow;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (v->narrow[mid].x_lo <= to)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (int i = lo - 1; i >= 0 && !*along; i--) {
+            if (v->narrow[i].x_lo + v->max_width < *best - ROW_STOP_MARGIN)
+                break;
+            TOV_TRY(row_entry_hit(dc, r, &v->narrow[i], hl, along, ed, best));
+        }
+    }
+    return 0;
+}
+
+/* The hits of the ray's rows, from the top level (the longest edges)
+ * down, up to its nearest hit. */
+static int row_hits(dcont *dc, const ray *r, hit_list *hl, end_dirs *ed, bool *along)
+{
+    *along = false;
+    dcont_row_view v[MAT_DCONT_ROW_LEVELS];
+    const int levels = mat_dcont_rows_view(dc, r->p.y, v);
+    double best = r->dir == 1 ? INFINITY : -INFINITY;
+    for (int k = levels - 1; k >= 0 && !*along; k--)
+        TOV_TRY(level_hits(dc, r, &v[k], hl, ed, along, &best));
+    if (*along) {
+        hl->num = 0;
+        hl->total_int = 0;
+    }
+    return 0;
+}
+
+/* The row search: the nearest hit from the ray's row, and the edges at p
+ * tell whether the ray enters the material.  *decided 0 when they cannot
+ * tell: the literal search decides. */
+static int row_ray_hit(dcont *dc, const ray *r, dcont_hit *hit, int *found, int *at_p, int *decided)
 {
     *decided = 0;
-    const double far = r->dir == 1 ? r->x1 : r->x0;
-    int status = 0;
-    for (double w = 4.0 * 65536.0; status == 0; w *= 4.0) {
-        double reach = r->dir == 1 ? r->p.x + w : r->p.x - w;
-        /* The last window is the literal search itself: its crossings
-         * decide as they do there. */
-        const bool whole = r->dir == 1 ? reach >= far : reach <= far;
-        if (whole)
-            reach = far;
-        const int x0 = r->dir == 1 ? mat_cop_cell_lo(r->p.x) : (whole ? -32768 : mat_cop_cell_lo(reach));
-        const int x1 = r->dir == 1 ? (whole ? 32767 : mat_cop_cell_hi(reach)) : mat_cop_cell_hi(r->p.x);
-        hit_list hl = {NULL, 0, 0, 0};
-        end_dirs ed;
-        ed.num = 0;
-        ed.overflow = false;
-        bool along = false;
-        status = line_hits(dc, r, x0, x1, &hl, &ed, &along);
-        if (status == 0 && hl.num > 0)
-            status = hit_sort(hl.hits, hl.num);
-        const dcont_hit *h = status == 0 ? nearest_hit(&hl, r, whole ? (r->dir == 1 ? INFINITY : -INFINITY) : reach)
-                                         : NULL;
-        if (h != NULL) {
-            *hit = *h;
-            if (near_eq(h->x, r->p.x)) {
-                *at_p = 1;
-                *found = 1;
-                *decided = 1;
-            } else if (whole) {
-                *found = (hl.total_int % 2) == 1;
-                *decided = 1;
-            } else {
-                const int in = enters_locally(&ed, r->dir);
-                *found = in == 1;
-                *decided = in >= 0;
-            }
-        } else if (status == 0 && (along || whole)) {
-            /* along a horizontal edge from p, or nothing to the far side:
-             * no hit, as the literal search */
+    TOV_TRY(mat_dcont_rows_build(dc));
+    hit_list hl = {NULL, 0, 0, 0};
+    end_dirs ed;
+    ed.num = 0;
+    ed.overflow = false;
+    bool along = false;
+    int status = row_hits(dc, r, &hl, &ed, &along);
+    if (status == 0 && hl.num > 0)
+        status = hit_sort(hl.hits, hl.num);
+    if (status == 0 && hl.num > 0) {
+        const dcont_hit *h = r->dir == 1 ? &hl.hits[0] : &hl.hits[hl.num - 1];
+        *hit = *h;
+        if (near_eq(h->x, r->p.x)) {
+            *at_p = 1;
+            *found = 1;
             *decided = 1;
+        } else {
+            const int in = enters_locally(&ed, r->dir);
+            *found = in == 1;
+            *decided = in >= 0;
         }
-        TOV_FREE_SOME(hl.hits);
-        if (*decided || status != 0)
-            break;
+    } else if (status == 0) {
+        /* along a horizontal edge from p, or no hit at all: no cut, as the
+         * literal search */
+        *decided = 1;
     }
+    TOV_FREE_SOME(hl.hits);
     if (status != 0 || !*decided) {
         *found = *at_p = 0;
         memset(hit, 0, sizeof(*hit));
@@ -607,9 +687,9 @@ int mat_dcont_ray_hit(dcont *dc, dpt p, int dir, dcont_hit *hit, int *found, int
     ray r = {p, dir, 0.0, 0.0};
     r.x0 = dir == 1 ? p.x : dc->limits.x_min - 100.0;
     r.x1 = dir == 1 ? dc->limits.x_max + 100.0 : p.x;
-    if (!reference_rays) {
+    if (!reference_rays && dc->index_id >= 0) {
         int decided = 0;
-        TOV_TRY(windowed_ray_hit(dc, &r, hit, found, at_p, &decided));
+        TOV_TRY(row_ray_hit(dc, &r, hit, found, at_p, &decided));
         if (decided)
             return 0;
     }

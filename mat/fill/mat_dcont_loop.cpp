@@ -191,6 +191,7 @@ static int reverse_edge(dcont *dc, int ei)
 int mat_dcont_build_loops(dcont *dc)
 {
     TOV_CHECK_PTR(dc, ERR_ARG);
+    dc->loop_iter_end = -1;
     dc->first_edge = -1;
     dc->last_edge = -1;
     dcont_cp *cps = dc->cp_array;
@@ -257,6 +258,9 @@ int mat_dcont_next_loop(dcont *dc, int *counter, int *first, int *count)
     int start = -1;
     if (*counter <= 0) {
         start = dc->first_edge;
+    } else if (dc->loop_iter >= 0 && dc->loop_iter_end >= 0) {
+        /* the chain is unchanged since: the walk below would end there */
+        start = dc->local_edges[dc->loop_iter_end].next;
     } else if (dc->loop_iter >= 0) {
         int e = dc->loop_iter;
         int guard = dc->local_edges_num;
@@ -269,6 +273,7 @@ int mat_dcont_next_loop(dcont *dc, int *counter, int *first, int *count)
         *first = -1;
         *count = 0;
         dc->loop_iter = -1;
+        dc->loop_iter_end = -1;
         return 0;
     }
     int c = 1, e = start;
@@ -277,6 +282,7 @@ int mat_dcont_next_loop(dcont *dc, int *counter, int *first, int *count)
         c++;
     }
     dc->loop_iter = start;
+    dc->loop_iter_end = (dc->local_edges[e].f & MAT_DCONT_F_EOP) ? e : -1;
     *counter = *counter <= 0 ? 1 : *counter + 1;
     *first = start;
     *count = c;

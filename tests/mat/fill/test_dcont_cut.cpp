@@ -305,6 +305,110 @@ TEST(DcontCut, RayEndingOnAVertexSplitsNothing)
 
 /* Left side and right side zigzag upwards (no vertex of them is a local
  * extreme), so the cuts leave one loop of 2 * teeth edges. */
+/* A gear of `teeth` teeth around the origin, clockwise: a flank out, the
+ * tip (an arc, or with flat set three chords of it), a flank in, the root
+ * (likewise).  Near its sides the flanks run almost along the rays. */
+mat_cont_struc *gear_poly(int teeth, bool flat)
+{
+    const double pitch = 4000.0, R = teeth * pitch / (2 * M_PI), h = 1500.0;
+    auto at = [](double r, double a) { return point{(int)lround(r * cos(a)), (int)lround(r * sin(a))}; };
+    std::vector<FxEdge> e;
+    auto add_arc = [&](double r, double a0, double a1) {
+        if (!flat) {
+            FxEdge f;
+            f.p = at(r, a0);
+            f.is_arc = true;
+            f.cw = true;
+            e.push_back(f);
+            return;
+        }
+        for (int k = 0; k < 3; k++) {
+            FxEdge f;
+            f.p = at(r, a0 + (a1 - a0) * k / 3.0);
+            e.push_back(f);
+        }
+    };
+    for (int t = 0; t < teeth; t++) {
+        const double a0 = -2 * M_PI * t / teeth, da = -2 * M_PI / teeth;
+        FxEdge flank;
+        flank.p = at(R, a0);
+        e.push_back(flank);
+        add_arc(R + h, a0 + 0.1 * da, a0 + 0.45 * da);
+        flank.p = at(R + h, a0 + 0.45 * da);
+        e.push_back(flank);
+        add_arc(R, a0 + 0.55 * da, a0 + da);
+    }
+    return fx_poly(e, true);
+}
+
+/* Every ray from every control point of the planar contour (every third
+ * under the sanitizers), both ways, in the row search and in the literal
+ * one: the same hit, the same verdict. */
+void expect_rays_equal(int dcd, const std::string &what, int *compared)
+{
+    dcont *dc = mat_dcont_get(dcd);
+    ASSERT_TRUE(dc != nullptr);
+    std::vector<dpt> at;
+    const int stride = test_case_count(1, 3); /* every third point under the sanitizers */
+    for (int i = 0; i < dc->cp_array_num; i += stride)
+        at.push_back({dc->cp_array[i].x, dc->cp_array[i].y});
+    for (const dpt &p : at) {
+        for (int dir : {0, 1}) {
+            dcont_hit h[2];
+            int found[2] = {0, 0}, at_p[2] = {0, 0}, st[2] = {0, 0};
+            for (int reference : {0, 1}) {
+                mat_dcont_set_reference_rays(reference);
+                st[reference] = mat_dcont_ray_hit(dc, p, dir, &h[reference], &found[reference], &at_p[reference]);
+            }
+            mat_dcont_set_reference_rays(0);
+            const std::string ray = what + " ray from " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                                    (dir ? " towards +x" : " towards -x");
+            ASSERT_EQ(st[0], st[1]) << ray;
+            ASSERT_EQ(found[0], found[1]) << ray;
+            ASSERT_EQ(at_p[0], at_p[1]) << ray;
+            ASSERT_EQ(h[0].edge, h[1].edge) << ray;
+            ASSERT_EQ(h[0].is_vertex, h[1].is_vertex) << ray;
+            ASSERT_EQ(h[0].x, h[1].x) << ray;
+            ASSERT_EQ(h[0].y, h[1].y) << ray;
+            (*compared)++;
+        }
+    }
+}
+
+/* Ray by ray, the row search against the literal one: on generated regions
+ * and gears (arcs, and flattened), after the arc split, after the cuts
+ * (whose two sides meet the later rays at their starts) and after the
+ * subdivision. */
+TEST(DcontRays, RowSearchEqualsLiteralRayByRay)
+{
+    std::vector<std::pair<std::string, mat_cont_struc *>> inputs;
+    const int cases = test_case_count(12, 3);
+    for (int k = 0; k < cases; k++)
+        inputs.push_back({"region " + std::to_string(5100 + k), gen_region(5100 + k, 6 + 3 * (k % 7), k % 4 == 0)});
+    /* the larger gear has flanks within 0.1 degrees of the rays */
+    for (int teeth : {48, 250})
+        for (bool flat : {false, true})
+            if (teeth < 100 || !flat)
+                inputs.push_back(
+                    {(flat ? "flat gear " : "gear ") + std::to_string(teeth), fx_cont({gear_poly(teeth, flat)})});
+    int compared = 0;
+    for (auto &in : inputs) {
+        ASSERT_TRUE(in.second != nullptr) << in.first;
+        int dcd = 0;
+        ASSERT_EQ(mat__dcont_create(&dcd), 0);
+        ASSERT_EQ(mat__dcont_load_cont(in.second, dcd), 0) << in.first;
+        ASSERT_EQ(mat__dcont_split_arcs(dcd), 0) << in.first;
+        expect_rays_equal(dcd, in.first + " (split)", &compared);
+        ASSERT_EQ(mat__dcont_cut_from_vertices(dcd, 1), 0) << in.first;
+        expect_rays_equal(dcd, in.first + " (cut)", &compared);
+        ASSERT_EQ(mat__dcont_subdivide(dcd, 8), 0) << in.first;
+        expect_rays_equal(dcd, in.first + " (subdivided)", &compared);
+        mat__dcont_free(dcd);
+        mat__cont_free(in.second);
+    }
+    EXPECT_GT(compared, 500);
+}
+
 mat_cont_struc *comb(int teeth)
 {
     const int step = 100000, depth = 60000, W = 2000000;
@@ -445,9 +549,10 @@ std::vector<mat_cont_struc> decomposed_records(const mat_cont_struc *c, int max_
     return out;
 }
 
-/* The windowed ray search gives what the literal search of the whole band
- * gives, edit for edit. */
-TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
+/* The row search of the rays gives what the literal search of the whole
+ * band gives, and the sort after an edit what the merge sort of all
+ * control points gives, edit for edit. */
+TEST(DcontRays, RowSearchEqualsLiteralBandWalk)
 {
     std::vector<mat_cont_struc *> inputs;
     const int cases = test_case_count(24, 6);
@@ -457,6 +562,11 @@ TEST(DcontRays, WindowedSearchEqualsLiteralBandWalk)
             inputs.push_back(c);
     }
     inputs.push_back(fx_cont({comb(20)}));
+    /* the larger gears have enough control points for the sort after an
+     * edit to merge the new ones in */
+    for (int teeth : {48, 250})
+        for (bool flat : {false, true})
+            inputs.push_back(fx_cont({gear_poly(teeth, flat)}));
     for (int pitch : {200000, 81187}) {
         std::vector<cont_op> ops;
         mat_cont_struc *plane = fx_rect(0, 0, 8000000, 2000000, true);
@@ -630,9 +740,9 @@ TEST(DcontPieces, HardGeneratedRegions)
 }
 
 /* A board plane less its drill holes (rows apart, touching and
- * overlapping, islands between them touching themselves): the windowed
- * search against the literal one over the whole decomposition. */
-TEST(DcontRays, BoardPlaneWindowedEqualsLiteral)
+ * overlapping, islands between them touching themselves): the row search
+ * against the literal one over the whole decomposition. */
+TEST(DcontRays, BoardPlaneRowSearchEqualsLiteral)
 {
     const int m = test_case_count(10000, 1000);
     const board::layer &L = board::plane_with_holes(m);
