@@ -40,6 +40,13 @@
         }                                                       \
     } while (0)
 
+/* How far apart (in units) two solutions of a corner or crossing may lie
+ * and still be one: a piece's arcs have integer centres, so an arc that
+ * touches a straight edge or another arc at a vertex is tangent there only
+ * up to a few units, and the mirrored solutions on both sides of the
+ * touching point differ by that much. */
+#define MAT_FILL_TOUCH_SPREAD 8
+
 /* A record of the fill's pool by index. */
 static inline local_edge *mat_fill_edge_at(local_edges_control *pool, int index)
 {
@@ -226,7 +233,10 @@ int mat_fill_cut_exists(g_cont *g_cont, double x1, double y1, double x2, double 
  * record's start; *min_radius_p = min_round of the current setup. */
 int mat_fill_piece_edges(const mat_cont_struc **edge, int *min_radius_p, const mat_cont_struc *poly, point *vp);
 /* Centres of circles of radius r tangent to the adjacent edges edge2 and
- * edge1 on the inside of their corner and lying in the piece (0-2). */
+ * edge1 on the inside of their corner and lying in the piece (0-2).  Of
+ * two solutions the one nearer to the common vertex is taken; two whose
+ * distances from it differ by at most MAT_FILL_TOUCH_SPREAD are a tie and
+ * both go on to the test in the piece. */
 int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p, dpt *points,
                             const mat_cont_struc *edge2, const mat_cont_struc *edge1);
 /* *inside_p = 1 when the disc of radius r - 2 about point lies in the piece. */
@@ -351,8 +361,10 @@ int mat_fill_row_end_check(const mat_cont_struc *edge1, const mat_cont_struc *ed
  * corner circle on one side to the one on the other.  *next_radius_p: -a
  * when the band is exactly one row 2a high, 0 when the sweep gave up for
  * the mid-height stroke, else half the largest gap left at the sides.  Each
- * base line lies at least 1 unit above the one before.  22001 (quiet) when
- * a side is not crossed once by a base line or the band closes early. */
+ * base line lies at least 1 unit above the one before.  A base line
+ * through an end of a side crosses it there; crossings within
+ * MAT_FILL_TOUCH_SPREAD of each other count as one.  22001 (quiet) when a
+ * side is not crossed once by a base line or the band closes early. */
 int mat_fill_row_sweep(const mat_cont_struc *poly, const mat_cont_struc *edge1, const mat_cont_struc *edge2,
                        int radius, int ymin, int ymax, int *next_radius_p, fill_lines *fill_lines);
 /* Strokes along the edges of a 3- or 4-edge piece between the corner

@@ -363,16 +363,17 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
     for (int k = 0; k < list->num && n < 2; k++)
         found[n++] = list->dpt[k];
     if (edge1 != edge2 && n == 2) {
-        const double d0 = hypot(found[0].x - vertex.x, found[0].y - vertex.y);
-        const double d1 = hypot(found[1].x - vertex.x, found[1].y - vertex.y);
-        /* A tie that rounding of the intersection broke is still a tie
-         * (an arc touching the other edge at the vertex gives two
-         * centres mirrored about the vertex). */
-        const double tie = 1e-9 * std::max(1.0, std::max(d0, d1));
-        if (d1 < d0 - tie) {
+        const double dist[2] = {hypot(found[0].x - vertex.x, found[0].y - vertex.y),
+                                hypot(found[1].x - vertex.x, found[1].y - vertex.y)};
+        /* A tie within the touch spread is still a tie: an arc touching
+         * the other edge at the vertex gives two centres mirrored about the
+         * touching point, and the integer centre of the arc decides which
+         * of them looks nearer (the one inside the piece is the corner's). */
+        const double tie = std::max((double)MAT_FILL_TOUCH_SPREAD, 1e-9 * std::max(dist[0], dist[1]));
+        if (dist[1] < dist[0] - tie) {
             found[0] = found[1];
             n = 1;
-        } else if (d0 < d1 - tie) {
+        } else if (dist[0] < dist[1] - tie) {
             n = 1;
         }
     }

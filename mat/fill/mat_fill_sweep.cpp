@@ -101,9 +101,19 @@ int mat_fill_row_end_check(const mat_cont_struc *edge1, const mat_cont_struc *ed
 }
 
 /* The single crossing of the horizontal line at height v with a side;
- * quiet 22001 unless exactly one. */
+ * quiet 22001 unless exactly one.  The sides of a piece are y-monotone:
+ * a line through an end of the side crosses it there, and several points
+ * within a few units of each other are one crossing that a side tangent to
+ * the line (an arc about a rounded centre ending at its lowest or highest
+ * point) split in two. */
 static int side_crossing(const mat_cont_struc *side, const limits *box, int v, point *p)
 {
+    const point ends[2] = {side->e.seg.ps, side->e.seg.pe};
+    for (const point &e : ends)
+        if (e.y == v) {
+            *p = e;
+            return 0;
+        }
     mat_fill_state *st = mat_fill_st();
     ip *list = &st->ip_list;
     list->num = 0;
@@ -113,6 +123,15 @@ static int side_crossing(const mat_cont_struc *side, const limits *box, int v, p
     else
         TOV_TRY(mat__int_seg2curve(&line, &side->e.curve, list, 0));
     TOV_TRY(mat_int_ip_unique(list));
+    if (list->num > 1) {
+        int lo = list->pt[0].x, hi = lo;
+        for (int k = 1; k < list->num; k++) {
+            lo = std::min(lo, list->pt[k].x);
+            hi = std::max(hi, list->pt[k].x);
+        }
+        if ((long long)hi - lo <= MAT_FILL_TOUCH_SPREAD)
+            list->num = 1;
+    }
     MAT_FILL_QUIET_CHECK(list->num == 1, "int_points.num == 1", ERR_ARG);
     *p = list->pt[0];
     return 0;

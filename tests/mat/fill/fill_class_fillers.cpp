@@ -514,22 +514,39 @@ TEST_F(FillPieces, CornerPassFailureByClass)
     mat__poly_free(p);
 }
 
-/* A sliver between two holes of a board plane (0.2 mm high, 17 mm long,
- * its concave ends meeting the long sides at a sharp angle and at a
- * tangent): the corner pass finds no circle of its radius in the sharp
- * corner, and a class-17 piece passes that 22003 up (only the triangles
- * with concave arcs take it as done). */
-TEST_F(FillPieces, SliverBetweenHolesFailsItsCornerPass)
+/* Slivers between holes of board planes: long pieces a fraction of a
+ * millimetre high whose concave ends touch the long sides at a tangent, the
+ * arcs' integer centres a unit off the touching points.  The corner circle
+ * at a touching vertex is the one on the piece's side, and a base line
+ * through a touching end crosses the side there once: each piece is
+ * filled, covered and kept inside without an internal record. */
+TEST_F(FillPieces, SliversBetweenHolesAreFilled)
 {
-    setup = mat_fill_inch_setup;
-    mat_cont_struc *p = piece({S(4673600, 19456400), A(11321388, 19456400, 11480800, 19558000, false),
-                               S(11480800, 19368964), A(4865362, 19368964, 4673601, 19202400, false)});
-    int cls = -1;
-    log_clear();
-    EXPECT_EQ(fill_alone(p, &cls), MAT_FILL_ERR_PIECE);
-    EXPECT_EQ(cls, 17);
-    EXPECT_GE(log_internal_count("npoints == 1"), 1);
-    mat__poly_free(p);
+    const std::vector<std::vector<FxEdge>> slivers = {
+        /* 0.22 mm high: the corner pass found no circle at a touch */
+        {S(4673600, 19456400), A(11321388, 19456400, 11480800, 19558000, false), S(11480800, 19368964),
+         A(4865362, 19368964, 4673601, 19202400, false)},
+        /* 20 um high: the first base line met a touching end twice */
+        {S(4673600, 23012400), A(19551649, 23012400, 19608800, 23215597, false), S(19608800, 23004516),
+         A(4736394, 23004516, 4673601, 22758400, false)},
+        /* a class-15 piece with one touching concave end */
+        {S(7053525, 9608475), S(7053525, 9614400), A(7366000, 9614400, 7365999, 9514400, false),
+         S(7332089, 9608475)},
+    };
+    for (size_t i = 0; i < slivers.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "sliver " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(slivers[i]);
+        log_clear();
+        ASSERT_EQ(fill_alone(p), 0) << dump_log();
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        EXPECT_GT(lines.num, 0);
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(p);
+    }
 }
 
 /* The right end of that sliver as a class-7 triangle: the same corner
