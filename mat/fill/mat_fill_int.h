@@ -20,6 +20,7 @@
 #ifndef MAT_FILL_INT_H
 #define MAT_FILL_INT_H
 
+#include <math.h>
 #include <stddef.h>
 
 #include "mat/boolean/mat_cop_edge.h"
@@ -41,11 +42,19 @@
     } while (0)
 
 /* How far apart (in units) two solutions of a corner or crossing may lie
- * and still be one: a piece's arcs have integer centres, so an arc that
- * touches a straight edge or another arc at a vertex is tangent there only
- * up to a few units, and the mirrored solutions on both sides of the
- * touching point differ by that much. */
+ * and still be one.  A piece's arcs have integer ends and centres, so an
+ * arc that touches a straight edge or another arc at a vertex is tangent
+ * there only up to the rounding, and the touching point of a circle of
+ * radius R on a line one unit off moves by up to sqrt(2 R): the mirrored
+ * solutions on both sides of it differ by twice that, plus a few units. */
 #define MAT_FILL_TOUCH_SPREAD 8
+static inline double mat_fill_touch_spread(const mat_cont_struc *e)
+{
+    if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+        return MAT_FILL_TOUCH_SPREAD;
+    const double R = hypot((double)e->e.curve.ps.x - e->e.curve.pc.x, (double)e->e.curve.ps.y - e->e.curve.pc.y);
+    return MAT_FILL_TOUCH_SPREAD + 2.0 * sqrt(2.0 * R);
+}
 
 /* A record of the fill's pool by index. */
 static inline local_edge *mat_fill_edge_at(local_edges_control *pool, int index)
@@ -235,8 +244,9 @@ int mat_fill_piece_edges(const mat_cont_struc **edge, int *min_radius_p, const m
 /* Centres of circles of radius r tangent to the adjacent edges edge2 and
  * edge1 on the inside of their corner and lying in the piece (0-2).  Of
  * two solutions the one nearer to the common vertex is taken; two whose
- * distances from it differ by at most MAT_FILL_TOUCH_SPREAD are a tie and
- * both go on to the test in the piece. */
+ * distances from it differ by no more than the touch spread of the edges
+ * (mat_fill_touch_spread) are a tie and both go on to the test in the
+ * piece. */
 int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p, dpt *points,
                             const mat_cont_struc *edge2, const mat_cont_struc *edge1);
 /* *inside_p = 1 when the disc of radius r - 2 about point lies in the piece. */
@@ -329,6 +339,18 @@ int mat_fill_classify_piece(mat_cont_struc *poly, int *poly_class);
  * no more than 2 x min_round tall, else a problem area (22001 with the
  * "problem area: ..." message in inches). */
 int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines);
+/* Edges at most this long (units) where two holes nearly touch are
+ * rounding remnants: a few units of segment or arc between the touching
+ * points. */
+#define MAT_FILL_TOUCH_EDGE 32
+/* A traced piece of more than four edges without those remnants: an edge
+ * no longer than MAT_FILL_TOUCH_EDGE goes, the segment before it (else the
+ * segment after it, else both arcs, at its middle) reaching over its place,
+ * and the result is simplified.  *poly_p (a checked polygon) is replaced
+ * only when edges went; a vertex moves by at most MAT_FILL_TOUCH_EDGE
+ * units, far below the fill's accuracy.  A rebuild that fails keeps the
+ * piece; only 20002 (no memory) is returned. */
+int mat_fill_drop_touch_edges(mat_cont_struc **poly_p);
 /* mat_fill_classify_piece then mat_fill_piece. */
 int mat_fill_fill_poly(mat_cont_struc *poly, fill_lines *fill_lines);
 /* Traces and fills every piece of the ordered critical points (frame
@@ -362,8 +384,9 @@ int mat_fill_row_end_check(const mat_cont_struc *edge1, const mat_cont_struc *ed
  * when the band is exactly one row 2a high, 0 when the sweep gave up for
  * the mid-height stroke, else half the largest gap left at the sides.  Each
  * base line lies at least 1 unit above the one before.  A base line
- * through an end of a side crosses it there; crossings within
- * MAT_FILL_TOUCH_SPREAD of each other count as one.  22001 (quiet) when a
+ * through an end of a side crosses it there; crossings within the side's
+ * touch spread of each other count as one (the one nearest to the side's
+ * lower end).  22001 (quiet) when a
  * side is not crossed once by a base line or the band closes early. */
 int mat_fill_row_sweep(const mat_cont_struc *poly, const mat_cont_struc *edge1, const mat_cont_struc *edge2,
                        int radius, int ymin, int ymax, int *next_radius_p, fill_lines *fill_lines);

@@ -367,9 +367,10 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
                                 hypot(found[1].x - vertex.x, found[1].y - vertex.y)};
         /* A tie within the touch spread is still a tie: an arc touching
          * the other edge at the vertex gives two centres mirrored about the
-         * touching point, and the integer centre of the arc decides which
-         * of them looks nearer (the one inside the piece is the corner's). */
-        const double tie = std::max((double)MAT_FILL_TOUCH_SPREAD, 1e-9 * std::max(dist[0], dist[1]));
+         * touching point, and the rounding of the arc decides which of them
+         * looks nearer (the one inside the piece is the corner's). */
+        const double spread = std::max(mat_fill_touch_spread(edge1), mat_fill_touch_spread(edge2));
+        const double tie = std::max(spread, 1e-9 * std::max(dist[0], dist[1]));
         if (dist[1] < dist[0] - tie) {
             found[0] = found[1];
             n = 1;

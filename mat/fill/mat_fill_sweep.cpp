@@ -103,9 +103,10 @@ int mat_fill_row_end_check(const mat_cont_struc *edge1, const mat_cont_struc *ed
 /* The single crossing of the horizontal line at height v with a side;
  * quiet 22001 unless exactly one.  The sides of a piece are y-monotone:
  * a line through an end of the side crosses it there, and several points
- * within a few units of each other are one crossing that a side tangent to
- * the line (an arc about a rounded centre ending at its lowest or highest
- * point) split in two. */
+ * within the side's touch spread are one crossing that a side nearly
+ * tangent to the line (an arc about a rounded centre ending at its lowest
+ * or highest point) split in two; the one nearest to the lower end is
+ * taken. */
 static int side_crossing(const mat_cont_struc *side, const limits *box, int v, point *p)
 {
     const point ends[2] = {side->e.seg.ps, side->e.seg.pe};
@@ -124,13 +125,17 @@ static int side_crossing(const mat_cont_struc *side, const limits *box, int v, p
         TOV_TRY(mat__int_seg2curve(&line, &side->e.curve, list, 0));
     TOV_TRY(mat_int_ip_unique(list));
     if (list->num > 1) {
-        int lo = list->pt[0].x, hi = lo;
+        int lo = list->pt[0].x, hi = lo, nearest = 0;
         for (int k = 1; k < list->num; k++) {
             lo = std::min(lo, list->pt[k].x);
             hi = std::max(hi, list->pt[k].x);
+            if (abs(list->pt[k].x - ends[0].x) < abs(list->pt[nearest].x - ends[0].x))
+                nearest = k;
         }
-        if ((long long)hi - lo <= MAT_FILL_TOUCH_SPREAD)
+        if ((double)hi - lo <= mat_fill_touch_spread(side)) {
+            list->pt[0] = list->pt[nearest];
             list->num = 1;
+        }
     }
     MAT_FILL_QUIET_CHECK(list->num == 1, "int_points.num == 1", ERR_ARG);
     *p = list->pt[0];

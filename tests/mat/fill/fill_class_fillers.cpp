@@ -532,6 +532,11 @@ TEST_F(FillPieces, SliversBetweenHolesAreFilled)
         /* a class-15 piece with one touching concave end */
         {S(7053525, 9608475), S(7053525, 9614400), A(7366000, 9614400, 7365999, 9514400, false),
          S(7332089, 9608475)},
+        /* 288 units high, its left arc touching the base 6 units off its
+         * end: the first row's corner circle was taken on the wrong side
+         * and the band seemed to close at once */
+        {A(54102000, 9494800, 54102006, 9594800, false), S(54109590, 9495088),
+         A(54494412, 9495088, 54762216, 9804400, false), S(54494745, 9494800)},
     };
     for (size_t i = 0; i < slivers.size(); i++) {
         SCOPED_TRACE(::testing::Message() << "sliver " << i);
@@ -549,8 +554,49 @@ TEST_F(FillPieces, SliversBetweenHolesAreFilled)
     }
 }
 
-/* The right end of that sliver as a class-7 triangle: the same corner
- * pass failure ends the piece with 0. */
+/* Where two holes nearly touch, a traced piece keeps a few units of
+ * segment or arc between the touching points: those remnants go before the
+ * classification (else the piece has no class and fails as a problem
+ * area), and the strokes of the cleaned piece cover the piece as traced
+ * and stay inside it. */
+TEST_F(FillPieces, TouchRemnantsGoBeforeTheClassification)
+{
+    const std::vector<std::vector<FxEdge>> traced = {
+        /* a 10-unit arc and a 10-unit segment on the bottom side */
+        {A(72644024, 50088800, 72644024, 50342800, false), S(72898024, 50342800),
+         A(76200000, 50342800, 76200000, 50088800, false), S(75946000, 50088800),
+         A(72644044, 50088800, 72644039, 49834800, false), S(72644034, 50088800)},
+        /* two 14-unit arcs of different holes */
+        {A(72644034, 49580800, 72644034, 49834800, false), S(72898034, 49834800),
+         A(76200000, 49834800, 76200000, 49580800, false), S(75946000, 49580800),
+         A(72644062, 49580800, 72644055, 49326800, false), A(72644048, 49580800, 72644041, 49326800, false)},
+    };
+    for (size_t i = 0; i < traced.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "piece " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(traced[i]);
+        mat_cont_struc *clean = nullptr;
+        ASSERT_EQ(mat__poly_create(p[0].e.poly.nalloc, &clean), 0);
+        memcpy(clean, p, (size_t)p[0].e.poly.nalloc * sizeof(mat_cont_struc));
+        ASSERT_EQ(mat_fill_drop_touch_edges(&clean), 0);
+        EXPECT_LE(clean[0].e.poly.nedge, 4);
+        log_clear();
+        int cls = -1;
+        ASSERT_EQ(fill_alone(clean, &cls), 0) << dump_log();
+        EXPECT_LT(cls, 19);
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(clean);
+        mat__poly_free(p);
+    }
+}
+
+/* The right end of the first sliver as a class-7 triangle (moved to the
+ * origin, the arc's centre now exactly above its touching end): a corner
+ * pass that runs out of circles ends the piece with 0. */
 TEST_F(FillPieces, ClassSevenTakesACornerPassFailureAsDone)
 {
     setup = mat_fill_inch_setup;
