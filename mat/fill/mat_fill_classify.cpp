@@ -202,7 +202,10 @@ int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines)
         if (w > small && h > small && w != 0 && h != 0) {
             int r = 0;
             TOV_TRY(mat_fill_min_aperture(&r, 0));
-            if (h > 2LL * r) {
+            int split = 0;
+            if (h > 2LL * r)
+                TOV_TRY(mat_fill_band_split(poly, fill_lines, &split));
+            if (!split && h > 2LL * r) {
                 quiet_record("class != class", __FILE__, __LINE__);
                 char text[200];
                 mat_fill_c_format(text, sizeof text, "problem area: xmin=%f, xmax=%f, ymin=%f, ymax=%f (inch)",
@@ -211,7 +214,8 @@ int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines)
                 tov__log_write("INTERNAL", "%s", text);
                 return ERR_ARG;
             }
-            TOV_TRY(run_filler(mat_fill_generic_filler, poly, fill_lines));
+            if (!split)
+                TOV_TRY(run_filler(mat_fill_generic_filler, poly, fill_lines));
         }
     }
     if (st->verbose)

@@ -336,8 +336,9 @@ extern mat_fill_filler mat_fill_generic_filler;
 int mat_fill_classify_piece(mat_cont_struc *poly, int *poly_class);
 /* Fills one piece by its class: classes 0-18 by their fillers, 19
  * nothing, others by the generic filler when larger than accuracy / 5 and
- * no more than 2 x min_round tall, else a problem area (22001 with the
- * "problem area: ..." message in inches). */
+ * no more than 2 x min_round tall; a taller one band by band between its
+ * vertex heights (mat_fill_band_split), else a problem area (22001 with
+ * the "problem area: ..." message in inches). */
 int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines);
 /* Edges at most this long (units) where two holes nearly touch are
  * rounding remnants: a few units of segment or arc between the touching
@@ -463,6 +464,18 @@ int mat_fill_generic_checked(mat_cont_struc *poly, fill_lines *fill_lines);
  * classification.  A failed check inside (quiet) leaves the piece unfilled
  * and returns 0. */
 int mat_fill_bottleneck_split(mat_cont_struc *poly, int bottleneck_y, int radius, fill_lines *fill_lines);
+/* A piece without a class, taller than the generic filler takes, cut
+ * into bands at the heights of its vertices and of its arcs' lowest and
+ * highest points (each band the piece's intersection with a horizontal
+ * strip, through the boolean engine), every band part cleaned of touch
+ * remnants, classified and filled; a band part that still has no class is
+ * cut once more into vertical strips at the x of those arc points (where
+ * two holes touch inside it).  *filled_p 1
+ * when every part was filled; 0 when the piece has no inner vertex height
+ * or a part has no class or fails (its strokes are taken back, its records
+ * stay).  Only 22002 / 20002 / 21002 (no memory) and 22004 are returned
+ * besides 0. */
+int mat_fill_band_split(mat_cont_struc *poly, fill_lines *fill_lines, int *filled_p);
 /* The capacity of the generic filler's operand array on this thread (0
  * before its first use). */
 int mat_fill_generic_capacity(void);

@@ -594,6 +594,41 @@ TEST_F(FillPieces, TouchRemnantsGoBeforeTheClassification)
     }
 }
 
+/* Pieces without a class, taller than the generic filler takes, where
+ * holes touch inside the piece or at its end: filled band by band between
+ * the heights of their vertices and arc extremes (a band part that still
+ * has no class in vertical strips at the touching points), covered and
+ * inside, without a problem-area record. */
+TEST_F(FillPieces, UnclassedPiecesAreFilledBandByBand)
+{
+    const std::vector<std::vector<FxEdge>> pieces = {
+        /* two holes touching in the middle of a 0.25 mm band */
+        {S(72786774, 55480475), A(76038840, 55480475, 76200000, 55676800, false), S(76361160, 55480475),
+         A(93934543, 55480475, 94132400, 55321199, false), S(93885187, 55379525),
+         A(76341813, 55379525, 76200000, 55168800, false), S(76058187, 55379525),
+         A(72873364, 55379525, 72644000, 55270399, false)},
+        /* two holes touching at the piece's left end (five edges) */
+        {A(76708005, 14427200, 76708004, 14681204, false), S(76900848, 14515888),
+         A(103784728, 14515888, 104038400, 14528800, false), S(104038400, 14274800),
+         A(76940801, 14274800, 76708006, 14173200, false)},
+    };
+    for (size_t i = 0; i < pieces.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "piece " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(pieces[i]);
+        log_clear();
+        int cls = -1;
+        ASSERT_EQ(fill_alone(p, &cls), 0) << dump_log();
+        EXPECT_EQ(cls, 20);
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(p);
+    }
+}
+
 /* The right end of the first sliver as a class-7 triangle (moved to the
  * origin, the arc's centre now exactly above its touching end): a corner
  * pass that runs out of circles ends the piece with 0. */
