@@ -414,6 +414,8 @@ static int cut_positions(const mat_cont_struc *poly, int across, std::vector<lon
  * else the split fails (*failed_p). */
 static int split_fill(mat_cont_struc *poly, int across, int depth, fill_lines *fill_lines, bool *failed_p)
 {
+    double whole = 0, parts = 0;
+    TOV_TRY(mat__cont_calc_area(poly, &whole));
     std::vector<long long> pos;
     TOV_TRY(cut_positions(poly, across, &pos));
     if (pos.empty()) {
@@ -447,14 +449,13 @@ static int split_fill(mat_cont_struc *poly, int across, int depth, fill_lines *f
         status = cop_frozen(ops, 2, &res);
         if (status != 0 || res == nullptr)
             break;
-        status = each_poly(res, [&](mat_cont_struc *part) {
+        double a = 0;
+        status = mat__cont_calc_area(res, &a);
+        parts += fabs(a);
+        if (status == 0)
+            status = each_poly(res, [&](mat_cont_struc *part) {
             if (*failed_p)
                 return 0;
-            if (part != res && !MAT_POLY_GET_ISLAND(part)) {
-                /* a strip of a simple piece has no holes */
-                *failed_p = true;
-                return 0;
-            }
             mat_cont_struc *p = nullptr;
             TOV_TRY(standalone_part(part, &p));
             if (p == nullptr)
@@ -490,6 +491,13 @@ static int split_fill(mat_cont_struc *poly, int across, int depth, fill_lines *f
         *failed_p = true;
         status = 0;
     }
+    /* The strips together must give the piece back: a strip the engine
+     * could not cut cleanly (a cut line tangent to two arcs where they
+     * touch) would leave a part unfilled.  Each cut may move the outline
+     * by the rounding of its new vertices. */
+    const double tol = 2.0 * ((double)box.x_max - box.x_min + (double)box.y_max - box.y_min) * (double)cuts.size();
+    if (status == 0 && !*failed_p && fabs(parts - fabs(whole)) > tol + 1e-6 * fabs(whole))
+        *failed_p = true;
     return status;
 }
 
@@ -499,15 +507,20 @@ int mat_fill_band_split(mat_cont_struc *poly, fill_lines *fill_lines, int *fille
     TOV_TRY(mat_fill_lines_ok(fill_lines));
     *filled_p = 0;
     const int lines0 = fill_lines->num, arcs0 = fill_lines->num_arcs;
-    bool failed = false;
-    const int status = split_fill(poly, 0, 0, fill_lines, &failed);
-    if (hard_status(status))
-        return TOV_TRACED(status);
-    if (status != 0 || failed) {
+    /* Bands first; where a cut line runs through a touching point of two
+     * arcs (tangent to both) the engine may not give the band's parts:
+     * then vertical strips first. */
+    for (int across = 0; across < 2; across++) {
+        bool failed = false;
+        const int status = split_fill(poly, across, 0, fill_lines, &failed);
+        if (hard_status(status))
+            return TOV_TRACED(status);
+        if (status == 0 && !failed) {
+            *filled_p = 1;
+            return 0;
+        }
         fill_lines->num = lines0;
         fill_lines->num_arcs = arcs0;
-        return 0;
     }
-    *filled_p = 1;
     return 0;
 }

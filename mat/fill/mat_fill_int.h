@@ -470,7 +470,8 @@ int mat_fill_bottleneck_split(mat_cont_struc *poly, int bottleneck_y, int radius
  * strip, through the boolean engine), every band part cleaned of touch
  * remnants, classified and filled; a band part that still has no class is
  * cut once more into vertical strips at the x of those arc points (where
- * two holes touch inside it).  *filled_p 1
+ * two holes touch inside it).  When that fails the piece is cut the other
+ * way round, vertical strips first.  *filled_p 1
  * when every part was filled; 0 when the piece has no inner vertex height
  * or a part has no class or fails (its strokes are taken back, its records
  * stay).  Only 22002 / 20002 / 21002 (no memory) and 22004 are returned
