@@ -56,6 +56,26 @@ static inline double mat_fill_touch_spread(const mat_cont_struc *e)
     return MAT_FILL_TOUCH_SPREAD + 2.0 * sqrt(2.0 * R);
 }
 
+/* Whether two arcs that meet at (vx, vy) continue each other without a
+ * corner: the same sense, radii within max(2, R / 1000) and the radii
+ * through the vertex within 2e-3 radian.  A circle split at its lowest or
+ * highest point comes back from the boolean engine as two arcs whose
+ * centres may differ by a few units (by hundreds on very large circles). */
+static inline bool mat_fill_arcs_join_smoothly(const mat_cont_struc *a, const mat_cont_struc *b, double vx, double vy)
+{
+    if (MAT_REC_TYPE(a) != MAT_CONT_TYPE_CURVE || MAT_REC_TYPE(b) != MAT_CONT_TYPE_CURVE ||
+        MAT_CURVE_GET_CW(a->e.curve.flags) != MAT_CURVE_GET_CW(b->e.curve.flags))
+        return false;
+    const double ax = vx - a->e.curve.pc.x, ay = vy - a->e.curve.pc.y, bx = vx - b->e.curve.pc.x,
+                 by = vy - b->e.curve.pc.y;
+    const double ra = hypot(ax, ay), rb = hypot(bx, by);
+    if (ra <= 0.0 || rb <= 0.0)
+        return false;
+    if (fabs(ra - rb) > fmax(2.0, 1e-3 * fmax(ra, rb)))
+        return false;
+    return 1.0 - (ax * bx + ay * by) / (ra * rb) < 2e-6;
+}
+
 /* A record of the fill's pool by index. */
 static inline local_edge *mat_fill_edge_at(local_edges_control *pool, int index)
 {

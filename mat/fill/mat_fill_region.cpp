@@ -345,8 +345,9 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
             c.r += 0.5;
             TOV_TRY(mat__int_dseg2dcircle(s, &c, list, 0));
         }
-    } else if (fabs(o1.circle.pc.x - o2.circle.pc.x) <= 0.5 && fabs(o1.circle.pc.y - o2.circle.pc.y) <= 0.5 &&
-               fabs(o1.circle.r - o2.circle.r) <= 0.5) {
+    } else if ((fabs(o1.circle.pc.x - o2.circle.pc.x) <= 0.5 && fabs(o1.circle.pc.y - o2.circle.pc.y) <= 0.5 &&
+                fabs(o1.circle.r - o2.circle.r) <= 0.5) ||
+               mat_fill_arcs_join_smoothly(edge1, edge2, vertex.x, vertex.y)) {
         /* Two arcs of one circle meet without a corner: the circle that
          * touches them there lies on the radius through the vertex. */
         const double dx = vertex.x - o1.circle.pc.x, dy = vertex.y - o1.circle.pc.y, d = hypot(dx, dy);

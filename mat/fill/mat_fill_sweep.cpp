@@ -353,7 +353,8 @@ int mat_fill_bisector_point(const dcircle *circle, const mat_cont_struc *side1, 
      * the vertex is the answer (the iteration below has no bisector to
      * close in on there). */
     if (MAT_REC_TYPE(side1) == MAT_CONT_TYPE_CURVE && MAT_REC_TYPE(side2) == MAT_CONT_TYPE_CURVE &&
-        abs(side1->e.curve.pc.x - side2->e.curve.pc.x) <= 1 && abs(side1->e.curve.pc.y - side2->e.curve.pc.y) <= 1) {
+        ((abs(side1->e.curve.pc.x - side2->e.curve.pc.x) <= 1 && abs(side1->e.curve.pc.y - side2->e.curve.pc.y) <= 1) ||
+         mat_fill_arcs_join_smoothly(side1, side2, vx, vy))) {
         *point = p;
         return 0;
     }
@@ -655,11 +656,13 @@ int mat_fill_triangle_sweep(const mat_cont_struc **edge, int straight, const mat
     MAT_FILL_QUIET_CHECK(np == 1, "npoints == 1", ERR_ARG);
     const limits *box = &poly[1].e.lim.limits;
     int y0, y1;
+    /* The apex circle's centre is truncated: a band end beyond the piece
+     * (an apex where two arcs meet without a corner) is the piece's own. */
     if (edge[straight]->e.seg.ps.y == box->y_min) {
         y0 = box->y_min;
-        y1 = mat_clamp((long long)mat_trunc(pts[0].y) + radius);
+        y1 = std::min(mat_clamp((long long)mat_trunc(pts[0].y) + radius), box->y_max);
     } else {
-        y0 = mat_clamp((long long)mat_trunc(pts[0].y) - radius);
+        y0 = std::max(mat_clamp((long long)mat_trunc(pts[0].y) - radius), box->y_min);
         if (y0 == box->y_min)
             y0 += 100;
         y1 = box->y_max;

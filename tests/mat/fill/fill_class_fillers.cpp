@@ -629,6 +629,39 @@ TEST_F(FillPieces, UnclassedPiecesAreFilledBandByBand)
     }
 }
 
+/* Circle segments whose arc the boolean engine split at its lowest or
+ * highest point into two arcs with centres a few units apart (hundreds on
+ * a very large circle): the two arcs meet without a corner, so the apex
+ * circle lies on the radius through the vertex, the bisector point is the
+ * circle's point nearest to it, and the sweep starts inside the piece. */
+TEST_F(FillPieces, SplitArcsOfOneCircleJoinWithoutACorner)
+{
+    const std::vector<std::vector<FxEdge>> segments = {
+        {S(7779021, 1852412), A(8275893, 1852412, 8027458, 2538943, true), A(8027457, 1808844, 8027456, 2538943, true)},
+        {A(7725377, 26996324, 7746690, 25628160, true), A(7746690, 26996490, 7746690, 25628587, true),
+         S(7768000, 26996324)},
+        {A(21867400, 18136815, 21903077, 16383762, true), A(21903077, 18137178, 21903077, 16385180, true),
+         S(21938740, 18136815)},
+        {S(27899761, 18849623), A(28336459, 18849623, 28118112, 20192690, true),
+         A(28118110, 18831990, 28118108, 20192690, true)},
+    };
+    for (size_t i = 0; i < segments.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "segment " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(segments[i]);
+        log_clear();
+        int cls = -1;
+        ASSERT_EQ(fill_alone(p, &cls), 0) << dump_log();
+        EXPECT_EQ(cls, 6);
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(p);
+    }
+}
+
 /* The right end of the first sliver as a class-7 triangle (moved to the
  * origin, the arc's centre now exactly above its touching end): a corner
  * pass that runs out of circles ends the piece with 0. */
