@@ -1912,9 +1912,14 @@ static int step_contours(const mat_cont_struc *outline)
 
 /* ---- step 17: fill of the ground pour ---- */
 
-/* Fills a window of the pour (the plane less its clearances) with round
- * and square aperture strokes for a photoplotter, island by island, with
- * the inch template. */
+/* Fills the whole pour (the plane less its clearances) with round and
+ * square aperture strokes for a photoplotter, island by island, with the
+ * inch template; the picture shows a 20 x 20 mm window of it. */
+static int in_box(const point *p, const limits *b)
+{
+    return p->x >= b->x_min && p->x <= b->x_max && p->y >= b->y_min && p->y <= b->y_max;
+}
+
 static int step_pour_fill(const mat_cont_struc *pour)
 {
     limits box;
@@ -1944,16 +1949,16 @@ static int step_pour_fill(const mat_cont_struc *pour)
         return st;
     }
     int polys = 0;
-    mat__cont_count_poly(window, &polys);
+    mat__cont_count_poly(pour, &polys);
     const double t0 = now_seconds();
-    st = mat__fill_contour(window, &fl, NULL);
+    st = mat__fill_contour(pour, &fl, NULL);
     const double secs = now_seconds() - t0;
     int squares = 0;
     for (int i = 0; i < fl.num; i++)
         squares += MAT_W_GET_CAP(fl.lines[i].w);
-    printf("step 17 fill of the pour in a %.0f x %.0f mm window status %d  %d polygons: %d line strokes "
-           "(%d square) and %d arc strokes  %.2f s\n",
-           2 * half / MM, 2 * half / MM, st, polys, fl.num, squares, fl.num_arcs, secs);
+    printf("step 17 fill of the whole pour status %d  %d polygons: %d line strokes (%d square) and %d arc strokes  "
+           "%.2f s\n",
+           st, polys, fl.num, squares, fl.num_arcs, secs);
     step_status(st);
     if (st == 0) {
         char path[1024];
@@ -1961,15 +1966,17 @@ static int step_pour_fill(const mat_cont_struc *pour)
         svg s;
         limits wb;
         mat__cont_get_cont_limits(window, &wb);
-        int w = svg_open(&s, path, wb, 900, "a window of the ground pour filled with aperture strokes");
+        int w = svg_open(&s, path, wb, 900, "a 20 x 20 mm window of the filled ground pour");
         if (w == 0) {
             svg_contour(&s, window, "#5a6470", "#5a6470", 0.01);
             for (int i = 0; i < fl.num; i++)
-                svg_stroke_seg(&s, fl.lines[i].seg.ps, fl.lines[i].seg.pe, 2 * MAT_W_GET_R(fl.lines[i].w),
-                               MAT_W_GET_CAP(fl.lines[i].w) ? "#b06a2c" : copper);
+                if (in_box(&fl.lines[i].seg.ps, &wb) || in_box(&fl.lines[i].seg.pe, &wb))
+                    svg_stroke_seg(&s, fl.lines[i].seg.ps, fl.lines[i].seg.pe, 2 * MAT_W_GET_R(fl.lines[i].w),
+                                   MAT_W_GET_CAP(fl.lines[i].w) ? "#b06a2c" : copper);
             for (int i = 0; i < fl.num_arcs; i++)
-                svg_stroke_arc(&s, fl.arcs[i].ps, fl.arcs[i].pe, fl.arcs[i].pc, MAT_CURVE_GET_CW(fl.arcs[i].flags),
-                               2 * MAT_W_GET_R(fl.arcs[i].w), copper);
+                if (in_box(&fl.arcs[i].ps, &wb) || in_box(&fl.arcs[i].pe, &wb))
+                    svg_stroke_arc(&s, fl.arcs[i].ps, fl.arcs[i].pe, fl.arcs[i].pc,
+                                   MAT_CURVE_GET_CW(fl.arcs[i].flags), 2 * MAT_W_GET_R(fl.arcs[i].w), copper);
             w = svg_close(&s);
         }
         wrote(path, w);

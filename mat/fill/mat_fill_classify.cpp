@@ -7,6 +7,8 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <vector>
+
 #include "mat/contour/mat_cont.h"
 #include "mat/fill/mat_fill_int.h"
 #include "mat/query/mat_query.h"
@@ -200,7 +202,10 @@ int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines)
         if (w > small && h > small && w != 0 && h != 0) {
             int r = 0;
             TOV_TRY(mat_fill_min_aperture(&r, 0));
-            if (h > 2LL * r) {
+            int split = 0;
+            if (h > 2LL * r)
+                TOV_TRY(mat_fill_band_split(poly, fill_lines, &split));
+            if (!split && h > 2LL * r) {
                 quiet_record("class != class", __FILE__, __LINE__);
                 char text[200];
                 mat_fill_c_format(text, sizeof text, "problem area: xmin=%f, xmax=%f, ymin=%f, ymax=%f (inch)",
@@ -209,7 +214,8 @@ int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines)
                 tov__log_write("INTERNAL", "%s", text);
                 return ERR_ARG;
             }
-            TOV_TRY(run_filler(mat_fill_generic_filler, poly, fill_lines));
+            if (!split)
+                TOV_TRY(run_filler(mat_fill_generic_filler, poly, fill_lines));
         }
     }
     if (st->verbose)
@@ -263,6 +269,71 @@ static bool three_with_null_segment(const mat_cont_struc *poly)
     return false;
 }
 
+#define TOUCH_EDGE MAT_FILL_TOUCH_EDGE
+
+static long long chord2(const mat_cont_struc *e)
+{
+    const long long dx = (long long)e->e.seg.pe.x - e->e.seg.ps.x, dy = (long long)e->e.seg.pe.y - e->e.seg.ps.y;
+    return dx * dx + dy * dy;
+}
+
+int mat_fill_drop_touch_edges(mat_cont_struc **poly_p)
+{
+    const mat_cont_struc *poly = *poly_p;
+    const int n = poly[0].e.poly.nedge;
+    if (n <= 4)
+        return 0;
+    std::vector<mat_cont_struc> e(poly + 2, poly + 2 + n);
+    bool dropped = false;
+    for (size_t k = 0; k < e.size() && e.size() > 3;) {
+        if (chord2(&e[k]) > (long long)TOUCH_EDGE * TOUCH_EDGE ||
+            (MAT_REC_TYPE(&e[k]) == MAT_CONT_TYPE_CURVE && chord2(&e[k]) == 0)) {
+            k++;
+            continue;
+        }
+        const size_t m = e.size();
+        mat_cont_struc &prev = e[(k + m - 1) % m], &next = e[(k + 1) % m];
+        const point ps = e[k].e.seg.ps, pe = e[k].e.seg.pe;
+        if (MAT_REC_TYPE(&prev) == MAT_CONT_TYPE_SEG) {
+            prev.e.seg.pe = pe;
+        } else if (MAT_REC_TYPE(&next) == MAT_CONT_TYPE_SEG) {
+            next.e.seg.ps = ps;
+        } else {
+            const point mid = {(int)(((long long)ps.x + pe.x) / 2), (int)(((long long)ps.y + pe.y) / 2)};
+            prev.e.seg.pe = mid;
+            next.e.seg.ps = mid;
+        }
+        e.erase(e.begin() + (long)k);
+        dropped = true;
+    }
+    if (!dropped)
+        return 0;
+    /* edges that the move emptied go as well */
+    std::vector<mat_cont_struc> kept;
+    for (const mat_cont_struc &r : e)
+        if (chord2(&r) > 0 || MAT_REC_TYPE(&r) == MAT_CONT_TYPE_CURVE)
+            kept.push_back(r);
+    if (kept.size() < 2)
+        return 0;
+    mat_cont_struc *out = nullptr;
+    TOV_TRY(mat__poly_create((int)kept.size() + 4, &out));
+    int status = mat__poly_add_edges(&out, kept.data(), (int)kept.size());
+    if (status == 0)
+        status = mat__poly_close(out);
+    if (status == 0)
+        status = mat__poly_recalc_limits(out);
+    if (status == 0)
+        status = mat__poly_simplify(&out);
+    if (status != 0 || !checked_poly(out)) {
+        /* the piece stays as it was */
+        mat__poly_free(out);
+        return status == MAT_POLY_ERR_MEM ? TOV_TRACED(status) : 0;
+    }
+    mat__poly_free(*poly_p);
+    *poly_p = out;
+    return 0;
+}
+
 /* Traces, filters, classifies and fills the piece that starts at point k;
  * *built_p 1 when the tracing gave a piece. */
 static int fill_one(int k, const fill_setup *fill_setup, fill_lines *fill_lines, int *built_p)
@@ -292,6 +363,11 @@ static int fill_one(int k, const fill_setup *fill_setup, fill_lines *fill_lines,
     int s = mat__poly_simplify(&poly);
     if (s != 0) {
         status_check(__FILE__, __LINE__);
+        mat__poly_free(poly);
+        return s;
+    }
+    s = mat_fill_drop_touch_edges(&poly);
+    if (s != 0) {
         mat__poly_free(poly);
         return s;
     }

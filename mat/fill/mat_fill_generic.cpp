@@ -5,15 +5,18 @@
  * (the narrow zone of a piece removed, the parts above and below filled
  * through the classification again).
  */
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "mat/boolean/mat_cop.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/fill/mat_fill_int.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_poly_edit.h"
+#include "mat/shape/mat_trans.h"
 #include "tov/tov_2d.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_com.h"
@@ -317,4 +320,207 @@ int mat_fill_bottleneck_split(mat_cont_struc *poly, int bottleneck_y, int radius
     }
     mat__cont_free(res);
     return TOV_TRACED(status);
+}
+
+/* ------------------------------------------------------------------ */
+/* bands between vertex heights                                         */
+/* ------------------------------------------------------------------ */
+
+/* Statuses that end the split at once: no memory anywhere, or a stop. */
+static bool hard_status(int s)
+{
+    return s == MAT_FILL_ERR_MEM || s == MAT_POLY_ERR_MEM || s == MAT_COP_ERR_MEM || s == MAT_FILL_ERR_STOP;
+}
+
+/* One part of a boolean result as a free-standing checked polygon without
+ * the remnants of near touches; *out_p null when it needs no strokes. */
+static int standalone_part(const mat_cont_struc *part, mat_cont_struc **out_p)
+{
+    *out_p = nullptr;
+    const int n = part[0].e.poly.nedge;
+    if (n < 2)
+        return 0;
+    mat_cont_struc *p = nullptr;
+    TOV_TRY(mat__poly_create(n + 4, &p));
+    std::vector<mat_cont_struc> edges(part + 2, part + 2 + n);
+    int status = mat__poly_add_edges(&p, edges.data(), n);
+    if (status == 0)
+        status = mat__poly_close(p);
+    if (status == 0)
+        status = mat__poly_recalc_limits(p);
+    if (status == 0)
+        status = mat__poly_simplify(&p);
+    if (status == 0)
+        status = mat_fill_drop_touch_edges(&p);
+    if (status != 0) {
+        mat__poly_free(p);
+        return TOV_TRACED(status);
+    }
+    long long w = 0, h = 0;
+    mat_fill_poly_extents(p, &w, &h);
+    const fill_setup *s = mat_fill_st()->cur_setup;
+    const long long small = s != nullptr ? s->aperture_step / 16 : 0;
+    if (!checked_poly(p) || w == 0 || h == 0 || (w <= small && h <= small) || p[0].e.poly.nedge < 3) {
+        mat__poly_free(p);
+        return 0;
+    }
+    *out_p = p;
+    return 0;
+}
+
+/* The cut positions of a piece: with across 0 the heights of its vertices
+ * and of its arcs' lowest and highest points (where two holes touch inside
+ * the piece), with across 1 the x of those arc points; only those strictly
+ * inside the piece's box, sorted, once each. */
+static int cut_positions(const mat_cont_struc *poly, int across, std::vector<long long> *out)
+{
+    const limits box = poly[1].e.lim.limits;
+    const long long lo = across ? box.x_min : box.y_min, hi = across ? box.x_max : box.y_max;
+    std::vector<long long> at;
+    for (int k = 0; k < poly[0].e.poly.nedge; k++) {
+        const mat_cont_struc *e = &poly[2 + k];
+        if (!across)
+            at.push_back(e->e.seg.ps.y);
+        if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+            continue;
+        limits lim;
+        TOV_TRY(mat__trans_curve_limits(&e->e.curve, &lim));
+        const mat_curve *c = &e->e.curve;
+        const double R = hypot((double)c->ps.x - c->pc.x, (double)c->ps.y - c->pc.y);
+        for (int ext = 0; ext < 2; ext++) {
+            const long long y = ext ? lim.y_max : lim.y_min;
+            /* an arc point of extreme height that is not an end: the
+             * circle's bottom or top */
+            if (y == c->ps.y || y == c->pe.y)
+                continue;
+            if (!across)
+                at.push_back(y);
+            else if (fabs(fabs((double)y - c->pc.y) - R) < 2.0)
+                at.push_back(c->pc.x);
+        }
+    }
+    out->clear();
+    for (long long v : at)
+        if (v > lo && v < hi)
+            out->push_back(v);
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+    return 0;
+}
+
+/* Fills poly strip by strip between its cut positions (across 0:
+ * horizontal strips, 1: vertical ones); a strip part without a class taller
+ * than the generic filler takes is split the other way once (depth 0),
+ * else the split fails (*failed_p). */
+static int split_fill(mat_cont_struc *poly, int across, int depth, fill_lines *fill_lines, bool *failed_p)
+{
+    double whole = 0, parts = 0;
+    TOV_TRY(mat__cont_calc_area(poly, &whole));
+    std::vector<long long> pos;
+    TOV_TRY(cut_positions(poly, across, &pos));
+    if (pos.empty()) {
+        *failed_p = true;
+        return 0;
+    }
+    const limits box = poly[1].e.lim.limits;
+    const long long lo = across ? box.x_min : box.y_min, hi = across ? box.x_max : box.y_max;
+    std::vector<long long> cuts = {lo - 1000};
+    cuts.insert(cuts.end(), pos.begin(), pos.end());
+    cuts.push_back(hi + 1000);
+    int status = 0;
+    for (size_t b = 0; status == 0 && !*failed_p && b + 1 < cuts.size(); b++) {
+        cont_op ops[2];
+        memset(ops, 0, sizeof ops);
+        ops[0].shape.type = MAT_SHAPE_CONT;
+        ops[0].shape.s.cont = poly;
+        ops[0].op = MAT_COP_OP_UNION;
+        ops[1].shape.type = MAT_SHAPE_RECT;
+        if (across) {
+            ops[1].shape.s.rect.pll = {mat_clamp(cuts[b]), mat_clamp((long long)box.y_min - 1000)};
+            ops[1].shape.s.rect.w = mat_clamp(cuts[b + 1] - cuts[b]);
+            ops[1].shape.s.rect.h = mat_clamp((long long)box.y_max - box.y_min + 2000);
+        } else {
+            ops[1].shape.s.rect.pll = {mat_clamp((long long)box.x_min - 1000), mat_clamp(cuts[b])};
+            ops[1].shape.s.rect.w = mat_clamp((long long)box.x_max - box.x_min + 2000);
+            ops[1].shape.s.rect.h = mat_clamp(cuts[b + 1] - cuts[b]);
+        }
+        ops[1].op = MAT_COP_OP_INTERSECT;
+        mat_cont_struc *res = nullptr;
+        status = cop_frozen(ops, 2, &res);
+        if (status != 0 || res == nullptr)
+            break;
+        double a = 0;
+        status = mat__cont_calc_area(res, &a);
+        parts += fabs(a);
+        if (status == 0)
+            status = each_poly(res, [&](mat_cont_struc *part) {
+            if (*failed_p)
+                return 0;
+            mat_cont_struc *p = nullptr;
+            TOV_TRY(standalone_part(part, &p));
+            if (p == nullptr)
+                return 0;
+            int poly_class = 20;
+            int s = mat_fill_classify_piece(p, &poly_class);
+            bool done = false;
+            if (s == 0 && poly_class > 18 && poly_class != 19) {
+                const limits pl = p[1].e.lim.limits;
+                int r = 0;
+                s = mat_fill_min_aperture(&r, 0);
+                if (s == 0 && (long long)pl.y_max - pl.y_min > 2LL * r) {
+                    /* a part without a class: once more the other way */
+                    if (depth == 0)
+                        s = split_fill(p, !across, 1, fill_lines, failed_p);
+                    else
+                        *failed_p = true;
+                    done = true;
+                }
+            }
+            if (s == 0 && !done)
+                s = mat_fill_piece(p, poly_class, fill_lines);
+            mat__poly_free(p);
+            if (hard_status(s))
+                return s;
+            if (s != 0)
+                *failed_p = true;
+            return 0;
+        });
+        mat__cont_free(res);
+    }
+    if (status != 0 && !hard_status(status)) {
+        *failed_p = true;
+        status = 0;
+    }
+    /* The strips together must give the piece back: a strip the engine
+     * could not cut cleanly (a cut line tangent to two arcs where they
+     * touch) would leave a part unfilled.  Each cut may move the outline
+     * by the rounding of its new vertices. */
+    const double tol = 2.0 * ((double)box.x_max - box.x_min + (double)box.y_max - box.y_min) * (double)cuts.size();
+    if (status == 0 && !*failed_p && fabs(parts - fabs(whole)) > tol + 1e-6 * fabs(whole))
+        *failed_p = true;
+    return status;
+}
+
+int mat_fill_band_split(mat_cont_struc *poly, fill_lines *fill_lines, int *filled_p)
+{
+    TOV_CHECK(checked_poly(poly) && TOV_PTR_OK(filled_p), CHECKED_POLY_TEXT, ERR_ARG);
+    TOV_TRY(mat_fill_lines_ok(fill_lines));
+    *filled_p = 0;
+    const int lines0 = fill_lines->num, arcs0 = fill_lines->num_arcs;
+    /* Bands first; where a cut line runs through a touching point of two
+     * arcs (tangent to both) the engine may not give the band's parts:
+     * then vertical strips first. */
+    for (int across = 0; across < 2; across++) {
+        bool failed = false;
+        const int status = split_fill(poly, across, 0, fill_lines, &failed);
+        if (hard_status(status))
+            return TOV_TRACED(status);
+        if (status == 0 && !failed) {
+            *filled_p = 1;
+            return 0;
+        }
+        fill_lines->num = lines0;
+        fill_lines->num_arcs = arcs0;
+    }
+    return 0;
 }

@@ -20,6 +20,7 @@
 #ifndef MAT_FILL_INT_H
 #define MAT_FILL_INT_H
 
+#include <math.h>
 #include <stddef.h>
 
 #include "mat/boolean/mat_cop_edge.h"
@@ -39,6 +40,41 @@
             return ret;                                         \
         }                                                       \
     } while (0)
+
+/* How far apart (in units) two solutions of a corner or crossing may lie
+ * and still be one.  A piece's arcs have integer ends and centres, so an
+ * arc that touches a straight edge or another arc at a vertex is tangent
+ * there only up to the rounding, and the touching point of a circle of
+ * radius R on a line one unit off moves by up to sqrt(2 R): the mirrored
+ * solutions on both sides of it differ by twice that, plus a few units. */
+#define MAT_FILL_TOUCH_SPREAD 8
+static inline double mat_fill_touch_spread(const mat_cont_struc *e)
+{
+    if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+        return MAT_FILL_TOUCH_SPREAD;
+    const double R = hypot((double)e->e.curve.ps.x - e->e.curve.pc.x, (double)e->e.curve.ps.y - e->e.curve.pc.y);
+    return MAT_FILL_TOUCH_SPREAD + 2.0 * sqrt(2.0 * R);
+}
+
+/* Whether two arcs that meet at (vx, vy) continue each other without a
+ * corner: the same sense, radii within max(2, R / 1000) and the radii
+ * through the vertex within 2e-3 radian.  A circle split at its lowest or
+ * highest point comes back from the boolean engine as two arcs whose
+ * centres may differ by a few units (by hundreds on very large circles). */
+static inline bool mat_fill_arcs_join_smoothly(const mat_cont_struc *a, const mat_cont_struc *b, double vx, double vy)
+{
+    if (MAT_REC_TYPE(a) != MAT_CONT_TYPE_CURVE || MAT_REC_TYPE(b) != MAT_CONT_TYPE_CURVE ||
+        MAT_CURVE_GET_CW(a->e.curve.flags) != MAT_CURVE_GET_CW(b->e.curve.flags))
+        return false;
+    const double ax = vx - a->e.curve.pc.x, ay = vy - a->e.curve.pc.y, bx = vx - b->e.curve.pc.x,
+                 by = vy - b->e.curve.pc.y;
+    const double ra = hypot(ax, ay), rb = hypot(bx, by);
+    if (ra <= 0.0 || rb <= 0.0)
+        return false;
+    if (fabs(ra - rb) > fmax(2.0, 1e-3 * fmax(ra, rb)))
+        return false;
+    return 1.0 - (ax * bx + ay * by) / (ra * rb) < 2e-6;
+}
 
 /* A record of the fill's pool by index. */
 static inline local_edge *mat_fill_edge_at(local_edges_control *pool, int index)
@@ -226,7 +262,11 @@ int mat_fill_cut_exists(g_cont *g_cont, double x1, double y1, double x2, double 
  * record's start; *min_radius_p = min_round of the current setup. */
 int mat_fill_piece_edges(const mat_cont_struc **edge, int *min_radius_p, const mat_cont_struc *poly, point *vp);
 /* Centres of circles of radius r tangent to the adjacent edges edge2 and
- * edge1 on the inside of their corner and lying in the piece (0-2). */
+ * edge1 on the inside of their corner and lying in the piece (0-2).  Of
+ * two solutions the one nearer to the common vertex is taken; two whose
+ * distances from it differ by no more than the touch spread of the edges
+ * (mat_fill_touch_spread) are a tie and both go on to the test in the
+ * piece. */
 int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p, dpt *points,
                             const mat_cont_struc *edge2, const mat_cont_struc *edge1);
 /* *inside_p = 1 when the disc of radius r - 2 about point lies in the piece. */
@@ -316,9 +356,22 @@ extern mat_fill_filler mat_fill_generic_filler;
 int mat_fill_classify_piece(mat_cont_struc *poly, int *poly_class);
 /* Fills one piece by its class: classes 0-18 by their fillers, 19
  * nothing, others by the generic filler when larger than accuracy / 5 and
- * no more than 2 x min_round tall, else a problem area (22001 with the
- * "problem area: ..." message in inches). */
+ * no more than 2 x min_round tall; a taller one band by band between its
+ * vertex heights (mat_fill_band_split), else a problem area (22001 with
+ * the "problem area: ..." message in inches). */
 int mat_fill_piece(mat_cont_struc *poly, int poly_class, fill_lines *fill_lines);
+/* Edges at most this long (units) where two holes nearly touch are
+ * rounding remnants: a few units of segment or arc between the touching
+ * points. */
+#define MAT_FILL_TOUCH_EDGE 32
+/* A traced piece of more than four edges without those remnants: an edge
+ * no longer than MAT_FILL_TOUCH_EDGE goes, the segment before it (else the
+ * segment after it, else both arcs, at its middle) reaching over its place,
+ * and the result is simplified.  *poly_p (a checked polygon) is replaced
+ * only when edges went; a vertex moves by at most MAT_FILL_TOUCH_EDGE
+ * units, far below the fill's accuracy.  A rebuild that fails keeps the
+ * piece; only 20002 (no memory) is returned. */
+int mat_fill_drop_touch_edges(mat_cont_struc **poly_p);
 /* mat_fill_classify_piece then mat_fill_piece. */
 int mat_fill_fill_poly(mat_cont_struc *poly, fill_lines *fill_lines);
 /* Traces and fills every piece of the ordered critical points (frame
@@ -351,8 +404,11 @@ int mat_fill_row_end_check(const mat_cont_struc *edge1, const mat_cont_struc *ed
  * corner circle on one side to the one on the other.  *next_radius_p: -a
  * when the band is exactly one row 2a high, 0 when the sweep gave up for
  * the mid-height stroke, else half the largest gap left at the sides.  Each
- * base line lies at least 1 unit above the one before.  22001 (quiet) when
- * a side is not crossed once by a base line or the band closes early. */
+ * base line lies at least 1 unit above the one before.  A base line
+ * through an end of a side crosses it there; crossings within the side's
+ * touch spread of each other count as one (the one nearest to the side's
+ * lower end).  22001 (quiet) when a
+ * side is not crossed once by a base line or the band closes early. */
 int mat_fill_row_sweep(const mat_cont_struc *poly, const mat_cont_struc *edge1, const mat_cont_struc *edge2,
                        int radius, int ymin, int ymax, int *next_radius_p, fill_lines *fill_lines);
 /* Strokes along the edges of a 3- or 4-edge piece between the corner
@@ -428,6 +484,19 @@ int mat_fill_generic_checked(mat_cont_struc *poly, fill_lines *fill_lines);
  * classification.  A failed check inside (quiet) leaves the piece unfilled
  * and returns 0. */
 int mat_fill_bottleneck_split(mat_cont_struc *poly, int bottleneck_y, int radius, fill_lines *fill_lines);
+/* A piece without a class, taller than the generic filler takes, cut
+ * into bands at the heights of its vertices and of its arcs' lowest and
+ * highest points (each band the piece's intersection with a horizontal
+ * strip, through the boolean engine), every band part cleaned of touch
+ * remnants, classified and filled; a band part that still has no class is
+ * cut once more into vertical strips at the x of those arc points (where
+ * two holes touch inside it).  When that fails the piece is cut the other
+ * way round, vertical strips first.  *filled_p 1
+ * when every part was filled; 0 when the piece has no inner vertex height
+ * or a part has no class or fails (its strokes are taken back, its records
+ * stay).  Only 22002 / 20002 / 21002 (no memory) and 22004 are returned
+ * besides 0. */
+int mat_fill_band_split(mat_cont_struc *poly, fill_lines *fill_lines, int *filled_p);
 /* The capacity of the generic filler's operand array on this thread (0
  * before its first use). */
 int mat_fill_generic_capacity(void);

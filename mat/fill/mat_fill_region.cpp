@@ -345,8 +345,9 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
             c.r += 0.5;
             TOV_TRY(mat__int_dseg2dcircle(s, &c, list, 0));
         }
-    } else if (fabs(o1.circle.pc.x - o2.circle.pc.x) <= 0.5 && fabs(o1.circle.pc.y - o2.circle.pc.y) <= 0.5 &&
-               fabs(o1.circle.r - o2.circle.r) <= 0.5) {
+    } else if ((fabs(o1.circle.pc.x - o2.circle.pc.x) <= 0.5 && fabs(o1.circle.pc.y - o2.circle.pc.y) <= 0.5 &&
+                fabs(o1.circle.r - o2.circle.r) <= 0.5) ||
+               mat_fill_arcs_join_smoothly(edge1, edge2, vertex.x, vertex.y)) {
         /* Two arcs of one circle meet without a corner: the circle that
          * touches them there lies on the radius through the vertex. */
         const double dx = vertex.x - o1.circle.pc.x, dy = vertex.y - o1.circle.pc.y, d = hypot(dx, dy);
@@ -363,16 +364,18 @@ int mat_fill_corner_centres(const mat_cont_struc *poly, double r, int *npoints_p
     for (int k = 0; k < list->num && n < 2; k++)
         found[n++] = list->dpt[k];
     if (edge1 != edge2 && n == 2) {
-        const double d0 = hypot(found[0].x - vertex.x, found[0].y - vertex.y);
-        const double d1 = hypot(found[1].x - vertex.x, found[1].y - vertex.y);
-        /* A tie that rounding of the intersection broke is still a tie
-         * (an arc touching the other edge at the vertex gives two
-         * centres mirrored about the vertex). */
-        const double tie = 1e-9 * std::max(1.0, std::max(d0, d1));
-        if (d1 < d0 - tie) {
+        const double dist[2] = {hypot(found[0].x - vertex.x, found[0].y - vertex.y),
+                                hypot(found[1].x - vertex.x, found[1].y - vertex.y)};
+        /* A tie within the touch spread is still a tie: an arc touching
+         * the other edge at the vertex gives two centres mirrored about the
+         * touching point, and the rounding of the arc decides which of them
+         * looks nearer (the one inside the piece is the corner's). */
+        const double spread = std::max(mat_fill_touch_spread(edge1), mat_fill_touch_spread(edge2));
+        const double tie = std::max(spread, 1e-9 * std::max(dist[0], dist[1]));
+        if (dist[1] < dist[0] - tie) {
             found[0] = found[1];
             n = 1;
-        } else if (d0 < d1 - tie) {
+        } else if (dist[0] < dist[1] - tie) {
             n = 1;
         }
     }

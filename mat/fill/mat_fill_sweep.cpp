@@ -101,9 +101,20 @@ int mat_fill_row_end_check(const mat_cont_struc *edge1, const mat_cont_struc *ed
 }
 
 /* The single crossing of the horizontal line at height v with a side;
- * quiet 22001 unless exactly one. */
+ * quiet 22001 unless exactly one.  The sides of a piece are y-monotone:
+ * a line through an end of the side crosses it there, and several points
+ * within the side's touch spread are one crossing that a side nearly
+ * tangent to the line (an arc about a rounded centre ending at its lowest
+ * or highest point) split in two; the one nearest to the lower end is
+ * taken. */
 static int side_crossing(const mat_cont_struc *side, const limits *box, int v, point *p)
 {
+    const point ends[2] = {side->e.seg.ps, side->e.seg.pe};
+    for (const point &e : ends)
+        if (e.y == v) {
+            *p = e;
+            return 0;
+        }
     mat_fill_state *st = mat_fill_st();
     ip *list = &st->ip_list;
     list->num = 0;
@@ -113,6 +124,19 @@ static int side_crossing(const mat_cont_struc *side, const limits *box, int v, p
     else
         TOV_TRY(mat__int_seg2curve(&line, &side->e.curve, list, 0));
     TOV_TRY(mat_int_ip_unique(list));
+    if (list->num > 1) {
+        int lo = list->pt[0].x, hi = lo, nearest = 0;
+        for (int k = 1; k < list->num; k++) {
+            lo = std::min(lo, list->pt[k].x);
+            hi = std::max(hi, list->pt[k].x);
+            if (abs(list->pt[k].x - ends[0].x) < abs(list->pt[nearest].x - ends[0].x))
+                nearest = k;
+        }
+        if ((double)hi - lo <= mat_fill_touch_spread(side)) {
+            list->pt[0] = list->pt[nearest];
+            list->num = 1;
+        }
+    }
     MAT_FILL_QUIET_CHECK(list->num == 1, "int_points.num == 1", ERR_ARG);
     *p = list->pt[0];
     return 0;
@@ -329,7 +353,8 @@ int mat_fill_bisector_point(const dcircle *circle, const mat_cont_struc *side1, 
      * the vertex is the answer (the iteration below has no bisector to
      * close in on there). */
     if (MAT_REC_TYPE(side1) == MAT_CONT_TYPE_CURVE && MAT_REC_TYPE(side2) == MAT_CONT_TYPE_CURVE &&
-        abs(side1->e.curve.pc.x - side2->e.curve.pc.x) <= 1 && abs(side1->e.curve.pc.y - side2->e.curve.pc.y) <= 1) {
+        ((abs(side1->e.curve.pc.x - side2->e.curve.pc.x) <= 1 && abs(side1->e.curve.pc.y - side2->e.curve.pc.y) <= 1) ||
+         mat_fill_arcs_join_smoothly(side1, side2, vx, vy))) {
         *point = p;
         return 0;
     }
@@ -631,11 +656,13 @@ int mat_fill_triangle_sweep(const mat_cont_struc **edge, int straight, const mat
     MAT_FILL_QUIET_CHECK(np == 1, "npoints == 1", ERR_ARG);
     const limits *box = &poly[1].e.lim.limits;
     int y0, y1;
+    /* The apex circle's centre is truncated: a band end beyond the piece
+     * (an apex where two arcs meet without a corner) is the piece's own. */
     if (edge[straight]->e.seg.ps.y == box->y_min) {
         y0 = box->y_min;
-        y1 = mat_clamp((long long)mat_trunc(pts[0].y) + radius);
+        y1 = std::min(mat_clamp((long long)mat_trunc(pts[0].y) + radius), box->y_max);
     } else {
-        y0 = mat_clamp((long long)mat_trunc(pts[0].y) - radius);
+        y0 = std::max(mat_clamp((long long)mat_trunc(pts[0].y) - radius), box->y_min);
         if (y0 == box->y_min)
             y0 += 100;
         y1 = box->y_max;

@@ -13,6 +13,7 @@
 
 #include "mat/boolean/mat_cop_chain.h"
 #include "mat/boolean/mat_cop_kit.h"
+#include "mat/fill/mat_dcont_int.h"
 #include "mat/fill/mat_fill_int.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
@@ -151,8 +152,13 @@ int mat_fill_next_point(double x, double y, int np, int *next_p)
             v += 12.0;
         while (v >= 12.0)
             v -= 12.0;
-        if (fabs(v) <= EPS && ((mat_cop_cp_arc(c) && !bits_equal(c)) || (q_arc_equal && !mat_cop_cp_arc(c))))
-            v = 12.0;
+        /* Next to an arc the directions carry the noise of centres rounded
+         * to the grid (tangents agree only to a few thousandths of a clock
+         * unit), so a way out that close to the way in is either the full
+         * turn back or no turn at all. */
+        const double back_tol = (mat_cop_cp_arc(c) || mat_cop_cp_arc(q)) ? MAT_DCONT_ARC_DIR_TOL : EPS;
+        if (v <= back_tol || 12.0 - v <= back_tol)
+            v = ((mat_cop_cp_arc(c) && !bits_equal(c)) || (q_arc_equal && !mat_cop_cp_arc(c))) ? 12.0 : 0.0;
         if (best < 0 || v > best_v) {
             best = k;
             best_v = v;

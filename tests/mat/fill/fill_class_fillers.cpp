@@ -542,26 +542,157 @@ TEST_F(FillPieces, CornerPassFailureByClass)
     mat__poly_free(p);
 }
 
-/* A sliver between two holes of a board plane (0.2 mm high, 17 mm long,
- * its concave ends meeting the long sides at a sharp angle and at a
- * tangent): the corner pass finds no circle of its radius in the sharp
- * corner, and a class-17 piece passes that 22003 up (only the triangles
- * with concave arcs take it as done). */
-TEST_F(FillPieces, SliverBetweenHolesFailsItsCornerPass)
+/* Slivers between holes of board planes: long pieces a fraction of a
+ * millimetre high whose concave ends touch the long sides at a tangent, the
+ * arcs' integer centres a unit off the touching points.  The corner circle
+ * at a touching vertex is the one on the piece's side, and a base line
+ * through a touching end crosses the side there once: each piece is
+ * filled, covered and kept inside without an internal record. */
+TEST_F(FillPieces, SliversBetweenHolesAreFilled)
 {
-    setup = mat_fill_inch_setup;
-    mat_cont_struc *p = piece({S(4673600, 19456400), A(11321388, 19456400, 11480800, 19558000, false),
-                               S(11480800, 19368964), A(4865362, 19368964, 4673601, 19202400, false)});
-    int cls = -1;
-    log_clear();
-    EXPECT_EQ(fill_alone(p, &cls), MAT_FILL_ERR_PIECE);
-    EXPECT_EQ(cls, 17);
-    EXPECT_GE(log_internal_count("npoints == 1"), 1);
-    mat__poly_free(p);
+    const std::vector<std::vector<FxEdge>> slivers = {
+        /* 0.22 mm high: the corner pass found no circle at a touch */
+        {S(4673600, 19456400), A(11321388, 19456400, 11480800, 19558000, false), S(11480800, 19368964),
+         A(4865362, 19368964, 4673601, 19202400, false)},
+        /* 20 um high: the first base line met a touching end twice */
+        {S(4673600, 23012400), A(19551649, 23012400, 19608800, 23215597, false), S(19608800, 23004516),
+         A(4736394, 23004516, 4673601, 22758400, false)},
+        /* a class-15 piece with one touching concave end */
+        {S(7053525, 9608475), S(7053525, 9614400), A(7366000, 9614400, 7365999, 9514400, false),
+         S(7332089, 9608475)},
+        /* 288 units high, its left arc touching the base 6 units off its
+         * end: the first row's corner circle was taken on the wrong side
+         * and the band seemed to close at once */
+        {A(54102000, 9494800, 54102006, 9594800, false), S(54109590, 9495088),
+         A(54494412, 9495088, 54762216, 9804400, false), S(54494745, 9494800)},
+    };
+    for (size_t i = 0; i < slivers.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "sliver " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(slivers[i]);
+        log_clear();
+        ASSERT_EQ(fill_alone(p), 0) << dump_log();
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        EXPECT_GT(lines.num, 0);
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(p);
+    }
 }
 
-/* The right end of that sliver as a class-7 triangle: the same corner
- * pass failure ends the piece with 0. */
+/* Where two holes nearly touch, a traced piece keeps a few units of
+ * segment or arc between the touching points: those remnants go before the
+ * classification (else the piece has no class and fails as a problem
+ * area), and the strokes of the cleaned piece cover the piece as traced
+ * and stay inside it. */
+TEST_F(FillPieces, TouchRemnantsGoBeforeTheClassification)
+{
+    const std::vector<std::vector<FxEdge>> traced = {
+        /* a 10-unit arc and a 10-unit segment on the bottom side */
+        {A(72644024, 50088800, 72644024, 50342800, false), S(72898024, 50342800),
+         A(76200000, 50342800, 76200000, 50088800, false), S(75946000, 50088800),
+         A(72644044, 50088800, 72644039, 49834800, false), S(72644034, 50088800)},
+        /* two 14-unit arcs of different holes */
+        {A(72644034, 49580800, 72644034, 49834800, false), S(72898034, 49834800),
+         A(76200000, 49834800, 76200000, 49580800, false), S(75946000, 49580800),
+         A(72644062, 49580800, 72644055, 49326800, false), A(72644048, 49580800, 72644041, 49326800, false)},
+    };
+    for (size_t i = 0; i < traced.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "piece " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(traced[i]);
+        mat_cont_struc *clean = nullptr;
+        ASSERT_EQ(mat__poly_create(p[0].e.poly.nalloc, &clean), 0);
+        memcpy(clean, p, (size_t)p[0].e.poly.nalloc * sizeof(mat_cont_struc));
+        ASSERT_EQ(mat_fill_drop_touch_edges(&clean), 0);
+        EXPECT_LE(clean[0].e.poly.nedge, 4);
+        log_clear();
+        int cls = -1;
+        ASSERT_EQ(fill_alone(clean, &cls), 0) << dump_log();
+        EXPECT_LT(cls, 19);
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(clean);
+        mat__poly_free(p);
+    }
+}
+
+/* Pieces without a class, taller than the generic filler takes, where
+ * holes touch inside the piece or at its end: filled band by band between
+ * the heights of their vertices and arc extremes (a band part that still
+ * has no class in vertical strips at the touching points), covered and
+ * inside, without a problem-area record. */
+TEST_F(FillPieces, UnclassedPiecesAreFilledBandByBand)
+{
+    const std::vector<std::vector<FxEdge>> pieces = {
+        /* two holes touching in the middle of a 0.25 mm band */
+        {S(72786774, 55480475), A(76038840, 55480475, 76200000, 55676800, false), S(76361160, 55480475),
+         A(93934543, 55480475, 94132400, 55321199, false), S(93885187, 55379525),
+         A(76341813, 55379525, 76200000, 55168800, false), S(76058187, 55379525),
+         A(72873364, 55379525, 72644000, 55270399, false)},
+        /* two holes touching at the piece's left end (five edges) */
+        {A(76708005, 14427200, 76708004, 14681204, false), S(76900848, 14515888),
+         A(103784728, 14515888, 104038400, 14528800, false), S(104038400, 14274800),
+         A(76940801, 14274800, 76708006, 14173200, false)},
+    };
+    for (size_t i = 0; i < pieces.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "piece " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(pieces[i]);
+        log_clear();
+        int cls = -1;
+        ASSERT_EQ(fill_alone(p, &cls), 0) << dump_log();
+        EXPECT_EQ(cls, 20);
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(p);
+    }
+}
+
+/* Circle segments whose arc the boolean engine split at its lowest or
+ * highest point into two arcs with centres a few units apart (hundreds on
+ * a very large circle): the two arcs meet without a corner, so the apex
+ * circle lies on the radius through the vertex, the bisector point is the
+ * circle's point nearest to it, and the sweep starts inside the piece. */
+TEST_F(FillPieces, SplitArcsOfOneCircleJoinWithoutACorner)
+{
+    const std::vector<std::vector<FxEdge>> segments = {
+        {S(7779021, 1852412), A(8275893, 1852412, 8027458, 2538943, true), A(8027457, 1808844, 8027456, 2538943, true)},
+        {A(7725377, 26996324, 7746690, 25628160, true), A(7746690, 26996490, 7746690, 25628587, true),
+         S(7768000, 26996324)},
+        {A(21867400, 18136815, 21903077, 16383762, true), A(21903077, 18137178, 21903077, 16385180, true),
+         S(21938740, 18136815)},
+        {S(27899761, 18849623), A(28336459, 18849623, 28118112, 20192690, true),
+         A(28118110, 18831990, 28118108, 20192690, true)},
+    };
+    for (size_t i = 0; i < segments.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "segment " << i);
+        setup = mat_fill_inch_setup;
+        mat_cont_struc *p = piece(segments[i]);
+        log_clear();
+        int cls = -1;
+        ASSERT_EQ(fill_alone(p, &cls), 0) << dump_log();
+        EXPECT_EQ(cls, 6);
+        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
+        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+        expect_legal(lines, setup, false);
+        mat__poly_free(p);
+    }
+}
+
+/* The right end of the first sliver as a class-7 triangle (moved to the
+ * origin, the arc's centre now exactly above its touching end): a corner
+ * pass that runs out of circles ends the piece with 0. */
 TEST_F(FillPieces, ClassSevenTakesACornerPassFailureAsDone)
 {
     setup = mat_fill_inch_setup;

@@ -20,6 +20,8 @@
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_inh.h"
 #include "mat/fill/fill_driver_util.h"
+#include "bench/board_layer.h"
+#include "support/log_recorder.h"
 #include "tov/tov_com.h"
 
 namespace {
@@ -466,6 +468,43 @@ TEST_F(FillDriver, AnIslandWithoutStrokesGoesThroughEveryAttemptAndEndsWithNone)
     EXPECT_EQ(mat__fill_contour(small, &fl, nullptr), 0);
     EXPECT_EQ(rec.calls, 1);
     mat__cont_free(small);
+    mat__cont_free(c);
+}
+
+
+
+/* A generated board plane (1000 clearance holes in a 110 mm square) whose
+ * holes touch the plane's cut lines and each other only up to the engine's
+ * rounding: it is filled without an internal record (no attempt fails)
+ * with legal strokes; the containment and coverage of such pieces are
+ * checked piece by piece with the class fillers (the plane's arcs flattened
+ * finely enough for GEOS would take too long here). */
+TEST_F(FillDriver, ABoardPlaneIsFilledWithoutARecord)
+{
+    if (fill_fillers_are_stand_ins())
+        GTEST_SKIP() << "the class fillers are not in this build";
+    const board::layer &plane = board::plane_with_holes(1000);
+    std::vector<mat_cont_struc *> owned;
+    std::vector<cont_op> ops = board::native_operands(plane, &owned);
+    for (size_t i = 1; i < ops.size(); i++)
+        ops[i].op = MAT_COP_OP_DIFF;
+    mat_cont_struc *c = fill_region_of(ops);
+    for (mat_cont_struc *p : owned)
+        mat__cont_free(p);
+    ASSERT_NE(c, nullptr);
+    const fill_setup setup = mat_fill_inch_setup;
+    log_recorder::install();
+    log_recorder::clear();
+    ASSERT_EQ(mat__fill_contour(c, &fl, nullptr), 0);
+    EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0);
+    ASSERT_GT(fl.num, 10000);
+    for (int k = 0; k < fl.num; k++) {
+        const int r = MAT_W_GET_R(fl.lines[k].w);
+        if (MAT_W_GET_CAP(fl.lines[k].w) == MAT_CAP_SQUARE)
+            EXPECT_TRUE(r >= setup.min_square && r <= setup.max_square) << k << " " << r;
+        else
+            EXPECT_TRUE(r >= setup.min_round && r <= setup.max_round) << k << " " << r;
+    }
     mat__cont_free(c);
 }
 

@@ -121,12 +121,11 @@ TEST_F(FillTouchingHoles, AScanMeetingAnArcAtItsOwnVertexCutsNothing)
 }
 
 /* Turned by 33 or 39 degrees the two holes' rounded centres make their
- * tangents at the touching point differ by a few 1e-6 clock units: the
- * tracing's turn rule, which treats a way out as running back along the
- * way in only within 1e-6, turns through the point into the other wedge
- * ("cont_np >= 0", "class != class").  Waits for the turn rule to allow an
- * arc's tangent noise. */
-TEST_F(FillTouchingHoles, DISABLED_ArcsTangentWithinTheirCentresRoundingTurnBackAtTheirPoint)
+ * tangents at the touching point differ by a few 1e-6 clock units: a turn
+ * rule that took a way out as running back along the way in only within
+ * 1e-6 turned through the point into the other wedge ("cont_np >= 0",
+ * "class != class"). */
+TEST_F(FillTouchingHoles, ArcsTangentWithinTheirCentresRoundingTurnBackAtTheirPoint)
 {
     if (fill_fillers_are_stand_ins())
         GTEST_SKIP() << "the class fillers are not in this build";
