@@ -2220,6 +2220,28 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     return 0;
 }
 
+/* Whether moving the end of the line's last segment to p, where the
+ * offset of an edge too short to keep ends, would turn the segment
+ * towards the input by more than a unit at its old end: the outline there
+ * would pass nearer the input than the distance, by as much as the move
+ * times the angle between the two edges (4 units for a 90-unit move past
+ * a turn of 2.6 degrees).  A step from the old end to p keeps the segment
+ * on its offset line; a turn away from the input moves as before. */
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
+{
+    if (mat_vec_literal_rules_on() || !is_seg(lr))
+        return false;
+    const point s = lr->e.seg.ps, e = lr->e.seg.pe;
+    const double mx = (double)p.x - s.x, my = (double)p.y - s.y, m = hypot(mx, my);
+    if (m < 1 || pt_eq(p, e))
+        return false;
+    /* The old end's distance from the moved segment's line, positive
+     * where p lies to the right of the segment (the input's side for a
+     * positive distance). */
+    const double dev = (mx * ((double)e.y - s.y) - my * ((double)e.x - s.x)) / m;
+    return (d > 0 ? dev : -dev) > 1;
+}
+
 /* Whether the arc's offset by d turns inside out: its radius R + d
  * (clockwise) or R - d goes below zero. */
 static bool inside_out(const mat_cont_struc *e, double d)
@@ -2339,6 +2361,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         const mat_cont_struc lr = line->s[line->num - 1];
         if (mat_vec_len_within_tol((long long)e_pe(&lr).x - e_pe(new_edge).x,
                                    (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
+            if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance)) {
+                const mat_cont_struc step = mat_cont_seg_rec(e_pe(&lr), e_pe(new_edge));
+                TOV_TRY(mat_vec_append(eng, &step, last));
+                return 0;
+            }
             mat_cont_struc moved;
             TOV_TRY(set_end(&lr, e_pe(new_edge), 0, &moved));
             line->num--;

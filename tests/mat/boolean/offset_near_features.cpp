@@ -245,10 +245,9 @@ bool simple_polygon(const std::vector<OffEdge> &e)
 
 /* Draws of the sized sample that still give faults (lost material where a
  * grow passes arcs the offset turns inside out or shrinks to nearly a
- * point, and at the sharp tips of shrinks by a few units of rounding; a
- * shrink's crossing ring): every other draw must hold, and a listed draw
- * that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {59, 91, 100, 101, 126, 140, 178, 180, 184, 191};
+ * point; a shrink's crossing ring): every other draw must hold, and a
+ * listed draw that comes to hold is to be taken off the list. */
+const int known_faulty_draws[] = {91, 140, 178, 184, 191};
 
 bool known_faulty(int t)
 {
@@ -549,6 +548,40 @@ TEST(OffsetNearFeatures, GrowIntoSmallNotchArcKeepsCorner)
         expect_holds({"grow from a bump into a small notch arc", arc_into_small_notch(entry)});
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(arc_into_small_notch(OFF_ISLAND)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* An island (listed clockwise) whose long side ends in a side of 82 units
+ * turning by 2.6 degrees, shorter than the tolerance of a grow by 196: the
+ * long side's offset ends where the short side's would, but stays on its
+ * own line (moved there, it turned 4 units into the margin). */
+OffCase short_side_after_long(bool arc, OffEntry entry)
+{
+    OffCase c;
+    c.edges = {{{0, 2000}}, {{2420, 613}}, {{3116, 0}}, {{3175, -57}}, {{2466, -387}}, {{0, -1000}}};
+    if (arc) {
+        c.edges[3].arc = true;
+        c.edges[3].c = {2953, -506};
+        c.edges[3].cw = false;
+    }
+    c.d = 196;
+    c.entry = entry;
+    return c;
+}
+
+TEST(OffsetNearFeatures, SideBeforeVanishedShortSideKeepsItsLine)
+{
+    for (bool arc : {false, true})
+        for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+            expect_holds({arc ? "long side into a short side and an arc" : "long side into a short side",
+                          short_side_after_long(arc, entry)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(short_side_after_long(false, OFF_ISLAND)).ok());
+    EXPECT_FALSE(off_check(short_side_after_long(true, OFF_ENLARGE)).ok());
     mat_vec_test_literal_rules(0);
 }
 
