@@ -2220,24 +2220,35 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     return 0;
 }
 
-/* Whether moving the end of the line's last segment to p, where the
- * offset of an edge too short to keep ends, would turn the segment
- * towards the input by more than a unit at its old end: the outline there
- * would pass nearer the input than the distance, by as much as the move
- * times the angle between the two edges (4 units for a 90-unit move past
- * a turn of 2.6 degrees).  A step from the old end to p keeps the segment
- * on its offset line; a turn away from the input moves as before. */
+/* Whether moving the end of the line's last record to p, where the
+ * offset of an edge too short to keep ends, would turn the record towards
+ * the input by more than a unit: the outline there would pass nearer the
+ * input than the distance.  A segment pivots about its start, by as much
+ * as the move times the angle between the two edges at its old end (4
+ * units for a 90-unit move past a turn of 2.6 degrees); an arc whose end
+ * leaves its circle gets a centre fitted again and bulges by tens of
+ * units.  A step from the old end to p keeps the record on its offset;
+ * a move away from the input is taken as before. */
 static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
 {
-    if (mat_vec_literal_rules_on() || !is_seg(lr))
+    if (mat_vec_literal_rules_on())
+        return false;
+    if (is_arc(lr)) {
+        const mat_curve &c = lr->e.curve;
+        const double dr = pt_dist(p, c.pc) - pt_dist(c.pe, c.pc);
+        /* The right of the travel (the input's side for a positive
+         * distance) lies towards the centre of a clockwise arc. */
+        const double right = MAT_CURVE_GET_CW(c.flags) ? -dr : dr;
+        return (d > 0 ? right : -right) > 1;
+    }
+    if (!is_seg(lr))
         return false;
     const point s = lr->e.seg.ps, e = lr->e.seg.pe;
     const double mx = (double)p.x - s.x, my = (double)p.y - s.y, m = hypot(mx, my);
     if (m < 1 || pt_eq(p, e))
         return false;
     /* The old end's distance from the moved segment's line, positive
-     * where p lies to the right of the segment (the input's side for a
-     * positive distance). */
+     * where p lies to the right of the segment. */
     const double dev = (mx * ((double)e.y - s.y) - my * ((double)e.x - s.x)) / m;
     return (d > 0 ? dev : -dev) > 1;
 }

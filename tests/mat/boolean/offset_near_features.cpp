@@ -586,3 +586,36 @@ TEST(OffsetNearFeatures, SideBeforeVanishedShortSideKeepsItsLine)
 }
 
 } // namespace
+
+namespace {
+
+/* A hole (listed counter-clockwise) whose side runs along a wide arc into
+ * a small arc the grow by 182 turns inside out: the wide arc's offset
+ * ends where the small arc's would, but keeps its circle (its end moved
+ * there and its centre fitted again, it turned 24 units into the margin). */
+OffCase wide_arc_before_vanished_arc(OffEntry entry)
+{
+    return hole({{{-2508, -221}},
+                 {{-2355, -891}},
+                 {{-2008, -1519}},
+                 {{-1682, -1530}, true, {-1571, -1706}, false},
+                 {{-1657, -1895}, true, {-1328, -1936}, false},
+                 {{-1172, -2228}, true, {-1067, -2343}, true},
+                 {{-912, -2347}},
+                 {{-831, -2752}},
+                 {{-280, -2502}},
+                 {{2000, -2500}},
+                 {{2000, 2000}},
+                 {{-2500, 2000}}},
+                -182, entry);
+}
+
+TEST(OffsetNearFeatures, ArcBeforeVanishedArcKeepsItsCircle)
+{
+    expect_holds({"wide arc into a small arc turned inside out", wide_arc_before_vanished_arc(OFF_POLY)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(wide_arc_before_vanished_arc(OFF_POLY)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
