@@ -1305,8 +1305,10 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     const mat_cont_struc *last = &offset_line->s[offset_line->num - 1];
     if (is_seg(last) && is_seg(new_edge) && !pt_eq(e_ps(new_edge), e_pe(new_edge))) {
         /* The segment join sets the flags, first and second, and third
-         * whenever it is used: nothing else of res is read. */
+         * whenever it is used: nothing else of res is read.  A corner of
+         * two segments is never a bridge (the caller reads the flag). */
         TOV_TRY(mat_vec_join_segs(offset_line, last, new_edge, distance, res));
+        res->bridged = 0;
         res->connected = 1;
         return 0;
     }
