@@ -1305,8 +1305,10 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     const mat_cont_struc *last = &offset_line->s[offset_line->num - 1];
     if (is_seg(last) && is_seg(new_edge) && !pt_eq(e_ps(new_edge), e_pe(new_edge))) {
         /* The segment join sets the flags, first and second, and third
-         * whenever it is used: nothing else of res is read. */
+         * whenever it is used: nothing else of res is read.  A corner of
+         * two segments is never a bridge (the caller reads the flag). */
         TOV_TRY(mat_vec_join_segs(offset_line, last, new_edge, distance, res));
+        res->bridged = 0;
         res->connected = 1;
         return 0;
     }
@@ -2220,6 +2222,39 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     return 0;
 }
 
+/* Whether moving the end of the line's last record to p, where the
+ * offset of an edge too short to keep ends, would turn the record towards
+ * the input by more than a unit: the outline there would pass nearer the
+ * input than the distance.  A segment pivots about its start, by as much
+ * as the move times the angle between the two edges at its old end (4
+ * units for a 90-unit move past a turn of 2.6 degrees); an arc whose end
+ * leaves its circle gets a centre fitted again and bulges by tens of
+ * units.  A step from the old end to p keeps the record on its offset;
+ * a move away from the input is taken as before. */
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
+{
+    if (mat_vec_literal_rules_on())
+        return false;
+    if (is_arc(lr)) {
+        const mat_curve &c = lr->e.curve;
+        const double dr = pt_dist(p, c.pc) - pt_dist(c.pe, c.pc);
+        /* The right of the travel (the input's side for a positive
+         * distance) lies towards the centre of a clockwise arc. */
+        const double right = MAT_CURVE_GET_CW(c.flags) ? -dr : dr;
+        return (d > 0 ? right : -right) > 1;
+    }
+    if (!is_seg(lr))
+        return false;
+    const point s = lr->e.seg.ps, e = lr->e.seg.pe;
+    const double mx = (double)p.x - s.x, my = (double)p.y - s.y, m = hypot(mx, my);
+    if (m < 1 || pt_eq(p, e))
+        return false;
+    /* The old end's distance from the moved segment's line, positive
+     * where p lies to the right of the segment. */
+    const double dev = (mx * ((double)e.y - s.y) - my * ((double)e.x - s.x)) / m;
+    return (d > 0 ? dev : -dev) > 1;
+}
+
 /* Whether the arc's offset by d turns inside out: its radius R + d
  * (clockwise) or R - d goes below zero. */
 static bool inside_out(const mat_cont_struc *e, double d)
@@ -2339,6 +2374,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         const mat_cont_struc lr = line->s[line->num - 1];
         if (mat_vec_len_within_tol((long long)e_pe(&lr).x - e_pe(new_edge).x,
                                    (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
+            if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance)) {
+                const mat_cont_struc step = mat_cont_seg_rec(e_pe(&lr), e_pe(new_edge));
+                TOV_TRY(mat_vec_append(eng, &step, last));
+                return 0;
+            }
             mat_cont_struc moved;
             TOV_TRY(set_end(&lr, e_pe(new_edge), 0, &moved));
             line->num--;

@@ -162,7 +162,7 @@ inline void ring_points(GEOSContextHandle_t h, const GEOSGeometry *g, double ste
  * the points of its boundary (cut into pieces of a thousandth of its size)
  * from that region; 0 for an empty part. */
 inline double depth_of(GEOSContextHandle_t h, const GEOSGeometry *part, const GEOSGeometry *from,
-                       dpt *at = nullptr)
+                       dpt *at = nullptr, const GEOSGeometry *near = nullptr, double reach = 0)
 {
     if (!part || GEOSisEmpty_r(h, part) == 1)
         return 0;
@@ -177,11 +177,18 @@ inline double depth_of(GEOSContextHandle_t h, const GEOSGeometry *part, const GE
     /* Only points the part holds: an overlay of finely densified arcs may
      * leave a stray ring vertex (a few in a thousand cases). */
     const GEOSPreparedGeometry *pp = GEOSPrepare_r(h, part);
+    /* With `near`, only points within `reach` of it: GEOS's buffer of a
+     * large polygon by a large distance now and then covers points far
+     * beyond the distance (tens of thousands of units at d of 26,000 to
+     * 50,000), which no round buffer holds. */
+    const GEOSPreparedGeometry *pn = near ? GEOSPrepare_r(h, near) : nullptr;
     double worst = 0;
     for (const dpt &p : pts) {
         GEOSGeometry *q = GEOSGeom_createPointFromXY_r(h, p.x, p.y);
-        double dist = 0;
-        if (GEOSPreparedCovers_r(h, pp, q) == 1 && GEOSPreparedDistance_r(h, pf, q, &dist) == 1 && dist > worst) {
+        double dist = 0, reach_of = 0;
+        const bool reached = !pn || (GEOSPreparedDistance_r(h, pn, q, &reach_of) == 1 && reach_of <= reach);
+        if (reached && GEOSPreparedCovers_r(h, pp, q) == 1 && GEOSPreparedDistance_r(h, pf, q, &dist) == 1 &&
+            dist > worst) {
             worst = dist;
             if (at)
                 *at = p;
@@ -190,6 +197,8 @@ inline double depth_of(GEOSContextHandle_t h, const GEOSGeometry *part, const GE
     }
     GEOSPreparedGeom_destroy_r(h, pf);
     GEOSPreparedGeom_destroy_r(h, pp);
+    if (pn)
+        GEOSPreparedGeom_destroy_r(h, pn);
     return worst;
 }
 
@@ -342,7 +351,7 @@ inline OffVerdict off_check(const OffCase &c)
         GEOSGeometry *want = GEOSBuffer_r(h, in, ad - 2, 16);
         GEOSGeometry *lost = GEOSDifference_r(h, want, got_wide);
         dpt at = {0, 0};
-        const double a = depth_of(h, lost, got, &at);
+        const double a = depth_of(h, lost, got, &at, in, ad - 1);
         if (a > 1)
             v.faults.push_back("lost material, depth " + std::to_string(a) + " at " + std::to_string(at.x) + "," +
                                std::to_string(at.y) + " (" + std::to_string(off_dist_to(poly, at.x, at.y)) +
@@ -364,7 +373,11 @@ inline OffVerdict off_check(const OffCase &c)
         GEOSGeometry *lost = GEOSDifference_r(h, want, got_wide);
         for (size_t iv = 0; iv < c.edges.size(); iv++) {
             GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, c.edges[iv].p.x, c.edges[iv].p.y);
-            GEOSGeometry *disc = GEOSBuffer_r(h, pt, zone[iv], 16);
+            /* GEOS's disc is a polygon whose corners lie on the circle:
+             * drawn about a circle a little larger, it holds the whole
+             * zone (the inscribed one fell short of it by up to 0.12 %
+             * of its radius, 14 units at 11,600). */
+            GEOSGeometry *disc = GEOSBuffer_r(h, pt, zone[iv] / cos(M_PI / 128), 32);
             GEOSGeometry *rest = GEOSDifference_r(h, lost, disc);
             gone(pt);
             gone(disc);

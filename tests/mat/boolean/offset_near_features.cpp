@@ -245,10 +245,9 @@ bool simple_polygon(const std::vector<OffEdge> &e)
 
 /* Draws of the sized sample that still give faults (lost material where a
  * grow passes arcs the offset turns inside out or shrinks to nearly a
- * point, and at the sharp tips of shrinks by a few units of rounding; a
- * shrink's crossing ring): every other draw must hold, and a listed draw
- * that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {59, 91, 100, 101, 126, 140, 178, 180, 184, 191};
+ * point; a shrink's crossing ring): every other draw must hold, and a
+ * listed draw that comes to hold is to be taken off the list. */
+const int known_faulty_draws[] = {91, 140, 178, 184, 191};
 
 bool known_faulty(int t)
 {
@@ -549,6 +548,73 @@ TEST(OffsetNearFeatures, GrowIntoSmallNotchArcKeepsCorner)
         expect_holds({"grow from a bump into a small notch arc", arc_into_small_notch(entry)});
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(arc_into_small_notch(OFF_ISLAND)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* An island (listed clockwise) whose long side ends in a side of 82 units
+ * turning by 2.6 degrees, shorter than the tolerance of a grow by 196: the
+ * long side's offset ends where the short side's would, but stays on its
+ * own line (moved there, it turned 4 units into the margin). */
+OffCase short_side_after_long(bool arc, OffEntry entry)
+{
+    OffCase c;
+    c.edges = {{{0, 2000}}, {{2420, 613}}, {{3116, 0}}, {{3175, -57}}, {{2466, -387}}, {{0, -1000}}};
+    if (arc) {
+        c.edges[3].arc = true;
+        c.edges[3].c = {2953, -506};
+        c.edges[3].cw = false;
+    }
+    c.d = 196;
+    c.entry = entry;
+    return c;
+}
+
+TEST(OffsetNearFeatures, SideBeforeVanishedShortSideKeepsItsLine)
+{
+    for (bool arc : {false, true})
+        for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+            expect_holds({arc ? "long side into a short side and an arc" : "long side into a short side",
+                          short_side_after_long(arc, entry)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(short_side_after_long(false, OFF_ISLAND)).ok());
+    EXPECT_FALSE(off_check(short_side_after_long(true, OFF_ENLARGE)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* A hole (listed counter-clockwise) whose side runs along a wide arc into
+ * a small arc the grow by 182 turns inside out: the wide arc's offset
+ * ends where the small arc's would, but keeps its circle (its end moved
+ * there and its centre fitted again, it turned 24 units into the margin). */
+OffCase wide_arc_before_vanished_arc(OffEntry entry)
+{
+    return hole({{{-2508, -221}},
+                 {{-2355, -891}},
+                 {{-2008, -1519}},
+                 {{-1682, -1530}, true, {-1571, -1706}, false},
+                 {{-1657, -1895}, true, {-1328, -1936}, false},
+                 {{-1172, -2228}, true, {-1067, -2343}, true},
+                 {{-912, -2347}},
+                 {{-831, -2752}},
+                 {{-280, -2502}},
+                 {{2000, -2500}},
+                 {{2000, 2000}},
+                 {{-2500, 2000}}},
+                -182, entry);
+}
+
+TEST(OffsetNearFeatures, ArcBeforeVanishedArcKeepsItsCircle)
+{
+    expect_holds({"wide arc into a small arc turned inside out", wide_arc_before_vanished_arc(OFF_POLY)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(wide_arc_before_vanished_arc(OFF_POLY)).ok());
     mat_vec_test_literal_rules(0);
 }
 
