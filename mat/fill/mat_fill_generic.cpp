@@ -215,21 +215,29 @@ static int quiet_give_up(const char *text, const char *file, int line)
     return 0;
 }
 
-/* The piece less the band [y0, y0 + height] (x widened by 1000). */
-static int cut_band(mat_cont_struc *poly, long long y0, long long height, mat_cont_struc **res_p)
+/* The piece combined by `op` with the rectangle at (x, y) of w x h. */
+static int cop_with_rect(mat_cont_struc *poly, long long x, long long y, long long w, long long h, int op,
+                         mat_cont_struc **res_p)
 {
-    const limits box = poly[1].e.lim.limits;
     cont_op ops[2];
     memset(ops, 0, sizeof ops);
     ops[0].shape.type = MAT_SHAPE_CONT;
     ops[0].shape.s.cont = poly;
     ops[0].op = MAT_COP_OP_UNION;
     ops[1].shape.type = MAT_SHAPE_RECT;
-    ops[1].shape.s.rect.pll = {mat_clamp((long long)box.x_min - 1000), mat_clamp(y0)};
-    ops[1].shape.s.rect.w = mat_clamp((long long)box.x_max - box.x_min + 2000);
-    ops[1].shape.s.rect.h = mat_clamp(height);
-    ops[1].op = MAT_COP_OP_DIFF;
+    ops[1].shape.s.rect.pll = {mat_clamp(x), mat_clamp(y)};
+    ops[1].shape.s.rect.w = mat_clamp(w);
+    ops[1].shape.s.rect.h = mat_clamp(h);
+    ops[1].op = op;
     return cop_frozen(ops, 2, res_p);
+}
+
+/* The piece less the band [y0, y0 + height] (x widened by 1000). */
+static int cut_band(mat_cont_struc *poly, long long y0, long long height, mat_cont_struc **res_p)
+{
+    const limits box = poly[1].e.lim.limits;
+    return cop_with_rect(poly, (long long)box.x_min - 1000, y0, (long long)box.x_max - box.x_min + 2000, height,
+                         MAT_COP_OP_DIFF, res_p);
 }
 
 /* The polygons of a boolean result: 1 or 2 expected; *n_p the number
@@ -429,24 +437,13 @@ static int split_fill(mat_cont_struc *poly, int across, int depth, fill_lines *f
     cuts.push_back(hi + 1000);
     int status = 0;
     for (size_t b = 0; status == 0 && !*failed_p && b + 1 < cuts.size(); b++) {
-        cont_op ops[2];
-        memset(ops, 0, sizeof ops);
-        ops[0].shape.type = MAT_SHAPE_CONT;
-        ops[0].shape.s.cont = poly;
-        ops[0].op = MAT_COP_OP_UNION;
-        ops[1].shape.type = MAT_SHAPE_RECT;
-        if (across) {
-            ops[1].shape.s.rect.pll = {mat_clamp(cuts[b]), mat_clamp((long long)box.y_min - 1000)};
-            ops[1].shape.s.rect.w = mat_clamp(cuts[b + 1] - cuts[b]);
-            ops[1].shape.s.rect.h = mat_clamp((long long)box.y_max - box.y_min + 2000);
-        } else {
-            ops[1].shape.s.rect.pll = {mat_clamp((long long)box.x_min - 1000), mat_clamp(cuts[b])};
-            ops[1].shape.s.rect.w = mat_clamp((long long)box.x_max - box.x_min + 2000);
-            ops[1].shape.s.rect.h = mat_clamp(cuts[b + 1] - cuts[b]);
-        }
-        ops[1].op = MAT_COP_OP_INTERSECT;
         mat_cont_struc *res = nullptr;
-        status = cop_frozen(ops, 2, &res);
+        if (across)
+            status = cop_with_rect(poly, cuts[b], (long long)box.y_min - 1000, cuts[b + 1] - cuts[b],
+                                   (long long)box.y_max - box.y_min + 2000, MAT_COP_OP_INTERSECT, &res);
+        else
+            status = cop_with_rect(poly, (long long)box.x_min - 1000, cuts[b], (long long)box.x_max - box.x_min + 2000,
+                                   cuts[b + 1] - cuts[b], MAT_COP_OP_INTERSECT, &res);
         if (status != 0 || res == nullptr)
             break;
         double a = 0;

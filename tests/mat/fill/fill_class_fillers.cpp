@@ -138,6 +138,11 @@ struct FillPieces : ::testing::Test {
                 fprintf(stderr, "  log: %s", r.text.c_str());
         return st;
     }
+
+    /* A piece taken from a board, filled alone: status 0, no INTERNAL
+     * record, strokes covering `judged` (the piece before any clean-up)
+     * and inside it, every stroke legal. */
+    void expect_board_piece_filled(mat_cont_struc *p, const mat_cont_struc *judged, int *cls_p = nullptr);
 };
 
 /* The fill checks against GEOS.  Containment (C): the strokes' outlines
@@ -206,6 +211,17 @@ void expect_legal(const fill_lines &fl, const fill_setup &s, bool metric)
         }
     }
     EXPECT_EQ(fl.num_arcs, 0);
+}
+
+void FillPieces::expect_board_piece_filled(mat_cont_struc *p, const mat_cont_struc *judged, int *cls_p)
+{
+    log_clear();
+    ASSERT_EQ(fill_alone(p, cls_p), 0) << dump_log();
+    EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+    const Verdict v = judge(judged, lines, setup, (double)setup.accuracy);
+    EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
+    EXPECT_LT(v.overshoot, 1.0) << "overshoot";
+    expect_legal(lines, setup, false);
 }
 
 /* ------------------------------------------------------------------ */
@@ -570,14 +586,8 @@ TEST_F(FillPieces, SliversBetweenHolesAreFilled)
         SCOPED_TRACE(::testing::Message() << "sliver " << i);
         setup = mat_fill_inch_setup;
         mat_cont_struc *p = piece(slivers[i]);
-        log_clear();
-        ASSERT_EQ(fill_alone(p), 0) << dump_log();
-        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
+        expect_board_piece_filled(p, p);
         EXPECT_GT(lines.num, 0);
-        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
-        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
-        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
-        expect_legal(lines, setup, false);
         mat__poly_free(p);
     }
 }
@@ -608,15 +618,9 @@ TEST_F(FillPieces, TouchRemnantsGoBeforeTheClassification)
         memcpy(clean, p, (size_t)p[0].e.poly.nalloc * sizeof(mat_cont_struc));
         ASSERT_EQ(mat_fill_drop_touch_edges(&clean), 0);
         EXPECT_LE(clean[0].e.poly.nedge, 4);
-        log_clear();
         int cls = -1;
-        ASSERT_EQ(fill_alone(clean, &cls), 0) << dump_log();
+        expect_board_piece_filled(clean, p, &cls);
         EXPECT_LT(cls, 19);
-        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
-        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
-        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
-        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
-        expect_legal(lines, setup, false);
         mat__poly_free(clean);
         mat__poly_free(p);
     }
@@ -644,15 +648,9 @@ TEST_F(FillPieces, UnclassedPiecesAreFilledBandByBand)
         SCOPED_TRACE(::testing::Message() << "piece " << i);
         setup = mat_fill_inch_setup;
         mat_cont_struc *p = piece(pieces[i]);
-        log_clear();
         int cls = -1;
-        ASSERT_EQ(fill_alone(p, &cls), 0) << dump_log();
+        expect_board_piece_filled(p, p, &cls);
         EXPECT_EQ(cls, 20);
-        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
-        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
-        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
-        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
-        expect_legal(lines, setup, false);
         mat__poly_free(p);
     }
 }
@@ -677,15 +675,9 @@ TEST_F(FillPieces, SplitArcsOfOneCircleJoinWithoutACorner)
         SCOPED_TRACE(::testing::Message() << "segment " << i);
         setup = mat_fill_inch_setup;
         mat_cont_struc *p = piece(segments[i]);
-        log_clear();
         int cls = -1;
-        ASSERT_EQ(fill_alone(p, &cls), 0) << dump_log();
+        expect_board_piece_filled(p, p, &cls);
         EXPECT_EQ(cls, 6);
-        EXPECT_EQ(log_recorder::count_type("INTERNAL"), 0) << dump_log();
-        const Verdict v = judge(p, lines, setup, (double)setup.accuracy);
-        EXPECT_LT(v.uncovered, 1.0) << "uncovered " << v.uncovered << " of " << v.area;
-        EXPECT_LT(v.overshoot, 1.0) << "overshoot";
-        expect_legal(lines, setup, false);
         mat__poly_free(p);
     }
 }

@@ -406,35 +406,20 @@ TEST_F(FillDriver, ScenariosAreCoveredAndContained)
         for (const fill_setup &base : setups) {
             fill_setup setup = base;
             ASSERT_EQ(mat__fill_contour(c, &fl, &setup), 0) << sc.name;
-            GEOSGeometry *region = geos.region(c);
-            /* C: every stroke within the copper grown by the accuracy */
-            GEOSGeometry *grown = GEOSBuffer_r(geos.h, region, setup.accuracy, 16);
-            const GEOSPreparedGeometry *in = GEOSPrepare_r(geos.h, grown);
-            std::vector<GEOSGeometry *> parts;
+            /* L: radii within their cap's limits */
             for (int k = 0; k < fl.num; k++) {
-                GEOSGeometry *s = geos.line_stroke(fl.lines[k]);
-                EXPECT_EQ(GEOSPreparedContains_r(geos.h, in, s), 1) << sc.name << " stroke " << k;
-                parts.push_back(s);
                 const int r = MAT_W_GET_R(fl.lines[k].w);
                 if (MAT_W_GET_CAP(fl.lines[k].w) == MAT_CAP_SQUARE)
                     EXPECT_TRUE(r >= setup.min_square && r <= setup.max_square) << sc.name << " " << r;
                 else
                     EXPECT_TRUE(r >= setup.min_round && r <= setup.max_round) << sc.name << " " << r;
             }
-            /* V: the copper opened by the smallest round aperture is covered */
-            GEOSGeometry *coll = GEOSGeom_createCollection_r(geos.h, GEOS_GEOMETRYCOLLECTION, parts.data(),
-                                                             (unsigned)parts.size());
-            GEOSGeometry *u = GEOSUnaryUnion_r(geos.h, coll);
-            GEOSGeometry *shrunk = GEOSBuffer_r(geos.h, region, -setup.min_round, 16);
-            GEOSGeometry *opened = GEOSBuffer_r(geos.h, shrunk, setup.min_round, 16);
-            GEOSGeometry *bare = GEOSDifference_r(geos.h, opened, u);
-            GEOSGeometry *core = GEOSBuffer_r(geos.h, bare, -(setup.accuracy / 2 + 2), 8);
-            double area = 0;
-            GEOSArea_r(geos.h, core, &area);
-            EXPECT_EQ(GEOSisEmpty_r(geos.h, core), 1) << sc.name << " setup " << &base - setups << " uncovered " << area;
-            GEOSPreparedGeom_destroy_r(geos.h, in);
-            for (GEOSGeometry *g : {region, grown, coll, u, shrunk, opened, bare, core})
-                GEOSGeom_destroy_r(geos.h, g);
+            /* C: every stroke within the copper grown by the accuracy; V: the
+             * copper opened by the smallest round aperture is covered */
+            const FillGeos::fill_verdict v = geos.judge_fill(c, fl, setup);
+            for (int k : v.outside)
+                ADD_FAILURE() << sc.name << " stroke " << k << " outside the copper";
+            EXPECT_TRUE(v.covered) << sc.name << " setup " << &base - setups << " uncovered " << v.bare_area;
         }
         mat__cont_free(c);
     }

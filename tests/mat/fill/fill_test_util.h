@@ -211,6 +211,42 @@ struct FillGeos : Geos {
         return b;
     }
 
+    /* The driver's checks of a fill of contour c: the line strokes lying
+     * outside the copper grown by the accuracy (containment), and whether
+     * the copper opened by the smallest round aperture is covered up to
+     * half the accuracy (coverage; `bare_area` what is left deeper). */
+    struct fill_verdict {
+        std::vector<int> outside;
+        bool covered = false;
+        double bare_area = 0;
+    };
+    fill_verdict judge_fill(const mat_cont_struc *c, const fill_lines &fl, const fill_setup &setup)
+    {
+        fill_verdict v;
+        GEOSGeometry *copper = region(c);
+        GEOSGeometry *grown = GEOSBuffer_r(h, copper, setup.accuracy, 16);
+        const GEOSPreparedGeometry *in = GEOSPrepare_r(h, grown);
+        std::vector<GEOSGeometry *> parts;
+        for (int k = 0; k < fl.num; k++) {
+            GEOSGeometry *s = line_stroke(fl.lines[k]);
+            if (GEOSPreparedContains_r(h, in, s) != 1)
+                v.outside.push_back(k);
+            parts.push_back(s);
+        }
+        GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(), (unsigned)parts.size());
+        GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+        GEOSGeometry *shrunk = GEOSBuffer_r(h, copper, -setup.min_round, 16);
+        GEOSGeometry *opened = GEOSBuffer_r(h, shrunk, setup.min_round, 16);
+        GEOSGeometry *bare = GEOSDifference_r(h, opened, u);
+        GEOSGeometry *core = GEOSBuffer_r(h, bare, -(setup.accuracy / 2 + 2), 8);
+        GEOSArea_r(h, core, &v.bare_area);
+        v.covered = GEOSisEmpty_r(h, core) == 1;
+        GEOSPreparedGeom_destroy_r(h, in);
+        for (GEOSGeometry *g : {copper, grown, coll, u, shrunk, opened, bare, core})
+            GEOSGeom_destroy_r(h, g);
+        return v;
+    }
+
     /* Whether g lies within region grown by `grow`. */
     bool within_grown(const GEOSGeometry *g, const GEOSGeometry *region, double grow)
     {

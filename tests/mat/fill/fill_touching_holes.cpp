@@ -71,28 +71,10 @@ struct FillTouchingHoles : ::testing::Test {
         for (const std::string &check : log_recorder::checks())
             ADD_FAILURE() << name << ": " << check;
         EXPECT_GT(fl.num, 0) << name;
-        GEOSGeometry *region = geos.region(c);
-        GEOSGeometry *grown = GEOSBuffer_r(geos.h, region, setup.accuracy, 16);
-        const GEOSPreparedGeometry *in = GEOSPrepare_r(geos.h, grown);
-        std::vector<GEOSGeometry *> parts;
-        for (int k = 0; k < fl.num; k++) {
-            GEOSGeometry *s = geos.line_stroke(fl.lines[k]);
-            EXPECT_EQ(GEOSPreparedContains_r(geos.h, in, s), 1) << name << " stroke " << k;
-            parts.push_back(s);
-        }
-        GEOSGeometry *coll =
-            GEOSGeom_createCollection_r(geos.h, GEOS_GEOMETRYCOLLECTION, parts.data(), (unsigned)parts.size());
-        GEOSGeometry *u = GEOSUnaryUnion_r(geos.h, coll);
-        GEOSGeometry *shrunk = GEOSBuffer_r(geos.h, region, -setup.min_round, 16);
-        GEOSGeometry *opened = GEOSBuffer_r(geos.h, shrunk, setup.min_round, 16);
-        GEOSGeometry *bare = GEOSDifference_r(geos.h, opened, u);
-        GEOSGeometry *core = GEOSBuffer_r(geos.h, bare, -(setup.accuracy / 2 + 2), 8);
-        double area = 0;
-        GEOSArea_r(geos.h, core, &area);
-        EXPECT_EQ(GEOSisEmpty_r(geos.h, core), 1) << name << " uncovered " << area;
-        GEOSPreparedGeom_destroy_r(geos.h, in);
-        for (GEOSGeometry *g : {region, grown, coll, u, shrunk, opened, bare, core})
-            GEOSGeom_destroy_r(geos.h, g);
+        const FillGeos::fill_verdict v = geos.judge_fill(c, fl, setup);
+        for (int k : v.outside)
+            ADD_FAILURE() << name << " stroke " << k << " outside the copper";
+        EXPECT_TRUE(v.covered) << name << " uncovered " << v.bare_area;
         mat__cont_free(c);
     }
 };
