@@ -48,7 +48,8 @@
  *       seconds, peak RSS, strokes (arcs among them), strokes per second,
  *       islands, status, and the attempts the driver opened per island
  *       (largest, mean, islands tried and islands that needed more than
- *       one), counted through the driver's measurement hook.
+ *       one), counted through the driver's measurement hook, and the
+ *       slowest island's seconds and attempts.
  *   BM_FillPeer/M  a plain scanline hatch with its outline ring on the
  *       flattened plane: GEOS buffer by -max_round, cut by horizontal lines
  *       at a pitch of 2 max_round - overlap, and the boundary of the buffer
@@ -105,11 +106,18 @@ struct report {
     double strokes = 0, islands = 0, uncovered_mm2 = -1, overfill_mm2 = -1;
     double uncovered_u2 = 0, overfill_u2 = 0, copper_u2 = 0, quality_seconds = 0;
     double arcs = 0, attempts_max = 0, attempts_mean = 0, attempts_islands = 0, retried = 0;
+    double slowest_island_s = 0, slowest_island_attempts = 0;
 };
 
-/* The attempts the driver opened, island by island (the child's own). */
+/* The attempts the driver opened, island by island, and when each island
+ * was left (the child's own). */
 std::vector<int> attempts_seen;
-void count_attempts(int n) { attempts_seen.push_back(n); }
+std::vector<std::chrono::steady_clock::time_point> islands_left;
+void count_attempts(int n)
+{
+    attempts_seen.push_back(n);
+    islands_left.push_back(std::chrono::steady_clock::now());
+}
 
 double since(std::chrono::steady_clock::time_point t0)
 {
@@ -640,7 +648,9 @@ report fill_contour(int m, bool prefill)
     fill_lines fl;
     mat__fill_construct(&fl, 0);
     attempts_seen.clear();
+    islands_left.clear();
     attempts_seen.reserve(1u << 16);
+    islands_left.reserve(1u << 16);
     mat_fill_attempts_observer = count_attempts;
     const auto t0 = std::chrono::steady_clock::now();
     r.status = mat__fill_contour(c, &fl, nullptr);
@@ -654,6 +664,15 @@ report fill_contour(int m, bool prefill)
         r.retried += n > 1;
     }
     r.attempts_islands = (double)attempts_seen.size();
+    /* an island's time: from the previous island's end (the start for the
+     * first), so the set-up before the first island counts with it */
+    for (size_t k = 0; k < islands_left.size(); k++) {
+        const double t = std::chrono::duration<double>(islands_left[k] - (k ? islands_left[k - 1] : t0)).count();
+        if (t > r.slowest_island_s) {
+            r.slowest_island_s = t;
+            r.slowest_island_attempts = attempts_seen[k];
+        }
+    }
     if (!attempts_seen.empty())
         r.attempts_mean /= (double)attempts_seen.size();
     mat_cont_struc *inh = nullptr;
@@ -791,6 +810,8 @@ void in_child(benchmark::State &state, const std::function<report()> &fn, bool q
         state.counters["attempts_mean"] = r.attempts_mean;
         state.counters["islands_retried"] = r.retried;
         state.counters["islands_tried"] = r.attempts_islands;
+        state.counters["slowest_island_s"] = r.slowest_island_s;
+        state.counters["slowest_island_attempts"] = r.slowest_island_attempts;
     }
     if (r.uncovered_mm2 >= 0) {
         state.counters["uncovered_mm2"] = r.uncovered_mm2;
