@@ -66,7 +66,8 @@
  *   mm2, in units^2 and as fractions of the copper area, and the seconds
  *   the comparison took.  It runs in the same child after the clock, so
  *   the peak RSS of such a run counts GEOS as well: take RSS from a run
- *   without it.
+ *   without it.  BENCH_FILL_QUADSEGS sets the segments per quarter circle
+ *   of the buffers (8).
  *
  * Every case runs in a forked child (bench_child.h): a cold call, its peak
  * RSS its own.
@@ -546,6 +547,15 @@ report geos_queries(int m)
 
 const double MM2 = 400000.0 * 400000.0;
 
+/* Segments per quarter circle of the GEOS buffers of the quality figures
+ * (BENCH_FILL_QUADSEGS, 8 by default): the buffers are inscribed, so few
+ * segments make the uncovered area larger and the overfill smaller. */
+int quadsegs()
+{
+    const char *v = getenv("BENCH_FILL_QUADSEGS");
+    return v != nullptr && atoi(v) > 0 ? atoi(v) : 8;
+}
+
 /* The uncovered opening and the overfill of a stroke union against the
  * flattened plane (outside the clock).  The union of 10^6 stroke outlines
  * at once is slow, so the box of the plane is cut into tiles of about
@@ -554,8 +564,8 @@ const double MM2 = 400000.0 * 400000.0;
 void quality(GEOSContextHandle_t h, const GEOSGeometry *plane, const std::vector<GEOSGeometry *> &strokes, report *r)
 {
     const fill_setup &s = mat_fill_inch_setup;
-    GEOSGeometry *in = GEOSBuffer_r(h, plane, -s.min_round, 8);
-    GEOSGeometry *opened = GEOSBuffer_r(h, in, s.min_round, 8);
+    GEOSGeometry *in = GEOSBuffer_r(h, plane, -s.min_round, quadsegs());
+    GEOSGeometry *opened = GEOSBuffer_r(h, in, s.min_round, quadsegs());
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     GEOSGeom_getXMin_r(h, plane, &x0);
     GEOSGeom_getYMin_r(h, plane, &y0);
@@ -691,7 +701,7 @@ report fill_contour(int m, bool prefill)
             GEOSCoordSeq_setXY_r(h, q, 0, l.seg.ps.x, l.seg.ps.y);
             GEOSCoordSeq_setXY_r(h, q, 1, l.seg.pe.x, l.seg.pe.y);
             GEOSGeometry *ls = GEOSGeom_createLineString_r(h, q);
-            parts.push_back(GEOSBufferWithStyle_r(h, ls, MAT_W_GET_R(l.w), 8,
+            parts.push_back(GEOSBufferWithStyle_r(h, ls, MAT_W_GET_R(l.w), quadsegs(),
                                                   MAT_W_GET_CAP(l.w) ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_ROUND,
                                                   GEOSBUF_JOIN_MITRE, 5.0));
             GEOSGeom_destroy_r(h, ls);
@@ -772,9 +782,9 @@ report fill_peer(int m)
         const auto q0 = std::chrono::steady_clock::now();
         std::vector<GEOSGeometry *> parts;
         for (int k = 0; k < GEOSGetNumGeometries_r(h, hatch); k++)
-            parts.push_back(GEOSBuffer_r(h, GEOSGetGeometryN_r(h, hatch, k), s.max_round, 8));
+            parts.push_back(GEOSBuffer_r(h, GEOSGetGeometryN_r(h, hatch, k), s.max_round, quadsegs()));
         for (int k = 0; k < GEOSGetNumGeometries_r(h, ring); k++)
-            parts.push_back(GEOSBuffer_r(h, GEOSGetGeometryN_r(h, ring, k), s.overlap, 8));
+            parts.push_back(GEOSBuffer_r(h, GEOSGetGeometryN_r(h, ring, k), s.overlap, quadsegs()));
         quality(h, plane, parts, &r);
         r.quality_seconds = since(q0);
         for (GEOSGeometry *g : parts)
