@@ -45,7 +45,11 @@
  *   BM_FillContour/<prefill>/M  mat__fill_contour of the native plane
  *       (made outside the clock) with the inch template, the small-hole
  *       pre-fill on or off (MAT_FILL_NO_ROUND_TO_SQUARE).  Counters:
- *       seconds, peak RSS, strokes, strokes per second, islands, status.
+ *       seconds, peak RSS, strokes (arcs among them), strokes per second,
+ *       islands, status, and the attempts the driver opened per island
+ *       (largest, mean, islands tried and islands that needed more than
+ *       one), counted through the driver's measurement hook, and the
+ *       slowest island's seconds and attempts.
  *   BM_FillPeer/M  a plain scanline hatch with its outline ring on the
  *       flattened plane: GEOS buffer by -max_round, cut by horizontal lines
  *       at a pitch of 2 max_round - overlap, and the boundary of the buffer
@@ -58,7 +62,12 @@
  *       islands.
  *   With BENCH_FILL_QUALITY set, outside the clock and for both: the area
  *   of the opening by min_round left uncovered and the overfill beyond the
- *   copper (GEOS, strokes as 8-segment buffers), in mm2.
+ *   copper (GEOS, strokes as 8-segment buffers, compared tile by tile), in
+ *   mm2, in units^2 and as fractions of the copper area, and the seconds
+ *   the comparison took.  It runs in the same child after the clock, so
+ *   the peak RSS of such a run counts GEOS as well: take RSS from a run
+ *   without it.  BENCH_FILL_QUADSEGS sets the segments per quarter circle
+ *   of the buffers (8).
  *
  * Every case runs in a forked child (bench_child.h): a cold call, its peak
  * RSS its own.
@@ -96,7 +105,20 @@ struct report {
     double seconds = 0;
     double vertices = 0, cuts = 0, yes = 0, status = 0;
     double strokes = 0, islands = 0, uncovered_mm2 = -1, overfill_mm2 = -1;
+    double uncovered_u2 = 0, overfill_u2 = 0, copper_u2 = 0, quality_seconds = 0;
+    double arcs = 0, attempts_max = 0, attempts_mean = 0, attempts_islands = 0, retried = 0;
+    double slowest_island_s = 0, slowest_island_attempts = 0;
 };
+
+/* The attempts the driver opened, island by island, and when each island
+ * was left (the child's own). */
+std::vector<int> attempts_seen;
+std::vector<std::chrono::steady_clock::time_point> islands_left;
+void count_attempts(int n)
+{
+    attempts_seen.push_back(n);
+    islands_left.push_back(std::chrono::steady_clock::now());
+}
 
 double since(std::chrono::steady_clock::time_point t0)
 {
@@ -525,21 +547,90 @@ report geos_queries(int m)
 
 const double MM2 = 400000.0 * 400000.0;
 
+/* Segments per quarter circle of the GEOS buffers of the quality figures
+ * (BENCH_FILL_QUADSEGS, 8 by default): the buffers are inscribed, so few
+ * segments make the uncovered area larger and the overfill smaller. */
+int quadsegs()
+{
+    const char *v = getenv("BENCH_FILL_QUADSEGS");
+    return v != nullptr && atoi(v) > 0 ? atoi(v) : 8;
+}
+
 /* The uncovered opening and the overfill of a stroke union against the
- * flattened plane (outside the clock). */
-void quality(GEOSContextHandle_t h, const GEOSGeometry *plane, GEOSGeometry *strokes, report *r)
+ * flattened plane (outside the clock).  The union of 10^6 stroke outlines
+ * at once is slow, so the box of the plane is cut into tiles of about
+ * 2000 strokes: in each tile the strokes, the opening and the plane are
+ * clipped to the tile and compared there, and the areas add up. */
+void quality(GEOSContextHandle_t h, const GEOSGeometry *plane, const std::vector<GEOSGeometry *> &strokes, report *r)
 {
     const fill_setup &s = mat_fill_inch_setup;
-    GEOSGeometry *in = GEOSBuffer_r(h, plane, -s.min_round, 8);
-    GEOSGeometry *opened = GEOSBuffer_r(h, in, s.min_round, 8);
-    GEOSGeometry *bare = GEOSDifference_r(h, opened, strokes);
-    GEOSGeometry *over = GEOSDifference_r(h, strokes, plane);
-    double a = 0, b = 0;
-    GEOSArea_r(h, bare, &a);
-    GEOSArea_r(h, over, &b);
-    r->uncovered_mm2 = a / MM2;
-    r->overfill_mm2 = b / MM2;
-    for (GEOSGeometry *g : {in, opened, bare, over})
+    GEOSGeometry *in = GEOSBuffer_r(h, plane, -s.min_round, quadsegs());
+    GEOSGeometry *opened = GEOSBuffer_r(h, in, s.min_round, quadsegs());
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    GEOSGeom_getXMin_r(h, plane, &x0);
+    GEOSGeom_getYMin_r(h, plane, &y0);
+    GEOSGeom_getXMax_r(h, plane, &x1);
+    GEOSGeom_getYMax_r(h, plane, &y1);
+    for (GEOSGeometry *g : strokes) {
+        double a = 0, b = 0, c = 0, d = 0;
+        GEOSGeom_getXMin_r(h, g, &a);
+        GEOSGeom_getYMin_r(h, g, &b);
+        GEOSGeom_getXMax_r(h, g, &c);
+        GEOSGeom_getYMax_r(h, g, &d);
+        x0 = std::min(x0, a), y0 = std::min(y0, b), x1 = std::max(x1, c), y1 = std::max(y1, d);
+    }
+    x0 -= 1, y0 -= 1, x1 += 1, y1 += 1;
+    const int k = std::max(1, (int)ceil(sqrt(strokes.size() / 2000.0)));
+    std::vector<std::vector<GEOSGeometry *>> tiles((size_t)k * k);
+    const double tw = (x1 - x0) / k, th = (y1 - y0) / k;
+    for (GEOSGeometry *g : strokes) {
+        double a = 0, b = 0, c = 0, d = 0;
+        GEOSGeom_getXMin_r(h, g, &a);
+        GEOSGeom_getYMin_r(h, g, &b);
+        GEOSGeom_getXMax_r(h, g, &c);
+        GEOSGeom_getYMax_r(h, g, &d);
+        const int i0 = std::max(0, (int)floor((a - x0) / tw)), i1 = std::min(k - 1, (int)floor((c - x0) / tw));
+        const int j0 = std::max(0, (int)floor((b - y0) / th)), j1 = std::min(k - 1, (int)floor((d - y0) / th));
+        for (int j = j0; j <= j1; j++)
+            for (int i = i0; i <= i1; i++)
+                tiles[(size_t)j * k + i].push_back(g);
+    }
+    double bare = 0, over = 0;
+    for (int j = 0; j < k; j++)
+        for (int i = 0; i < k; i++) {
+            const double ax = x0 + i * tw, ay = y0 + j * th;
+            const double bx = i == k - 1 ? x1 : ax + tw, by = j == k - 1 ? y1 : ay + th;
+            std::vector<GEOSGeometry *> parts;
+            for (GEOSGeometry *g : tiles[(size_t)j * k + i]) {
+                GEOSGeometry *c = GEOSClipByRect_r(h, g, ax, ay, bx, by);
+                if (c != nullptr && !GEOSisEmpty_r(h, c))
+                    parts.push_back(c);
+                else
+                    GEOSGeom_destroy_r(h, c);
+            }
+            GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                             (unsigned)parts.size());
+            GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+            GEOSGeometry *op = GEOSClipByRect_r(h, opened, ax, ay, bx, by);
+            GEOSGeometry *pl = GEOSClipByRect_r(h, plane, ax, ay, bx, by);
+            GEOSGeometry *d1 = GEOSDifference_r(h, op, u);
+            GEOSGeometry *d2 = GEOSDifference_r(h, u, pl);
+            double a = 0, b = 0;
+            GEOSArea_r(h, d1, &a);
+            GEOSArea_r(h, d2, &b);
+            bare += a;
+            over += b;
+            for (GEOSGeometry *g : {coll, u, op, pl, d1, d2})
+                GEOSGeom_destroy_r(h, g);
+        }
+    double copper = 0;
+    GEOSArea_r(h, plane, &copper);
+    r->copper_u2 = copper;
+    r->uncovered_u2 = bare;
+    r->overfill_u2 = over;
+    r->uncovered_mm2 = bare / MM2;
+    r->overfill_mm2 = over / MM2;
+    for (GEOSGeometry *g : {in, opened})
         GEOSGeom_destroy_r(h, g);
 }
 
@@ -566,10 +657,34 @@ report fill_contour(int m, bool prefill)
     mat_cont_struc *c = plane_contour(m, false);
     fill_lines fl;
     mat__fill_construct(&fl, 0);
+    attempts_seen.clear();
+    islands_left.clear();
+    attempts_seen.reserve(1u << 16);
+    islands_left.reserve(1u << 16);
+    mat_fill_attempts_observer = count_attempts;
     const auto t0 = std::chrono::steady_clock::now();
     r.status = mat__fill_contour(c, &fl, nullptr);
     r.seconds = since(t0);
+    mat_fill_attempts_observer = nullptr;
     r.strokes = fl.num + fl.num_arcs;
+    r.arcs = fl.num_arcs;
+    for (int n : attempts_seen) {
+        r.attempts_max = std::max(r.attempts_max, (double)n);
+        r.attempts_mean += n;
+        r.retried += n > 1;
+    }
+    r.attempts_islands = (double)attempts_seen.size();
+    /* an island's time: from the previous island's end (the start for the
+     * first), so the set-up before the first island counts with it */
+    for (size_t k = 0; k < islands_left.size(); k++) {
+        const double t = std::chrono::duration<double>(islands_left[k] - (k ? islands_left[k - 1] : t0)).count();
+        if (t > r.slowest_island_s) {
+            r.slowest_island_s = t;
+            r.slowest_island_attempts = attempts_seen[k];
+        }
+    }
+    if (!attempts_seen.empty())
+        r.attempts_mean /= (double)attempts_seen.size();
     mat_cont_struc *inh = nullptr;
     if (mat__cont_dup(c, &inh) == 0 && mat__cont_make_inh(&inh) == 0) {
         int n = 0;
@@ -586,18 +701,17 @@ report fill_contour(int m, bool prefill)
             GEOSCoordSeq_setXY_r(h, q, 0, l.seg.ps.x, l.seg.ps.y);
             GEOSCoordSeq_setXY_r(h, q, 1, l.seg.pe.x, l.seg.pe.y);
             GEOSGeometry *ls = GEOSGeom_createLineString_r(h, q);
-            parts.push_back(GEOSBufferWithStyle_r(h, ls, MAT_W_GET_R(l.w), 8,
+            parts.push_back(GEOSBufferWithStyle_r(h, ls, MAT_W_GET_R(l.w), quadsegs(),
                                                   MAT_W_GET_CAP(l.w) ? GEOSBUF_CAP_SQUARE : GEOSBUF_CAP_ROUND,
                                                   GEOSBUF_JOIN_MITRE, 5.0));
             GEOSGeom_destroy_r(h, ls);
         }
-        GEOSGeometry *coll = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
-                                                         (unsigned)parts.size());
-        GEOSGeometry *u = GEOSUnaryUnion_r(h, coll);
+        const auto q0 = std::chrono::steady_clock::now();
         GEOSGeometry *plane = flat_plane(h, m);
-        quality(h, plane, u, &r);
-        GEOSGeom_destroy_r(h, coll);
-        GEOSGeom_destroy_r(h, u);
+        quality(h, plane, parts, &r);
+        r.quality_seconds = since(q0);
+        for (GEOSGeometry *g : parts)
+            GEOSGeom_destroy_r(h, g);
         GEOSGeom_destroy_r(h, plane);
     }
     mat__fill_destruct(&fl);
@@ -665,11 +779,15 @@ report fill_peer(int m)
     r.seconds = since(t0);
     r.strokes = GEOSGetNumGeometries_r(h, hatch) + GEOSGetNumGeometries_r(h, ring);
     if (getenv("BENCH_FILL_QUALITY")) {
-        GEOSGeometry *a = GEOSBuffer_r(h, hatch, s.max_round, 8);
-        GEOSGeometry *b = GEOSBuffer_r(h, ring, s.overlap, 8);
-        GEOSGeometry *u = GEOSUnion_r(h, a, b);
-        quality(h, plane, u, &r);
-        for (GEOSGeometry *g : {a, b, u})
+        const auto q0 = std::chrono::steady_clock::now();
+        std::vector<GEOSGeometry *> parts;
+        for (int k = 0; k < GEOSGetNumGeometries_r(h, hatch); k++)
+            parts.push_back(GEOSBuffer_r(h, GEOSGetGeometryN_r(h, hatch, k), s.max_round, quadsegs()));
+        for (int k = 0; k < GEOSGetNumGeometries_r(h, ring); k++)
+            parts.push_back(GEOSBuffer_r(h, GEOSGetGeometryN_r(h, ring, k), s.overlap, quadsegs()));
+        quality(h, plane, parts, &r);
+        r.quality_seconds = since(q0);
+        for (GEOSGeometry *g : parts)
             GEOSGeom_destroy_r(h, g);
     }
     for (GEOSGeometry *g : {plane, inner, lines, hatch, ring_area, ring})
@@ -696,9 +814,23 @@ void in_child(benchmark::State &state, const std::function<report()> &fn, bool q
         state.counters["strokes_per_s"] = r.seconds > 0 ? r.strokes / r.seconds : 0;
         state.counters["islands"] = r.islands;
     }
+    if (r.attempts_islands > 0) {
+        state.counters["arcs"] = r.arcs;
+        state.counters["attempts_max"] = r.attempts_max;
+        state.counters["attempts_mean"] = r.attempts_mean;
+        state.counters["islands_retried"] = r.retried;
+        state.counters["islands_tried"] = r.attempts_islands;
+        state.counters["slowest_island_s"] = r.slowest_island_s;
+        state.counters["slowest_island_attempts"] = r.slowest_island_attempts;
+    }
     if (r.uncovered_mm2 >= 0) {
         state.counters["uncovered_mm2"] = r.uncovered_mm2;
         state.counters["overfill_mm2"] = r.overfill_mm2;
+        state.counters["uncovered_u2"] = r.uncovered_u2;
+        state.counters["overfill_u2"] = r.overfill_u2;
+        state.counters["uncovered_frac"] = r.copper_u2 > 0 ? r.uncovered_u2 / r.copper_u2 : 0;
+        state.counters["overfill_frac"] = r.copper_u2 > 0 ? r.overfill_u2 / r.copper_u2 : 0;
+        state.counters["quality_s"] = r.quality_seconds;
     }
 }
 

@@ -684,6 +684,8 @@ static int attempt_contour(int n, mat_cont_struc *island, const point *centre, m
     return 0;
 }
 
+thread_local mat_fill_attempts_hook mat_fill_attempts_observer = nullptr;
+
 static int mat_fill_island(mat_cont_struc *island, fill_lines *fill_lines, const fill_setup *fill_setup)
 {
     static const char frame[] = "Fill-Main";
@@ -699,7 +701,7 @@ static int mat_fill_island(mat_cont_struc *island, fill_lines *fill_lines, const
     unsigned char stop = 0;
     TOV_TRY(tov__com_progress_frame_open(frame, 1, __FILE__, __LINE__, &stop));
     mat_cont_struc *repaired = nullptr;
-    int status = 0, accepted = -1;
+    int status = 0, accepted = -1, opened = 0;
     for (int n = 0; n <= 10 && accepted < 0; n++) {
         if (n > 0) {
             fill_lines->num = lines0;
@@ -721,6 +723,7 @@ static int mat_fill_island(mat_cont_struc *island, fill_lines *fill_lines, const
         work.min_square = round_only ? 0 : caller.min_square;
         work.max_square = round_only ? 0 : caller.max_square;
         status = stop_status(tov__com_progress_step_open(frame, 1, 0, __FILE__, __LINE__, &stop), stop);
+        opened++;
         if (status == 0)
             status = mat_fill_inh(attempt, round_to_square_now(), fill_lines, &work);
         double area = 0;
@@ -740,6 +743,8 @@ static int mat_fill_island(mat_cont_struc *island, fill_lines *fill_lines, const
             accepted = n;
     }
     mat__cont_free(repaired);
+    if (mat_fill_attempts_observer != nullptr)
+        mat_fill_attempts_observer(opened);
     if (accepted < 0)
         return TOV_TRACED(close_frame(frame, status != 0 ? status : 0));
     status = stop_status(tov__com_progress_step_close(frame, 0, __FILE__, __LINE__, &stop), stop);

@@ -539,6 +539,13 @@ int mat_fill_merge_segs(mat_cont_struc **poly_p);
 /* Writes the current setup's apertures and the contour's records to
  * "/tmp/mat_fill". */
 int mat_fill_dump(const mat_cont_struc *cont);
+/* Measurement hook of benchmarks and tests, null by default: when set, the
+ * driver calls it once for every island whose attempts began, as it leaves
+ * it (filled, given up, stopped or failed), with the attempts it opened
+ * for it (0 to 11; 0 when the first attempt's contour could not be made).
+ * The calling thread's own; it never changes a result. */
+typedef void (*mat_fill_attempts_hook)(int attempts);
+extern thread_local mat_fill_attempts_hook mat_fill_attempts_observer;
 
 /* ---- strip filler ---- */
 

@@ -162,6 +162,10 @@ TEST_F(FillDriver, QuarterTurnedStrokesComeBackExactly)
     mat__cont_free(c);
 }
 
+/* The attempts the driver's measurement hook reported, island by island. */
+static std::vector<int> attempts_seen;
+static void note_attempts(int n) { attempts_seen.push_back(n); }
+
 TEST_F(FillDriver, AnIslandFailingSquarelyIsFilledAt45DegreesWithRoundStrokes)
 {
     Recording r;
@@ -170,8 +174,13 @@ TEST_F(FillDriver, AnIslandFailingSquarelyIsFilledAt45DegreesWithRoundStrokes)
     fill_setup setup = mat_fill_inch_setup;
     setup.min_square = 0;
     setup.max_square = 500;
+    attempts_seen.clear();
+    mat_fill_attempts_observer = note_attempts;
     EXPECT_EQ(mat__fill_contour(c, &fl, &setup), 0);
+    mat_fill_attempts_observer = nullptr;
     ASSERT_GT(fl.num, 0);
+    /* 0, 90, 180 and 270 degrees failed, 45 degrees was the fifth */
+    EXPECT_EQ(attempts_seen, std::vector<int>{5});
     /* the pieces of the turned island were filled without squares */
     EXPECT_GT(rec.calls, 4);
     for (int k = 0; k < fl.num; k++) {
@@ -222,11 +231,16 @@ TEST_F(FillDriver, AnIslandThatFailsEveryAttemptIsDumped)
     rec.fail = always;
     mat_cont_struc *c = fill_plate_with_holes(0, 0, 2000000, 1, 300000);
     unlink("/tmp/mat_fill");
+    attempts_seen.clear();
+    mat_fill_attempts_observer = note_attempts;
     EXPECT_EQ(mat__fill_contour(c, &fl, nullptr), MAT_FILL_ERR_PIECE);
+    mat_fill_attempts_observer = nullptr;
     unsetenv("MAT_FILL_PRINT");
     EXPECT_EQ(fl.num, 0);
-    /* eleven attempts, each ending at its first piece */
+    /* eleven attempts, each ending at its first piece, and the measurement
+     * hook told of all of them for the one island */
     EXPECT_EQ(rec.calls, 11);
+    EXPECT_EQ(attempts_seen, std::vector<int>{11});
     FILE *fp = fopen("/tmp/mat_fill", "r");
     ASSERT_NE(fp, nullptr);
     std::vector<std::string> lines;
