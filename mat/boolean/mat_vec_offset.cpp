@@ -1000,6 +1000,20 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
     const char side_skip = mat_vec_side_skip;
     mat_cont_struc *result = NULL;
     TOV_TRY(offset_pass(w.copy, start, distance, no_pre, round, &box, &result));
+    if (!clear && !result && !mat_vec_literal_rules_on()) {
+        /* The highest edge's line does not start on the outline and gives
+         * nothing.  A start that does lie on the outline (at the distance
+         * from every input edge) shows that the offset does not vanish:
+         * the line is started again there and its result taken. */
+        int other = -1;
+        TOV_TRY(choose_clear_start(w.copy, distance, &box, &other));
+        if (other < 0 || other == start)
+            goto done;
+        mat_vec_tol = tol;
+        mat_vec_side_skip = side_skip;
+        TOV_TRY(offset_pass(w.copy, other, distance, no_pre, round, &box, &result));
+        goto done;
+    }
     if (clear || !result)
         goto done;
     {
