@@ -732,7 +732,19 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
         }
         if (!j.connected)
             continue;
+        /* A mitre leg from the seeding arc's end (the arc's tangent
+         * prolonged to the corner, the arc itself kept) starts the line:
+         * the line ends on that arc's end again, and a gap below the
+         * closing's tolerance would be closed by moving the arc's end to
+         * the corner, its centre refitted off its offset circle. */
+        const mat_cont_struc *seeded = &line->s[line->num - 1];
+        const bool leg = !mat_vec_literal_rules_on() && !j.drop_last && !j.bridged && is_arc(seeded) &&
+                         is_seg(&j.first) && j.first.e.seg.ps.x == seeded->e.curve.pe.x &&
+                         j.first.e.seg.ps.y == seeded->e.curve.pe.y &&
+                         (j.first.e.seg.ps.x != j.first.e.seg.pe.x || j.first.e.seg.ps.y != j.first.e.seg.pe.y);
         line->num = 0;
+        if (leg)
+            line->s[line->num++] = j.first;
         if (is_arc(&j.first) && is_arc(&j.second) &&
             llabs((long long)j.first.e.curve.ps.y - j.first.e.curve.pc.y) <= 1 &&
             llabs((long long)j.first.e.curve.pe.y - j.first.e.curve.pc.y) <= 1) {

@@ -133,6 +133,15 @@ std::vector<Named> feature_cases()
                        {{284071, -230412}, true, {317384, -244342}, true}, {{338008, -214703}},
                        {{337104, -141941}, true, {238172, -100095}, false}, {{333704, -50981}}},
                       23121)});
+    /* An island (listed clockwise) whose highest edge follows a notch arc
+     * of radius 1006, grown by 281: the corner after the arc opens, and
+     * the line starts at the mitre's corner. */
+    OffCase notch;
+    notch.edges = {{{-1535, 3354}}, {{-1010, 4516}}, {{-572, 4592}, true, {-265, 5550}, false}, {{133, 4626}},
+                   {{1166, 4478}}, {{1166, -3000}}, {{-1535, -3000}}};
+    notch.d = 281;
+    notch.entry = OFF_POLY;
+    v.push_back({"grow after a notch arc keeps the arc", notch});
     return v;
 }
 
@@ -176,6 +185,7 @@ TEST(OffsetNearFeatures, GrowOfNarrowSpikeSucceeds) { expect_holds(feature_cases
 TEST(OffsetNearFeatures, GrowOfSmallStepsIsSimple) { expect_holds(feature_cases()[7]); }
 TEST(OffsetNearFeatures, GrowPastNarrowBiteKeepsMargin) { expect_holds(feature_cases()[8]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsTheHole) { expect_holds(feature_cases()[9]); }
+TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_cases()[10]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -184,7 +194,8 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsTheHole) { expect_holds(feature_cases()[
  * crossing an earlier piece of itself at a grazing angle left uncut, the
  * far crossing of a vanished half-turn arc's end lines cutting a notch, a
  * bridge past a bite passing nearer than the distance, a line started
- * off the outline whose nothing is taken for the whole result. */
+ * off the outline whose nothing is taken for the whole result, an arc
+ * refitted to close the line over the mitre leg the start left out. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -198,6 +209,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[1].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[8].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[9].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[10].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
