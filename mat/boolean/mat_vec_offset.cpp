@@ -732,7 +732,19 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
         }
         if (!j.connected)
             continue;
+        /* A mitre leg from the seeding arc's end (the arc's tangent
+         * prolonged to the corner, the arc itself kept) starts the line:
+         * the line ends on that arc's end again, and a gap below the
+         * closing's tolerance would be closed by moving the arc's end to
+         * the corner, its centre refitted off its offset circle. */
+        const mat_cont_struc *seeded = &line->s[line->num - 1];
+        const bool leg = !mat_vec_literal_rules_on() && !j.drop_last && !j.bridged && is_arc(seeded) &&
+                         is_seg(&j.first) && j.first.e.seg.ps.x == seeded->e.curve.pe.x &&
+                         j.first.e.seg.ps.y == seeded->e.curve.pe.y &&
+                         (j.first.e.seg.ps.x != j.first.e.seg.pe.x || j.first.e.seg.ps.y != j.first.e.seg.pe.y);
         line->num = 0;
+        if (leg)
+            line->s[line->num++] = j.first;
         if (is_arc(&j.first) && is_arc(&j.second) &&
             llabs((long long)j.first.e.curve.ps.y - j.first.e.curve.pc.y) <= 1 &&
             llabs((long long)j.first.e.curve.pe.y - j.first.e.curve.pc.y) <= 1) {
@@ -1000,6 +1012,20 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
     const char side_skip = mat_vec_side_skip;
     mat_cont_struc *result = NULL;
     TOV_TRY(offset_pass(w.copy, start, distance, no_pre, round, &box, &result));
+    if (!clear && !result && !mat_vec_literal_rules_on()) {
+        /* The highest edge's line does not start on the outline and gives
+         * nothing.  A start that does lie on the outline (at the distance
+         * from every input edge) shows that the offset does not vanish:
+         * the line is started again there and its result taken. */
+        int other = -1;
+        TOV_TRY(choose_clear_start(w.copy, distance, &box, &other));
+        if (other < 0 || other == start)
+            goto done;
+        mat_vec_tol = tol;
+        mat_vec_side_skip = side_skip;
+        TOV_TRY(offset_pass(w.copy, other, distance, no_pre, round, &box, &result));
+        goto done;
+    }
     if (clear || !result)
         goto done;
     {

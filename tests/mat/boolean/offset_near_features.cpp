@@ -113,6 +113,35 @@ std::vector<Named> feature_cases()
     bite.d = 281;
     bite.entry = OFF_ENLARGE;
     v.push_back({"grow past a bite narrower than the distance", bite});
+    /* A hole about 730,000 wide shrunk by 23,121 (a random case): the line
+     * started at its highest edge does not start on the outline and gives
+     * nothing, which read as the whole hole closing. */
+    v.push_back({"hole shrink keeps the hole",
+                 hole({{{365348, -17526}, true, {356814, -8553}, false}, {{365768, 0}}, {{310839, 46821}},
+                       {{272766, 105304}}, {{320932, 175468}, true, {361358, 258096}, true},
+                       {{270085, 246658}, true, {278233, 303105}, true}, {{222689, 290165}},
+                       {{136482, 309256}, true, {131715, 339408}, true}, {{106894, 321638}}, {{56314, 361407}},
+                       {{243, 456912}, true, {-11633, 389891}, false}, {{-72076, 358596}},
+                       {{-154806, 331393}, true, {-187088, 335011}, false}, {{-206746, 360872}},
+                       {{-254895, 303580}}, {{-279561, 291664}, true, {-310540, 263725}, true},
+                       {{-277299, 238519}}, {{-305344, 201373}}, {{-340743, 132966}}, {{-356082, 83616}},
+                       {{-363257, 42781}}, {{-363841, -37496}}, {{-267726, -67409}},
+                       {{-340319, -134048}, true, {-361419, -173839}, true}, {{-317161, -182195}},
+                       {{-265776, -251295}}, {{-212109, -262854}, true, {-194790, -327754}, false},
+                       {{-230850, -384426}}, {{-114312, -268870}}, {{-50286, -299997}}, {{9129, -365654}},
+                       {{52942, -361916}}, {{98720, -352194}}, {{187534, -397773}}, {{231145, -283475}},
+                       {{284071, -230412}, true, {317384, -244342}, true}, {{338008, -214703}},
+                       {{337104, -141941}, true, {238172, -100095}, false}, {{333704, -50981}}},
+                      23121)});
+    /* An island (listed clockwise) whose highest edge follows a notch arc
+     * of radius 1006, grown by 281: the corner after the arc opens, and
+     * the line starts at the mitre's corner. */
+    OffCase notch;
+    notch.edges = {{{-1535, 3354}}, {{-1010, 4516}}, {{-572, 4592}, true, {-265, 5550}, false}, {{133, 4626}},
+                   {{1166, 4478}}, {{1166, -3000}}, {{-1535, -3000}}};
+    notch.d = 281;
+    notch.entry = OFF_POLY;
+    v.push_back({"grow after a notch arc keeps the arc", notch});
     return v;
 }
 
@@ -155,6 +184,8 @@ TEST(OffsetNearFeatures, HoleCornerOnBothOffsetLines) { expect_holds(feature_cas
 TEST(OffsetNearFeatures, GrowOfNarrowSpikeSucceeds) { expect_holds(feature_cases()[6]); }
 TEST(OffsetNearFeatures, GrowOfSmallStepsIsSimple) { expect_holds(feature_cases()[7]); }
 TEST(OffsetNearFeatures, GrowPastNarrowBiteKeepsMargin) { expect_holds(feature_cases()[8]); }
+TEST(OffsetNearFeatures, HoleShrinkKeepsTheHole) { expect_holds(feature_cases()[9]); }
+TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_cases()[10]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -162,7 +193,9 @@ TEST(OffsetNearFeatures, GrowPastNarrowBiteKeepsMargin) { expect_holds(feature_c
  * mitre's reach, a line touching itself at a vertex left uncut, a line
  * crossing an earlier piece of itself at a grazing angle left uncut, the
  * far crossing of a vanished half-turn arc's end lines cutting a notch, a
- * bridge past a bite passing nearer than the distance. */
+ * bridge past a bite passing nearer than the distance, a line started
+ * off the outline whose nothing is taken for the whole result, an arc
+ * refitted to close the line over the mitre leg the start left out. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -175,6 +208,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[3].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[1].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[8].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[9].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[10].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
