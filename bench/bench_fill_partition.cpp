@@ -566,17 +566,17 @@ void quality(GEOSContextHandle_t h, const GEOSGeometry *plane, const std::vector
     const fill_setup &s = mat_fill_inch_setup;
     GEOSGeometry *in = GEOSBuffer_r(h, plane, -s.min_round, quadsegs());
     GEOSGeometry *opened = GEOSBuffer_r(h, in, s.min_round, quadsegs());
+    auto bounds = [&](const GEOSGeometry *g, double *xa, double *ya, double *xb, double *yb) {
+        GEOSGeom_getXMin_r(h, g, xa);
+        GEOSGeom_getYMin_r(h, g, ya);
+        GEOSGeom_getXMax_r(h, g, xb);
+        GEOSGeom_getYMax_r(h, g, yb);
+    };
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    GEOSGeom_getXMin_r(h, plane, &x0);
-    GEOSGeom_getYMin_r(h, plane, &y0);
-    GEOSGeom_getXMax_r(h, plane, &x1);
-    GEOSGeom_getYMax_r(h, plane, &y1);
+    bounds(plane, &x0, &y0, &x1, &y1);
     for (GEOSGeometry *g : strokes) {
         double a = 0, b = 0, c = 0, d = 0;
-        GEOSGeom_getXMin_r(h, g, &a);
-        GEOSGeom_getYMin_r(h, g, &b);
-        GEOSGeom_getXMax_r(h, g, &c);
-        GEOSGeom_getYMax_r(h, g, &d);
+        bounds(g, &a, &b, &c, &d);
         x0 = std::min(x0, a), y0 = std::min(y0, b), x1 = std::max(x1, c), y1 = std::max(y1, d);
     }
     x0 -= 1, y0 -= 1, x1 += 1, y1 += 1;
@@ -585,10 +585,7 @@ void quality(GEOSContextHandle_t h, const GEOSGeometry *plane, const std::vector
     const double tw = (x1 - x0) / k, th = (y1 - y0) / k;
     for (GEOSGeometry *g : strokes) {
         double a = 0, b = 0, c = 0, d = 0;
-        GEOSGeom_getXMin_r(h, g, &a);
-        GEOSGeom_getYMin_r(h, g, &b);
-        GEOSGeom_getXMax_r(h, g, &c);
-        GEOSGeom_getYMax_r(h, g, &d);
+        bounds(g, &a, &b, &c, &d);
         const int i0 = std::max(0, (int)floor((a - x0) / tw)), i1 = std::min(k - 1, (int)floor((c - x0) / tw));
         const int j0 = std::max(0, (int)floor((b - y0) / th)), j1 = std::min(k - 1, (int)floor((d - y0) / th));
         for (int j = j0; j <= j1; j++)

@@ -24,6 +24,22 @@ struct FxEdge {
     bool cw = false;
 };
 
+/* An edge from (x, y): a segment, or an arc about (cx, cy). */
+inline FxEdge fx_seg(int x, int y)
+{
+    FxEdge e;
+    e.p = {x, y};
+    return e;
+}
+inline FxEdge fx_arc(int x, int y, int cx, int cy, bool cw)
+{
+    FxEdge e = fx_seg(x, y);
+    e.is_arc = true;
+    e.c = {cx, cy};
+    e.cw = cw;
+    return e;
+}
+
 /* A free-standing checked polygon in one block (tracking 0), edges joined
  * in order and closed.  `island` sets is_island; the box is the box of the
  * vertices (and the arcs' circles, loosely: centre +- radius), which is all

@@ -21,22 +21,8 @@
 
 namespace {
 
-FxEdge S(int x, int y)
-{
-    FxEdge e;
-    e.p = {x, y};
-    return e;
-}
-
-FxEdge A(int x, int y, int cx, int cy, bool cw)
-{
-    FxEdge e;
-    e.p = {x, y};
-    e.is_arc = true;
-    e.c = {cx, cy};
-    e.cw = cw;
-    return e;
-}
+const auto S = fx_seg;
+const auto A = fx_arc;
 
 /* A piece with exact limits, its coordinates scaled by k. */
 mat_cont_struc *piece(std::vector<FxEdge> edges, int k = 1)

@@ -26,22 +26,8 @@ namespace {
 const std::set<int> memory_statuses = {MAT_FILL_ERR_MEM, 18001, 19002, 20002, 21002, 26002, 277002, 11002,
                                        12001,            12002, 16001, 16004, 23002};
 
-FxEdge S(int x, int y)
-{
-    FxEdge e;
-    e.p = {x, y};
-    return e;
-}
-
-FxEdge A(int x, int y, int cx, int cy, bool cw)
-{
-    FxEdge e;
-    e.p = {x, y};
-    e.is_arc = true;
-    e.c = {cx, cy};
-    e.cw = cw;
-    return e;
-}
+const auto S = fx_seg;
+const auto A = fx_arc;
 
 mat_cont_struc *nomem_piece(const std::vector<FxEdge> &edges)
 {

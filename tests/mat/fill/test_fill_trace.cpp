@@ -419,22 +419,8 @@ TEST_F(FillTrace, StrokeIndexes)
 
 /* ---- classification and dispatch ---- */
 
-FxEdge S(int x, int y)
-{
-    FxEdge e;
-    e.p = {x, y};
-    return e;
-}
-
-FxEdge A(int x, int y, int cx, int cy, bool cw)
-{
-    FxEdge e;
-    e.p = {x, y};
-    e.is_arc = true;
-    e.c = {cx, cy};
-    e.cw = cw;
-    return e;
-}
+const auto S = fx_seg;
+const auto A = fx_arc;
 
 /* An island with its exact box. */
 mat_cont_struc *piece(const std::vector<FxEdge> &edges)

@@ -21,22 +21,8 @@ namespace {
 
 using namespace sliver_test;
 
-FxEdge seg_from(int x, int y)
-{
-    FxEdge e;
-    e.p = {x, y};
-    return e;
-}
-
-FxEdge arc_from(int x, int y, int cx, int cy, bool cw)
-{
-    FxEdge e;
-    e.p = {x, y};
-    e.is_arc = true;
-    e.c = {cx, cy};
-    e.cw = cw;
-    return e;
-}
+const auto seg_from = fx_seg;
+const auto arc_from = fx_arc;
 
 /* A clockwise round pad of radius r about (cx, cy): two half circles. */
 mat_cont_struc *round_pad(int cx, int cy, int r)
