@@ -1296,6 +1296,36 @@ static int tangent_beyond_seg(const mat_cont_struc *sg, const mat_cont_struc *ar
     return 0;
 }
 
+/* A segment and an arc that run on nearly tangentially at their corner
+ * can miss each other by a fraction of a unit once rounded, the segment's
+ * corner end lying beside the arc past the arc's own end there (or the
+ * arc's far piece beside the segment).  The bridge from the one end back
+ * to the other then folds the line over itself.  Where the segment's end
+ * lies within two units of the arc's circle inside its sweep, the arc is
+ * cut at that end's projection instead and the two meet there. */
+static int seg_end_on_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, char seg_first, point *P, bool *found)
+{
+    *found = false;
+    const point E = seg_first ? sg->e.seg.pe : sg->e.seg.ps;
+    const mat_curve &c = ar->e.curve;
+    const double rx = (double)c.ps.x - c.pc.x, ry = (double)c.ps.y - c.pc.y;
+    const double ex = (double)E.x - c.pc.x, ey = (double)E.y - c.pc.y;
+    const double r = sqrt(rx * rx + ry * ry), re = sqrt(ex * ex + ey * ey);
+    if (r < 10 || fabs(re - r) > 2)
+        return 0;
+    const point corner = seg_first ? c.ps : c.pe;
+    if (pt_eq(E, corner) || pt_dist(E, corner) > 2 * mat_vec_tol)
+        return 0;
+    point q;
+    int inside = 0;
+    TOV_TRY(mat__vec_project_on_curve(&E, &c, &q, &inside));
+    if (!inside || pt_eq(q, seg_first ? c.pe : c.ps) || pt_eq(q, seg_first ? sg->e.seg.ps : sg->e.seg.pe))
+        return 0;
+    *P = q;
+    *found = true;
+    return 0;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1390,6 +1420,8 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         else if (prolonged && !mat_vec_literal_rules_on())
             TOV_TRY(tangent_beyond_seg(sg, ar, (char)(sg == last), seg_arc_ext(last, new_edge, distance), &P,
                                        &found));
+        if (!found && !mat_vec_literal_rules_on())
+            TOV_TRY(seg_end_on_arc(sg, ar, (char)(sg == last), &P, &found));
     } else if (is_arc(last) && is_arc(new_edge)) {
         point q1, q2;
         const point a = e_pe(last), b = e_ps(new_edge);
