@@ -2117,6 +2117,8 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     return NULL;
 }
 
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d);
+
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
  * and the next offset edge joined to that record, whose prolongation runs
@@ -2130,8 +2132,9 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
  *    on both), and the line goes on to the arc's offset: the chord Es -> Ee
  *    while the offset keeps a radius, else the crossing Y of the two end
  *    lines (the offset taken through the centre).  Otherwise the last
- *    segment is bent to Ee (as a tiny edge is absorbed) or, without a
- *    radius, cut or prolonged to the end line.
+ *    segment is bent to Ee (as a tiny edge is absorbed; where that would
+ *    turn it towards the input, it keeps its line and a step goes on to
+ *    Ee) or, without a radius, cut or prolonged to the end line.
  *  - After the arc, when the corner to the next edge opens: the mitre leg
  *    along the end line up to the crossing with the next offset edge
  *    prolonged back (within L), or clipped at L with a segment to the next
@@ -2188,6 +2191,8 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
         P = A = B = Ee;
+        if (vanished_end_tilts(&lr, round_pt(Ee), d))
+            P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
             return 0;

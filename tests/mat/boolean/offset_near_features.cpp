@@ -155,6 +155,17 @@ std::vector<Named> feature_cases()
     tangent.d = -842;
     tangent.entry = OFF_ISLAND;
     v.push_back({"side running on into an arc meets it", tangent});
+    /* An island (listed clockwise) shrunk by 165 through the polygon
+     * offset: a long side runs into a bump arc of radius 194 whose offset
+     * is too short to keep, and the side bent to the arc offset's end would
+     * tilt 12 units into the margin. */
+    OffCase bent;
+    bent.edges = {{{3395, 2817}}, {{3554, 2615}}, {{3374, 1835}}, {{4616, 1739}, true, {4453, 1634}, true},
+                  {{4474, 1441}}, {{4005, 1087}}, {{4697, 1059}}, {{4362, 664}}, {{4610, 496}},
+                  {{2000, -500}}, {{2000, 2817}}};
+    bent.d = -165;
+    bent.entry = OFF_POLY;
+    v.push_back({"side before a vanished bump arc keeps its line", bent});
     return v;
 }
 
@@ -200,6 +211,7 @@ TEST(OffsetNearFeatures, GrowPastNarrowBiteKeepsMargin) { expect_holds(feature_c
 TEST(OffsetNearFeatures, HoleShrinkKeepsTheHole) { expect_holds(feature_cases()[9]); }
 TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_cases()[10]); }
 TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cases()[11]); }
+TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -211,7 +223,8 @@ TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cas
  * off the outline whose nothing is taken for the whole result, an arc
  * refitted to close the line over the mitre leg the start left out, a
  * side's end beside the next arc bridged back to the arc's start (the
- * line folding over itself). */
+ * line folding over itself), a side bent into the margin to the end of a
+ * bump arc's vanished offset. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -227,6 +240,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[9].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[10].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[11].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
