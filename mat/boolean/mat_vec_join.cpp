@@ -1296,6 +1296,36 @@ static int tangent_beyond_seg(const mat_cont_struc *sg, const mat_cont_struc *ar
     return 0;
 }
 
+/* A segment and an arc that run on nearly tangentially at their corner
+ * can miss each other by a fraction of a unit once rounded, the segment's
+ * corner end lying beside the arc past the arc's own end there (or the
+ * arc's far piece beside the segment).  The bridge from the one end back
+ * to the other then folds the line over itself.  Where the segment's end
+ * lies within two units of the arc's circle inside its sweep, the arc is
+ * cut at that end's projection instead and the two meet there. */
+static int seg_end_on_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, char seg_first, point *P, bool *found)
+{
+    *found = false;
+    const point E = seg_first ? sg->e.seg.pe : sg->e.seg.ps;
+    const mat_curve &c = ar->e.curve;
+    const double rx = (double)c.ps.x - c.pc.x, ry = (double)c.ps.y - c.pc.y;
+    const double ex = (double)E.x - c.pc.x, ey = (double)E.y - c.pc.y;
+    const double r = sqrt(rx * rx + ry * ry), re = sqrt(ex * ex + ey * ey);
+    if (r < 10 || fabs(re - r) > 2)
+        return 0;
+    const point corner = seg_first ? c.ps : c.pe;
+    if (pt_eq(E, corner) || pt_dist(E, corner) > 2 * mat_vec_tol)
+        return 0;
+    point q;
+    int inside = 0;
+    TOV_TRY(mat__vec_project_on_curve(&E, &c, &q, &inside));
+    if (!inside || pt_eq(q, seg_first ? c.pe : c.ps) || pt_eq(q, seg_first ? sg->e.seg.ps : sg->e.seg.pe))
+        return 0;
+    *P = q;
+    *found = true;
+    return 0;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1390,6 +1420,8 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         else if (prolonged && !mat_vec_literal_rules_on())
             TOV_TRY(tangent_beyond_seg(sg, ar, (char)(sg == last), seg_arc_ext(last, new_edge, distance), &P,
                                        &found));
+        if (!found && !mat_vec_literal_rules_on())
+            TOV_TRY(seg_end_on_arc(sg, ar, (char)(sg == last), &P, &found));
     } else if (is_arc(last) && is_arc(new_edge)) {
         point q1, q2;
         const point a = e_pe(last), b = e_ps(new_edge);
@@ -2085,6 +2117,8 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     return NULL;
 }
 
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d);
+
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
  * and the next offset edge joined to that record, whose prolongation runs
@@ -2098,8 +2132,9 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
  *    on both), and the line goes on to the arc's offset: the chord Es -> Ee
  *    while the offset keeps a radius, else the crossing Y of the two end
  *    lines (the offset taken through the centre).  Otherwise the last
- *    segment is bent to Ee (as a tiny edge is absorbed) or, without a
- *    radius, cut or prolonged to the end line.
+ *    segment is bent to Ee (as a tiny edge is absorbed; where that would
+ *    turn it towards the input, it keeps its line and a step goes on to
+ *    Ee) or, without a radius, cut or prolonged to the end line.
  *  - After the arc, when the corner to the next edge opens: the mitre leg
  *    along the end line up to the crossing with the next offset edge
  *    prolonged back (within L), or clipped at L with a segment to the next
@@ -2156,6 +2191,8 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
         P = A = B = Ee;
+        if (vanished_end_tilts(&lr, round_pt(Ee), d))
+            P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
             return 0;

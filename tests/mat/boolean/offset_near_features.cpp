@@ -142,6 +142,30 @@ std::vector<Named> feature_cases()
     notch.d = 281;
     notch.entry = OFF_POLY;
     v.push_back({"grow after a notch arc keeps the arc", notch});
+    /* An island (listed clockwise) shrunk by 842: a side runs on nearly
+     * tangentially into an arc of radius 1892, and the rounded offsets
+     * miss each other by a fraction of a unit, the side's end lying on the
+     * arc's offset just past its start (the corner length, set by a sharp
+     * notch, 2681). */
+    OffCase tangent;
+    tangent.edges = {{{-23594, -4010}}, {{-23763, -2838}, true, {-23023, -611}, false},
+                     {{-20826, -1436}}, {{-23925, 585}, true, {-22885, 2166}, true},
+                     {{-23610, 3914}}, {{-23258, 5641}}, {{-19500, 5400}}, {{-18523, 2164}},
+                     {{-17500, 5300}}, {{-15000, 5000}}, {{-15000, -5000}}};
+    tangent.d = -842;
+    tangent.entry = OFF_ISLAND;
+    v.push_back({"side running on into an arc meets it", tangent});
+    /* An island (listed clockwise) shrunk by 165 through the polygon
+     * offset: a long side runs into a bump arc of radius 194 whose offset
+     * is too short to keep, and the side bent to the arc offset's end would
+     * tilt 12 units into the margin. */
+    OffCase bent;
+    bent.edges = {{{3395, 2817}}, {{3554, 2615}}, {{3374, 1835}}, {{4616, 1739}, true, {4453, 1634}, true},
+                  {{4474, 1441}}, {{4005, 1087}}, {{4697, 1059}}, {{4362, 664}}, {{4610, 496}},
+                  {{2000, -500}}, {{2000, 2817}}};
+    bent.d = -165;
+    bent.entry = OFF_POLY;
+    v.push_back({"side before a vanished bump arc keeps its line", bent});
     return v;
 }
 
@@ -186,6 +210,8 @@ TEST(OffsetNearFeatures, GrowOfSmallStepsIsSimple) { expect_holds(feature_cases(
 TEST(OffsetNearFeatures, GrowPastNarrowBiteKeepsMargin) { expect_holds(feature_cases()[8]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsTheHole) { expect_holds(feature_cases()[9]); }
 TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_cases()[10]); }
+TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cases()[11]); }
+TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -195,7 +221,10 @@ TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_ca
  * far crossing of a vanished half-turn arc's end lines cutting a notch, a
  * bridge past a bite passing nearer than the distance, a line started
  * off the outline whose nothing is taken for the whole result, an arc
- * refitted to close the line over the mitre leg the start left out. */
+ * refitted to close the line over the mitre leg the start left out, a
+ * side's end beside the next arc bridged back to the arc's start (the
+ * line folding over itself), a side bent into the margin to the end of a
+ * bump arc's vanished offset. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -210,6 +239,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[8].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[9].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[10].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[11].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
@@ -280,9 +311,9 @@ bool simple_polygon(const std::vector<OffEdge> &e)
 
 /* Draws of the sized sample that still give faults (lost material where a
  * grow passes arcs the offset turns inside out or shrinks to nearly a
- * point; a shrink's crossing ring): every other draw must hold, and a
+ * point): every other draw must hold, and a
  * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {140, 178, 184, 191};
+const int known_faulty_draws[] = {178, 184, 191};
 
 bool known_faulty(int t)
 {
