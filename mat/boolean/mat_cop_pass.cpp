@@ -191,6 +191,7 @@ int mat_cop_engine(cont_op *cont_op, int num, mat_cont_struc **cres_p, cop_setup
         }
     }
     TOV_TRY(mat_cop_fold_final(final_op, setup));
+    TOV_TRY(mat_cop_engine_fold_done());
     TOV_TRY(mat_cop_chain_result(setup, cres_p));
     return 0;
 }
