@@ -211,7 +211,8 @@ void mat_cop_engine_trim(long long keep_bytes);
  * result graph's box index (the index itself stays, empty, for the next
  * pass).  The chaining reads the pool's records and the critical arrays
  * alone, so its contour grows into memory the fold no longer needs.  The
- * result graph keeps its chain; the next fold starts by clearing it. */
+ * result graph keeps its chain; the next fold starts by clearing it.
+ * 0, or the box index's status. */
 int mat_cop_engine_fold_done(void);
 
 /* One-time set-up of this thread's engine (does nothing once done): the

@@ -192,7 +192,8 @@ int mat_cop_engine(cont_op *cont_op, int num, mat_cont_struc **cres_p, cop_setup
     }
     /* The final selection locates few points against the result (the
      * last operand's edges on its boundary): the ray cache goes first, so
-     * that the critical arrays grow into its memory. */
+     * that its memory is free before the critical arrays and the result
+     * are made. */
     mat_cop_rays_release();
     TOV_TRY(mat_cop_fold_final(final_op, setup));
     TOV_TRY(mat_cop_engine_fold_done());
