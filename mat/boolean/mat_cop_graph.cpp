@@ -523,6 +523,18 @@ int mat_cop_engine_release(void)
     return 0;
 }
 
+int mat_cop_engine_fold_done(void)
+{
+    mat_cop_state *eng = mat_cop_eng();
+    mat_cop_rays_release();
+    if (eng->g_c1.index_id < 0)
+        return 0;
+    /* finds kept from before the clear cannot pass for the empty index's */
+    eng->index_changes++;
+    TOV_TRY(tov__2d_clear(eng->g_c1.index_id));
+    return 0;
+}
+
 void mat_cop_engine_trim(long long keep_bytes)
 {
     if (mat_cop_engine_busy())

@@ -206,6 +206,15 @@ int mat_cop_engine_release(void);
  * holds the engine (a nested call). */
 void mat_cop_engine_trim(long long keep_bytes);
 
+/* Gives back what only the fold searches with, once the final selection
+ * has filled the critical arrays: the ray cache and the entries of the
+ * result graph's box index (the index itself stays, empty, for the next
+ * pass).  The chaining reads the pool's records and the critical arrays
+ * alone, so its contour grows into memory the fold no longer needs.  The
+ * result graph keeps its chain; the next fold starts by clearing it.
+ * 0, or the box index's status. */
+int mat_cop_engine_fold_done(void);
+
 /* One-time set-up of this thread's engine (does nothing once done): the
  * point list, the hit list and two empty graphs.  A failing constructor's
  * status is returned and the engine stays not ready. */

@@ -190,7 +190,13 @@ int mat_cop_engine(cont_op *cont_op, int num, mat_cont_struc **cres_p, cop_setup
             last_cb = p;
         }
     }
+    /* The final selection locates few points against the result (the
+     * last operand's edges on its boundary): the ray cache goes first, so
+     * that its memory is free before the critical arrays and the result
+     * are made. */
+    mat_cop_rays_release();
     TOV_TRY(mat_cop_fold_final(final_op, setup));
+    TOV_TRY(mat_cop_engine_fold_done());
     TOV_TRY(mat_cop_chain_result(setup, cres_p));
     return 0;
 }
