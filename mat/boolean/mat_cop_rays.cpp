@@ -201,7 +201,7 @@ const int ROW_SLOTS = ROW_BLOCKS + ROW_SUPERS;
 /* A row of the cache is 2^ROW_SHIFT cell rows of the index: an edge of a
  * board layer meets several cell rows, and every change of it reaches
  * each row it meets. */
-const int ROW_SHIFT = 3;
+const int ROW_SHIFT = 4;
 
 struct ray_cache {
     int mode = MAT_COP_RAYS_CACHED;
@@ -846,7 +846,7 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
             continue;
         if (!reserve(&k->starts, &k->alloc_starts, k->num_starts + 1, k->num_starts))
             return 0;
-        k->starts[k->num_starts++] = {e->limits.x_max, i};
+        k->starts[k->num_starts++] = {e->limits.x_max, e->limits.y_min, e->limits.y_max, i};
     }
     std::sort(k->starts, k->starts + k->num_starts, start_before);
     k->starts_valid = 1;
@@ -894,7 +894,7 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
         const int i = pend[j];
         const local_edge *e = filed_edge(pool, i);
         if (e && start_keeps(e, b))
-            c.work_starts[num_new++] = {e->limits.x_max, i};
+            c.work_starts[num_new++] = {e->limits.x_max, e->limits.y_min, e->limits.y_max, i};
     }
     const int num = kept + num_new;
     if (num_new > 0) {
@@ -930,7 +930,8 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
         return 0;
     bool same = k->num_starts == num;
     for (int j = 0; same && j < num; j++)
-        same = k->starts[j].edge == c.work_starts[j].edge && k->starts[j].x_max == c.work_starts[j].x_max;
+        same = k->starts[j].edge == c.work_starts[j].edge && k->starts[j].x_max == c.work_starts[j].x_max &&
+               k->starts[j].y_min == c.work_starts[j].y_min && k->starts[j].y_max == c.work_starts[j].y_max;
     if (!same)
         c.mismatches++;
     return 0;

@@ -11,7 +11,7 @@
  * parity of those crossings is the parity of the number of end heights v
  * with y - v > 1e-6, corrected for the level arcs.
  *
- * The cache keeps, per row (eight cell rows of the index: an edge of a
+ * The cache keeps, per row (sixteen cell rows of the index: an edge of a
  * board layer meets several cell rows, and every change of it reaches each
  * row it meets) and per block of 32 cell columns, the sorted end heights
  * of the graph's edges whose box starts in that block (the column of the
@@ -108,7 +108,7 @@
  * run as a super-block (the answers are the same; for comparisons). */
 #define MAT_COP_RAYS_BLOCK_WALK 10
 /* The cache, with a row for each cell row of the index instead of each
- * eight (the answers are the same; for comparisons). */
+ * sixteen (the answers are the same; for comparisons). */
 #define MAT_COP_RAYS_CELL_ROWS 11
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
@@ -124,10 +124,12 @@ bool mat_cop_rays_usable(const g_cont *g);
  * find. */
 int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, int *ok);
 
-/* An edge that a ray starting in a block may meet: its box's right side
- * when the list was made, and its number. */
+/* An edge that a ray starting in a block may meet: its box's right side,
+ * lower and upper side (as the box is: a change of the edge mends the
+ * list before its next use), and its number. */
 typedef struct mat_cop_ray_start {
     double x_max;
+    double y_min, y_max;
     int edge;
 } mat_cop_ray_start;
 
