@@ -354,8 +354,8 @@ inline void arm_guard()
 
 inline int row_of(double y) { return mat_cop_cell_clamp(mat_cop_trunc64(y) >> 16) >> cache.row_shift; }
 /* The first and the last cell row of a row. */
-inline int row_cell_lo(int row) { return row << cache.row_shift; }
-inline int row_cell_hi(int row) { return ((row + 1) << cache.row_shift) - 1; }
+inline int row_cell_lo(int row) { return row * (1 << cache.row_shift); }
+inline int row_cell_hi(int row) { return (row + 1) * (1 << cache.row_shift) - 1; }
 inline int block_of_col(int col) { return col >> MAT_COP_RAY_BLOCK_SHIFT; }
 inline int home_block(const local_edge *e) { return block_of_col(mat_cop_cell_lo(e->limits.x_min)); }
 const int BLOCK_OFFSET = ROW_BLOCKS / 2;
@@ -818,8 +818,8 @@ inline bool start_keeps(const local_edge *e, const start_bounds &b)
  * y_min - 1e-6 <= y <= y_max + 1e-6 and x_max >= x - 1e-6: within the
  * bounds below, which lie inside the touch margin, so a change of such an
  * edge drops the list or records the edge for its mend.  Its stored box,
- * widened by a unit, meets the cells [c0, c1] x the row's cell rows, the query of
- * the block's heights. */
+ * widened by a unit, meets the cells [c0, c1] x the row's cell rows, the
+ * query of the block's heights. */
 int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
 {
     *ok = false;
@@ -938,9 +938,8 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
 }
 
 /* Records a change of edge i in the pending edges p of a valid list (*last
- * the last one recorded);
- * false when too many are waiting or memory ran out (the caller drops the
- * list). */
+ * the last one recorded); false when too many are waiting or memory ran
+ * out (the caller drops the list). */
 inline bool note_pending(int **p, int *num, int *alloc, int *last, int i)
 {
     const int MAX_PENDING = 128;
@@ -1792,9 +1791,9 @@ static touch_span_of checked_span_of_touch(const dlimits *box, double x_min_hi, 
         return checked_span_of_touch(box, x_min_hi, mend);
     const int shift = 16 + MAT_COP_RAY_BLOCK_SHIFT; /* to cells, then to blocks */
     const int b1 = ((int)x_lo_hi - 1) >> shift;
-    const int row_shift = 16 + cache.row_shift;
-    return {(int)y_lo >> row_shift, (int)y_hi >> row_shift, ((int)x_lo - 1) >> shift, b1, std::max(b1, ((int)x_hi + 1) >> shift),
-            mend};
+    const int row_shift = 16 + cache.row_shift; /* to cells, then to rows */
+    return {(int)y_lo >> row_shift, (int)y_hi >> row_shift, ((int)x_lo - 1) >> shift, b1,
+            std::max(b1, ((int)x_hi + 1) >> shift), mend};
 }
 
 /* Drops the cached blocks where a box like `box` starts (its left side
@@ -1833,13 +1832,13 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
             bool recorded = false; /* the block's heights recorded the change */
             if (b >= 0) {
                 ray_block *k = &blocks[b];
-                if (k->starts_valid &&
-                    (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending, &k->last_pending, edge))) {
+                if (k->starts_valid && (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending,
+                                                               &k->last_pending, edge))) {
                     k->starts_valid = 0;
                     k->num_pending = 0;
                 }
-                if (block <= b1 && k->valid &&
-                    (!mend || !note_pending(&k->hpending, &k->num_hpending, &k->alloc_hpending, &k->last_hpending, edge))) {
+                if (block <= b1 && k->valid && (!mend || !note_pending(&k->hpending, &k->num_hpending,
+                                                                       &k->alloc_hpending, &k->last_hpending, edge))) {
                     k->valid = 0;
                     k->num_hpending = 0;
                 }
