@@ -468,6 +468,8 @@ static int cached_ray(g_cont *g, double x, double y, bool need_edge, ray_answer 
     for (int h = 0; h < num; h++) {
         if (listed && x - starts[h].x_max > C)
             break; /* this edge and the rest end left of the ray */
+        if (listed && (y - starts[h].y_max > C || starts[h].y_min - y > C))
+            continue; /* misses the ray's height, as edge_test finds */
         const int i = listed ? starts[h].edge : hits->ind[h];
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
         const local_edge *e = mat_cop_edge_at(pool, i);

@@ -136,30 +136,38 @@ void pool_release(array_pool &p)
 /* Bits of the filter of a mend's changed edges. */
 const unsigned PENDING_FILTER_BITS = 1024;
 
-/* One row of one block. */
+/* One row of one block.  What every touch of the block reads comes
+ * first, in one cache line (touches outnumber reads). */
 struct ray_block {
     int valid;
-    int num_ys, alloc_ys;
-    double *ys; /* end heights, ascending */
-    /* blocks only: the edge of each height (heights by height, then edge),
-     * and the edges changed since the heights were made */
-    int alloc_y_edges;
-    int *y_edges;
-    int num_hpending, alloc_hpending;
-    int *hpending;
-    int num_arcs, alloc_arcs;
-    arc_end *arcs; /* arc ends, by height */
-    /* blocks only: the edges a ray starting in the block may meet */
+    int num_hpending; /* blocks only: edges changed since the heights were made */
+    int last_hpending; /* the last of them, while there are any */
+    /* blocks only: the start list is valid, the edges changed since it was
+     * made (it is mended from them before its next use) and the last */
     int starts_valid;
-    int num_starts, alloc_starts;
-    mat_cop_ray_start *starts; /* by x_max descending, then edge */
-    /* edges changed since the start list was made (it is mended from them
-     * before its next use) */
-    int num_pending, alloc_pending;
-    int *pending;
+    int num_pending;
+    int last_pending;
     /* super-blocks only: some of its blocks hold changes not yet mended
      * (the super-block's lists take their edits with their mends) */
     int stale;
+    int num_ys;
+    double *ys; /* end heights, ascending */
+    int alloc_ys;
+    /* blocks only: the edge of each height (heights by height, then edge),
+     * and the changed edges */
+    int alloc_y_edges;
+    int *y_edges;
+    int *hpending;
+    int alloc_hpending;
+    int num_arcs;
+    arc_end *arcs; /* arc ends, by height */
+    int alloc_arcs;
+    /* blocks only: the edges a ray starting in the block may meet */
+    int num_starts;
+    mat_cop_ray_start *starts; /* by x_max descending, then edge */
+    int alloc_starts;
+    int alloc_pending;
+    int *pending;
 };
 
 /* The spans of a touch: its rows, the blocks whose heights and those
@@ -190,8 +198,14 @@ const int SUPER_BLOCKS = 1 << SUPER_SHIFT;
 const int ROW_SUPERS = ROW_BLOCKS >> SUPER_SHIFT;
 const int ROW_SLOTS = ROW_BLOCKS + ROW_SUPERS;
 
+/* A row of the cache is 2^ROW_SHIFT cell rows of the index: an edge of a
+ * board layer meets several cell rows, and every change of it reaches
+ * each row it meets. */
+const int ROW_SHIFT = 4;
+
 struct ray_cache {
     int mode = MAT_COP_RAYS_CACHED;
+    int row_shift = ROW_SHIFT; /* of the blocks held (0 in the cell-rows mode) */
     int min_edges = 2048;
     long long mismatches = 0;
     long long served = 0; /* rays whose far part the cache answered */
@@ -338,7 +352,10 @@ inline void arm_guard()
         guard.armed = true;
 }
 
-inline int row_of(double y) { return mat_cop_cell_clamp(mat_cop_trunc64(y) >> 16); }
+inline int row_of(double y) { return mat_cop_cell_clamp(mat_cop_trunc64(y) >> 16) >> cache.row_shift; }
+/* The first and the last cell row of a row. */
+inline int row_cell_lo(int row) { return row * (1 << cache.row_shift); }
+inline int row_cell_hi(int row) { return (row + 1) * (1 << cache.row_shift) - 1; }
 inline int block_of_col(int col) { return col >> MAT_COP_RAY_BLOCK_SHIFT; }
 inline int home_block(const local_edge *e) { return block_of_col(mat_cop_cell_lo(e->limits.x_min)); }
 const int BLOCK_OFFSET = ROW_BLOCKS / 2;
@@ -458,8 +475,8 @@ template <typename T> inline void fit_room(T **arr, int *alloc, int num)
  * end is level with a ray, so it adds nothing to any ray's parity. */
 inline bool heights_keep(const local_edge *e, int row, int block)
 {
-    return !mat_cop_moved(e) && home_block(e) == block && mat_cop_cell_lo(e->limits.y_min) <= row &&
-           mat_cop_cell_hi(e->limits.y_max) >= row;
+    return !mat_cop_moved(e) && home_block(e) == block && mat_cop_cell_lo(e->limits.y_min) <= row_cell_hi(row) &&
+           mat_cop_cell_hi(e->limits.y_max) >= row_cell_lo(row);
 }
 
 /* Writes the heights of edge i (and its arc ends) at hs[*num_hs] and
@@ -537,7 +554,7 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     /* An edge that a ray in this row can cross has a stored box meeting the
      * row (the index widens boxes by a unit before taking cells).  The
      * block's lists are sorted below, so the hits' order does not matter. */
-    const int st = tov_2d_find_unordered(g->index_id, c0, row, c1, row, &cache.hits);
+    const int st = tov_2d_find_unordered(g->index_id, c0, row_cell_lo(row), c1, row_cell_hi(row), &cache.hits);
     if (st != 0) { /* the whole ray meets the same failure, or reports it */
         *ok = false;
         return 0;
@@ -812,7 +829,8 @@ start_bounds bounds_of(int row, int block)
 {
     const double inset = START_INSET - 1.0;
     const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT;
-    return {block, (double)row * 65536.0 + inset, (double)(row + 1) * 65536.0 - inset, (double)c0 * 65536.0 + inset};
+    return {block, (double)row_cell_lo(row) * 65536.0 + inset, (double)(row_cell_hi(row) + 1) * 65536.0 - inset,
+            (double)c0 * 65536.0 + inset};
 }
 
 /* True when edge e belongs in the start list of those bounds. */
@@ -832,8 +850,8 @@ inline bool start_keeps(const local_edge *e, const start_bounds &b)
  * y_min - 1e-6 <= y <= y_max + 1e-6 and x_max >= x - 1e-6: within the
  * bounds below, which lie inside the touch margin, so a change of such an
  * edge drops the list or records the edge for its mend.  Its stored box,
- * widened by a unit, meets the cells [c0, c1] x [row, row], the query of
- * the block's heights. */
+ * widened by a unit, meets the cells [c0, c1] x the row's cell rows, the
+ * query of the block's heights. */
 int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
 {
     *ok = false;
@@ -843,7 +861,7 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
         cache.hits_ready = true;
     }
     const int c0 = block << MAT_COP_RAY_BLOCK_SHIFT, c1 = c0 + (1 << MAT_COP_RAY_BLOCK_SHIFT) - 1;
-    if (tov_2d_find_unordered(g->index_id, c0, row, c1, row, &cache.hits) != 0)
+    if (tov_2d_find_unordered(g->index_id, c0, row_cell_lo(row), c1, row_cell_hi(row), &cache.hits) != 0)
         return 0;
     const start_bounds b = bounds_of(row, block);
     local_edges_control *pool = &mat_cop_eng()->pool;
@@ -861,7 +879,7 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
             continue;
         if (!reserve(&k->starts, &k->alloc_starts, k->num_starts + 1, k->num_starts))
             return 0;
-        k->starts[k->num_starts++] = {e->limits.x_max, i};
+        k->starts[k->num_starts++] = {e->limits.x_max, e->limits.y_min, e->limits.y_max, i};
     }
     std::sort(k->starts, k->starts + k->num_starts, start_before);
     fit_room(&k->starts, &k->alloc_starts, k->num_starts);
@@ -910,7 +928,7 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
         const int i = pend[j];
         const local_edge *e = filed_edge(pool, i);
         if (e && start_keeps(e, b))
-            c.work_starts[num_new++] = {e->limits.x_max, i};
+            c.work_starts[num_new++] = {e->limits.x_max, e->limits.y_min, e->limits.y_max, i};
     }
     const int num = kept + num_new;
     if (num_new > 0) {
@@ -948,23 +966,25 @@ int check_mended(g_cont *g, ray_block *k, int row, int block, bool *ok)
         return 0;
     bool same = k->num_starts == num;
     for (int j = 0; same && j < num; j++)
-        same = k->starts[j].edge == c.work_starts[j].edge && k->starts[j].x_max == c.work_starts[j].x_max;
+        same = k->starts[j].edge == c.work_starts[j].edge && k->starts[j].x_max == c.work_starts[j].x_max &&
+               k->starts[j].y_min == c.work_starts[j].y_min && k->starts[j].y_max == c.work_starts[j].y_max;
     if (!same)
         c.mismatches++;
     return 0;
 }
 
-/* Records a change of edge i in the pending edges p of a valid list;
- * false when too many are waiting or memory ran out (the caller drops the
- * list). */
-inline bool note_pending(int **p, int *num, int *alloc, int i)
+/* Records a change of edge i in the pending edges p of a valid list (*last
+ * the last one recorded); false when too many are waiting or memory ran
+ * out (the caller drops the list). */
+inline bool note_pending(int **p, int *num, int *alloc, int *last, int i)
 {
     const int MAX_PENDING = 128;
-    if (*num > 0 && (*p)[*num - 1] == i)
+    if (*num > 0 && *last == i)
         return true;
     if (*num >= MAX_PENDING || (*num >= *alloc && !reserve(p, alloc, *num + 1, *num)))
         return false;
     (*p)[(*num)++] = i;
+    *last = i;
     return true;
 }
 
@@ -1243,7 +1263,7 @@ int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
     for (int j = 0; j < num; j++)
         c.need_mark[need[j] - lo] = 1;
     const int c0 = lo << MAT_COP_RAY_BLOCK_SHIFT, c1 = ((hi + 1) << MAT_COP_RAY_BLOCK_SHIFT) - 1;
-    if (tov_2d_find_unordered(g->index_id, c0, row, c1, row, &c.hits) != 0)
+    if (tov_2d_find_unordered(g->index_id, c0, row_cell_lo(row), c1, row_cell_hi(row), &c.hits) != 0)
         return 0;
     c.row_fills++;
     local_edges_control *pool = &mat_cop_eng()->pool;
@@ -1562,7 +1582,8 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
     const arc_end *a =
         std::partition_point(k->arcs, k->arcs + k->num_arcs, [y](const arc_end &v) { return v.y < y - 4.0 * C; });
     local_edges_control *pool = nullptr; /* fetched for the first level end: most rays meet none */
-    int done[8], num_done = 0;
+    const int MAX_LEVEL_ARCS = 16;
+    int done[MAX_LEVEL_ARCS], num_done = 0;
     for (; a < k->arcs + k->num_arcs && a->y <= y + 4.0 * C; a++) {
         if (!(fabs(a->y - y) <= C))
             continue;
@@ -1571,7 +1592,7 @@ bool block_parity(const ray_block *k, double x, double y, int *parity)
             seen = seen || done[d] == a->edge;
         if (seen)
             continue;
-        if (num_done == 8)
+        if (num_done == MAX_LEVEL_ARCS)
             return false; /* a crowd of level ends: the whole ray */
         done[num_done++] = a->edge;
         if (pool == nullptr)
@@ -1627,6 +1648,29 @@ bool mat_cop_rays_usable(const g_cont *g)
            g->num >= cache.min_edges;
 }
 
+/* Block or super-block `block` of the row for a read (whole: the
+ * super-block it starts), made valid and settled as needed, as its number
+ * in *b (-1 when the cache cannot serve).  Most are valid with nothing to
+ * mend: read at once. */
+static inline int read_slot(g_cont *g, int *table, int row, int block, bool whole, int *b)
+{
+    ray_cache &c = cache;
+    const int slot = whole ? super_slot(block) : block_slot(block);
+    *b = table[slot];
+    if (*b >= 0) {
+        const ray_block *k = &c.blocks[*b];
+        if (k->valid && k->num_hpending == 0 && k->stale == 0)
+            return 0;
+    }
+    ray_block *made = nullptr;
+    if (whole)
+        TOV_TRY(valid_super(g, table, row, block, &made));
+    else
+        TOV_TRY(valid_block(g, table, row, block, &made));
+    *b = made != nullptr ? table[slot] : -1;
+    return 0;
+}
+
 /* The walk of far_parity over blocks b0+1..last of the row, its parity
  * in *par and the super-blocks it crossed counted in *supers (kept in
  * locals: the cache's fields would be read again after every store);
@@ -1634,29 +1678,17 @@ bool mat_cop_rays_usable(const g_cont *g)
 static int walk_row(g_cont *g, int *table, int row, int b0, int last, double x, double y, int *par,
                     long long *supers, int *ok, bool *broken)
 {
-    ray_cache &c = cache;
-    const ray_block *blocks = c.blocks;
     for (int block = b0 + 1; block <= last;) {
         /* whole super-blocks inside the range, single blocks elsewhere */
         const bool whole = (block & (SUPER_BLOCKS - 1)) == 0 && block + SUPER_BLOCKS - 1 <= last;
-        /* most blocks are valid with nothing to mend: read at once */
-        const int b = table[whole ? super_slot(block) : block_slot(block)];
-        const ray_block *k = b >= 0 ? &blocks[b] : nullptr;
-        if (k == nullptr || !k->valid || k->num_hpending != 0 || k->stale != 0) {
-            ray_block *made = nullptr;
-            if (whole)
-                TOV_TRY(valid_super(g, table, row, block, &made));
-            else
-                TOV_TRY(valid_block(g, table, row, block, &made));
-            blocks = c.blocks; /* they may have moved */
-            k = made;
-        }
-        if (k == nullptr) {
+        int b = -1;
+        TOV_TRY(read_slot(g, table, row, block, whole, &b));
+        if (b < 0) {
             *broken = true;
             return 0;
         }
         int p = 0;
-        if (!block_parity(k, x, y, &p))
+        if (!block_parity(&cache.blocks[b], x, y, &p))
             return 0;
         *par ^= p;
         *supers += whole;
@@ -1671,8 +1703,15 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
     *parity = 0;
     *ok = 0;
     const int row = row_of(y);
-    const int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
     ray_cache &c = cache;
+    int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
+    /* The walk goes on to the end of the aligned run holding `last`, so
+     * that it reads that run as a super-block instead of block by block:
+     * its blocks past `last` hold no heights (no edge of the graph starts
+     * right of its box), and the row's range of blocks ends with a whole
+     * run. */
+    if (c.mode != MAT_COP_RAYS_BLOCK_WALK)
+        last |= SUPER_BLOCKS - 1;
     c.reads++;
     start_members(g);
     int *table = need_row_table(c, row);
@@ -1711,9 +1750,11 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     const int row = row_of(y);
     /* inside the row and right of the block's left side (the clamped end
      * cells hold more than their range) */
-    if (row <= -32768 || row >= 32767 || b0 <= -(ROW_BLOCKS / 2) || b0 >= ROW_BLOCKS / 2 - 1)
+    if (row_cell_lo(row) <= -32768 || row_cell_hi(row) >= 32767 || b0 <= -(ROW_BLOCKS / 2) ||
+        b0 >= ROW_BLOCKS / 2 - 1)
         return 0;
-    if (!(y >= (double)row * 65536.0 + START_INSET && y <= (double)(row + 1) * 65536.0 - START_INSET &&
+    if (!(y >= (double)row_cell_lo(row) * 65536.0 + START_INSET &&
+          y <= (double)(row_cell_hi(row) + 1) * 65536.0 - START_INSET &&
           x >= (double)(b0 << MAT_COP_RAY_BLOCK_SHIFT) * 65536.0 + START_INSET))
         return 0;
     start_members(g);
@@ -1790,8 +1831,9 @@ static touch_span_of checked_span_of_touch(const dlimits *box, double x_min_hi, 
         return checked_span_of_touch(box, x_min_hi, mend);
     const int shift = 16 + MAT_COP_RAY_BLOCK_SHIFT; /* to cells, then to blocks */
     const int b1 = ((int)x_lo_hi - 1) >> shift;
-    return {(int)y_lo >> 16, (int)y_hi >> 16, ((int)x_lo - 1) >> shift, b1, std::max(b1, ((int)x_hi + 1) >> shift),
-            mend};
+    const int row_shift = 16 + cache.row_shift; /* to cells, then to rows */
+    return {(int)y_lo >> row_shift, (int)y_hi >> row_shift, ((int)x_lo - 1) >> shift, b1,
+            std::max(b1, ((int)x_hi + 1) >> shift), mend};
 }
 
 /* Drops the cached blocks where a box like `box` starts (its left side
@@ -1830,13 +1872,13 @@ static void touch_span(const g_cont *g, const dlimits *box, double x_min_hi, int
             bool recorded = false; /* the block's heights recorded the change */
             if (b >= 0) {
                 ray_block *k = &blocks[b];
-                if (k->starts_valid &&
-                    (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending, edge))) {
+                if (k->starts_valid && (!mend || !note_pending(&k->pending, &k->num_pending, &k->alloc_pending,
+                                                               &k->last_pending, edge))) {
                     k->starts_valid = 0;
                     k->num_pending = 0;
                 }
-                if (block <= b1 && k->valid &&
-                    (!mend || !note_pending(&k->hpending, &k->num_hpending, &k->alloc_hpending, edge))) {
+                if (block <= b1 && k->valid && (!mend || !note_pending(&k->hpending, &k->num_hpending,
+                                                                       &k->alloc_hpending, &k->last_hpending, edge))) {
                     k->valid = 0;
                     k->num_hpending = 0;
                 }
@@ -1937,7 +1979,15 @@ void mat_cop_rays_cleared(const g_cont *g)
 
 void mat_cop_rays_release(void) { cache.release(); }
 
-void mat_cop_set_ray_mode(int mode) { cache.mode = mode; }
+void mat_cop_set_ray_mode(int mode)
+{
+    const int shift = mode == MAT_COP_RAYS_CELL_ROWS ? 0 : ROW_SHIFT;
+    if (shift != cache.row_shift) { /* the blocks held are of the other rows */
+        cache.release();
+        cache.row_shift = shift;
+    }
+    cache.mode = mode;
+}
 int mat_cop_ray_mode(void) { return cache.mode; }
 void mat_cop_set_ray_cache_min(int edges) { cache.min_edges = edges; }
 long long mat_cop_ray_mismatches(void) { return cache.mismatches; }

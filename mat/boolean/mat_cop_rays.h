@@ -11,19 +11,21 @@
  * parity of those crossings is the parity of the number of end heights v
  * with y - v > 1e-6, corrected for the level arcs.
  *
- * The cache keeps, per cell row of the index and per block of 32 cell
- * columns, the sorted end heights of the graph's edges whose box starts in
- * that block (the column of the box's left side) and meets the row, and the
- * ends of its arcs.  A ray is then the box-index hits of the block it starts
- * in, tested one by one, plus one binary search per block to its right.
- * Aligned runs of eight blocks also keep their heights merged, so that a
- * ray crosses a whole run with one binary search; of equal heights only
- * their number's parity counts for any ray, so a run keeps each height
- * that its blocks hold an odd number of times, once (the shared ends of
- * neighbouring edges mostly go), and a change of its blocks flips the
- * heights it drops and takes.  The blocks of its walk
- * that hold no valid heights are filled together, from one find of the
- * index over their span of the row.
+ * The cache keeps, per row (sixteen cell rows of the index: an edge of a
+ * board layer meets several cell rows, and every change of it reaches each
+ * row it meets) and per block of 32 cell columns, the sorted end heights
+ * of the graph's edges whose box starts in that block (the column of the
+ * box's left side) and meets the row, and the ends of its arcs.  A ray is
+ * then the box-index hits of the block it starts in, tested one by one,
+ * plus one binary search per block to its right.  Aligned runs of eight
+ * blocks also keep their heights merged, so that a ray crosses a whole run
+ * with one binary search (the run holding the graph's right side too,
+ * whose blocks past it are empty); of equal heights only their number's
+ * parity counts for any ray, so a run keeps each height that its blocks
+ * hold an odd number of times, once (the shared ends of neighbouring edges
+ * mostly go), and a change of its blocks flips the heights it drops and
+ * takes.  The blocks of its walk that hold no valid heights are filled
+ * together, from one find of the index over their span of the row.
  * The block a ray starts in keeps the list of edges such a ray may meet
  * (those starting in it or before it and reaching into it), so that the
  * near part of a ray needs no search of the index either.
@@ -101,6 +103,13 @@
  * held an odd number of times (the answers are the same; for
  * comparisons). */
 #define MAT_COP_RAYS_FULL_SUPERS 9
+/* The cache, with a ray's walk ending at the graph's right side and
+ * reading the blocks of the run there one by one, instead of reading that
+ * run as a super-block (the answers are the same; for comparisons). */
+#define MAT_COP_RAYS_BLOCK_WALK 10
+/* The cache, with a row for each cell row of the index instead of each
+ * sixteen (the answers are the same; for comparisons). */
+#define MAT_COP_RAYS_CELL_ROWS 11
 
 /* Crossings of the +x ray from (x, y) with edge e, or -1 when (x, y) lies
  * on e (*bp the boundary point); *status a failed arc query. */
@@ -115,10 +124,12 @@ bool mat_cop_rays_usable(const g_cont *g);
  * find. */
 int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, int *ok);
 
-/* An edge that a ray starting in a block may meet: its box's right side
- * when the list was made, and its number. */
+/* An edge that a ray starting in a block may meet: its box's right side,
+ * lower and upper side (as the box is: a change of the edge mends the
+ * list before its next use), and its number. */
 typedef struct mat_cop_ray_start {
     double x_max;
+    double y_min, y_max;
     int edge;
 } mat_cop_ray_start;
 

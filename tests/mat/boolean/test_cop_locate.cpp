@@ -627,8 +627,11 @@ void operation_in_modes(std::mt19937_64 &rng, std::initializer_list<int> modes, 
  * made again (each mended list checked against a list made again), with
  * blocks filled one by one or a row's together, with super-blocks
  * edited by their blocks' mends or merged again (each edited one checked
- * against a merge), and with super-blocks keeping every height of their
- * blocks or only those held an odd number of times. */
+ * against a merge), with super-blocks keeping every height of their
+ * blocks or only those held an odd number of times, and with a ray's walk
+ * reading the run that holds the graph's right side as a super-block or
+ * block by block, and with rows of blocks over several cell rows of the
+ * index or one. */
 TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
 {
     std::mt19937_64 rng(4242);
@@ -652,11 +655,13 @@ TEST(CopLocate, CachedRaysGiveTheWholeRaysAnswers)
          * each block's heights from a find of its own, not filled with the
          * other blocks of its row that a ray needs; super-blocks merged
          * again after every change of their blocks; every touch over its
-         * blocks and every edit whole; super-blocks keeping every height */
+         * blocks and every edit whole; super-blocks keeping every height;
+         * a ray's walk reading single blocks outside its whole runs; a
+         * row of blocks per cell row of the index */
         const int modes[] = {MAT_COP_RAYS_WHOLE,        MAT_COP_RAYS_CHECKED,       MAT_COP_RAYS_CACHED,
                              MAT_COP_RAYS_FIND_START,   MAT_COP_RAYS_DROP_LISTS,    MAT_COP_RAYS_CHECKED_LISTS,
                              MAT_COP_RAYS_BLOCK_FILLS,  MAT_COP_RAYS_MERGE_SUPERS,  MAT_COP_RAYS_WHOLE_EDITS,
-                             MAT_COP_RAYS_FULL_SUPERS};
+                             MAT_COP_RAYS_FULL_SUPERS,  MAT_COP_RAYS_BLOCK_WALK,    MAT_COP_RAYS_CELL_ROWS};
         std::vector<unsigned char> bytes[sizeof modes / sizeof modes[0]];
         int status[sizeof modes / sizeof modes[0]];
         for (size_t m = 0; m < sizeof modes / sizeof modes[0]; m++) {
