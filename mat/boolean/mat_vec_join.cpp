@@ -2670,15 +2670,35 @@ static int clip_held(const mat_cont_struc *clip, const mat_cont_struc *a, const 
     return 0;
 }
 
+/* Whether an arc of the input has an offset that shrinks to within the
+ * tolerance of a point or turns inside out: the corners beside it are
+ * where the line can run on past the input. */
+static bool has_vanishing_arc(const mat_vec_eng *eng)
+{
+    const mat_cont_struc *poly = eng->in_poly;
+    const double d = eng->distance, tol = mat_vec_tol_base;
+    for (int i = 0; i < poly->e.poly.nedge; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (!is_arc(e))
+            continue;
+        const double R = pt_dist(e->e.curve.ps, e->e.curve.pc) + 0.5;
+        if ((MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) <= tol)
+            return true;
+    }
+    return false;
+}
+
 /* What is left of a polygon that shrinks lies inside it.  A piece of the
  * gathered outline that crosses the input or lies outside it (the line
  * run on past a corner beside an arc whose offset vanishes or turns
- * inside out) is cut by the input: the outline is cleaned and intersected
+ * inside out; only such inputs are measured) is cut by the input: the outline is cleaned and intersected
  * with the input (for a hole, both turned round and the answer turned
  * back).  An input that crosses itself is left alone. */
 static int clip_to_input(const mat_vec_eng *eng, mat_cont_struc **cont_p)
 {
     mat_cont_struc *cont = *cont_p;
+    if (!has_vanishing_arc(eng))
+        return 0;
     bool leaves = false;
     int index = 0;
     mat_cont_struc *q = NULL;
