@@ -215,6 +215,11 @@ typedef struct mat_vec_eng {
      * zero) was passed over as a speck just before: its ends. */
     char bite;
     point bite_ps, bite_pe;
+    /* Set with bite when the outline is to run round the bite's two ends
+     * from the line's end to the next offset edge (bite_mid: a point of
+     * the arc, on the input's side of its chord). */
+    char bite_round;
+    point bite_mid;
 } mat_vec_eng;
 
 /* Join result of a corner. */

@@ -2356,6 +2356,171 @@ static int bite_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char la
     return 0;
 }
 
+/* Sweep from a to b about v, turning clockwise (cw) or counter-clockwise,
+ * in [0, 2 pi). */
+static double sweep_about(point v, point a, point b, bool cw)
+{
+    const double aa = atan2((double)a.y - v.y, (double)a.x - v.x);
+    const double ab = atan2((double)b.y - v.y, (double)b.x - v.x);
+    double s = ab - aa;
+    if (cw)
+        s = -s;
+    while (s < 0)
+        s += 2 * M_PI;
+    while (s >= 2 * M_PI)
+        s -= 2 * M_PI;
+    return s;
+}
+
+/* The outline round v (at |d| from it) from a to b, appended: where it
+ * turns as the offset's own corners turn (clockwise for a positive
+ * distance) by at most a half turn, the clipped mitres of the circle about
+ * v (segments tangent to it, each turning by at most a quarter turn, so
+ * none lies nearer v than |d| - 1 after rounding nor farther than
+ * |d|·sqrt(2)); an arc cut by a loop later would become a chord within
+ * the tolerance and pass nearer than the distance.  Otherwise the corner
+ * turns the other way and the chord a -> b serves (the line crosses
+ * itself there and the next cut takes it out). */
+static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
+{
+    if (pt_eq(a, b))
+        return 0;
+    const double d = eng->distance;
+    const bool own = d > 0;
+    const double sw = sweep_about(v, a, b, own);
+    point at = a;
+    if (sw <= M_PI && pt_dist(a, b) >= 2) {
+        const int n = sw <= M_PI / 2 ? 1 : 2;
+        const double phi = sw / n, rr = fabs(d) / cos(phi / 2);
+        const double a0 = atan2((double)a.y - v.y, (double)a.x - v.x);
+        for (int i = 0; i < n; i++) {
+            const double t = a0 + (own ? -1 : 1) * (i + 0.5) * phi;
+            const dpt T = {v.x + rr * cos(t), v.y + rr * sin(t)};
+            if (!in_range(T))
+                break;
+            const point q = round_pt(T);
+            if (pt_eq(q, at))
+                continue;
+            const mat_cont_struc piece = mat_cont_seg_rec(at, q);
+            TOV_TRY(mat_vec_append(eng, &piece, last));
+            at = q;
+            if (i + 1 < n) {
+                const double tm = a0 + (own ? -1 : 1) * (i + 1) * phi;
+                const point m = round_pt({v.x + fabs(d) * cos(tm), v.y + fabs(d) * sin(tm)});
+                if (!pt_eq(m, at)) {
+                    const mat_cont_struc p2 = mat_cont_seg_rec(at, m);
+                    TOV_TRY(mat_vec_append(eng, &p2, last));
+                    at = m;
+                }
+            }
+        }
+    }
+    if (!pt_eq(at, b)) {
+        const mat_cont_struc piece = mat_cont_seg_rec(at, b);
+        TOV_TRY(mat_vec_append(eng, &piece, last));
+    }
+    return 0;
+}
+
+/* Where the circles of radius r about the bite's ends cross on the side of
+ * its chord away from the input (away from mid, a point of the arc). */
+static bool bite_top(point v1, point v2, point mid, double r, point *x)
+{
+    const double dx = (double)v2.x - v1.x, dy = (double)v2.y - v1.y, c = hypot(dx, dy);
+    if (c < 1 || c >= 2 * r)
+        return false;
+    const double h = sqrt(r * r - c * c / 4);
+    const double mx = v1.x + dx / 2, my = v1.y + dy / 2, nx = -dy / c, ny = dx / c;
+    const double side = nx * (mid.x - mx) + ny * (mid.y - my);
+    if (fabs(side) < 0.5)
+        return false;
+    const double s = side > 0 ? -1 : 1;
+    const dpt X = {mx + s * h * nx, my + s * h * ny};
+    if (!in_range(X))
+        return false;
+    *x = round_pt(X);
+    return true;
+}
+
+/* A point of the arc halfway along it. */
+static point arc_mid(const mat_cont_struc *e)
+{
+    const mat_curve &c = e->e.curve;
+    const double R = pt_dist(c.ps, c.pc);
+    const double mx = ((double)c.ps.x + c.pe.x) / 2 - c.pc.x, my = ((double)c.ps.y + c.pe.y) / 2 - c.pc.y;
+    const double m = hypot(mx, my);
+    const __int128 cr = cross128((long long)c.ps.x - c.pc.x, (long long)c.ps.y - c.pc.y,
+                                 (long long)c.pe.x - c.pc.x, (long long)c.pe.y - c.pc.y);
+    /* Less than a half turn when the ends turn the arc's way. */
+    const bool minor = MAT_CURVE_GET_CW(c.flags) ? cr < 0 : cr > 0;
+    if (m < 1e-9)
+        return c.pc;
+    const double k = (minor ? R : -R) / m;
+    return round_pt({c.pc.x + k * mx, c.pc.y + k * my});
+}
+
+/* Whether the outline is to run round the two ends of an arc the offset
+ * turns inside out (a bite narrower than twice the distance), from the
+ * line's end to the start of the next edge's offset: every point within
+ * the distance of the bite lies within it of one of its ends, so the
+ * round offset there is the two circles about them, up to where they
+ * cross.  The offsets of the edges on both sides end on those circles;
+ * joined to each other across the bite, or by mitres from the bite's end
+ * lines, they pass nearer an end than the distance where a corner at it
+ * opens.  Taken only when the next edge's offset is an edge of its own. */
+static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last)
+{
+    const sa *line = eng->line;
+    const double d = eng->distance, r = fabs(d);
+    if (mat_vec_literal_rules_on() || line->num < 1 || !is_arc(in_edge))
+        return false;
+    const point v1 = e_ps(in_edge), v2 = e_pe(in_edge), a = e_pe(&line->s[line->num - 1]);
+    const point mid = arc_mid(in_edge);
+    point x;
+    if (fabs(pt_dist(a, v1) - r) > 2 || !bite_top(v1, v2, mid, r, &x))
+        return false;
+    eng->bite_mid = mid;
+    point b;
+    if (last) {
+        if (line->num < 2)
+            return false;
+        b = e_ps(&line->s[0]);
+    } else {
+        const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
+        mat_cont_struc next_off;
+        if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
+            mat_vec_edge_size(&next_off) < mat_vec_tol)
+            return false;
+        b = e_ps(&next_off);
+    }
+    return fabs(pt_dist(b, v2) - r) <= 2;
+}
+
+/* The outline round the bite's ends (see bite_round_ahead) from the
+ * line's end to b, where new_edge (when given) starts; new_edge is then
+ * appended as it is. */
+static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge, char last, bool *done)
+{
+    *done = false;
+    const sa *line = eng->line;
+    const double d = eng->distance, r = fabs(d);
+    const point v1 = eng->bite_ps, v2 = eng->bite_pe;
+    const point a = e_pe(&line->s[line->num - 1]);
+    point x;
+    if (fabs(pt_dist(a, v1) - r) > 2 || fabs(pt_dist(b, v2) - r) > 2 || !bite_top(v1, v2, eng->bite_mid, r, &x))
+        return 0;
+    /* Offsets meeting where the circles cross leave nothing to go round:
+     * the next edge is joined to the line as any corner is. */
+    if (pt_dist(a, x) < mat_vec_tol && pt_dist(x, b) < mat_vec_tol)
+        return 0;
+    *done = true;
+    TOV_TRY(append_round(eng, a, x, v1, last));
+    TOV_TRY(append_round(eng, x, b, v2, last));
+    if (new_edge)
+        TOV_TRY(mat_vec_append(eng, new_edge, last));
+    return 0;
+}
+
 /* Whether an arc's offset smaller than the tolerance stays an edge of
  * the line: after an arc's offset (whose corner with it the arc join
  * finds: the end lines of vanished_arc_corner serve a segment alone),
@@ -2405,6 +2570,17 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
         }
+        if (eng->bite && bite_round_ahead(eng, in_edge, last)) {
+            if (!last) {
+                eng->bite_round = 1;
+                return 0;
+            }
+            /* The last edge: round onto the line's start, which closes it. */
+            bool done = false;
+            TOV_TRY(bite_round(eng, e_ps(&line->s[0]), NULL, last, &done));
+            if (done)
+                return 0;
+        }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
         if (done)
@@ -2423,6 +2599,15 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             TOV_TRY(mat_vec_append(eng, &moved, last));
         }
         return 0;
+    }
+    if (eng->bite_round) {
+        eng->bite_round = 0;
+        bool done = false;
+        TOV_TRY(bite_round(eng, e_ps(new_edge), new_edge, last, &done));
+        if (done) {
+            eng->bite = 0;
+            return 0;
+        }
     }
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))

@@ -327,7 +327,7 @@ bool simple_polygon(const std::vector<OffEdge> &e)
  * grow passes arcs the offset turns inside out or shrinks to nearly a
  * point): every other draw must hold, and a
  * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {91, 178, 184, 191};
+const int known_faulty_draws[] = {178, 184, 191};
 
 bool known_faulty(int t)
 {
@@ -695,6 +695,36 @@ TEST(OffsetNearFeatures, ArcBeforeVanishedArcKeepsItsCircle)
     expect_holds({"wide arc into a small arc turned inside out", wide_arc_before_vanished_arc(OFF_POLY)});
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(wide_arc_before_vanished_arc(OFF_POLY)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* An island (listed counter-clockwise) whose top side ends in a sharp tip before
+ * a bite of radius 99, 185 units wide, which the grow by 103 turns inside
+ * out.  Every point within the distance of the bite lies within it of one
+ * of the bite's ends, so the outline runs round the tip; the sides' own
+ * offsets, joined across the bite, cut the tip's round by 88 units. */
+OffCase tip_before_narrow_bite(OffEntry entry)
+{
+    return island({{{-1175, 1500}},
+                   {{-516, 1500}},
+                   {{-516, 2335}},
+                   {{-873, 2473}},
+                   {{-893, 2046}, true, {-959, 2120}, true},
+                   {{-1057, 2132}},
+                   {{-1175, 1898}}},
+                  103, entry);
+}
+
+TEST(OffsetNearFeatures, GrowRoundsTheEndsOfANarrowBite)
+{
+    for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+        expect_holds({"tip before a bite narrower than the distance", tip_before_narrow_bite(entry)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(tip_before_narrow_bite(OFF_POLY)).ok());
     mat_vec_test_literal_rules(0);
 }
 
