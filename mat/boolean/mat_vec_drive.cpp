@@ -699,3 +699,46 @@ int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra)
     *cont_p = result;
     return 0;
 }
+
+int mat_vec_cop_clip(const mat_cont_struc *cont, const mat_cont_struc *bound, char use_ultra, mat_cont_struc **out)
+{
+    TOV_CHECK(TOV_PTR_OK(cont) && TOV_PTR_OK(bound) && TOV_PTR_OK(out), "((unsigned int)(cont) > 1000)",
+              MAT_VEC_ERR_ARG);
+    *out = NULL;
+    /* The engine may move its operands: it gets copies. */
+    mat_cont_struc *a = NULL, *b = NULL;
+    TOV_TRY(mat__cont_dup(cont, &a));
+    int st = mat__cont_dup(bound, &b);
+    if (st != 0) {
+        mat__cont_free(a);
+        return TOV_TRACED(st);
+    }
+    cont_op ops[2];
+    memset(ops, 0, sizeof ops);
+    ops[0].shape.type = MAT_SHAPE_CONT;
+    ops[0].shape.s.cont = a;
+    ops[0].op = MAT_COP_OP_UNION;
+    ops[1].shape.type = MAT_SHAPE_CONT;
+    ops[1].shape.s.cont = b;
+    ops[1].op = MAT_COP_OP_INTERSECT;
+    const bool ultra = use_ultra && want_ultra();
+    if (ultra)
+        mat__cop_set_ultra_hi_prec();
+    mat_cont_struc *result = NULL;
+    st = mat_vec_cop_run(ops, 2, &result);
+    if (ultra)
+        mat__cop_set_normal_prec();
+    mat__cont_free(a);
+    mat__cont_free(b);
+    if (st != 0) {
+        if (result)
+            mat__cont_free(result);
+        return TOV_TRACED(st);
+    }
+    if (result && MAT_REC_TYPE(result) == MAT_CONT_TYPE_HDR && result->e.hdr.nrec <= 2) {
+        mat__cont_free(result);
+        result = NULL;
+    }
+    *out = result;
+    return 0;
+}

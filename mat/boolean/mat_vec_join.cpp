@@ -21,6 +21,7 @@
 #include "mat/query/mat_int.h"
 #include "mat/query/mat_int_scratch.h"
 #include "mat/query/mat_query.h"
+#include "mat/shape/mat_dipoly.h"
 #include "mat/shape/mat_poly.h"
 #include "mat/shape/mat_trans.h"
 #include "tov/tov_assert.h"
@@ -2805,6 +2806,140 @@ static int turn_polys(mat_cont_struc *cont)
     }
 }
 
+/* The area of a contour or polygon (islands count positive, holes
+ * negative) and its box, in *area and *box; *any false when it holds no
+ * polygon. */
+static int cont_area_box(const mat_cont_struc *cont, double *area, limits *box, bool *any)
+{
+    *area = 0;
+    *any = false;
+    int index = 0;
+    mat_cont_struc *q = NULL;
+    for (;;) {
+        TOV_TRY(mat__cont_get_next_poly((mat_cont_struc *)cont, &index, &q));
+        if (!q)
+            return 0;
+        double a = 0;
+        TOV_TRY(mat__poly_calc_area(q, &a));
+        *area += a;
+        const limits l = MAT_POLY_LIM(q)->e.lim.limits;
+        if (!*any)
+            *box = l;
+        else {
+            box->x_min = std::min(box->x_min, l.x_min);
+            box->y_min = std::min(box->y_min, l.y_min);
+            box->x_max = std::max(box->x_max, l.x_max);
+            box->y_max = std::max(box->y_max, l.y_max);
+        }
+        *any = true;
+    }
+}
+
+/* Whether clip, the intersection of a and b, is no larger than either
+ * (within rounding) and lies within both boxes (two units allowed). */
+static int clip_held(const mat_cont_struc *clip, const mat_cont_struc *a, const mat_cont_struc *b, bool *held)
+{
+    *held = false;
+    double ac = 0, aa = 0, ab = 0;
+    limits bc = {}, ba = {}, bb = {};
+    bool any_c = false, any_a = false, any_b = false;
+    TOV_TRY(cont_area_box(clip, &ac, &bc, &any_c));
+    TOV_TRY(cont_area_box(a, &aa, &ba, &any_a));
+    TOV_TRY(cont_area_box(b, &ab, &bb, &any_b));
+    if (!any_c || !any_a || !any_b)
+        return 0;
+    /* The engine re-rounds arcs and crossings: a little more area is
+     * rounding, a tenth more is a wrong answer. */
+    const double slack = 1e-3 * std::max(fabs(aa), fabs(ab)) + 100;
+    *held = ac <= aa + slack && ac <= ab + slack && within_box(bc, ba, 2) && within_box(bc, bb, 2);
+    return 0;
+}
+
+/* Whether an arc of the input has an offset that shrinks to within the
+ * tolerance of a point or turns inside out: the corners beside it are
+ * where the line can run on past the input. */
+static bool has_vanishing_arc(const mat_vec_eng *eng)
+{
+    const mat_cont_struc *poly = eng->in_poly;
+    const double d = eng->distance, tol = mat_vec_tol_base;
+    for (int i = 0; i < poly->e.poly.nedge; i++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (!is_arc(e))
+            continue;
+        const double R = pt_dist(e->e.curve.ps, e->e.curve.pc) + 0.5;
+        if ((MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) <= tol)
+            return true;
+    }
+    return false;
+}
+
+/* What is left of a polygon that shrinks lies inside it.  A piece of the
+ * gathered outline that crosses the input or lies outside it (the line
+ * run on past a corner beside an arc whose offset vanishes or turns
+ * inside out; only such inputs are measured) is cut by the input: the outline is cleaned and intersected
+ * with the input (for a hole, both turned round and the answer turned
+ * back).  An input that crosses itself is left alone. */
+static int clip_to_input(const mat_vec_eng *eng, mat_cont_struc **cont_p)
+{
+    mat_cont_struc *cont = *cont_p;
+    if (!has_vanishing_arc(eng))
+        return 0;
+    bool leaves = false;
+    int index = 0;
+    mat_cont_struc *q = NULL;
+    for (;;) {
+        TOV_TRY(mat__cont_get_next_poly(cont, &index, &q));
+        if (!q)
+            break;
+        if (q->e.poly.nedge < 1)
+            continue;
+        int dist = 0, inter = 0, inc = 0;
+        TOV_TRY(mat_vec_measure(eng->in_poly, q, DIST_MODE_FULL_BOUND, 1, &dist, &inter, &inc));
+        if (inter || inc != MAT_DIST_INC_2_IN_1) {
+            leaves = true;
+            break;
+        }
+    }
+    if (!leaves)
+        return 0;
+    /* An input that crosses itself has no inside to keep to. */
+    int crossings = 0;
+    TOV_TRY(mat__poly_si(eng->in_poly, true, NULL, &crossings));
+    if (crossings > 0)
+        return 0;
+    const bool turn = !eng->is_island;
+    mat_cont_struc *bound = NULL;
+    TOV_TRY(mat__cont_dup(eng->in_poly, &bound));
+    int st = turn ? mat__poly_change_dir(bound) : 0;
+    if (st == 0 && turn)
+        st = turn_polys(cont);
+    if (st == 0)
+        st = mat_vec_cop_clean(&cont, 1, eng->no_pre);
+    /* What the intersection gives must lie within both of its operands;
+     * an answer that does not (the boolean engine has been seen to give a
+     * circle for two overlapping polygons), or none at all, is not taken:
+     * the outline stays as it is. */
+    mat_cont_struc *clip = NULL;
+    if (st == 0 && cont && mat_vec_cop_clip(cont, bound, eng->no_pre, &clip) != 0)
+        clip = NULL;
+    if (st == 0 && clip) {
+        bool held = false;
+        st = clip_held(clip, cont, bound, &held);
+        if (st == 0 && held) {
+            mat__cont_free(cont);
+            cont = clip;
+            clip = NULL;
+        }
+    }
+    if (clip)
+        mat__cont_free(clip);
+    if (st == 0 && turn && cont)
+        st = turn_polys(cont);
+    mat__cont_free(bound);
+    *cont_p = cont;
+    return TOV_TRACED(st);
+}
+
 int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
 {
     *out = NULL;
@@ -2881,6 +3016,14 @@ int mat_vec_loops_to_cont(mat_vec_eng *eng, mat_cont_struc **out)
             st = mat_vec_cop_clean(&cont, 1, eng->no_pre);
         if (st == 0 && turn && cont)
             st = turn_polys(cont);
+        if (st != 0) {
+            if (cont)
+                mat__cont_free(cont);
+            return TOV_TRACED(st);
+        }
+    }
+    if (shrinks && cont && !mat_vec_literal_rules_on()) {
+        const int st = clip_to_input(eng, &cont);
         if (st != 0) {
             if (cont)
                 mat__cont_free(cont);

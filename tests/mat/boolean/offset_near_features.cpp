@@ -166,6 +166,17 @@ std::vector<Named> feature_cases()
     bent.d = -165;
     bent.entry = OFF_POLY;
     v.push_back({"side before a vanished bump arc keeps its line", bent});
+    /* An island (listed clockwise) shrunk by 158: a notch between a side
+     * and a knob of radius 150, which the shrink turns inside out; the
+     * offsets of the sides on either side of the knob meet across the
+     * notch, 7 units outside the input. */
+    OffCase knob;
+    knob.edges = {{{-1326, 632}}, {{-1410, 1339}}, {{-940, 1702}, true, {-607, 1823}, true}, {{-520, 2167}},
+                  {{-281, 1924}, true, {-148, 1993}, true}, {{-132, 2141}}, {{124, 2183}}, {{234, 1475}},
+                  {{607, 1510}}, {{988, 1675}}, {{1189, 684}}, {{0, 0}}};
+    knob.d = -158;
+    knob.entry = OFF_ISLAND;
+    v.push_back({"shrink past an inverted knob stays inside", knob});
     return v;
 }
 
@@ -212,6 +223,7 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsTheHole) { expect_holds(feature_cases()[
 TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_cases()[10]); }
 TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cases()[11]); }
 TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
+TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -224,7 +236,8 @@ TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feat
  * refitted to close the line over the mitre leg the start left out, a
  * side's end beside the next arc bridged back to the arc's start (the
  * line folding over itself), a side bent into the margin to the end of a
- * bump arc's vanished offset. */
+ * bump arc's vanished offset, a shrink's outline run across a notch
+ * outside the input. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -241,6 +254,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[10].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[11].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
