@@ -2336,7 +2336,7 @@ static double sweep_about(point v, point a, point b, bool cw)
 
 /* The outline round v (at |d| from it) from a to b, appended: where it
  * turns as the offset's own corners turn (clockwise for a positive
- * distance) by at most a half turn, the clipped mitres of the circle about
+ * distance) by at most three quarters of a turn, the clipped mitres of the circle about
  * v (segments tangent to it, each turning by at most a quarter turn, so
  * none lies nearer v than |d| - 1 after rounding nor farther than
  * |d|·sqrt(2)); an arc cut by a loop later would become a chord within
@@ -2351,8 +2351,8 @@ static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
     const bool own = d > 0;
     const double sw = sweep_about(v, a, b, own);
     point at = a;
-    if (sw <= M_PI && pt_dist(a, b) >= 2) {
-        const int n = sw <= M_PI / 2 ? 1 : 2;
+    if (sw <= 1.5 * M_PI && pt_dist(a, b) >= 2) {
+        const int n = (int)ceil(sw / (M_PI / 2) - 1e-9) < 1 ? 1 : (int)ceil(sw / (M_PI / 2) - 1e-9);
         const double phi = sw / n, rr = fabs(d) / cos(phi / 2);
         const double a0 = atan2((double)a.y - v.y, (double)a.x - v.x);
         for (int i = 0; i < n; i++) {

@@ -674,12 +674,30 @@ OffCase tip_before_narrow_bite(OffEntry entry)
                   103, entry);
 }
 
+/* The same kind of bite (radius 940, 1758 wide, grown by 1001) just
+ * before the highest corner, a tip 36 units beyond the offset of the side
+ * before the bite: the line started there began where that offset meets
+ * the next side's and ran straight past the tip. */
+OffCase bite_before_top_tip(OffEntry entry)
+{
+    return island({{{-10701, 21000}},
+                   {{-3667, 21000}},
+                   {{-3667, 24627}},
+                   {{-6124, 25348}, true, {-6881, 24791}, true},
+                   {{-7077, 23871}},
+                   {{-10701, 22481}}},
+                  1001, entry);
+}
+
 TEST(OffsetNearFeatures, GrowRoundsTheEndsOfANarrowBite)
 {
-    for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+    for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE}) {
         expect_holds({"tip before a bite narrower than the distance", tip_before_narrow_bite(entry)});
+        expect_holds({"bite before the highest tip", bite_before_top_tip(entry)});
+    }
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(tip_before_narrow_bite(OFF_POLY)).ok());
+    EXPECT_FALSE(off_check(bite_before_top_tip(OFF_ISLAND)).ok());
     mat_vec_test_literal_rules(0);
 }
 
