@@ -129,12 +129,16 @@ static int set_end_on_circle(const mat_cont_struc *e, point p, char at_start, ma
     const point q = at_start ? c.pe : c.ps;
     if (R <= mat_vec_tol || pt_dist(p, q) < 10 || fabs(pt_dist(p, c.pc) - R) > 2)
         return 0;
-    *out = *e;
+    mat_cont_struc piece = *e;
     if (at_start)
-        out->e.curve.ps = p;
+        piece.e.curve.ps = p;
     else
-        out->e.curve.pe = p;
-    return mat_vec_round_centre(&out->e.curve);
+        piece.e.curve.pe = p;
+    TOV_TRY(mat_vec_round_centre(&piece.e.curve));
+    /* A centre fitted again far from the circle's would bulge the piece. */
+    if (pt_dist(piece.e.curve.pc, c.pc) <= 3)
+        *out = piece;
+    return 0;
 }
 
 /* ---- module scratch: one set per thread ---- */
