@@ -109,6 +109,39 @@ static int set_end(const mat_cont_struc *e, point p, char at_start, mat_cont_str
     return 0;
 }
 
+/* As set_end for an arc's offset that a corner cuts at p, but the piece
+ * left stays an arc where the trim would make a chord of it (a chord
+ * within the tolerance): an offset arc's piece keeps its circle, and the
+ * next corner mitres from its true tangent there rather than from the
+ * chord's direction, which turns by half the piece's sweep (26 degrees
+ * for a piece of 96 units of a circle of 111) and cuts the next
+ * corner's margin.  Only while arc_pieces_kept is set: when the next
+ * corner is a join of two offset edges (a vanishing edge after the piece
+ * moves or bends the line's last segment instead). */
+static thread_local bool arc_pieces_kept = false;
+
+static int set_end_on_circle(const mat_cont_struc *e, point p, char at_start, mat_cont_struc *out)
+{
+    TOV_TRY(set_end(e, p, at_start, out));
+    if (mat_vec_literal_rules_on() || !arc_pieces_kept || !is_arc(e) || !is_seg(out))
+        return 0;
+    const mat_curve &c = e->e.curve;
+    const double R = pt_dist(c.ps, c.pc);
+    const point q = at_start ? c.pe : c.ps;
+    if (R <= mat_vec_tol || pt_dist(p, q) < 10 || fabs(pt_dist(p, c.pc) - R) > 2)
+        return 0;
+    mat_cont_struc piece = *e;
+    if (at_start)
+        piece.e.curve.ps = p;
+    else
+        piece.e.curve.pe = p;
+    TOV_TRY(mat_vec_round_centre(&piece.e.curve));
+    /* A centre fitted again far from the circle's would bulge the piece. */
+    if (pt_dist(piece.e.curve.pc, c.pc) <= 3)
+        *out = piece;
+    return 0;
+}
+
 /* ---- module scratch: one set per thread ---- */
 
 static thread_local mat_int_thread_list mat_vec_ip_pair;
@@ -1327,6 +1360,20 @@ static int seg_end_on_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, ch
     return 0;
 }
 
+/* Whether the prolonged segment meets the arc only where the arc ends on
+ * the far side of the corner (within rounding): the arc's offset curves
+ * back to the segment's line there without crossing it, and a corner at
+ * that end would cut the whole arc away.  The corner then opens and is
+ * mitred from the two tangents. */
+static bool touches_far_end(const mat_cont_struc *ar, point P, bool arc_after)
+{
+    if (mat_vec_literal_rules_on())
+        return false;
+    const point far_end = arc_after ? e_pe(ar) : e_ps(ar);
+    const point near_end = arc_after ? e_ps(ar) : e_pe(ar);
+    return pt_dist(P, far_end) <= 2 && pt_dist(P, near_end) > 10;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1353,8 +1400,8 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     else
         TOV_TRY(pair_int_pick(new_edge, last, true, &P, &found));
     if (found) {
-        TOV_TRY(set_end(last, P, 0, &res->first));
-        TOV_TRY(set_end(new_edge, P, 1, &res->second));
+        TOV_TRY(set_end_on_circle(last, P, 0, &res->first));
+        TOV_TRY(set_end_on_circle(new_edge, P, 1, &res->second));
         res->drop_last = 1;
         res->connected = 1;
         return 0;
@@ -1372,12 +1419,14 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         if (mat__vec_prolong_edge(sg, ext, sg == new_edge, &ps_) == 0) {
             mat_vec_join_res tmp;
             TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
+            if (found && touches_far_end(ar, P, sg == last))
+                found = false;
             if (found) {
                 if (sg == last) {
                     TOV_TRY(set_end(&ps_, P, 0, &tmp.first));
-                    TOV_TRY(set_end(ar, P, 1, &tmp.second));
+                    TOV_TRY(set_end_on_circle(ar, P, 1, &tmp.second));
                 } else {
-                    TOV_TRY(set_end(ar, P, 0, &tmp.first));
+                    TOV_TRY(set_end_on_circle(ar, P, 0, &tmp.first));
                     TOV_TRY(set_end(&ps_, P, 1, &tmp.second));
                 }
                 res->first = tmp.first;
@@ -2374,7 +2423,7 @@ static double sweep_about(point v, point a, point b, bool cw)
 
 /* The outline round v (at |d| from it) from a to b, appended: where it
  * turns as the offset's own corners turn (clockwise for a positive
- * distance) by at most a half turn, the clipped mitres of the circle about
+ * distance) by at most three quarters of a turn, the clipped mitres of the circle about
  * v (segments tangent to it, each turning by at most a quarter turn, so
  * none lies nearer v than |d| - 1 after rounding nor farther than
  * |d|·sqrt(2)); an arc cut by a loop later would become a chord within
@@ -2389,8 +2438,8 @@ static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
     const bool own = d > 0;
     const double sw = sweep_about(v, a, b, own);
     point at = a;
-    if (sw <= M_PI && pt_dist(a, b) >= 2) {
-        const int n = sw <= M_PI / 2 ? 1 : 2;
+    if (sw <= 1.5 * M_PI && pt_dist(a, b) >= 2) {
+        const int n = (int)ceil(sw / (M_PI / 2) - 1e-9) < 1 ? 1 : (int)ceil(sw / (M_PI / 2) - 1e-9);
         const double phi = sw / n, rr = fabs(d) / cos(phi / 2);
         const double a0 = atan2((double)a.y - v.y, (double)a.x - v.x);
         for (int i = 0; i < n; i++) {
@@ -2544,6 +2593,19 @@ static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge
     return !((te.x * t2.y - te.y * t2.x) * eng->distance < 0);
 }
 
+/* Whether the offset of the input edge after in_edge is an edge of its
+ * own (not absorbed as a speck), so that the corner after new_edge is a
+ * join of two offset edges. */
+static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge, char last)
+{
+    if (last || mat_vec_literal_rules_on())
+        return false;
+    const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
+    mat_cont_struc next_off;
+    return next_in && mat_vec_offset_edge_tol(eng->distance, next_in, &next_off) == 0 &&
+           mat_vec_edge_size(&next_off) >= mat_vec_tol;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -2615,7 +2677,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool bite = eng->bite != 0;
     eng->bite = 0;
     mat_vec_join_res j;
-    TOV_TRY(mat_vec_join(line, new_edge, 0, eng->distance, &j));
+    arc_pieces_kept = next_offset_kept(eng, in_edge, last);
+    const int js = mat_vec_join(line, new_edge, 0, eng->distance, &j);
+    arc_pieces_kept = false;
+    TOV_TRY(js);
     if (!j.connected)
         return 0;
     if (bite && j.bridged && !mat_vec_literal_rules_on()) {

@@ -470,6 +470,31 @@ static void start_point(const mat_cont_struc *poly, int h, double distance, cons
     *p = {off->e.seg.ps.x + t * ux, off->e.seg.ps.y + t * uy};
 }
 
+/* Whether an arc the offset turns inside out (its offset radius below
+ * zero) lies between edge h and the edge whose offset seeds the line
+ * before it: the seeding offset is then joined to h's across the bite,
+ * which the outline has to go round, so the start is no sure point of the
+ * outline. */
+static bool after_bite(const mat_cont_struc *poly, int h, double distance)
+{
+    if (mat_vec_literal_rules_on())
+        return false;
+    mat_cont_struc prev;
+    const int g = seed_before(poly, h, distance, &prev);
+    const int n = poly->e.poly.nedge;
+    if (g < 0)
+        return false;
+    for (int k = (g + 1) % n; k != h; k = (k + 1) % n) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, k);
+        if (!is_arc(e))
+            continue;
+        const double R = pt_dist(e->e.curve.ps, e->e.curve.pc);
+        if ((MAT_CURVE_GET_CW(e->e.curve.flags) ? R + distance : R - distance) < 0)
+            return true;
+    }
+    return false;
+}
+
 /* Whether the line started at edge h would start on the offset outline:
  * its start point lies at least |distance| (less the tolerance) from every
  * input edge.  A start that a neighbour's offset cuts back, or that lies in
@@ -480,7 +505,7 @@ static int start_clear(const mat_cont_struc *poly, int h, double distance, const
     dpt p;
     bool alive = true;
     start_point(poly, h, distance, off, &p, &alive);
-    if (!alive)
+    if (!alive || after_bite(poly, h, distance))
         return 0;
     int c = 0;
     TOV_TRY(mat_vec_measure_point_clear(poly, p.x, p.y, fabs(distance) - mat_vec_tol, &c));

@@ -719,12 +719,79 @@ OffCase tip_before_narrow_bite(OffEntry entry)
                   103, entry);
 }
 
+/* The same kind of bite (radius 940, 1758 wide, grown by 1001) just
+ * before the highest corner, a tip 36 units beyond the offset of the side
+ * before the bite: the line started there began where that offset meets
+ * the next side's and ran straight past the tip. */
+OffCase bite_before_top_tip(OffEntry entry)
+{
+    return island({{{-10701, 21000}},
+                   {{-3667, 21000}},
+                   {{-3667, 24627}},
+                   {{-6124, 25348}, true, {-6881, 24791}, true},
+                   {{-7077, 23871}},
+                   {{-10701, 22481}}},
+                  1001, entry);
+}
+
 TEST(OffsetNearFeatures, GrowRoundsTheEndsOfANarrowBite)
 {
-    for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+    for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE}) {
         expect_holds({"tip before a bite narrower than the distance", tip_before_narrow_bite(entry)});
+        expect_holds({"bite before the highest tip", bite_before_top_tip(entry)});
+    }
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(tip_before_narrow_bite(OFF_POLY)).ok());
+    EXPECT_FALSE(off_check(bite_before_top_tip(OFF_ISLAND)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* Islands (listed clockwise) with a notch arc between two sharp tips,
+ * grown by a little less than its radius: the arc's offset is a small arc
+ * of its own.  In the first (radius 263, grown by 145) the side before the
+ * notch, prolonged, only touches that small arc at its far end: cut
+ * there, the notch's offset went and the side ran on past the next tip,
+ * 100 units inside the margin.  In the second (radius 330, grown by 218)
+ * the side before the notch crosses the small arc, and the piece of arc
+ * left (96 units) became its chord, from whose direction the tip after it
+ * was mitred, 19 units inside the margin. */
+OffCase notch_between_tips(bool crossing, OffEntry entry)
+{
+    OffCase c;
+    if (crossing) {
+        c.edges = {{{-208, -3595}},
+                   {{-465, -2621}, true, {-539, -2942}, false},
+                   {{-863, -3005}},
+                   {{-1180, -2895}},
+                   {{-1180, -2000}},
+                   {{0, -2000}}};
+        c.d = 218;
+    } else {
+        c.edges = {{{1560, 427}},
+                   {{1029, 448}, true, {828, 278}, false},
+                   {{579, 363}},
+                   {{469, 810}},
+                   {{469, 1500}},
+                   {{1560, 1500}}};
+        c.d = 145;
+    }
+    c.entry = entry;
+    return c;
+}
+
+TEST(OffsetNearFeatures, NotchArcBetweenTipsKeepsItsOffset)
+{
+    for (bool crossing : {false, true})
+        for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+            expect_holds({crossing ? "side crossing a notch arc's offset" : "side touching a notch arc's offset",
+                          notch_between_tips(crossing, entry)});
+    mat_vec_test_literal_rules(1);
+    EXPECT_FALSE(off_check(notch_between_tips(false, OFF_ISLAND)).ok());
+    EXPECT_FALSE(off_check(notch_between_tips(true, OFF_POLY)).ok());
     mat_vec_test_literal_rules(0);
 }
 
