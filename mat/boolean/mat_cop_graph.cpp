@@ -531,6 +531,13 @@ int mat_cop_engine_fold_done(void)
         return 0;
     /* finds kept from before the clear cannot pass for the empty index's */
     eng->index_changes++;
+    /* A clear keeps the queue's room: a queue still standing (a pass that
+     * ended after a retry) is folded in first, which gives its room back,
+     * so that the engine holds the same blocks after every pass. */
+    tov_2d_info info;
+    TOV_TRY(tov__2d_get_info(eng->g_c1.index_id, &info));
+    if (info.alloc_b_unsort > 0)
+        TOV_TRY(tov__2d_sort(eng->g_c1.index_id, 1));
     TOV_TRY(tov__2d_clear(eng->g_c1.index_id));
     return 0;
 }
