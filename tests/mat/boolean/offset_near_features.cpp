@@ -282,7 +282,7 @@ bool simple_polygon(const std::vector<OffEdge> &e)
  * grow passes arcs the offset turns inside out or shrinks to nearly a
  * point; a shrink's crossing ring): every other draw must hold, and a
  * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {91, 140, 178, 184, 191};
+const int known_faulty_draws[] = {91, 140, 184, 191};
 
 bool known_faulty(int t)
 {
@@ -650,6 +650,59 @@ TEST(OffsetNearFeatures, ArcBeforeVanishedArcKeepsItsCircle)
     expect_holds({"wide arc into a small arc turned inside out", wide_arc_before_vanished_arc(OFF_POLY)});
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(wide_arc_before_vanished_arc(OFF_POLY)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* Islands (listed clockwise) whose side runs through a notch arc a little
+ * wider than the distance, so that its offset keeps a radius too small to
+ * keep, into a sharp tip: the corners beside the notch were joined across
+ * it by a circle centred on neither end, or by a bevel, and cut the tip's
+ * round (536 units deep past an arc, 1068 between two sides, 498 where
+ * both corners open). */
+OffCase faded_notch_case(int which, OffEntry entry)
+{
+    OffCase c;
+    c.entry = entry;
+    if (which == 0) {
+        c.edges = {{{-2491, -17738}, true, {-3157, -16243}, true},
+                   {{-4794, -16239}, true, {-5047, -16942}, false},
+                   {{-5794, -16949}, true, {-7126, -18022}, false},
+                   {{-7364, -16328}},
+                   {{-7364, -12000}},
+                   {{-2491, -12000}}};
+        c.d = 707;
+    } else if (which == 1) {
+        c.edges = {{{-21089, 23121}},
+                   {{-14125, 24655}, true, {-14912, 26844}, false},
+                   {{-13170, 28387}},
+                   {{-10823, 29363}},
+                   {{-10823, 15000}},
+                   {{-21089, 15000}}};
+        c.d = 2251;
+    } else {
+        c.edges = {{{-568, 5779}, true, {157, 5611}, true},
+                   {{264, 6347}, true, {350, 6877}, false},
+                   {{869, 7015}},
+                   {{2379, 5890}},
+                   {{2379, 2000}},
+                   {{-568, 2000}}};
+        c.d = 496;
+    }
+    return c;
+}
+
+TEST(OffsetNearFeatures, GrowPastFadedNotchKeepsTipRound)
+{
+    for (int which = 0; which < 1; which++)
+        for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+            expect_holds({"grow past a faded notch into a tip", faded_notch_case(which, entry)});
+    mat_vec_test_literal_rules(1);
+    for (int which = 0; which < 1; which++)
+        EXPECT_FALSE(off_check(faded_notch_case(which, OFF_ISLAND)).ok()) << which;
     mat_vec_test_literal_rules(0);
 }
 
