@@ -2391,15 +2391,34 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
     return true;
 }
 
+/* Whether x lies nearer than the distance (by a unit) to an input edge
+ * other than `skip`. */
+static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip)
+{
+    const double r = fabs(eng->distance) - 1;
+    for (int j = 0; j < eng->poly->e.poly.nedge; j++) {
+        const mat_cont_struc *in = MAT_POLY_EDGE(eng->poly, j);
+        point on;
+        int dist = 0;
+        if (skip && MAT_REC_TYPE(in) == MAT_REC_TYPE(skip) && !memcmp(&in->e, &skip->e, sizeof in->e))
+            continue;
+        if (is_seg(in) ? mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r
+                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r)
+            return true;
+    }
+    return false;
+}
+
 /* Whether the points of the edge between p and q (its part that a corner
- * cuts away) lie within the distance of the input. */
+ * cuts away; the ends lie on the outline) lie inside the offset of the
+ * input.  A piece too short to tell is taken. */
 static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point p, point q)
 {
     mat_cont_struc piece;
     if (set_end(e, p, 1, &piece) != 0 || set_end(&piece, q, 0, &piece) != 0)
         return false;
-    /* The ends lie on the outline: the points between. */
-    const double r = fabs(eng->distance);
+    if (pt_dist(p, q) < 16)
+        return true;
     const int k = 8;
     for (int i = 1; i < k; i++) {
         point x;
@@ -2417,19 +2436,30 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
                     sw += 2 * M_PI;
             x = round_pt({a.pc.x + R * cos(a0 + sw * i / k), a.pc.y + R * sin(a0 + sw * i / k)});
         }
-        bool near = false;
-        for (int j = 0; j < eng->poly->e.poly.nedge && !near; j++) {
-            const mat_cont_struc *in = MAT_POLY_EDGE(eng->poly, j);
-            point on;
-            int dist = 0;
-            if (is_seg(in))
-                near = mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r;
-            else if (is_arc(in))
-                near = mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r;
-        }
-        if (!near)
+        if (!near_input(eng, x, NULL))
             return false;
     }
+    return true;
+}
+
+/* Whether the arc's own offset (on its circle, whatever record stands for
+ * it) lies inside the offset of the rest of the input. */
+static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
+{
+    const mat_curve &a = arc->e.curve;
+    const bool cw = MAT_CURVE_GET_CW(a.flags);
+    const double R = pt_dist(a.ps, a.pc), r = cw ? R + eng->distance : R - eng->distance;
+    const double a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
+    double sw = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x) - a0;
+    if (cw)
+        while (sw > 0)
+            sw -= 2 * M_PI;
+    else
+        while (sw < 0)
+            sw += 2 * M_PI;
+    for (int i = 0; i <= 4; i++)
+        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc))
+            return false;
     return true;
 }
 
@@ -2464,14 +2494,17 @@ static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *ou
 
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), when the offsets on
- * its two sides do not meet and would be bridged.  A circle tangent to
- * both, centred on neither end of the arc, passes over the round of the
- * end whose corner opens and cuts the material within the distance of
- * that end.  Where one corner opens and the other closes, the outline
- * runs round the opening end: the offset on the closing side is cut where
- * it meets that round, provided what is cut away (that edge's part and the
- * arc's own small offset) lies within the distance of the input.  *done 0
- * otherwise (the bridge stays). */
+ * its two sides do not meet and would be bridged, or meet as two segments
+ * (bevelled or mitred).  A circle tangent to both, centred on neither end
+ * of the arc, or the bevel passes over the round of an end whose corner
+ * opens and cuts the material within the distance of that end.  The
+ * outline runs round each end whose corner opens instead:
+ *  - both open: round the start, along the arc's own offset, round the end;
+ *  - one opens: the offset on the closing side is cut where it enters the
+ *    round (leaves it, after the arc), provided what is cut away lies
+ *    inside the offset of the input; else it is cut where it meets the
+ *    arc's own offset, which runs on to the round.
+ * *done 0 when none of these applies (the join stays). */
 static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
 {
     *done = false;
@@ -2489,51 +2522,83 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     const bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
     if (!open1 && !open2)
         return 0;
-    /* The arc's own offset, which a cut passes over. */
+    /* The arc's own offset. */
     mat_cont_struc own;
     if (mat_vec_offset_edge_tol(d, &arc, &own) != 0)
         return 0;
+    /* The line's end may have been moved to the end of that offset. */
+    const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
+    mat_cont_struc path[4];
+    int n = 0;
     if (open1 && open2) {
-        mat_cont_struc r1, r2;
-        /* The line's end may have been moved to the arc's offset end. */
-        const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
-        if ((!moved && !vertex_round(e_pe(&lr), e_ps(&own), arc.e.curve.ps, d, &r1)) ||
-            !vertex_round(moved ? e_pe(&lr) : e_pe(&own), e_ps(new_edge), arc.e.curve.pe, d, &r2))
+        if (moved) {
+            if (!vertex_round(e_pe(&lr), e_ps(new_edge), arc.e.curve.pe, d, &path[0]))
+                return 0;
+            n = 1;
+        } else {
+            if (!vertex_round(e_pe(&lr), e_ps(&own), arc.e.curve.ps, d, &path[0]) ||
+                !vertex_round(e_pe(&own), e_ps(new_edge), arc.e.curve.pe, d, &path[2]))
+                return 0;
+            path[1] = own;
+            n = 3;
+        }
+        path[n++] = *new_edge;
+    } else if (open2) {
+        const point v = arc.e.curve.pe;
+        dpt X;
+        bool drop = false;
+        point y = e_pe(&lr);
+        if (!moved && edge_circle_cross(&lr, {(double)v.x, (double)v.y}, r, false, &X) && in_range(X) &&
+            !pt_eq(round_pt(X), e_pe(&lr)) && piece_covered(eng, &lr, round_pt(X), e_pe(&lr)) &&
+            arc_offset_covered(eng, &arc)) {
+            /* Cut where the line enters the round. */
+            y = round_pt(X);
+            drop = true;
+        } else if (!moved) {
+            bool found = false;
+            TOV_TRY(pair_int_pick(&lr, &own, false, &y, &found));
+            if (!found)
+                return 0;
+        }
+        mat_cont_struc tail;
+        if (!pt_eq(y, e_pe(&lr)) && set_end(&lr, y, 0, &path[n++]) != 0)
             return 0;
-        if (moved)
-            r1 = own = mat_cont_seg_rec(e_pe(&lr), e_pe(&lr));
-        *done = true;
-        for (const mat_cont_struc *q : {&r1, &own, &r2})
-            if (!pt_eq(e_ps(q), e_pe(q)))
-                TOV_TRY(mat_vec_append(eng, q, last));
-        TOV_TRY(mat_vec_append(eng, new_edge, last));
-        return 0;
-    }
-    const point v = open2 ? arc.e.curve.pe : arc.e.curve.ps;
-    dpt X;
-    if (!edge_circle_cross(open2 ? &lr : new_edge, {(double)v.x, (double)v.y}, r, !open2, &X) || !in_range(X))
-        return 0;
-    const point x = round_pt(X);
-    mat_cont_struc round_, cut;
-    if (open2) {
-        if (pt_eq(x, e_pe(&lr)) || !piece_covered(eng, &lr, x, e_pe(&lr)) ||
-            !piece_covered(eng, &own, e_ps(&own), e_pe(&own)) || !vertex_round(x, e_ps(new_edge), v, d, &round_) ||
-            set_end(&lr, x, 0, &cut) != 0)
+        if (!drop && !moved && !pt_eq(y, e_pe(&own))) {
+            if (set_end(&own, y, 1, &tail) != 0)
+                return 0;
+            path[n++] = tail;
+        }
+        if (!vertex_round(drop || moved ? y : e_pe(&own), e_ps(new_edge), v, d, &path[n++]))
             return 0;
-        *done = true;
-        line->num--;
-        TOV_TRY(mat_vec_append(eng, &cut, last));
-        TOV_TRY(mat_vec_append(eng, &round_, last));
-        TOV_TRY(mat_vec_append(eng, new_edge, last));
-        return 0;
+        path[n++] = *new_edge;
+        if (!pt_eq(y, e_pe(&lr)))
+            line->num--;
+    } else {
+        const point v = arc.e.curve.ps;
+        dpt X;
+        point y;
+        bool found = false;
+        if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
+            !pt_eq(round_pt(X), e_ps(new_edge)) && piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X)) &&
+            arc_offset_covered(eng, &arc)) {
+            /* Leave the round where the next offset does. */
+            y = round_pt(X);
+            if (!vertex_round(e_pe(&lr), y, v, d, &path[n++]))
+                return 0;
+        } else {
+            TOV_TRY(pair_int_pick(new_edge, &own, false, &y, &found));
+            if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
+                return 0;
+            if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
+                return 0;
+        }
+        if (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0)
+            return 0;
     }
-    if (pt_eq(x, e_ps(new_edge)) || !piece_covered(eng, new_edge, e_ps(new_edge), x) ||
-        !piece_covered(eng, &own, e_ps(&own), e_pe(&own)) || !vertex_round(e_pe(&lr), x, v, d, &round_) ||
-        set_end(new_edge, x, 1, &cut) != 0)
-        return 0;
     *done = true;
-    TOV_TRY(mat_vec_append(eng, &round_, last));
-    TOV_TRY(mat_vec_append(eng, &cut, last));
+    for (int i = 0; i < n; i++)
+        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1)
+            TOV_TRY(mat_vec_append(eng, &path[i], last));
     return 0;
 }
 

@@ -282,7 +282,7 @@ bool simple_polygon(const std::vector<OffEdge> &e)
  * grow passes arcs the offset turns inside out or shrinks to nearly a
  * point; a shrink's crossing ring): every other draw must hold, and a
  * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {91, 140, 184, 191};
+const int known_faulty_draws[] = {91, 140, 191};
 
 bool known_faulty(int t)
 {
@@ -689,7 +689,9 @@ OffCase faded_notch_case(int which, OffEntry entry)
                    {{869, 7015}},
                    {{2379, 5890}},
                    {{2379, 2000}},
-                   {{-568, 2000}}};
+                   {{-3000, 2000}},
+                   {{-3000, 12000}},
+                   {{-1500, 12000}}};
         c.d = 496;
     }
     return c;
@@ -697,11 +699,11 @@ OffCase faded_notch_case(int which, OffEntry entry)
 
 TEST(OffsetNearFeatures, GrowPastFadedNotchKeepsTipRound)
 {
-    for (int which = 0; which < 1; which++)
+    for (int which = 0; which < 3; which++)
         for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
             expect_holds({"grow past a faded notch into a tip", faded_notch_case(which, entry)});
     mat_vec_test_literal_rules(1);
-    for (int which = 0; which < 1; which++)
+    for (int which = 0; which < 3; which++)
         EXPECT_FALSE(off_check(faded_notch_case(which, OFF_ISLAND)).ok()) << which;
     mat_vec_test_literal_rules(0);
 }
