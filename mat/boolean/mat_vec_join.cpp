@@ -2493,12 +2493,12 @@ static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *ou
 }
 
 /* The corner after an arc whose offset kept a radius but was too short to
- * keep (a notch arc a little wider than the distance), when the offsets on
- * its two sides do not meet and would be bridged, or meet as two segments
- * (bevelled or mitred).  A circle tangent to both, centred on neither end
- * of the arc, or the bevel passes over the round of an end whose corner
- * opens and cuts the material within the distance of that end.  The
- * outline runs round each end whose corner opens instead:
+ * keep (a notch arc a little wider than the distance).  The join of the
+ * offsets on its two sides (a circle tangent to both, centred on neither
+ * end of the arc, a bevel, a mitre of their tangents) passes over the
+ * round of an end whose corner opens and cuts the material within the
+ * distance of that end.  The outline runs round each end whose corner
+ * opens instead:
  *  - both open: round the start, along the arc's own offset, round the end;
  *  - one opens: the offset on the closing side is cut where it enters the
  *    round (leaves it, after the arc), provided what is cut away lies
@@ -2691,9 +2691,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (done)
             return 0;
     }
-    /* A corner of two segments is never reported as a bridge: their
-     * bevel or clipped mitre passes over the faded arc alike. */
-    if (faded && (j.bridged || (is_seg(&line->s[line->num - 1]) && is_seg(new_edge))) && !mat_vec_literal_rules_on()) {
+    /* Whatever joins the two sides (a bridge, a bevel or clipped mitre of
+     * two segments, a mitre of two arcs' tangents) passes over the faded
+     * arc alike. */
+    if (faded && !mat_vec_literal_rules_on()) {
         bool done = false;
         TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
         if (done)

@@ -660,9 +660,10 @@ namespace {
 /* Islands (listed clockwise) whose side runs through a notch arc a little
  * wider than the distance, so that its offset keeps a radius too small to
  * keep, into a sharp tip: the corners beside the notch were joined across
- * it by a circle centred on neither end, or by a bevel, and cut the tip's
- * round (536 units deep past an arc, 1068 between two sides, 498 where
- * both corners open). */
+ * it by a circle centred on neither end, by a bevel or by a mitre of the
+ * sides' tangents, and cut the tip's round (536 units deep past an arc,
+ * 1068 between two sides, 498 where both corners open, 419 between two
+ * arcs). */
 OffCase faded_notch_case(int which, OffEntry entry)
 {
     OffCase c;
@@ -683,6 +684,19 @@ OffCase faded_notch_case(int which, OffEntry entry)
                    {{-10823, 15000}},
                    {{-21089, 15000}}};
         c.d = 2251;
+    } else if (which == 3) {
+        /* A hole (listed counter-clockwise) grown: the sides' tangents
+         * were mitred across the notch. */
+        c.edges = {{{23997, 0}},
+                   {{17860, 2248}, true, {23912, 2025}, true},
+                   {{20599, 7095}, true, {21403, 8091}, true},
+                   {{20141, 8308}, true, {16330, 8193}, false},
+                   {{18701, 11179}},
+                   {{10000, 11179}},
+                   {{10000, 0}}};
+        c.hole = true;
+        c.entry = OFF_POLY;
+        c.d = -1186;
     } else {
         c.edges = {{{-568, 5779}, true, {157, 5611}, true},
                    {{264, 6347}, true, {350, 6877}, false},
@@ -699,11 +713,11 @@ OffCase faded_notch_case(int which, OffEntry entry)
 
 TEST(OffsetNearFeatures, GrowPastFadedNotchKeepsTipRound)
 {
-    for (int which = 0; which < 3; which++)
+    for (int which = 0; which < 4; which++)
         for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
             expect_holds({"grow past a faded notch into a tip", faded_notch_case(which, entry)});
     mat_vec_test_literal_rules(1);
-    for (int which = 0; which < 3; which++)
+    for (int which = 0; which < 4; which++)
         EXPECT_FALSE(off_check(faded_notch_case(which, OFF_ISLAND)).ok()) << which;
     mat_vec_test_literal_rules(0);
 }
