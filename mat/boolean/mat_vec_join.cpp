@@ -2570,6 +2570,290 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
     return 0;
 }
 
+/* Where an edge crosses the circle of radius r about v, by its travel:
+ * the first point where it enters (exit 0) or the last where it leaves
+ * (exit 1).  False when there is none. */
+static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exit, dpt *P)
+{
+    dpt c[2];
+    double at[2];
+    int n = 0;
+    if (is_seg(e)) {
+        const dpt s = {(double)e->e.seg.ps.x, (double)e->e.seg.ps.y};
+        const double ux = (double)e->e.seg.pe.x - s.x, uy = (double)e->e.seg.pe.y - s.y;
+        const double wx = s.x - v.x, wy = s.y - v.y;
+        const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - r * r;
+        const double disc = B * B - 4 * A * C;
+        if (A < 1 || disc <= 0)
+            return false;
+        for (double sg : {-1.0, 1.0}) {
+            const double t = (-B + sg * sqrt(disc)) / (2 * A);
+            if (t >= 0 && t <= 1) {
+                c[n] = {s.x + t * ux, s.y + t * uy};
+                at[n++] = t;
+            }
+        }
+    } else if (is_arc(e)) {
+        const mat_curve &a = e->e.curve;
+        const dpt o = {(double)a.pc.x, (double)a.pc.y};
+        const double R = pt_dist(a.ps, a.pc), D = hypot(v.x - o.x, v.y - o.y);
+        if (D < 1 || D >= R + r || D <= fabs(R - r))
+            return false;
+        const double m = (R * R - r * r + D * D) / (2 * D), h = sqrt(fmax(0.0, R * R - m * m));
+        const double ux = (v.x - o.x) / D, uy = (v.y - o.y) / D;
+        const bool cw = MAT_CURVE_GET_CW(a.flags);
+        const double a0 = atan2((double)a.ps.y - o.y, (double)a.ps.x - o.x);
+        auto along = [&](double x, double y) {
+            double t = cw ? a0 - atan2(y - o.y, x - o.x) : atan2(y - o.y, x - o.x) - a0;
+            while (t < 0)
+                t += 2 * M_PI;
+            while (t >= 2 * M_PI)
+                t -= 2 * M_PI;
+            return t;
+        };
+        const double sweep = pt_eq(a.ps, a.pe) ? 2 * M_PI : along(a.pe.x, a.pe.y);
+        for (double sg : {-1.0, 1.0}) {
+            const dpt q = {o.x + m * ux - sg * h * uy, o.y + m * uy + sg * h * ux};
+            const double t = along(q.x, q.y);
+            if (t <= sweep) {
+                c[n] = q;
+                at[n++] = t;
+            }
+        }
+    }
+    int pick = -1;
+    for (int i = 0; i < n; i++) {
+        dpt t;
+        mat_cont_struc piece;
+        const point q = round_pt(c[i]);
+        /* The direction of travel there: inwards when it points at v. */
+        if (is_seg(e))
+            t = {(double)e->e.seg.pe.x - e->e.seg.ps.x, (double)e->e.seg.pe.y - e->e.seg.ps.y};
+        else if (set_end(e, q, 1, &piece) != 0 || !edge_dir(&piece, 1, &t))
+            continue;
+        const bool inwards = t.x * (v.x - c[i].x) + t.y * (v.y - c[i].y) > 0;
+        if (inwards == exit)
+            continue;
+        if (pick < 0 || (exit ? at[i] > at[pick] : at[i] < at[pick]))
+            pick = i;
+    }
+    if (pick < 0)
+        return false;
+    *P = c[pick];
+    return true;
+}
+
+/* Whether x lies nearer than the distance (by a unit) to an input edge
+ * other than `skip`. */
+static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip)
+{
+    const double r = fabs(eng->distance) - 1;
+    for (int j = 0; j < eng->poly->e.poly.nedge; j++) {
+        const mat_cont_struc *in = MAT_POLY_EDGE(eng->poly, j);
+        point on;
+        int dist = 0;
+        if (skip && MAT_REC_TYPE(in) == MAT_REC_TYPE(skip) && !memcmp(&in->e, &skip->e, sizeof in->e))
+            continue;
+        if (is_seg(in) ? mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r
+                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r)
+            return true;
+    }
+    return false;
+}
+
+/* Whether the points of the edge between p and q (its part that a corner
+ * cuts away; the ends lie on the outline) lie inside the offset of the
+ * input.  A piece too short to tell is taken. */
+static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point p, point q)
+{
+    mat_cont_struc piece;
+    if (set_end(e, p, 1, &piece) != 0 || set_end(&piece, q, 0, &piece) != 0)
+        return false;
+    if (pt_dist(p, q) < 16)
+        return true;
+    const int k = 8;
+    for (int i = 1; i < k; i++) {
+        point x;
+        if (is_seg(&piece)) {
+            x = round_pt({p.x + ((double)q.x - p.x) * i / k, p.y + ((double)q.y - p.y) * i / k});
+        } else {
+            const mat_curve &a = piece.e.curve;
+            const double R = pt_dist(a.ps, a.pc), a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
+            double a1 = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x), sw = a1 - a0;
+            if (MAT_CURVE_GET_CW(a.flags))
+                while (sw > 0)
+                    sw -= 2 * M_PI;
+            else
+                while (sw < 0)
+                    sw += 2 * M_PI;
+            x = round_pt({a.pc.x + R * cos(a0 + sw * i / k), a.pc.y + R * sin(a0 + sw * i / k)});
+        }
+        if (!near_input(eng, x, NULL))
+            return false;
+    }
+    return true;
+}
+
+/* Whether the arc's own offset (on its circle, whatever record stands for
+ * it) lies inside the offset of the rest of the input. */
+static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
+{
+    const mat_curve &a = arc->e.curve;
+    const bool cw = MAT_CURVE_GET_CW(a.flags);
+    const double R = pt_dist(a.ps, a.pc), r = cw ? R + eng->distance : R - eng->distance;
+    const double a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
+    double sw = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x) - a0;
+    if (cw)
+        while (sw > 0)
+            sw -= 2 * M_PI;
+    else
+        while (sw < 0)
+            sw += 2 * M_PI;
+    for (int i = 0; i <= 4; i++)
+        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc))
+            return false;
+    return true;
+}
+
+/* The round of radius |d| about v from a to b, turning the way the
+ * offset's corners turn (clockwise for a positive distance); false when
+ * that takes more than a half turn. */
+static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *out)
+{
+    const double r = fabs(d);
+    if (fabs(pt_dist(a, v) - r) > 2 || fabs(pt_dist(b, v) - r) > 2)
+        return false;
+    const double a0 = atan2((double)a.y - v.y, (double)a.x - v.x), a1 = atan2((double)b.y - v.y, (double)b.x - v.x);
+    double sw = d > 0 ? a0 - a1 : a1 - a0;
+    while (sw < 0)
+        sw += 2 * M_PI;
+    while (sw >= 2 * M_PI)
+        sw -= 2 * M_PI;
+    if (sw > M_PI + 0.35)
+        return false;
+    if (pt_dist(a, b) < 2) {
+        *out = mat_cont_seg_rec(a, b);
+        return true;
+    }
+    memset(out, 0, sizeof *out);
+    MAT_REC_SET_TYPE(out, MAT_CONT_TYPE_CURVE);
+    out->e.curve.ps = a;
+    out->e.curve.pe = b;
+    out->e.curve.pc = v;
+    MAT_CURVE_SET_CW(out->e.curve.flags, d > 0);
+    return mat_vec_round_centre(&out->e.curve) == 0;
+}
+
+/* The corner after an arc whose offset kept a radius but was too short to
+ * keep (a notch arc a little wider than the distance).  The join of the
+ * offsets on its two sides (a circle tangent to both, centred on neither
+ * end of the arc, a bevel, a mitre of their tangents) passes over the
+ * round of an end whose corner opens and cuts the material within the
+ * distance of that end.  The outline runs round each end whose corner
+ * opens instead:
+ *  - both open: round the start, along the arc's own offset, round the end;
+ *  - one opens: the offset on the closing side is cut where it enters the
+ *    round (leaves it, after the arc), provided what is cut away lies
+ *    inside the offset of the input; else it is cut where it meets the
+ *    arc's own offset, which runs on to the round.
+ * *done 0 when none of these applies (the join stays). */
+static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc &arc = eng->faded_arc;
+    const double d = eng->distance, r = fabs(d);
+    if (!is_arc(&arc) || inside_out(&arc, d) || line->num < 1)
+        return 0;
+    const mat_cont_struc lr = line->s[line->num - 1];
+    dpt ns, ne, t0, t2;
+    if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
+        !edge_dir(&lr, 0, &t0) || !edge_dir(new_edge, 1, &t2))
+        return 0;
+    const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
+    const bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
+    if (!open1 && !open2)
+        return 0;
+    /* The arc's own offset. */
+    mat_cont_struc own;
+    if (mat_vec_offset_edge_tol(d, &arc, &own) != 0)
+        return 0;
+    /* The line's end may have been moved to the end of that offset. */
+    const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
+    mat_cont_struc path[4];
+    int n = 0;
+    if (open1 && open2) {
+        if (moved) {
+            if (!vertex_round(e_pe(&lr), e_ps(new_edge), arc.e.curve.pe, d, &path[0]))
+                return 0;
+            n = 1;
+        } else {
+            if (!vertex_round(e_pe(&lr), e_ps(&own), arc.e.curve.ps, d, &path[0]) ||
+                !vertex_round(e_pe(&own), e_ps(new_edge), arc.e.curve.pe, d, &path[2]))
+                return 0;
+            path[1] = own;
+            n = 3;
+        }
+        path[n++] = *new_edge;
+    } else if (open2) {
+        const point v = arc.e.curve.pe;
+        dpt X;
+        bool drop = false;
+        point y = e_pe(&lr);
+        if (!moved && edge_circle_cross(&lr, {(double)v.x, (double)v.y}, r, false, &X) && in_range(X) &&
+            !pt_eq(round_pt(X), e_pe(&lr)) && piece_covered(eng, &lr, round_pt(X), e_pe(&lr)) &&
+            arc_offset_covered(eng, &arc)) {
+            /* Cut where the line enters the round. */
+            y = round_pt(X);
+            drop = true;
+        } else if (!moved) {
+            bool found = false;
+            TOV_TRY(pair_int_pick(&lr, &own, false, &y, &found));
+            if (!found)
+                return 0;
+        }
+        mat_cont_struc tail;
+        if (!pt_eq(y, e_pe(&lr)) && set_end(&lr, y, 0, &path[n++]) != 0)
+            return 0;
+        if (!drop && !moved && !pt_eq(y, e_pe(&own))) {
+            if (set_end(&own, y, 1, &tail) != 0)
+                return 0;
+            path[n++] = tail;
+        }
+        if (!vertex_round(drop || moved ? y : e_pe(&own), e_ps(new_edge), v, d, &path[n++]))
+            return 0;
+        path[n++] = *new_edge;
+        if (!pt_eq(y, e_pe(&lr)))
+            line->num--;
+    } else {
+        const point v = arc.e.curve.ps;
+        dpt X;
+        point y;
+        bool found = false;
+        if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
+            !pt_eq(round_pt(X), e_ps(new_edge)) && piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X)) &&
+            arc_offset_covered(eng, &arc)) {
+            /* Leave the round where the next offset does. */
+            y = round_pt(X);
+            if (!vertex_round(e_pe(&lr), y, v, d, &path[n++]))
+                return 0;
+        } else {
+            TOV_TRY(pair_int_pick(new_edge, &own, false, &y, &found));
+            if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
+                return 0;
+            if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
+                return 0;
+        }
+        if (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0)
+            return 0;
+    }
+    *done = true;
+    for (int i = 0; i < n; i++)
+        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1)
+            TOV_TRY(mat_vec_append(eng, &path[i], last));
+    return 0;
+}
+
 /* Whether an arc's offset smaller than the tolerance stays an edge of
  * the line: after an arc's offset (whose corner with it the arc join
  * finds: the end lines of vanished_arc_corner serve a segment alone),
@@ -2632,6 +2916,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
         }
+        eng->faded = eng->faded == 0 && is_arc(in_edge) && !eng->bite ? 1 : 2;
+        eng->faded_arc = *in_edge;
         if (eng->bite && bite_round_ahead(eng, in_edge, last)) {
             if (!last) {
                 eng->bite_round = 1;
@@ -2645,8 +2931,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
-        if (done)
+        if (done) {
+            eng->faded = 0;
             return 0;
+        }
         const mat_cont_struc lr = line->s[line->num - 1];
         if (mat_vec_len_within_tol((long long)e_pe(&lr).x - e_pe(new_edge).x,
                                    (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
@@ -2676,6 +2964,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             line->num--;
     const bool bite = eng->bite != 0;
     eng->bite = 0;
+    const bool faded = eng->faded == 1;
+    eng->faded = 0;
     mat_vec_join_res j;
     arc_pieces_kept = next_offset_kept(eng, in_edge, last);
     const int js = mat_vec_join(line, new_edge, 0, eng->distance, &j);
@@ -2686,6 +2976,15 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (bite && j.bridged && !mat_vec_literal_rules_on()) {
         bool done = false;
         TOV_TRY(bite_corner(eng, new_edge, last, &done));
+        if (done)
+            return 0;
+    }
+    /* Whatever joins the two sides (a bridge, a bevel or clipped mitre of
+     * two segments, a mitre of two arcs' tangents) passes over the faded
+     * arc alike. */
+    if (faded && !mat_vec_literal_rules_on()) {
+        bool done = false;
+        TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
         if (done)
             return 0;
     }

@@ -327,7 +327,7 @@ bool simple_polygon(const std::vector<OffEdge> &e)
  * grow passes arcs the offset turns inside out or shrinks to nearly a
  * point): every other draw must hold, and a
  * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {178, 184, 191};
+const int known_faulty_draws[] = {191};
 
 bool known_faulty(int t)
 {
@@ -792,6 +792,71 @@ TEST(OffsetNearFeatures, NotchArcBetweenTipsKeepsItsOffset)
     mat_vec_test_literal_rules(1);
     EXPECT_FALSE(off_check(notch_between_tips(false, OFF_ISLAND)).ok());
     EXPECT_FALSE(off_check(notch_between_tips(true, OFF_POLY)).ok());
+    mat_vec_test_literal_rules(0);
+}
+
+/* Islands (listed clockwise) whose side runs through a notch arc a little
+ * wider than the distance, so that its offset keeps a radius too small to
+ * keep, into a sharp tip: the corners beside the notch were joined across
+ * it by a circle centred on neither end, by a bevel or by a mitre of the
+ * sides' tangents, and cut the tip's round (536 units deep past an arc,
+ * 1068 between two sides, 498 where both corners open, 419 between two
+ * arcs). */
+OffCase faded_notch_case(int which, OffEntry entry)
+{
+    OffCase c;
+    c.entry = entry;
+    if (which == 0) {
+        c.edges = {{{-2491, -17738}, true, {-3157, -16243}, true},
+                   {{-4794, -16239}, true, {-5047, -16942}, false},
+                   {{-5794, -16949}, true, {-7126, -18022}, false},
+                   {{-7364, -16328}},
+                   {{-7364, -12000}},
+                   {{-2491, -12000}}};
+        c.d = 707;
+    } else if (which == 1) {
+        c.edges = {{{-21089, 23121}},
+                   {{-14125, 24655}, true, {-14912, 26844}, false},
+                   {{-13170, 28387}},
+                   {{-10823, 29363}},
+                   {{-10823, 15000}},
+                   {{-21089, 15000}}};
+        c.d = 2251;
+    } else if (which == 3) {
+        /* A hole (listed counter-clockwise) grown: the sides' tangents
+         * were mitred across the notch. */
+        c.edges = {{{23997, 0}},
+                   {{17860, 2248}, true, {23912, 2025}, true},
+                   {{20599, 7095}, true, {21403, 8091}, true},
+                   {{20141, 8308}, true, {16330, 8193}, false},
+                   {{18701, 11179}},
+                   {{10000, 11179}},
+                   {{10000, 0}}};
+        c.hole = true;
+        c.entry = OFF_POLY;
+        c.d = -1186;
+    } else {
+        c.edges = {{{-568, 5779}, true, {157, 5611}, true},
+                   {{264, 6347}, true, {350, 6877}, false},
+                   {{869, 7015}},
+                   {{2379, 5890}},
+                   {{2379, 2000}},
+                   {{-3000, 2000}},
+                   {{-3000, 12000}},
+                   {{-1500, 12000}}};
+        c.d = 496;
+    }
+    return c;
+}
+
+TEST(OffsetNearFeatures, GrowPastFadedNotchKeepsTipRound)
+{
+    for (int which = 0; which < 4; which++)
+        for (OffEntry entry : {OFF_ISLAND, OFF_POLY, OFF_ENLARGE})
+            expect_holds({"grow past a faded notch into a tip", faded_notch_case(which, entry)});
+    mat_vec_test_literal_rules(1);
+    for (int which = 0; which < 4; which++)
+        EXPECT_FALSE(off_check(faded_notch_case(which, OFF_ISLAND)).ok()) << which;
     mat_vec_test_literal_rules(0);
 }
 
