@@ -198,14 +198,18 @@ const int SUPER_BLOCKS = 1 << SUPER_SHIFT;
 const int ROW_SUPERS = ROW_BLOCKS >> SUPER_SHIFT;
 const int ROW_SLOTS = ROW_BLOCKS + ROW_SUPERS;
 
-/* A row of the cache is 2^ROW_SHIFT cell rows of the index: an edge of a
- * board layer meets several cell rows, and every change of it reaches
- * each row it meets. */
+/* A row of the cache is up to 2^ROW_SHIFT cell rows of the index: an edge
+ * of a board layer meets several cell rows, and every change of it reaches
+ * each row it meets.  Rows much taller than the edges only make each block
+ * hold more heights than a ray needs, so the height of a row follows the
+ * graph's edges: about ROWS_PER_EDGE mean edge heights, a power of two. */
 const int ROW_SHIFT = 4;
+const double ROWS_PER_EDGE = 8.0;
 
 struct ray_cache {
     int mode = MAT_COP_RAYS_CACHED;
     int row_shift = ROW_SHIFT; /* of the blocks held (0 in the cell-rows mode) */
+    bool rows_chosen = false; /* row_shift chosen for the graph in hand (while anything is held) */
     int min_edges = 2048;
     long long mismatches = 0;
     long long served = 0; /* rays whose far part the cache answered */
@@ -325,6 +329,7 @@ struct ray_cache {
             tov__sort_ind_list_destruct(&hits);
         hits_ready = false;
         broken = false;
+        rows_chosen = false;
         reads++; /* the memos of touches are void */
     }
 };
@@ -1640,6 +1645,41 @@ void start_members(const g_cont *g)
     c.members_ok = true;
 }
 
+/* The height of the cache's rows for graph g, chosen while the cache holds
+ * nothing (rows of one height for all it will hold): 2^shift cell rows,
+ * the power of two nearest above ROWS_PER_EDGE mean edge heights, at most
+ * 2^ROW_SHIFT.  The cell-rows mode keeps rows of one cell row. */
+void choose_rows(const g_cont *g)
+{
+    ray_cache &c = cache;
+    if (c.rows_chosen || c.mode == MAT_COP_RAYS_CELL_ROWS)
+        return;
+    if (c.num_blocks > 0 || c.num_rows > 0) {
+        c.rows_chosen = true; /* rows held: keep their height */
+        return;
+    }
+    local_edges_control *pool = &mat_cop_eng()->pool;
+    const int n = *pool->num_alloc;
+    double height = 0.0;
+    long long edges = 0;
+    for (int i = g->first; i >= 0 && i < n; i = mat_cop_edge_at(pool, i)->next) {
+        const local_edge *e = mat_cop_edge_at(pool, i);
+        height += (e->limits.y_max - e->limits.y_min) / 65536.0;
+        edges++;
+    }
+    int shift = 0;
+    if (edges > 0) {
+        const double rows = ROWS_PER_EDGE * height / (double)edges;
+        while (shift < ROW_SHIFT && (double)(1 << shift) < rows)
+            shift++;
+    }
+    if (shift != c.row_shift) {
+        c.row_shift = shift;
+        c.reads++; /* the memos of touches spoke of the other rows */
+    }
+    c.rows_chosen = true;
+}
+
 } // namespace
 
 bool mat_cop_rays_usable(const g_cont *g)
@@ -1702,6 +1742,7 @@ int mat_cop_rays_far_parity(g_cont *g, double x, double y, int b0, int *parity, 
 {
     *parity = 0;
     *ok = 0;
+    choose_rows(g);
     const int row = row_of(y);
     ray_cache &c = cache;
     int last = block_of_col(mat_cop_cell_hi(g->limits.x_max + 2.0 * 65536.0));
@@ -1745,6 +1786,7 @@ int mat_cop_rays_start_edges(g_cont *g, double x, double y, int b0, const mat_co
     *edges = nullptr;
     *num = 0;
     *ok = 0;
+    choose_rows(g);
     ray_cache &c = cache;
     c.reads++;
     const int row = row_of(y);
@@ -1981,10 +2023,10 @@ void mat_cop_rays_release(void) { cache.release(); }
 
 void mat_cop_set_ray_mode(int mode)
 {
-    const int shift = mode == MAT_COP_RAYS_CELL_ROWS ? 0 : ROW_SHIFT;
-    if (shift != cache.row_shift) { /* the blocks held are of the other rows */
+    /* entering or leaving the cell-rows mode: the blocks held are of other rows */
+    if ((mode == MAT_COP_RAYS_CELL_ROWS) != (cache.mode == MAT_COP_RAYS_CELL_ROWS)) {
         cache.release();
-        cache.row_shift = shift;
+        cache.row_shift = mode == MAT_COP_RAYS_CELL_ROWS ? 0 : ROW_SHIFT;
     }
     cache.mode = mode;
 }
