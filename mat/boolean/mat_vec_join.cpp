@@ -1374,6 +1374,31 @@ static bool touches_far_end(const mat_cont_struc *ar, point P, bool arc_after)
     return pt_dist(P, far_end) <= 2 && pt_dist(P, near_end) > 10;
 }
 
+/* Whether the segment, prolonged past its end at the corner, meets the
+ * arc at P only on the prolongation while the corner opens (the offsets
+ * on its two sides part, turning against the distance's side): the arc's
+ * offset then begins on the round about the vertex and P lies on its far
+ * part, which curves back across the prolonged line.  Cut there, the arc
+ * loses its offset up to P and the corner after it is joined from what is
+ * left, passing over that corner's round.  The corner is mitred from the
+ * two tangents instead. */
+static bool opening_cut(const mat_cont_struc *last, const mat_cont_struc *nw, const mat_cont_struc *sg, point P,
+                        double distance)
+{
+    if (mat_vec_literal_rules_on())
+        return false;
+    dpt t1, t2;
+    if (!edge_dir(last, 0, &t1) || !edge_dir(nw, 1, &t2) || (t1.x * t2.y - t1.y * t2.x) * distance >= 0)
+        return false;
+    /* Where P lies along the segment: beyond its end at the corner. */
+    const point a = sg->e.seg.ps, b = sg->e.seg.pe;
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
+    if (u2 < 1)
+        return false;
+    const double t = (((double)P.x - a.x) * ux + ((double)P.y - a.y) * uy) / u2;
+    return sg == last ? pt_dist(P, b) > 2 && t > 1 : pt_dist(P, a) > 2 && t < 0;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1419,7 +1444,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         if (mat__vec_prolong_edge(sg, ext, sg == new_edge, &ps_) == 0) {
             mat_vec_join_res tmp;
             TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
-            if (found && touches_far_end(ar, P, sg == last))
+            if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance)))
                 found = false;
             if (found) {
                 if (sg == last) {

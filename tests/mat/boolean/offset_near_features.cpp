@@ -177,6 +177,22 @@ std::vector<Named> feature_cases()
     knob.d = -158;
     knob.entry = OFF_ISLAND;
     v.push_back({"shrink past an inverted knob stays inside", knob});
+    /* A hole (listed counter-clockwise) grown by 176 whose side runs into
+     * a bump arc of radius 325 between two corners that open: the side,
+     * prolonged, meets the arc's offset 9 units before its end; cut there,
+     * the arc's offset went and the corner after it was bevelled, 18 units
+     * inside the margin. */
+    v.push_back({"hole grow past a bump between opening corners",
+                 hole({{{2859, -2548}},
+                       {{2774, -1847}, true, {2294, -1868}, false},
+                       {{2551, -1462}},
+                       {{2991, -1110}, true, {3306, -1190}, true},
+                       {{3421, -887}},
+                       {{3776, -630}},
+                       {{3517, -342}},
+                       {{1500, 500}},
+                       {{1500, -2548}}},
+                      -176)});
     return v;
 }
 
@@ -224,6 +240,7 @@ TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_ca
 TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cases()[11]); }
 TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
 TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
+TEST(OffsetNearFeatures, HoleGrowPastBumpKeepsItsOffset) { expect_holds(feature_cases()[14]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -237,7 +254,8 @@ TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(featu
  * side's end beside the next arc bridged back to the arc's start (the
  * line folding over itself), a side bent into the margin to the end of a
  * bump arc's vanished offset, a shrink's outline run across a notch
- * outside the input. */
+ * outside the input, a side prolonged at a corner that opens cutting a
+ * bump arc's offset near its far end. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -255,6 +273,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[11].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
