@@ -2769,6 +2769,27 @@ static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *ou
     return mat_vec_round_centre(&out->e.curve) == 0;
 }
 
+/* Whether a corner that turns by nearly a half turn opens after all: its
+ * direction tests leave it to the sign of a tiny turn, while an arc on
+ * either side (two arcs meeting as circles that touch from outside, or
+ * a side meeting a bump) can keep the offsets on its two sides apart.
+ * Offsets that do not meet part, and the corner is rounded.  `open` is
+ * set when e1 (ending in direction t1) and e2 (starting in direction t2)
+ * turn by more than 0.9 of a half turn and do not meet. */
+static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2, dpt t2, bool &open)
+{
+    if (open)
+        return 0;
+    const double l1 = hypot(t1.x, t1.y), l2 = hypot(t2.x, t2.y);
+    if (l1 == 0 || l2 == 0 || (t1.x * t2.x + t1.y * t2.y) / (l1 * l2) > cos(0.9 * M_PI))
+        return 0;
+    point p;
+    bool found = false;
+    TOV_TRY(pair_int_pick(e1, e2, false, &p, &found));
+    open = !found;
+    return 0;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance).  The join of the
  * offsets on its two sides (a circle tangent to both, centred on neither
@@ -2796,12 +2817,14 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
         !edge_dir(&lr, 0, &t0) || !edge_dir(new_edge, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
-    const bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
-    if (!open1 && !open2)
-        return 0;
     /* The arc's own offset. */
     mat_cont_struc own;
     if (mat_vec_offset_edge_tol(d, &arc, &own) != 0)
+        return 0;
+    bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
+    TOV_TRY(cusp_opens(&lr, t0, &own, ts, open1));
+    TOV_TRY(cusp_opens(&own, te, new_edge, t2, open2));
+    if (!open1 && !open2)
         return 0;
     /* The line's end may have been moved to the end of that offset. */
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;

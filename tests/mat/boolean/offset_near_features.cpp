@@ -193,6 +193,22 @@ std::vector<Named> feature_cases()
                        {{1500, 500}},
                        {{1500, -2548}}},
                       -176)});
+    /* A hole (listed counter-clockwise) grown by 257 where two bump arcs
+     * (radii 336 and 434) meet in a cusp, turning by 173 degrees: the first
+     * arc's offset, a radius of 79, is too short to keep, and the offsets
+     * on either side of it were bridged by a circle centred on neither
+     * end, 73 units inside the margin. */
+    v.push_back({"hole grow past a cusp between bump arcs",
+                 hole({{{-2384, 500}},
+                       {{-2384, -1078}},
+                       {{-3410, -2504}},
+                       {{-2043, -1951}, true, {-2260, -2207}, true},
+                       {{-2183, -2533}, true, {-2036, -2942}, true},
+                       {{-1602, -2935}, true, {-959, -2485}, false},
+                       {{-785, -3250}},
+                       {{-327, -3328}},
+                       {{-300, 500}}},
+                      -257)});
     return v;
 }
 
@@ -241,6 +257,7 @@ TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cas
 TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
 TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
 TEST(OffsetNearFeatures, HoleGrowPastBumpKeepsItsOffset) { expect_holds(feature_cases()[14]); }
+TEST(OffsetNearFeatures, HoleGrowPastCuspKeepsItsRound) { expect_holds(feature_cases()[15]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -255,7 +272,8 @@ TEST(OffsetNearFeatures, HoleGrowPastBumpKeepsItsOffset) { expect_holds(feature_
  * line folding over itself), a side bent into the margin to the end of a
  * bump arc's vanished offset, a shrink's outline run across a notch
  * outside the input, a side prolonged at a corner that opens cutting a
- * bump arc's offset near its far end. */
+ * bump arc's offset near its far end, a cusp between two arcs taken for a
+ * corner that closes. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -274,6 +292,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
