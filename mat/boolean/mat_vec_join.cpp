@@ -2192,7 +2192,7 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     return NULL;
 }
 
-static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d);
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink);
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
@@ -2266,7 +2266,7 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
         P = A = B = Ee;
-        if (vanished_end_tilts(&lr, round_pt(Ee), d))
+        if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
             P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
@@ -2335,15 +2335,18 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
 }
 
 /* Whether moving the end of the line's last record to p, where the
- * offset of an edge too short to keep ends, would turn the record towards
- * the input by more than a unit: the outline there would pass nearer the
- * input than the distance.  A segment pivots about its start, by as much
- * as the move times the angle between the two edges at its old end (4
- * units for a 90-unit move past a turn of 2.6 degrees); an arc whose end
- * leaves its circle gets a centre fitted again and bulges by tens of
- * units.  A step from the old end to p keeps the record on its offset;
- * a move away from the input is taken as before. */
-static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
+ * offset of an edge too short to keep ends, would turn the record off its
+ * offset by more than a unit: towards the input, the outline there would
+ * pass nearer the input than the distance; away from it, where the
+ * outline moves into the region it bounds (`shrink`: an island shrunk, a
+ * hole made smaller), a long side cuts the result by tens of units (62
+ * for a 3,800-unit side turned by a degree and a half).  A segment pivots
+ * about its start, by as much as the move times the angle between the two
+ * edges at its old end (4 units for a 90-unit move past a turn of 2.6
+ * degrees); an arc whose end leaves its circle gets a centre fitted again
+ * and bulges by tens of units.  A step from the old end to p keeps the
+ * record on its offset. */
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink)
 {
     if (mat_vec_literal_rules_on())
         return false;
@@ -2353,7 +2356,7 @@ static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
         /* The right of the travel (the input's side for a positive
          * distance) lies towards the centre of a clockwise arc. */
         const double right = MAT_CURVE_GET_CW(c.flags) ? -dr : dr;
-        return (d > 0 ? right : -right) > 1;
+        return (d > 0 ? right : -right) > 1 || (shrink && fabs(right) > 1);
     }
     if (!is_seg(lr))
         return false;
@@ -2364,7 +2367,7 @@ static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
     /* The old end's distance from the moved segment's line, positive
      * where p lies to the right of the segment. */
     const double dev = (mx * ((double)e.y - s.y) - my * ((double)e.x - s.x)) / m;
-    return (d > 0 ? dev : -dev) > 1;
+    return (d > 0 ? dev : -dev) > 1 || (shrink && fabs(dev) > 1);
 }
 
 /* Whether the arc's offset by d turns inside out: its radius R + d
@@ -2986,7 +2989,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         const mat_cont_struc lr = line->s[line->num - 1];
         if (mat_vec_len_within_tol((long long)e_pe(&lr).x - e_pe(new_edge).x,
                                    (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
-            if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance)) {
+            if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance, eng->is_island != eng->positive)) {
                 const mat_cont_struc step = mat_cont_seg_rec(e_pe(&lr), e_pe(new_edge));
                 TOV_TRY(mat_vec_append(eng, &step, last));
                 return 0;

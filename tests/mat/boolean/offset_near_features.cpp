@@ -209,6 +209,23 @@ std::vector<Named> feature_cases()
                        {{-327, -3328}},
                        {{-300, 500}}},
                       -257)});
+    /* An island (listed clockwise) shrunk by 488: a side of 3,800 units
+     * runs into a bump arc of radius 561 whose offset is too short to
+     * keep; bent to the end of that offset, the side turned by a degree
+     * and a half away from the input and cut 62 units off the result. */
+    OffCase long_side;
+    long_side.edges = {{{7545, -7385}},
+                       {{7059, -9890}},
+                       {{4567, -8251}},
+                       {{5053, -11040}, true, {4504, -10926}, true},
+                       {{4070, -11281}, true, {3196, -10125}, true},
+                       {{1775, -10408}},
+                       {{-98, -10558}},
+                       {{-98, -5000}},
+                       {{7545, -5000}}};
+    long_side.d = -488;
+    long_side.entry = OFF_ISLAND;
+    v.push_back({"shrink keeps a long side on its offset past a vanished bump", long_side});
     return v;
 }
 
@@ -258,6 +275,7 @@ TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feat
 TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
 TEST(OffsetNearFeatures, HoleGrowPastBumpKeepsItsOffset) { expect_holds(feature_cases()[14]); }
 TEST(OffsetNearFeatures, HoleGrowPastCuspKeepsItsRound) { expect_holds(feature_cases()[15]); }
+TEST(OffsetNearFeatures, ShrinkKeepsLongSideOnItsOffset) { expect_holds(feature_cases()[16]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -273,7 +291,8 @@ TEST(OffsetNearFeatures, HoleGrowPastCuspKeepsItsRound) { expect_holds(feature_c
  * bump arc's vanished offset, a shrink's outline run across a notch
  * outside the input, a side prolonged at a corner that opens cutting a
  * bump arc's offset near its far end, a cusp between two arcs taken for a
- * corner that closes. */
+ * corner that closes, a shrink's long side bent away from the input to
+ * the end of a vanished bump arc's offset. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -293,6 +312,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
