@@ -2324,7 +2324,14 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             at = q;
         }
     if (clipped) {
-        const mat_cont_struc clip = mat_cont_seg_rec(leg.e.seg.pe, back.e.seg.ps);
+        /* The clip ends where the next edge prolonged back by L begins:
+         * beyond that (by the two units the crossing above may reach), the
+         * join with the next edge, which looks back L + 2, may not find it
+         * and mitres the two once more. */
+        mat_cont_struc back_l = back;
+        if (!mat_vec_literal_rules_on() && mat__vec_prolong_edge(&next_off, mat_trunc(L), 1, &back_l) != 0)
+            back_l = back;
+        const mat_cont_struc clip = mat_cont_seg_rec(leg.e.seg.pe, back_l.e.seg.ps);
         TOV_TRY(mat_vec_append(eng, &leg, last));
         TOV_TRY(mat_vec_append(eng, &clip, last));
     } else if (post && !pt_eq(Pn, at)) {

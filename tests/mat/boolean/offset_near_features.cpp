@@ -226,6 +226,19 @@ std::vector<Named> feature_cases()
     long_side.d = -488;
     long_side.entry = OFF_ISLAND;
     v.push_back({"shrink keeps a long side on its offset past a vanished bump", long_side});
+    /* An island (listed clockwise) shrunk by 187 past a bump arc of radius
+     * 200, whose offset is too short to keep, into a corner turning by 166
+     * degrees: the mitre from the arc's end line is clipped at the corner
+     * length, and the clip ended 530 units back along the next side,
+     * beyond the next join's reach, which mitred the two again: a V cut
+     * 13 units into the result. */
+    OffCase clip;
+    clip.edges = {{{3282, 1981}}, {{3157, 1149}}, {{3721, 923}}, {{3769, 702}, true, {3587, 619}, true},
+                  {{3538, 424}},  {{4330, 0}},    {{3830, -166}}, {{3778, -651}},
+                  {{2000, -651}}, {{2000, 1981}}};
+    clip.d = -187;
+    clip.entry = OFF_ISLAND;
+    v.push_back({"shrink past a vanished bump into a sharp corner keeps its clipped mitre", clip});
     return v;
 }
 
@@ -276,6 +289,7 @@ TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(featu
 TEST(OffsetNearFeatures, HoleGrowPastBumpKeepsItsOffset) { expect_holds(feature_cases()[14]); }
 TEST(OffsetNearFeatures, HoleGrowPastCuspKeepsItsRound) { expect_holds(feature_cases()[15]); }
 TEST(OffsetNearFeatures, ShrinkKeepsLongSideOnItsOffset) { expect_holds(feature_cases()[16]); }
+TEST(OffsetNearFeatures, ShrinkKeepsClippedMitreAfterVanishedBump) { expect_holds(feature_cases()[17]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -292,7 +306,8 @@ TEST(OffsetNearFeatures, ShrinkKeepsLongSideOnItsOffset) { expect_holds(feature_
  * outside the input, a side prolonged at a corner that opens cutting a
  * bump arc's offset near its far end, a cusp between two arcs taken for a
  * corner that closes, a shrink's long side bent away from the input to
- * the end of a vanished bump arc's offset. */
+ * the end of a vanished bump arc's offset, the clip of a mitre from a
+ * vanished arc's end line ending beyond the next join's reach. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -313,6 +328,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
