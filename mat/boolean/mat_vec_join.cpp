@@ -2948,6 +2948,27 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
            mat_vec_edge_size(&next_off) >= mat_vec_tol;
 }
 
+/* A bridge between two offsets whose ends both lie at the distance from
+ * the input vertex where in_edge starts is the round about that vertex.
+ * The circle tangent to the two offsets is fitted from their ends and
+ * normals alone: where the corner turns by nearly a half turn, or where
+ * the line ends on a step past an edge too short to keep, its centre
+ * lands units to hundreds of units off the vertex and the bridge cuts the
+ * round (5 units off at 1,857, 119 at 18,219, a flatter circle of 811
+ * for one of 339).  The round about the vertex itself replaces it. */
+static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, mat_cont_struc *bridge)
+{
+    const point v = e_ps(in_edge), a = e_ps(bridge), b = e_pe(bridge);
+    const double r = fabs(eng->distance);
+    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2)
+        return;
+    if (fabs(pt_dist(a, v) - r) > 2 || fabs(pt_dist(b, v) - r) > 2 || pt_dist(a, b) < 2)
+        return;
+    mat_cont_struc round;
+    if (vertex_round(a, b, v, eng->distance, &round))
+        *bridge = round;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3046,6 +3067,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (done)
             return 0;
     }
+    if (j.bridged && !mat_vec_literal_rules_on())
+        round_bridge(eng, in_edge, &j.first);
     if (j.drop_last)
         line->num--;
     TOV_TRY(mat_vec_append(eng, &j.first, last));

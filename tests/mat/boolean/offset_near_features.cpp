@@ -239,6 +239,23 @@ std::vector<Named> feature_cases()
     clip.d = -187;
     clip.entry = OFF_ISLAND;
     v.push_back({"shrink past a vanished bump into a sharp corner keeps its clipped mitre", clip});
+    /* A hole (listed counter-clockwise) grown by 18,219 past a sharp tip
+     * between two arcs, the second (radius 18,285) left with an offset too
+     * short to keep: the circle tangent to the offsets on either side,
+     * fitted from ends nearly opposite about the tip, was centred 119 units
+     * off it and cut its round by 115 units. */
+    v.push_back({"hole grow rounds a tip whose round nearly turns back",
+                 hole({{{184351, -268131}},
+                       {{215634, -194705}, true, {214834, -176911}, false},
+                       {{232451, -174282}, true, {250961, -126783}, true},
+                       {{200198, -122102}, true, {250835, -30555}, false},
+                       {{257273, -134975}, true, {256877, -116694}, true},
+                       {{241707, -106486}},
+                       {{274861, -94125}},
+                       {{284417, -59284}},
+                       {{100000, -59284}},
+                       {{100000, -268131}}},
+                      -18219)});
     return v;
 }
 
@@ -290,6 +307,7 @@ TEST(OffsetNearFeatures, HoleGrowPastBumpKeepsItsOffset) { expect_holds(feature_
 TEST(OffsetNearFeatures, HoleGrowPastCuspKeepsItsRound) { expect_holds(feature_cases()[15]); }
 TEST(OffsetNearFeatures, ShrinkKeepsLongSideOnItsOffset) { expect_holds(feature_cases()[16]); }
 TEST(OffsetNearFeatures, ShrinkKeepsClippedMitreAfterVanishedBump) { expect_holds(feature_cases()[17]); }
+TEST(OffsetNearFeatures, HoleGrowRoundsTipAboutItsVertex) { expect_holds(feature_cases()[18]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -307,7 +325,9 @@ TEST(OffsetNearFeatures, ShrinkKeepsClippedMitreAfterVanishedBump) { expect_hold
  * bump arc's offset near its far end, a cusp between two arcs taken for a
  * corner that closes, a shrink's long side bent away from the input to
  * the end of a vanished bump arc's offset, the clip of a mitre from a
- * vanished arc's end line ending beyond the next join's reach. */
+ * vanished arc's end line ending beyond the next join's reach, the round
+ * of a tip fitted as a circle tangent to the offsets on its two sides
+ * centred off the tip. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -329,6 +349,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
@@ -397,11 +418,10 @@ bool simple_polygon(const std::vector<OffEdge> &e)
     return ok;
 }
 
-/* Draws of the sized sample that still give faults (lost material where a
- * grow passes arcs the offset turns inside out or shrinks to nearly a
- * point): every other draw must hold, and a
- * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {191};
+/* Draws of the sized sample that still give faults (none at present):
+ * every other draw must hold, and a listed draw that comes to hold is to
+ * be taken off the list. */
+const std::vector<int> known_faulty_draws = {};
 
 bool known_faulty(int t)
 {
