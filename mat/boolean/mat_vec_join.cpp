@@ -2730,9 +2730,20 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
 }
 
 /* Whether the arc's own offset (on its circle, whatever record stands for
- * it) lies inside the offset of the rest of the input. */
+ * it) lies inside the offset of the rest of the input; a segment's the
+ * same way. */
 static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
 {
+    if (is_seg(arc)) {
+        mat_cont_struc own;
+        if (mat_vec_offset_edge_tol(eng->distance, arc, &own) != 0)
+            return false;
+        const point p = own.e.seg.ps, q = own.e.seg.pe;
+        for (int i = 0; i <= 4; i++)
+            if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc))
+                return false;
+        return true;
+    }
     const mat_curve &a = arc->e.curve;
     const bool cw = MAT_CURVE_GET_CW(a.flags);
     const double R = pt_dist(a.ps, a.pc), r = cw ? R + eng->distance : R - eng->distance;
@@ -2801,12 +2812,12 @@ static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2
 }
 
 /* The corner after an arc whose offset kept a radius but was too short to
- * keep (a notch arc a little wider than the distance).  The join of the
- * offsets on its two sides (a circle tangent to both, centred on neither
- * end of the arc, a bevel, a mitre of their tangents) passes over the
- * round of an end whose corner opens and cuts the material within the
- * distance of that end.  The outline runs round each end whose corner
- * opens instead:
+ * keep (a notch arc a little wider than the distance), or after a side
+ * too short to keep.  The join of the offsets on its two sides (a circle
+ * tangent to both, centred on neither end of the arc, a bevel, a mitre of
+ * their tangents) passes over the round of an end whose corner opens and
+ * cuts the material within the distance of that end.  The outline runs
+ * round each end whose corner opens instead:
  *  - both open: round the start, along the arc's own offset, round the end;
  *  - one opens: the offset on the closing side is cut where it enters the
  *    round (leaves it, after the arc), provided what is cut away lies
@@ -2819,7 +2830,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     sa *line = eng->line;
     const mat_cont_struc &arc = eng->faded_arc;
     const double d = eng->distance, r = fabs(d);
-    if (!is_arc(&arc) || inside_out(&arc, d) || line->num < 1)
+    if (!(is_arc(&arc) || is_seg(&arc)) || inside_out(&arc, d) || line->num < 1)
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
     dpt ns, ne, t0, t2;
@@ -2842,19 +2853,19 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     int n = 0;
     if (open1 && open2) {
         if (moved) {
-            if (!vertex_round(e_pe(&lr), e_ps(new_edge), arc.e.curve.pe, d, &path[0]))
+            if (!vertex_round(e_pe(&lr), e_ps(new_edge), e_pe(&arc), d, &path[0]))
                 return 0;
             n = 1;
         } else {
-            if (!vertex_round(e_pe(&lr), e_ps(&own), arc.e.curve.ps, d, &path[0]) ||
-                !vertex_round(e_pe(&own), e_ps(new_edge), arc.e.curve.pe, d, &path[2]))
+            if (!vertex_round(e_pe(&lr), e_ps(&own), e_ps(&arc), d, &path[0]) ||
+                !vertex_round(e_pe(&own), e_ps(new_edge), e_pe(&arc), d, &path[2]))
                 return 0;
             path[1] = own;
             n = 3;
         }
         path[n++] = *new_edge;
     } else if (open2) {
-        const point v = arc.e.curve.pe;
+        const point v = e_pe(&arc);
         dpt X;
         bool drop = false;
         point y = e_pe(&lr);
@@ -2884,7 +2895,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
         if (!pt_eq(y, e_pe(&lr)))
             line->num--;
     } else {
-        const point v = arc.e.curve.ps;
+        const point v = e_ps(&arc);
         dpt X;
         point y;
         bool found = false;
@@ -2995,7 +3006,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
         }
-        eng->faded = eng->faded == 0 && is_arc(in_edge) && !eng->bite ? 1 : 2;
+        const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
+        eng->faded = eng->faded == 0 && edge_faded && !eng->bite ? 1 : 2;
         eng->faded_arc = *in_edge;
         if (eng->bite && bite_round_ahead(eng, in_edge, last)) {
             if (!last) {

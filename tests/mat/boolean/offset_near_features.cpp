@@ -256,6 +256,24 @@ std::vector<Named> feature_cases()
                        {{100000, -59284}},
                        {{100000, -268131}}},
                       -18219)});
+    /* A hole (listed counter-clockwise) grown by 346: an arc runs into a
+     * side of 74 units, too short to keep, whose corner with the next side
+     * opens.  The arc's offset, ending inside the round about that corner,
+     * was bridged to the next side's by a circle of radius 157 centred
+     * nowhere near the corner, 40 units inside the margin. */
+    v.push_back({"hole grow rounds the corner after a short side",
+                 hole({{{8053, -2615}},
+                       {{8280, -1769}},
+                       {{9023, -1004}, true, {8332, -786}, false},
+                       {{8466, -74}},
+                       {{8467, 0}},
+                       {{7798, 421}},
+                       {{8342, 1448}},
+                       {{8740, 1985}},
+                       {{7853, 3164}},
+                       {{5000, 3164}},
+                       {{5000, -2615}}},
+                      -346)});
     return v;
 }
 
@@ -308,6 +326,7 @@ TEST(OffsetNearFeatures, HoleGrowPastCuspKeepsItsRound) { expect_holds(feature_c
 TEST(OffsetNearFeatures, ShrinkKeepsLongSideOnItsOffset) { expect_holds(feature_cases()[16]); }
 TEST(OffsetNearFeatures, ShrinkKeepsClippedMitreAfterVanishedBump) { expect_holds(feature_cases()[17]); }
 TEST(OffsetNearFeatures, HoleGrowRoundsTipAboutItsVertex) { expect_holds(feature_cases()[18]); }
+TEST(OffsetNearFeatures, HoleGrowRoundsCornerAfterShortSide) { expect_holds(feature_cases()[19]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -327,7 +346,8 @@ TEST(OffsetNearFeatures, HoleGrowRoundsTipAboutItsVertex) { expect_holds(feature
  * the end of a vanished bump arc's offset, the clip of a mitre from a
  * vanished arc's end line ending beyond the next join's reach, the round
  * of a tip fitted as a circle tangent to the offsets on its two sides
- * centred off the tip. */
+ * centred off the tip, a side too short to keep before an opening corner
+ * bridged past that corner's round. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -350,6 +370,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[19].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
