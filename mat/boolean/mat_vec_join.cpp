@@ -1119,6 +1119,21 @@ static bool nearly_opposite(const mat_seg *a, const mat_seg *b)
     return fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005;
 }
 
+/* Whether the lines of a and b cross behind a's start, by at most two
+ * units, and on b or on its prolongation back by up to `ext`: three
+ * offsets meet there (the one before a, a and b), and a is spent. */
+static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double la = hypot(ax, ay), lb = hypot(bx, by), den = ax * by - ay * bx;
+    if (la < 1 || lb < 1 || fabs(den) < 1e-3 * la * lb)
+        return false;
+    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
+    const double t = (wx * by - wy * bx) / den, u = (wx * ay - wy * ax) / den;
+    return t < 0 && t * la >= -2 && u <= 1 && u * lb >= -ext;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -1179,6 +1194,16 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
                 res->second = mat_cont_seg_rec(P, r);
             }
         }
+        res->drop_last = 1;
+        return 0;
+    }
+    if (!have_p && !mat_vec_literal_rules_on() && crosses_at_start(&last->e.seg, &nw.e.seg, L + 2)) {
+        /* The corner lies at the last record's start (the search above
+         * looks only ahead of it, and a mitre of the two would pass its
+         * far end): the record goes, the first piece is that point alone
+         * and the new edge runs on from it. */
+        res->first = mat_cont_seg_rec(last->e.seg.ps, last->e.seg.ps);
+        res->second = mat_cont_seg_rec(last->e.seg.ps, nw.e.seg.pe);
         res->drop_last = 1;
         return 0;
     }

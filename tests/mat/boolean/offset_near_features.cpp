@@ -274,6 +274,23 @@ std::vector<Named> feature_cases()
                        {{5000, 3164}},
                        {{5000, -2615}}},
                       -346)});
+    /* A hole (listed counter-clockwise) grown by 164 where an arc, a side
+     * of 199 units and the next side have offsets meeting in one point:
+     * the short side's offset, cut by the arc's, is left 32 units long and
+     * the next side's offset crosses its line a tenth of a unit behind its
+     * start.  Found nowhere on it, the two were joined at its far end, the
+     * next side's offset turned 7 units into the margin. */
+    v.push_back({"hole grow where three offsets meet in a point",
+                 hole({{{4036, 2419}},
+                       {{3209, 2533}, true, {2981, 2631}, false},
+                       {{2880, 2858}},
+                       {{2859, 3056}},
+                       {{3125, 3968}},
+                       {{2538, 3742}},
+                       {{1000, 3742}},
+                       {{1000, 1000}},
+                       {{4036, 1000}}},
+                      -164)});
     return v;
 }
 
@@ -327,6 +344,7 @@ TEST(OffsetNearFeatures, ShrinkKeepsLongSideOnItsOffset) { expect_holds(feature_
 TEST(OffsetNearFeatures, ShrinkKeepsClippedMitreAfterVanishedBump) { expect_holds(feature_cases()[17]); }
 TEST(OffsetNearFeatures, HoleGrowRoundsTipAboutItsVertex) { expect_holds(feature_cases()[18]); }
 TEST(OffsetNearFeatures, HoleGrowRoundsCornerAfterShortSide) { expect_holds(feature_cases()[19]); }
+TEST(OffsetNearFeatures, HoleGrowWhereThreeOffsetsMeet) { expect_holds(feature_cases()[20]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -347,7 +365,8 @@ TEST(OffsetNearFeatures, HoleGrowRoundsCornerAfterShortSide) { expect_holds(feat
  * vanished arc's end line ending beyond the next join's reach, the round
  * of a tip fitted as a circle tangent to the offsets on its two sides
  * centred off the tip, a side too short to keep before an opening corner
- * bridged past that corner's round. */
+ * bridged past that corner's round, a corner found nowhere on a side
+ * whose line the next crosses just behind its start. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -371,6 +390,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[19].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[20].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
