@@ -221,8 +221,9 @@ typedef struct mat_vec_eng {
     char bite_round;
     point bite_mid;
     /* An arc whose offset keeps a radius but is shorter than the
-     * tolerance was passed over just before: 1 and the arc when it was the
-     * only edge passed over since the last kept one, 2 after several. */
+     * tolerance (or a side shorter than it) was passed over just before: 1
+     * and the edge when it was the only edge passed over since the last
+     * kept one, 2 after several. */
     char faded;
     mat_cont_struc faded_arc;
 } mat_vec_eng;

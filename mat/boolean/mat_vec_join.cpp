@@ -1119,6 +1119,21 @@ static bool nearly_opposite(const mat_seg *a, const mat_seg *b)
     return fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005;
 }
 
+/* Whether the lines of a and b cross behind a's start, by at most two
+ * units, and on b or on its prolongation back by up to `ext`: three
+ * offsets meet there (the one before a, a and b), and a is spent. */
+static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double la = hypot(ax, ay), lb = hypot(bx, by), den = ax * by - ay * bx;
+    if (la < 1 || lb < 1 || fabs(den) < 1e-3 * la * lb)
+        return false;
+    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
+    const double t = (wx * by - wy * bx) / den, u = (wx * ay - wy * ax) / den;
+    return t < 0 && t * la >= -2 && u <= 1 && u * lb >= -ext;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -1179,6 +1194,16 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
                 res->second = mat_cont_seg_rec(P, r);
             }
         }
+        res->drop_last = 1;
+        return 0;
+    }
+    if (!have_p && !mat_vec_literal_rules_on() && crosses_at_start(&last->e.seg, &nw.e.seg, L + 2)) {
+        /* The corner lies at the last record's start (the search above
+         * looks only ahead of it, and a mitre of the two would pass its
+         * far end): the record goes, the first piece is that point alone
+         * and the new edge runs on from it. */
+        res->first = mat_cont_seg_rec(last->e.seg.ps, last->e.seg.ps);
+        res->second = mat_cont_seg_rec(last->e.seg.ps, nw.e.seg.pe);
         res->drop_last = 1;
         return 0;
     }
@@ -1374,6 +1399,31 @@ static bool touches_far_end(const mat_cont_struc *ar, point P, bool arc_after)
     return pt_dist(P, far_end) <= 2 && pt_dist(P, near_end) > 10;
 }
 
+/* Whether the segment, prolonged past its end at the corner, meets the
+ * arc at P only on the prolongation while the corner opens (the offsets
+ * on its two sides part, turning against the distance's side): the arc's
+ * offset then begins on the round about the vertex and P lies on its far
+ * part, which curves back across the prolonged line.  Cut there, the arc
+ * loses its offset up to P and the corner after it is joined from what is
+ * left, passing over that corner's round.  The corner is mitred from the
+ * two tangents instead. */
+static bool opening_cut(const mat_cont_struc *last, const mat_cont_struc *nw, const mat_cont_struc *sg, point P,
+                        double distance)
+{
+    if (mat_vec_literal_rules_on())
+        return false;
+    dpt t1, t2;
+    if (!edge_dir(last, 0, &t1) || !edge_dir(nw, 1, &t2) || (t1.x * t2.y - t1.y * t2.x) * distance >= 0)
+        return false;
+    /* Where P lies along the segment: beyond its end at the corner. */
+    const point a = sg->e.seg.ps, b = sg->e.seg.pe;
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
+    if (u2 < 1)
+        return false;
+    const double t = (((double)P.x - a.x) * ux + ((double)P.y - a.y) * uy) / u2;
+    return sg == last ? pt_dist(P, b) > 2 && t > 1 : pt_dist(P, a) > 2 && t < 0;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1419,7 +1469,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         if (mat__vec_prolong_edge(sg, ext, sg == new_edge, &ps_) == 0) {
             mat_vec_join_res tmp;
             TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
-            if (found && touches_far_end(ar, P, sg == last))
+            if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance)))
                 found = false;
             if (found) {
                 if (sg == last) {
@@ -2167,7 +2217,7 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     return NULL;
 }
 
-static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d);
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink);
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
@@ -2241,7 +2291,7 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
         P = A = B = Ee;
-        if (vanished_end_tilts(&lr, round_pt(Ee), d))
+        if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
             P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
@@ -2299,7 +2349,14 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             at = q;
         }
     if (clipped) {
-        const mat_cont_struc clip = mat_cont_seg_rec(leg.e.seg.pe, back.e.seg.ps);
+        /* The clip ends where the next edge prolonged back by L begins:
+         * beyond that (by the two units the crossing above may reach), the
+         * join with the next edge, which looks back L + 2, may not find it
+         * and mitres the two once more. */
+        mat_cont_struc back_l = back;
+        if (!mat_vec_literal_rules_on() && mat__vec_prolong_edge(&next_off, mat_trunc(L), 1, &back_l) != 0)
+            back_l = back;
+        const mat_cont_struc clip = mat_cont_seg_rec(leg.e.seg.pe, back_l.e.seg.ps);
         TOV_TRY(mat_vec_append(eng, &leg, last));
         TOV_TRY(mat_vec_append(eng, &clip, last));
     } else if (post && !pt_eq(Pn, at)) {
@@ -2310,15 +2367,18 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
 }
 
 /* Whether moving the end of the line's last record to p, where the
- * offset of an edge too short to keep ends, would turn the record towards
- * the input by more than a unit: the outline there would pass nearer the
- * input than the distance.  A segment pivots about its start, by as much
- * as the move times the angle between the two edges at its old end (4
- * units for a 90-unit move past a turn of 2.6 degrees); an arc whose end
- * leaves its circle gets a centre fitted again and bulges by tens of
- * units.  A step from the old end to p keeps the record on its offset;
- * a move away from the input is taken as before. */
-static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
+ * offset of an edge too short to keep ends, would turn the record off its
+ * offset by more than a unit: towards the input, the outline there would
+ * pass nearer the input than the distance; away from it, where the
+ * outline moves into the region it bounds (`shrink`: an island shrunk, a
+ * hole made smaller), a long side cuts the result by tens of units (62
+ * for a 3,800-unit side turned by a degree and a half).  A segment pivots
+ * about its start, by as much as the move times the angle between the two
+ * edges at its old end (4 units for a 90-unit move past a turn of 2.6
+ * degrees); an arc whose end leaves its circle gets a centre fitted again
+ * and bulges by tens of units.  A step from the old end to p keeps the
+ * record on its offset. */
+static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink)
 {
     if (mat_vec_literal_rules_on())
         return false;
@@ -2328,7 +2388,7 @@ static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
         /* The right of the travel (the input's side for a positive
          * distance) lies towards the centre of a clockwise arc. */
         const double right = MAT_CURVE_GET_CW(c.flags) ? -dr : dr;
-        return (d > 0 ? right : -right) > 1;
+        return (d > 0 ? right : -right) > 1 || (shrink && fabs(right) > 1);
     }
     if (!is_seg(lr))
         return false;
@@ -2339,7 +2399,7 @@ static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d)
     /* The old end's distance from the moved segment's line, positive
      * where p lies to the right of the segment. */
     const double dev = (mx * ((double)e.y - s.y) - my * ((double)e.x - s.x)) / m;
-    return (d > 0 ? dev : -dev) > 1;
+    return (d > 0 ? dev : -dev) > 1 || (shrink && fabs(dev) > 1);
 }
 
 /* Whether the arc's offset by d turns inside out: its radius R + d
@@ -2695,9 +2755,20 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
 }
 
 /* Whether the arc's own offset (on its circle, whatever record stands for
- * it) lies inside the offset of the rest of the input. */
+ * it) lies inside the offset of the rest of the input; a segment's the
+ * same way. */
 static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
 {
+    if (is_seg(arc)) {
+        mat_cont_struc own;
+        if (mat_vec_offset_edge_tol(eng->distance, arc, &own) != 0)
+            return false;
+        const point p = own.e.seg.ps, q = own.e.seg.pe;
+        for (int i = 0; i <= 4; i++)
+            if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc))
+                return false;
+        return true;
+    }
     const mat_curve &a = arc->e.curve;
     const bool cw = MAT_CURVE_GET_CW(a.flags);
     const double R = pt_dist(a.ps, a.pc), r = cw ? R + eng->distance : R - eng->distance;
@@ -2744,13 +2815,34 @@ static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *ou
     return mat_vec_round_centre(&out->e.curve) == 0;
 }
 
+/* Whether a corner that turns by nearly a half turn opens after all: its
+ * direction tests leave it to the sign of a tiny turn, while an arc on
+ * either side (two arcs meeting as circles that touch from outside, or
+ * a side meeting a bump) can keep the offsets on its two sides apart.
+ * Offsets that do not meet part, and the corner is rounded.  `open` is
+ * set when e1 (ending in direction t1) and e2 (starting in direction t2)
+ * turn by more than 0.9 of a half turn and do not meet. */
+static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2, dpt t2, bool &open)
+{
+    if (open)
+        return 0;
+    const double l1 = hypot(t1.x, t1.y), l2 = hypot(t2.x, t2.y);
+    if (l1 == 0 || l2 == 0 || (t1.x * t2.x + t1.y * t2.y) / (l1 * l2) > cos(0.9 * M_PI))
+        return 0;
+    point p;
+    bool found = false;
+    TOV_TRY(pair_int_pick(e1, e2, false, &p, &found));
+    open = !found;
+    return 0;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
- * keep (a notch arc a little wider than the distance).  The join of the
- * offsets on its two sides (a circle tangent to both, centred on neither
- * end of the arc, a bevel, a mitre of their tangents) passes over the
- * round of an end whose corner opens and cuts the material within the
- * distance of that end.  The outline runs round each end whose corner
- * opens instead:
+ * keep (a notch arc a little wider than the distance), or after a side
+ * too short to keep.  The join of the offsets on its two sides (a circle
+ * tangent to both, centred on neither end of the arc, a bevel, a mitre of
+ * their tangents) passes over the round of an end whose corner opens and
+ * cuts the material within the distance of that end.  The outline runs
+ * round each end whose corner opens instead:
  *  - both open: round the start, along the arc's own offset, round the end;
  *  - one opens: the offset on the closing side is cut where it enters the
  *    round (leaves it, after the arc), provided what is cut away lies
@@ -2763,7 +2855,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     sa *line = eng->line;
     const mat_cont_struc &arc = eng->faded_arc;
     const double d = eng->distance, r = fabs(d);
-    if (!is_arc(&arc) || inside_out(&arc, d) || line->num < 1)
+    if (!(is_arc(&arc) || is_seg(&arc)) || inside_out(&arc, d) || line->num < 1)
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
     dpt ns, ne, t0, t2;
@@ -2771,12 +2863,14 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
         !edge_dir(&lr, 0, &t0) || !edge_dir(new_edge, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
-    const bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
-    if (!open1 && !open2)
-        return 0;
     /* The arc's own offset. */
     mat_cont_struc own;
     if (mat_vec_offset_edge_tol(d, &arc, &own) != 0)
+        return 0;
+    bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
+    TOV_TRY(cusp_opens(&lr, t0, &own, ts, open1));
+    TOV_TRY(cusp_opens(&own, te, new_edge, t2, open2));
+    if (!open1 && !open2)
         return 0;
     /* The line's end may have been moved to the end of that offset. */
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
@@ -2784,19 +2878,19 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     int n = 0;
     if (open1 && open2) {
         if (moved) {
-            if (!vertex_round(e_pe(&lr), e_ps(new_edge), arc.e.curve.pe, d, &path[0]))
+            if (!vertex_round(e_pe(&lr), e_ps(new_edge), e_pe(&arc), d, &path[0]))
                 return 0;
             n = 1;
         } else {
-            if (!vertex_round(e_pe(&lr), e_ps(&own), arc.e.curve.ps, d, &path[0]) ||
-                !vertex_round(e_pe(&own), e_ps(new_edge), arc.e.curve.pe, d, &path[2]))
+            if (!vertex_round(e_pe(&lr), e_ps(&own), e_ps(&arc), d, &path[0]) ||
+                !vertex_round(e_pe(&own), e_ps(new_edge), e_pe(&arc), d, &path[2]))
                 return 0;
             path[1] = own;
             n = 3;
         }
         path[n++] = *new_edge;
     } else if (open2) {
-        const point v = arc.e.curve.pe;
+        const point v = e_pe(&arc);
         dpt X;
         bool drop = false;
         point y = e_pe(&lr);
@@ -2826,7 +2920,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
         if (!pt_eq(y, e_pe(&lr)))
             line->num--;
     } else {
-        const point v = arc.e.curve.ps;
+        const point v = e_ps(&arc);
         dpt X;
         point y;
         bool found = false;
@@ -2890,6 +2984,27 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
            mat_vec_edge_size(&next_off) >= mat_vec_tol;
 }
 
+/* A bridge between two offsets whose ends both lie at the distance from
+ * the input vertex where in_edge starts is the round about that vertex.
+ * The circle tangent to the two offsets is fitted from their ends and
+ * normals alone: where the corner turns by nearly a half turn, or where
+ * the line ends on a step past an edge too short to keep, its centre
+ * lands units to hundreds of units off the vertex and the bridge cuts the
+ * round (5 units off at 1,857, 119 at 18,219, a flatter circle of 811
+ * for one of 339).  The round about the vertex itself replaces it. */
+static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, mat_cont_struc *bridge)
+{
+    const point v = e_ps(in_edge), a = e_ps(bridge), b = e_pe(bridge);
+    const double r = fabs(eng->distance);
+    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2)
+        return;
+    if (fabs(pt_dist(a, v) - r) > 2 || fabs(pt_dist(b, v) - r) > 2 || pt_dist(a, b) < 2)
+        return;
+    mat_cont_struc round;
+    if (vertex_round(a, b, v, eng->distance, &round))
+        *bridge = round;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -2916,7 +3031,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
         }
-        eng->faded = eng->faded == 0 && is_arc(in_edge) && !eng->bite ? 1 : 2;
+        const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
+        eng->faded = eng->faded == 0 && edge_faded && !eng->bite ? 1 : 2;
         eng->faded_arc = *in_edge;
         if (eng->bite && bite_round_ahead(eng, in_edge, last)) {
             if (!last) {
@@ -2938,7 +3054,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         const mat_cont_struc lr = line->s[line->num - 1];
         if (mat_vec_len_within_tol((long long)e_pe(&lr).x - e_pe(new_edge).x,
                                    (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
-            if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance)) {
+            if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance, eng->is_island != eng->positive)) {
                 const mat_cont_struc step = mat_cont_seg_rec(e_pe(&lr), e_pe(new_edge));
                 TOV_TRY(mat_vec_append(eng, &step, last));
                 return 0;
@@ -2988,6 +3104,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (done)
             return 0;
     }
+    if (j.bridged && !mat_vec_literal_rules_on())
+        round_bridge(eng, in_edge, &j.first);
     if (j.drop_last)
         line->num--;
     TOV_TRY(mat_vec_append(eng, &j.first, last));

@@ -177,6 +177,120 @@ std::vector<Named> feature_cases()
     knob.d = -158;
     knob.entry = OFF_ISLAND;
     v.push_back({"shrink past an inverted knob stays inside", knob});
+    /* A hole (listed counter-clockwise) grown by 176 whose side runs into
+     * a bump arc of radius 325 between two corners that open: the side,
+     * prolonged, meets the arc's offset 9 units before its end; cut there,
+     * the arc's offset went and the corner after it was bevelled, 18 units
+     * inside the margin. */
+    v.push_back({"hole grow past a bump between opening corners",
+                 hole({{{2859, -2548}},
+                       {{2774, -1847}, true, {2294, -1868}, false},
+                       {{2551, -1462}},
+                       {{2991, -1110}, true, {3306, -1190}, true},
+                       {{3421, -887}},
+                       {{3776, -630}},
+                       {{3517, -342}},
+                       {{1500, 500}},
+                       {{1500, -2548}}},
+                      -176)});
+    /* A hole (listed counter-clockwise) grown by 257 where two bump arcs
+     * (radii 336 and 434) meet in a cusp, turning by 173 degrees: the first
+     * arc's offset, a radius of 79, is too short to keep, and the offsets
+     * on either side of it were bridged by a circle centred on neither
+     * end, 73 units inside the margin. */
+    v.push_back({"hole grow past a cusp between bump arcs",
+                 hole({{{-2384, 500}},
+                       {{-2384, -1078}},
+                       {{-3410, -2504}},
+                       {{-2043, -1951}, true, {-2260, -2207}, true},
+                       {{-2183, -2533}, true, {-2036, -2942}, true},
+                       {{-1602, -2935}, true, {-959, -2485}, false},
+                       {{-785, -3250}},
+                       {{-327, -3328}},
+                       {{-300, 500}}},
+                      -257)});
+    /* An island (listed clockwise) shrunk by 488: a side of 3,800 units
+     * runs into a bump arc of radius 561 whose offset is too short to
+     * keep; bent to the end of that offset, the side turned by a degree
+     * and a half away from the input and cut 62 units off the result. */
+    OffCase long_side;
+    long_side.edges = {{{7545, -7385}},
+                       {{7059, -9890}},
+                       {{4567, -8251}},
+                       {{5053, -11040}, true, {4504, -10926}, true},
+                       {{4070, -11281}, true, {3196, -10125}, true},
+                       {{1775, -10408}},
+                       {{-98, -10558}},
+                       {{-98, -5000}},
+                       {{7545, -5000}}};
+    long_side.d = -488;
+    long_side.entry = OFF_ISLAND;
+    v.push_back({"shrink keeps a long side on its offset past a vanished bump", long_side});
+    /* An island (listed clockwise) shrunk by 187 past a bump arc of radius
+     * 200, whose offset is too short to keep, into a corner turning by 166
+     * degrees: the mitre from the arc's end line is clipped at the corner
+     * length, and the clip ended 530 units back along the next side,
+     * beyond the next join's reach, which mitred the two again: a V cut
+     * 13 units into the result. */
+    OffCase clip;
+    clip.edges = {{{3282, 1981}}, {{3157, 1149}}, {{3721, 923}}, {{3769, 702}, true, {3587, 619}, true},
+                  {{3538, 424}},  {{4330, 0}},    {{3830, -166}}, {{3778, -651}},
+                  {{2000, -651}}, {{2000, 1981}}};
+    clip.d = -187;
+    clip.entry = OFF_ISLAND;
+    v.push_back({"shrink past a vanished bump into a sharp corner keeps its clipped mitre", clip});
+    /* A hole (listed counter-clockwise) grown by 18,219 past a sharp tip
+     * between two arcs, the second (radius 18,285) left with an offset too
+     * short to keep: the circle tangent to the offsets on either side,
+     * fitted from ends nearly opposite about the tip, was centred 119 units
+     * off it and cut its round by 115 units. */
+    v.push_back({"hole grow rounds a tip whose round nearly turns back",
+                 hole({{{184351, -268131}},
+                       {{215634, -194705}, true, {214834, -176911}, false},
+                       {{232451, -174282}, true, {250961, -126783}, true},
+                       {{200198, -122102}, true, {250835, -30555}, false},
+                       {{257273, -134975}, true, {256877, -116694}, true},
+                       {{241707, -106486}},
+                       {{274861, -94125}},
+                       {{284417, -59284}},
+                       {{100000, -59284}},
+                       {{100000, -268131}}},
+                      -18219)});
+    /* A hole (listed counter-clockwise) grown by 346: an arc runs into a
+     * side of 74 units, too short to keep, whose corner with the next side
+     * opens.  The arc's offset, ending inside the round about that corner,
+     * was bridged to the next side's by a circle of radius 157 centred
+     * nowhere near the corner, 40 units inside the margin. */
+    v.push_back({"hole grow rounds the corner after a short side",
+                 hole({{{8053, -2615}},
+                       {{8280, -1769}},
+                       {{9023, -1004}, true, {8332, -786}, false},
+                       {{8466, -74}},
+                       {{8467, 0}},
+                       {{7798, 421}},
+                       {{8342, 1448}},
+                       {{8740, 1985}},
+                       {{7853, 3164}},
+                       {{5000, 3164}},
+                       {{5000, -2615}}},
+                      -346)});
+    /* A hole (listed counter-clockwise) grown by 164 where an arc, a side
+     * of 199 units and the next side have offsets meeting in one point:
+     * the short side's offset, cut by the arc's, is left 32 units long and
+     * the next side's offset crosses its line a tenth of a unit behind its
+     * start.  Found nowhere on it, the two were joined at its far end, the
+     * next side's offset turned 7 units into the margin. */
+    v.push_back({"hole grow where three offsets meet in a point",
+                 hole({{{4036, 2419}},
+                       {{3209, 2533}, true, {2981, 2631}, false},
+                       {{2880, 2858}},
+                       {{2859, 3056}},
+                       {{3125, 3968}},
+                       {{2538, 3742}},
+                       {{1000, 3742}},
+                       {{1000, 1000}},
+                       {{4036, 1000}}},
+                      -164)});
     return v;
 }
 
@@ -224,6 +338,13 @@ TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_ca
 TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cases()[11]); }
 TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
 TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
+TEST(OffsetNearFeatures, HoleGrowPastBumpKeepsItsOffset) { expect_holds(feature_cases()[14]); }
+TEST(OffsetNearFeatures, HoleGrowPastCuspKeepsItsRound) { expect_holds(feature_cases()[15]); }
+TEST(OffsetNearFeatures, ShrinkKeepsLongSideOnItsOffset) { expect_holds(feature_cases()[16]); }
+TEST(OffsetNearFeatures, ShrinkKeepsClippedMitreAfterVanishedBump) { expect_holds(feature_cases()[17]); }
+TEST(OffsetNearFeatures, HoleGrowRoundsTipAboutItsVertex) { expect_holds(feature_cases()[18]); }
+TEST(OffsetNearFeatures, HoleGrowRoundsCornerAfterShortSide) { expect_holds(feature_cases()[19]); }
+TEST(OffsetNearFeatures, HoleGrowWhereThreeOffsetsMeet) { expect_holds(feature_cases()[20]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -237,7 +358,15 @@ TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(featu
  * side's end beside the next arc bridged back to the arc's start (the
  * line folding over itself), a side bent into the margin to the end of a
  * bump arc's vanished offset, a shrink's outline run across a notch
- * outside the input. */
+ * outside the input, a side prolonged at a corner that opens cutting a
+ * bump arc's offset near its far end, a cusp between two arcs taken for a
+ * corner that closes, a shrink's long side bent away from the input to
+ * the end of a vanished bump arc's offset, the clip of a mitre from a
+ * vanished arc's end line ending beyond the next join's reach, the round
+ * of a tip fitted as a circle tangent to the offsets on its two sides
+ * centred off the tip, a side too short to keep before an opening corner
+ * bridged past that corner's round, a corner found nowhere on a side
+ * whose line the next crosses just behind its start. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -255,6 +384,13 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[11].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[19].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[20].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
@@ -323,11 +459,10 @@ bool simple_polygon(const std::vector<OffEdge> &e)
     return ok;
 }
 
-/* Draws of the sized sample that still give faults (lost material where a
- * grow passes arcs the offset turns inside out or shrinks to nearly a
- * point): every other draw must hold, and a
- * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {191};
+/* Draws of the sized sample that still give faults (none at present):
+ * every other draw must hold, and a listed draw that comes to hold is to
+ * be taken off the list. */
+const std::vector<int> known_faulty_draws = {};
 
 bool known_faulty(int t)
 {
