@@ -126,18 +126,8 @@ void in_child(benchmark::State &state, const std::function<report()> &fn)
     }
 }
 
-/* CPU seconds of this process. */
-double cpu_now()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + 1e-9 * (double)ts.tv_nsec;
-}
-
-double since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::cpu_now;
+using bench::since;
 
 /* ---- conversions ---- */
 

@@ -17,7 +17,8 @@
  *
  * The peers offset their own union of the layer flattened to a sagitta of
  * 20 units.  Every union and conversion is made outside the clock, single
- * threaded, each case in a child process.  Counters: seconds, peak RSS,
+ * threaded, each case in a child process.  Counters: seconds (wall) and
+ * cpu_seconds of the clocked part, peak RSS,
  * output vertices, rings and holes; failed when the enlarge gave a status
  * or ok 0.  For ours at 10^3 features (10^4 with VEC_BENCH_COMPARE set),
  * outside the clock, against GEOS's mitre buffer of the layer flattened
@@ -57,22 +58,21 @@ namespace {
 const double GROW = 40000, SHRINK = -20000;
 
 struct report {
-    double seconds = 0;
+    double seconds = 0, cpu_seconds = 0;
     double vertices = 0, rings = 0, holes = 0, status = 0, failed = 0;
     double symdiff_per_perimeter = -1, geos_islands = -1, geos_holes = -1;
     double straight_hausdorff = -1, straight_over_2 = 0, straight_over_100 = 0, straight_short_by = 0;
 };
 
-double since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::cpu_now;
+using bench::since;
 
 void in_child(benchmark::State &state, const std::function<report()> &fn)
 {
     report r;
     if (!bench::run_in_child(state, fn, &r))
         return;
+    state.counters["cpu_seconds"] = r.cpu_seconds;
     state.counters["vertices"] = r.vertices;
     state.counters["rings"] = r.rings;
     state.counters["holes"] = r.holes;
@@ -125,7 +125,9 @@ report geos_case(int n, double d, bool mitre)
     GEOSGeometry *u = geos_layer_union(n);
     report r;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     GEOSGeometry *b = geos_buffer(u, d, mitre);
+    r.cpu_seconds = cpu_now() - c0;
     r.seconds = since(t0);
     bench::count_geos(b, &r);
     return r;
@@ -149,10 +151,12 @@ report clipper_case(int n, double d, bool mitre)
     c.Execute(ClipperLib::ctUnion, u, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     report r;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     ClipperLib::ClipperOffset co(10.0, 20.0);
     co.AddPaths(u, mitre ? ClipperLib::jtMiter : ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     ClipperLib::PolyTree tree;
     co.Execute(tree, d);
+    r.cpu_seconds = cpu_now() - c0;
     r.seconds = since(t0);
     for (ClipperLib::PolyNode *node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
         r.rings++;
@@ -270,7 +274,9 @@ report ours_case(int n, double d)
         return r;
     char ok = 0;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     r.status = mat__cont_enlarge(&res, (int)d, &ok);
+    r.cpu_seconds = cpu_now() - c0;
     r.seconds = since(t0);
     r.failed = r.status != 0 || !ok;
     if (res == nullptr)

@@ -205,6 +205,10 @@ const int ROW_SLOTS = ROW_BLOCKS + ROW_SUPERS;
  * graph's edges: about ROWS_PER_EDGE mean edge heights, a power of two. */
 const int ROW_SHIFT = 4;
 const double ROWS_PER_EDGE = 8.0;
+/* The mean is taken over the graph's first edges only: the choice is made
+ * each time the cache starts empty, and a walk of the whole graph then
+ * costs more than the rows save on a small pass. */
+const long long ROWS_SAMPLE = 4096;
 
 struct ray_cache {
     int mode = MAT_COP_RAYS_CACHED;
@@ -1647,8 +1651,9 @@ void start_members(const g_cont *g)
 
 /* The height of the cache's rows for graph g, chosen while the cache holds
  * nothing (rows of one height for all it will hold): 2^shift cell rows,
- * the power of two nearest above ROWS_PER_EDGE mean edge heights, at most
- * 2^ROW_SHIFT.  The cell-rows mode keeps rows of one cell row. */
+ * the power of two nearest above ROWS_PER_EDGE mean edge heights (of the
+ * first ROWS_SAMPLE edges), at most 2^ROW_SHIFT.  The cell-rows mode keeps
+ * rows of one cell row. */
 void choose_rows(const g_cont *g)
 {
     ray_cache &c = cache;
@@ -1662,7 +1667,7 @@ void choose_rows(const g_cont *g)
     const int n = *pool->num_alloc;
     double height = 0.0;
     long long edges = 0;
-    for (int i = g->first; i >= 0 && i < n; i = mat_cop_edge_at(pool, i)->next) {
+    for (int i = g->first; i >= 0 && i < n && edges < ROWS_SAMPLE; i = mat_cop_edge_at(pool, i)->next) {
         const local_edge *e = mat_cop_edge_at(pool, i);
         height += (e->limits.y_max - e->limits.y_min) / 65536.0;
         edges++;
