@@ -2545,6 +2545,8 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     return fabs(pt_dist(b, v2) - r) <= 2;
 }
 
+static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exit, dpt *P);
+
 /* The outline round the bite's ends (see bite_round_ahead) from the
  * line's end to b, where new_edge (when given) starts; new_edge is then
  * appended as it is. */
@@ -2558,6 +2560,23 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
     point x;
     if (fabs(pt_dist(a, v1) - r) > 2 || fabs(pt_dist(b, v2) - r) > 2 || !bite_top(v1, v2, eng->bite_mid, r, &x))
         return 0;
+    /* The next offset may start inside the circle about the first end,
+     * past where the circles cross (rounding onto its start about the
+     * second end would turn back): the outline runs round the first end
+     * to where that offset leaves its circle.  Joined to the line as any
+     * corner is, it passes nearer the first end than the distance. */
+    if (!mat_vec_literal_rules_on() && new_edge && sweep_about(v2, x, b, d > 0) > 1.5 * M_PI &&
+        sweep_about(v1, a, x, d > 0) <= 1.5 * M_PI) {
+        dpt X;
+        mat_cont_struc rest;
+        if (!edge_circle_cross(new_edge, {(double)v1.x, (double)v1.y}, r, true, &X) || !in_range(X) ||
+            pt_eq(round_pt(X), e_pe(new_edge)) || set_end(new_edge, round_pt(X), 1, &rest) != 0)
+            return 0;
+        *done = true;
+        TOV_TRY(append_round(eng, a, round_pt(X), v1, last));
+        TOV_TRY(mat_vec_append(eng, &rest, last));
+        return 0;
+    }
     /* Offsets meeting where the circles cross leave nothing to go round:
      * the next edge is joined to the line as any corner is. */
     if (pt_dist(a, x) < mat_vec_tol && pt_dist(x, b) < mat_vec_tol)

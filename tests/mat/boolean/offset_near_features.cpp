@@ -177,6 +177,21 @@ std::vector<Named> feature_cases()
     knob.d = -158;
     knob.entry = OFF_ISLAND;
     v.push_back({"shrink past an inverted knob stays inside", knob});
+    /* An island (listed clockwise) grown by 1067 past a notch arc of
+     * radius 898 (a random case cut down): the next side's offset starts
+     * inside the circle about the notch's first end, before the two ends'
+     * circles cross. */
+    OffCase past_bite;
+    past_bite.edges = {{{-12898, -12952}},
+                       {{-10587, -6311}, true, {-11278, -5738}, false},
+                       {{-11123, -4854}},
+                       {{-16003, -2807}},
+                       {{-16003, 3000}},
+                       {{-5000, 3000}},
+                       {{-5000, -12952}}};
+    past_bite.d = 1067;
+    past_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a bite rounds its first end onto the next side", past_bite});
     return v;
 }
 
@@ -224,6 +239,7 @@ TEST(OffsetNearFeatures, GrowAfterNotchArcKeepsTheArc) { expect_holds(feature_ca
 TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cases()[11]); }
 TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
 TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
+TEST(OffsetNearFeatures, GrowPastBiteRoundsFirstEndOntoNextSide) { expect_holds(feature_cases()[14]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -237,7 +253,8 @@ TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(featu
  * side's end beside the next arc bridged back to the arc's start (the
  * line folding over itself), a side bent into the margin to the end of a
  * bump arc's vanished offset, a shrink's outline run across a notch
- * outside the input. */
+ * outside the input, a grow past a bite joining its sides across the round
+ * of the bite's first end. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -255,6 +272,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[11].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
