@@ -2909,6 +2909,23 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
            mat_vec_edge_size(&next_off) >= mat_vec_tol;
 }
 
+/* Whether a segment of the join passes nearer v than r, by more than 2
+ * units. */
+static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
+{
+    const mat_cont_struc *pieces[3] = {&j.first, &j.second, j.tri_connect ? &j.third : NULL};
+    for (const mat_cont_struc *e : pieces) {
+        if (!e || !is_seg(e))
+            continue;
+        const double ax = e->e.seg.ps.x, ay = e->e.seg.ps.y;
+        const double ux = e->e.seg.pe.x - ax, uy = e->e.seg.pe.y - ay, uu = ux * ux + uy * uy;
+        const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - ax) * ux + (v.y - ay) * uy) / uu)) : 0;
+        if (hypot(ax + t * ux - v.x, ay + t * uy - v.y) < r - 2)
+            return true;
+    }
+    return false;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3006,6 +3023,16 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
         if (done)
             return 0;
+    }
+    /* A corner that opens keeps the distance from its vertex: a join
+     * passing nearer (a bevel, a mitre leg along the chord that stands for
+     * an arc's small offset) goes round the vertex instead. */
+    mat_cont_struc round;
+    if (!mat_vec_literal_rules_on() && join_passes_near(j, e_ps(in_edge), fabs(eng->distance)) &&
+        vertex_round(e_pe(&line->s[line->num - 1]), e_ps(new_edge), e_ps(in_edge), eng->distance, &round)) {
+        TOV_TRY(mat_vec_append(eng, &round, last));
+        TOV_TRY(mat_vec_append(eng, new_edge, last));
+        return 0;
     }
     if (j.drop_last)
         line->num--;

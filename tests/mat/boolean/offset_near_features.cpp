@@ -192,6 +192,23 @@ std::vector<Named> feature_cases()
     past_bite.d = 1067;
     past_bite.entry = OFF_ISLAND;
     v.push_back({"grow past a bite rounds its first end onto the next side", past_bite});
+    /* An island (listed clockwise) grown by 127 through the contour
+     * enlarge: a notch arc of radius 183 between a side and a bump arc;
+     * the notch's offset (radius 56) becomes its chord, and the chord's
+     * line, prolonged to meet the bump's offset, passed 27 units nearer
+     * the corner between the arcs than the distance. */
+    OffCase chord_leg;
+    chord_leg.edges = {{{2927, 690}},
+                       {{2990, 320}, true, {3162, 259}, false},
+                       {{3002, 171}, true, {2823, 80}, true},
+                       {{3007, 0}},
+                       {{3241, -172}},
+                       {{2947, -600}},
+                       {{1500, -600}},
+                       {{1500, 690}}};
+    chord_leg.d = 127;
+    chord_leg.entry = OFF_ENLARGE;
+    v.push_back({"grow past an arc whose offset is its chord keeps the next corner", chord_leg});
     return v;
 }
 
@@ -240,6 +257,7 @@ TEST(OffsetNearFeatures, SideRunningOnIntoArcMeetsIt) { expect_holds(feature_cas
 TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feature_cases()[12]); }
 TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
 TEST(OffsetNearFeatures, GrowPastBiteRoundsFirstEndOntoNextSide) { expect_holds(feature_cases()[14]); }
+TEST(OffsetNearFeatures, CornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[15]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -254,7 +272,8 @@ TEST(OffsetNearFeatures, GrowPastBiteRoundsFirstEndOntoNextSide) { expect_holds(
  * line folding over itself), a side bent into the margin to the end of a
  * bump arc's vanished offset, a shrink's outline run across a notch
  * outside the input, a grow past a bite joining its sides across the round
- * of the bite's first end. */
+ * of the bite's first end, a corner after an arc offset's chord joined
+ * along the chord's line. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -273,6 +292,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[12].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
