@@ -3071,6 +3071,25 @@ static bool far_apart(point a, point b, int tol)
     return llabs(gap) >= 2LL * tol - 1;
 }
 
+/* Where segment s meets the circle of radius r about v (by 2 units): its
+ * start when that lies on the circle, else the foot of v on s when that
+ * does (s runs on an offset line prolonged back past its corner point,
+ * tangent to the circle there); else its start. */
+static point seg_point_at(const mat_seg *s, point v, double r)
+{
+    if (fabs(pt_dist(s->ps, v) - r) <= 2)
+        return s->ps;
+    const double ax = s->ps.x, ay = s->ps.y, ux = (double)s->pe.x - ax, uy = (double)s->pe.y - ay;
+    const double uu = ux * ux + uy * uy;
+    if (uu < 1)
+        return s->ps;
+    const double t = ((v.x - ax) * ux + (v.y - ay) * uy) / uu;
+    if (t <= 0 || t >= 1)
+        return s->ps;
+    const point F = round_pt({ax + t * ux, ay + t * uy});
+    return fabs(pt_dist(F, v) - r) <= 2 ? F : s->ps;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -3101,10 +3120,23 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
     const int tol = mat_vec_tol;
     if (llabs(gap) >= 2LL * tol - 1) {
         __int128 s = cross128(gx, gy, (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
+        mat_vec_join_res j;
+        mat_cont_struc round;
+        point b = e_ps(f);
         if (is_seg(l) && is_seg(f)) {
-            mat_vec_join_res j;
             const mat_cont_struc lr = *l, fr = *f;
             TOV_TRY(mat_vec_join_segs(line, &lr, &fr, eng->distance, &j));
+            b = seg_point_at(&fr.e.seg, V, fabs(eng->distance));
+        }
+        /* As at any opening corner (see mat_vec_add_offset_edge); the
+         * first record may start on its offset line prolonged (a mitre leg
+         * of the start), cut back to where the round meets that line. */
+        if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() && join_passes_near(j, V, fabs(eng->distance)) &&
+            vertex_round(e_pe(l), b, V, eng->distance, &round)) {
+            if (!pt_eq(b, e_ps(f)))
+                TOV_TRY(set_end(f, b, 1, f));
+            TOV_TRY(mat_vec_append(eng, &round, 1));
+        } else if (is_seg(l) && is_seg(f)) {
             line->s[0] = j.tri_connect ? j.third : j.second;
             if (j.drop_last)
                 line->num--;

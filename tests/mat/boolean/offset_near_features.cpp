@@ -209,6 +209,21 @@ std::vector<Named> feature_cases()
     chord_leg.d = 127;
     chord_leg.entry = OFF_ENLARGE;
     v.push_back({"grow past an arc whose offset is its chord keeps the next corner", chord_leg});
+    /* An island (listed clockwise) grown by 673 through the contour
+     * enlarge: a notch arc of radius 727 before the highest side, where
+     * the line starts and closes; the notch's offset (radius 54) becomes
+     * its chord, whose line, prolonged to the start, passed 424 units
+     * nearer the corner after the notch than the distance. */
+    OffCase closing_leg;
+    closing_leg.edges = {{{-2680, 8493}},
+                         {{-623, 10172}, true, {-178, 10747}, false},
+                         {{539, 10867}},
+                         {{1702, 10048}},
+                         {{1702, 5000}},
+                         {{-2680, 5000}}};
+    closing_leg.d = 673;
+    closing_leg.entry = OFF_ENLARGE;
+    v.push_back({"grow closing the line after an arc offset's chord keeps the corner", closing_leg});
     return v;
 }
 
@@ -258,6 +273,7 @@ TEST(OffsetNearFeatures, SideBeforeVanishedBumpKeepsItsLine) { expect_holds(feat
 TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(feature_cases()[13]); }
 TEST(OffsetNearFeatures, GrowPastBiteRoundsFirstEndOntoNextSide) { expect_holds(feature_cases()[14]); }
 TEST(OffsetNearFeatures, CornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[15]); }
+TEST(OffsetNearFeatures, ClosingCornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[16]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -273,7 +289,7 @@ TEST(OffsetNearFeatures, CornerAfterArcOffsetChordKeepsDistance) { expect_holds(
  * bump arc's vanished offset, a shrink's outline run across a notch
  * outside the input, a grow past a bite joining its sides across the round
  * of the bite's first end, a corner after an arc offset's chord joined
- * along the chord's line. */
+ * along the chord's line (also where the line closes). */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -293,6 +309,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[13].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
