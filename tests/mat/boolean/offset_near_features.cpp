@@ -224,6 +224,21 @@ std::vector<Named> feature_cases()
     closing_leg.d = 673;
     closing_leg.entry = OFF_ENLARGE;
     v.push_back({"grow closing the line after an arc offset's chord keeps the corner", closing_leg});
+    /* An island (listed clockwise) grown by 529 through the contour
+     * enlarge past a bump arc of radius 49 whose integer ends lie 0.8
+     * units apart in radius: offset, that difference grew tenfold and the
+     * arc's centre, fitted to its ends, moved by 5 units towards the
+     * input. */
+    OffCase small_bump;
+    small_bump.edges = {{{12279, 1586}},
+                        {{12381, 0}, true, {12352, -40}, true},
+                        {{12381, -79}},
+                        {{12317, -1253}},
+                        {{9000, -1253}},
+                        {{9000, 1586}}};
+    small_bump.d = 529;
+    small_bump.entry = OFF_ENLARGE;
+    v.push_back({"grow of a small bump arc keeps its offset circle", small_bump});
     return v;
 }
 
@@ -274,6 +289,7 @@ TEST(OffsetNearFeatures, ShrinkPastInvertedKnobStaysInside) { expect_holds(featu
 TEST(OffsetNearFeatures, GrowPastBiteRoundsFirstEndOntoNextSide) { expect_holds(feature_cases()[14]); }
 TEST(OffsetNearFeatures, CornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[15]); }
 TEST(OffsetNearFeatures, ClosingCornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[16]); }
+TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(feature_cases()[17]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -289,7 +305,8 @@ TEST(OffsetNearFeatures, ClosingCornerAfterArcOffsetChordKeepsDistance) { expect
  * bump arc's vanished offset, a shrink's outline run across a notch
  * outside the input, a grow past a bite joining its sides across the round
  * of the bite's first end, a corner after an arc offset's chord joined
- * along the chord's line (also where the line closes). */
+ * along the chord's line (also where the line closes), an arc's offset
+ * whose ends' radii differ tenfold more than the arc's. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -310,6 +327,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[14].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
