@@ -2909,12 +2909,30 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
            mat_vec_edge_size(&next_off) >= mat_vec_tol;
 }
 
-/* Whether a segment of the join passes nearer v than r, by more than 2
- * units. */
+/* Whether a piece of the join passes nearer v than r, by more than 2
+ * units (an arc tried at 15 points along it). */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
 {
     const mat_cont_struc *pieces[3] = {&j.first, &j.second, j.tri_connect ? &j.third : NULL};
     for (const mat_cont_struc *e : pieces) {
+        if (e && is_arc(e)) {
+            /* A circle centred a few units off v (a bridge centred where
+             * the normals at its rounded ends meet) passes nearer v on
+             * one side. */
+            const mat_curve &c = e->e.curve;
+            const double R = pt_dist(c.ps, c.pc), a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+            double sw = atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x) - a0;
+            if (MAT_CURVE_GET_CW(c.flags))
+                while (sw > 0)
+                    sw -= 2 * M_PI;
+            else
+                while (sw < 0)
+                    sw += 2 * M_PI;
+            for (int i = 1; i < 16; i++)
+                if (hypot(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y) < r - 2)
+                    return true;
+            continue;
+        }
         if (!e || !is_seg(e))
             continue;
         const double ax = e->e.seg.ps.x, ay = e->e.seg.ps.y;
@@ -3026,7 +3044,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     }
     /* A corner that opens keeps the distance from its vertex: a join
      * passing nearer (a bevel, a mitre leg along the chord that stands for
-     * an arc's small offset) goes round the vertex instead. */
+     * an arc's small offset, a bridging circle centred off the vertex)
+     * goes round the vertex instead. */
     mat_cont_struc round;
     if (!mat_vec_literal_rules_on() && join_passes_near(j, e_ps(in_edge), fabs(eng->distance)) &&
         vertex_round(e_pe(&line->s[line->num - 1]), e_ps(new_edge), e_ps(in_edge), eng->distance, &round)) {

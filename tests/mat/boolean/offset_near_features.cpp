@@ -239,6 +239,24 @@ std::vector<Named> feature_cases()
     small_bump.d = 529;
     small_bump.entry = OFF_ENLARGE;
     v.push_back({"grow of a small bump arc keeps its offset circle", small_bump});
+    /* An island (listed clockwise) grown by 1132 through the contour
+     * enlarge: a side running from a bump arc into a notch arc of radius
+     * 3558 ends in a sharp tip; the circle bridging the offsets there,
+     * centred where the normals at their ends meet, lay 4 units off the
+     * tip and passed nearer it than the distance. */
+    OffCase tip_bridge;
+    tip_bridge.edges = {{{16853, 11292}},
+                    {{21960, 10484}, true, {19123, 9950}, true},
+                    {{19017, 7065}},
+                    {{22796, 6797}, true, {23491, 3308}, false},
+                    {{20190, 1980}},
+                    {{24456, -1175}},
+                    {{24456, -6000}},
+                    {{10000, -6000}},
+                    {{10000, 30000}}};
+    tip_bridge.d = 1132;
+    tip_bridge.entry = OFF_ENLARGE;
+    v.push_back({"grow round a tip keeps its round centred on the tip", tip_bridge});
     return v;
 }
 
@@ -290,6 +308,7 @@ TEST(OffsetNearFeatures, GrowPastBiteRoundsFirstEndOntoNextSide) { expect_holds(
 TEST(OffsetNearFeatures, CornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[15]); }
 TEST(OffsetNearFeatures, ClosingCornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[16]); }
 TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(feature_cases()[17]); }
+TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases()[18]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -306,7 +325,8 @@ TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(featur
  * outside the input, a grow past a bite joining its sides across the round
  * of the bite's first end, a corner after an arc offset's chord joined
  * along the chord's line (also where the line closes), an arc's offset
- * whose ends' radii differ tenfold more than the arc's. */
+ * whose ends' radii differ tenfold more than the arc's, a tip's bridge
+ * centred off the tip. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -328,6 +348,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[15].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
@@ -396,11 +417,10 @@ bool simple_polygon(const std::vector<OffEdge> &e)
     return ok;
 }
 
-/* Draws of the sized sample that still give faults (lost material where a
- * grow passes arcs the offset turns inside out or shrinks to nearly a
- * point): every other draw must hold, and a
- * listed draw that comes to hold is to be taken off the list. */
-const int known_faulty_draws[] = {191};
+/* Draws of the sized sample that still give faults (none at present):
+ * every other draw must hold, and a listed draw that comes to hold is to
+ * be taken off the list. */
+const std::vector<int> known_faulty_draws = {};
 
 bool known_faulty(int t)
 {
