@@ -2909,6 +2909,21 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
            mat_vec_edge_size(&next_off) >= mat_vec_tol;
 }
 
+/* Where the circles of radius |d| about a side's two ends cross on the
+ * side's offset side (its left for a positive distance). */
+static bool side_top(point p, point q, double d, point *x)
+{
+    const double dx = (double)q.x - p.x, dy = (double)q.y - p.y, c = hypot(dx, dy), r = fabs(d);
+    if (c < 1 || c >= 2 * r)
+        return false;
+    const double h = sqrt(r * r - c * c / 4), s = d > 0 ? 1 : -1;
+    const dpt X = {p.x + dx / 2 - s * h * dy / c, p.y + dy / 2 + s * h * dx / c};
+    if (!in_range(X))
+        return false;
+    *x = round_pt(X);
+    return true;
+}
+
 /* Whether a piece of the join passes nearer v than r, by more than 2
  * units (an arc tried at 15 points along it). */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
@@ -3046,12 +3061,28 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * passing nearer (a bevel, a mitre leg along the chord that stands for
      * an arc's small offset, a bridging circle centred off the vertex)
      * goes round the vertex instead. */
-    mat_cont_struc round;
-    if (!mat_vec_literal_rules_on() && join_passes_near(j, e_ps(in_edge), fabs(eng->distance)) &&
-        vertex_round(e_pe(&line->s[line->num - 1]), e_ps(new_edge), e_ps(in_edge), eng->distance, &round)) {
-        TOV_TRY(mat_vec_append(eng, &round, last));
-        TOV_TRY(mat_vec_append(eng, new_edge, last));
-        return 0;
+    mat_cont_struc round, round2;
+    if (!mat_vec_literal_rules_on() && join_passes_near(j, e_ps(in_edge), fabs(eng->distance))) {
+        const point a = e_pe(&line->s[line->num - 1]), v = e_ps(in_edge);
+        if (vertex_round(a, e_ps(new_edge), v, eng->distance, &round)) {
+            TOV_TRY(mat_vec_append(eng, &round, last));
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+            return 0;
+        }
+        /* A side too short to keep its offset between the line's end and
+         * the corner: round its start, then its end, from where their
+         * circles cross. */
+        const long idx = in_edge - MAT_POLY_EDGE(eng->poly, 0);
+        const mat_cont_struc *prev = idx > 0 && idx < eng->poly->e.poly.nedge ? in_edge - 1 : NULL;
+        point x;
+        if (prev && is_seg(prev) && pt_eq(e_pe(prev), v) && side_top(e_ps(prev), v, eng->distance, &x) &&
+            vertex_round(a, x, e_ps(prev), eng->distance, &round) &&
+            vertex_round(x, e_ps(new_edge), v, eng->distance, &round2)) {
+            TOV_TRY(mat_vec_append(eng, &round, last));
+            TOV_TRY(mat_vec_append(eng, &round2, last));
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+            return 0;
+        }
     }
     if (j.drop_last)
         line->num--;

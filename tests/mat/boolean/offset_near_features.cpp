@@ -257,6 +257,22 @@ std::vector<Named> feature_cases()
     tip_bridge.d = 1132;
     tip_bridge.entry = OFF_ENLARGE;
     v.push_back({"grow round a tip keeps its round centred on the tip", tip_bridge});
+    /* An island (listed clockwise) grown by 168 through the polygon
+     * offset: a notch arc of radius 235, whose offset stands as its chord,
+     * ends in a tip of two corners 31 units apart, a side too short to
+     * keep its offset between them; the mitre from the chord to the next
+     * offset cut the tip's round by 34 units. */
+    OffCase short_tip;
+    short_tip.edges = {{{4171, 720}},
+                       {{4528, 415}, true, {4647, 213}, false},
+                       {{4547, 0}},
+                       {{4547, -31}},
+                       {{4530, -401}},
+                       {{2000, -401}},
+                       {{2000, 720}}};
+    short_tip.d = 168;
+    short_tip.entry = OFF_POLY;
+    v.push_back({"grow round a tip of two close corners keeps both rounds", short_tip});
     return v;
 }
 
@@ -309,6 +325,7 @@ TEST(OffsetNearFeatures, CornerAfterArcOffsetChordKeepsDistance) { expect_holds(
 TEST(OffsetNearFeatures, ClosingCornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[16]); }
 TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(feature_cases()[17]); }
 TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases()[18]); }
+TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_cases()[19]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -326,7 +343,7 @@ TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases(
  * of the bite's first end, a corner after an arc offset's chord joined
  * along the chord's line (also where the line closes), an arc's offset
  * whose ends' radii differ tenfold more than the arc's, a tip's bridge
- * centred off the tip. */
+ * centred off the tip, a mitre past a side too short to keep. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -349,6 +366,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[16].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[19].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
