@@ -2529,6 +2529,11 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     if (fabs(pt_dist(a, v1) - r) > 2 || !bite_top(v1, v2, mid, r, &x))
         return false;
     eng->bite_mid = mid;
+    eng->bite_n = 1;
+    eng->bite_skip = 0;
+    eng->bite_v[0] = v1;
+    eng->bite_v[1] = v2;
+    eng->bite_m[0] = mid;
     point b;
     if (last) {
         if (line->num < 2)
@@ -2537,12 +2542,26 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     } else {
         const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
         mat_cont_struc next_off;
+        /* Further bites in a row, each too small to keep its offset and
+         * narrower than twice the distance, where the offset grows the
+         * material: the outline runs round every end of them, from
+         * crossing to crossing.  (A shrink past such a row keeps its
+         * straight join, within the corner allowance.) */
+        while (eng->is_island == eng->positive && next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
+               mat_vec_edge_size(&next_off) < mat_vec_tol && inside_out(next_in, d) && eng->bite_n < 8 &&
+               pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in) &&
+               bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x)) {
+            eng->bite_m[eng->bite_n] = arc_mid(next_in);
+            eng->bite_v[++eng->bite_n] = e_pe(next_in);
+            next_in = next_offset_input(eng->poly, next_in);
+        }
         if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
             mat_vec_edge_size(&next_off) < mat_vec_tol)
             return false;
         b = e_ps(&next_off);
     }
-    return fabs(pt_dist(b, v2) - r) <= 2;
+    eng->bite_skip = eng->bite_n - 1;
+    return fabs(pt_dist(b, eng->bite_v[eng->bite_n]) - r) <= 2;
 }
 
 static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exit, dpt *P);
@@ -2558,6 +2577,25 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
     const point v1 = eng->bite_ps, v2 = eng->bite_pe;
     const point a = e_pe(&line->s[line->num - 1]);
     point x;
+    if (eng->bite_n > 1) {
+        const int n = eng->bite_n;
+        point xs[8];
+        if (fabs(pt_dist(a, eng->bite_v[0]) - r) > 2 || fabs(pt_dist(b, eng->bite_v[n]) - r) > 2)
+            return 0;
+        for (int i = 0; i < n; i++)
+            if (!bite_top(eng->bite_v[i], eng->bite_v[i + 1], eng->bite_m[i], r, &xs[i]))
+                return 0;
+        *done = true;
+        point at = a;
+        for (int i = 0; i < n; i++) {
+            TOV_TRY(append_round(eng, at, xs[i], eng->bite_v[i], last));
+            at = xs[i];
+        }
+        TOV_TRY(append_round(eng, at, b, eng->bite_v[n], last));
+        if (new_edge)
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+        return 0;
+    }
     if (fabs(pt_dist(a, v1) - r) > 2 || fabs(pt_dist(b, v2) - r) > 2 || !bite_top(v1, v2, eng->bite_mid, r, &x))
         return 0;
     /* The next offset may start inside the circle about the first end,
@@ -2980,6 +3018,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     mat_vec_line_touched(line, line->num - 2);
     if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip &&
         !small_arc_kept(eng, in_edge, new_edge, last)) {
+        if (eng->bite_round && eng->bite_skip > 0) {
+            /* A later bite of a row the round is to pass. */
+            eng->bite_skip--;
+            return 0;
+        }
         eng->bite = inside_out(in_edge, eng->distance);
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);

@@ -273,6 +273,21 @@ std::vector<Named> feature_cases()
     short_tip.d = 168;
     short_tip.entry = OFF_POLY;
     v.push_back({"grow round a tip of two close corners keeps both rounds", short_tip});
+    /* An island (listed clockwise) grown by 533 through the contour
+     * enlarge past two notch arcs in a row (radii 475 and 396), both
+     * turned inside out, with a tip between them: the outline joined
+     * across both and cut the tip's round by 343 units. */
+    OffCase two_bites;
+    two_bites.edges = {{{395, 14761}},
+                       {{1189, 15303}, true, {1648, 15424}, false},
+                       {{2072, 15209}, true, {2407, 15420}, false},
+                       {{2661, 15117}, true, {3355, 13965}, true},
+                       {{4496, 14676}},
+                       {{4496, 10000}},
+                       {{395, 10000}}};
+    two_bites.d = 533;
+    two_bites.entry = OFF_ENLARGE;
+    v.push_back({"grow past two bites in a row keeps the tip between them", two_bites});
     return v;
 }
 
@@ -326,6 +341,7 @@ TEST(OffsetNearFeatures, ClosingCornerAfterArcOffsetChordKeepsDistance) { expect
 TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(feature_cases()[17]); }
 TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases()[18]); }
 TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_cases()[19]); }
+TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature_cases()[20]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -343,7 +359,8 @@ TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_
  * of the bite's first end, a corner after an arc offset's chord joined
  * along the chord's line (also where the line closes), an arc's offset
  * whose ends' radii differ tenfold more than the arc's, a tip's bridge
- * centred off the tip, a mitre past a side too short to keep. */
+ * centred off the tip, a mitre past a side too short to keep, a join
+ * across two bites in a row. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -367,6 +384,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[17].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[19].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[20].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
