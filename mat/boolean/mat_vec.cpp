@@ -328,8 +328,20 @@ int mat__vec_offset_curve(const mat_curve *curve, double distance, int flag, mat
     if (r_new < 0.0)
         r_new = 0.0;
     const double k = r_new / len;
+    /* Integer ends lie at radii up to a unit apart, which scaling both by
+     * the start's ratio multiplies (by 10 where a grow takes a radius of
+     * 180 to 1800), and the centre fitted to the ends then moves by as
+     * much.  Where the end would lie more than a unit off the distance
+     * from its own radius, it moves by the distance along that radius. */
+    double ke = k;
+    const double len_e = sqrt(ex * ex + ey * ey);
+    if (!mat_vec_literal_rules_on() && len_e > 0.000001 && r_new > 0.0) {
+        const double own = fmax(0.0, MAT_CURVE_GET_CW(curve->flags) ? len_e + distance : len_e - distance);
+        if (fabs(own - k * len_e) > 1)
+            ke = own / len_e;
+    }
     const double psx = pcx + k * sx, psy = pcy + k * sy;
-    const double pex = pcx + k * ex, pey = pcy + k * ey;
+    const double pex = pcx + ke * ex, pey = pcy + ke * ey;
     TOV_CHECK(mat_vec_in_range(psx) && mat_vec_in_range(psy),
               "((psx)>0 ? (psx) : -(psx)) < 0x7fffffff && ((psy)>0 ? (psy) : -(psy)) < 0x7fffffff",
               MAT_VEC_ERR_ARG);

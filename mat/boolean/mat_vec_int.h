@@ -220,6 +220,11 @@ typedef struct mat_vec_eng {
      * the arc, on the input's side of its chord). */
     char bite_round;
     point bite_mid;
+    /* Bites in a row, each the next one's start (bite_n arcs, ends
+     * bite_v[0..bite_n], a point of each in bite_m), of which bite_skip
+     * are still to be passed over before the round about all their ends. */
+    int bite_n, bite_skip;
+    point bite_v[9], bite_m[8];
     /* An arc whose offset keeps a radius but is shorter than the
      * tolerance (or a side shorter than it) was passed over just before: 1
      * and the edge when it was the only edge passed over since the last

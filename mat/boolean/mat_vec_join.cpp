@@ -2589,6 +2589,11 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     if (fabs(pt_dist(a, v1) - r) > 2 || !bite_top(v1, v2, mid, r, &x))
         return false;
     eng->bite_mid = mid;
+    eng->bite_n = 1;
+    eng->bite_skip = 0;
+    eng->bite_v[0] = v1;
+    eng->bite_v[1] = v2;
+    eng->bite_m[0] = mid;
     point b;
     if (last) {
         if (line->num < 2)
@@ -2597,13 +2602,29 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     } else {
         const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
         mat_cont_struc next_off;
+        /* Further bites in a row, each too small to keep its offset and
+         * narrower than twice the distance, where the offset grows the
+         * material: the outline runs round every end of them, from
+         * crossing to crossing.  (A shrink past such a row keeps its
+         * straight join, within the corner allowance.) */
+        while (eng->is_island == eng->positive && next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
+               mat_vec_edge_size(&next_off) < mat_vec_tol && inside_out(next_in, d) && eng->bite_n < 8 &&
+               pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in) &&
+               bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x)) {
+            eng->bite_m[eng->bite_n] = arc_mid(next_in);
+            eng->bite_v[++eng->bite_n] = e_pe(next_in);
+            next_in = next_offset_input(eng->poly, next_in);
+        }
         if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
             mat_vec_edge_size(&next_off) < mat_vec_tol)
             return false;
         b = e_ps(&next_off);
     }
-    return fabs(pt_dist(b, v2) - r) <= 2;
+    eng->bite_skip = eng->bite_n - 1;
+    return fabs(pt_dist(b, eng->bite_v[eng->bite_n]) - r) <= 2;
 }
+
+static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exit, dpt *P);
 
 /* The outline round the bite's ends (see bite_round_ahead) from the
  * line's end to b, where new_edge (when given) starts; new_edge is then
@@ -2616,8 +2637,44 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
     const point v1 = eng->bite_ps, v2 = eng->bite_pe;
     const point a = e_pe(&line->s[line->num - 1]);
     point x;
+    if (eng->bite_n > 1) {
+        const int n = eng->bite_n;
+        point xs[8];
+        if (fabs(pt_dist(a, eng->bite_v[0]) - r) > 2 || fabs(pt_dist(b, eng->bite_v[n]) - r) > 2)
+            return 0;
+        for (int i = 0; i < n; i++)
+            if (!bite_top(eng->bite_v[i], eng->bite_v[i + 1], eng->bite_m[i], r, &xs[i]))
+                return 0;
+        *done = true;
+        point at = a;
+        for (int i = 0; i < n; i++) {
+            TOV_TRY(append_round(eng, at, xs[i], eng->bite_v[i], last));
+            at = xs[i];
+        }
+        TOV_TRY(append_round(eng, at, b, eng->bite_v[n], last));
+        if (new_edge)
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+        return 0;
+    }
     if (fabs(pt_dist(a, v1) - r) > 2 || fabs(pt_dist(b, v2) - r) > 2 || !bite_top(v1, v2, eng->bite_mid, r, &x))
         return 0;
+    /* The next offset may start inside the circle about the first end,
+     * past where the circles cross (rounding onto its start about the
+     * second end would turn back): the outline runs round the first end
+     * to where that offset leaves its circle.  Joined to the line as any
+     * corner is, it passes nearer the first end than the distance. */
+    if (!mat_vec_literal_rules_on() && new_edge && sweep_about(v2, x, b, d > 0) > 1.5 * M_PI &&
+        sweep_about(v1, a, x, d > 0) <= 1.5 * M_PI) {
+        dpt X;
+        mat_cont_struc rest;
+        if (!edge_circle_cross(new_edge, {(double)v1.x, (double)v1.y}, r, true, &X) || !in_range(X) ||
+            pt_eq(round_pt(X), e_pe(new_edge)) || set_end(new_edge, round_pt(X), 1, &rest) != 0)
+            return 0;
+        *done = true;
+        TOV_TRY(append_round(eng, a, round_pt(X), v1, last));
+        TOV_TRY(mat_vec_append(eng, &rest, last));
+        return 0;
+    }
     /* Offsets meeting where the circles cross leave nothing to go round:
      * the next edge is joined to the line as any corner is. */
     if (pt_dist(a, x) < mat_vec_tol && pt_dist(x, b) < mat_vec_tol)
@@ -3005,6 +3062,56 @@ static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         *bridge = round;
 }
 
+/* Where the circles of radius |d| about a side's two ends cross on the
+ * side's offset side (its left for a positive distance). */
+static bool side_top(point p, point q, double d, point *x)
+{
+    const double dx = (double)q.x - p.x, dy = (double)q.y - p.y, c = hypot(dx, dy), r = fabs(d);
+    if (c < 1 || c >= 2 * r)
+        return false;
+    const double h = sqrt(r * r - c * c / 4), s = d > 0 ? 1 : -1;
+    const dpt X = {p.x + dx / 2 - s * h * dy / c, p.y + dy / 2 + s * h * dx / c};
+    if (!in_range(X))
+        return false;
+    *x = round_pt(X);
+    return true;
+}
+
+/* Whether a piece of the join passes nearer v than r, by more than 2
+ * units (an arc tried at 15 points along it). */
+static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
+{
+    const mat_cont_struc *pieces[3] = {&j.first, &j.second, j.tri_connect ? &j.third : NULL};
+    for (const mat_cont_struc *e : pieces) {
+        if (e && is_arc(e)) {
+            /* A circle centred a few units off v (a bridge centred where
+             * the normals at its rounded ends meet) passes nearer v on
+             * one side. */
+            const mat_curve &c = e->e.curve;
+            const double R = pt_dist(c.ps, c.pc), a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+            double sw = atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x) - a0;
+            if (MAT_CURVE_GET_CW(c.flags))
+                while (sw > 0)
+                    sw -= 2 * M_PI;
+            else
+                while (sw < 0)
+                    sw += 2 * M_PI;
+            for (int i = 1; i < 16; i++)
+                if (hypot(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y) < r - 2)
+                    return true;
+            continue;
+        }
+        if (!e || !is_seg(e))
+            continue;
+        const double ax = e->e.seg.ps.x, ay = e->e.seg.ps.y;
+        const double ux = e->e.seg.pe.x - ax, uy = e->e.seg.pe.y - ay, uu = ux * ux + uy * uy;
+        const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - ax) * ux + (v.y - ay) * uy) / uu)) : 0;
+        if (hypot(ax + t * ux - v.x, ay + t * uy - v.y) < r - 2)
+            return true;
+    }
+    return false;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3026,6 +3133,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     mat_vec_line_touched(line, line->num - 2);
     if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip &&
         !small_arc_kept(eng, in_edge, new_edge, last)) {
+        if (eng->bite_round && eng->bite_skip > 0) {
+            /* A later bite of a row the round is to pass. */
+            eng->bite_skip--;
+            return 0;
+        }
         eng->bite = inside_out(in_edge, eng->distance);
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);
@@ -3106,6 +3218,33 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     }
     if (j.bridged && !mat_vec_literal_rules_on())
         round_bridge(eng, in_edge, &j.first);
+    /* A corner that opens keeps the distance from its vertex: a join
+     * passing nearer (a bevel, a mitre leg along the chord that stands for
+     * an arc's small offset, a bridging circle centred off the vertex)
+     * goes round the vertex instead. */
+    mat_cont_struc round, round2;
+    if (!mat_vec_literal_rules_on() && join_passes_near(j, e_ps(in_edge), fabs(eng->distance))) {
+        const point a = e_pe(&line->s[line->num - 1]), v = e_ps(in_edge);
+        if (vertex_round(a, e_ps(new_edge), v, eng->distance, &round)) {
+            TOV_TRY(mat_vec_append(eng, &round, last));
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+            return 0;
+        }
+        /* A side too short to keep its offset between the line's end and
+         * the corner: round its start, then its end, from where their
+         * circles cross. */
+        const long idx = in_edge - MAT_POLY_EDGE(eng->poly, 0);
+        const mat_cont_struc *prev = idx > 0 && idx < eng->poly->e.poly.nedge ? in_edge - 1 : NULL;
+        point x;
+        if (prev && is_seg(prev) && pt_eq(e_pe(prev), v) && side_top(e_ps(prev), v, eng->distance, &x) &&
+            vertex_round(a, x, e_ps(prev), eng->distance, &round) &&
+            vertex_round(x, e_ps(new_edge), v, eng->distance, &round2)) {
+            TOV_TRY(mat_vec_append(eng, &round, last));
+            TOV_TRY(mat_vec_append(eng, &round2, last));
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+            return 0;
+        }
+    }
     if (j.drop_last)
         line->num--;
     TOV_TRY(mat_vec_append(eng, &j.first, last));
@@ -3143,6 +3282,25 @@ static bool far_apart(point a, point b, int tol)
     return llabs(gap) >= 2LL * tol - 1;
 }
 
+/* Where segment s meets the circle of radius r about v (by 2 units): its
+ * start when that lies on the circle, else the foot of v on s when that
+ * does (s runs on an offset line prolonged back past its corner point,
+ * tangent to the circle there); else its start. */
+static point seg_point_at(const mat_seg *s, point v, double r)
+{
+    if (fabs(pt_dist(s->ps, v) - r) <= 2)
+        return s->ps;
+    const double ax = s->ps.x, ay = s->ps.y, ux = (double)s->pe.x - ax, uy = (double)s->pe.y - ay;
+    const double uu = ux * ux + uy * uy;
+    if (uu < 1)
+        return s->ps;
+    const double t = ((v.x - ax) * ux + (v.y - ay) * uy) / uu;
+    if (t <= 0 || t >= 1)
+        return s->ps;
+    const point F = round_pt({ax + t * ux, ay + t * uy});
+    return fabs(pt_dist(F, v) - r) <= 2 ? F : s->ps;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -3173,10 +3331,23 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
     const int tol = mat_vec_tol;
     if (llabs(gap) >= 2LL * tol - 1) {
         __int128 s = cross128(gx, gy, (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
+        mat_vec_join_res j;
+        mat_cont_struc round;
+        point b = e_ps(f);
         if (is_seg(l) && is_seg(f)) {
-            mat_vec_join_res j;
             const mat_cont_struc lr = *l, fr = *f;
             TOV_TRY(mat_vec_join_segs(line, &lr, &fr, eng->distance, &j));
+            b = seg_point_at(&fr.e.seg, V, fabs(eng->distance));
+        }
+        /* As at any opening corner (see mat_vec_add_offset_edge); the
+         * first record may start on its offset line prolonged (a mitre leg
+         * of the start), cut back to where the round meets that line. */
+        if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() && join_passes_near(j, V, fabs(eng->distance)) &&
+            vertex_round(e_pe(l), b, V, eng->distance, &round)) {
+            if (!pt_eq(b, e_ps(f)))
+                TOV_TRY(set_end(f, b, 1, f));
+            TOV_TRY(mat_vec_append(eng, &round, 1));
+        } else if (is_seg(l) && is_seg(f)) {
             line->s[0] = j.tri_connect ? j.third : j.second;
             if (j.drop_last)
                 line->num--;

@@ -291,6 +291,117 @@ std::vector<Named> feature_cases()
                        {{1000, 1000}},
                        {{4036, 1000}}},
                       -164)});
+    /* An island (listed clockwise) grown by 1067 past a notch arc of
+     * radius 898 (a random case cut down): the next side's offset starts
+     * inside the circle about the notch's first end, before the two ends'
+     * circles cross. */
+    OffCase past_bite;
+    past_bite.edges = {{{-12898, -12952}},
+                       {{-10587, -6311}, true, {-11278, -5738}, false},
+                       {{-11123, -4854}},
+                       {{-16003, -2807}},
+                       {{-16003, 3000}},
+                       {{-5000, 3000}},
+                       {{-5000, -12952}}};
+    past_bite.d = 1067;
+    past_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a bite rounds its first end onto the next side", past_bite});
+    /* An island (listed clockwise) grown by 127 through the contour
+     * enlarge: a notch arc of radius 183 between a side and a bump arc;
+     * the notch's offset (radius 56) becomes its chord, and the chord's
+     * line, prolonged to meet the bump's offset, passed 27 units nearer
+     * the corner between the arcs than the distance. */
+    OffCase chord_leg;
+    chord_leg.edges = {{{2927, 690}},
+                       {{2990, 320}, true, {3162, 259}, false},
+                       {{3002, 171}, true, {2823, 80}, true},
+                       {{3007, 0}},
+                       {{3241, -172}},
+                       {{2947, -600}},
+                       {{1500, -600}},
+                       {{1500, 690}}};
+    chord_leg.d = 127;
+    chord_leg.entry = OFF_ENLARGE;
+    v.push_back({"grow past an arc whose offset is its chord keeps the next corner", chord_leg});
+    /* An island (listed clockwise) grown by 673 through the contour
+     * enlarge: a notch arc of radius 727 before the highest side, where
+     * the line starts and closes; the notch's offset (radius 54) becomes
+     * its chord, whose line, prolonged to the start, passed 424 units
+     * nearer the corner after the notch than the distance. */
+    OffCase closing_leg;
+    closing_leg.edges = {{{-2680, 8493}},
+                         {{-623, 10172}, true, {-178, 10747}, false},
+                         {{539, 10867}},
+                         {{1702, 10048}},
+                         {{1702, 5000}},
+                         {{-2680, 5000}}};
+    closing_leg.d = 673;
+    closing_leg.entry = OFF_ENLARGE;
+    v.push_back({"grow closing the line after an arc offset's chord keeps the corner", closing_leg});
+    /* An island (listed clockwise) grown by 529 through the contour
+     * enlarge past a bump arc of radius 49 whose integer ends lie 0.8
+     * units apart in radius: offset, that difference grew tenfold and the
+     * arc's centre, fitted to its ends, moved by 5 units towards the
+     * input. */
+    OffCase small_bump;
+    small_bump.edges = {{{12279, 1586}},
+                        {{12381, 0}, true, {12352, -40}, true},
+                        {{12381, -79}},
+                        {{12317, -1253}},
+                        {{9000, -1253}},
+                        {{9000, 1586}}};
+    small_bump.d = 529;
+    small_bump.entry = OFF_ENLARGE;
+    v.push_back({"grow of a small bump arc keeps its offset circle", small_bump});
+    /* An island (listed clockwise) grown by 1132 through the contour
+     * enlarge: a side running from a bump arc into a notch arc of radius
+     * 3558 ends in a sharp tip; the circle bridging the offsets there,
+     * centred where the normals at their ends meet, lay 4 units off the
+     * tip and passed nearer it than the distance. */
+    OffCase tip_bridge;
+    tip_bridge.edges = {{{16853, 11292}},
+                    {{21960, 10484}, true, {19123, 9950}, true},
+                    {{19017, 7065}},
+                    {{22796, 6797}, true, {23491, 3308}, false},
+                    {{20190, 1980}},
+                    {{24456, -1175}},
+                    {{24456, -6000}},
+                    {{10000, -6000}},
+                    {{10000, 30000}}};
+    tip_bridge.d = 1132;
+    tip_bridge.entry = OFF_ENLARGE;
+    v.push_back({"grow round a tip keeps its round centred on the tip", tip_bridge});
+    /* An island (listed clockwise) grown by 168 through the polygon
+     * offset: a notch arc of radius 235, whose offset stands as its chord,
+     * ends in a tip of two corners 31 units apart, a side too short to
+     * keep its offset between them; the mitre from the chord to the next
+     * offset cut the tip's round by 34 units. */
+    OffCase short_tip;
+    short_tip.edges = {{{4171, 720}},
+                       {{4528, 415}, true, {4647, 213}, false},
+                       {{4547, 0}},
+                       {{4547, -31}},
+                       {{4530, -401}},
+                       {{2000, -401}},
+                       {{2000, 720}}};
+    short_tip.d = 168;
+    short_tip.entry = OFF_POLY;
+    v.push_back({"grow round a tip of two close corners keeps both rounds", short_tip});
+    /* An island (listed clockwise) grown by 533 through the contour
+     * enlarge past two notch arcs in a row (radii 475 and 396), both
+     * turned inside out, with a tip between them: the outline joined
+     * across both and cut the tip's round by 343 units. */
+    OffCase two_bites;
+    two_bites.edges = {{{395, 14761}},
+                       {{1189, 15303}, true, {1648, 15424}, false},
+                       {{2072, 15209}, true, {2407, 15420}, false},
+                       {{2661, 15117}, true, {3355, 13965}, true},
+                       {{4496, 14676}},
+                       {{4496, 10000}},
+                       {{395, 10000}}};
+    two_bites.d = 533;
+    two_bites.entry = OFF_ENLARGE;
+    v.push_back({"grow past two bites in a row keeps the tip between them", two_bites});
     return v;
 }
 
@@ -345,6 +456,13 @@ TEST(OffsetNearFeatures, ShrinkKeepsClippedMitreAfterVanishedBump) { expect_hold
 TEST(OffsetNearFeatures, HoleGrowRoundsTipAboutItsVertex) { expect_holds(feature_cases()[18]); }
 TEST(OffsetNearFeatures, HoleGrowRoundsCornerAfterShortSide) { expect_holds(feature_cases()[19]); }
 TEST(OffsetNearFeatures, HoleGrowWhereThreeOffsetsMeet) { expect_holds(feature_cases()[20]); }
+TEST(OffsetNearFeatures, GrowPastBiteRoundsFirstEndOntoNextSide) { expect_holds(feature_cases()[21]); }
+TEST(OffsetNearFeatures, CornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[22]); }
+TEST(OffsetNearFeatures, ClosingCornerAfterArcOffsetChordKeepsDistance) { expect_holds(feature_cases()[23]); }
+TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(feature_cases()[24]); }
+TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases()[25]); }
+TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_cases()[26]); }
+TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature_cases()[27]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -366,7 +484,13 @@ TEST(OffsetNearFeatures, HoleGrowWhereThreeOffsetsMeet) { expect_holds(feature_c
  * of a tip fitted as a circle tangent to the offsets on its two sides
  * centred off the tip, a side too short to keep before an opening corner
  * bridged past that corner's round, a corner found nowhere on a side
- * whose line the next crosses just behind its start. */
+ * whose line the next crosses just behind its start, a grow past a bite
+ * joining its sides across the round of the bite's first end, a corner
+ * after an arc offset's chord joined
+ * along the chord's line (also where the line closes), an arc's offset
+ * whose ends' radii differ tenfold more than the arc's, a tip's bridge
+ * centred off the tip, a mitre past a side too short to keep, a join
+ * across two bites in a row. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -391,6 +515,13 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[18].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[19].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[20].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[21].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[22].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[23].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[24].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[25].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[26].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[27].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
