@@ -3259,6 +3259,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
 static int line_poly_contains(const sa *line, point v, bool *in, int *orient, limits *box, bool *built)
 {
     *built = false;
+    /* A single segment closes on itself: no area, nothing to be inside of
+     * (and no polygon to build, whose orientation would be asked of it). */
+    if (line->num == 1 && !is_arc(&line->s[0]))
+        return 0;
     mat_cont_struc *p = NULL;
     if (mat_vec_loop_to_poly(line, &p) != 0 || !p)
         return 0;
