@@ -2218,6 +2218,23 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
 }
 
 static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink);
+static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *out);
+
+/* Where a line from b, outside the circle of radius |d| about v, touches
+ * that circle on the way the offset turns round v (clockwise for a
+ * positive distance). */
+static bool circle_touch(dpt b, point v, double d, point *t)
+{
+    const double r = fabs(d), bx = b.x - v.x, by = b.y - v.y, D = hypot(bx, by);
+    if (D < r)
+        return false;
+    const double phi = atan2(by, bx) + (d > 0 ? -acos(r / D) : acos(r / D));
+    const dpt T = {v.x + r * cos(phi), v.y + r * sin(phi)};
+    if (!in_range(T))
+        return false;
+    *t = round_pt(T);
+    return true;
+}
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
@@ -2305,8 +2322,9 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     dpt t2;
     mat_cont_struc next_off, back, leg;
     point Pn = round_pt(B);
-    if (next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
-        mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
+    const bool opens = next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
+                       mat_vec_offset_edge_tol(d, next_in, &next_off) == 0;
+    if (opens && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
         mat__vec_prolong_edge(&next_off, mat_trunc(L + 2), 1, &back) == 0) {
         const dpt F = {B.x + L * te.x, B.y + L * te.y}, G = {B.x + 10 * L * te.x, B.y + 10 * L * te.y};
         if (in_range(B) && in_range(G)) {
@@ -2328,6 +2346,19 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             }
         }
     }
+    /* An arc turned inside out leaves the crossing of its end lines off
+     * the circle about its end.  Where the corner there opens onto a side
+     * too short to keep its offset, nothing above meets that side, and the
+     * line, joined from the crossing to the offset past the side, cuts
+     * inside that circle: the offset goes on from the crossing along a
+     * tangent to the circle and round the arc's end onto the side's
+     * offset instead. */
+    point touch;
+    mat_cont_struc end_round;
+    const bool round_end = pre && !post && opens && !has_radius && !mat_vec_literal_rules_on() && is_seg(next_in) &&
+                           mat_vec_edge_size(&next_off) < mat_vec_tol && in_range(B) &&
+                           circle_touch(B, c.pe, d, &touch) &&
+                           vertex_round(touch, e_ps(&next_off), c.pe, d, &end_round);
     if (!pre && !post)
         return 0;
     if (!in_range(P) || !in_range(A))
@@ -2348,7 +2379,13 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             TOV_TRY(mat_vec_append(eng, &piece, last));
             at = q;
         }
-    if (clipped) {
+    if (round_end) {
+        if (!pt_eq(touch, at)) {
+            const mat_cont_struc to_t = mat_cont_seg_rec(at, touch);
+            TOV_TRY(mat_vec_append(eng, &to_t, last));
+        }
+        TOV_TRY(mat_vec_append(eng, &end_round, last));
+    } else if (clipped) {
         /* The clip ends where the next edge prolonged back by L begins:
          * beyond that (by the two units the crossing above may reach), the
          * join with the next edge, which looks back L + 2, may not find it

@@ -402,6 +402,24 @@ std::vector<Named> feature_cases()
     two_bites.d = 533;
     two_bites.entry = OFF_ENLARGE;
     v.push_back({"grow past two bites in a row keeps the tip between them", two_bites});
+    /* An island (listed clockwise) grown by 187 through the polygon
+     * offset: a notch arc of radius 126, turned inside out, ends in a
+     * corner that opens onto a side too short to keep its offset; the
+     * outline ran from the crossing of the arc's end lines straight on
+     * to the offset past that side and cut the round of the arc's end. */
+    OffCase bite_short_side;
+    bite_short_side.edges = {{{4082, 1056}},
+                             {{4137, 820}},
+                             {{4212, 207}, true, {4286, 105}, false},
+                             {{4217, 0}},
+                             {{4216, -78}},
+                             {{4201, -371}},
+                             {{4157, -706}},
+                             {{2000, -706}},
+                             {{2000, 1056}}};
+    bite_short_side.d = 187;
+    bite_short_side.entry = OFF_POLY;
+    v.push_back({"grow past a bite rounds its end before a short side", bite_short_side});
     return v;
 }
 
@@ -463,6 +481,7 @@ TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(featur
 TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases()[25]); }
 TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_cases()[26]); }
 TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature_cases()[27]); }
+TEST(OffsetNearFeatures, GrowPastBiteRoundsItsEndBeforeShortSide) { expect_holds(feature_cases()[28]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -490,7 +509,8 @@ TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature
  * along the chord's line (also where the line closes), an arc's offset
  * whose ends' radii differ tenfold more than the arc's, a tip's bridge
  * centred off the tip, a mitre past a side too short to keep, a join
- * across two bites in a row. */
+ * across two bites in a row, a bite's end lines run on past a short side
+ * onto the next offset inside the round of the bite's end. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -522,6 +542,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[25].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[26].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[27].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[28].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
