@@ -2236,6 +2236,15 @@ static bool circle_touch(dpt b, point v, double d, point *t)
     return true;
 }
 
+/* Whether the segment a -> b passes nearer v than r, by more than 2
+ * units. */
+static bool piece_passes_near(dpt a, dpt b, point v, double r)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, uu = ux * ux + uy * uy;
+    const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - a.x) * ux + (v.y - a.y) * uy) / uu)) : 0;
+    return hypot(a.x + t * ux - v.x, a.y + t * uy - v.y) < r - 2;
+}
+
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
  * and the next offset edge joined to that record, whose prolongation runs
@@ -2282,7 +2291,8 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     const double tol2 = 2.0 * mat_vec_tol;
 
     /* Before the arc. */
-    bool pre = false;
+    bool pre = false, rounded_in = false;
+    mat_cont_struc pre_round;
     dpt P = lp, A = Ee, B = Ee;
     double a = 0, b = 0;
     if ((t0.x * ts.y - t0.y * ts.x) * d < 0 && line_cross(lp, t0, Es, ts, &a, &b) && a > -tol2 && a <= L + 2 &&
@@ -2303,6 +2313,16 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
                 A = {Es.x + a2 * ts.x, Es.y + a2 * ts.y};
             }
             B = A;
+        }
+        /* The last record may be the chord standing for an earlier arc's
+         * small offset, which ends on the circle about the arc's start
+         * but does not touch it there: prolonged, it cuts into the round
+         * of that corner, which the line then takes instead. */
+        if (!mat_vec_literal_rules_on() &&
+            (piece_passes_near(lp, P, c.ps, fabs(d)) || piece_passes_near(P, A, c.ps, fabs(d))) &&
+            vertex_round(e_pe(&lr), round_pt(Es), c.ps, d, &pre_round)) {
+            P = lp;
+            rounded_in = true;
         }
     } else if (has_radius) {
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
@@ -2373,6 +2393,10 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     }
     const point path[2] = {a_i, b_i};
     point at = p_i;
+    if (rounded_in) {
+        TOV_TRY(mat_vec_append(eng, &pre_round, last));
+        at = e_pe(&pre_round);
+    }
     for (const point &q : path)
         if (!pt_eq(q, at)) {
             const mat_cont_struc piece = mat_cont_seg_rec(at, q);
