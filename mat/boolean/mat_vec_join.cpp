@@ -2218,6 +2218,32 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
 }
 
 static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink);
+static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *out);
+
+/* Where a line from b, outside the circle of radius |d| about v, touches
+ * that circle on the way the offset turns round v (clockwise for a
+ * positive distance). */
+static bool circle_touch(dpt b, point v, double d, point *t)
+{
+    const double r = fabs(d), bx = b.x - v.x, by = b.y - v.y, D = hypot(bx, by);
+    if (D < r)
+        return false;
+    const double phi = atan2(by, bx) + (d > 0 ? -acos(r / D) : acos(r / D));
+    const dpt T = {v.x + r * cos(phi), v.y + r * sin(phi)};
+    if (!in_range(T))
+        return false;
+    *t = round_pt(T);
+    return true;
+}
+
+/* Whether the segment a -> b passes nearer v than r, by more than 2
+ * units. */
+static bool piece_passes_near(dpt a, dpt b, point v, double r)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, uu = ux * ux + uy * uy;
+    const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - a.x) * ux + (v.y - a.y) * uy) / uu)) : 0;
+    return hypot(a.x + t * ux - v.x, a.y + t * uy - v.y) < r - 2;
+}
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
@@ -2265,7 +2291,8 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     const double tol2 = 2.0 * mat_vec_tol;
 
     /* Before the arc. */
-    bool pre = false;
+    bool pre = false, rounded_in = false;
+    mat_cont_struc pre_round;
     dpt P = lp, A = Ee, B = Ee;
     double a = 0, b = 0;
     if ((t0.x * ts.y - t0.y * ts.x) * d < 0 && line_cross(lp, t0, Es, ts, &a, &b) && a > -tol2 && a <= L + 2 &&
@@ -2287,6 +2314,16 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             }
             B = A;
         }
+        /* The last record may be the chord standing for an earlier arc's
+         * small offset, which ends on the circle about the arc's start
+         * but does not touch it there: prolonged, it cuts into the round
+         * of that corner, which the line then takes instead. */
+        if (!mat_vec_literal_rules_on() &&
+            (piece_passes_near(lp, P, c.ps, fabs(d)) || piece_passes_near(P, A, c.ps, fabs(d))) &&
+            vertex_round(e_pe(&lr), round_pt(Es), c.ps, d, &pre_round)) {
+            P = lp;
+            rounded_in = true;
+        }
     } else if (has_radius) {
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
@@ -2305,8 +2342,9 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     dpt t2;
     mat_cont_struc next_off, back, leg;
     point Pn = round_pt(B);
-    if (next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
-        mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
+    const bool opens = next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
+                       mat_vec_offset_edge_tol(d, next_in, &next_off) == 0;
+    if (opens && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
         mat__vec_prolong_edge(&next_off, mat_trunc(L + 2), 1, &back) == 0) {
         const dpt F = {B.x + L * te.x, B.y + L * te.y}, G = {B.x + 10 * L * te.x, B.y + 10 * L * te.y};
         if (in_range(B) && in_range(G)) {
@@ -2328,6 +2366,19 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             }
         }
     }
+    /* An arc turned inside out leaves the crossing of its end lines off
+     * the circle about its end.  Where the corner there opens onto a side
+     * too short to keep its offset, nothing above meets that side, and the
+     * line, joined from the crossing to the offset past the side, cuts
+     * inside that circle: the offset goes on from the crossing along a
+     * tangent to the circle and round the arc's end onto the side's
+     * offset instead. */
+    point touch;
+    mat_cont_struc end_round;
+    const bool round_end = pre && !post && opens && !has_radius && !mat_vec_literal_rules_on() && is_seg(next_in) &&
+                           mat_vec_edge_size(&next_off) < mat_vec_tol && in_range(B) &&
+                           circle_touch(B, c.pe, d, &touch) &&
+                           vertex_round(touch, e_ps(&next_off), c.pe, d, &end_round);
     if (!pre && !post)
         return 0;
     if (!in_range(P) || !in_range(A))
@@ -2342,13 +2393,23 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     }
     const point path[2] = {a_i, b_i};
     point at = p_i;
+    if (rounded_in) {
+        TOV_TRY(mat_vec_append(eng, &pre_round, last));
+        at = e_pe(&pre_round);
+    }
     for (const point &q : path)
         if (!pt_eq(q, at)) {
             const mat_cont_struc piece = mat_cont_seg_rec(at, q);
             TOV_TRY(mat_vec_append(eng, &piece, last));
             at = q;
         }
-    if (clipped) {
+    if (round_end) {
+        if (!pt_eq(touch, at)) {
+            const mat_cont_struc to_t = mat_cont_seg_rec(at, touch);
+            TOV_TRY(mat_vec_append(eng, &to_t, last));
+        }
+        TOV_TRY(mat_vec_append(eng, &end_round, last));
+    } else if (clipped) {
         /* The clip ends where the next edge prolonged back by L begins:
          * beyond that (by the two units the crossing above may reach), the
          * join with the next edge, which looks back L + 2, may not find it

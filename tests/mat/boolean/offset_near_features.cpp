@@ -402,6 +402,40 @@ std::vector<Named> feature_cases()
     two_bites.d = 533;
     two_bites.entry = OFF_ENLARGE;
     v.push_back({"grow past two bites in a row keeps the tip between them", two_bites});
+    /* An island (listed clockwise) grown by 187 through the polygon
+     * offset: a notch arc of radius 126, turned inside out, ends in a
+     * corner that opens onto a side too short to keep its offset; the
+     * outline ran from the crossing of the arc's end lines straight on
+     * to the offset past that side and cut the round of the arc's end. */
+    OffCase bite_short_side;
+    bite_short_side.edges = {{{4082, 1056}},
+                             {{4137, 820}},
+                             {{4212, 207}, true, {4286, 105}, false},
+                             {{4217, 0}},
+                             {{4216, -78}},
+                             {{4201, -371}},
+                             {{4157, -706}},
+                             {{2000, -706}},
+                             {{2000, 1056}}};
+    bite_short_side.d = 187;
+    bite_short_side.entry = OFF_POLY;
+    v.push_back({"grow past a bite rounds its end before a short side", bite_short_side});
+    /* An island (listed clockwise) grown by 326: two notch arcs in a row
+     * (radii 413 and 338) meet in a tip, and both offsets are too short
+     * to keep; the chord standing for the first, prolonged to the second's
+     * start line, cut the tip's round by 71 units. */
+    OffCase chord_tip;
+    chord_tip.edges = {{{-78, -7333}},
+                       {{-970, -7269}},
+                       {{-1760, -7119}, true, {-2099, -7355}, false},
+                       {{-2264, -6976}, true, {-2602, -6989}, false},
+                       {{-2849, -6758}},
+                       {{-3927, -6194}},
+                       {{-3927, -4000}},
+                       {{-78, -4000}}};
+    chord_tip.d = 326;
+    chord_tip.entry = OFF_ISLAND;
+    v.push_back({"grow past two faded notch arcs keeps the round of the tip between them", chord_tip});
     return v;
 }
 
@@ -463,6 +497,8 @@ TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(featur
 TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases()[25]); }
 TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_cases()[26]); }
 TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature_cases()[27]); }
+TEST(OffsetNearFeatures, GrowPastBiteRoundsItsEndBeforeShortSide) { expect_holds(feature_cases()[28]); }
+TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(feature_cases()[29]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -490,7 +526,9 @@ TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature
  * along the chord's line (also where the line closes), an arc's offset
  * whose ends' radii differ tenfold more than the arc's, a tip's bridge
  * centred off the tip, a mitre past a side too short to keep, a join
- * across two bites in a row. */
+ * across two bites in a row, a bite's end lines run on past a short side
+ * onto the next offset inside the round of the bite's end, the chord of
+ * a faded arc's offset prolonged into the round of a tip. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -522,6 +560,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[25].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[26].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[27].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[28].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[29].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
