@@ -402,6 +402,21 @@ std::vector<Named> feature_cases()
     two_bites.d = 533;
     two_bites.entry = OFF_ENLARGE;
     v.push_back({"grow past two bites in a row keeps the tip between them", two_bites});
+    /* An island (listed clockwise) grown by 1801 through the contour
+     * enlarge past a side of 2671 between two closing corners: the next
+     * side's offset line crosses that side's 64-unit piece 27 units behind
+     * its start; joined at the piece's far end, the next offset was turned
+     * 7 units into the margin. */
+    OffCase spent_side;
+    spent_side.edges = {{{-447, 47712}},
+                        {{2391, 35005}},
+                        {{4623, 36472}},
+                        {{9071, 40086}},
+                        {{9071, 30000}},
+                        {{-447, 30000}}};
+    spent_side.d = 1801;
+    spent_side.entry = OFF_ENLARGE;
+    v.push_back({"grow past a side whose offset the next side's covers keeps the next side's line", spent_side});
     return v;
 }
 
@@ -463,6 +478,7 @@ TEST(OffsetNearFeatures, GrowOfSmallBumpArcKeepsItsCircle) { expect_holds(featur
 TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases()[25]); }
 TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_cases()[26]); }
 TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature_cases()[27]); }
+TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[28]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -522,6 +538,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[25].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[26].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[27].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[28].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
