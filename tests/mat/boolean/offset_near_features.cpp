@@ -417,6 +417,22 @@ std::vector<Named> feature_cases()
     spent_side.d = 1801;
     spent_side.entry = OFF_ENLARGE;
     v.push_back({"grow past a side whose offset the next side's covers keeps the next side's line", spent_side});
+    /* A hole shrunk by 136 through the polygon offset: the offset of an
+     * arc of radius 533 is followed by a step of 4 units to the next
+     * side's offset; merged into the arc, the step moved the arc's end and
+     * refitted its centre several units off, into the margin. */
+    v.push_back({"hole shrink keeps an arc's centre past a tiny step after it",
+                 hole({{{1912, -1728}},
+                       {{1984, -1413}},
+                       {{1657, -973}, true, {2102, -1267}, true},
+                       {{2309, -775}},
+                       {{2350, -640}},
+                       {{2432, -139}, true, {2534, -72}, true},
+                       {{2436, 0}},
+                       {{2397, 431}},
+                       {{0, 431}},
+                       {{0, -1728}}},
+                      136)});
     return v;
 }
 
@@ -479,6 +495,7 @@ TEST(OffsetNearFeatures, GrowRoundsTipAboutTheTip) { expect_holds(feature_cases(
 TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_cases()[26]); }
 TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature_cases()[27]); }
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[28]); }
+TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[29]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -506,7 +523,9 @@ TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(featur
  * along the chord's line (also where the line closes), an arc's offset
  * whose ends' radii differ tenfold more than the arc's, a tip's bridge
  * centred off the tip, a mitre past a side too short to keep, a join
- * across two bites in a row. */
+ * across two bites in a row, a next offset started at the far end of a
+ * side's piece lying within its band, an arc refitted to a tiny step
+ * after it. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -539,6 +558,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[26].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[27].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[28].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[29].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
