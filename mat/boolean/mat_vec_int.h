@@ -72,7 +72,8 @@ int mat_vec_sa_realloc(sa *sa, int n_alloc);
 /* Appends a copy of edge, growing by `step` when num >= n_alloc - 1; an
  * edge smaller than 10 units (the larger extent of a segment, the larger
  * axis distance from an arc's end to its centre) is not appended but moves
- * the end of the last record to its end. */
+ * the end of the last record to its end, unless that record is an arc
+ * whose centre the move would shift by more than 3 units. */
 int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step);
 /* The size by which mat_vec_sa_append counts an edge as tiny. */
 static inline long long mat_vec_edge_size(const mat_cont_struc *e)

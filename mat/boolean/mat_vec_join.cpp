@@ -1134,6 +1134,34 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
     return t < 0 && t * la >= -2 && u <= 1 && u * lb >= -ext;
 }
 
+/* Whether the segment `last` of the line is spent by the next offset b: the
+ * lines cross more than two units behind last's start (nearer, the join
+ * takes the corner there), on b or on its prolongation back by up to `ext`,
+ * and both of last's ends lie behind b's line by less than the distance
+ * and across b or that prolongation: within the band the next side sweeps,
+ * so nothing of last is on the boundary.  The corner is then that of the
+ * edge before last and b; joined at last's far end instead, b would start
+ * there, turned off its own line into the margin. */
+static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double la = hypot(ax, ay), lb = hypot(bx, by), den = ax * by - ay * bx;
+    if (la < 1 || lb < 1 || fabs(den) < 1e-3 * la * lb)
+        return false;
+    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
+    const double t = (wx * by - wy * bx) / den, u = (wx * ay - wy * ax) / den;
+    if (!(t * la < -2 && u <= 1 && u * lb >= -ext))
+        return false;
+    for (const point p : {a->ps, a->pe}) {
+        const double px = (double)p.x - b->ps.x, py = (double)p.y - b->ps.y;
+        const double side = (bx * py - by * px) / lb, along = (px * bx + py * by) / lb;
+        if (side * distance >= 0 || fabs(side) >= fabs(distance) || along < -ext || along > lb)
+            return false;
+    }
+    return true;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -3250,6 +3278,12 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     }
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
+            line->num--;
+    if (is_seg(new_edge) && !mat_vec_literal_rules_on())
+        while (line->num > 1 && is_seg(&line->s[line->num - 1]) && is_seg(&line->s[line->num - 2]) &&
+               pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
+               spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance,
+                            mat_vec_corner_len + 2))
             line->num--;
     const bool bite = eng->bite != 0;
     eng->bite = 0;

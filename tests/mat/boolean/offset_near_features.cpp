@@ -436,6 +436,37 @@ std::vector<Named> feature_cases()
     chord_tip.d = 326;
     chord_tip.entry = OFF_ISLAND;
     v.push_back({"grow past two faded notch arcs keeps the round of the tip between them", chord_tip});
+    /* An island (listed clockwise) grown by 1801 through the contour
+     * enlarge past a side of 2671 between two closing corners: the next
+     * side's offset line crosses that side's 64-unit piece 27 units behind
+     * its start; joined at the piece's far end, the next offset was turned
+     * 7 units into the margin. */
+    OffCase spent_side;
+    spent_side.edges = {{{-447, 47712}},
+                        {{2391, 35005}},
+                        {{4623, 36472}},
+                        {{9071, 40086}},
+                        {{9071, 30000}},
+                        {{-447, 30000}}};
+    spent_side.d = 1801;
+    spent_side.entry = OFF_ENLARGE;
+    v.push_back({"grow past a side whose offset the next side's covers keeps the next side's line", spent_side});
+    /* A hole shrunk by 136 through the polygon offset: the offset of an
+     * arc of radius 533 is followed by a step of 4 units to the next
+     * side's offset; merged into the arc, the step moved the arc's end and
+     * refitted its centre several units off, into the margin. */
+    v.push_back({"hole shrink keeps an arc's centre past a tiny step after it",
+                 hole({{{1912, -1728}},
+                       {{1984, -1413}},
+                       {{1657, -973}, true, {2102, -1267}, true},
+                       {{2309, -775}},
+                       {{2350, -640}},
+                       {{2432, -139}, true, {2534, -72}, true},
+                       {{2436, 0}},
+                       {{2397, 431}},
+                       {{0, 431}},
+                       {{0, -1728}}},
+                      136)});
     return v;
 }
 
@@ -499,6 +530,8 @@ TEST(OffsetNearFeatures, GrowRoundsTipOfTwoCloseCorners) { expect_holds(feature_
 TEST(OffsetNearFeatures, GrowPastTwoBitesKeepsTipBetween) { expect_holds(feature_cases()[27]); }
 TEST(OffsetNearFeatures, GrowPastBiteRoundsItsEndBeforeShortSide) { expect_holds(feature_cases()[28]); }
 TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(feature_cases()[29]); }
+TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
+TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -528,7 +561,8 @@ TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(
  * centred off the tip, a mitre past a side too short to keep, a join
  * across two bites in a row, a bite's end lines run on past a short side
  * onto the next offset inside the round of the bite's end, the chord of
- * a faded arc's offset prolonged into the round of a tip. */
+ * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
+ * band, an arc refitted to a tiny step after it. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -562,6 +596,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[27].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[28].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[29].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[30].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
