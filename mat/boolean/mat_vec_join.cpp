@@ -76,6 +76,21 @@ static bool is_arc(const mat_cont_struc *e)
     return MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE;
 }
 
+/* The angle of arc a's start about its centre (*a0) and the arc's sweep
+ * from there: negative when it runs clockwise, each within a full turn. */
+static double arc_sweep(const mat_curve &a, double *a0)
+{
+    *a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
+    double sw = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x) - *a0;
+    if (MAT_CURVE_GET_CW(a.flags))
+        while (sw > 0)
+            sw -= 2 * M_PI;
+    else
+        while (sw < 0)
+            sw += 2 * M_PI;
+    return sw;
+}
+
 static point e_ps(const mat_cont_struc *e)
 {
     return e->e.seg.ps;
@@ -1119,18 +1134,32 @@ static bool nearly_opposite(const mat_seg *a, const mat_seg *b)
     return fabs(1.0 - fabs(th1 - th2) / M_PI) < 0.005;
 }
 
+/* Where the lines of segments a and b cross: at a's start plus *t times
+ * a's vector, and at b's start plus *u times b's; *la and *lb their
+ * lengths.  False for a segment under a unit or lines nearly parallel. */
+static bool line_crossing(const mat_seg *a, const mat_seg *b, double *t, double *u, double *la, double *lb)
+{
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    *la = hypot(ax, ay);
+    *lb = hypot(bx, by);
+    const double den = ax * by - ay * bx;
+    if (*la < 1 || *lb < 1 || fabs(den) < 1e-3 * *la * *lb)
+        return false;
+    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
+    *t = (wx * by - wy * bx) / den;
+    *u = (wx * ay - wy * ax) / den;
+    return true;
+}
+
 /* Whether the lines of a and b cross behind a's start, by at most two
  * units, and on b or on its prolongation back by up to `ext`: three
  * offsets meet there (the one before a, a and b), and a is spent. */
 static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
 {
-    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
-    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
-    const double la = hypot(ax, ay), lb = hypot(bx, by), den = ax * by - ay * bx;
-    if (la < 1 || lb < 1 || fabs(den) < 1e-3 * la * lb)
+    double t = 0, u = 0, la = 0, lb = 0;
+    if (!line_crossing(a, b, &t, &u, &la, &lb))
         return false;
-    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
-    const double t = (wx * by - wy * bx) / den, u = (wx * ay - wy * ax) / den;
     return t < 0 && t * la >= -2 && u <= 1 && u * lb >= -ext;
 }
 
@@ -1144,15 +1173,10 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
  * there, turned off its own line into the margin. */
 static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext)
 {
-    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    double t = 0, u = 0, la = 0, lb = 0;
+    if (!line_crossing(a, b, &t, &u, &la, &lb) || !(t * la < -2 && u <= 1 && u * lb >= -ext))
+        return false;
     const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
-    const double la = hypot(ax, ay), lb = hypot(bx, by), den = ax * by - ay * bx;
-    if (la < 1 || lb < 1 || fabs(den) < 1e-3 * la * lb)
-        return false;
-    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
-    const double t = (wx * by - wy * bx) / den, u = (wx * ay - wy * ax) / den;
-    if (!(t * la < -2 && u <= 1 && u * lb >= -ext))
-        return false;
     for (const point p : {a->ps, a->pe}) {
         const double px = (double)p.x - b->ps.x, py = (double)p.y - b->ps.y;
         const double side = (bx * py - by * px) / lb, along = (px * bx + py * by) / lb;
@@ -2884,14 +2908,8 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
             x = round_pt({p.x + ((double)q.x - p.x) * i / k, p.y + ((double)q.y - p.y) * i / k});
         } else {
             const mat_curve &a = piece.e.curve;
-            const double R = pt_dist(a.ps, a.pc), a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
-            double a1 = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x), sw = a1 - a0;
-            if (MAT_CURVE_GET_CW(a.flags))
-                while (sw > 0)
-                    sw -= 2 * M_PI;
-            else
-                while (sw < 0)
-                    sw += 2 * M_PI;
+            double a0 = 0;
+            const double R = pt_dist(a.ps, a.pc), sw = arc_sweep(a, &a0);
             x = round_pt({a.pc.x + R * cos(a0 + sw * i / k), a.pc.y + R * sin(a0 + sw * i / k)});
         }
         if (!near_input(eng, x, NULL))
@@ -2918,14 +2936,8 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
     const mat_curve &a = arc->e.curve;
     const bool cw = MAT_CURVE_GET_CW(a.flags);
     const double R = pt_dist(a.ps, a.pc), r = cw ? R + eng->distance : R - eng->distance;
-    const double a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
-    double sw = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x) - a0;
-    if (cw)
-        while (sw > 0)
-            sw -= 2 * M_PI;
-    else
-        while (sw < 0)
-            sw += 2 * M_PI;
+    double a0 = 0;
+    const double sw = arc_sweep(a, &a0);
     for (int i = 0; i <= 4; i++)
         if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc))
             return false;
@@ -3177,14 +3189,8 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
              * the normals at its rounded ends meet) passes nearer v on
              * one side. */
             const mat_curve &c = e->e.curve;
-            const double R = pt_dist(c.ps, c.pc), a0 = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
-            double sw = atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x) - a0;
-            if (MAT_CURVE_GET_CW(c.flags))
-                while (sw > 0)
-                    sw -= 2 * M_PI;
-            else
-                while (sw < 0)
-                    sw += 2 * M_PI;
+            double a0 = 0;
+            const double R = pt_dist(c.ps, c.pc), sw = arc_sweep(c, &a0);
             for (int i = 1; i < 16; i++)
                 if (hypot(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y) < r - 2)
                     return true;
