@@ -3189,8 +3189,15 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
              * the normals at its rounded ends meet) passes nearer v on
              * one side. */
             const mat_curve &c = e->e.curve;
+            const double R = pt_dist(c.ps, c.pc);
+            /* No point of the whole circle is nearer v than |R - |pc v||:
+             * when that keeps the distance (by far more than the samples'
+             * rounding), no sample can pass nearer.  Most joins' rounds
+             * are centred on v and end here. */
+            if (fabs(R - pt_dist(c.pc, v)) >= r - 2 + 1e-3)
+                continue;
             double a0 = 0;
-            const double R = pt_dist(c.ps, c.pc), sw = arc_sweep(c, &a0);
+            const double sw = arc_sweep(c, &a0);
             for (int i = 1; i < 16; i++)
                 if (hypot(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y) < r - 2)
                     return true;
