@@ -1842,6 +1842,20 @@ static int line_step(const sa *line)
     return line->n_alloc < 100 ? 100 : line->n_alloc;
 }
 
+/* Whether closing the loop by moving its last record's end to P, over a
+ * short piece of the cutting edge, would swing that record's centre off
+ * its offset circle (an arc meeting the edge at a flat angle, its end then
+ * carried along the edge): the piece is kept as a record instead. */
+static bool end_move_swings(const sa *loop, point P)
+{
+    if (mat_vec_literal_rules_on() || loop->num == 0 || !is_arc(&loop->s[loop->num - 1]))
+        return false;
+    mat_cont_struc moved;
+    if (mat_vec_edge_set_end(&loop->s[loop->num - 1], &P, 0, &moved) != 0)
+        return false;
+    return mat_vec_centre_swung(&loop->s[loop->num - 1], &moved);
+}
+
 static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last, cut_hint *hint)
 {
     sa *line = eng->line;
@@ -1852,7 +1866,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     /* The hint holds only while the loop is the cut records as they were
      * (none merged as tiny) followed by the edge itself. */
     bool as_searched = hint->known && hint->n_line == k + loop->num;
-    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4) {
+    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4 || end_move_swings(loop, P)) {
         const int before = loop->num;
         TOV_TRY(mat_vec_sa_append(edge, loop, 100));
         as_searched = as_searched && loop->num == before + 1;

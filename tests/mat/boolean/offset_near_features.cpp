@@ -467,6 +467,22 @@ std::vector<Named> feature_cases()
                        {{0, 431}},
                        {{0, -1728}}},
                       136)});
+    /* An island shrunk by 487, its top a bump arc of radius 2962 after a
+     * notch arc of radius 1130: the line starts at the bump's top, and the
+     * notch's offset meets the bump's 19 units before it.  Closing the
+     * loop there carried the notch offset's end over those 19 units and
+     * refitted its centre 14 units off, into the margin. */
+    OffCase top_close;
+    top_close.edges = {{{-2290, 9605}},
+                       {{-1136, 8318}, true, {-772, 9387}, false},
+                       {{249, 9871}, true, {862, 6973}, true},
+                       {{2162, 9635}},
+                       {{3329, 7511}},
+                       {{3329, 5000}},
+                       {{-2290, 5000}}};
+    top_close.d = -487;
+    top_close.entry = OFF_ISLAND;
+    v.push_back({"shrink closing its line just before a bump's top keeps the notch offset's circle", top_close});
     return v;
 }
 
@@ -532,6 +548,7 @@ TEST(OffsetNearFeatures, GrowPastBiteRoundsItsEndBeforeShortSide) { expect_holds
 TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(feature_cases()[29]); }
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
+TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -562,7 +579,8 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(fe
  * across two bites in a row, a bite's end lines run on past a short side
  * onto the next offset inside the round of the bite's end, the chord of
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
- * band, an arc refitted to a tiny step after it. */
+ * band, an arc refitted to a tiny step after it, a notch offset refitted
+ * to close the line over a short piece of the next offset. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -598,6 +616,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[29].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[30].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
