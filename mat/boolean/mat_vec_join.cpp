@@ -3008,6 +3008,47 @@ static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2
     return 0;
 }
 
+/* Both corners of a faded notch arc close: the join of the offsets on its
+ * two sides (a mitre, their crossing) may pass inside the arc's own offset
+ * circle and cut the material within the distance of the arc.  Where the
+ * last record enters that offset before the next offset leaves it, the
+ * outline runs along the arc's own offset between the two crossings.
+ * *done 0 otherwise (the join stays). */
+static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
+                                char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc lr = line->s[line->num - 1];
+    if (!is_arc(&own) || !is_arc(&eng->faded_arc))
+        return 0;
+    point y1, y2;
+    bool f1 = false, f2 = false;
+    TOV_TRY(first_cross(&lr, &own, &y1, &f1));
+    TOV_TRY(first_cross(new_edge, &own, &y2, &f2));
+    if (!f1 || !f2 || pt_dist(y1, y2) < 2)
+        return 0;
+    int l1 = 0, l2 = 0;
+    TOV_TRY(mat_vec_len_to_pt(&y1, &own, &l1));
+    TOV_TRY(mat_vec_len_to_pt(&y2, &own, &l2));
+    if (l1 >= l2)
+        return 0;
+    mat_cont_struc path[3];
+    int n = 0;
+    if (!pt_eq(y1, e_ps(&lr)) && set_end(&lr, y1, 0, &path[n++]) != 0)
+        return 0;
+    mat_cont_struc piece;
+    if (set_end(&own, y1, 1, &piece) != 0 || set_end(&piece, y2, 0, &path[n++]) != 0)
+        return 0;
+    if (pt_eq(y2, e_pe(new_edge)) || set_end(new_edge, y2, 1, &path[n++]) != 0)
+        return 0;
+    *done = true;
+    line->num--;
+    for (int i = 0; i < n; i++)
+        TOV_TRY(mat_vec_append(eng, &path[i], last));
+    return 0;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3042,10 +3083,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
     TOV_TRY(cusp_opens(&lr, t0, &own, ts, open1));
     TOV_TRY(cusp_opens(&own, te, new_edge, t2, open2));
-    if (!open1 && !open2)
-        return 0;
     /* The line's end may have been moved to the end of that offset. */
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
+    if (!open1 && !open2)
+        return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done);
     mat_cont_struc path[4];
     int n = 0;
     if (open1 && open2) {

@@ -483,6 +483,21 @@ std::vector<Named> feature_cases()
     top_close.d = -487;
     top_close.entry = OFF_ISLAND;
     v.push_back({"shrink closing its line just before a bump's top keeps the notch offset's circle", top_close});
+    /* An island enlarged by 345 past a notch arc of radius 437 between
+     * two closing corners: the arc's offset, a circle of 92, is too short
+     * to keep, and the mitre of the sides' offsets passed 5 units inside
+     * it. */
+    OffCase closing_notch;
+    closing_notch.edges = {{{3470, 6927}},
+                           {{3446, 5603}, true, {3883, 5613}, false},
+                           {{3818, 5181}},
+                           {{5000, 5917}},
+                           {{5000, 4000}},
+                           {{2500, 4000}},
+                           {{2500, 6927}}};
+    closing_notch.d = 345;
+    closing_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch arc between closing corners keeps the arc's offset", closing_notch});
     return v;
 }
 
@@ -549,6 +564,7 @@ TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
+TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { expect_holds(feature_cases()[33]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -580,7 +596,8 @@ TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_ho
  * onto the next offset inside the round of the bite's end, the chord of
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
  * band, an arc refitted to a tiny step after it, a notch offset refitted
- * to close the line over a short piece of the next offset. */
+ * to close the line over a short piece of the next offset, the mitre of
+ * two closing corners' sides passing inside a faded notch arc's offset. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -617,6 +634,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[30].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
