@@ -498,6 +498,19 @@ std::vector<Named> feature_cases()
     closing_notch.d = 345;
     closing_notch.entry = OFF_ENLARGE;
     v.push_back({"grow past a notch arc between closing corners keeps the arc's offset", closing_notch});
+    /* A hole grown by 266 whose top is a bump arc of radius 303: the line
+     * starts at the arc's top, and the 92 units from there to the arc's
+     * end, taken for their chord, had an offset 6.6 units inside the
+     * arc's. */
+    v.push_back({"hole grow starting at a bump arc's top keeps the arc's offset",
+                 hole({{{166, 3920}},
+                       {{-271, 5053}, true, {-563, 5135}, false},
+                       {{-654, 5424}, true, {-1165, 5087}, true},
+                       {{-928, 4523}},
+                       {{-1280, 4098}},
+                       {{-1280, 2500}},
+                       {{166, 2500}}},
+                      -266)});
     return v;
 }
 
@@ -565,6 +578,7 @@ TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(featur
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
 TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { expect_holds(feature_cases()[33]); }
+TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds(feature_cases()[34]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -597,7 +611,8 @@ TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { exp
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
  * band, an arc refitted to a tiny step after it, a notch offset refitted
  * to close the line over a short piece of the next offset, the mitre of
- * two closing corners' sides passing inside a faded notch arc's offset. */
+ * two closing corners' sides passing inside a faded notch arc's offset,
+ * the short half of a bump arc split at its top taken for its chord. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -635,6 +650,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
