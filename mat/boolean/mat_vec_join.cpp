@@ -1856,6 +1856,28 @@ static bool end_move_swings(const sa *loop, point P)
     return mat_vec_centre_swung(&loop->s[loop->num - 1], &moved);
 }
 
+/* The piece of the cut record left before the crossing, too short to be a
+ * record, would merge into the segment before it, whose end then swings
+ * onto the crossing.  Where the edge goes on to cross that segment too (the
+ * crossing lay on the second leg of a mitre, a few units past its corner),
+ * the swung segment would tilt across the edge's band and the next round
+ * would find no crossing.  The piece then stays a record of its own, and
+ * the next round cuts the line where the edge crosses the segment. */
+static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const mat_cont_struc *edge, bool *stays)
+{
+    *stays = false;
+    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || mat_vec_edge_size(piece) >= 10)
+        return 0;
+    const mat_cont_struc *prev = &line->s[line->num - 1];
+    if (!is_seg(prev) || !pt_eq(e_pe(prev), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
+        return 0;
+    point q;
+    bool found = false;
+    TOV_TRY(first_cross(prev, edge, &q, &found));
+    *stays = found && !pt_eq(q, e_ps(edge));
+    return 0;
+}
+
 static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last, cut_hint *hint)
 {
     sa *line = eng->line;
@@ -1877,11 +1899,20 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     }
     mat_cont_struc back;
     TOV_TRY(set_end(&rec_k, P, 0, &back));
-    TOV_TRY(mat_vec_sa_append(&back, line, line_step(line)));
     TOV_TRY(set_end(edge, P, 1, edge));
+    bool stays = false;
+    TOV_TRY(short_piece_stays(line, &back, edge, &stays));
+    if (stays) {
+        if (line->num >= line->n_alloc - 1)
+            TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
+        line->s[line->num++] = back;
+    } else
+        TOV_TRY(mat_vec_sa_append(&back, line, line_step(line)));
 
-    char keep = line->num == 0 || (last && line->num <= 1);
-    if (eng->positive && line->num == 1) {
+    /* The line's records as the merged piece would have left them. */
+    const int n_line = line->num - (stays ? 1 : 0);
+    char keep = n_line == 0 || (last && n_line <= 1);
+    if (eng->positive && n_line == 1) {
         const long long h = mat_vec_edge_size(&line->s[0]);
         if (h < mat_vec_tol_base)
             keep = 1;

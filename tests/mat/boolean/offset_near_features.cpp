@@ -498,6 +498,24 @@ std::vector<Named> feature_cases()
     closing_notch.d = 345;
     closing_notch.entry = OFF_ENLARGE;
     v.push_back({"grow past a notch arc between closing corners keeps the arc's offset", closing_notch});
+    /* An island (listed clockwise) grown by 104 through the contour
+     * enlarge: a sharp corner before a notch arc of radius 234, whose next
+     * side's offset crosses the corner's mitre 10 units past its tip,
+     * first its second leg, then its first.  The piece of the second leg
+     * left before the first crossing, too short to be a record, was merged
+     * into the first leg, which swung onto that crossing 7 units into the
+     * margin, and the second crossing was never found. */
+    OffCase mitre_crossed;
+    mitre_crossed.edges = {{{-1501, -157}},
+                           {{-1605, 263}},
+                           {{-1368, 637}, true, {-1145, 710}, false},
+                           {{-958, 569}},
+                           {{-1218, 891}},
+                           {{-965, 1160}},
+                           {{0, 0}}};
+    mitre_crossed.d = 104;
+    mitre_crossed.entry = OFF_ENLARGE;
+    v.push_back({"grow whose next side crosses both legs of a mitre keeps the first leg's line", mitre_crossed});
     return v;
 }
 
@@ -565,6 +583,7 @@ TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(featur
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
 TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { expect_holds(feature_cases()[33]); }
+TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -597,7 +616,8 @@ TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { exp
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
  * band, an arc refitted to a tiny step after it, a notch offset refitted
  * to close the line over a short piece of the next offset, the mitre of
- * two closing corners' sides passing inside a faded notch arc's offset. */
+ * two closing corners' sides passing inside a faded notch arc's offset,
+ * a mitre's first leg swung onto the crossing of its second. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -635,6 +655,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
