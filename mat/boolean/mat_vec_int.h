@@ -186,6 +186,17 @@ int mat_vec_round_centre(mat_curve *curve);
 int mat_vec_fix_arc(mat_cont_struc *edge);
 /* *out = edge with its start (at_start) or end at `point`, then fixed. */
 int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out);
+/* Whether an arc moved to one end (moved, from mat_vec_edge_set_end) had
+ * its centre refitted more than 3 units from edge's: an end off the circle
+ * swings the centre, and the arc leaves the circle it was offset onto. */
+static inline bool mat_vec_centre_swings(const mat_cont_struc *edge, const mat_cont_struc *moved)
+{
+    if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE || MAT_REC_TYPE(moved) != MAT_CONT_TYPE_CURVE)
+        return false;
+    const double cx = (double)moved->e.curve.pc.x - edge->e.curve.pc.x;
+    const double cy = (double)moved->e.curve.pc.y - edge->e.curve.pc.y;
+    return cx * cx + cy * cy > 9.0;
+}
 /* Offsets one edge at the current tolerance; an arc offset whose chord
  * falls below the tolerance stays an arc only when its radius exceeds the
  * tolerance and its sweep is at least half a turn. */

@@ -467,6 +467,25 @@ std::vector<Named> feature_cases()
                        {{0, 431}},
                        {{0, -1728}}},
                       136)});
+    /* An island (listed clockwise) grown by 174 through the polygon
+     * offset: a bump arc of radius 101 runs into a notch arc of radius 253
+     * whose offset is too short to keep, and on into a corner that opens.
+     * The bump's offset, its end moved 70 units off its circle to the
+     * notch offset's end, had its centre fitted again 17 units off, and
+     * the next side's offset, joined to it where it first crossed that
+     * arc, cut 5 units off the bump's margin. */
+    OffCase bump_notch;
+    bump_notch.edges = {{{2219, -506}, true, {2258, -612}, false},
+                        {{2171, -684}, true, {2095, -751}, true},
+                        {{2112, -850}, true, {2290, -1030}, false},
+                        {{2037, -1016}},
+                        {{1788, -1409}},
+                        {{1000, -1409}},
+                        {{1000, 0}},
+                        {{2219, 0}}};
+    bump_notch.d = 174;
+    bump_notch.entry = OFF_POLY;
+    v.push_back({"grow past a bump into a faded notch keeps the bump's circle", bump_notch});
     return v;
 }
 
@@ -532,6 +551,7 @@ TEST(OffsetNearFeatures, GrowPastBiteRoundsItsEndBeforeShortSide) { expect_holds
 TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(feature_cases()[29]); }
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
+TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[32]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -562,7 +582,8 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(fe
  * across two bites in a row, a bite's end lines run on past a short side
  * onto the next offset inside the round of the bite's end, the chord of
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
- * band, an arc refitted to a tiny step after it. */
+ * band, an arc refitted to a tiny step after it, an arc refitted to the
+ * end of a faded edge's offset off its circle. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -598,6 +619,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[29].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[30].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
