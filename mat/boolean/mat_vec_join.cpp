@@ -3264,6 +3264,43 @@ static bool side_top(point p, point q, double d, point *x)
     return true;
 }
 
+/* The line's last record lr, an arc, joined to new_edge, the offset of
+ * in_edge too short to keep, without moving lr off its circle: cut where
+ * it crosses new_edge, which goes on from there, or where it enters the
+ * circle of radius |d| about in_edge's end, from where the line goes
+ * round that end to new_edge's end.  *done 0 when lr meets neither. */
+static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const mat_cont_struc *in_edge,
+                            const mat_cont_struc *new_edge, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    point x;
+    bool found = false;
+    mat_cont_struc cut, rest;
+    TOV_TRY(first_cross(lr, new_edge, &x, &found));
+    if (found && !pt_eq(x, e_ps(lr)) && !pt_eq(x, e_pe(new_edge)) && set_end(lr, x, 0, &cut) == 0 &&
+        !mat_vec_centre_swung(lr, &cut) && set_end(new_edge, x, 1, &rest) == 0 &&
+        !mat_vec_centre_swung(new_edge, &rest)) {
+        *done = true;
+        line->num--;
+        TOV_TRY(mat_vec_append(eng, &cut, last));
+        TOV_TRY(mat_vec_append(eng, &rest, last));
+        return 0;
+    }
+    const point v = e_pe(in_edge);
+    dpt X;
+    if (!edge_circle_cross(lr, {(double)v.x, (double)v.y}, fabs(eng->distance), false, &X) || !in_range(X))
+        return 0;
+    x = round_pt(X);
+    if (pt_eq(x, e_ps(lr)) || set_end(lr, x, 0, &cut) != 0 || mat_vec_centre_swung(lr, &cut))
+        return 0;
+    *done = true;
+    line->num--;
+    TOV_TRY(mat_vec_append(eng, &cut, last));
+    TOV_TRY(append_round(eng, x, e_pe(new_edge), v, last));
+    return 0;
+}
+
 /* Whether a piece of the join passes nearer v than r, by more than 2
  * units (an arc tried at 15 points along it). */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
@@ -3361,6 +3398,16 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             }
             mat_cont_struc moved;
             TOV_TRY(set_end(&lr, e_pe(new_edge), 0, &moved));
+            /* An arc's end moved off its circle swings the refitted centre,
+             * and the arc's other part then passes nearer the input: the
+             * arc keeps its circle up to where it meets the short edge's
+             * offset, or else the round about that edge's end. */
+            if (!mat_vec_literal_rules_on() && mat_vec_centre_swung(&lr, &moved)) {
+                bool done = false;
+                TOV_TRY(vanished_end_cut(eng, &lr, in_edge, new_edge, last, &done));
+                if (done)
+                    return 0;
+            }
             line->num--;
             TOV_TRY(mat_vec_append(eng, &moved, last));
         }

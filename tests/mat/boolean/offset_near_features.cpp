@@ -516,6 +516,25 @@ std::vector<Named> feature_cases()
     mitre_crossed.d = 104;
     mitre_crossed.entry = OFF_ENLARGE;
     v.push_back({"grow whose next side crosses both legs of a mitre keeps the first leg's line", mitre_crossed});
+    /* An island (listed clockwise) grown by 174 through the polygon
+     * offset: a bump arc of radius 101 runs into a notch arc of radius 253
+     * whose offset is too short to keep, and on into a corner that opens.
+     * The bump's offset, its end moved 70 units off its circle to the
+     * notch offset's end, had its centre fitted again 17 units off, and
+     * the next side's offset, joined to it where it first crossed that
+     * arc, cut 5 units off the bump's margin. */
+    OffCase bump_notch;
+    bump_notch.edges = {{{2219, -506}, true, {2258, -612}, false},
+                        {{2171, -684}, true, {2095, -751}, true},
+                        {{2112, -850}, true, {2290, -1030}, false},
+                        {{2037, -1016}},
+                        {{1788, -1409}},
+                        {{1000, -1409}},
+                        {{1000, 0}},
+                        {{2219, 0}}};
+    bump_notch.d = 174;
+    bump_notch.entry = OFF_POLY;
+    v.push_back({"grow past a bump into a faded notch keeps the bump's circle", bump_notch});
     return v;
 }
 
@@ -584,6 +603,7 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(fe
 TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
 TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { expect_holds(feature_cases()[33]); }
 TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
+TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[35]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -617,7 +637,8 @@ TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(fea
  * band, an arc refitted to a tiny step after it, a notch offset refitted
  * to close the line over a short piece of the next offset, the mitre of
  * two closing corners' sides passing inside a faded notch arc's offset,
- * a mitre's first leg swung onto the crossing of its second. */
+ * a mitre's first leg swung onto the crossing of its second, an arc
+ * refitted to the end of a faded edge's offset off its circle. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -656,6 +677,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[35].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
