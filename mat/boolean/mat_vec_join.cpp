@@ -1173,10 +1173,17 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
  * there, turned off its own line into the margin. */
 static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext)
 {
+    /* Asked at every segment corner: lines that cross ahead of a's start,
+     * or past b's end, settle it before the lengths' roots. */
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double den = ax * by - ay * bx;
+    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
+    if (den == 0 || !((wx * by - wy * bx) / den < 0) || (wx * ay - wy * ax) / den > 1)
+        return false;
     double t = 0, u = 0, la = 0, lb = 0;
     if (!line_crossing(a, b, &t, &u, &la, &lb) || !(t * la < -2 && u <= 1 && u * lb >= -ext))
         return false;
-    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
     for (const point p : {a->ps, a->pe}) {
         const double px = (double)p.x - b->ps.x, py = (double)p.y - b->ps.y;
         const double side = (bx * py - by * px) / lb, along = (px * bx + py * by) / lb;
@@ -2333,13 +2340,58 @@ static bool circle_touch(dpt b, point v, double d, point *t)
     return true;
 }
 
+/* hypot(x, y) < r, the root taken only where the squares cannot settle
+ * it: hypot is within an ulp of the true length, the squares within a few
+ * of theirs, so a squared length off r * r by more than 1e-9 of it gives
+ * hypot's answer.  The guards of the joins ask this at every corner. */
+static bool shorter_than(double x, double y, double r)
+{
+    if (!(r > 0))
+        return false;
+    const double q = x * x + y * y, rr = r * r;
+    if (rr > 1e-100 && q > rr * (1 + 1e-9))
+        return false;
+    if (rr > 1e-100 && q < rr * (1 - 1e-9))
+        return true;
+    return hypot(x, y) < r;
+}
+
 /* Whether the segment a -> b passes nearer v than r, by more than 2
  * units. */
 static bool piece_passes_near(dpt a, dpt b, point v, double r)
 {
     const double ux = b.x - a.x, uy = b.y - a.y, uu = ux * ux + uy * uy;
     const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - a.x) * ux + (v.y - a.y) * uy) / uu)) : 0;
-    return hypot(a.x + t * ux - v.x, a.y + t * uy - v.y) < r - 2;
+    return shorter_than(a.x + t * ux - v.x, a.y + t * uy - v.y, r - 2);
+}
+
+/* Whether an edge passes nearer v than r, by more than 2 units: a
+ * segment at its point nearest v, an arc tried at 15 points along it. */
+static bool edge_passes_near(const mat_cont_struc *e, point v, double r)
+{
+    if (is_seg(e))
+        return piece_passes_near({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y},
+                                 {(double)e->e.seg.pe.x, (double)e->e.seg.pe.y}, v, r);
+    if (!is_arc(e))
+        return false;
+    /* A circle centred a few units off v (a bridge centred where the
+     * normals at its rounded ends meet) passes nearer v on one side. */
+    const mat_curve &c = e->e.curve;
+    /* No point of the whole circle is nearer v than |R - |pc v||: when
+     * that keeps the distance (by far more than the samples' rounding,
+     * and than the roots' here), no sample can pass nearer.  Most joins'
+     * rounds are centred on v and end here. */
+    const double rx = (double)c.ps.x - c.pc.x, ry = (double)c.ps.y - c.pc.y;
+    const double cx = (double)c.pc.x - v.x, cy = (double)c.pc.y - v.y;
+    if (fabs(sqrt(rx * rx + ry * ry) - sqrt(cx * cx + cy * cy)) >= r - 2 + 1e-3)
+        return false;
+    const double R = pt_dist(c.ps, c.pc);
+    double a0 = 0;
+    const double sw = arc_sweep(c, &a0);
+    for (int i = 1; i < 16; i++)
+        if (shorter_than(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y, r - 2))
+            return true;
+    return false;
 }
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
@@ -3302,39 +3354,11 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
 }
 
 /* Whether a piece of the join passes nearer v than r, by more than 2
- * units (an arc tried at 15 points along it). */
+ * units. */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
 {
-    const mat_cont_struc *pieces[3] = {&j.first, &j.second, j.tri_connect ? &j.third : NULL};
-    for (const mat_cont_struc *e : pieces) {
-        if (e && is_arc(e)) {
-            /* A circle centred a few units off v (a bridge centred where
-             * the normals at its rounded ends meet) passes nearer v on
-             * one side. */
-            const mat_curve &c = e->e.curve;
-            const double R = pt_dist(c.ps, c.pc);
-            /* No point of the whole circle is nearer v than |R - |pc v||:
-             * when that keeps the distance (by far more than the samples'
-             * rounding), no sample can pass nearer.  Most joins' rounds
-             * are centred on v and end here. */
-            if (fabs(R - pt_dist(c.pc, v)) >= r - 2 + 1e-3)
-                continue;
-            double a0 = 0;
-            const double sw = arc_sweep(c, &a0);
-            for (int i = 1; i < 16; i++)
-                if (hypot(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y) < r - 2)
-                    return true;
-            continue;
-        }
-        if (!e || !is_seg(e))
-            continue;
-        const double ax = e->e.seg.ps.x, ay = e->e.seg.ps.y;
-        const double ux = e->e.seg.pe.x - ax, uy = e->e.seg.pe.y - ay, uu = ux * ux + uy * uy;
-        const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - ax) * ux + (v.y - ay) * uy) / uu)) : 0;
-        if (hypot(ax + t * ux - v.x, ay + t * uy - v.y) < r - 2)
-            return true;
-    }
-    return false;
+    return edge_passes_near(&j.first, v, r) || edge_passes_near(&j.second, v, r) ||
+           (j.tri_connect && edge_passes_near(&j.third, v, r));
 }
 
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
