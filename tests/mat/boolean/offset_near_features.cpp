@@ -498,6 +498,43 @@ std::vector<Named> feature_cases()
     closing_notch.d = 345;
     closing_notch.entry = OFF_ENLARGE;
     v.push_back({"grow past a notch arc between closing corners keeps the arc's offset", closing_notch});
+    /* An island (listed clockwise) grown by 104 through the contour
+     * enlarge: a sharp corner before a notch arc of radius 234, whose next
+     * side's offset crosses the corner's mitre 10 units past its tip,
+     * first its second leg, then its first.  The piece of the second leg
+     * left before the first crossing, too short to be a record, was merged
+     * into the first leg, which swung onto that crossing 7 units into the
+     * margin, and the second crossing was never found. */
+    OffCase mitre_crossed;
+    mitre_crossed.edges = {{{-1501, -157}},
+                           {{-1605, 263}},
+                           {{-1368, 637}, true, {-1145, 710}, false},
+                           {{-958, 569}},
+                           {{-1218, 891}},
+                           {{-965, 1160}},
+                           {{0, 0}}};
+    mitre_crossed.d = 104;
+    mitre_crossed.entry = OFF_ENLARGE;
+    v.push_back({"grow whose next side crosses both legs of a mitre keeps the first leg's line", mitre_crossed});
+    /* An island (listed clockwise) grown by 174 through the polygon
+     * offset: a bump arc of radius 101 runs into a notch arc of radius 253
+     * whose offset is too short to keep, and on into a corner that opens.
+     * The bump's offset, its end moved 70 units off its circle to the
+     * notch offset's end, had its centre fitted again 17 units off, and
+     * the next side's offset, joined to it where it first crossed that
+     * arc, cut 5 units off the bump's margin. */
+    OffCase bump_notch;
+    bump_notch.edges = {{{2219, -506}, true, {2258, -612}, false},
+                        {{2171, -684}, true, {2095, -751}, true},
+                        {{2112, -850}, true, {2290, -1030}, false},
+                        {{2037, -1016}},
+                        {{1788, -1409}},
+                        {{1000, -1409}},
+                        {{1000, 0}},
+                        {{2219, 0}}};
+    bump_notch.d = 174;
+    bump_notch.entry = OFF_POLY;
+    v.push_back({"grow past a bump into a faded notch keeps the bump's circle", bump_notch});
     /* A hole grown by 266 whose top is a bump arc of radius 303: the line
      * starts at the arc's top, and the 92 units from there to the arc's
      * end, taken for their chord, had an offset 6.6 units inside the
@@ -578,7 +615,9 @@ TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(featur
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
 TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { expect_holds(feature_cases()[33]); }
-TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds(feature_cases()[34]); }
+TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
+TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[35]); }
+TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds(feature_cases()[36]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -612,6 +651,8 @@ TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds
  * band, an arc refitted to a tiny step after it, a notch offset refitted
  * to close the line over a short piece of the next offset, the mitre of
  * two closing corners' sides passing inside a faded notch arc's offset,
+ * a mitre's first leg swung onto the crossing of its second, an arc
+ * refitted to the end of a faded edge's offset off its circle,
  * the short half of a bump arc split at its top taken for its chord. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -651,6 +692,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[35].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[36].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
