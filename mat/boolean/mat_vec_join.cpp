@@ -3283,6 +3283,21 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_pe = e_pe(in_edge);
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
+        if (eng->faded == 1 && edge_faded && !eng->bite && !last && !mat_vec_literal_rules_on()) {
+            /* A second edge too short to keep right after the first: the
+             * corners of the first are taken now, with this one's offset
+             * as the next edge, which then stays the line's last record,
+             * and the corner after this one is taken as any faded edge's.
+             * Joined across both, the line passes over the round of the
+             * corner between them where that corner opens (a sharp tip
+             * between two notch arcs). */
+            bool done = false;
+            TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
+            if (done) {
+                eng->faded_arc = *in_edge;
+                return 0;
+            }
+        }
         eng->faded = eng->faded == 0 && edge_faded && !eng->bite ? 1 : 2;
         eng->faded_arc = *in_edge;
         if (eng->bite && bite_round_ahead(eng, in_edge, last)) {

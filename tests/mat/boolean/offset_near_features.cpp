@@ -486,6 +486,23 @@ std::vector<Named> feature_cases()
     bump_notch.d = 174;
     bump_notch.entry = OFF_POLY;
     v.push_back({"grow past a bump into a faded notch keeps the bump's circle", bump_notch});
+    /* An island (listed clockwise) grown by 188 through the contour
+     * enlarge: a bump arc runs into two notch arcs in a row (radii 257 and
+     * 228) whose offsets keep a radius but are too short to keep, with a
+     * sharp tip between them.  The bump's offset was bridged to the next
+     * side's past both and cut the tip's round by 46 units. */
+    OffCase two_faded;
+    two_faded.edges = {{{4240, 3047}},
+                       {{4824, 2759}, true, {4524, 2572}, true},
+                       {{4703, 2267}, true, {4909, 2114}, false},
+                       {{4879, 1860}, true, {5091, 1775}, false},
+                       {{4977, 1577}},
+                       {{5134, 951}},
+                       {{3000, 951}},
+                       {{3000, 3047}}};
+    two_faded.d = 188;
+    two_faded.entry = OFF_ENLARGE;
+    v.push_back({"grow from a bump arc past two faded notch arcs rounds the tip between them", two_faded});
     return v;
 }
 
@@ -552,6 +569,7 @@ TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[32]); }
+TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_holds(feature_cases()[33]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -583,7 +601,8 @@ TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_hol
  * onto the next offset inside the round of the bite's end, the chord of
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
  * band, an arc refitted to a tiny step after it, an arc refitted to the
- * end of a faded edge's offset off its circle. */
+ * end of a faded edge's offset off its circle, a join across two faded
+ * edges in a row past the tip between them. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -620,6 +639,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[30].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
