@@ -503,6 +503,22 @@ std::vector<Named> feature_cases()
     two_faded.d = 188;
     two_faded.entry = OFF_ENLARGE;
     v.push_back({"grow from a bump arc past two faded notch arcs rounds the tip between them", two_faded});
+    /* An island (listed clockwise) shrunk by 11,842: two bump arcs in a
+     * row (radii 7,065 and 8,436), both turned inside out, meet in a notch
+     * and lie between two sides.  The sides' offsets, joined past both
+     * bumps by their end lines, cut 5,300 units into the result; the
+     * outline runs round the bumps' three ends. */
+    v.push_back({"shrink past two bumps in a row rounds every end of them",
+                 island({{{-128632, -60000}},
+                         {{-128632, -131894}},
+                         {{-93261, -116435}, true, {-84834, -116816}, false},
+                         {{-81864, -124712}, true, {-74799, -124786}, false},
+                         {{-71404, -130982}},
+                         {{-35317, -144940}, true, {-20707, -133762}, false},
+                         {{-10160, -148834}},
+                         {{12922, -115844}},
+                         {{12922, -60000}}},
+                        -11842)});
     return v;
 }
 
@@ -570,6 +586,7 @@ TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(featur
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[32]); }
 TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_holds(feature_cases()[33]); }
+TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(feature_cases()[34]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -602,7 +619,8 @@ TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_hold
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
  * band, an arc refitted to a tiny step after it, an arc refitted to the
  * end of a faded edge's offset off its circle, a join across two faded
- * edges in a row past the tip between them. */
+ * edges in a row past the tip between them, a shrink joined across two
+ * bumps in a row. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -640,6 +658,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
