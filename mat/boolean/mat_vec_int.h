@@ -186,10 +186,10 @@ int mat_vec_round_centre(mat_curve *curve);
 int mat_vec_fix_arc(mat_cont_struc *edge);
 /* *out = edge with its start (at_start) or end at `point`, then fixed. */
 int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out);
-/* Whether an arc moved to one end (moved, from mat_vec_edge_set_end) had
- * its centre refitted more than 3 units from edge's: an end off the circle
- * swings the centre, and the arc leaves the circle it was offset onto. */
-static inline bool mat_vec_centre_swings(const mat_cont_struc *edge, const mat_cont_struc *moved)
+/* Whether `moved`, `edge` with an end moved and refitted, is an arc whose
+ * centre lies more than 3 units off edge's: it has left the circle the arc
+ * was offset onto (a small arc, an end moved off its circle). */
+static inline bool mat_vec_centre_swung(const mat_cont_struc *edge, const mat_cont_struc *moved)
 {
     if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE || MAT_REC_TYPE(moved) != MAT_CONT_TYPE_CURVE)
         return false;

@@ -1173,10 +1173,17 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
  * there, turned off its own line into the margin. */
 static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext)
 {
+    /* Asked at every segment corner: lines that cross ahead of a's start,
+     * or past b's end, settle it before the lengths' roots. */
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double den = ax * by - ay * bx;
+    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
+    if (den == 0 || !((wx * by - wy * bx) / den < 0) || (wx * ay - wy * ax) / den > 1)
+        return false;
     double t = 0, u = 0, la = 0, lb = 0;
     if (!line_crossing(a, b, &t, &u, &la, &lb) || !(t * la < -2 && u <= 1 && u * lb >= -ext))
         return false;
-    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
     for (const point p : {a->ps, a->pe}) {
         const double px = (double)p.x - b->ps.x, py = (double)p.y - b->ps.y;
         const double side = (bx * py - by * px) / lb, along = (px * bx + py * by) / lb;
@@ -1842,6 +1849,42 @@ static int line_step(const sa *line)
     return line->n_alloc < 100 ? 100 : line->n_alloc;
 }
 
+/* Whether closing the loop by moving its last record's end to P, over a
+ * short piece of the cutting edge, would swing that record's centre off
+ * its offset circle (an arc meeting the edge at a flat angle, its end then
+ * carried along the edge): the piece is kept as a record instead. */
+static bool end_move_swings(const sa *loop, point P)
+{
+    if (mat_vec_literal_rules_on() || loop->num == 0 || !is_arc(&loop->s[loop->num - 1]))
+        return false;
+    mat_cont_struc moved;
+    if (mat_vec_edge_set_end(&loop->s[loop->num - 1], &P, 0, &moved) != 0)
+        return false;
+    return mat_vec_centre_swung(&loop->s[loop->num - 1], &moved);
+}
+
+/* The piece of the cut record left before the crossing, too short to be a
+ * record, would merge into the segment before it, whose end then swings
+ * onto the crossing.  Where the edge goes on to cross that segment too (the
+ * crossing lay on the second leg of a mitre, a few units past its corner),
+ * the swung segment would tilt across the edge's band and the next round
+ * would find no crossing.  The piece then stays a record of its own, and
+ * the next round cuts the line where the edge crosses the segment. */
+static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const mat_cont_struc *edge, bool *stays)
+{
+    *stays = false;
+    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || mat_vec_edge_size(piece) >= 10)
+        return 0;
+    const mat_cont_struc *prev = &line->s[line->num - 1];
+    if (!is_seg(prev) || !pt_eq(e_pe(prev), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
+        return 0;
+    point q;
+    bool found = false;
+    TOV_TRY(first_cross(prev, edge, &q, &found));
+    *stays = found && !pt_eq(q, e_ps(edge));
+    return 0;
+}
+
 static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last, cut_hint *hint)
 {
     sa *line = eng->line;
@@ -1852,7 +1895,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     /* The hint holds only while the loop is the cut records as they were
      * (none merged as tiny) followed by the edge itself. */
     bool as_searched = hint->known && hint->n_line == k + loop->num;
-    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4) {
+    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4 || end_move_swings(loop, P)) {
         const int before = loop->num;
         TOV_TRY(mat_vec_sa_append(edge, loop, 100));
         as_searched = as_searched && loop->num == before + 1;
@@ -1863,11 +1906,20 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     }
     mat_cont_struc back;
     TOV_TRY(set_end(&rec_k, P, 0, &back));
-    TOV_TRY(mat_vec_sa_append(&back, line, line_step(line)));
     TOV_TRY(set_end(edge, P, 1, edge));
+    bool stays = false;
+    TOV_TRY(short_piece_stays(line, &back, edge, &stays));
+    if (stays) {
+        if (line->num >= line->n_alloc - 1)
+            TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
+        line->s[line->num++] = back;
+    } else
+        TOV_TRY(mat_vec_sa_append(&back, line, line_step(line)));
 
-    char keep = line->num == 0 || (last && line->num <= 1);
-    if (eng->positive && line->num == 1) {
+    /* The line's records as the merged piece would have left them. */
+    const int n_line = line->num - (stays ? 1 : 0);
+    char keep = n_line == 0 || (last && n_line <= 1);
+    if (eng->positive && n_line == 1) {
         const long long h = mat_vec_edge_size(&line->s[0]);
         if (h < mat_vec_tol_base)
             keep = 1;
@@ -2288,13 +2340,58 @@ static bool circle_touch(dpt b, point v, double d, point *t)
     return true;
 }
 
+/* hypot(x, y) < r, the root taken only where the squares cannot settle
+ * it: hypot is within an ulp of the true length, the squares within a few
+ * of theirs, so a squared length off r * r by more than 1e-9 of it gives
+ * hypot's answer.  The guards of the joins ask this at every corner. */
+static bool shorter_than(double x, double y, double r)
+{
+    if (!(r > 0))
+        return false;
+    const double q = x * x + y * y, rr = r * r;
+    if (rr > 1e-100 && q > rr * (1 + 1e-9))
+        return false;
+    if (rr > 1e-100 && q < rr * (1 - 1e-9))
+        return true;
+    return hypot(x, y) < r;
+}
+
 /* Whether the segment a -> b passes nearer v than r, by more than 2
  * units. */
 static bool piece_passes_near(dpt a, dpt b, point v, double r)
 {
     const double ux = b.x - a.x, uy = b.y - a.y, uu = ux * ux + uy * uy;
     const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - a.x) * ux + (v.y - a.y) * uy) / uu)) : 0;
-    return hypot(a.x + t * ux - v.x, a.y + t * uy - v.y) < r - 2;
+    return shorter_than(a.x + t * ux - v.x, a.y + t * uy - v.y, r - 2);
+}
+
+/* Whether an edge passes nearer v than r, by more than 2 units: a
+ * segment at its point nearest v, an arc tried at 15 points along it. */
+static bool edge_passes_near(const mat_cont_struc *e, point v, double r)
+{
+    if (is_seg(e))
+        return piece_passes_near({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y},
+                                 {(double)e->e.seg.pe.x, (double)e->e.seg.pe.y}, v, r);
+    if (!is_arc(e))
+        return false;
+    /* A circle centred a few units off v (a bridge centred where the
+     * normals at its rounded ends meet) passes nearer v on one side. */
+    const mat_curve &c = e->e.curve;
+    /* No point of the whole circle is nearer v than |R - |pc v||: when
+     * that keeps the distance (by far more than the samples' rounding,
+     * and than the roots' here), no sample can pass nearer.  Most joins'
+     * rounds are centred on v and end here. */
+    const double rx = (double)c.ps.x - c.pc.x, ry = (double)c.ps.y - c.pc.y;
+    const double cx = (double)c.pc.x - v.x, cy = (double)c.pc.y - v.y;
+    if (fabs(sqrt(rx * rx + ry * ry) - sqrt(cx * cx + cy * cy)) >= r - 2 + 1e-3)
+        return false;
+    const double R = pt_dist(c.ps, c.pc);
+    double a0 = 0;
+    const double sw = arc_sweep(c, &a0);
+    for (int i = 1; i < 16; i++)
+        if (shorter_than(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y, r - 2))
+            return true;
+    return false;
 }
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
@@ -3028,6 +3125,47 @@ static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2
     return 0;
 }
 
+/* Both corners of a faded notch arc close: the join of the offsets on its
+ * two sides (a mitre, their crossing) may pass inside the arc's own offset
+ * circle and cut the material within the distance of the arc.  Where the
+ * last record enters that offset before the next offset leaves it, the
+ * outline runs along the arc's own offset between the two crossings.
+ * *done 0 otherwise (the join stays). */
+static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
+                                char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc lr = line->s[line->num - 1];
+    if (!is_arc(&own) || !is_arc(&eng->faded_arc))
+        return 0;
+    point y1, y2;
+    bool f1 = false, f2 = false;
+    TOV_TRY(first_cross(&lr, &own, &y1, &f1));
+    TOV_TRY(first_cross(new_edge, &own, &y2, &f2));
+    if (!f1 || !f2 || pt_dist(y1, y2) < 2)
+        return 0;
+    int l1 = 0, l2 = 0;
+    TOV_TRY(mat_vec_len_to_pt(&y1, &own, &l1));
+    TOV_TRY(mat_vec_len_to_pt(&y2, &own, &l2));
+    if (l1 >= l2)
+        return 0;
+    mat_cont_struc path[3];
+    int n = 0;
+    if (!pt_eq(y1, e_ps(&lr)) && set_end(&lr, y1, 0, &path[n++]) != 0)
+        return 0;
+    mat_cont_struc piece;
+    if (set_end(&own, y1, 1, &piece) != 0 || set_end(&piece, y2, 0, &path[n++]) != 0)
+        return 0;
+    if (pt_eq(y2, e_pe(new_edge)) || set_end(new_edge, y2, 1, &path[n++]) != 0)
+        return 0;
+    *done = true;
+    line->num--;
+    for (int i = 0; i < n; i++)
+        TOV_TRY(mat_vec_append(eng, &path[i], last));
+    return 0;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3062,10 +3200,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
     TOV_TRY(cusp_opens(&lr, t0, &own, ts, open1));
     TOV_TRY(cusp_opens(&own, te, new_edge, t2, open2));
-    if (!open1 && !open2)
-        return 0;
     /* The line's end may have been moved to the end of that offset. */
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
+    if (!open1 && !open2)
+        return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done);
     mat_cont_struc path[4];
     int n = 0;
     if (open1 && open2) {
@@ -3227,8 +3365,8 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
     mat_cont_struc cut, rest;
     TOV_TRY(first_cross(lr, new_edge, &x, &found));
     if (found && !pt_eq(x, e_ps(lr)) && !pt_eq(x, e_pe(new_edge)) && set_end(lr, x, 0, &cut) == 0 &&
-        !mat_vec_centre_swings(lr, &cut) && set_end(new_edge, x, 1, &rest) == 0 &&
-        !mat_vec_centre_swings(new_edge, &rest)) {
+        !mat_vec_centre_swung(lr, &cut) && set_end(new_edge, x, 1, &rest) == 0 &&
+        !mat_vec_centre_swung(new_edge, &rest)) {
         *done = true;
         line->num--;
         TOV_TRY(mat_vec_append(eng, &cut, last));
@@ -3240,7 +3378,7 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
     if (!edge_circle_cross(lr, {(double)v.x, (double)v.y}, fabs(eng->distance), false, &X) || !in_range(X))
         return 0;
     x = round_pt(X);
-    if (pt_eq(x, e_ps(lr)) || set_end(lr, x, 0, &cut) != 0 || mat_vec_centre_swings(lr, &cut))
+    if (pt_eq(x, e_ps(lr)) || set_end(lr, x, 0, &cut) != 0 || mat_vec_centre_swung(lr, &cut))
         return 0;
     *done = true;
     line->num--;
@@ -3250,39 +3388,11 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
 }
 
 /* Whether a piece of the join passes nearer v than r, by more than 2
- * units (an arc tried at 15 points along it). */
+ * units. */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
 {
-    const mat_cont_struc *pieces[3] = {&j.first, &j.second, j.tri_connect ? &j.third : NULL};
-    for (const mat_cont_struc *e : pieces) {
-        if (e && is_arc(e)) {
-            /* A circle centred a few units off v (a bridge centred where
-             * the normals at its rounded ends meet) passes nearer v on
-             * one side. */
-            const mat_curve &c = e->e.curve;
-            const double R = pt_dist(c.ps, c.pc);
-            /* No point of the whole circle is nearer v than |R - |pc v||:
-             * when that keeps the distance (by far more than the samples'
-             * rounding), no sample can pass nearer.  Most joins' rounds
-             * are centred on v and end here. */
-            if (fabs(R - pt_dist(c.pc, v)) >= r - 2 + 1e-3)
-                continue;
-            double a0 = 0;
-            const double sw = arc_sweep(c, &a0);
-            for (int i = 1; i < 16; i++)
-                if (hypot(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y) < r - 2)
-                    return true;
-            continue;
-        }
-        if (!e || !is_seg(e))
-            continue;
-        const double ax = e->e.seg.ps.x, ay = e->e.seg.ps.y;
-        const double ux = e->e.seg.pe.x - ax, uy = e->e.seg.pe.y - ay, uu = ux * ux + uy * uy;
-        const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - ax) * ux + (v.y - ay) * uy) / uu)) : 0;
-        if (hypot(ax + t * ux - v.x, ay + t * uy - v.y) < r - 2)
-            return true;
-    }
-    return false;
+    return edge_passes_near(&j.first, v, r) || edge_passes_near(&j.second, v, r) ||
+           (j.tri_connect && edge_passes_near(&j.third, v, r));
 }
 
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
@@ -3365,7 +3475,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
              * and the arc's other part then passes nearer the input: the
              * arc keeps its circle up to where it meets the short edge's
              * offset, or else the round about that edge's end. */
-            if (!mat_vec_literal_rules_on() && mat_vec_centre_swings(&lr, &moved)) {
+            if (!mat_vec_literal_rules_on() && mat_vec_centre_swung(&lr, &moved)) {
                 bool done = false;
                 TOV_TRY(vanished_end_cut(eng, &lr, in_edge, new_edge, last, &done));
                 if (done)

@@ -57,7 +57,7 @@ int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step)
         /* An arc refitted to the new end can swing its centre (a small
          * arc, an end off its circle): past 3 units the arc leaves the
          * circle it was offset onto, so the edge stays a record of its own. */
-        if (!mat_vec_literal_rules_on() && mat_vec_centre_swings(last, &moved)) {
+        if (!mat_vec_literal_rules_on() && mat_vec_centre_swung(last, &moved)) {
             sa->s[sa->num++] = *edge;
             return 0;
         }

@@ -467,6 +467,55 @@ std::vector<Named> feature_cases()
                        {{0, 431}},
                        {{0, -1728}}},
                       136)});
+    /* An island shrunk by 487, its top a bump arc of radius 2962 after a
+     * notch arc of radius 1130: the line starts at the bump's top, and the
+     * notch's offset meets the bump's 19 units before it.  Closing the
+     * loop there carried the notch offset's end over those 19 units and
+     * refitted its centre 14 units off, into the margin. */
+    OffCase top_close;
+    top_close.edges = {{{-2290, 9605}},
+                       {{-1136, 8318}, true, {-772, 9387}, false},
+                       {{249, 9871}, true, {862, 6973}, true},
+                       {{2162, 9635}},
+                       {{3329, 7511}},
+                       {{3329, 5000}},
+                       {{-2290, 5000}}};
+    top_close.d = -487;
+    top_close.entry = OFF_ISLAND;
+    v.push_back({"shrink closing its line just before a bump's top keeps the notch offset's circle", top_close});
+    /* An island enlarged by 345 past a notch arc of radius 437 between
+     * two closing corners: the arc's offset, a circle of 92, is too short
+     * to keep, and the mitre of the sides' offsets passed 5 units inside
+     * it. */
+    OffCase closing_notch;
+    closing_notch.edges = {{{3470, 6927}},
+                           {{3446, 5603}, true, {3883, 5613}, false},
+                           {{3818, 5181}},
+                           {{5000, 5917}},
+                           {{5000, 4000}},
+                           {{2500, 4000}},
+                           {{2500, 6927}}};
+    closing_notch.d = 345;
+    closing_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch arc between closing corners keeps the arc's offset", closing_notch});
+    /* An island (listed clockwise) grown by 104 through the contour
+     * enlarge: a sharp corner before a notch arc of radius 234, whose next
+     * side's offset crosses the corner's mitre 10 units past its tip,
+     * first its second leg, then its first.  The piece of the second leg
+     * left before the first crossing, too short to be a record, was merged
+     * into the first leg, which swung onto that crossing 7 units into the
+     * margin, and the second crossing was never found. */
+    OffCase mitre_crossed;
+    mitre_crossed.edges = {{{-1501, -157}},
+                           {{-1605, 263}},
+                           {{-1368, 637}, true, {-1145, 710}, false},
+                           {{-958, 569}},
+                           {{-1218, 891}},
+                           {{-965, 1160}},
+                           {{0, 0}}};
+    mitre_crossed.d = 104;
+    mitre_crossed.entry = OFF_ENLARGE;
+    v.push_back({"grow whose next side crosses both legs of a mitre keeps the first leg's line", mitre_crossed});
     /* An island (listed clockwise) grown by 174 through the polygon
      * offset: a bump arc of radius 101 runs into a notch arc of radius 253
      * whose offset is too short to keep, and on into a corner that opens.
@@ -584,9 +633,12 @@ TEST(OffsetNearFeatures, GrowPastBiteRoundsItsEndBeforeShortSide) { expect_holds
 TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(feature_cases()[29]); }
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
-TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[32]); }
-TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_holds(feature_cases()[33]); }
-TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(feature_cases()[34]); }
+TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
+TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { expect_holds(feature_cases()[33]); }
+TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
+TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[35]); }
+TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_holds(feature_cases()[36]); }
+TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(feature_cases()[37]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -617,10 +669,13 @@ TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(featur
  * across two bites in a row, a bite's end lines run on past a short side
  * onto the next offset inside the round of the bite's end, the chord of
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
- * band, an arc refitted to a tiny step after it, an arc refitted to the
- * end of a faded edge's offset off its circle, a join across two faded
- * edges in a row past the tip between them, a shrink joined across two
- * bumps in a row. */
+ * band, an arc refitted to a tiny step after it, a notch offset refitted
+ * to close the line over a short piece of the next offset, the mitre of
+ * two closing corners' sides passing inside a faded notch arc's offset,
+ * a mitre's first leg swung onto the crossing of its second, an arc
+ * refitted to the end of a faded edge's offset off its circle, a join
+ * across two faded edges in a row past the tip between them, a shrink
+ * joined across two bumps in a row. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -659,6 +714,9 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[35].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[36].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[37].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
