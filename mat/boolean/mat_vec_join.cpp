@@ -2741,6 +2741,22 @@ static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
     return 0;
 }
 
+/* The round about v from a to b in a row of bites.  A shrink keeps the
+ * material outside the circle, where the clipped mitres of append_round
+ * lie: by up to 0.41 |d| past the circle, they cut a V into the result
+ * at every end of the row (20,000 units deep where the round is 8,800
+ * deep, along a run of stroke ends shrunk by 81,000); its round stays an
+ * arc of the circle. */
+static int row_round(mat_vec_eng *eng, point a, point b, point v, char last)
+{
+    mat_cont_struc round;
+    if (eng->is_island != eng->positive && !pt_eq(a, b) && vertex_round(a, b, v, eng->distance, &round)) {
+        TOV_TRY(mat_vec_append(eng, &round, last));
+        return 0;
+    }
+    return append_round(eng, a, b, v, last);
+}
+
 /* Where the circles of radius r about the bite's ends cross on the side of
  * its chord away from the input (away from mid, a point of the arc). */
 static bool bite_top(point v1, point v2, point mid, double r, point *x)
@@ -2778,6 +2794,22 @@ static point arc_mid(const mat_cont_struc *e)
     return round_pt({c.pc.x + k * mx, c.pc.y + k * my});
 }
 
+/* Whether the end between the row's last bite and next_in, the next
+ * one, stands out as a tip: the round about it between where its circle
+ * crosses the circles about its neighbours lies outside both.  Where two
+ * bites meet without one (pieces of one circle), that round lies inside
+ * the neighbours' circles, and the row's outline would run through
+ * them. */
+static bool bite_tip(const mat_vec_eng *eng, const mat_cont_struc *next_in, double r)
+{
+    const int n = eng->bite_n;
+    point x0, x1;
+    if (n < 1 || !bite_top(eng->bite_v[n - 1], eng->bite_v[n], eng->bite_m[n - 1], r, &x0) ||
+        !bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x1))
+        return false;
+    return pt_dist(x0, e_pe(next_in)) > r + 1 && pt_dist(x1, eng->bite_v[n - 1]) > r + 1;
+}
+
 /* Whether the outline is to run round the two ends of an arc the offset
  * turns inside out (a bite narrower than twice the distance), from the
  * line's end to the start of the next edge's offset: every point within
@@ -2813,14 +2845,16 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
         const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
         mat_cont_struc next_off;
         /* Further bites in a row, each too small to keep its offset and
-         * narrower than twice the distance, where the offset grows the
-         * material: the outline runs round every end of them, from
-         * crossing to crossing.  (A shrink past such a row keeps its
-         * straight join, within the corner allowance.) */
-        while (eng->is_island == eng->positive && next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
+         * narrower than twice the distance: the outline runs round every
+         * end of them, from crossing to crossing.  A shrink does so where
+         * each end between two bites stands out as a tip (bumps of an
+         * island meeting in a notch); elsewhere it keeps its straight
+         * join, within the corner allowance. */
+        while (next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
                mat_vec_edge_size(&next_off) < mat_vec_tol && inside_out(next_in, d) && eng->bite_n < 8 &&
                pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in) &&
-               bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x)) {
+               bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x) &&
+               (eng->is_island == eng->positive || bite_tip(eng, next_in, r))) {
             eng->bite_m[eng->bite_n] = arc_mid(next_in);
             eng->bite_v[++eng->bite_n] = e_pe(next_in);
             next_in = next_offset_input(eng->poly, next_in);
@@ -2858,10 +2892,10 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
         *done = true;
         point at = a;
         for (int i = 0; i < n; i++) {
-            TOV_TRY(append_round(eng, at, xs[i], eng->bite_v[i], last));
+            TOV_TRY(row_round(eng, at, xs[i], eng->bite_v[i], last));
             at = xs[i];
         }
-        TOV_TRY(append_round(eng, at, b, eng->bite_v[n], last));
+        TOV_TRY(row_round(eng, at, b, eng->bite_v[n], last));
         if (new_edge)
             TOV_TRY(mat_vec_append(eng, new_edge, last));
         return 0;
@@ -3393,6 +3427,21 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_pe = e_pe(in_edge);
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
+        if (eng->faded == 1 && edge_faded && !eng->bite && !last && !mat_vec_literal_rules_on()) {
+            /* A second edge too short to keep right after the first: the
+             * corners of the first are taken now, with this one's offset
+             * as the next edge, which then stays the line's last record,
+             * and the corner after this one is taken as any faded edge's.
+             * Joined across both, the line passes over the round of the
+             * corner between them where that corner opens (a sharp tip
+             * between two notch arcs). */
+            bool done = false;
+            TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
+            if (done) {
+                eng->faded_arc = *in_edge;
+                return 0;
+            }
+        }
         eng->faded = eng->faded == 0 && edge_faded && !eng->bite ? 1 : 2;
         eng->faded_arc = *in_edge;
         if (eng->bite && bite_round_ahead(eng, in_edge, last)) {

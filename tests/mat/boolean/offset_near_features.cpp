@@ -548,6 +548,39 @@ std::vector<Named> feature_cases()
                        {{-1280, 2500}},
                        {{166, 2500}}},
                       -266)});
+    /* An island (listed clockwise) grown by 188 through the contour
+     * enlarge: a bump arc runs into two notch arcs in a row (radii 257 and
+     * 228) whose offsets keep a radius but are too short to keep, with a
+     * sharp tip between them.  The bump's offset was bridged to the next
+     * side's past both and cut the tip's round by 46 units. */
+    OffCase two_faded;
+    two_faded.edges = {{{4240, 3047}},
+                       {{4824, 2759}, true, {4524, 2572}, true},
+                       {{4703, 2267}, true, {4909, 2114}, false},
+                       {{4879, 1860}, true, {5091, 1775}, false},
+                       {{4977, 1577}},
+                       {{5134, 951}},
+                       {{3000, 951}},
+                       {{3000, 3047}}};
+    two_faded.d = 188;
+    two_faded.entry = OFF_ENLARGE;
+    v.push_back({"grow from a bump arc past two faded notch arcs rounds the tip between them", two_faded});
+    /* An island (listed clockwise) shrunk by 11,842: two bump arcs in a
+     * row (radii 7,065 and 8,436), both turned inside out, meet in a notch
+     * and lie between two sides.  The sides' offsets, joined past both
+     * bumps by their end lines, cut 5,300 units into the result; the
+     * outline runs round the bumps' three ends. */
+    v.push_back({"shrink past two bumps in a row rounds every end of them",
+                 island({{{-128632, -60000}},
+                         {{-128632, -131894}},
+                         {{-93261, -116435}, true, {-84834, -116816}, false},
+                         {{-81864, -124712}, true, {-74799, -124786}, false},
+                         {{-71404, -130982}},
+                         {{-35317, -144940}, true, {-20707, -133762}, false},
+                         {{-10160, -148834}},
+                         {{12922, -115844}},
+                         {{12922, -60000}}},
+                        -11842)});
     return v;
 }
 
@@ -618,6 +651,8 @@ TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { exp
 TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
 TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[35]); }
 TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds(feature_cases()[36]); }
+TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_holds(feature_cases()[37]); }
+TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(feature_cases()[38]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -641,19 +676,21 @@ TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds
  * bridged past that corner's round, a corner found nowhere on a side
  * whose line the next crosses just behind its start, a grow past a bite
  * joining its sides across the round of the bite's first end, a corner
- * after an arc offset's chord joined
- * along the chord's line (also where the line closes), an arc's offset
+ * after an arc offset's chord joined along the chord's line (also where
+ * the line closes), an arc's offset
  * whose ends' radii differ tenfold more than the arc's, a tip's bridge
  * centred off the tip, a mitre past a side too short to keep, a join
  * across two bites in a row, a bite's end lines run on past a short side
  * onto the next offset inside the round of the bite's end, the chord of
- * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
- * band, an arc refitted to a tiny step after it, a notch offset refitted
+ * a faded arc's offset prolonged into the round of a tip, a next offset
+ * started at the far end of a side's piece lying within its band, an arc refitted to a tiny step after it, a notch offset refitted
  * to close the line over a short piece of the next offset, the mitre of
  * two closing corners' sides passing inside a faded notch arc's offset,
  * a mitre's first leg swung onto the crossing of its second, an arc
  * refitted to the end of a faded edge's offset off its circle,
- * the short half of a bump arc split at its top taken for its chord. */
+ * the short half of a bump arc split at its top taken for its chord, a
+ * join across two faded edges in a row past the tip between them, a
+ * shrink joined across two bumps in a row. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -694,6 +731,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[35].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[36].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[37].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[38].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
