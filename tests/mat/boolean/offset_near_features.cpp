@@ -656,41 +656,40 @@ TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(featur
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
- * finds nothing ending in 23001, the bevel at a tip sharper than the
- * mitre's reach, a line touching itself at a vertex left uncut, a line
- * crossing an earlier piece of itself at a grazing angle left uncut, the
- * far crossing of a vanished half-turn arc's end lines cutting a notch, a
- * bridge past a bite passing nearer than the distance, a line started
- * off the outline whose nothing is taken for the whole result, an arc
- * refitted to close the line over the mitre leg the start left out, a
- * side's end beside the next arc bridged back to the arc's start (the
- * line folding over itself), a side bent into the margin to the end of a
- * bump arc's vanished offset, a shrink's outline run across a notch
- * outside the input, a side prolonged at a corner that opens cutting a
- * bump arc's offset near its far end, a cusp between two arcs taken for a
- * corner that closes, a shrink's long side bent away from the input to
- * the end of a vanished bump arc's offset, the clip of a mitre from a
- * vanished arc's end line ending beyond the next join's reach, the round
- * of a tip fitted as a circle tangent to the offsets on its two sides
- * centred off the tip, a side too short to keep before an opening corner
- * bridged past that corner's round, a corner found nowhere on a side
+ * finds nothing ending in 23001, the bevel at a tip sharper than the mitre's
+ * reach, a line touching itself at a vertex left uncut, a line crossing an
+ * earlier piece of itself at a grazing angle left uncut, the far crossing of
+ * a vanished half-turn arc's end lines cutting a notch, a bridge past a bite
+ * passing nearer than the distance, a line started off the outline whose
+ * nothing is taken for the whole result, an arc refitted to close the line
+ * over the mitre leg the start left out, a side's end beside the next arc
+ * bridged back to the arc's start (the line folding over itself), a side
+ * bent into the margin to the end of a bump arc's vanished offset, a
+ * shrink's outline run across a notch outside the input, a side prolonged at
+ * a corner that opens cutting a bump arc's offset near its far end, a cusp
+ * between two arcs taken for a corner that closes, a shrink's long side bent
+ * away from the input to the end of a vanished bump arc's offset, the clip
+ * of a mitre from a vanished arc's end line ending beyond the next join's
+ * reach, the round of a tip fitted as a circle tangent to the offsets on its
+ * two sides centred off the tip, a side too short to keep before an opening
+ * corner bridged past that corner's round, a corner found nowhere on a side
  * whose line the next crosses just behind its start, a grow past a bite
- * joining its sides across the round of the bite's first end, a corner
- * after an arc offset's chord joined along the chord's line (also where
- * the line closes), an arc's offset
- * whose ends' radii differ tenfold more than the arc's, a tip's bridge
- * centred off the tip, a mitre past a side too short to keep, a join
- * across two bites in a row, a bite's end lines run on past a short side
- * onto the next offset inside the round of the bite's end, the chord of
- * a faded arc's offset prolonged into the round of a tip, a next offset
- * started at the far end of a side's piece lying within its band, an arc refitted to a tiny step after it, a notch offset refitted
- * to close the line over a short piece of the next offset, the mitre of
- * two closing corners' sides passing inside a faded notch arc's offset,
- * a mitre's first leg swung onto the crossing of its second, an arc
- * refitted to the end of a faded edge's offset off its circle,
- * the short half of a bump arc split at its top taken for its chord, a
- * join across two faded edges in a row past the tip between them, a
- * shrink joined across two bumps in a row. */
+ * joining its sides across the round of the bite's first end, a corner after
+ * an arc offset's chord joined along the chord's line (also where the line
+ * closes), an arc's offset whose ends' radii differ tenfold more than the
+ * arc's, a tip's bridge centred off the tip, a mitre past a side too short
+ * to keep, a join across two bites in a row, a bite's end lines run on past
+ * a short side onto the next offset inside the round of the bite's end, the
+ * chord of a faded arc's offset prolonged into the round of a tip, a next
+ * offset started at the far end of a side's piece lying within its band, an
+ * arc refitted to a tiny step after it, a notch offset refitted to close the
+ * line over a short piece of the next offset, the mitre of two closing
+ * corners' sides passing inside a faded notch arc's offset, a mitre's first
+ * leg swung onto the crossing of its second, an arc refitted to the end of a
+ * faded edge's offset off its circle, the short half of a bump arc split at
+ * its top taken for its chord, a join across two faded edges in a row past
+ * the tip between them, a shrink joined across two bumps in a row.
+ */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
