@@ -28,6 +28,8 @@ thread_local bool folding = false;
 thread_local std::vector<int> lingering; /* conflicts left unresolved */
 thread_local bool lingering_lost = false;
 thread_local long long near_passed = 0, near_mismatches = 0;
+thread_local bool hits_literal = false;
+thread_local long long hits_listed = 0;
 thread_local std::vector<unsigned char> near_marks; /* by pool index */
 thread_local unsigned char near_stamp = 0;
 
@@ -295,6 +297,22 @@ void mat_cop_set_near_mode(int mode)
 int mat_cop_near_mode(void)
 {
     return near_mode;
+}
+void mat_cop_set_hits_literal(int on)
+{
+    hits_literal = on != 0;
+}
+bool mat_cop_hits_literal(void)
+{
+    return hits_literal;
+}
+long long mat_cop_hits_listed(void)
+{
+    return hits_listed;
+}
+void mat_cop_count_hits_listed(void)
+{
+    hits_listed++;
 }
 long long mat_cop_near_passed(void)
 {

@@ -120,6 +120,20 @@ void mat_cop_box_walk_forget_conflicts(void);
  * hits. */
 void mat_cop_set_near_mode(int mode);
 int mat_cop_near_mode(void);
+/* Reference mode (test hook), per thread: on, the location walk and the
+ * intersection pass read their hits one by one, the far ones among them,
+ * as the near set and the per-hit flags are asked of each hit in turn;
+ * off (the default), each lists the positions of the hits it must visit
+ * first (one pass over the marks or the flags, looked up ahead), passes
+ * the runs between them at once and reads the records of the listed ones
+ * ahead of their visits: the same visits in the same order, and the same
+ * breaks in the walk's chaining where it passed over a hit. */
+void mat_cop_set_hits_literal(int on);
+bool mat_cop_hits_literal(void);
+/* Walks and intersection passes that listed their hits, on this thread
+ * (test hook). */
+long long mat_cop_hits_listed(void);
+void mat_cop_count_hits_listed(void);
 /* Hits passed over, and passed-over hits whose record broke the rule
  * above in mode 2, on this thread (test hooks). */
 long long mat_cop_near_passed(void);

@@ -16,6 +16,7 @@
  * crossings are x_c +- sqrt((r - |dy|)(r + |dy|)) in centre-relative form.
  */
 #include <math.h>
+#include <string.h>
 
 #include <new>
 #include <vector>
@@ -1032,6 +1033,13 @@ static inline void touch_if_not_out(g_cont *a, local_edges_control *pool, int i)
     }
 }
 
+static thread_local long long lone_ends = 0;
+
+long long mat_cop_lone_ends(void)
+{
+    return lone_ends;
+}
+
 /* The end of edge i, the edge walked before one whose start is no end of
  * i (or before a hit passed over, whose visit would locate it alike):
  * located on its own, and i's ends are complete. */
@@ -1041,6 +1049,7 @@ static int end_of_walked_edge(mat_cop_state *eng, g_cont *a, g_cont *b, local_ed
     char v_end = MAT_COP_BV_OUT;
     dpt bp;
     eng->stats.located[which]++;
+    lone_ends++;
     TOV_TRY(vertex_value(&end, a, b, true, false, &v_end, &bp));
     mat_cop_set_bv2(mat_cop_edge_at(pool, i), v_end);
     touch_if_not_out(a, pool, i);
@@ -1090,12 +1099,88 @@ static bool passable(const local_edge *e, const g_cont *b, const mat_cop_reach *
 }
 
 /* mat_cop_prefetch_hit for the hits the walk reads. */
-static inline void prefetch_near_hit(const local_edges_control *pool, const ind_list *hits, int h,
-                                     const mat_cop_near_set *near_set)
+__attribute__((always_inline)) static inline void prefetch_near_hit(const local_edges_control *pool,
+                                                                  const ind_list *hits, int h,
+                                                                  const mat_cop_near_set *near_set)
 {
     const int ahead = 8; /* mat_cop_prefetch_hit's distance */
     if (h + ahead < hits->num && mat_cop_near_has(near_set, hits->ind[h + ahead]))
         mat_cop_prefetch_hit(pool, hits, h);
+}
+
+/* The positions of the hits a walk visits, listed before it (thread
+ * scratch; it keeps its size). */
+static thread_local std::vector<int> listed_at;
+
+/* Lists in listed_at the positions of the hits in near_set, up to the
+ * first hit that is no record: *end gets its position (the number of hits
+ * when there is none), *num the positions listed.  The marks are asked
+ * for ahead: the hits meet them in no useful memory order.  False when
+ * the list cannot grow. */
+static bool list_near_hits(const ind_list *hits, const mat_cop_near_set *near_set, int alloc, int *end, int *num)
+{
+    const int num_hits = hits->num;
+    if (listed_at.size() < (size_t)num_hits) {
+        try {
+            listed_at.resize((size_t)num_hits + num_hits / 2);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+    const int ahead = 32;
+    const int *ind = hits->ind;
+    const unsigned char *mark = near_set->mark, stamp = near_set->stamp;
+    int *at = listed_at.data();
+    int n = 0, h = 0;
+    for (; h < num_hits; h++) {
+        if (h + ahead < num_hits && (unsigned int)ind[h + ahead] < (unsigned int)alloc)
+            __builtin_prefetch(mark + ind[h + ahead]);
+        const int i = ind[h];
+        if (i < 0 || i >= alloc)
+            break;
+        at[n] = h; /* kept when near */
+        n += mark[i] == stamp ? 1 : 0;
+    }
+    *end = h;
+    *num = n;
+    return true;
+}
+
+/* The walk over the hits listed (list_near_hits), the hits before end
+ * that are not listed passed over: where one or more lie between two
+ * listed ones, or after the last, the edge walked before them has its end
+ * located on its own there, as a walk meeting each of them would have
+ * done at the first.  far (when not null) gets 1 for every passed hit. */
+static int walk_listed_hits(mat_cop_state *eng, g_cont *a, g_cont *b, local_edges_control *pool,
+                            const ind_list *hits, int num, int end, const mat_cop_reach *reach, unsigned char *far,
+                            int which, int *prev_p)
+{
+    const int *at = listed_at.data();
+    const dlimits *l = &b->limits;
+    if (far != nullptr && end > 0)
+        memset(far, 1, (size_t)end);
+    int prev = *prev_p, last = -1; /* last: the position of the hit visited before */
+    for (int k = 0; k < num; k++) {
+        const int h = at[k], i = hits->ind[h];
+        if (h != last + 1 && prev != -1) {
+            TOV_TRY(end_of_walked_edge(eng, a, b, pool, prev, which));
+            prev = -1;
+        }
+        mat_cop_prefetch_listed(pool, hits, at, num, k);
+        TOV_TRY(visit(eng, a, b, pool, i, prev, which));
+        if (far != nullptr) {
+            const dlimits *le = &mat_cop_edge_at(pool, i)->limits;
+            far[h] = reach->k > 0 && mat_cop_dlimits_meet(le, l) && mat_cop_reach_far_box(reach, le) ? 1 : 0;
+        }
+        prev = i;
+        last = h;
+    }
+    if (end != last + 1 && prev != -1) {
+        TOV_TRY(end_of_walked_edge(eng, a, b, pool, prev, which));
+        prev = -1;
+    }
+    *prev_p = prev;
+    return 0;
 }
 
 int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
@@ -1149,7 +1234,19 @@ int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which)
         mat_cop_near_set near_set;
         TOV_TRY(mat_cop_box_walk_mark_near(a, cells, &reach, hits->num, &near_set));
         long long passed = 0;
-        for (int h = 0; h < hits->num; h++) {
+        /* with a near set, the near hits listed first (the checking mode
+         * and the reference read every hit) */
+        int end = 0, listed = 0;
+        const bool listing = near_set.mark != nullptr && !near_set.check && far != nullptr &&
+                             !mat_cop_hits_literal() &&
+                             list_near_hits(hits, &near_set, alloc_local_edges, &end, &listed);
+        if (listing) {
+            mat_cop_count_hits_listed();
+            TOV_TRY(walk_listed_hits(eng, a, b, pool, hits, listed, end, &reach, far, which, &prev));
+            TOV_CHECK(end == hits->num, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
+            passed = end - listed;
+        }
+        for (int h = 0; !listing && h < hits->num; h++) {
             const int i = hits->ind[h];
             TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", ERR_ARG);
             if (!mat_cop_near_has(&near_set, i)) {

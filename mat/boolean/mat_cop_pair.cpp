@@ -19,9 +19,14 @@
  */
 #include <math.h>
 #include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <new>
+#include <vector>
 
 #include "mat/boolean/mat_cop_box_walk.h"
 #include "mat/boolean/mat_cop_exact.h"
@@ -1385,6 +1390,39 @@ static int pair_slabs(const pair_walk *w, mat_cop_slabs *t, int e1)
     return TOV_TRACED(pair_chain(w, e1, mat_cop_edge_at(pool, t->last)->next));
 }
 
+/* The positions of the hits an intersection pass takes up, listed before
+ * it (thread scratch; it keeps its size). */
+static thread_local std::vector<int> unflagged_at;
+
+/* Lists in unflagged_at the positions h < num with far[h] 0, eight flags
+ * at a time where they are all set; *num_listed gets their number.
+ * False when the list cannot grow. */
+static bool list_unflagged(const unsigned char *far, int num, int *num_listed)
+{
+    if (unflagged_at.size() < (size_t)num) {
+        try {
+            unflagged_at.resize((size_t)num + num / 2);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+    const uint64_t all_set = 0x0101010101010101ULL;
+    int *at = unflagged_at.data();
+    int n = 0, h = 0;
+    while (h < num) {
+        uint64_t eight;
+        if (h + 8 <= num && (memcpy(&eight, far + h, 8), eight == all_set)) {
+            h += 8;
+            continue;
+        }
+        at[n] = h; /* kept when not flagged */
+        n += far[h] == 0 ? 1 : 0;
+        h++;
+    }
+    *num_listed = n;
+    return true;
+}
+
 int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
 {
     TOV_CHECK(TOV_PTR_OK(g_c1) && TOV_PTR_OK(g_c2) && TOV_PTR_OK(crossed),
@@ -1442,18 +1480,8 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
     }
     pair_boxes boxes;
     boxes.n = 0;
-    int h = 0;
-    int e1 = indexed ? (hits->num > 0 ? hits->ind[0] : -1) : g_c1->first;
-    while (e1 != -1) {
-        if (indexed && h < num_far && reach.k > 0 && far[h]) {
-            /* beside the reach when located, and not changed since */
-            mat_cop_count_reach_skip();
-            h++;
-            e1 = h < hits->num ? hits->ind[h] : -1;
-            continue;
-        }
-        if (indexed)
-            mat_cop_prefetch_hit(pool, hits, h);
+    /* e1 against g_c2's edges */
+    auto pair_edge = [&](int e1) -> int {
         const dlimits *l1 = &mat_cop_edge_at(pool, e1)->limits;
         if (mat_cop_dlimits_meet(l1, &g_c2->limits) && reach.k > 0 && mat_cop_reach_far_box(&reach, l1)) {
             mat_cop_count_reach_skip();
@@ -1467,6 +1495,35 @@ int mat_cop_intersect_graphs(g_cont *g_c1, g_cont *g_c2, char *crossed)
                 TOV_TRY(pair_scan(&w, &boxes, e1));
             }
         }
+        return 0;
+    };
+    int h = 0;
+    /* the kept hits not flagged, listed first (mat_cop_box_walk.h) */
+    int listed = 0;
+    const bool listing = indexed && far != nullptr && num_far == hits->num && reach.k > 0 &&
+                         !mat_cop_hits_literal() && list_unflagged(far, num_far, &listed);
+    if (listing) {
+        mat_cop_count_hits_listed();
+        mat_cop_count_reach_skips(num_far - listed);
+        const int *at = unflagged_at.data();
+        for (int k = 0; k < listed; k++) {
+            mat_cop_prefetch_listed(pool, hits, at, listed, k);
+            TOV_TRY(pair_edge(hits->ind[at[k]]));
+        }
+        h = num_far; /* on to the pieces split off since */
+    }
+    int e1 = indexed ? (h < hits->num ? hits->ind[h] : -1) : g_c1->first;
+    while (e1 != -1) {
+        if (indexed && h < num_far && reach.k > 0 && far[h]) {
+            /* beside the reach when located, and not changed since */
+            mat_cop_count_reach_skip();
+            h++;
+            e1 = h < hits->num ? hits->ind[h] : -1;
+            continue;
+        }
+        if (indexed)
+            mat_cop_prefetch_hit(pool, hits, h);
+        TOV_TRY(pair_edge(e1));
         if (indexed) {
             h++;
             e1 = h < hits->num ? hits->ind[h] : -1;

@@ -68,6 +68,11 @@ void mat_cop_set_ray_filters(int on);
  * end on a's touched list.  An inside vertex within 1e-6 of b's box border
  * is taken as outside. */
 int mat_cop_locate_vertices(g_cont *a, g_cont *b, int which);
+/* Ends the location pass located on their own (the edge walked next did
+ * not start there, or hits were passed over after it), on this thread
+ * (test hook): with the points located, it tells how a walk chained its
+ * edges. */
+long long mat_cop_lone_ends(void);
 
 /* Moves every end of an edge of g that equals *point exactly to *new_point
  * and recomputes the edges changed (segments' values, arcs refreshed).
@@ -330,17 +335,34 @@ static inline local_edge *mat_cop_edge_at(const local_edges_control *pool, int i
 {
     return &(*pool->local_edges)[i];
 }
+/* Asks for the record of edge i early.  Forced inline, as are its
+ * callers: a function that only prefetches reads as one without effects,
+ * and the compiler drops the calls to it. */
+__attribute__((always_inline)) static inline void mat_cop_prefetch_edge(const local_edges_control *pool, int i)
+{
+    const char *rec = (const char *)mat_cop_edge_at(pool, i);
+    for (size_t off = 0; off < sizeof(local_edge); off += 64)
+        __builtin_prefetch(rec + off);
+    __builtin_prefetch(rec + sizeof(local_edge) - 1);
+}
 /* Asks for the record of hit h + ahead of a hit list early: walks over
  * the box index's hits meet their records in no useful memory order. */
-static inline void mat_cop_prefetch_hit(const local_edges_control *pool, const ind_list *hits, int h)
+__attribute__((always_inline)) static inline void mat_cop_prefetch_hit(const local_edges_control *pool,
+                                                                     const ind_list *hits, int h)
 {
     const int ahead = 8;
-    if (h + ahead < hits->num) {
-        const char *rec = (const char *)mat_cop_edge_at(pool, hits->ind[h + ahead]);
-        for (size_t off = 0; off < sizeof(local_edge); off += 64)
-            __builtin_prefetch(rec + off);
-        __builtin_prefetch(rec + sizeof(local_edge) - 1);
-    }
+    if (h + ahead < hits->num)
+        mat_cop_prefetch_edge(pool, hits->ind[h + ahead]);
+}
+/* The same for a walk over the hits at positions at[0 .. num) of a hit
+ * list, at its k-th: the record of the hit listed that far ahead. */
+__attribute__((always_inline)) static inline void mat_cop_prefetch_listed(const local_edges_control *pool,
+                                                                        const ind_list *hits, const int *at,
+                                                                        int num, int k)
+{
+    const int ahead = 8;
+    if (k + ahead < num)
+        mat_cop_prefetch_edge(pool, hits->ind[at[k + ahead]]);
 }
 /* Adds one index to a hit list, growing it by its step when full; a
  * refused growth: "((unsigned int)(_new_buf) > 1000)", 21002. */

@@ -1356,6 +1356,59 @@ TEST(CopLocate, WalksPassingOverFarHitsGiveTheWholeBoxAnswers)
     reset_engine_graphs();
 }
 
+/* Whole operations give the same bytes whether the location walk and the
+ * intersection pass list the hits they visit and pass over the runs
+ * between them at once, or read every hit in turn, and the walks locate
+ * the same points with the same ends located on their own (their
+ * chaining breaks where they pass over hits): layers of long traces,
+ * whose walks meet runs of far hits between near ones, and the mixed
+ * layers. */
+TEST(CopLocate, ListedHitsGiveTheHitByHitAnswers)
+{
+    std::mt19937_64 rng(2929);
+    const int traces = cop_test_count(6, 2), mixed = cop_test_count(4, 2), n = cop_test_count(150, 60);
+    const long long listed = mat_cop_hits_listed();
+    for (int k = 0; k < traces + mixed; k++) {
+        auto draw = [&](std::mt19937_64 &r) {
+            if (k < traces)
+                return trace_layer(r, n);
+            return k % 2 == 1 ? flat_layer(r, n, k % 4 == 3 ? 268435456.0 : 0.0) : spread_layer(r, n, 120);
+        };
+        /* the walks' counts from the start of each mode's run; each run
+         * starts from a released engine, as the records the pool hands
+         * out decide the order of the box index's hits */
+        struct counts {
+            long long located, rays, lone;
+        };
+        auto now = []() {
+            const mat_cop_stats &st = mat_cop_eng()->stats;
+            return counts{st.located[1] + st.located[2], st.rays, mat_cop_lone_ends()};
+        };
+        counts at_mode[2] = {}, after_literal = {};
+        auto set_literal = [&](int literal) {
+            if (literal == 0)
+                after_literal = now();
+            ASSERT_EQ(mat_cop_engine_release(), 0);
+            mat_cop_set_hits_literal(literal == 1);
+            at_mode[literal] = now();
+        };
+        std::vector<unsigned char> bytes[2];
+        int status[2] = {-1, -1};
+        operation_in_modes(rng, {1, 0}, draw, set_literal, bytes, status);
+        const counts end = now();
+        EXPECT_EQ(status[1], 0) << "list " << k;
+        EXPECT_EQ(status[0], status[1]) << "list " << k;
+        EXPECT_FALSE(bytes[1].empty()) << "list " << k;
+        EXPECT_EQ(bytes[0], bytes[1]) << "list " << k;
+        EXPECT_EQ(end.located - at_mode[0].located, after_literal.located - at_mode[1].located) << "list " << k;
+        EXPECT_EQ(end.rays - at_mode[0].rays, after_literal.rays - at_mode[1].rays) << "list " << k;
+        EXPECT_EQ(end.lone - at_mode[0].lone, after_literal.lone - at_mode[1].lone) << "list " << k;
+    }
+    mat_cop_set_hits_literal(0);
+    EXPECT_GT(mat_cop_hits_listed(), listed + 10LL * traces);
+    reset_engine_graphs();
+}
+
 TEST(CopLocate, ResolvedConflictsSpareTheRepairsFind)
 {
     /* The repair takes the fold's word that the result holds no conflicting
