@@ -485,6 +485,26 @@ std::vector<Named> feature_cases()
     mitre_crossed.d = 104;
     mitre_crossed.entry = OFF_ENLARGE;
     v.push_back({"grow whose next side crosses both legs of a mitre keeps the first leg's line", mitre_crossed});
+    /* An island (listed clockwise) grown by 533: two notch arcs (radii
+     * 756 and 753) between a bump arc of radius 2293 and one of radius
+     * 1377 leave a hole, which the clean-up takes from the outline; the
+     * piece of the second bump's offset on the hole's side, 221 units
+     * long over 7 degrees, was replaced by its chord, 3 units into the
+     * margin. */
+    OffCase hole_arc;
+    hole_arc.edges = {{{9599, 7065}},
+                      {{11998, 6784}, true, {13313, 4905}, false},
+                      {{11075, 4403}, true, {10979, 3653}, false},
+                      {{10241, 3493}, true, {10911, 3837}, false},
+                      {{11449, 3311}, true, {12388, 2304}, true},
+                      {{13491, 3128}},
+                      {{11901, 643}},
+                      {{10447, 0}},
+                      {{6000, 0}},
+                      {{6000, 7065}}};
+    hole_arc.d = 533;
+    hole_arc.entry = OFF_ENLARGE;
+    v.push_back({"grow keeps the arcs of a hole the clean-up takes away", hole_arc});
     return v;
 }
 
@@ -551,6 +571,7 @@ TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[32]); }
+TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[33]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -582,7 +603,8 @@ TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(fea
  * onto the next offset inside the round of the bite's end, the chord of
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
  * band, an arc refitted to a tiny step after it, a mitre's first leg
- * swung onto the crossing of its second. */
+ * swung onto the crossing of its second, a hole's arc replaced by its
+ * chord in the clean-up. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -619,6 +641,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[30].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
