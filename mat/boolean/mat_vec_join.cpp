@@ -2229,7 +2229,12 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            TOV_TRY(mat_vec_sa_push(&edge, line, line_step(line)));
+            if (eng->piece_apart && mat_vec_edge_size(&edge) < 10) {
+                if (line->num >= line->n_alloc - 1)
+                    TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
+                line->s[line->num++] = edge;
+            } else
+                TOV_TRY(mat_vec_sa_push(&edge, line, line_step(line)));
             if (!plain && !is_seg(&edge))
                 line_index_appended(line, &edge, eb);
             return 0;
@@ -3245,6 +3250,20 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
     return false;
 }
 
+/* The line's last record, trimmed by the join to a piece shorter than a
+ * record (a mitre's second leg cut a few units past its tip by the next
+ * arc's offset), would merge into the segment before it, whose end then
+ * swings onto the cut: that segment, the mitre's first leg, tilts off its
+ * offset line by as much as the piece runs across it.  Where that is more
+ * than a unit, the piece stays a record of its own. */
+static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
+{
+    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
+        mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
+        return false;
+    return mat_vec_merge_swings(&line->s[line->num - 1], piece);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3384,9 +3403,13 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             return 0;
         }
     }
+    const mat_cont_struc dropped = line->s[line->num - 1];
     if (j.drop_last)
         line->num--;
-    TOV_TRY(mat_vec_append(eng, &j.first, last));
+    eng->piece_apart = j.drop_last && trimmed_piece_apart(line, &dropped, &j.first);
+    const int st = mat_vec_append(eng, &j.first, last);
+    eng->piece_apart = 0;
+    TOV_TRY(st);
     TOV_TRY(mat_vec_append(eng, &j.second, last));
     if (j.tri_connect)
         TOV_TRY(mat_vec_append(eng, &j.third, last));

@@ -505,6 +505,25 @@ std::vector<Named> feature_cases()
     hole_arc.d = 533;
     hole_arc.entry = OFF_ENLARGE;
     v.push_back({"grow keeps the arcs of a hole the clean-up takes away", hole_arc});
+    /* An island (listed clockwise) grown by 266 through the polygon
+     * offset: a side runs into a notch arc of radius 314 over a corner
+     * that opens, and the notch into a bump arc of radius 594.  The
+     * notch's offset is a chord; the bump's offset cuts the second leg of
+     * the mitre before it 8 units past the tip, and that piece, merged
+     * into the first leg, swung the side's offset 6 units into the
+     * margin. */
+    OffCase trimmed_leg;
+    trimmed_leg.edges = {{{-6310, 3278}},
+                         {{-5484, 3870}},
+                         {{-4926, 4559}, true, {-4988, 4867}, false},
+                         {{-4678, 4813}, true, {-4382, 5328}, true},
+                         {{-4650, 5859}},
+                         {{-3760, 5559}},
+                         {{-3760, 2000}},
+                         {{-6310, 2000}}};
+    trimmed_leg.d = 266;
+    trimmed_leg.entry = OFF_POLY;
+    v.push_back({"grow keeps a mitre's first leg on its line past a second leg cut near the tip", trimmed_leg});
     return v;
 }
 
@@ -572,6 +591,7 @@ TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(featur
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
 TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[32]); }
 TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[33]); }
+TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -604,7 +624,8 @@ TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[
  * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
  * band, an arc refitted to a tiny step after it, a mitre's first leg
  * swung onto the crossing of its second, a hole's arc replaced by its
- * chord in the clean-up. */
+ * chord in the clean-up, a mitre's first leg swung onto the cut of its
+ * second near the tip. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -642,6 +663,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[31].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
