@@ -689,7 +689,13 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
         const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
         if (short_mid && lm < 0.1 * fmin(lp, ln)) {
             const bool both_segs = is_seg(prev) && is_seg(next);
-            if (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln)) {
+            /* Deleted, the side would swing the previous segment's end
+             * onto the next edge's start: by more than a unit off its line
+             * (a step between a corner that turns one way and one that
+             * turns back), its offset would tilt as far into the margin or
+             * the material.  The side then stays. */
+            const bool swings = !mat_vec_literal_rules_on() && mat_vec_merge_swings(prev, mid);
+            if (!swings && (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln))) {
                 TOV_TRY(set_end(prev, e_ps(next), 0, prev));
                 MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);
                 live--;

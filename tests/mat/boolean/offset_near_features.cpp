@@ -524,6 +524,21 @@ std::vector<Named> feature_cases()
     trimmed_leg.d = 266;
     trimmed_leg.entry = OFF_POLY;
     v.push_back({"grow keeps a mitre's first leg on its line past a second leg cut near the tip", trimmed_leg});
+    /* An island (listed clockwise) grown by 2908: a step of 5 units
+     * between a corner that turns one way and one that turns back.  The
+     * step, deleted before offsetting, swung the side before it 3.5 units
+     * inward at its end, and that side's offset with it. */
+    OffCase step;
+    step.edges = {{{53200, 11229}},
+                  {{44491, 3094}},
+                  {{47510, 0}},
+                  {{47510, -5}},
+                  {{56435, -12711}},
+                  {{20000, -12711}},
+                  {{20000, 11229}}};
+    step.d = 2908;
+    step.entry = OFF_ISLAND;
+    v.push_back({"grow keeps a side's line past a short step after it", step});
     return v;
 }
 
@@ -592,6 +607,7 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(fe
 TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[32]); }
 TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[33]); }
 TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
+TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[35]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -625,7 +641,7 @@ TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature
  * band, an arc refitted to a tiny step after it, a mitre's first leg
  * swung onto the crossing of its second, a hole's arc replaced by its
  * chord in the clean-up, a mitre's first leg swung onto the cut of its
- * second near the tip. */
+ * second near the tip, a side swung by the deletion of a short step. */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -664,6 +680,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[32].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[35].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
