@@ -280,6 +280,17 @@ int mat__cop_do(cont_op *cont_op, int num, mat_cont_struc **res_cont_p, cop_setu
     return TOV_TRACED(status);
 }
 
+void mat_cop_two_conts(cont_op ops[2], mat_cont_struc *a, int op_a, mat_cont_struc *b, int op_b)
+{
+    memset(ops, 0, 2 * sizeof *ops);
+    ops[0].shape.type = MAT_SHAPE_CONT;
+    ops[0].shape.s.cont = a;
+    ops[0].op = (int16_t)op_a;
+    ops[1].shape.type = MAT_SHAPE_CONT;
+    ops[1].shape.s.cont = b;
+    ops[1].op = (int16_t)op_b;
+}
+
 /* The two-contour forms: shifts only, no raster, 0 with a null result
  * after ten failed tries. */
 static int two_contours(mat_cont_struc *c1, mat_cont_struc *c2, int op, mat_cont_struc **res_cont_p,
@@ -295,13 +306,7 @@ static int two_contours(mat_cont_struc *c1, mat_cont_struc *c2, int op, mat_cont
         return ERR_ARG;
     }
     cont_op ops[2];
-    memset(ops, 0, sizeof ops);
-    ops[0].shape.type = MAT_SHAPE_CONT;
-    ops[0].shape.s.cont = c1;
-    ops[0].op = MAT_COP_OP_UNION;
-    ops[1].shape.type = MAT_SHAPE_CONT;
-    ops[1].shape.s.cont = c2;
-    ops[1].op = (int16_t)op;
+    mat_cop_two_conts(ops, c1, MAT_COP_OP_UNION, c2, op);
     mat_cop_call call;
     mat_cop_call_enter(&call);
     mat_cop_err_reset(env_is_one("MAT_COP_ERR_DEBUG"));

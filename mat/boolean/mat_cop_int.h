@@ -43,6 +43,15 @@ mat_cop_marks *mat_cop_op_marks(void);
  * new entries are 0).  21002 with "((unsigned int)(_new_buf) > 1000)". */
 int mat_cop_marks_reserve(int num);
 
+/* ---- operand records ---- */
+
+/* The operand array of a two-contour call, a op_a then b op_b: both
+ * records zeroed, then typed CONT on the given contours with the given op
+ * codes (MAT_COP_OP_*).  The contours stay the caller's: nothing is
+ * copied, and an engine call on the array may move them in place, so a
+ * caller that needs them unchanged passes copies. */
+void mat_cop_two_conts(cont_op ops[2], mat_cont_struc *a, int op_a, mat_cont_struc *b, int op_b);
+
 /* ---- retry preprocessing (all in place on the caller's array) ---- */
 
 /* Before the first try: clears the first num marks and marks every

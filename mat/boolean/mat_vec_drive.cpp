@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
@@ -729,13 +730,7 @@ int mat_vec_cop_clip(const mat_cont_struc *cont, const mat_cont_struc *bound, ch
         return TOV_TRACED(st);
     }
     cont_op ops[2];
-    memset(ops, 0, sizeof ops);
-    ops[0].shape.type = MAT_SHAPE_CONT;
-    ops[0].shape.s.cont = a;
-    ops[0].op = MAT_COP_OP_UNION;
-    ops[1].shape.type = MAT_SHAPE_CONT;
-    ops[1].shape.s.cont = b;
-    ops[1].op = MAT_COP_OP_INTERSECT;
+    mat_cop_two_conts(ops, a, MAT_COP_OP_UNION, b, MAT_COP_OP_INTERSECT);
     const bool ultra = use_ultra && want_ultra();
     if (ultra)
         mat__cop_set_ultra_hi_prec();

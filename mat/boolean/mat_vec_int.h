@@ -192,6 +192,17 @@ int mat_vec_round_centre(mat_curve *curve);
 int mat_vec_fix_arc(mat_cont_struc *edge);
 /* *out = edge with its start (at_start) or end at `point`, then fixed. */
 int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out);
+/* Whether `moved`, `edge` with an end moved and refitted, is an arc whose
+ * centre lies more than 3 units off edge's: it has left the circle the arc
+ * was offset onto (a small arc, an end moved off its circle). */
+static inline bool mat_vec_centre_swung(const mat_cont_struc *edge, const mat_cont_struc *moved)
+{
+    if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE || MAT_REC_TYPE(moved) != MAT_CONT_TYPE_CURVE)
+        return false;
+    const double cx = (double)moved->e.curve.pc.x - edge->e.curve.pc.x;
+    const double cy = (double)moved->e.curve.pc.y - edge->e.curve.pc.y;
+    return cx * cx + cy * cy > 9.0;
+}
 /* Offsets one edge at the current tolerance; an arc offset whose chord
  * falls below the tolerance stays an arc only when its radius exceeds the
  * tolerance and its sweep is at least half a turn. */

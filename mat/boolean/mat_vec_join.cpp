@@ -1179,10 +1179,17 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
  * there, turned off its own line into the margin. */
 static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext)
 {
+    /* Asked at every segment corner: lines that cross ahead of a's start,
+     * or past b's end, settle it before the lengths' roots. */
+    const double ax = (double)a->pe.x - a->ps.x, ay = (double)a->pe.y - a->ps.y;
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    const double den = ax * by - ay * bx;
+    const double wx = (double)b->ps.x - a->ps.x, wy = (double)b->ps.y - a->ps.y;
+    if (den == 0 || !((wx * by - wy * bx) / den < 0) || (wx * ay - wy * ax) / den > 1)
+        return false;
     double t = 0, u = 0, la = 0, lb = 0;
     if (!line_crossing(a, b, &t, &u, &la, &lb) || !(t * la < -2 && u <= 1 && u * lb >= -ext))
         return false;
-    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
     for (const point p : {a->ps, a->pe}) {
         const double px = (double)p.x - b->ps.x, py = (double)p.y - b->ps.y;
         const double side = (bx * py - by * px) / lb, along = (px * bx + py * by) / lb;
@@ -1848,6 +1855,20 @@ static int line_step(const sa *line)
     return line->n_alloc < 100 ? 100 : line->n_alloc;
 }
 
+/* Whether closing the loop by moving its last record's end to P, over a
+ * short piece of the cutting edge, would swing that record's centre off
+ * its offset circle (an arc meeting the edge at a flat angle, its end then
+ * carried along the edge): the piece is kept as a record instead. */
+static bool end_move_swings(const sa *loop, point P)
+{
+    if (mat_vec_literal_rules_on() || loop->num == 0 || !is_arc(&loop->s[loop->num - 1]))
+        return false;
+    mat_cont_struc moved;
+    if (mat_vec_edge_set_end(&loop->s[loop->num - 1], &P, 0, &moved) != 0)
+        return false;
+    return mat_vec_centre_swung(&loop->s[loop->num - 1], &moved);
+}
+
 /* The piece of the cut record left before the crossing, too short to be a
  * record, would merge into the segment before it, whose end then swings
  * onto the crossing.  Where the edge goes on to cross that segment too (the
@@ -1880,7 +1901,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     /* The hint holds only while the loop is the cut records as they were
      * (none merged as tiny) followed by the edge itself. */
     bool as_searched = hint->known && hint->n_line == k + loop->num;
-    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4) {
+    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4 || end_move_swings(loop, P)) {
         const int before = loop->num;
         TOV_TRY(mat_vec_sa_append(edge, loop, 100));
         as_searched = as_searched && loop->num == before + 1;
@@ -2330,13 +2351,58 @@ static bool circle_touch(dpt b, point v, double d, point *t)
     return true;
 }
 
+/* hypot(x, y) < r, the root taken only where the squares cannot settle
+ * it: hypot is within an ulp of the true length, the squares within a few
+ * of theirs, so a squared length off r * r by more than 1e-9 of it gives
+ * hypot's answer.  The guards of the joins ask this at every corner. */
+static bool shorter_than(double x, double y, double r)
+{
+    if (!(r > 0))
+        return false;
+    const double q = x * x + y * y, rr = r * r;
+    if (rr > 1e-100 && q > rr * (1 + 1e-9))
+        return false;
+    if (rr > 1e-100 && q < rr * (1 - 1e-9))
+        return true;
+    return hypot(x, y) < r;
+}
+
 /* Whether the segment a -> b passes nearer v than r, by more than 2
  * units. */
 static bool piece_passes_near(dpt a, dpt b, point v, double r)
 {
     const double ux = b.x - a.x, uy = b.y - a.y, uu = ux * ux + uy * uy;
     const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - a.x) * ux + (v.y - a.y) * uy) / uu)) : 0;
-    return hypot(a.x + t * ux - v.x, a.y + t * uy - v.y) < r - 2;
+    return shorter_than(a.x + t * ux - v.x, a.y + t * uy - v.y, r - 2);
+}
+
+/* Whether an edge passes nearer v than r, by more than 2 units: a
+ * segment at its point nearest v, an arc tried at 15 points along it. */
+static bool edge_passes_near(const mat_cont_struc *e, point v, double r)
+{
+    if (is_seg(e))
+        return piece_passes_near({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y},
+                                 {(double)e->e.seg.pe.x, (double)e->e.seg.pe.y}, v, r);
+    if (!is_arc(e))
+        return false;
+    /* A circle centred a few units off v (a bridge centred where the
+     * normals at its rounded ends meet) passes nearer v on one side. */
+    const mat_curve &c = e->e.curve;
+    /* No point of the whole circle is nearer v than |R - |pc v||: when
+     * that keeps the distance (by far more than the samples' rounding,
+     * and than the roots' here), no sample can pass nearer.  Most joins'
+     * rounds are centred on v and end here. */
+    const double rx = (double)c.ps.x - c.pc.x, ry = (double)c.ps.y - c.pc.y;
+    const double cx = (double)c.pc.x - v.x, cy = (double)c.pc.y - v.y;
+    if (fabs(sqrt(rx * rx + ry * ry) - sqrt(cx * cx + cy * cy)) >= r - 2 + 1e-3)
+        return false;
+    const double R = pt_dist(c.ps, c.pc);
+    double a0 = 0;
+    const double sw = arc_sweep(c, &a0);
+    for (int i = 1; i < 16; i++)
+        if (shorter_than(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y, r - 2))
+            return true;
+    return false;
 }
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
@@ -2686,6 +2752,22 @@ static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
     return 0;
 }
 
+/* The round about v from a to b in a row of bites.  A shrink keeps the
+ * material outside the circle, where the clipped mitres of append_round
+ * lie: by up to 0.41 |d| past the circle, they cut a V into the result
+ * at every end of the row (20,000 units deep where the round is 8,800
+ * deep, along a run of stroke ends shrunk by 81,000); its round stays an
+ * arc of the circle. */
+static int row_round(mat_vec_eng *eng, point a, point b, point v, char last)
+{
+    mat_cont_struc round;
+    if (eng->is_island != eng->positive && !pt_eq(a, b) && vertex_round(a, b, v, eng->distance, &round)) {
+        TOV_TRY(mat_vec_append(eng, &round, last));
+        return 0;
+    }
+    return append_round(eng, a, b, v, last);
+}
+
 /* Where the circles of radius r about the bite's ends cross on the side of
  * its chord away from the input (away from mid, a point of the arc). */
 static bool bite_top(point v1, point v2, point mid, double r, point *x)
@@ -2723,6 +2805,22 @@ static point arc_mid(const mat_cont_struc *e)
     return round_pt({c.pc.x + k * mx, c.pc.y + k * my});
 }
 
+/* Whether the end between the row's last bite and next_in, the next
+ * one, stands out as a tip: the round about it between where its circle
+ * crosses the circles about its neighbours lies outside both.  Where two
+ * bites meet without one (pieces of one circle), that round lies inside
+ * the neighbours' circles, and the row's outline would run through
+ * them. */
+static bool bite_tip(const mat_vec_eng *eng, const mat_cont_struc *next_in, double r)
+{
+    const int n = eng->bite_n;
+    point x0, x1;
+    if (n < 1 || !bite_top(eng->bite_v[n - 1], eng->bite_v[n], eng->bite_m[n - 1], r, &x0) ||
+        !bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x1))
+        return false;
+    return pt_dist(x0, e_pe(next_in)) > r + 1 && pt_dist(x1, eng->bite_v[n - 1]) > r + 1;
+}
+
 /* Whether the outline is to run round the two ends of an arc the offset
  * turns inside out (a bite narrower than twice the distance), from the
  * line's end to the start of the next edge's offset: every point within
@@ -2758,14 +2856,16 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
         const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
         mat_cont_struc next_off;
         /* Further bites in a row, each too small to keep its offset and
-         * narrower than twice the distance, where the offset grows the
-         * material: the outline runs round every end of them, from
-         * crossing to crossing.  (A shrink past such a row keeps its
-         * straight join, within the corner allowance.) */
-        while (eng->is_island == eng->positive && next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
+         * narrower than twice the distance: the outline runs round every
+         * end of them, from crossing to crossing.  A shrink does so where
+         * each end between two bites stands out as a tip (bumps of an
+         * island meeting in a notch); elsewhere it keeps its straight
+         * join, within the corner allowance. */
+        while (next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
                mat_vec_edge_size(&next_off) < mat_vec_tol && inside_out(next_in, d) && eng->bite_n < 8 &&
                pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in) &&
-               bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x)) {
+               bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x) &&
+               (eng->is_island == eng->positive || bite_tip(eng, next_in, r))) {
             eng->bite_m[eng->bite_n] = arc_mid(next_in);
             eng->bite_v[++eng->bite_n] = e_pe(next_in);
             next_in = next_offset_input(eng->poly, next_in);
@@ -2803,10 +2903,10 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
         *done = true;
         point at = a;
         for (int i = 0; i < n; i++) {
-            TOV_TRY(append_round(eng, at, xs[i], eng->bite_v[i], last));
+            TOV_TRY(row_round(eng, at, xs[i], eng->bite_v[i], last));
             at = xs[i];
         }
-        TOV_TRY(append_round(eng, at, b, eng->bite_v[n], last));
+        TOV_TRY(row_round(eng, at, b, eng->bite_v[n], last));
         if (new_edge)
             TOV_TRY(mat_vec_append(eng, new_edge, last));
         return 0;
@@ -3036,6 +3136,47 @@ static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2
     return 0;
 }
 
+/* Both corners of a faded notch arc close: the join of the offsets on its
+ * two sides (a mitre, their crossing) may pass inside the arc's own offset
+ * circle and cut the material within the distance of the arc.  Where the
+ * last record enters that offset before the next offset leaves it, the
+ * outline runs along the arc's own offset between the two crossings.
+ * *done 0 otherwise (the join stays). */
+static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
+                                char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc lr = line->s[line->num - 1];
+    if (!is_arc(&own) || !is_arc(&eng->faded_arc))
+        return 0;
+    point y1, y2;
+    bool f1 = false, f2 = false;
+    TOV_TRY(first_cross(&lr, &own, &y1, &f1));
+    TOV_TRY(first_cross(new_edge, &own, &y2, &f2));
+    if (!f1 || !f2 || pt_dist(y1, y2) < 2)
+        return 0;
+    int l1 = 0, l2 = 0;
+    TOV_TRY(mat_vec_len_to_pt(&y1, &own, &l1));
+    TOV_TRY(mat_vec_len_to_pt(&y2, &own, &l2));
+    if (l1 >= l2)
+        return 0;
+    mat_cont_struc path[3];
+    int n = 0;
+    if (!pt_eq(y1, e_ps(&lr)) && set_end(&lr, y1, 0, &path[n++]) != 0)
+        return 0;
+    mat_cont_struc piece;
+    if (set_end(&own, y1, 1, &piece) != 0 || set_end(&piece, y2, 0, &path[n++]) != 0)
+        return 0;
+    if (pt_eq(y2, e_pe(new_edge)) || set_end(new_edge, y2, 1, &path[n++]) != 0)
+        return 0;
+    *done = true;
+    line->num--;
+    for (int i = 0; i < n; i++)
+        TOV_TRY(mat_vec_append(eng, &path[i], last));
+    return 0;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3070,10 +3211,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     bool open1 = (t0.x * ts.y - t0.y * ts.x) * d < 0, open2 = (te.x * t2.y - te.y * t2.x) * d < 0;
     TOV_TRY(cusp_opens(&lr, t0, &own, ts, open1));
     TOV_TRY(cusp_opens(&own, te, new_edge, t2, open2));
-    if (!open1 && !open2)
-        return 0;
     /* The line's end may have been moved to the end of that offset. */
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
+    if (!open1 && !open2)
+        return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done);
     mat_cont_struc path[4];
     int n = 0;
     if (open1 && open2) {
@@ -3220,40 +3361,49 @@ static bool side_top(point p, point q, double d, point *x)
     return true;
 }
 
+/* The line's last record lr, an arc, joined to new_edge, the offset of
+ * in_edge too short to keep, without moving lr off its circle: cut where
+ * it crosses new_edge, which goes on from there, or where it enters the
+ * circle of radius |d| about in_edge's end, from where the line goes
+ * round that end to new_edge's end.  *done 0 when lr meets neither. */
+static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const mat_cont_struc *in_edge,
+                            const mat_cont_struc *new_edge, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    point x;
+    bool found = false;
+    mat_cont_struc cut, rest;
+    TOV_TRY(first_cross(lr, new_edge, &x, &found));
+    if (found && !pt_eq(x, e_ps(lr)) && !pt_eq(x, e_pe(new_edge)) && set_end(lr, x, 0, &cut) == 0 &&
+        !mat_vec_centre_swung(lr, &cut) && set_end(new_edge, x, 1, &rest) == 0 &&
+        !mat_vec_centre_swung(new_edge, &rest)) {
+        *done = true;
+        line->num--;
+        TOV_TRY(mat_vec_append(eng, &cut, last));
+        TOV_TRY(mat_vec_append(eng, &rest, last));
+        return 0;
+    }
+    const point v = e_pe(in_edge);
+    dpt X;
+    if (!edge_circle_cross(lr, {(double)v.x, (double)v.y}, fabs(eng->distance), false, &X) || !in_range(X))
+        return 0;
+    x = round_pt(X);
+    if (pt_eq(x, e_ps(lr)) || set_end(lr, x, 0, &cut) != 0 || mat_vec_centre_swung(lr, &cut))
+        return 0;
+    *done = true;
+    line->num--;
+    TOV_TRY(mat_vec_append(eng, &cut, last));
+    TOV_TRY(append_round(eng, x, e_pe(new_edge), v, last));
+    return 0;
+}
+
 /* Whether a piece of the join passes nearer v than r, by more than 2
- * units (an arc tried at 15 points along it). */
+ * units. */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
 {
-    const mat_cont_struc *pieces[3] = {&j.first, &j.second, j.tri_connect ? &j.third : NULL};
-    for (const mat_cont_struc *e : pieces) {
-        if (e && is_arc(e)) {
-            /* A circle centred a few units off v (a bridge centred where
-             * the normals at its rounded ends meet) passes nearer v on
-             * one side. */
-            const mat_curve &c = e->e.curve;
-            const double R = pt_dist(c.ps, c.pc);
-            /* No point of the whole circle is nearer v than |R - |pc v||:
-             * when that keeps the distance (by far more than the samples'
-             * rounding), no sample can pass nearer.  Most joins' rounds
-             * are centred on v and end here. */
-            if (fabs(R - pt_dist(c.pc, v)) >= r - 2 + 1e-3)
-                continue;
-            double a0 = 0;
-            const double sw = arc_sweep(c, &a0);
-            for (int i = 1; i < 16; i++)
-                if (hypot(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y) < r - 2)
-                    return true;
-            continue;
-        }
-        if (!e || !is_seg(e))
-            continue;
-        const double ax = e->e.seg.ps.x, ay = e->e.seg.ps.y;
-        const double ux = e->e.seg.pe.x - ax, uy = e->e.seg.pe.y - ay, uu = ux * ux + uy * uy;
-        const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - ax) * ux + (v.y - ay) * uy) / uu)) : 0;
-        if (hypot(ax + t * ux - v.x, ay + t * uy - v.y) < r - 2)
-            return true;
-    }
-    return false;
+    return edge_passes_near(&j.first, v, r) || edge_passes_near(&j.second, v, r) ||
+           (j.tri_connect && edge_passes_near(&j.third, v, r));
 }
 
 /* The line's last record, trimmed by the join to a piece shorter than a
@@ -3302,6 +3452,21 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_pe = e_pe(in_edge);
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
+        if (eng->faded == 1 && edge_faded && !eng->bite && !last && !mat_vec_literal_rules_on()) {
+            /* A second edge too short to keep right after the first: the
+             * corners of the first are taken now, with this one's offset
+             * as the next edge, which then stays the line's last record,
+             * and the corner after this one is taken as any faded edge's.
+             * Joined across both, the line passes over the round of the
+             * corner between them where that corner opens (a sharp tip
+             * between two notch arcs). */
+            bool done = false;
+            TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
+            if (done) {
+                eng->faded_arc = *in_edge;
+                return 0;
+            }
+        }
         eng->faded = eng->faded == 0 && edge_faded && !eng->bite ? 1 : 2;
         eng->faded_arc = *in_edge;
         if (eng->bite && bite_round_ahead(eng, in_edge, last)) {
@@ -3331,6 +3496,16 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             }
             mat_cont_struc moved;
             TOV_TRY(set_end(&lr, e_pe(new_edge), 0, &moved));
+            /* An arc's end moved off its circle swings the refitted centre,
+             * and the arc's other part then passes nearer the input: the
+             * arc keeps its circle up to where it meets the short edge's
+             * offset, or else the round about that edge's end. */
+            if (!mat_vec_literal_rules_on() && mat_vec_centre_swung(&lr, &moved)) {
+                bool done = false;
+                TOV_TRY(vanished_end_cut(eng, &lr, in_edge, new_edge, last, &done));
+                if (done)
+                    return 0;
+            }
             line->num--;
             TOV_TRY(mat_vec_append(eng, &moved, last));
         }

@@ -651,6 +651,30 @@ static int choose_clear_start(const mat_cont_struc *poly, double distance, const
     return 0;
 }
 
+/* A half of an arc split at its top, fixed as any arc (one whose chord is
+ * within the tolerance becomes that chord), except where the half's offset
+ * would bow more than a unit off its chord: the short half of a wide bump,
+ * whose chord's offset cuts through the margin where the line starts and
+ * ends. */
+static int fix_half(mat_cont_struc *half, double distance)
+{
+    const mat_cont_struc raw = *half;
+    TOV_TRY(mat_vec_fix_arc(half));
+    if (mat_vec_literal_rules_on() || is_arc(half) || !is_arc(&raw) ||
+        pt_dist(raw.e.curve.ps, raw.e.curve.pc) <= mat_vec_tol)
+        return 0;
+    mat_cont_struc off;
+    if (mat_vec_offset_edge_tol(distance, &raw, &off) != 0 || !is_arc(&off))
+        return 0;
+    /* The height over its chord of the offset taken as the smaller arc
+     * (a larger one bows more). */
+    const double R = pt_dist(off.e.curve.ps, off.e.curve.pc), c = pt_dist(off.e.curve.ps, off.e.curve.pe);
+    if (R - sqrt(fmax(0.0, R * R - c * c / 4)) <= 1.0)
+        return 0;
+    *half = raw;
+    return mat_vec_round_centre(&half->e.curve);
+}
+
 /* Rebuilds the polygon from the start edge and seeds the offset line; *out
  * null when no offset edge is usable.  *first_ne: the first edge that the
  * main loop offsets. */
@@ -670,7 +694,7 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
         const point top = {se->e.curve.pc.x, sb.y_max};
         a.e.curve.pe = top;
         b.e.curve.ps = top;
-        split = mat_vec_fix_arc(&a) == 0 && mat_vec_fix_arc(&b) == 0;
+        split = fix_half(&a, distance) == 0 && fix_half(&b, distance) == 0;
     }
     /* The edges from the start on, written straight into the polygon's
      * array, with room for the line's later needs. */

@@ -58,14 +58,9 @@ int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step)
         /* An arc refitted to the new end can swing its centre (a small
          * arc, an end off its circle): past 3 units the arc leaves the
          * circle it was offset onto, so the edge stays a record of its own. */
-        if (!mat_vec_literal_rules_on() && MAT_REC_TYPE(last) == MAT_CONT_TYPE_CURVE &&
-            MAT_REC_TYPE(&moved) == MAT_CONT_TYPE_CURVE) {
-            const double cx = (double)moved.e.curve.pc.x - last->e.curve.pc.x;
-            const double cy = (double)moved.e.curve.pc.y - last->e.curve.pc.y;
-            if (cx * cx + cy * cy > 9.0) {
-                sa->s[sa->num++] = *edge;
-                return 0;
-            }
+        if (!mat_vec_literal_rules_on() && mat_vec_centre_swung(last, &moved)) {
+            sa->s[sa->num++] = *edge;
+            return 0;
         }
         *last = moved;
     }

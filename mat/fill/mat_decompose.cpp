@@ -11,6 +11,7 @@
 
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_clean.h"
 #include "mat/contour/mat_cont_edit.h"
@@ -540,13 +541,7 @@ static int grow_piece(const mat_cont_struc *cont, const mat_cont_struc *piece, i
                                       : near_polygons(cont, grown, &work);
     if (status == 0) {
         cont_op ops[2];
-        memset(ops, 0, sizeof ops);
-        ops[0].shape.type = MAT_SHAPE_CONT;
-        ops[0].shape.s.cont = work;
-        ops[0].op = MAT_COP_OP_INTERSECT;
-        ops[1].shape.type = MAT_SHAPE_CONT;
-        ops[1].shape.s.cont = grown;
-        ops[1].op = MAT_COP_OP_INTERSECT;
+        mat_cop_two_conts(ops, work, MAT_COP_OP_INTERSECT, grown, MAT_COP_OP_INTERSECT);
         cop_setup cop;
         status = mat__cop_default_setup(&cop);
         cop.simplify_tol = setup->simplify_tol;

@@ -467,6 +467,37 @@ std::vector<Named> feature_cases()
                        {{0, 431}},
                        {{0, -1728}}},
                       136)});
+    /* An island shrunk by 487, its top a bump arc of radius 2962 after a
+     * notch arc of radius 1130: the line starts at the bump's top, and the
+     * notch's offset meets the bump's 19 units before it.  Closing the
+     * loop there carried the notch offset's end over those 19 units and
+     * refitted its centre 14 units off, into the margin. */
+    OffCase top_close;
+    top_close.edges = {{{-2290, 9605}},
+                       {{-1136, 8318}, true, {-772, 9387}, false},
+                       {{249, 9871}, true, {862, 6973}, true},
+                       {{2162, 9635}},
+                       {{3329, 7511}},
+                       {{3329, 5000}},
+                       {{-2290, 5000}}};
+    top_close.d = -487;
+    top_close.entry = OFF_ISLAND;
+    v.push_back({"shrink closing its line just before a bump's top keeps the notch offset's circle", top_close});
+    /* An island enlarged by 345 past a notch arc of radius 437 between
+     * two closing corners: the arc's offset, a circle of 92, is too short
+     * to keep, and the mitre of the sides' offsets passed 5 units inside
+     * it. */
+    OffCase closing_notch;
+    closing_notch.edges = {{{3470, 6927}},
+                           {{3446, 5603}, true, {3883, 5613}, false},
+                           {{3818, 5181}},
+                           {{5000, 5917}},
+                           {{5000, 4000}},
+                           {{2500, 4000}},
+                           {{2500, 6927}}};
+    closing_notch.d = 345;
+    closing_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch arc between closing corners keeps the arc's offset", closing_notch});
     /* An island (listed clockwise) grown by 104 through the contour
      * enlarge: a sharp corner before a notch arc of radius 234, whose next
      * side's offset crosses the corner's mitre 10 units past its tip,
@@ -485,6 +516,71 @@ std::vector<Named> feature_cases()
     mitre_crossed.d = 104;
     mitre_crossed.entry = OFF_ENLARGE;
     v.push_back({"grow whose next side crosses both legs of a mitre keeps the first leg's line", mitre_crossed});
+    /* An island (listed clockwise) grown by 174 through the polygon
+     * offset: a bump arc of radius 101 runs into a notch arc of radius 253
+     * whose offset is too short to keep, and on into a corner that opens.
+     * The bump's offset, its end moved 70 units off its circle to the
+     * notch offset's end, had its centre fitted again 17 units off, and
+     * the next side's offset, joined to it where it first crossed that
+     * arc, cut 5 units off the bump's margin. */
+    OffCase bump_notch;
+    bump_notch.edges = {{{2219, -506}, true, {2258, -612}, false},
+                        {{2171, -684}, true, {2095, -751}, true},
+                        {{2112, -850}, true, {2290, -1030}, false},
+                        {{2037, -1016}},
+                        {{1788, -1409}},
+                        {{1000, -1409}},
+                        {{1000, 0}},
+                        {{2219, 0}}};
+    bump_notch.d = 174;
+    bump_notch.entry = OFF_POLY;
+    v.push_back({"grow past a bump into a faded notch keeps the bump's circle", bump_notch});
+    /* A hole grown by 266 whose top is a bump arc of radius 303: the line
+     * starts at the arc's top, and the 92 units from there to the arc's
+     * end, taken for their chord, had an offset 6.6 units inside the
+     * arc's. */
+    v.push_back({"hole grow starting at a bump arc's top keeps the arc's offset",
+                 hole({{{166, 3920}},
+                       {{-271, 5053}, true, {-563, 5135}, false},
+                       {{-654, 5424}, true, {-1165, 5087}, true},
+                       {{-928, 4523}},
+                       {{-1280, 4098}},
+                       {{-1280, 2500}},
+                       {{166, 2500}}},
+                      -266)});
+    /* An island (listed clockwise) grown by 188 through the contour
+     * enlarge: a bump arc runs into two notch arcs in a row (radii 257 and
+     * 228) whose offsets keep a radius but are too short to keep, with a
+     * sharp tip between them.  The bump's offset was bridged to the next
+     * side's past both and cut the tip's round by 46 units. */
+    OffCase two_faded;
+    two_faded.edges = {{{4240, 3047}},
+                       {{4824, 2759}, true, {4524, 2572}, true},
+                       {{4703, 2267}, true, {4909, 2114}, false},
+                       {{4879, 1860}, true, {5091, 1775}, false},
+                       {{4977, 1577}},
+                       {{5134, 951}},
+                       {{3000, 951}},
+                       {{3000, 3047}}};
+    two_faded.d = 188;
+    two_faded.entry = OFF_ENLARGE;
+    v.push_back({"grow from a bump arc past two faded notch arcs rounds the tip between them", two_faded});
+    /* An island (listed clockwise) shrunk by 11,842: two bump arcs in a
+     * row (radii 7,065 and 8,436), both turned inside out, meet in a notch
+     * and lie between two sides.  The sides' offsets, joined past both
+     * bumps by their end lines, cut 5,300 units into the result; the
+     * outline runs round the bumps' three ends. */
+    v.push_back({"shrink past two bumps in a row rounds every end of them",
+                 island({{{-128632, -60000}},
+                         {{-128632, -131894}},
+                         {{-93261, -116435}, true, {-84834, -116816}, false},
+                         {{-81864, -124712}, true, {-74799, -124786}, false},
+                         {{-71404, -130982}},
+                         {{-35317, -144940}, true, {-20707, -133762}, false},
+                         {{-10160, -148834}},
+                         {{12922, -115844}},
+                         {{12922, -60000}}},
+                        -11842)});
     /* An island (listed clockwise) grown by 533: two notch arcs (radii
      * 756 and 753) between a bump arc of radius 2293 and one of radius
      * 1377 leave a hole, which the clean-up takes from the outline; the
@@ -604,44 +700,56 @@ TEST(OffsetNearFeatures, GrowPastBiteRoundsItsEndBeforeShortSide) { expect_holds
 TEST(OffsetNearFeatures, GrowPastTwoFadedNotchArcsKeepsTipRound) { expect_holds(feature_cases()[29]); }
 TEST(OffsetNearFeatures, GrowPastCoveredSideKeepsNextLine) { expect_holds(feature_cases()[30]); }
 TEST(OffsetNearFeatures, HoleShrinkKeepsArcCentrePastTinyStep) { expect_holds(feature_cases()[31]); }
-TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[32]); }
-TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[33]); }
-TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
-TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[35]); }
+TEST(OffsetNearFeatures, ShrinkClosingBeforeBumpTopKeepsNotchCircle) { expect_holds(feature_cases()[32]); }
+TEST(OffsetNearFeatures, GrowPastNotchBetweenClosingCornersKeepsItsOffset) { expect_holds(feature_cases()[33]); }
+TEST(OffsetNearFeatures, MitreCrossedOnBothLegsKeepsFirstLeg) { expect_holds(feature_cases()[34]); }
+TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_holds(feature_cases()[35]); }
+TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds(feature_cases()[36]); }
+TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_holds(feature_cases()[37]); }
+TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(feature_cases()[38]); }
+TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[39]); }
+TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[40]); }
+TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[41]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
- * finds nothing ending in 23001, the bevel at a tip sharper than the
- * mitre's reach, a line touching itself at a vertex left uncut, a line
- * crossing an earlier piece of itself at a grazing angle left uncut, the
- * far crossing of a vanished half-turn arc's end lines cutting a notch, a
- * bridge past a bite passing nearer than the distance, a line started
- * off the outline whose nothing is taken for the whole result, an arc
- * refitted to close the line over the mitre leg the start left out, a
- * side's end beside the next arc bridged back to the arc's start (the
- * line folding over itself), a side bent into the margin to the end of a
- * bump arc's vanished offset, a shrink's outline run across a notch
- * outside the input, a side prolonged at a corner that opens cutting a
- * bump arc's offset near its far end, a cusp between two arcs taken for a
- * corner that closes, a shrink's long side bent away from the input to
- * the end of a vanished bump arc's offset, the clip of a mitre from a
- * vanished arc's end line ending beyond the next join's reach, the round
- * of a tip fitted as a circle tangent to the offsets on its two sides
- * centred off the tip, a side too short to keep before an opening corner
- * bridged past that corner's round, a corner found nowhere on a side
+ * finds nothing ending in 23001, the bevel at a tip sharper than the mitre's
+ * reach, a line touching itself at a vertex left uncut, a line crossing an
+ * earlier piece of itself at a grazing angle left uncut, the far crossing of
+ * a vanished half-turn arc's end lines cutting a notch, a bridge past a bite
+ * passing nearer than the distance, a line started off the outline whose
+ * nothing is taken for the whole result, an arc refitted to close the line
+ * over the mitre leg the start left out, a side's end beside the next arc
+ * bridged back to the arc's start (the line folding over itself), a side
+ * bent into the margin to the end of a bump arc's vanished offset, a
+ * shrink's outline run across a notch outside the input, a side prolonged at
+ * a corner that opens cutting a bump arc's offset near its far end, a cusp
+ * between two arcs taken for a corner that closes, a shrink's long side bent
+ * away from the input to the end of a vanished bump arc's offset, the clip
+ * of a mitre from a vanished arc's end line ending beyond the next join's
+ * reach, the round of a tip fitted as a circle tangent to the offsets on its
+ * two sides centred off the tip, a side too short to keep before an opening
+ * corner bridged past that corner's round, a corner found nowhere on a side
  * whose line the next crosses just behind its start, a grow past a bite
- * joining its sides across the round of the bite's first end, a corner
- * after an arc offset's chord joined
- * along the chord's line (also where the line closes), an arc's offset
- * whose ends' radii differ tenfold more than the arc's, a tip's bridge
- * centred off the tip, a mitre past a side too short to keep, a join
- * across two bites in a row, a bite's end lines run on past a short side
- * onto the next offset inside the round of the bite's end, the chord of
- * a faded arc's offset prolonged into the round of a tip., a next offset started at the far end of a side's piece lying within its
- * band, an arc refitted to a tiny step after it, a mitre's first leg
- * swung onto the crossing of its second, a hole's arc replaced by its
- * chord in the clean-up, a mitre's first leg swung onto the cut of its
- * second near the tip, a side swung by the deletion of a short step. */
+ * joining its sides across the round of the bite's first end, a corner after
+ * an arc offset's chord joined along the chord's line (also where the line
+ * closes), an arc's offset whose ends' radii differ tenfold more than the
+ * arc's, a tip's bridge centred off the tip, a mitre past a side too short
+ * to keep, a join across two bites in a row, a bite's end lines run on past
+ * a short side onto the next offset inside the round of the bite's end, the
+ * chord of a faded arc's offset prolonged into the round of a tip, a next
+ * offset started at the far end of a side's piece lying within its band, an
+ * arc refitted to a tiny step after it, a notch offset refitted to close the
+ * line over a short piece of the next offset, the mitre of two closing
+ * corners' sides passing inside a faded notch arc's offset, a mitre's first
+ * leg swung onto the crossing of its second, an arc refitted to the end of a
+ * faded edge's offset off its circle, the short half of a bump arc split at
+ * its top taken for its chord, a join across two faded edges in a row past
+ * the tip between them, a shrink joined across two bumps in a row, a hole's
+ * arc replaced by its chord in the clean-up, a mitre's first leg swung onto
+ * the cut of its second near the tip, a side swung by the deletion of a
+ * short step.
+ */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
     mat_vec_test_literal_rules(1);
@@ -681,6 +789,12 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[33].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[34].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[35].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[36].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[37].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[38].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[39].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[40].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[41].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
