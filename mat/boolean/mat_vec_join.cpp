@@ -1533,7 +1533,14 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         mat_cont_struc ps_;
         if (mat__vec_prolong_edge(sg, ext, sg == new_edge, &ps_) == 0) {
             mat_vec_join_res tmp;
-            TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
+            /* Of two crossings, the one nearer the corner: nearer the
+             * arc's start after the segment, farther from the arc's start
+             * (as where the edges meet unprolonged) before it; nearer the
+             * prolonged segment's start would take the far crossing. */
+            if (sg == new_edge && !mat_vec_literal_rules_on())
+                TOV_TRY(pair_int_pick(&ps_, ar, true, &P, &found));
+            else
+                TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
             if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance)))
                 found = false;
             if (found) {

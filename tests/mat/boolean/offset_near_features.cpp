@@ -635,6 +635,25 @@ std::vector<Named> feature_cases()
     step.d = 2908;
     step.entry = OFF_ISLAND;
     v.push_back({"grow keeps a side's line past a short step after it", step});
+    /* An island (listed clockwise) grown by 105 through the polygon
+     * offset: a bump arc of radius 455 runs into a side over a corner
+     * that closes by 7 degrees.  The side's line, prolonged back, crosses
+     * the arc's offset twice, 13 and 105 units before the side's offset
+     * starts; joined at the far crossing, the arc's offset lost its last
+     * hundred units and the corner cut into the margin. */
+    OffCase far_cross;
+    far_cross.edges = {{{1586, 630}},
+                       {{1674, 334}},
+                       {{1701, 147}, true, {1714, -204}, false},
+                       {{1428, 0}, true, {1271, -427}, true},
+                       {{1689, -248}},
+                       {{1984, -750}},
+                       {{1762, -799}},
+                       {{0, -799}},
+                       {{0, 630}}};
+    far_cross.d = 105;
+    far_cross.entry = OFF_POLY;
+    v.push_back({"grow joins a side to the arc before it at the crossing nearer the corner", far_cross});
     return v;
 }
 
@@ -710,6 +729,7 @@ TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(featur
 TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[39]); }
 TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[40]); }
 TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[41]); }
+TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature_cases()[42]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -748,7 +768,8 @@ TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_case
  * the tip between them, a shrink joined across two bumps in a row, a hole's
  * arc replaced by its chord in the clean-up, a mitre's first leg swung onto
  * the cut of its second near the tip, a side swung by the deletion of a
- * short step.
+ * short step, a side joined to the arc before it at the far crossing of
+ * its prolonged line.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -795,6 +816,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[39].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[40].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[41].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[42].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
