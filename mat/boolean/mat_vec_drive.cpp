@@ -595,9 +595,24 @@ int mat__vec_offset_island_2_no_simplify(const mat_cont_struc *poly, double dist
 
 /* ---- clean-up ---- */
 
+/* The engine's chaining puts the chord in place of a result arc of less
+ * than a quarter turn that rises less than the setup's arc tolerance over
+ * it: at the normal precision's 20 units, the chord of a piece of an arc's
+ * offset (a hole's side, say) would run that far into the margin the
+ * offset keeps.  The clean-up runs with the current default setup but an
+ * arc tolerance of at most one unit, the ultra-high precision's; the
+ * reference mode takes the default as it is. */
 static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result)
 {
-    TOV_TRY(mat__cop_do(ops, n, result, NULL));
+    if (mat_vec_literal_rules_on()) {
+        TOV_TRY(mat__cop_do(ops, n, result, NULL));
+        return 0;
+    }
+    cop_setup setup;
+    TOV_TRY(mat__cop_default_setup(&setup));
+    if (setup.arc_tol > 1)
+        setup.arc_tol = 1;
+    TOV_TRY(mat__cop_do(ops, n, result, &setup));
     return 0;
 }
 

@@ -98,9 +98,15 @@ static inline int mat_vec_sa_push(const mat_cont_struc *edge, sa *sa, int step)
     }
     return mat_vec_sa_append(edge, sa, step);
 }
+/* Whether the segment `edge`, following the segment `last` from its end,
+ * ends more than a unit off last's line: merged into last, it would swing
+ * last's end off the line by that much. */
+bool mat_vec_merge_swings(const mat_cont_struc *last, const mat_cont_struc *edge);
 /* Removes records first..last inclusive. */
 int mat_vec_sa_delete(sa *sa, int first, int last);
-/* cut_p receives records first..last (it is emptied first); they leave sa. */
+/* cut_p receives records first..last (it is emptied first); they leave sa.
+ * A tiny record merges as an append merges it, unless it is a segment that
+ * mat_vec_merge_swings keeps apart from the segment before it. */
 int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p);
 /* dest becomes a copy of src with a buffer of its own. */
 int mat_vec_sa_copy(sa *dest, const sa *src);
@@ -243,6 +249,9 @@ typedef struct mat_vec_eng {
      * kept one, 2 after several. */
     char faded;
     mat_cont_struc faded_arc;
+    /* The edge being appended, if shorter than a record, stays one of its
+     * own instead of carrying the line's last segment on to its end. */
+    char piece_apart;
 } mat_vec_eng;
 
 /* Join result of a corner. */

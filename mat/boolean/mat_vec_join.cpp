@@ -689,7 +689,13 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
         const double lp = short_mid ? seg_len(prev) : 0, ln = short_mid ? seg_len(next) : 0;
         if (short_mid && lm < 0.1 * fmin(lp, ln)) {
             const bool both_segs = is_seg(prev) && is_seg(next);
-            if (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln)) {
+            /* Deleted, the side would swing the previous segment's end
+             * onto the next edge's start: by more than a unit off its line
+             * (a step between a corner that turns one way and one that
+             * turns back), its offset would tilt as far into the margin or
+             * the material.  The side then stays. */
+            const bool swings = !mat_vec_literal_rules_on() && mat_vec_merge_swings(prev, mid);
+            if (!swings && (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln))) {
                 TOV_TRY(set_end(prev, e_ps(next), 0, prev));
                 MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);
                 live--;
@@ -1527,7 +1533,14 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         mat_cont_struc ps_;
         if (mat__vec_prolong_edge(sg, ext, sg == new_edge, &ps_) == 0) {
             mat_vec_join_res tmp;
-            TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
+            /* Of two crossings, the one nearer the corner: nearer the
+             * arc's start after the segment, farther from the arc's start
+             * (as where the edges meet unprolonged) before it; nearer the
+             * prolonged segment's start would take the far crossing. */
+            if (sg == new_edge && !mat_vec_literal_rules_on())
+                TOV_TRY(pair_int_pick(&ps_, ar, true, &P, &found));
+            else
+                TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
             if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance)))
                 found = false;
             if (found) {
@@ -2250,7 +2263,12 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            TOV_TRY(mat_vec_sa_push(&edge, line, line_step(line)));
+            if (eng->piece_apart && mat_vec_edge_size(&edge) < 10) {
+                if (line->num >= line->n_alloc - 1)
+                    TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
+                line->s[line->num++] = edge;
+            } else
+                TOV_TRY(mat_vec_sa_push(&edge, line, line_step(line)));
             if (!plain && !is_seg(&edge))
                 line_index_appended(line, &edge, eb);
             return 0;
@@ -3395,6 +3413,20 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
            (j.tri_connect && edge_passes_near(&j.third, v, r));
 }
 
+/* The line's last record, trimmed by the join to a piece shorter than a
+ * record (a mitre's second leg cut a few units past its tip by the next
+ * arc's offset), would merge into the segment before it, whose end then
+ * swings onto the cut: that segment, the mitre's first leg, tilts off its
+ * offset line by as much as the piece runs across it.  Where that is more
+ * than a unit, the piece stays a record of its own. */
+static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
+{
+    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
+        mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
+        return false;
+    return mat_vec_merge_swings(&line->s[line->num - 1], piece);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3559,9 +3591,13 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             return 0;
         }
     }
+    const mat_cont_struc dropped = line->s[line->num - 1];
     if (j.drop_last)
         line->num--;
-    TOV_TRY(mat_vec_append(eng, &j.first, last));
+    eng->piece_apart = j.drop_last && trimmed_piece_apart(line, &dropped, &j.first);
+    const int st = mat_vec_append(eng, &j.first, last);
+    eng->piece_apart = 0;
+    TOV_TRY(st);
     TOV_TRY(mat_vec_append(eng, &j.second, last));
     if (j.tri_connect)
         TOV_TRY(mat_vec_append(eng, &j.third, last));

@@ -1,6 +1,7 @@
 /*
  * mat_vec_sa.cpp -- growable edge arrays and loop sets of the offset engine.
  */
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -66,6 +67,18 @@ int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step)
     return 0;
 }
 
+bool mat_vec_merge_swings(const mat_cont_struc *last, const mat_cont_struc *edge)
+{
+    if (MAT_REC_TYPE(last) != MAT_CONT_TYPE_SEG || MAT_REC_TYPE(edge) != MAT_CONT_TYPE_SEG)
+        return false;
+    const mat_seg &s = last->e.seg, &e = edge->e.seg;
+    if (s.pe.x != e.ps.x || s.pe.y != e.ps.y)
+        return false;
+    const double lx = (double)s.pe.x - s.ps.x, ly = (double)s.pe.y - s.ps.y, len = hypot(lx, ly);
+    const double px = (double)e.pe.x - s.ps.x, py = (double)e.pe.y - s.ps.y;
+    return len > 0 && fabs(lx * py - ly * px) > len;
+}
+
 int mat_vec_sa_delete(sa *sa, int first, int last)
 {
     TOV_CHECK(MAT_VEC_SA_OK(sa), MAT_VEC_SA_TEXT("sa"), MAT_VEC_ERR_ARG);
@@ -91,9 +104,12 @@ int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p)
     if (cut_p->n_alloc < need)
         TOV_TRY(mat_vec_sa_realloc(cut_p, need + need / 2));
     /* With that room no append grows the array, so a record of full size
-     * is the plain copy an append would make; a tiny one still merges. */
+     * is the plain copy an append would make; a tiny one still merges,
+     * unless the line kept it apart from the segment before it. */
     for (int i = first; i <= last; i++) {
-        if (mat_vec_edge_size(&sa->s[i]) >= 10)
+        if (mat_vec_edge_size(&sa->s[i]) >= 10 ||
+            (!mat_vec_literal_rules_on() && cut_p->num > 0 &&
+             mat_vec_merge_swings(&cut_p->s[cut_p->num - 1], &sa->s[i])))
             cut_p->s[cut_p->num++] = sa->s[i];
         else
             TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));

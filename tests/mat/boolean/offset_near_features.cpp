@@ -581,6 +581,79 @@ std::vector<Named> feature_cases()
                          {{12922, -115844}},
                          {{12922, -60000}}},
                         -11842)});
+    /* An island (listed clockwise) grown by 533: two notch arcs (radii
+     * 756 and 753) between a bump arc of radius 2293 and one of radius
+     * 1377 leave a hole, which the clean-up takes from the outline; the
+     * piece of the second bump's offset on the hole's side, 221 units
+     * long over 7 degrees, was replaced by its chord, 3 units into the
+     * margin. */
+    OffCase hole_arc;
+    hole_arc.edges = {{{9599, 7065}},
+                      {{11998, 6784}, true, {13313, 4905}, false},
+                      {{11075, 4403}, true, {10979, 3653}, false},
+                      {{10241, 3493}, true, {10911, 3837}, false},
+                      {{11449, 3311}, true, {12388, 2304}, true},
+                      {{13491, 3128}},
+                      {{11901, 643}},
+                      {{10447, 0}},
+                      {{6000, 0}},
+                      {{6000, 7065}}};
+    hole_arc.d = 533;
+    hole_arc.entry = OFF_ENLARGE;
+    v.push_back({"grow keeps the arcs of a hole the clean-up takes away", hole_arc});
+    /* An island (listed clockwise) grown by 266 through the polygon
+     * offset: a side runs into a notch arc of radius 314 over a corner
+     * that opens, and the notch into a bump arc of radius 594.  The
+     * notch's offset is a chord; the bump's offset cuts the second leg of
+     * the mitre before it 8 units past the tip, and that piece, merged
+     * into the first leg, swung the side's offset 6 units into the
+     * margin. */
+    OffCase trimmed_leg;
+    trimmed_leg.edges = {{{-6310, 3278}},
+                         {{-5484, 3870}},
+                         {{-4926, 4559}, true, {-4988, 4867}, false},
+                         {{-4678, 4813}, true, {-4382, 5328}, true},
+                         {{-4650, 5859}},
+                         {{-3760, 5559}},
+                         {{-3760, 2000}},
+                         {{-6310, 2000}}};
+    trimmed_leg.d = 266;
+    trimmed_leg.entry = OFF_POLY;
+    v.push_back({"grow keeps a mitre's first leg on its line past a second leg cut near the tip", trimmed_leg});
+    /* An island (listed clockwise) grown by 2908: a step of 5 units
+     * between a corner that turns one way and one that turns back.  The
+     * step, deleted before offsetting, swung the side before it 3.5 units
+     * inward at its end, and that side's offset with it. */
+    OffCase step;
+    step.edges = {{{53200, 11229}},
+                  {{44491, 3094}},
+                  {{47510, 0}},
+                  {{47510, -5}},
+                  {{56435, -12711}},
+                  {{20000, -12711}},
+                  {{20000, 11229}}};
+    step.d = 2908;
+    step.entry = OFF_ISLAND;
+    v.push_back({"grow keeps a side's line past a short step after it", step});
+    /* An island (listed clockwise) grown by 105 through the polygon
+     * offset: a bump arc of radius 455 runs into a side over a corner
+     * that closes by 7 degrees.  The side's line, prolonged back, crosses
+     * the arc's offset twice, 13 and 105 units before the side's offset
+     * starts; joined at the far crossing, the arc's offset lost its last
+     * hundred units and the corner cut into the margin. */
+    OffCase far_cross;
+    far_cross.edges = {{{1586, 630}},
+                       {{1674, 334}},
+                       {{1701, 147}, true, {1714, -204}, false},
+                       {{1428, 0}, true, {1271, -427}, true},
+                       {{1689, -248}},
+                       {{1984, -750}},
+                       {{1762, -799}},
+                       {{0, -799}},
+                       {{0, 630}}};
+    far_cross.d = 105;
+    far_cross.entry = OFF_POLY;
+    v.push_back({"grow joins a side to the arc before it at the crossing nearer the corner", far_cross});
     return v;
 }
 
@@ -653,6 +726,10 @@ TEST(OffsetNearFeatures, GrowPastBumpIntoFadedNotchKeepsBumpCircle) { expect_hol
 TEST(OffsetNearFeatures, HoleGrowStartingAtBumpTopKeepsArcOffset) { expect_holds(feature_cases()[36]); }
 TEST(OffsetNearFeatures, GrowFromBumpPastTwoFadedNotchesRoundsTip) { expect_holds(feature_cases()[37]); }
 TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(feature_cases()[38]); }
+TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[39]); }
+TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[40]); }
+TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[41]); }
+TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature_cases()[42]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -688,7 +765,11 @@ TEST(OffsetNearFeatures, ShrinkPastTwoBumpsRoundsEveryEnd) { expect_holds(featur
  * leg swung onto the crossing of its second, an arc refitted to the end of a
  * faded edge's offset off its circle, the short half of a bump arc split at
  * its top taken for its chord, a join across two faded edges in a row past
- * the tip between them, a shrink joined across two bumps in a row.
+ * the tip between them, a shrink joined across two bumps in a row, a hole's
+ * arc replaced by its chord in the clean-up, a mitre's first leg swung onto
+ * the cut of its second near the tip, a side swung by the deletion of a
+ * short step, a side joined to the arc before it at the far crossing of
+ * its prolonged line.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -732,6 +813,10 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[36].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[37].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[38].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[39].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[40].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[41].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[42].c).ok());
     mat_vec_test_literal_rules(0);
 }
 

@@ -427,7 +427,9 @@ TEST_F(VecPrims, CeilLengthIsCeilingOfHypot)
  * appends, and a cut equals the plain appends of the cut records, byte for
  * byte: full-size and tiny segments and arcs, arrays near their room, and
  * tiny records written straight into the source (as moved ends leave
- * them), which the cut must merge as an append does. */
+ * them), which the cut must merge as an append does, but for a tiny
+ * segment ending more than a unit off the line of the segment before it
+ * (kept apart by the line so as not to swing that segment), which stays. */
 TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
 {
     std::mt19937 rng(7031);
@@ -438,6 +440,15 @@ TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
             return seg_rec(ps.x, ps.y, pe.x, pe.y);
         const point pc = {pe.x + (int)(rng() % 41) - 20, pe.y + (int)(rng() % 41) - 20};
         return arc_rec(ps, pe, pc, rng() % 2);
+    };
+    /* A tiny segment after a segment, ending more than a unit off its line. */
+    auto swings = [](const mat_cont_struc &a, const mat_cont_struc &b) {
+        if (MAT_REC_TYPE(&a) != MAT_CONT_TYPE_SEG || MAT_REC_TYPE(&b) != MAT_CONT_TYPE_SEG ||
+            mat_vec_edge_size(&b) >= 10 || a.e.seg.pe.x != b.e.seg.ps.x || a.e.seg.pe.y != b.e.seg.ps.y)
+            return false;
+        const double ux = a.e.seg.pe.x - a.e.seg.ps.x, uy = a.e.seg.pe.y - a.e.seg.ps.y, len = hypot(ux, uy);
+        const double off = len > 0 ? fabs(ux * (b.e.seg.pe.y - a.e.seg.ps.y) - uy * (b.e.seg.pe.x - a.e.seg.ps.x)) / len : 0;
+        return off > 1;
     };
     auto same_records = [](const sa &a, const sa &b) {
         return a.num == b.num && memcmp(a.s, b.s, (size_t)a.num * sizeof(mat_cont_struc)) == 0;
@@ -470,8 +481,13 @@ TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
         sa want;
         ASSERT_EQ(mat_vec_sa_init(&want, plain.num + 3), 0);
         int want_st = 0;
-        for (int i = first; i <= last && want_st == 0; i++)
+        for (int i = first; i <= last && want_st == 0; i++) {
+            if (want.num > 0 && swings(want.s[want.num - 1], plain.s[i])) {
+                want.s[want.num++] = plain.s[i];
+                continue;
+            }
             want_st = mat_vec_sa_append(&plain.s[i], &want, 100);
+        }
         sa cut;
         ASSERT_EQ(mat_vec_sa_init(&cut, 1 + (int)(rng() % 80)), 0);
         ASSERT_EQ(mat_vec_sa_cut(&plain, first, last, &cut), want_st) << round;
