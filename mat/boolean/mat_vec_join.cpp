@@ -3651,16 +3651,17 @@ static int cont_area_box(const mat_cont_struc *cont, double *area, limits *box, 
 }
 
 /* Whether clip, the intersection of a and b, is no larger than either
- * (within rounding) and lies within both boxes (two units allowed). */
-static int clip_held(const mat_cont_struc *clip, const mat_cont_struc *a, const mat_cont_struc *b, bool *held)
+ * (within rounding) and lies within both boxes (two units allowed); b is
+ * given by its area and box (cont_area_box), taken before the engine had
+ * it. */
+static int clip_held(const mat_cont_struc *clip, const mat_cont_struc *a, double ab, limits bb, bool any_b, bool *held)
 {
     *held = false;
-    double ac = 0, aa = 0, ab = 0;
-    limits bc = {}, ba = {}, bb = {};
-    bool any_c = false, any_a = false, any_b = false;
+    double ac = 0, aa = 0;
+    limits bc = {}, ba = {};
+    bool any_c = false, any_a = false;
     TOV_TRY(cont_area_box(clip, &ac, &bc, &any_c));
     TOV_TRY(cont_area_box(a, &aa, &ba, &any_a));
-    TOV_TRY(cont_area_box(b, &ab, &bb, &any_b));
     if (!any_c || !any_a || !any_b)
         return 0;
     /* The engine re-rounds arcs and crossings: a little more area is
@@ -3734,12 +3735,21 @@ static int clip_to_input(const mat_vec_eng *eng, mat_cont_struc **cont_p)
      * an answer that does not (the boolean engine has been seen to give a
      * circle for two overlapping polygons), or none at all, is not taken:
      * the outline stays as it is. */
+    double ab = 0;
+    limits bb = {};
+    bool any_b = false;
+    if (st == 0)
+        st = cont_area_box(bound, &ab, &bb, &any_b);
+    /* The engine takes the bound (one copy of the input, not two). */
     mat_cont_struc *clip = NULL;
-    if (st == 0 && cont && mat_vec_cop_clip(cont, bound, eng->no_pre, &clip) != 0)
-        clip = NULL;
+    if (st == 0 && cont) {
+        if (mat_vec_cop_clip(cont, bound, eng->no_pre, &clip) != 0)
+            clip = NULL;
+        bound = NULL;
+    }
     if (st == 0 && clip) {
         bool held = false;
-        st = clip_held(clip, cont, bound, &held);
+        st = clip_held(clip, cont, ab, bb, any_b, &held);
         if (st == 0 && held) {
             mat__cont_free(cont);
             cont = clip;
@@ -3750,7 +3760,8 @@ static int clip_to_input(const mat_vec_eng *eng, mat_cont_struc **cont_p)
         mat__cont_free(clip);
     if (st == 0 && turn && cont)
         st = turn_polys(cont);
-    mat__cont_free(bound);
+    if (bound)
+        mat__cont_free(bound);
     *cont_p = cont;
     return TOV_TRACED(st);
 }
