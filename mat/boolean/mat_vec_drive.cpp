@@ -716,17 +716,19 @@ int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra)
     return 0;
 }
 
-int mat_vec_cop_clip(const mat_cont_struc *cont, const mat_cont_struc *bound, char use_ultra, mat_cont_struc **out)
+int mat_vec_cop_clip(const mat_cont_struc *cont, mat_cont_struc *bound, char use_ultra, mat_cont_struc **out)
 {
-    TOV_CHECK(TOV_PTR_OK(cont) && TOV_PTR_OK(bound) && TOV_PTR_OK(out), "((unsigned int)(cont) > 1000)",
-              MAT_VEC_ERR_ARG);
+    const bool args_ok = TOV_PTR_OK(cont) && TOV_PTR_OK(bound) && TOV_PTR_OK(out);
+    if (!args_ok && TOV_PTR_OK(bound))
+        mat__cont_free(bound);
+    TOV_CHECK(args_ok, "((unsigned int)(cont) > 1000)", MAT_VEC_ERR_ARG);
     *out = NULL;
-    /* The engine may move its operands: it gets copies. */
-    mat_cont_struc *a = NULL, *b = NULL;
-    TOV_TRY(mat__cont_dup(cont, &a));
-    int st = mat__cont_dup(bound, &b);
+    /* The engine may move its operands: it gets a copy of cont, which the
+     * caller keeps, and bound itself. */
+    mat_cont_struc *a = NULL, *b = bound;
+    int st = mat__cont_dup(cont, &a);
     if (st != 0) {
-        mat__cont_free(a);
+        mat__cont_free(b);
         return TOV_TRACED(st);
     }
     cont_op ops[2];

@@ -367,9 +367,10 @@ int mat_vec_measure_inclusion(const mat_cont_struc *cont, const mat_cont_struc *
 int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra);
 /* What of the clean contour cont (islands holding their holes) lies inside
  * the checked island polygon bound, as a new contour in *out (null when
- * nothing is), through the boolean engine on copies of both; use_ultra as
+ * nothing is), through the boolean engine on a copy of cont and on bound
+ * itself, which the call takes and frees whatever it returns; use_ultra as
  * for the cleaning.  A failing boolean operation's status is returned. */
-int mat_vec_cop_clip(const mat_cont_struc *cont, const mat_cont_struc *bound, char use_ultra, mat_cont_struc **out);
+int mat_vec_cop_clip(const mat_cont_struc *cont, mat_cont_struc *bound, char use_ultra, mat_cont_struc **out);
 
 TOV_END_DECLS
 

@@ -130,15 +130,34 @@ static int set_end(const mat_cont_struc *e, point p, char at_start, mat_cont_str
  * next corner mitres from its true tangent there rather than from the
  * chord's direction, which turns by half the piece's sweep (26 degrees
  * for a piece of 96 units of a circle of 111) and cuts the next
- * corner's margin.  Only while arc_pieces_kept is set: when the next
+ * corner's margin.  Only while arc_pieces_kept() holds: when the next
  * corner is a join of two offset edges (a vanishing edge after the piece
- * moves or bends the line's last segment instead). */
-static thread_local bool arc_pieces_kept = false;
+ * moves or bends the line's last segment instead).  That asks for the
+ * next edge's offset, so it is found on the first piece that needs it:
+ * most corners cut none to a chord. */
+struct arc_pieces_ask {
+    const mat_vec_eng *eng = NULL; /* none: pieces are not kept */
+    const mat_cont_struc *in_edge = NULL;
+    char last = 0;
+    signed char kept = -1; /* -1 until asked */
+};
+static thread_local arc_pieces_ask arc_pieces;
+
+static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge, char last);
+
+static bool arc_pieces_kept()
+{
+    if (!arc_pieces.eng)
+        return false;
+    if (arc_pieces.kept < 0)
+        arc_pieces.kept = next_offset_kept(arc_pieces.eng, arc_pieces.in_edge, arc_pieces.last) ? 1 : 0;
+    return arc_pieces.kept != 0;
+}
 
 static int set_end_on_circle(const mat_cont_struc *e, point p, char at_start, mat_cont_struc *out)
 {
     TOV_TRY(set_end(e, p, at_start, out));
-    if (mat_vec_literal_rules_on() || !arc_pieces_kept || !is_arc(e) || !is_seg(out))
+    if (mat_vec_literal_rules_on() || !is_arc(e) || !is_seg(out) || !arc_pieces_kept())
         return 0;
     const mat_curve &c = e->e.curve;
     const double R = pt_dist(c.ps, c.pc);
@@ -2379,6 +2398,13 @@ static bool shorter_than(double x, double y, double r)
 static bool piece_passes_near(dpt a, dpt b, point v, double r)
 {
     const double ux = b.x - a.x, uy = b.y - a.y, uu = ux * ux + uy * uy;
+    /* No point of the segment is nearer v than its line: a line that keeps
+     * r - 2 by a thousandth of a unit (far more than the rounding of
+     * either way on coordinates within the int range) settles it.  Most
+     * pieces run on an offset line, the distance from the vertex. */
+    const double cr = (v.x - a.x) * uy - (v.y - a.y) * ux, far = r - 2 + 1e-3;
+    if (far > 0 && cr * cr > far * far * uu)
+        return false;
     const double t = uu > 0 ? fmax(0.0, fmin(1.0, ((v.x - a.x) * ux + (v.y - a.y) * uy) / uu)) : 0;
     return shorter_than(a.x + t * ux - v.x, a.y + t * uy - v.y, r - 2);
 }
@@ -3541,9 +3567,9 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool faded = eng->faded == 1;
     eng->faded = 0;
     mat_vec_join_res j;
-    arc_pieces_kept = next_offset_kept(eng, in_edge, last);
+    arc_pieces = {eng, in_edge, last, -1};
     const int js = mat_vec_join(line, new_edge, 0, eng->distance, &j);
-    arc_pieces_kept = false;
+    arc_pieces = {};
     TOV_TRY(js);
     if (!j.connected)
         return 0;
@@ -3843,16 +3869,17 @@ static int cont_area_box(const mat_cont_struc *cont, double *area, limits *box, 
 }
 
 /* Whether clip, the intersection of a and b, is no larger than either
- * (within rounding) and lies within both boxes (two units allowed). */
-static int clip_held(const mat_cont_struc *clip, const mat_cont_struc *a, const mat_cont_struc *b, bool *held)
+ * (within rounding) and lies within both boxes (two units allowed); b is
+ * given by its area and box (cont_area_box), taken before the engine had
+ * it. */
+static int clip_held(const mat_cont_struc *clip, const mat_cont_struc *a, double ab, limits bb, bool any_b, bool *held)
 {
     *held = false;
-    double ac = 0, aa = 0, ab = 0;
-    limits bc = {}, ba = {}, bb = {};
-    bool any_c = false, any_a = false, any_b = false;
+    double ac = 0, aa = 0;
+    limits bc = {}, ba = {};
+    bool any_c = false, any_a = false;
     TOV_TRY(cont_area_box(clip, &ac, &bc, &any_c));
     TOV_TRY(cont_area_box(a, &aa, &ba, &any_a));
-    TOV_TRY(cont_area_box(b, &ab, &bb, &any_b));
     if (!any_c || !any_a || !any_b)
         return 0;
     /* The engine re-rounds arcs and crossings: a little more area is
@@ -3926,12 +3953,21 @@ static int clip_to_input(const mat_vec_eng *eng, mat_cont_struc **cont_p)
      * an answer that does not (the boolean engine has been seen to give a
      * circle for two overlapping polygons), or none at all, is not taken:
      * the outline stays as it is. */
+    double ab = 0;
+    limits bb = {};
+    bool any_b = false;
+    if (st == 0)
+        st = cont_area_box(bound, &ab, &bb, &any_b);
+    /* The engine takes the bound (one copy of the input, not two). */
     mat_cont_struc *clip = NULL;
-    if (st == 0 && cont && mat_vec_cop_clip(cont, bound, eng->no_pre, &clip) != 0)
-        clip = NULL;
+    if (st == 0 && cont) {
+        if (mat_vec_cop_clip(cont, bound, eng->no_pre, &clip) != 0)
+            clip = NULL;
+        bound = NULL;
+    }
     if (st == 0 && clip) {
         bool held = false;
-        st = clip_held(clip, cont, bound, &held);
+        st = clip_held(clip, cont, ab, bb, any_b, &held);
         if (st == 0 && held) {
             mat__cont_free(cont);
             cont = clip;
@@ -3942,7 +3978,8 @@ static int clip_to_input(const mat_vec_eng *eng, mat_cont_struc **cont_p)
         mat__cont_free(clip);
     if (st == 0 && turn && cont)
         st = turn_polys(cont);
-    mat__cont_free(bound);
+    if (bound)
+        mat__cont_free(bound);
     *cont_p = cont;
     return TOV_TRACED(st);
 }

@@ -14,6 +14,7 @@
 #include "mat/boolean/vec_offset_util.h"
 #include "mat/contour/mat_cont_trans.h"
 #include "tov/tov_cfg.h"
+#include "tov/tov_mem.h"
 
 namespace {
 
@@ -240,6 +241,43 @@ TEST_F(VecDrive, CleanUpOfIslandsAndHoles)
     mat__poly_free(h);
     mat__poly_free(big);
     mat__poly_free(small);
+}
+
+/* The clip of a contour by a polygon keeps their overlap; the contour
+ * stays the caller's as it was, the polygon is the call's to free: a
+ * second clip leaves as many live blocks as the first (the engine keeps
+ * what it reuses from pass to pass). */
+TEST_F(VecDrive, ClipByBoundKeepsTheOverlapAndLeavesTheContour)
+{
+    mat_cont_struc *cont = nullptr;
+    ASSERT_EQ(mat__cont_create(20, &cont), 0);
+    Freer keep_cont{cont};
+    mat_cont_struc *a = square(1000);
+    ASSERT_EQ(mat__cont_add_phys_poly(a, &cont), 0);
+    keep_cont.p = cont;
+    mat__poly_free(a);
+    int live[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        mat_cont_struc *bound = off_poly_pts({{500, 500}, {500, 1500}, {1500, 1500}, {1500, 500}});
+        mat_cont_struc *clip = nullptr;
+        ASSERT_EQ(mat_vec_cop_clip(cont, bound, 0, &clip), 0);
+        ASSERT_NE(clip, nullptr);
+        double area = 0;
+        ASSERT_EQ(mat__cont_calc_area(clip, &area), 0);
+        EXPECT_NEAR(fabs(area), 500.0 * 500.0, 1.0);
+        const limits b = box_of(clip);
+        EXPECT_EQ(b.x_min, 500);
+        EXPECT_EQ(b.y_min, 500);
+        EXPECT_EQ(b.x_max, 1000);
+        EXPECT_EQ(b.y_max, 1000);
+        mat__cont_free(clip);
+        ASSERT_EQ(mat__cont_calc_area(cont, &area), 0);
+        EXPECT_NEAR(fabs(area), 1e6, 1.0);
+        tov_mem_info info;
+        ASSERT_EQ(tov__mem_get_info(&info), 0);
+        live[k] = info.alloc_num;
+    }
+    EXPECT_EQ(live[1], live[0]);
 }
 
 } // namespace
