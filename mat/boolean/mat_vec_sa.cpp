@@ -57,9 +57,19 @@ int mat_vec_sa_append(const mat_cont_struc *edge, sa *sa, int step)
         TOV_TRY(mat_vec_edge_set_end(last, &edge->e.seg.pe, 0, &moved));
         /* An arc refitted to the new end can swing its centre (a small
          * arc, an end off its circle): past 3 units the arc leaves the
-         * circle it was offset onto, so the edge stays a record of its own. */
-        if (!mat_vec_literal_rules_on() && mat_vec_centre_swung(last, &moved)) {
-            sa->s[sa->num++] = *edge;
+         * circle it was offset onto, so the edge stays a record of its own,
+         * as its chord: a tiny arc's centre can lie on its own end, which
+         * the boolean engine of the clean-up refuses. */
+        if (!mat_vec_literal_rules_on() && (edge->e.seg.ps.x != edge->e.seg.pe.x || edge->e.seg.ps.y != edge->e.seg.pe.y) &&
+            mat_vec_centre_swung(last, &moved)) {
+            mat_cont_struc *kept = &sa->s[sa->num++];
+            *kept = *edge;
+            if (MAT_REC_TYPE(edge) == MAT_CONT_TYPE_CURVE) {
+                const point ps = edge->e.curve.ps, pe = edge->e.curve.pe;
+                MAT_REC_SET_TYPE(kept, MAT_CONT_TYPE_SEG);
+                kept->e.seg.ps = ps;
+                kept->e.seg.pe = pe;
+            }
             return 0;
         }
         *last = moved;

@@ -430,6 +430,29 @@ TEST_F(VecPrims, CeilLengthIsCeilingOfHypot)
  * them), which the cut must merge as an append does, but for a tiny
  * segment ending more than a unit off the line of the segment before it
  * (kept apart by the line so as not to swing that segment), which stays. */
+/* A tiny arc after an arc, its centre on its own end (a round about a
+ * vertex a unit wide), where merging it would swing the arc's centre off
+ * its circle: it stays a record, as its chord, since the boolean engine
+ * refuses an arc whose centre lies on an end (every later clean-up of the
+ * outline failed its tries and fell back to the raster contourizer). */
+TEST_F(VecPrims, TinyArcKeptAfterArcIsItsChord)
+{
+    sa line;
+    ASSERT_EQ(mat_vec_sa_init(&line, 4), 0);
+    const mat_cont_struc big = arc_rec({-1000, 0}, {0, 1000}, {0, 0}, true);
+    const mat_cont_struc tiny = arc_rec({0, 1000}, {0, 1009}, {0, 1009}, true);
+    ASSERT_EQ(mat_vec_sa_append(&big, &line, 4), 0);
+    ASSERT_EQ(mat_vec_sa_append(&tiny, &line, 4), 0);
+    ASSERT_EQ(line.num, 2);
+    EXPECT_EQ(memcmp(&line.s[0], &big, sizeof big), 0);
+    EXPECT_EQ(MAT_REC_TYPE(&line.s[1]), MAT_CONT_TYPE_SEG);
+    EXPECT_EQ(line.s[1].e.seg.ps.x, 0);
+    EXPECT_EQ(line.s[1].e.seg.ps.y, 1000);
+    EXPECT_EQ(line.s[1].e.seg.pe.x, 0);
+    EXPECT_EQ(line.s[1].e.seg.pe.y, 1009);
+    mat_vec_sa_free(&line);
+}
+
 TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
 {
     std::mt19937 rng(7031);
