@@ -2593,6 +2593,16 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     for (const point &q : path)
         if (!pt_eq(q, at)) {
             const mat_cont_struc piece = mat_cont_seg_rec(at, q);
+            /* Without a radius the arc's offset is the crossing of its end
+             * lines alone.  A few units from the corner, the piece there is
+             * shorter than a record and would merge into the last segment,
+             * swinging it off its offset line by as much as the crossing
+             * lies off it (and the next corner prolongs it so): the line
+             * ends at the corner instead and goes on from there. */
+            if (!mat_vec_literal_rules_on() && !has_radius && !rounded_in && !post && !round_end &&
+                mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
+                mat_vec_merge_swings(&line->s[line->num - 1], &piece))
+                continue;
             TOV_TRY(mat_vec_append(eng, &piece, last));
             at = q;
         }

@@ -654,6 +654,24 @@ std::vector<Named> feature_cases()
     far_cross.d = 105;
     far_cross.entry = OFF_POLY;
     v.push_back({"grow joins a side to the arc before it at the crossing nearer the corner", far_cross});
+    /* An island (listed clockwise) grown by 156 through the enlarge: a
+     * side runs into a notch arc of radius 100, whose offset turns inside
+     * out, and that arc into a notch arc of radius 234.  The first arc's
+     * end lines cross 5 units from where the side's offset meets the
+     * start line; that piece, merged into the side's offset, swung it 4
+     * units towards the input, and the next corner prolonged it so. */
+    OffCase inside_out_notch;
+    inside_out_notch.edges = {{{-2180, -1888}},
+                              {{-2330, -1698}, true, {-2422, -1660}, false},
+                              {{-2425, -1560}, true, {-2442, -1327}, false},
+                              {{-2267, -1172}},
+                              {{-2631, -1181}},
+                              {{-2600, 0}},
+                              {{0, 0}},
+                              {{-1500, -2200}}};
+    inside_out_notch.d = 156;
+    inside_out_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow past an inside-out notch arc keeps the side before it on its line", inside_out_notch});
     return v;
 }
 
@@ -730,6 +748,7 @@ TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[
 TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[40]); }
 TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[41]); }
 TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature_cases()[42]); }
+TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_holds(feature_cases()[43]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -769,7 +788,8 @@ TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature
  * arc replaced by its chord in the clean-up, a mitre's first leg swung onto
  * the cut of its second near the tip, a side swung by the deletion of a
  * short step, a side joined to the arc before it at the far crossing of
- * its prolonged line.
+ * its prolonged line, a side swung onto the crossing of an inside-out
+ * arc's end lines a few units past its corner.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -817,6 +837,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[40].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[41].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[42].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[43].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
