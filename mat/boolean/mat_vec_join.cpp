@@ -3232,8 +3232,11 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
  *    round (leaves it, after the arc), provided what is cut away lies
  *    inside the offset of the input; else it is cut where it meets the
  *    arc's own offset, which runs on to the round.
- * *done 0 when none of these applies (the join stays). */
-static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
+ * *done 0 when none of these applies (the join stays).  `closing`: the
+ * faded edge is the last one and new_edge a copy of the line's first
+ * record, which takes the place of that record instead of being appended. */
+static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done,
+                            bool closing = false)
 {
     *done = false;
     sa *line = eng->line;
@@ -3326,6 +3329,11 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
             return 0;
     }
     *done = true;
+    /* Closing, the line ends where the first record (its start perhaps
+     * moved to where the round leaves it) now starts; that record takes
+     * its place first, so that the pieces ending on it meet it there. */
+    if (closing)
+        line->s[0] = path[--n];
     for (int i = 0; i < n; i++)
         if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1)
             TOV_TRY(mat_vec_append(eng, &path[i], last));
@@ -3724,7 +3732,16 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         mat_vec_join_res j;
         mat_cont_struc round;
         point b = e_ps(f);
-        if (is_seg(l) && is_seg(f)) {
+        /* The last edge was too short to keep its offset: its corners are
+         * taken as any such edge's, with the first record as the edge
+         * after it.  Bridged from the line's end to the first record, the
+         * line would pass over the round of the corner that opens. */
+        bool faded_done = false;
+        if (eng->faded == 1 && !mat_vec_literal_rules_on()) {
+            const mat_cont_struc first = *f;
+            TOV_TRY(faded_arc_corner(eng, &first, 1, &faded_done, true));
+        }
+        if (!faded_done && is_seg(l) && is_seg(f)) {
             const mat_cont_struc lr = *l, fr = *f;
             TOV_TRY(mat_vec_join_segs(line, &lr, &fr, eng->distance, &j));
             b = seg_point_at(&fr.e.seg, V, fabs(eng->distance));
@@ -3732,8 +3749,10 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
          * of the start), cut back to where the round meets that line. */
-        if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() && join_passes_near(j, V, fabs(eng->distance)) &&
-            vertex_round(e_pe(l), b, V, eng->distance, &round)) {
+        if (faded_done) {
+            /* The line has closed on the first record. */
+        } else if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() &&
+                   join_passes_near(j, V, fabs(eng->distance)) && vertex_round(e_pe(l), b, V, eng->distance, &round)) {
             if (!pt_eq(b, e_ps(f)))
                 TOV_TRY(set_end(f, b, 1, f));
             TOV_TRY(mat_vec_append(eng, &round, 1));

@@ -672,6 +672,25 @@ std::vector<Named> feature_cases()
     inside_out_notch.d = 156;
     inside_out_notch.entry = OFF_ENLARGE;
     v.push_back({"grow past an inside-out notch arc keeps the side before it on its line", inside_out_notch});
+    /* An island (listed clockwise) grown by 101: a bump arc runs into a
+     * notch arc of radius 141 over a corner that closes, and the notch
+     * into the side at the top, where the line starts, over one that
+     * opens.  The notch's offset, of radius 40, is too short to keep and
+     * is the last edge; the line closed with a circle bridging the bump's
+     * offset to the side's, which passed 12 units inside the notch's
+     * offset. */
+    OffCase closing_notch_top;
+    closing_notch_top.edges = {{{-821, 988}},
+                               {{-620, 1126}, true, {-431, 1111}, true},
+                               {{-301, 1249}, true, {-308, 1390}, false},
+                               {{-167, 1389}},
+                               {{48, 1284}},
+                               {{200, 1140}},
+                               {{200, 0}},
+                               {{-900, 0}}};
+    closing_notch_top.d = 101;
+    closing_notch_top.entry = OFF_ISLAND;
+    v.push_back({"grow closing the line past a notch too short to keep keeps its offset", closing_notch_top});
     return v;
 }
 
@@ -749,6 +768,7 @@ TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature
 TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[41]); }
 TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature_cases()[42]); }
 TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_holds(feature_cases()[43]); }
+TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds(feature_cases()[44]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -789,7 +809,8 @@ TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_hold
  * the cut of its second near the tip, a side swung by the deletion of a
  * short step, a side joined to the arc before it at the far crossing of
  * its prolonged line, a side swung onto the crossing of an inside-out
- * arc's end lines a few units past its corner.
+ * arc's end lines a few units past its corner, a line closed past a notch
+ * too short to keep by a bridge across that notch's offset.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -838,6 +859,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[41].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[42].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[43].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[44].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
