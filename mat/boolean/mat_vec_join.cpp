@@ -3461,14 +3461,34 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
  * record (a mitre's second leg cut a few units past its tip by the next
  * arc's offset), would merge into the segment before it, whose end then
  * swings onto the cut: that segment, the mitre's first leg, tilts off its
- * offset line by as much as the piece runs across it.  Where that is more
+ * offset line by as much as the piece runs across it; an arc before it,
+ * refitted to the piece's end, leaves its circle.  Where that is more
  * than a unit, the piece stays a record of its own. */
 static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
 {
     if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
-    return mat_vec_merge_swings(&line->s[line->num - 1], piece);
+    return mat_vec_merge_swings(&line->s[line->num - 1], piece) ||
+           mat_vec_merge_strays(&line->s[line->num - 1], piece);
+}
+
+bool mat_vec_merge_strays(const mat_cont_struc *last, const mat_cont_struc *edge)
+{
+    if (!is_arc(last) || !is_seg(edge) || !pt_eq(e_pe(last), e_ps(edge)))
+        return false;
+    mat_cont_struc moved;
+    if (set_end(last, e_pe(edge), 0, &moved) != 0 || !is_arc(&moved))
+        return false;
+    /* The refitted arc's middle, against the circle the arc was offset
+     * onto: its centre may move by less than the 3 units that
+     * mat_vec_sa_append allows and still bulge the long arc by more than
+     * a unit (a centre moved 3 units across the arc's middle). */
+    const mat_curve &c = last->e.curve, &m = moved.e.curve;
+    double a0 = 0;
+    const double sw = arc_sweep(m, &a0), rm = pt_dist(m.ps, m.pc);
+    const double mx = m.pc.x + rm * cos(a0 + sw / 2), my = m.pc.y + rm * sin(a0 + sw / 2);
+    return fabs(hypot(mx - c.pc.x, my - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
 }
 
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,

@@ -115,11 +115,12 @@ int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p)
         TOV_TRY(mat_vec_sa_realloc(cut_p, need + need / 2));
     /* With that room no append grows the array, so a record of full size
      * is the plain copy an append would make; a tiny one still merges,
-     * unless the line kept it apart from the segment before it. */
+     * unless the line kept it apart from the segment or arc before it. */
     for (int i = first; i <= last; i++) {
         if (mat_vec_edge_size(&sa->s[i]) >= 10 ||
             (!mat_vec_literal_rules_on() && cut_p->num > 0 &&
-             mat_vec_merge_swings(&cut_p->s[cut_p->num - 1], &sa->s[i])))
+             (mat_vec_merge_swings(&cut_p->s[cut_p->num - 1], &sa->s[i]) ||
+              mat_vec_merge_strays(&cut_p->s[cut_p->num - 1], &sa->s[i]))))
             cut_p->s[cut_p->num++] = sa->s[i];
         else
             TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));

@@ -691,6 +691,25 @@ std::vector<Named> feature_cases()
     closing_notch_top.d = 101;
     closing_notch_top.entry = OFF_ISLAND;
     v.push_back({"grow closing the line past a notch too short to keep keeps its offset", closing_notch_top});
+    /* An island (listed clockwise) shrunk by 224 through the enlarge: a
+     * notch arc of radius 553 runs into two sides whose offsets cross the
+     * arc's 5 units apart.  The piece of the first side's offset between
+     * them, merged into the arc's, refitted its centre 3 units off and
+     * took the middle of its offset 2.6 units into the material; the cut
+     * of a loop merged it once more. */
+    OffCase strayed_arc;
+    strayed_arc.edges = {{{3818, 257}},
+                         {{3826, 0}, true, {3530, 118}, true},
+                         {{3284, -84}, true, {3723, -420}, false},
+                         {{3700, -973}},
+                         {{3583, -1342}},
+                         {{2880, -1435}},
+                         {{1500, -1435}},
+                         {{1500, 800}},
+                         {{3818, 800}}};
+    strayed_arc.d = -224;
+    strayed_arc.entry = OFF_ENLARGE;
+    v.push_back({"shrink keeps a notch arc's circle past a short piece of the next offset", strayed_arc});
     return v;
 }
 
@@ -769,6 +788,7 @@ TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_case
 TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature_cases()[42]); }
 TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_holds(feature_cases()[43]); }
 TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds(feature_cases()[44]); }
+TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feature_cases()[45]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -810,7 +830,8 @@ TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds
  * short step, a side joined to the arc before it at the far crossing of
  * its prolonged line, a side swung onto the crossing of an inside-out
  * arc's end lines a few units past its corner, a line closed past a notch
- * too short to keep by a bridge across that notch's offset.
+ * too short to keep by a bridge across that notch's offset, an arc
+ * refitted to a short piece of the next offset crossing its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -860,6 +881,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[42].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[43].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[44].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[45].c).ok());
     mat_vec_test_literal_rules(0);
 }
 

@@ -428,8 +428,10 @@ TEST_F(VecPrims, CeilLengthIsCeilingOfHypot)
  * byte: full-size and tiny segments and arcs, arrays near their room, and
  * tiny records written straight into the source (as moved ends leave
  * them), which the cut must merge as an append does, but for a tiny
- * segment ending more than a unit off the line of the segment before it
- * (kept apart by the line so as not to swing that segment), which stays. */
+ * segment ending more than a unit off the line of the segment before it,
+ * or one whose merge would take the middle of the arc before it more than
+ * a unit off that arc's circle (kept apart by the line so as not to swing
+ * that segment or arc), which stays. */
 /* A tiny arc after an arc, its centre on its own end (a round about a
  * vertex a unit wide), where merging it would swing the arc's centre off
  * its circle: it stays a record, as its chord, since the boolean engine
@@ -453,6 +455,46 @@ TEST_F(VecPrims, TinyArcKeptAfterArcIsItsChord)
     mat_vec_sa_free(&line);
 }
 
+/* A cut of the line keeps a tiny segment apart from the long arc before
+ * it where merging would refit the arc onto a circle whose middle lies
+ * more than a unit off its own (a segment across the circle, as where a
+ * third offset cuts the next one just past the arc's end); one running on
+ * along the circle merges into the arc, which keeps its circle. */
+TEST_F(VecPrims, CutKeepsTinySegmentApartFromArcItWouldBend)
+{
+    const point pc = {3723, -421};
+    const mat_cont_struc arc = arc_rec({3106, 52}, {3414, -1134}, pc, false);
+    struct {
+        point pe;
+        bool apart;
+    } cases[] = {{{3413, -1139}, true}, {{3419, -1136}, false}};
+    for (const auto &c : cases) {
+        const mat_cont_struc tiny = seg_rec(3414, -1134, c.pe.x, c.pe.y);
+        sa line, cut;
+        ASSERT_EQ(mat_vec_sa_init(&line, 4), 0);
+        ASSERT_EQ(mat_vec_sa_init(&cut, 4), 0);
+        line.s[0] = arc;
+        line.s[1] = tiny;
+        line.num = 2;
+        ASSERT_EQ(mat_vec_sa_cut(&line, 0, 1, &cut), 0);
+        EXPECT_EQ(line.num, 0);
+        if (c.apart) {
+            ASSERT_EQ(cut.num, 2);
+            EXPECT_EQ(memcmp(&cut.s[0], &arc, sizeof arc), 0);
+            EXPECT_EQ(memcmp(&cut.s[1], &tiny, sizeof tiny), 0);
+        } else {
+            ASSERT_EQ(cut.num, 1);
+            ASSERT_EQ(MAT_REC_TYPE(&cut.s[0]), MAT_CONT_TYPE_CURVE);
+            const mat_curve &m = cut.s[0].e.curve;
+            EXPECT_EQ(m.pe.x, c.pe.x);
+            EXPECT_EQ(m.pe.y, c.pe.y);
+            EXPECT_LE(hypot((double)m.pc.x - pc.x, (double)m.pc.y - pc.y), 1.5);
+        }
+        mat_vec_sa_free(&line);
+        mat_vec_sa_free(&cut);
+    }
+}
+
 TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
 {
     std::mt19937 rng(7031);
@@ -472,6 +514,31 @@ TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
         const double ux = a.e.seg.pe.x - a.e.seg.ps.x, uy = a.e.seg.pe.y - a.e.seg.ps.y, len = hypot(ux, uy);
         const double off = len > 0 ? fabs(ux * (b.e.seg.pe.y - a.e.seg.ps.y) - uy * (b.e.seg.pe.x - a.e.seg.ps.x)) / len : 0;
         return off > 1;
+    };
+    /* A tiny segment after an arc that, merged as an append merges it,
+     * takes the arc's middle more than a unit off the arc's circle. */
+    auto strays = [](const mat_cont_struc &a, const mat_cont_struc &b) {
+        if (MAT_REC_TYPE(&a) != MAT_CONT_TYPE_CURVE || MAT_REC_TYPE(&b) != MAT_CONT_TYPE_SEG ||
+            mat_vec_edge_size(&b) >= 10 || a.e.curve.pe.x != b.e.seg.ps.x || a.e.curve.pe.y != b.e.seg.ps.y)
+            return false;
+        sa one;
+        if (mat_vec_sa_init(&one, 4) != 0)
+            return false;
+        bool off = false;
+        if (mat_vec_sa_append(&a, &one, 4) == 0 && mat_vec_sa_append(&b, &one, 4) == 0 && one.num == 1 &&
+            MAT_REC_TYPE(&one.s[0]) == MAT_CONT_TYPE_CURVE) {
+            const mat_curve &m = one.s[0].e.curve;
+            const double s0 = atan2(m.ps.y - m.pc.y, m.ps.x - m.pc.x);
+            double sw = atan2(m.pe.y - m.pc.y, m.pe.x - m.pc.x) - s0;
+            while (MAT_CURVE_GET_CW(m.flags) ? sw > 0 : sw < 0)
+                sw += MAT_CURVE_GET_CW(m.flags) ? -2 * M_PI : 2 * M_PI;
+            const double r = hypot(m.ps.x - m.pc.x, m.ps.y - m.pc.y);
+            const double mx = m.pc.x + r * cos(s0 + sw / 2), my = m.pc.y + r * sin(s0 + sw / 2);
+            off = fabs(hypot(mx - a.e.curve.pc.x, my - a.e.curve.pc.y) -
+                       hypot(a.e.curve.ps.x - a.e.curve.pc.x, a.e.curve.ps.y - a.e.curve.pc.y)) > 1;
+        }
+        mat_vec_sa_free(&one);
+        return off;
     };
     auto same_records = [](const sa &a, const sa &b) {
         return a.num == b.num && memcmp(a.s, b.s, (size_t)a.num * sizeof(mat_cont_struc)) == 0;
@@ -505,7 +572,8 @@ TEST_F(VecPrims, EdgeArrayPushAndCutMatchPlainAppends)
         ASSERT_EQ(mat_vec_sa_init(&want, plain.num + 3), 0);
         int want_st = 0;
         for (int i = first; i <= last && want_st == 0; i++) {
-            if (want.num > 0 && swings(want.s[want.num - 1], plain.s[i])) {
+            const mat_cont_struc &prev = want.s[want.num > 0 ? want.num - 1 : 0];
+            if (want.num > 0 && (swings(prev, plain.s[i]) || strays(prev, plain.s[i]))) {
                 want.s[want.num++] = plain.s[i];
                 continue;
             }
