@@ -81,14 +81,7 @@ static bool is_arc(const mat_cont_struc *e)
 static double arc_sweep(const mat_curve &a, double *a0)
 {
     *a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
-    double sw = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x) - *a0;
-    if (MAT_CURVE_GET_CW(a.flags))
-        while (sw > 0)
-            sw -= 2 * M_PI;
-    else
-        while (sw < 0)
-            sw += 2 * M_PI;
-    return sw;
+    return mat_poly_turn(*a0, atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x), MAT_CURVE_GET_CW(a.flags));
 }
 
 static point e_ps(const mat_cont_struc *e)
