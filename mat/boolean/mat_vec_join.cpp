@@ -2854,6 +2854,19 @@ static bool bite_tip(const mat_vec_eng *eng, const mat_cont_struc *next_in, doub
     return pt_dist(x0, e_pe(next_in)) > r + 1 && pt_dist(x1, eng->bite_v[n - 1]) > r + 1;
 }
 
+/* Whether next_in, the edge after a row of bites, is an arc whose offset
+ * keeps a radius but is too short to keep, starting at the row's last end,
+ * with an edge after it.  Its offset starts on the circle about that end;
+ * passed over, it left the line to be bridged from before the row to the
+ * offset after it, a circle centred on none of the ends that cut their
+ * rounds (20 to 350 units deep).  The round about the row's ends runs to
+ * its start instead, and it stays a record of the line. */
+static bool faded_after_row(const mat_vec_eng *eng, const mat_cont_struc *next_in)
+{
+    return !mat_vec_literal_rules_on() && is_arc(next_in) && !inside_out(next_in, eng->distance) &&
+           pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in);
+}
+
 /* Whether the outline is to run round the two ends of an arc the offset
  * turns inside out (a bite narrower than twice the distance), from the
  * line's end to the start of the next edge's offset: every point within
@@ -2862,7 +2875,8 @@ static bool bite_tip(const mat_vec_eng *eng, const mat_cont_struc *next_in, doub
  * cross.  The offsets of the edges on both sides end on those circles;
  * joined to each other across the bite, or by mitres from the bite's end
  * lines, they pass nearer an end than the distance where a corner at it
- * opens.  Taken only when the next edge's offset is an edge of its own. */
+ * opens.  Taken only when the next edge's offset is an edge of its own
+ * or the offset of a faded arc (see faded_after_row). */
 static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last)
 {
     const sa *line = eng->line;
@@ -2904,7 +2918,7 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
             next_in = next_offset_input(eng->poly, next_in);
         }
         if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
-            mat_vec_edge_size(&next_off) < mat_vec_tol)
+            (mat_vec_edge_size(&next_off) < mat_vec_tol && !faded_after_row(eng, next_in)))
             return false;
         b = e_ps(&next_off);
     }
@@ -3478,6 +3492,19 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             /* A later bite of a row the round is to pass. */
             eng->bite_skip--;
             return 0;
+        }
+        if (eng->bite_round && !mat_vec_literal_rules_on()) {
+            /* The faded arc after the row (see faded_after_row): round
+             * the row's ends to its offset, which stays a record and is
+             * joined to the next offset as any corner is. */
+            eng->bite_round = 0;
+            bool done = false;
+            TOV_TRY(bite_round(eng, e_ps(new_edge), new_edge, last, &done));
+            if (done) {
+                eng->bite = 0;
+                eng->faded = 0;
+                return 0;
+            }
         }
         eng->bite = inside_out(in_edge, eng->distance);
         if (eng->bite) {
