@@ -3236,8 +3236,13 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
  *    round (leaves it, after the arc), provided what is cut away lies
  *    inside the offset of the input; else it is cut where it meets the
  *    arc's own offset, which runs on to the round.
+ * new_edge is the offset of next_in, whose own tangent tells which way the
+ * corner after the arc turns: an arc's offset too short to keep is its
+ * chord, which turns from that tangent by up to half the arc's sweep (the
+ * corner between two notch arcs, opening by 50 degrees, read as closing).
  * *done 0 when none of these applies (the join stays). */
-static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done)
+static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, const mat_cont_struc *new_edge,
+                            char last, bool *done)
 {
     *done = false;
     sa *line = eng->line;
@@ -3246,9 +3251,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     if (!(is_arc(&arc) || is_seg(&arc)) || inside_out(&arc, d) || line->num < 1)
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
+    const mat_cont_struc *after = is_arc(next_in) && !inside_out(next_in, d) ? next_in : new_edge;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
-        !edge_dir(&lr, 0, &t0) || !edge_dir(new_edge, 1, &t2))
+        !edge_dir(&lr, 0, &t0) || !edge_dir(after, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     /* The arc's own offset. */
@@ -3521,7 +3527,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
              * corner between them where that corner opens (a sharp tip
              * between two notch arcs). */
             bool done = false;
-            TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
+            TOV_TRY(faded_arc_corner(eng, in_edge, new_edge, last, &done));
             if (done) {
                 eng->faded_arc = *in_edge;
                 return 0;
@@ -3611,7 +3617,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * arc alike. */
     if (faded && !mat_vec_literal_rules_on()) {
         bool done = false;
-        TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
+        TOV_TRY(faded_arc_corner(eng, in_edge, new_edge, last, &done));
         if (done)
             return 0;
     }

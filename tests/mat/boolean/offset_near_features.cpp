@@ -688,6 +688,25 @@ std::vector<Named> feature_cases()
                        {{-2316, 3000}},
                        {{-207, 3000}}},
                       -208)});
+    /* An island (listed clockwise) grown by 125 through the polygon
+     * offset: a bump arc runs into two notch arcs in a row (radii 138 and
+     * 145) whose offsets are their chords, over a tip that opens by 50
+     * degrees and a corner that opens onto a side.  Read from the second
+     * chord's direction, the tip closed, and the line was mitred past both
+     * notches, 35 units inside the round about the corner. */
+    OffCase faded_chords;
+    faded_chords.edges = {{{1798, 2639}},
+                          {{2047, 2636}, true, {2390, 2402}, true},
+                          {{2386, 2817}, true, {2484, 2571}, true},
+                          {{2733, 2482}, true, {2871, 2489}, false},
+                          {{2844, 2354}, true, {2972, 2421}, false},
+                          {{3070, 2315}},
+                          {{3202, 1836}},
+                          {{3202, 1000}},
+                          {{1798, 1000}}};
+    faded_chords.d = 125;
+    faded_chords.entry = OFF_POLY;
+    v.push_back({"grow past two notch arcs whose offsets are chords rounds the tip between them", faded_chords});
     return v;
 }
 
@@ -766,6 +785,7 @@ TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_case
 TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature_cases()[42]); }
 TEST(OffsetNearFeatures, GrowPastBiteAndFadedNotchRoundsBiteEnds) { expect_holds(feature_cases()[43]); }
 TEST(OffsetNearFeatures, HoleGrowPastBiteAndFadedArcRoundsBiteEnds) { expect_holds(feature_cases()[44]); }
+TEST(OffsetNearFeatures, GrowPastTwoChordNotchesRoundsTip) { expect_holds(feature_cases()[45]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
