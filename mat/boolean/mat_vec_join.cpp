@@ -2657,13 +2657,17 @@ static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool
 }
 
 /* Whether the arc's offset by d turns inside out: its radius R + d
- * (clockwise) or R - d goes below zero. */
+ * (clockwise) or R - d goes below half a unit.  An arc whose radius is the
+ * distance is offset to its centre, where the circles about its two ends
+ * cross: it is a bite like one turned inside out, whose ends the outline
+ * goes round (taken for an arc whose offset is too short to keep, the
+ * corner at a tip before it was bevelled, 155 units inside its round). */
 static bool inside_out(const mat_cont_struc *e, double d)
 {
     if (!is_arc(e))
         return false;
     const double R = pt_dist(e->e.curve.ps, e->e.curve.pc);
-    return (MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) < 0;
+    return (MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) < (mat_vec_literal_rules_on() ? 0 : 0.5);
 }
 
 /* An arc of radius |d| about v from a to b, the short way round. */

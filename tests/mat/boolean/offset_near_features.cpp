@@ -707,6 +707,20 @@ std::vector<Named> feature_cases()
     faded_chords.d = 125;
     faded_chords.entry = OFF_POLY;
     v.push_back({"grow past two notch arcs whose offsets are chords rounds the tip between them", faded_chords});
+    /* An island (listed clockwise) grown by 102 through the polygon
+     * offset: a side runs down into a tip and back up along a notch arc
+     * whose radius is the distance, so that its offset is its centre. */
+    OffCase centre_notch;
+    centre_notch.edges = {{{670, -1192}},
+                          {{666, -1617}, true, {564, -1616}, false},
+                          {{510, -1529}},
+                          {{260, -1591}},
+                          {{0, -1591}},
+                          {{0, -600}},
+                          {{670, -600}}};
+    centre_notch.d = 102;
+    centre_notch.entry = OFF_POLY;
+    v.push_back({"grow past a notch arc offset to its centre rounds the tip before it", centre_notch});
     return v;
 }
 
@@ -786,6 +800,7 @@ TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature
 TEST(OffsetNearFeatures, GrowPastBiteAndFadedNotchRoundsBiteEnds) { expect_holds(feature_cases()[43]); }
 TEST(OffsetNearFeatures, HoleGrowPastBiteAndFadedArcRoundsBiteEnds) { expect_holds(feature_cases()[44]); }
 TEST(OffsetNearFeatures, GrowPastTwoChordNotchesRoundsTip) { expect_holds(feature_cases()[45]); }
+TEST(OffsetNearFeatures, GrowPastNotchOffsetToCentreRoundsTip) { expect_holds(feature_cases()[46]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -825,7 +840,8 @@ TEST(OffsetNearFeatures, GrowPastTwoChordNotchesRoundsTip) { expect_holds(featur
  * arc replaced by its chord in the clean-up, a mitre's first leg swung onto
  * the cut of its second near the tip, a side swung by the deletion of a
  * short step, a side joined to the arc before it at the far crossing of
- * its prolonged line, a bridge past a bite and the faded arc after it.
+ * its prolonged line, a bridge past a bite and the faded arc after it, a
+ * tip bevelled before a notch arc offset to its centre.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -875,6 +891,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[42].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[43].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[44].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[46].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
