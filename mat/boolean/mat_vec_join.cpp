@@ -3695,7 +3695,10 @@ static bool far_apart(point a, point b, int tol)
 /* Where segment s meets the circle of radius r about v (by 2 units): its
  * start when that lies on the circle, else the foot of v on s when that
  * does (s runs on an offset line prolonged back past its corner point,
- * tangent to the circle there); else its start. */
+ * tangent to the circle there), or the foot on s's line behind its start
+ * (s starts past its corner point: the start's mitre crossed the offset
+ * of an edge too small to keep, and the line's end comes round to that
+ * corner); else its start. */
 static point seg_point_at(const mat_seg *s, point v, double r)
 {
     if (fabs(pt_dist(s->ps, v) - r) <= 2)
@@ -3705,7 +3708,7 @@ static point seg_point_at(const mat_seg *s, point v, double r)
     if (uu < 1)
         return s->ps;
     const double t = ((v.x - ax) * ux + (v.y - ay) * uy) / uu;
-    if (t <= 0 || t >= 1)
+    if (t >= 1)
         return s->ps;
     const point F = round_pt({ax + t * ux, ay + t * uy});
     return fabs(pt_dist(F, v) - r) <= 2 ? F : s->ps;
@@ -3751,7 +3754,9 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         }
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
-         * of the start), cut back to where the round meets that line. */
+         * of the start) or past its corner point (a mitre of the start
+         * across an edge too small to keep), and starts again where the
+         * round meets that line. */
         if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() && join_passes_near(j, V, fabs(eng->distance)) &&
             vertex_round(e_pe(l), b, V, eng->distance, &round)) {
             if (!pt_eq(b, e_ps(f)))

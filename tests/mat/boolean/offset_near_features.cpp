@@ -721,6 +721,24 @@ std::vector<Named> feature_cases()
     centre_notch.d = 102;
     centre_notch.entry = OFF_POLY;
     v.push_back({"grow past a notch arc offset to its centre rounds the tip before it", centre_notch});
+    /* An island (listed clockwise) grown by 220 whose top is a tip after a
+     * notch arc of radius 290: the arc's offset (radius 70) is too small
+     * to start the line, which starts where the side before the arc,
+     * mitred past it, meets the tip's next side.  Closing, the chord
+     * standing for the arc's offset, prolonged to that start, cut the
+     * tip's round by 125 units. */
+    OffCase top_tip;
+    top_tip.edges = {{{-2314, 2888}},
+                     {{-1081, 2699}},
+                     {{-549, 2855}, true, {-445, 3126}, false},
+                     {{-171, 3222}},
+                     {{347, 2887}},
+                     {{678, 2828}},
+                     {{678, 1000}},
+                     {{-2314, 1000}}};
+    top_tip.d = 220;
+    top_tip.entry = OFF_ISLAND;
+    v.push_back({"grow closing at a tip after a faded notch arc rounds the tip", top_tip});
     return v;
 }
 
@@ -801,6 +819,7 @@ TEST(OffsetNearFeatures, GrowPastBiteAndFadedNotchRoundsBiteEnds) { expect_holds
 TEST(OffsetNearFeatures, HoleGrowPastBiteAndFadedArcRoundsBiteEnds) { expect_holds(feature_cases()[44]); }
 TEST(OffsetNearFeatures, GrowPastTwoChordNotchesRoundsTip) { expect_holds(feature_cases()[45]); }
 TEST(OffsetNearFeatures, GrowPastNotchOffsetToCentreRoundsTip) { expect_holds(feature_cases()[46]); }
+TEST(OffsetNearFeatures, GrowClosingAtTipAfterFadedNotchRoundsTip) { expect_holds(feature_cases()[47]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -841,7 +860,8 @@ TEST(OffsetNearFeatures, GrowPastNotchOffsetToCentreRoundsTip) { expect_holds(fe
  * the cut of its second near the tip, a side swung by the deletion of a
  * short step, a side joined to the arc before it at the far crossing of
  * its prolonged line, a bridge past a bite and the faded arc after it, a
- * tip bevelled before a notch arc offset to its centre.
+ * tip bevelled before a notch arc offset to its centre, a line closed at a
+ * tip along the chord of a faded notch arc's offset.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -892,6 +912,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[43].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[44].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[46].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[47].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
