@@ -455,27 +455,6 @@ template <typename T> inline bool reserve(T **arr, int *alloc, int need, int kee
     return need <= *alloc || grow_room(arr, alloc, need, keep);
 }
 
-/* Moves the pool array *arr, holding `num` items, to a room of their
- * class when its room is of a larger one.  Lists trade rooms with the
- * work space, which holds the largest recent list, and a super-block's
- * merge shrinks when pairs cancel: without this, tens of thousands of
- * short lists would each keep a room sized for a long one.  Memory only:
- * a refused room leaves the list where it is. */
-template <typename T> inline void fit_room(T **arr, int *alloc, int num)
-{
-    const int cls = room_class<T>(num);
-    if (*alloc == 0 || ((size_t)1 << cls) >= (size_t)*alloc * sizeof(T))
-        return;
-    void *p = pool_get(cache.pool, cls);
-    if (p == nullptr)
-        return;
-    if (num > 0)
-        memcpy(p, *arr, (size_t)num * sizeof(T));
-    pool_put(cache.pool, *arr, pool_class((size_t)*alloc * sizeof(T)));
-    *arr = (T *)p;
-    *alloc = (int)(((size_t)1 << cls) / sizeof(T));
-}
-
 /* True when edge e's heights belong in block (row, block): it starts in
  * the block and its box, widened by a unit as the index widens it, meets
  * the row.  An edge beyond that lies wholly more than a unit above or
@@ -575,7 +554,6 @@ int fill_block(g_cont *g, ray_block *k, int row, int block, bool *ok)
     k->num_ys = 0;
     k->num_arcs = 0;
     k->num_hpending = 0;
-    fit_room(&k->hpending, &k->alloc_hpending, 0);
     for (int h = 0; h < cache.hits.num; h++) {
         const int i = cache.hits.ind[h];
         TOV_CHECK(i >= 0 && i < alloc_local_edges, "e_num >= 0 && e_num < alloc_local_edges", MAT_COP_ERR_ARG);
@@ -763,8 +741,6 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
     std::swap(k->y_edges, c.mend_edges);
     std::swap(k->alloc_y_edges, c.alloc_mend_edges);
     k->num_ys = o;
-    fit_room(&k->ys, &k->alloc_ys, o);
-    fit_room(&k->y_edges, &k->alloc_y_edges, o);
     if (!drop_pending(k->arcs, &k->num_arcs, &c.gone_arcs, &c.num_gone_arcs, &c.alloc_gone_arcs))
         return;
     if (num_as > 0) {
@@ -780,7 +756,6 @@ void mend_block(ray_block *k, int row, int block, bool *ok)
         c.num_new_arcs = num_as;
     }
     k->valid = 1;
-    fit_room(&k->hpending, &k->alloc_hpending, 0);
     c.mended_heights++;
     *ok = true;
 }
@@ -877,7 +852,6 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
     const int alloc_local_edges = *pool->num_alloc;
     k->num_starts = 0;
     k->num_pending = 0;
-    fit_room(&k->pending, &k->alloc_pending, 0);
     for (int h = 0; h < cache.hits.num; h++) {
         const int i = cache.hits.ind[h];
         if (i < 0 || i >= alloc_local_edges)
@@ -891,7 +865,6 @@ int fill_starts(g_cont *g, ray_block *k, int row, int block, bool *ok)
         k->starts[k->num_starts++] = {e->limits.x_max, e->limits.y_min, e->limits.y_max, i};
     }
     std::sort(k->starts, k->starts + k->num_starts, start_before);
-    fit_room(&k->starts, &k->alloc_starts, k->num_starts);
     k->starts_valid = 1;
     *ok = true;
     return 0;
@@ -950,8 +923,6 @@ void mend_starts(ray_block *k, int row, int block, bool *ok)
                                                                                              : c.work_starts[add--];
     }
     k->num_starts = num;
-    fit_room(&k->starts, &k->alloc_starts, num);
-    fit_room(&k->pending, &k->alloc_pending, 0);
     k->starts_valid = 1;
     c.mended++;
     *ok = true;
@@ -1049,7 +1020,6 @@ bool edit_sorted(T **v, int *num, int *alloc, const T *gone, int num_gone, const
     std::swap(*v, *w);
     std::swap(*alloc, *alloc_w);
     *num = out_num;
-    fit_room(v, alloc, out_num);
     return true;
 }
 
@@ -1133,7 +1103,6 @@ bool flip_sorted(double **v, int *num, int *alloc, const double *flip, int num_f
     std::swap(*v, *w);
     std::swap(*alloc, *alloc_w);
     *num = o;
-    fit_room(v, alloc, o);
     return true;
 }
 
@@ -1322,7 +1291,6 @@ int fill_row_blocks(g_cont *g, int *table, int row, const int *need, int num)
             k->num_ys = n_hs;
             k->num_arcs = n_as;
             k->num_hpending = 0;
-            fit_room(&k->hpending, &k->alloc_hpending, 0);
             k->valid = 1;
             c.row_filled++;
             if (c.mode == MAT_COP_RAYS_CHECKED_LISTS) {
@@ -1482,7 +1450,6 @@ int merge_super(g_cont *g, int *table, int row, int first, ray_block **k)
     }
     if (cache.mode != MAT_COP_RAYS_FULL_SUPERS)
         sk->num_ys = keep_odd(sk->ys, num_ys);
-    fit_room(&sk->ys, &sk->alloc_ys, sk->num_ys);
     if (reserve(&cache.work_arcs, &cache.alloc_work_arcs, num_arcs, 0)) {
         merge_lists(arcs, len_arcs, SUPER_BLOCKS, sk->arcs, cache.work_arcs, arc_less);
     } else {

@@ -81,14 +81,7 @@ static bool is_arc(const mat_cont_struc *e)
 static double arc_sweep(const mat_curve &a, double *a0)
 {
     *a0 = atan2((double)a.ps.y - a.pc.y, (double)a.ps.x - a.pc.x);
-    double sw = atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x) - *a0;
-    if (MAT_CURVE_GET_CW(a.flags))
-        while (sw > 0)
-            sw -= 2 * M_PI;
-    else
-        while (sw < 0)
-            sw += 2 * M_PI;
-    return sw;
+    return mat_poly_turn(*a0, atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x), MAT_CURVE_GET_CW(a.flags));
 }
 
 static point e_ps(const mat_cont_struc *e)
@@ -2667,13 +2660,17 @@ static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool
 }
 
 /* Whether the arc's offset by d turns inside out: its radius R + d
- * (clockwise) or R - d goes below zero. */
+ * (clockwise) or R - d goes below half a unit.  An arc whose radius is the
+ * distance is offset to its centre, where the circles about its two ends
+ * cross: it is a bite like one turned inside out, whose ends the outline
+ * goes round (taken for an arc whose offset is too short to keep, the
+ * corner at a tip before it was bevelled, 155 units inside its round). */
 static bool inside_out(const mat_cont_struc *e, double d)
 {
     if (!is_arc(e))
         return false;
     const double R = pt_dist(e->e.curve.ps, e->e.curve.pc);
-    return (MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) < 0;
+    return (MAT_CURVE_GET_CW(e->e.curve.flags) ? R + d : R - d) < (mat_vec_literal_rules_on() ? 0 : 0.5);
 }
 
 /* An arc of radius |d| about v from a to b, the short way round. */
@@ -2864,6 +2861,19 @@ static bool bite_tip(const mat_vec_eng *eng, const mat_cont_struc *next_in, doub
     return pt_dist(x0, e_pe(next_in)) > r + 1 && pt_dist(x1, eng->bite_v[n - 1]) > r + 1;
 }
 
+/* Whether next_in, the edge after a row of bites, is an arc whose offset
+ * keeps a radius but is too short to keep, starting at the row's last end,
+ * with an edge after it.  Its offset starts on the circle about that end;
+ * passed over, it left the line to be bridged from before the row to the
+ * offset after it, a circle centred on none of the ends that cut their
+ * rounds (20 to 350 units deep).  The round about the row's ends runs to
+ * its start instead, and it stays a record of the line. */
+static bool faded_after_row(const mat_vec_eng *eng, const mat_cont_struc *next_in)
+{
+    return !mat_vec_literal_rules_on() && is_arc(next_in) && !inside_out(next_in, eng->distance) &&
+           pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in);
+}
+
 /* Whether the outline is to run round the two ends of an arc the offset
  * turns inside out (a bite narrower than twice the distance), from the
  * line's end to the start of the next edge's offset: every point within
@@ -2872,7 +2882,8 @@ static bool bite_tip(const mat_vec_eng *eng, const mat_cont_struc *next_in, doub
  * cross.  The offsets of the edges on both sides end on those circles;
  * joined to each other across the bite, or by mitres from the bite's end
  * lines, they pass nearer an end than the distance where a corner at it
- * opens.  Taken only when the next edge's offset is an edge of its own. */
+ * opens.  Taken only when the next edge's offset is an edge of its own
+ * or the offset of a faded arc (see faded_after_row). */
 static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last)
 {
     const sa *line = eng->line;
@@ -2914,7 +2925,7 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
             next_in = next_offset_input(eng->poly, next_in);
         }
         if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
-            mat_vec_edge_size(&next_off) < mat_vec_tol)
+            (mat_vec_edge_size(&next_off) < mat_vec_tol && !faded_after_row(eng, next_in)))
             return false;
         b = e_ps(&next_off);
     }
@@ -3232,11 +3243,15 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
  *    round (leaves it, after the arc), provided what is cut away lies
  *    inside the offset of the input; else it is cut where it meets the
  *    arc's own offset, which runs on to the round.
+ * new_edge is the offset of next_in, whose own tangent tells which way the
+ * corner after the arc turns: an arc's offset too short to keep is its
+ * chord, which turns from that tangent by up to half the arc's sweep (the
+ * corner between two notch arcs, opening by 50 degrees, read as closing).
  * *done 0 when none of these applies (the join stays).  `closing`: the
  * faded edge is the last one and new_edge a copy of the line's first
  * record, which takes the place of that record instead of being appended. */
-static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool *done,
-                            bool closing = false)
+static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, const mat_cont_struc *new_edge,
+                            char last, bool *done, bool closing = false)
 {
     *done = false;
     sa *line = eng->line;
@@ -3245,9 +3260,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *new_edge, ch
     if (!(is_arc(&arc) || is_seg(&arc)) || inside_out(&arc, d) || line->num < 1)
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
+    const mat_cont_struc *after = is_arc(next_in) && !inside_out(next_in, d) ? next_in : new_edge;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
-        !edge_dir(&lr, 0, &t0) || !edge_dir(new_edge, 1, &t2))
+        !edge_dir(&lr, 0, &t0) || !edge_dir(after, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     /* The arc's own offset. */
@@ -3517,6 +3533,19 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             eng->bite_skip--;
             return 0;
         }
+        if (eng->bite_round && !mat_vec_literal_rules_on()) {
+            /* The faded arc after the row (see faded_after_row): round
+             * the row's ends to its offset, which stays a record and is
+             * joined to the next offset as any corner is. */
+            eng->bite_round = 0;
+            bool done = false;
+            TOV_TRY(bite_round(eng, e_ps(new_edge), new_edge, last, &done));
+            if (done) {
+                eng->bite = 0;
+                eng->faded = 0;
+                return 0;
+            }
+        }
         eng->bite = inside_out(in_edge, eng->distance);
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);
@@ -3532,7 +3561,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
              * corner between them where that corner opens (a sharp tip
              * between two notch arcs). */
             bool done = false;
-            TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
+            TOV_TRY(faded_arc_corner(eng, in_edge, new_edge, last, &done));
             if (done) {
                 eng->faded_arc = *in_edge;
                 return 0;
@@ -3622,7 +3651,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * arc alike. */
     if (faded && !mat_vec_literal_rules_on()) {
         bool done = false;
-        TOV_TRY(faded_arc_corner(eng, new_edge, last, &done));
+        TOV_TRY(faded_arc_corner(eng, in_edge, new_edge, last, &done));
         if (done)
             return 0;
     }
@@ -3703,7 +3732,10 @@ static bool far_apart(point a, point b, int tol)
 /* Where segment s meets the circle of radius r about v (by 2 units): its
  * start when that lies on the circle, else the foot of v on s when that
  * does (s runs on an offset line prolonged back past its corner point,
- * tangent to the circle there); else its start. */
+ * tangent to the circle there), or the foot on s's line behind its start
+ * (s starts past its corner point: the start's mitre crossed the offset
+ * of an edge too small to keep, and the line's end comes round to that
+ * corner); else its start. */
 static point seg_point_at(const mat_seg *s, point v, double r)
 {
     if (fabs(pt_dist(s->ps, v) - r) <= 2)
@@ -3713,7 +3745,7 @@ static point seg_point_at(const mat_seg *s, point v, double r)
     if (uu < 1)
         return s->ps;
     const double t = ((v.x - ax) * ux + (v.y - ay) * uy) / uu;
-    if (t <= 0 || t >= 1)
+    if (t >= 1)
         return s->ps;
     const point F = round_pt({ax + t * ux, ay + t * uy});
     return fabs(pt_dist(F, v) - r) <= 2 ? F : s->ps;
@@ -3759,7 +3791,7 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         bool faded_done = false;
         if (eng->faded == 1 && !mat_vec_literal_rules_on()) {
             const mat_cont_struc first = *f;
-            TOV_TRY(faded_arc_corner(eng, &first, 1, &faded_done, true));
+            TOV_TRY(faded_arc_corner(eng, MAT_POLY_EDGE(eng->poly, 0), &first, 1, &faded_done, true));
         }
         if (!faded_done && is_seg(l) && is_seg(f)) {
             const mat_cont_struc lr = *l, fr = *f;
@@ -3768,7 +3800,9 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         }
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
-         * of the start), cut back to where the round meets that line. */
+         * of the start) or past its corner point (a mitre of the start
+         * across an edge too small to keep), and starts again where the
+         * round meets that line. */
         if (faded_done) {
             /* The line has closed on the first record. */
         } else if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() &&

@@ -325,16 +325,6 @@ int mat_fill_chord_arc(mat_cont_struc *poly, fill_lines *fill_lines)
         if (B / 2.0 > L) {
             const double a0 = atan2(c[0].y - cy, c[0].x - cx), a1 = atan2(c[nc - 1].y - cy, c[nc - 1].x - cx);
             const double diameter = 2.0 * (R - L);
-            auto sweep_of = [cw](double from, double to) {
-                double sw = to - from;
-                if (cw)
-                    while (sw > 0)
-                        sw -= 2 * M_PI;
-                else
-                    while (sw < 0)
-                        sw += 2 * M_PI;
-                return sw;
-            };
             auto in_pi = [](double a) {
                 while (a <= -M_PI)
                     a += 2 * M_PI;
@@ -345,7 +335,7 @@ int mat_fill_chord_arc(mat_cont_struc *poly, fill_lines *fill_lines)
             const int xc = arc->e.curve.pc.x, yc = arc->e.curve.pc.y;
             if (!covered_once) {
                 TOV_TRY(mat_fill_arc_strokes(xc, yc, u, diameter, alpha_deg, a0 * 180 / M_PI,
-                                             sweep_of(a0, a1) * 180 / M_PI, 1, fill_lines));
+                                             mat_poly_turn(a0, a1, cw) * 180 / M_PI, 1, fill_lines));
             } else {
                 TOV_TRY(mat_fill_arc_strokes(xc, yc, u, diameter, alpha_deg, a0 * 180 / M_PI,
                                              in_pi(prev_a0 - a0) * 180 / M_PI, 1, fill_lines));

@@ -33,6 +33,8 @@
 #ifndef MAT_POLY_H
 #define MAT_POLY_H
 
+#include <math.h>
+
 #include "mat/mat_types.h"
 #include "tov/tov_api.h"
 
@@ -57,6 +59,21 @@ TOV_BEGIN_DECLS
 static inline int mat_poly_run_ok(const mat_cont_struc *poly)
 {
     return poly->e.poly.nedge >= 0 && (long long)poly->e.poly.nedge + 2 <= poly->e.poly.nalloc;
+}
+
+/* The turn from angle `from` to angle `to` (radians, each within a full
+ * turn of the other) made the arc's way: at most 0 when it runs clockwise
+ * (cw != 0), at least 0 otherwise, and within a full turn. */
+static inline double mat_poly_turn(double from, double to, int cw)
+{
+    double sw = to - from;
+    if (cw)
+        while (sw > 0)
+            sw -= 2 * M_PI;
+    else
+        while (sw < 0)
+            sw += 2 * M_PI;
+    return sw;
 }
 #define MAT_POLY_RUN_TEXT "nedge >= 0 && nedge + 2 <= nalloc"
 

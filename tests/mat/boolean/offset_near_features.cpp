@@ -654,6 +654,91 @@ std::vector<Named> feature_cases()
     far_cross.d = 105;
     far_cross.entry = OFF_POLY;
     v.push_back({"grow joins a side to the arc before it at the crossing nearer the corner", far_cross});
+    /* An island (listed clockwise) grown by 115 through the contour
+     * enlarge: a notch arc of radius 101, which the grow turns inside out,
+     * runs into a notch arc of radius 154 whose offset (radius 39) is too
+     * short to keep, and that one into a side.  The offsets before and
+     * after the two were bridged by a circle of radius 321 centred on no
+     * end, 21 units inside the round about the first notch's start. */
+    OffCase bite_faded;
+    bite_faded.edges = {{{-2726, -131}},
+                        {{-2726, 133}},
+                        {{-2327, 385}, true, {-2625, 536}, false},
+                        {{-2588, 867}, true, {-2637, 955}, false},
+                        {{-2543, 991}, true, {-2579, 1141}, false},
+                        {{-2444, 1215}},
+                        {{-1899, 1302}},
+                        {{-1000, 1302}},
+                        {{-1000, -131}}};
+    bite_faded.d = 115;
+    bite_faded.entry = OFF_ENLARGE;
+    v.push_back({"grow past a bite and a faded notch arc rounds the bite's ends", bite_faded});
+    /* A hole (listed counter-clockwise) grown by 208: an arc of radius
+     * 137 turned inside out between an arc of radius 365 and one of radius
+     * 263 whose offset (radius 55) is too short to keep.  The bridge from
+     * the first arc's offset to the next side's cut 349 units into the
+     * rounds about the bite's ends. */
+    v.push_back({"hole grow past a bite and a faded arc rounds the bite's ends",
+                 hole({{{-207, 5016}},
+                       {{-686, 4974}, true, {-654, 5338}, true},
+                       {{-1017, 5294}, true, {-1153, 5318}, true},
+                       {{-1239, 5209}, true, {-1464, 5070}, true},
+                       {{-1457, 4805}},
+                       {{-2316, 4737}},
+                       {{-2316, 3000}},
+                       {{-207, 3000}}},
+                      -208)});
+    /* An island (listed clockwise) grown by 125 through the polygon
+     * offset: a bump arc runs into two notch arcs in a row (radii 138 and
+     * 145) whose offsets are their chords, over a tip that opens by 50
+     * degrees and a corner that opens onto a side.  Read from the second
+     * chord's direction, the tip closed, and the line was mitred past both
+     * notches, 35 units inside the round about the corner. */
+    OffCase faded_chords;
+    faded_chords.edges = {{{1798, 2639}},
+                          {{2047, 2636}, true, {2390, 2402}, true},
+                          {{2386, 2817}, true, {2484, 2571}, true},
+                          {{2733, 2482}, true, {2871, 2489}, false},
+                          {{2844, 2354}, true, {2972, 2421}, false},
+                          {{3070, 2315}},
+                          {{3202, 1836}},
+                          {{3202, 1000}},
+                          {{1798, 1000}}};
+    faded_chords.d = 125;
+    faded_chords.entry = OFF_POLY;
+    v.push_back({"grow past two notch arcs whose offsets are chords rounds the tip between them", faded_chords});
+    /* An island (listed clockwise) grown by 102 through the polygon
+     * offset: a side runs down into a tip and back up along a notch arc
+     * whose radius is the distance, so that its offset is its centre. */
+    OffCase centre_notch;
+    centre_notch.edges = {{{670, -1192}},
+                          {{666, -1617}, true, {564, -1616}, false},
+                          {{510, -1529}},
+                          {{260, -1591}},
+                          {{0, -1591}},
+                          {{0, -600}},
+                          {{670, -600}}};
+    centre_notch.d = 102;
+    centre_notch.entry = OFF_POLY;
+    v.push_back({"grow past a notch arc offset to its centre rounds the tip before it", centre_notch});
+    /* An island (listed clockwise) grown by 220 whose top is a tip after a
+     * notch arc of radius 290: the arc's offset (radius 70) is too small
+     * to start the line, which starts where the side before the arc,
+     * mitred past it, meets the tip's next side.  Closing, the chord
+     * standing for the arc's offset, prolonged to that start, cut the
+     * tip's round by 125 units. */
+    OffCase top_tip;
+    top_tip.edges = {{{-2314, 2888}},
+                     {{-1081, 2699}},
+                     {{-549, 2855}, true, {-445, 3126}, false},
+                     {{-171, 3222}},
+                     {{347, 2887}},
+                     {{678, 2828}},
+                     {{678, 1000}},
+                     {{-2314, 1000}}};
+    top_tip.d = 220;
+    top_tip.entry = OFF_ISLAND;
+    v.push_back({"grow closing at a tip after a faded notch arc rounds the tip", top_tip});
     /* An island (listed clockwise) grown by 156 through the enlarge: a
      * side runs into a notch arc of radius 100, whose offset turns inside
      * out, and that arc into a notch arc of radius 234.  The first arc's
@@ -786,9 +871,14 @@ TEST(OffsetNearFeatures, HoleOfGrowKeepsItsArcs) { expect_holds(feature_cases()[
 TEST(OffsetNearFeatures, MitreLegCutNearTipKeepsFirstLeg) { expect_holds(feature_cases()[40]); }
 TEST(OffsetNearFeatures, ShortStepKeepsSideBeforeIt) { expect_holds(feature_cases()[41]); }
 TEST(OffsetNearFeatures, SideAfterArcJoinsNearerCrossing) { expect_holds(feature_cases()[42]); }
-TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_holds(feature_cases()[43]); }
-TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds(feature_cases()[44]); }
-TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feature_cases()[45]); }
+TEST(OffsetNearFeatures, GrowPastBiteAndFadedNotchRoundsBiteEnds) { expect_holds(feature_cases()[43]); }
+TEST(OffsetNearFeatures, HoleGrowPastBiteAndFadedArcRoundsBiteEnds) { expect_holds(feature_cases()[44]); }
+TEST(OffsetNearFeatures, GrowPastTwoChordNotchesRoundsTip) { expect_holds(feature_cases()[45]); }
+TEST(OffsetNearFeatures, GrowPastNotchOffsetToCentreRoundsTip) { expect_holds(feature_cases()[46]); }
+TEST(OffsetNearFeatures, GrowClosingAtTipAfterFadedNotchRoundsTip) { expect_holds(feature_cases()[47]); }
+TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_holds(feature_cases()[48]); }
+TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds(feature_cases()[49]); }
+TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feature_cases()[50]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -828,10 +918,13 @@ TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feat
  * arc replaced by its chord in the clean-up, a mitre's first leg swung onto
  * the cut of its second near the tip, a side swung by the deletion of a
  * short step, a side joined to the arc before it at the far crossing of
- * its prolonged line, a side swung onto the crossing of an inside-out
- * arc's end lines a few units past its corner, a line closed past a notch
- * too short to keep by a bridge across that notch's offset, an arc
- * refitted to a short piece of the next offset crossing its circle.
+ * its prolonged line, a bridge past a bite and the faded arc after it, a
+ * tip bevelled before a notch arc offset to its centre, a line closed at a
+ * tip along the chord of a faded notch arc's offset, a side swung onto the
+ * crossing of an inside-out arc's end lines a few units past its corner, a
+ * line closed past a notch too short to keep by a bridge across that
+ * notch's offset, an arc refitted to a short piece of the next offset
+ * crossing its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -881,7 +974,11 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[42].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[43].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[44].c).ok());
-    EXPECT_FALSE(off_check(feature_cases()[45].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[46].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[47].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[48].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[49].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[50].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
