@@ -74,16 +74,13 @@ typedef struct cell_boxes {
     int32_t ind[CELL_LANES];
 } cell_boxes;
 
-/* The rest of one entry, read only to order hits: its order keys along x
- * and along y (key_top), made once when it is stored rather than by
- * every find that meets it; sixteen to a chunk, an entry's together (an
- * insertion writes, and a hit reads, one line). */
-typedef struct cell_info {
-    uint64_t key_x, key_y;
-} cell_info;
-
+/* The rest of sixteen entries, read only to order hits: their order keys
+ * along x and along y (key_top), made once when they are stored rather
+ * than by every find that meets them; each axis's sixteen together, since
+ * a find orders along one axis and so reads only that axis's two lines
+ * of a chunk. */
 typedef struct cell_more {
-    cell_info e[CELL_LANES];
+    uint64_t key_x[CELL_LANES], key_y[CELL_LANES];
 } cell_more;
 
 /* One entry on its way into a level. */
@@ -415,9 +412,8 @@ static inline void chunk_put(cell_chunks *c, int k, int lane, const cell_entry *
     c->box[k].x1[lane] = e->x1;
     c->box[k].y1[lane] = e->y1;
     c->box[k].ind[lane] = e->ind;
-    cell_info *info = &c->more[k].e[lane];
-    info->key_x = e->key_x;
-    info->key_y = e->key_y;
+    c->more[k].key_x[lane] = e->key_x;
+    c->more[k].key_y[lane] = e->key_y;
     const cell_bound with = {e->x0, e->y0, (int16_t)~e->x1, (int16_t)~e->y1};
     cell_bound *bound = &c->bound[k];
     if (lane == 0) {
@@ -437,9 +433,8 @@ static inline void chunk_get(const cell_chunks *c, int k, int lane, cell_entry *
     e->x1 = c->box[k].x1[lane];
     e->y1 = c->box[k].y1[lane];
     e->ind = c->box[k].ind[lane];
-    const cell_info *info = &c->more[k].e[lane];
-    e->key_x = info->key_x;
-    e->key_y = info->key_y;
+    e->key_x = c->more[k].key_x[lane];
+    e->key_y = c->more[k].key_y[lane];
 }
 
 /* Adds an entry to its cell: into the cell's last laid-out chunk while it
@@ -803,7 +798,8 @@ static int cells_place(ix_cells *cells, const cell_entry *batch, const int *plac
                     __builtin_prefetch(&c->count[k], 1);
                     __builtin_prefetch(&c->box[k], 1);
                     __builtin_prefetch((const char *)&c->box[k] + 64, 1);
-                    __builtin_prefetch(&c->more[k].e[c->count[k] & (CELL_LANES - 1)], 1);
+                    __builtin_prefetch(&c->more[k].key_x[c->count[k] & (CELL_LANES - 1)], 1);
+                    __builtin_prefetch(&c->more[k].key_y[c->count[k] & (CELL_LANES - 1)], 1);
                 }
             }
             for (int t = w->first; t < w->first + w->k; t++)
@@ -1351,10 +1347,10 @@ static void hits_order(ix_cells *cells, cell_hits *hits, const key_range *range,
     hits->hit = to;
 }
 
-/* The order key of an entry met by a find along the axis. */
-static inline uint64_t hit_key(const cell_info *info, int along_x)
+/* The order key along the axis of the entry in a chunk's lane. */
+static inline uint64_t hit_key(const cell_more *m, int lane, int along_x)
 {
-    return along_x ? info->key_x : info->key_y;
+    return along_x ? m->key_x[lane] : m->key_y[lane];
 }
 
 /* Writes the hits of a chunk's lanes `meets` (not none) with their keys
@@ -1366,7 +1362,7 @@ static inline cell_hit *keyed_hits(cell_hit *out, unsigned int meets, const cell
     do {
         int lane = __builtin_ctz(meets);
         meets &= meets - 1;
-        out->key = hit_key(&m->e[lane], along_x);
+        out->key = hit_key(m, lane, along_x);
         out->ind = b->ind[lane];
         out++;
     } while (meets != 0);
@@ -1425,7 +1421,7 @@ static void first_in(const ix_cells *cells, int along_x, const first_area *area,
                     wanted = objs[j] == b->ind[lane];
                 if (!wanted)
                     continue;
-                uint64_t key = hit_key(&ch->more[k].e[lane], along_x);
+                uint64_t key = hit_key(&ch->more[k], lane, along_x);
                 if (key < *best) {
                     *best = key;
                     *first = b->ind[lane];
