@@ -3790,7 +3790,17 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
          * line would pass over the round of the corner that opens. */
         bool faded_done = false;
         if (eng->faded == 1 && !mat_vec_literal_rules_on()) {
-            const mat_cont_struc first = *f;
+            /* A first record started by a mitre across that edge starts
+             * past the corner after it, off that corner's round: it
+             * starts again where the round meets it, or no round runs
+             * there and the join to it cuts the round of the corner
+             * before the edge (the tip it follows). */
+            mat_cont_struc first = *f;
+            if (is_seg(f)) {
+                const point b0 = seg_point_at(&f->e.seg, V, fabs(eng->distance));
+                if (!pt_eq(b0, e_ps(f)))
+                    TOV_TRY(set_end(f, b0, 1, &first));
+            }
             TOV_TRY(faded_arc_corner(eng, MAT_POLY_EDGE(eng->poly, 0), &first, 1, &faded_done, true));
         }
         if (!faded_done && is_seg(l) && is_seg(f)) {

@@ -795,6 +795,20 @@ std::vector<Named> feature_cases()
     strayed_arc.d = -224;
     strayed_arc.entry = OFF_ENLARGE;
     v.push_back({"shrink keeps a notch arc's circle past a short piece of the next offset", strayed_arc});
+    /* A hole (listed counter-clockwise) grown by 572 whose top is a sharp
+     * tip before an arc of radius 586, whose offset (radius 14) is too
+     * short to keep: the line starts on the side after the arc, mitred
+     * back across it, and ends with the arc.  Closing, that start lay
+     * 1578 units from the arc's end, off the round there, and the join
+     * to it cut the tip's round by 237 units. */
+    v.push_back({"hole grow closing past a faded arc after a tip rounds the tip",
+                 hole({{{3522, 12242}},
+                       {{2672, 15008}, true, {2090, 15079}, true},
+                       {{1851, 14544}},
+                       {{-444, 13940}},
+                       {{-444, 11000}},
+                       {{3522, 11000}}},
+                      -572)});
     return v;
 }
 
@@ -879,6 +893,7 @@ TEST(OffsetNearFeatures, GrowClosingAtTipAfterFadedNotchRoundsTip) { expect_hold
 TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_holds(feature_cases()[48]); }
 TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds(feature_cases()[49]); }
 TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feature_cases()[50]); }
+TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(feature_cases()[51]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -924,7 +939,8 @@ TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feat
  * crossing of an inside-out arc's end lines a few units past its corner, a
  * line closed past a notch too short to keep by a bridge across that
  * notch's offset, an arc refitted to a short piece of the next offset
- * crossing its circle.
+ * crossing its circle, a line closed past a faded arc onto a start mitred
+ * past it, across the round of the tip before the arc.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -979,6 +995,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[48].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[49].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[50].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[51].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
