@@ -3231,6 +3231,23 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     return 0;
 }
 
+/* Whether segment s passes within 2 units of p at a point short of its
+ * end: a side running onto an arc's offset along a tangent (the corner
+ * before the arc nearly smooth) that it misses by a fraction of a unit,
+ * or grazes at a point off the arc. */
+static bool seg_grazes(const mat_cont_struc *s, point p)
+{
+    if (!is_seg(s))
+        return false;
+    const mat_seg &g = s->e.seg;
+    const double ux = (double)g.pe.x - g.ps.x, uy = (double)g.pe.y - g.ps.y, uu = ux * ux + uy * uy;
+    if (uu < 1)
+        return false;
+    const double px = (double)p.x - g.ps.x, py = (double)p.y - g.ps.y, t = (px * ux + py * uy) / uu;
+    const double cr = px * uy - py * ux;
+    return t > 0 && t < 1 && cr * cr <= 4 * uu;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3306,6 +3323,12 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         } else if (!moved) {
             bool found = false;
             TOV_TRY(pair_int_pick(&lr, &own, false, &y, &found));
+            /* No crossing where the side runs onto the arc's offset along
+             * its tangent: it is cut where that offset starts. */
+            if (!found && !mat_vec_literal_rules_on() && seg_grazes(&lr, e_ps(&own))) {
+                y = e_ps(&own);
+                found = true;
+            }
             if (!found)
                 return 0;
         }

@@ -809,6 +809,23 @@ std::vector<Named> feature_cases()
                        {{-444, 11000}},
                        {{3522, 11000}}},
                       -572)});
+    /* An island (listed clockwise) grown by 179: a side runs onto a notch
+     * arc of radius 288 over a corner all but smooth, and the notch into
+     * a second of radius 468 over a tip that opens.  The first notch's
+     * offset (radius 109) is too short to keep; the side's offset meets it
+     * nowhere, running along its tangent, and the line was joined across
+     * the notch, 287 units into the tip's round. */
+    OffCase tangent_notch;
+    tangent_notch.edges = {{{-2503, 4139}},
+                           {{-1921, 4076}, true, {-1904, 4364}, false},
+                           {{-1674, 4538}, true, {-1474, 4961}, false},
+                           {{-1075, 4716}},
+                           {{-573, 4803}},
+                           {{-573, 3000}},
+                           {{-2503, 3000}}};
+    tangent_notch.d = 179;
+    tangent_notch.entry = OFF_ISLAND;
+    v.push_back({"grow from a side along a faded notch arc's tangent rounds the tip after it", tangent_notch});
     return v;
 }
 
@@ -894,6 +911,7 @@ TEST(OffsetNearFeatures, GrowPastInsideOutNotchKeepsSideOnItsLine) { expect_hold
 TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds(feature_cases()[49]); }
 TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feature_cases()[50]); }
 TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(feature_cases()[51]); }
+TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -940,7 +958,9 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(fe
  * line closed past a notch too short to keep by a bridge across that
  * notch's offset, an arc refitted to a short piece of the next offset
  * crossing its circle, a line closed past a faded arc onto a start mitred
- * past it, across the round of the tip before the arc.
+ * past it, across the round of the tip before the arc, a side meeting a
+ * faded notch arc's offset nowhere joined across the notch past the tip
+ * after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -996,6 +1016,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[49].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[50].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[51].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[52].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
