@@ -3774,6 +3774,24 @@ static point seg_point_at(const mat_seg *s, point v, double r)
     return fabs(pt_dist(F, v) - r) <= 2 ? F : s->ps;
 }
 
+/* Whether the line's last record, an arc, crosses the first, a segment
+ * (prolonged back where need be), as any such corner is joined along the
+ * line: the arc is then cut where they cross, in *j.  Bridged from the
+ * arc's end instead, the line would keep the arc past the crossing, where
+ * its offset no longer keeps the distance (the arc ends at a sharp tip
+ * whose next side's offset has vanished). */
+static int mixed_closing_crosses(const mat_vec_eng *eng, mat_vec_join_res *j, bool *crosses)
+{
+    const sa *line = eng->line;
+    *crosses = false;
+    if (mat_vec_literal_rules_on() || !is_arc(&line->s[line->num - 1]) || !is_seg(&line->s[0]))
+        return 0;
+    const mat_cont_struc fr = line->s[0];
+    TOV_TRY(mat_vec_join(line, &fr, 0, eng->distance, j));
+    *crosses = j->connected && !j->bridged && !j->tri_connect && is_arc(&j->first) && is_seg(&j->second);
+    return 0;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -3831,6 +3849,9 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(mat_vec_join_segs(line, &lr, &fr, eng->distance, &j));
             b = seg_point_at(&fr.e.seg, V, fabs(eng->distance));
         }
+        bool crosses = false;
+        if (!(is_seg(l) && is_seg(f)))
+            TOV_TRY(mixed_closing_crosses(eng, &j, &crosses));
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
          * of the start) or past its corner point (a mitre of the start
@@ -3867,6 +3888,16 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
                              (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
                 TOV_TRY(set_end(&line->s[0], e_pe(&j.second), 1, &line->s[0]));
             }
+        } else if (crosses) {
+            line->s[0] = j.second;
+            if (j.drop_last)
+                line->num--;
+            TOV_TRY(mat_vec_append(eng, &j.first, 0));
+            if (line->num == 0)
+                return 0;
+            l = &line->s[line->num - 1];
+            s = cross128((long long)e_pe(l).x - e_ps(l).x, (long long)e_pe(l).y - e_ps(l).y,
+                         (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
         } else {
             mat_cont_struc b;
             int nb = 0;

@@ -826,6 +826,25 @@ std::vector<Named> feature_cases()
     tangent_notch.d = 179;
     tangent_notch.entry = OFF_ISLAND;
     v.push_back({"grow from a side along a faded notch arc's tangent rounds the tip after it", tangent_notch});
+    /* A contour (listed clockwise) shrunk by 106 whose top is a narrow
+     * spike: a notch arc of radius 343 runs up into its tip and a side of
+     * 252 runs down from it, too short for its offset to stay.  The line
+     * starts past the tip and closes on the arc's offset, whose end (90
+     * units out of the input) the closing bridged to the line's start
+     * instead of cutting the arc where it crosses the next side's offset. */
+    OffCase spike;
+    spike.edges = {{{139, -218}},
+                   {{219, 292}},
+                   {{615, 155}, true, {435, 447}, false},
+                   {{778, 439}},
+                   {{906, 222}},
+                   {{951, -101}, true, {1358, -114}, false},
+                   {{1086, -417}},
+                   {{1086, -1500}},
+                   {{139, -1500}}};
+    spike.d = -106;
+    spike.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing on an arc into a narrow spike cuts the arc", spike});
     return v;
 }
 
@@ -912,6 +931,7 @@ TEST(OffsetNearFeatures, LineClosingPastShortNotchKeepsItsOffset) { expect_holds
 TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feature_cases()[50]); }
 TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(feature_cases()[51]); }
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
+TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -955,12 +975,12 @@ TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(fea
  * tip bevelled before a notch arc offset to its centre, a line closed at a
  * tip along the chord of a faded notch arc's offset, a side swung onto the
  * crossing of an inside-out arc's end lines a few units past its corner, a
- * line closed past a notch too short to keep by a bridge across that
- * notch's offset, an arc refitted to a short piece of the next offset
- * crossing its circle, a line closed past a faded arc onto a start mitred
- * past it, across the round of the tip before the arc, a side meeting a
- * faded notch arc's offset nowhere joined across the notch past the tip
- * after it.
+ * line closed past a notch too short to keep by a bridge across that notch's
+ * offset, an arc refitted to a short piece of the next offset crossing its
+ * circle, a line closed past a faded arc onto a start mitred past it, across
+ * the round of the tip before the arc, a side meeting a faded notch arc's
+ * offset nowhere joined across the notch past the tip after it, a line closed
+ * on an arc by a bridge from its end past the spike it runs into.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1017,6 +1037,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[50].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[51].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[52].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
