@@ -3530,6 +3530,43 @@ bool mat_vec_merge_strays(const mat_cont_struc *last, const mat_cont_struc *edge
     return fabs(hypot(mx - c.pc.x, my - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
 }
 
+/* The line's start may be a piece of a side's offset cut short by the
+ * start step.  Where the next arc's offset crosses that side's offset
+ * line just behind the piece's start, the whole piece lies within the
+ * arc's reach: joined as it stands, nothing crosses, and the corner is
+ * rounded from the piece's end back onto the arc's start, the line
+ * crossing itself.  The piece is then prolonged back (by up to 20 units)
+ * and joined where the two cross, in *j. */
+static int start_crossed_behind(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
+                                const mat_cont_struc *new_edge, mat_vec_join_res *j, bool *behind)
+{
+    sa *line = eng->line;
+    *behind = false;
+    if (mat_vec_literal_rules_on() || line->num != 1 || !is_seg(&line->s[0]) || !is_arc(new_edge))
+        return 0;
+    const mat_cont_struc piece = line->s[0];
+    mat_cont_struc back;
+    if (mat__vec_prolong_edge(&piece, 20, 1, &back) != 0)
+        return 0;
+    line->s[0] = back;
+    arc_pieces = {eng, in_edge, last, -1};
+    const int js = mat_vec_join(line, new_edge, 0, eng->distance, j);
+    arc_pieces = {};
+    if (js != 0)
+        line->s[0] = piece;
+    TOV_TRY(js);
+    /* Taken only when the crossing lies on the prolongation. */
+    const mat_seg &ps = piece.e.seg;
+    const point x = e_pe(&j->first);
+    const double ux = (double)ps.pe.x - ps.ps.x, uy = (double)ps.pe.y - ps.ps.y;
+    const double t = ((double)x.x - ps.ps.x) * ux + ((double)x.y - ps.ps.y) * uy;
+    *behind = j->connected && !j->bridged && !j->tri_connect && j->drop_last && is_seg(&j->first) &&
+              is_arc(&j->second) && pt_eq(e_ps(&j->first), e_ps(&back)) && t < 0 && !pt_eq(x, ps.ps);
+    if (!*behind)
+        line->s[0] = piece;
+    return 0;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3657,8 +3694,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool faded = eng->faded == 1;
     eng->faded = 0;
     mat_vec_join_res j;
+    bool behind = false;
+    TOV_TRY(start_crossed_behind(eng, in_edge, last, new_edge, &j, &behind));
     arc_pieces = {eng, in_edge, last, -1};
-    const int js = mat_vec_join(line, new_edge, 0, eng->distance, &j);
+    const int js = behind ? 0 : mat_vec_join(line, new_edge, 0, eng->distance, &j);
     arc_pieces = {};
     TOV_TRY(js);
     if (!j.connected)

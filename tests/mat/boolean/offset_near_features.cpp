@@ -845,6 +845,37 @@ std::vector<Named> feature_cases()
     spike.d = -106;
     spike.entry = OFF_ENLARGE;
     v.push_back({"shrink closing on an arc into a narrow spike cuts the arc", spike});
+    /* A contour (listed clockwise) shrunk by 348, as drawn: the line
+     * starts on a side's offset cut short, 7 units past where the offset
+     * of the notch arc after that side crosses it.  Joined as it stood,
+     * the piece met nothing and the corner was rounded back onto the
+     * arc's start, the outline crossing itself. */
+    OffCase crossed_start;
+    crossed_start.edges = {{{10990, -287}}, {{9866, -1639}}, {{8852, -2100}}, {{9348, -3554}},
+                    {{9054, -4247}, true, {8787, -5295}, true}, {{9813, -5637}, true, {9046, -4519}, true},
+                    {{8267, -5628}}, {{7620, -6477}}, {{7272, -6865}}, {{6271, -7791}, true, {5801, -8226}, true},
+                    {{6172, -8748}, true, {5286, -8392}, true}, {{5175, -9340}, true, {4569, -9518}, true},
+                    {{4370, -10117}, true, {3822, -9883}, false}, {{3597, -9331}}, {{3171, -9945}}, {{1904, -9818}},
+                    {{737, -9974}}, {{-103, -10983}}, {{-596, -9569}}, {{-1262, -9921}},
+                    {{-2433, -9700}, true, {-2920, -9999}, false}, {{-3170, -9485}, true, {-4506, -9238}, true},
+                    {{-3952, -10478}}, {{-4717, -8819}, true, {-5151, -8490}, false},
+                    {{-5151, -7946}, true, {-5537, -7891}, true}, {{-5866, -8100}}, {{-6159, -6799}}, {{-8195, -7874}},
+                    {{-6644, -5917}}, {{-8619, -6792}}, {{-7694, -4848}}, {{-9652, -5321}}, {{-9932, -4804}},
+                    {{-9461, -3241}}, {{-9578, -2877}}, {{-9872, -1601}}, {{-11123, -1262}}, {{-9971, -775}},
+                    {{-9990, 473}}, {{-9908, 1359}}, {{-8627, 1729}}, {{-9569, 2908}},
+                    {{-9262, 3773}, true, {-10007, 4543}, false}, {{-8937, 4488}},
+                    {{-8451, 5347}, true, {-8993, 6107}, false}, {{-8648, 6974}}, {{-7229, 6911}}, {{-7046, 7963}},
+                    {{-5697, 8219}}, {{-4629, 8865}}, {{-3408, 9402}}, {{-2915, 9567}, true, {-2550, 9701}, true},
+                    {{-2472, 10082}}, {{-1649, 9864}, true, {-1126, 10189}, false},
+                    {{-544, 9986}, true, {-142, 10274}, false}, {{267, 9997}}, {{1492, 9515}}, {{2367, 9717}},
+                    {{3511, 9364}, true, {3469, 9031}, true}, {{3762, 8868}, true, {3287, 8201}, true}, {{4033, 7864}},
+                    {{5215, 8533}}, {{5539, 8327}, true, {6279, 8256}, false}, {{6545, 7562}}, {{7456, 6665}},
+                    {{7472, 5160}}, {{8537, 5210}}, {{8916, 4530}}, {{10297, 4324}}, {{9500, 3126}}, {{9669, 2555}},
+                    {{9760, 2182}}, {{9950, 1007}}, {{9987, 532}, true, {10926, 973}, false},
+                    {{11286, 0}, true, {10852, 151}, true}};
+    crossed_start.d = -348;
+    crossed_start.entry = OFF_ENLARGE;
+    v.push_back({"shrink whose start piece lies past the next arc's crossing joins there", crossed_start});
     return v;
 }
 
@@ -932,6 +963,7 @@ TEST(OffsetNearFeatures, ShrinkKeepsArcCirclePastShortPiece) { expect_holds(feat
 TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(feature_cases()[51]); }
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
+TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -980,7 +1012,8 @@ TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(f
  * circle, a line closed past a faded arc onto a start mitred past it, across
  * the round of the tip before the arc, a side meeting a faded notch arc's
  * offset nowhere joined across the notch past the tip after it, a line closed
- * on an arc by a bridge from its end past the spike it runs into.
+ * on an arc by a bridge from its end past the spike it runs into, a line's
+ * start piece rounded onto an arc whose offset crosses just behind it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1038,6 +1071,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[51].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[52].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
