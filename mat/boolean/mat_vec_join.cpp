@@ -3903,7 +3903,9 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             if (!pt_eq(b, e_ps(f)))
                 TOV_TRY(set_end(f, b, 1, f));
             TOV_TRY(mat_vec_append(eng, &round, 1));
-        } else if (is_seg(l) && is_seg(f)) {
+        } else if ((is_seg(l) && is_seg(f)) || crosses) {
+            /* A closing arc that crosses the first segment (never a
+             * three-piece join) is cut there as two segments are. */
             line->s[0] = j.tri_connect ? j.third : j.second;
             if (j.drop_last)
                 line->num--;
@@ -3927,16 +3929,6 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
                              (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
                 TOV_TRY(set_end(&line->s[0], e_pe(&j.second), 1, &line->s[0]));
             }
-        } else if (crosses) {
-            line->s[0] = j.second;
-            if (j.drop_last)
-                line->num--;
-            TOV_TRY(mat_vec_append(eng, &j.first, 0));
-            if (line->num == 0)
-                return 0;
-            l = &line->s[line->num - 1];
-            s = cross128((long long)e_pe(l).x - e_ps(l).x, (long long)e_pe(l).y - e_ps(l).y,
-                         (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
         } else {
             mat_cont_struc b;
             int nb = 0;
