@@ -549,6 +549,18 @@ static int make_piece(const mat_cont_struc *arc, double w, double ang, double sw
     return 0;
 }
 
+double mat_poly_turn(double from, double to, int cw)
+{
+    double sw = to - from;
+    if (cw)
+        while (sw > 0)
+            sw -= 2 * M_PI;
+    else
+        while (sw < 0)
+            sw += 2 * M_PI;
+    return sw;
+}
+
 int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], int *count)
 {
     *count = 0;

@@ -33,8 +33,6 @@
 #ifndef MAT_POLY_H
 #define MAT_POLY_H
 
-#include <math.h>
-
 #include "mat/mat_types.h"
 #include "tov/tov_api.h"
 
@@ -59,21 +57,6 @@ TOV_BEGIN_DECLS
 static inline int mat_poly_run_ok(const mat_cont_struc *poly)
 {
     return poly->e.poly.nedge >= 0 && (long long)poly->e.poly.nedge + 2 <= poly->e.poly.nalloc;
-}
-
-/* The turn from angle `from` to angle `to` (radians, each within a full
- * turn of the other) made the arc's way: at most 0 when it runs clockwise
- * (cw != 0), at least 0 otherwise, and within a full turn. */
-static inline double mat_poly_turn(double from, double to, int cw)
-{
-    double sw = to - from;
-    if (cw)
-        while (sw > 0)
-            sw -= 2 * M_PI;
-    else
-        while (sw < 0)
-            sw += 2 * M_PI;
-    return sw;
 }
 #define MAT_POLY_RUN_TEXT "nedge >= 0 && nedge + 2 <= nalloc"
 
@@ -275,6 +258,10 @@ int mat_poly_edge_limits(mat_cont_struc *edge, limits *box, char round);
  * boundary (or leaves it whole when it is small and on one side of its
  * centre's horizontal); *count 0 for a vanishing sweep. */
 int mat_poly_split_curve(const mat_cont_struc *arc, mat_cont_struc pieces[5], int *count);
+/* The turn from angle `from` to angle `to` (radians, each within a full
+ * turn of the other) made the arc's way: at most 0 when it runs clockwise
+ * (cw != 0), at least 0 otherwise, and within a full turn. */
+double mat_poly_turn(double from, double to, int cw);
 /* Signed area term of one edge between it and the line y = y0. */
 int mat_poly_edge_area(const mat_cont_struc *edge, int y0, double *area);
 int mat_poly_edge_area_fast(const mat_cont_struc *edge, int y0, double *area);
