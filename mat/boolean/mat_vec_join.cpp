@@ -3823,7 +3823,7 @@ static int mixed_closing_crosses(const mat_vec_eng *eng, mat_vec_join_res *j, bo
 {
     const sa *line = eng->line;
     *crosses = false;
-    if (mat_vec_literal_rules_on() || !is_arc(&line->s[line->num - 1]) || !is_seg(&line->s[0]))
+    if (mat_vec_literal_rules_on() || line->num < 2 || !is_arc(&line->s[line->num - 1]) || !is_seg(&line->s[0]))
         return 0;
     const mat_cont_struc fr = line->s[0];
     TOV_TRY(mat_vec_join(line, &fr, 0, eng->distance, j));
@@ -3889,7 +3889,7 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             b = seg_point_at(&fr.e.seg, V, fabs(eng->distance));
         }
         bool crosses = false;
-        if (!(is_seg(l) && is_seg(f)))
+        if (!faded_done && !(is_seg(l) && is_seg(f)))
             TOV_TRY(mixed_closing_crosses(eng, &j, &crosses));
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
