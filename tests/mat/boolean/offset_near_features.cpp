@@ -876,6 +876,25 @@ std::vector<Named> feature_cases()
     crossed_start.d = -348;
     crossed_start.entry = OFF_ENLARGE;
     v.push_back({"shrink whose start piece lies past the next arc's crossing joins there", crossed_start});
+    /* An island (listed clockwise) grown by 122: a notch arc of radius
+     * 162, whose offset (radius 40) is too short to keep, runs at a sharp
+     * tip into a notch arc of radius 90, which the grow turns inside out.
+     * Passed over, the first arc's offset left the side before it joined
+     * to the crossing of the bite's end lines, across the tip's round. */
+    OffCase faded_bite;
+    faded_bite.edges = {{{-3092, -1234}},
+                        {{-2745, -905}},
+                        {{-2634, -554}, true, {-2796, -549}, false},
+                        {{-2863, -401}, true, {-2907, -323}, false},
+                        {{-2881, -237}, true, {-3348, -92}, false},
+                        {{-2890, 79}},
+                        {{-2982, 591}},
+                        {{-1000, 591}},
+                        {{-1000, -1500}},
+                        {{-3092, -1500}}};
+    faded_bite.d = 122;
+    faded_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a faded notch arc into a bite rounds the tip between them", faded_bite});
     return v;
 }
 
@@ -964,6 +983,7 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(fe
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[55]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1013,7 +1033,9 @@ TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_hold
  * the round of the tip before the arc, a side meeting a faded notch arc's
  * offset nowhere joined across the notch past the tip after it, a line closed
  * on an arc by a bridge from its end past the spike it runs into, a line's
- * start piece rounded onto an arc whose offset crosses just behind it.
+ * start piece rounded onto an arc whose offset crosses just behind it, a
+ * side joined past a faded notch arc to the crossing of the end lines of
+ * the bite after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1072,6 +1094,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[52].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
