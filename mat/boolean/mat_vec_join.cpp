@@ -1860,6 +1860,13 @@ static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hin
     TOV_TRY(close_loop(loop, hint));
     if (loop->num == 0)
         return 0;
+    /* A loop kept whatever its screening says may still be no loop at all:
+     * closed on a crossing a unit from where its closing edge starts (a
+     * bridge tangent to the record before it), it is two pieces a unit
+     * long back and forth, which hold no area and made a ring of two
+     * points in the result. */
+    if (keep && !mat_vec_literal_rules_on() && !loop_is_proper(loop))
+        return 0;
     char ok = 0;
     TOV_TRY(loop_keep(eng, loop, keep, &ok));
     if (ok || keep)

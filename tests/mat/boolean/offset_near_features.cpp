@@ -895,6 +895,25 @@ std::vector<Named> feature_cases()
     faded_bite.d = 122;
     faded_bite.entry = OFF_ISLAND;
     v.push_back({"grow past a faded notch arc into a bite rounds the tip between them", faded_bite});
+    /* An island (listed clockwise) shrunk by 278 through the polygon
+     * offset: a bump arc of radius 454 runs into a notch arc of radius
+     * 508, where the line starts, and the side before the bump, prolonged,
+     * cuts the notch's offset.  What is left closes by a bridge tangent to
+     * the bump's offset at its start and to the notch's at its end, which
+     * the loop closed on a crossing a unit from the bridge's start. */
+    OffCase tangent_close;
+    tangent_close.edges = {{{280, 3208}},
+                           {{1127, 3889}},
+                           {{2009, 3516}, true, {2458, 3582}, true},
+                           {{2688, 3973}, true, {2903, 3513}, false},
+                           {{2584, 3118}},
+                           {{3221, 2454}, true, {2671, 1963}, true},
+                           {{2960, 1285}},
+                           {{2960, 0}},
+                           {{280, 0}}};
+    tangent_close.d = -278;
+    tangent_close.entry = OFF_POLY;
+    v.push_back({"shrink closing by a bridge tangent at both ends leaves no empty ring", tangent_close});
     return v;
 }
 
@@ -984,6 +1003,7 @@ TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(fea
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[55]); }
+TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[56]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1035,7 +1055,8 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(fea
  * on an arc by a bridge from its end past the spike it runs into, a line's
  * start piece rounded onto an arc whose offset crosses just behind it, a
  * side joined past a faded notch arc to the crossing of the end lines of
- * the bite after it.
+ * the bite after it, a loop of two pieces a unit long back and forth
+ * kept as a ring.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1095,6 +1116,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
