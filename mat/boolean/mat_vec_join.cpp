@@ -2555,6 +2555,16 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
                 if (mat__vec_prolong_edge(&next_off, mat_trunc(10 * L), 1, &far_back) == 0) {
                     TOV_TRY(mat__int_seg2seg(&far_leg.e.seg, &far_back.e.seg, &mat_vec_ip_line, 0));
                     post = clipped = mat_vec_ip_line.num >= 1;
+                    /* Lines a degree or so apart, the leg starting a
+                     * tenth of a unit beside the next offset's line: the
+                     * rounded leg may miss their crossing a few units on,
+                     * which the longer legs find.  That crossing is the
+                     * corner's own; clipped, the line ran from the leg's
+                     * far end back across itself to the next offset. */
+                    if (clipped && !mat_vec_literal_rules_on() && pt_dist(mat_vec_ip_line.pt[0], round_pt(B)) <= L) {
+                        Pn = mat_vec_ip_line.pt[0];
+                        clipped = false;
+                    }
                 }
             }
         }

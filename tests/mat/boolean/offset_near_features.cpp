@@ -914,6 +914,25 @@ std::vector<Named> feature_cases()
     tangent_close.d = -278;
     tangent_close.entry = OFF_POLY;
     v.push_back({"shrink closing by a bridge tangent at both ends leaves no empty ring", tangent_close});
+    /* An island (listed clockwise) grown by 478: a notch arc of radius
+     * 511, whose offset is too short to keep, runs into a side at a corner
+     * that opens by a degree and a half.  The leg along the arc's end
+     * tangent, started a tenth of a unit beside the side's offset line,
+     * missed their crossing four units on, and the corner was clipped
+     * from the leg's far end back across the line. */
+    OffCase flat_clip;
+    flat_clip.edges = {{{-5444, 4316}},
+                       {{-3784, 3478}},
+                       {{-3282, 5138}, true, {-2951, 5527}, false},
+                       {{-2469, 5360}},
+                       {{-1984, 6658}},
+                       {{-1244, 6835}},
+                       {{1000, 6835}},
+                       {{1000, 0}},
+                       {{-5444, 0}}};
+    flat_clip.d = 478;
+    flat_clip.entry = OFF_ISLAND;
+    v.push_back({"grow past a faded notch arc into an all but flat corner meets the next side", flat_clip});
     return v;
 }
 
@@ -1004,6 +1023,7 @@ TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(f
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[55]); }
 TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[56]); }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect_holds(feature_cases()[57]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1056,7 +1076,8 @@ TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect
  * start piece rounded onto an arc whose offset crosses just behind it, a
  * side joined past a faded notch arc to the crossing of the end lines of
  * the bite after it, a loop of two pieces a unit long back and forth
- * kept as a ring.
+ * kept as a ring, a corner after a faded arc that all but runs straight on
+ * clipped back across the line.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1117,6 +1138,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
