@@ -1884,10 +1884,19 @@ static int line_step(const sa *line)
 /* Whether closing the loop by moving its last record's end to P, over a
  * short piece of the cutting edge, would swing that record's centre off
  * its offset circle (an arc meeting the edge at a flat angle, its end then
- * carried along the edge): the piece is kept as a record instead. */
-static bool end_move_swings(const sa *loop, point P)
+ * carried along the edge), or turn a segment off its offset line by more
+ * than a unit at its end (a mitre's first leg whose second leg the line's
+ * start cuts a few units past the corner: the side turned 6 units into
+ * the margin): the piece is kept as a record instead. */
+static bool end_move_swings(const sa *loop, const mat_cont_struc *edge, point P)
 {
-    if (mat_vec_literal_rules_on() || loop->num == 0 || !is_arc(&loop->s[loop->num - 1]))
+    if (mat_vec_literal_rules_on() || loop->num == 0)
+        return false;
+    if (is_seg(&loop->s[loop->num - 1])) {
+        const mat_cont_struc piece = mat_cont_seg_rec(e_ps(edge), P);
+        return mat_vec_merge_swings(&loop->s[loop->num - 1], &piece);
+    }
+    if (!is_arc(&loop->s[loop->num - 1]))
         return false;
     mat_cont_struc moved;
     if (mat_vec_edge_set_end(&loop->s[loop->num - 1], &P, 0, &moved) != 0)
@@ -1927,7 +1936,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     /* The hint holds only while the loop is the cut records as they were
      * (none merged as tiny) followed by the edge itself. */
     bool as_searched = hint->known && hint->n_line == k + loop->num;
-    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4 || end_move_swings(loop, P)) {
+    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4 || end_move_swings(loop, edge, P)) {
         const int before = loop->num;
         TOV_TRY(mat_vec_sa_append(edge, loop, 100));
         as_searched = as_searched && loop->num == before + 1;

@@ -933,6 +933,25 @@ std::vector<Named> feature_cases()
     flat_clip.d = 478;
     flat_clip.entry = OFF_ISLAND;
     v.push_back({"grow past a faded notch arc into an all but flat corner meets the next side", flat_clip});
+    /* An island (listed clockwise) grown by 123: the line starts past a
+     * notch arc of radius 147, whose offset is too short to keep, and
+     * closes at the tip before it.  The side before the tip, mitred there,
+     * met the line's start 11 units along the mitre's second leg, and the
+     * loop closed by moving the side's end onto that crossing, turning the
+     * side 6 units into the margin. */
+    OffCase start_leg;
+    start_leg.edges = {{{-791, 1334}},
+                       {{-496, 1220}},
+                       {{-222, 1535}, true, {-157, 1667}, false},
+                       {{-70, 1549}},
+                       {{251, 1530}, true, {294, 1393}, true},
+                       {{389, 1501}},
+                       {{1000, 1000}},
+                       {{1000, 0}},
+                       {{-791, 0}}};
+    start_leg.d = 123;
+    start_leg.entry = OFF_ISLAND;
+    v.push_back({"grow closing on a mitre leg the line's start cuts keeps the side on its line", start_leg});
     return v;
 }
 
@@ -1024,6 +1043,7 @@ TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_hold
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[55]); }
 TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[56]); }
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect_holds(feature_cases()[57]); }
+TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_holds(feature_cases()[58]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1077,7 +1097,8 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect
  * side joined past a faded notch arc to the crossing of the end lines of
  * the bite after it, a loop of two pieces a unit long back and forth
  * kept as a ring, a corner after a faded arc that all but runs straight on
- * clipped back across the line.
+ * clipped back across the line, a loop closed by moving a side's end onto
+ * a crossing a few units along the next piece.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1139,6 +1160,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
