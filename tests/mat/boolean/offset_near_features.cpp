@@ -952,6 +952,25 @@ std::vector<Named> feature_cases()
     start_leg.d = 123;
     start_leg.entry = OFF_ISLAND;
     v.push_back({"grow closing on a mitre leg the line's start cuts keeps the side on its line", start_leg});
+    /* An island (listed clockwise) grown by 110: a bump arc of radius 848
+     * runs into a side at a corner that closes by 4 degrees.  The side's
+     * line leaves the arc's offset circle just past that offset's end; its
+     * other crossing, 140 units back, was taken, and the chord cut the
+     * arc's offset. */
+    OffCase far_chord;
+    far_chord.edges = {{{-2682, 0}},
+                       {{-2682, 275}},
+                       {{-2517, 530}, true, {-2563, 863}, false},
+                       {{-2228, 886}, true, {-1400, 704}, true},
+                       {{-2041, 1259}},
+                       {{-1801, 1583}, true, {-1598, 1521}, true},
+                       {{-1512, 1715}},
+                       {{-1463, 1900}},
+                       {{0, 1900}},
+                       {{0, 0}}};
+    far_chord.d = 110;
+    far_chord.entry = OFF_ISLAND;
+    v.push_back({"grow past a bump into a slightly closing corner keeps the bump's offset", far_chord});
     return v;
 }
 
@@ -1044,6 +1063,7 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(fea
 TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[56]); }
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect_holds(feature_cases()[57]); }
 TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_holds(feature_cases()[58]); }
+TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[59]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1098,7 +1118,8 @@ TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_ho
  * the bite after it, a loop of two pieces a unit long back and forth
  * kept as a ring, a corner after a faded arc that all but runs straight on
  * clipped back across the line, a loop closed by moving a side's end onto
- * a crossing a few units along the next piece.
+ * a crossing a few units along the next piece, a side joined to the bump
+ * before it at its line's far crossing with the bump's offset circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1161,6 +1182,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[59].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
