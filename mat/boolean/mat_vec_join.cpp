@@ -1936,7 +1936,11 @@ static bool end_move_swings(const sa *loop, const mat_cont_struc *edge, point P)
  * crossing lay on the second leg of a mitre, a few units past its corner),
  * the swung segment would tilt across the edge's band and the next round
  * would find no crossing.  The piece then stays a record of its own, and
- * the next round cuts the line where the edge crosses the segment. */
+ * the next round cuts the line where the edge crosses the segment.  So it
+ * does wherever the merge would turn the segment by more than a unit at
+ * its end: across a notch's mouth, the far side's offset cut the near
+ * side's 9 units past the mitre's corner, and the merge turned the side
+ * before that corner 7 units into its round. */
 static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const mat_cont_struc *edge, bool *stays)
 {
     *stays = false;
@@ -1948,7 +1952,7 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
     point q;
     bool found = false;
     TOV_TRY(first_cross(prev, edge, &q, &found));
-    *stays = found && !pt_eq(q, e_ps(edge));
+    *stays = (found && !pt_eq(q, e_ps(edge))) || mat_vec_merge_swings(prev, piece);
     return 0;
 }
 

@@ -971,6 +971,17 @@ std::vector<Named> feature_cases()
     far_chord.d = 110;
     far_chord.entry = OFF_ISLAND;
     v.push_back({"grow past a bump into a slightly closing corner keeps the bump's offset", far_chord});
+    /* An island (listed clockwise) grown by 626 past a notch narrower than
+     * twice the distance: the far side's offset, mitred at the notch's
+     * mouth, cuts the near side's 9 units from the mitre's corner before
+     * it.  The piece left, too short to be a record, merged into the side
+     * before the corner, turning it 7 units into the round of the corner. */
+    OffCase mouth_piece;
+    mouth_piece.edges = {{{5000, 3570}}, {{9059, 3570}}, {{11812, 2727}}, {{9737, 0}},
+                         {{7363, -139}}, {{9672, -1127}}, {{9286, -2930}}, {{5000, -2930}}};
+    mouth_piece.d = 626;
+    mouth_piece.entry = OFF_ISLAND;
+    v.push_back({"grow across a narrow notch's mouth keeps the side before it on its line", mouth_piece});
     return v;
 }
 
@@ -1064,6 +1075,7 @@ TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect_holds(feature_cases()[57]); }
 TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_holds(feature_cases()[58]); }
 TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[59]); }
+TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_holds(feature_cases()[60]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1119,7 +1131,9 @@ TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expec
  * kept as a ring, a corner after a faded arc that all but runs straight on
  * clipped back across the line, a loop closed by moving a side's end onto
  * a crossing a few units along the next piece, a side joined to the bump
- * before it at its line's far crossing with the bump's offset circle.
+ * before it at its line's far crossing with the bump's offset circle, a
+ * side turned by the merge of a short piece of the next offset left by a
+ * cut.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1183,6 +1197,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[59].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[60].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
