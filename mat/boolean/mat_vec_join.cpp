@@ -3508,12 +3508,13 @@ static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, c
     if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
-    return mat_vec_merge_swings(&line->s[line->num - 1], piece) ||
-           mat_vec_merge_strays(&line->s[line->num - 1], piece);
+    return mat_vec_merge_bends(&line->s[line->num - 1], piece);
 }
 
-bool mat_vec_merge_strays(const mat_cont_struc *last, const mat_cont_struc *edge)
+bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
 {
+    if (mat_vec_merge_swings(last, edge))
+        return true;
     if (!is_arc(last) || !is_seg(edge) || !pt_eq(e_pe(last), e_ps(edge)))
         return false;
     mat_cont_struc moved;
