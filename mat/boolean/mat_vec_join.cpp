@@ -3422,12 +3422,18 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
  * the line ends on a step past an edge too short to keep, its centre
  * lands units to hundreds of units off the vertex and the bridge cuts the
  * round (5 units off at 1,857, 119 at 18,219, a flatter circle of 811
- * for one of 339).  The round about the vertex itself replaces it. */
+ * for one of 339).  The round about the vertex itself replaces it.
+ * A circle centred on the vertex may still turn the short way where the
+ * corner turns by nearly a half turn against the offset's corners (two
+ * arcs whose tangents cross just past a tip): offsets that do not meet
+ * part there, and the round goes the offset's way about the tip, which
+ * vertex_round takes only within a little more than a half turn. */
 static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, mat_cont_struc *bridge)
 {
     const point v = e_ps(in_edge), a = e_ps(bridge), b = e_pe(bridge);
     const double r = fabs(eng->distance);
-    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2)
+    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2 &&
+        (MAT_CURVE_GET_CW(bridge->e.curve.flags) != 0) == (eng->distance > 0))
         return;
     if (fabs(pt_dist(a, v) - r) > 2 || fabs(pt_dist(b, v) - r) > 2 || pt_dist(a, b) < 2)
         return;

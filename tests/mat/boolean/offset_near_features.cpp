@@ -876,6 +876,22 @@ std::vector<Named> feature_cases()
     crossed_start.d = -348;
     crossed_start.entry = OFF_ENLARGE;
     v.push_back({"shrink whose start piece lies past the next arc's crossing joins there", crossed_start});
+    /* A hole (listed counter-clockwise) grown by 106 whose two notch arcs
+     * meet at a tip, their tangents turning by 170 degrees the closing way
+     * (the arcs, at most 1.5 units apart, cross again 34 units from the
+     * tip).  Their offsets never meet; bridged the short way round the
+     * tip, the outline cut away the whole round about it. */
+    OffCase arcs_tip;
+    arcs_tip.edges = {{{-148, -2462}},
+                      {{243, -2454}, true, {432, -2493}, true},
+                      {{596, -2393}, true, {754, -2255}, true},
+                      {{722, -2048}},
+                      {{722, -1200}},
+                      {{-148, -1200}}};
+    arcs_tip.hole = true;
+    arcs_tip.d = -106;
+    arcs_tip.entry = OFF_POLY;
+    v.push_back({"hole grow rounds the tip where two notch arcs turn past a half turn", arcs_tip});
     return v;
 }
 
@@ -964,6 +980,7 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(fe
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
+TEST(OffsetNearFeatures, HoleGrowRoundsTipOfArcsTurningPastHalfTurn) { expect_holds(feature_cases()[55]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1013,7 +1030,8 @@ TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_hold
  * the round of the tip before the arc, a side meeting a faded notch arc's
  * offset nowhere joined across the notch past the tip after it, a line closed
  * on an arc by a bridge from its end past the spike it runs into, a line's
- * start piece rounded onto an arc whose offset crosses just behind it.
+ * start piece rounded onto an arc whose offset crosses just behind it, a
+ * tip of two arcs turning past a half turn bridged the short way round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1072,6 +1090,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[52].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
