@@ -3232,9 +3232,9 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
 }
 
 /* Whether segment s passes within 2 units of p at a point short of its
- * end: a side running onto an arc's offset along a tangent (the corner
- * before the arc nearly smooth) that it misses by a fraction of a unit,
- * or grazes at a point off the arc. */
+ * end: a side running onto (or leaving) an arc's offset along a tangent
+ * (the corner nearly smooth) that it misses by a fraction of a unit, or
+ * grazes at a point off the arc. */
 static bool seg_grazes(const mat_cont_struc *s, point p)
 {
     if (!is_seg(s))
@@ -3359,6 +3359,12 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 return 0;
         } else {
             TOV_TRY(pair_int_pick(new_edge, &own, false, &y, &found));
+            /* Nor where the next side leaves that offset along its
+             * tangent: it starts where that offset ends. */
+            if (!found && !mat_vec_literal_rules_on() && seg_grazes(new_edge, e_pe(&own))) {
+                y = e_pe(&own);
+                found = true;
+            }
             if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
                 return 0;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)

@@ -892,6 +892,23 @@ std::vector<Named> feature_cases()
     arcs_tip.d = -106;
     arcs_tip.entry = OFF_POLY;
     v.push_back({"hole grow rounds the tip where two notch arcs turn past a half turn", arcs_tip});
+    /* A hole grown by 110: a notch arc of radius 143 (its offset too short
+     * to keep) after an opening corner, the side after it leaving the
+     * arc's offset along its tangent, a tenth of a unit off its end.  No
+     * crossing was found and the offsets on the two sides were bridged
+     * across the round of the opening corner, 93 units deep. */
+    OffCase leaves_faded;
+    leaves_faded.edges = {{{-2373, 152}},
+                          {{-2171, -26}, true, {-2372, -6}, true},
+                          {{-2369, -208}, true, {-2470, -309}, true},
+                          {{-2347, -382}},
+                          {{-2604, -752}},
+                          {{-1500, -752}},
+                          {{-1500, 152}}};
+    leaves_faded.hole = true;
+    leaves_faded.d = -110;
+    leaves_faded.entry = OFF_POLY;
+    v.push_back({"hole grow past a faded notch whose next side leaves it along its tangent", leaves_faded});
     return v;
 }
 
@@ -981,6 +998,7 @@ TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(fea
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 TEST(OffsetNearFeatures, HoleGrowRoundsTipOfArcsTurningPastHalfTurn) { expect_holds(feature_cases()[55]); }
+TEST(OffsetNearFeatures, HoleGrowSideLeavingFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1031,7 +1049,9 @@ TEST(OffsetNearFeatures, HoleGrowRoundsTipOfArcsTurningPastHalfTurn) { expect_ho
  * offset nowhere joined across the notch past the tip after it, a line closed
  * on an arc by a bridge from its end past the spike it runs into, a line's
  * start piece rounded onto an arc whose offset crosses just behind it, a
- * tip of two arcs turning past a half turn bridged the short way round.
+ * tip of two arcs turning past a half turn bridged the short way round, a
+ * side leaving a faded notch's offset along its tangent bridged across the
+ * round before the notch.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1091,6 +1111,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
