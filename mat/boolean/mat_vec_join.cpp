@@ -2351,6 +2351,23 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     return NULL;
 }
 
+/* The input edge before in_edge, passing specks as next_offset_input
+ * does, round the polygon's end; null when there is none. */
+static const mat_cont_struc *prev_offset_input(const mat_cont_struc *poly, const mat_cont_struc *in_edge)
+{
+    const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
+    const int m = poly->e.poly.nedge;
+    if (idx < 0 || idx >= m)
+        return NULL;
+    for (int k = 1; k < m; k++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
+        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
+            return e;
+    }
+    return NULL;
+}
+
 static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink);
 static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *out);
 
@@ -3278,9 +3295,17 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
     const mat_cont_struc *after = is_arc(next_in) && !inside_out(next_in, d) ? next_in : new_edge;
+    /* Likewise the line's end where it is the chord of the offset of an
+     * arc before the faded one. */
+    const mat_cont_struc *fa = prev_offset_input(eng->poly, next_in);
+    const mat_cont_struc *prev_in = fa && pt_eq(e_ps(fa), e_ps(&arc)) ? prev_offset_input(eng->poly, fa) : NULL;
+    const mat_cont_struc *before = prev_in && is_seg(&lr) && is_arc(prev_in) && !inside_out(prev_in, d) &&
+                                           pt_eq(e_pe(prev_in), e_ps(&arc))
+                                       ? prev_in
+                                       : &lr;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
-        !edge_dir(&lr, 0, &t0) || !edge_dir(after, 1, &t2))
+        !edge_dir(before, 0, &t0) || !edge_dir(after, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     /* The arc's own offset. */

@@ -909,6 +909,23 @@ std::vector<Named> feature_cases()
     leaves_faded.d = -110;
     leaves_faded.entry = OFF_POLY;
     v.push_back({"hole grow past a faded notch whose next side leaves it along its tangent", leaves_faded});
+    /* An island (listed clockwise) grown by 151: a notch arc whose offset
+     * (radius 34) is kept as its chord, then a notch arc whose offset is
+     * too short to keep.  The corner between them opens by 64 degrees, but
+     * the chord turns off the arc's tangent by half its sweep and read it
+     * as closing: the line was bevelled past the second notch, 35 units
+     * inside the round about the corner after it. */
+    OffCase chord_before;
+    chord_before.edges = {{{47, -1985}},
+                          {{-335, -1957}, true, {-502, -1877}, false},
+                          {{-562, -1702}, true, {-677, -1817}, false},
+                          {{-839, -1800}},
+                          {{-1055, -1682}},
+                          {{-1055, -800}},
+                          {{47, -800}}};
+    chord_before.d = 151;
+    chord_before.entry = OFF_POLY;
+    v.push_back({"grow past a notch offset to its chord and a faded notch rounds the corner between", chord_before});
     return v;
 }
 
@@ -999,6 +1016,7 @@ TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(f
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 TEST(OffsetNearFeatures, HoleGrowRoundsTipOfArcsTurningPastHalfTurn) { expect_holds(feature_cases()[55]); }
 TEST(OffsetNearFeatures, HoleGrowSideLeavingFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
+TEST(OffsetNearFeatures, GrowPastNotchChordIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[57]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1051,7 +1069,8 @@ TEST(OffsetNearFeatures, HoleGrowSideLeavingFadedNotchRoundsCorner) { expect_hol
  * start piece rounded onto an arc whose offset crosses just behind it, a
  * tip of two arcs turning past a half turn bridged the short way round, a
  * side leaving a faded notch's offset along its tangent bridged across the
- * round before the notch.
+ * round before the notch, a corner read from the chord of the offset
+ * before a faded notch.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1112,6 +1131,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
