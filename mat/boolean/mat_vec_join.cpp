@@ -2351,6 +2351,23 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     return NULL;
 }
 
+/* The input edge before in_edge, passing specks as next_offset_input
+ * does, round the polygon's end; null when there is none. */
+static const mat_cont_struc *prev_offset_input(const mat_cont_struc *poly, const mat_cont_struc *in_edge)
+{
+    const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
+    const int m = poly->e.poly.nedge;
+    if (idx < 0 || idx >= m)
+        return NULL;
+    for (int k = 1; k < m; k++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
+        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
+            return e;
+    }
+    return NULL;
+}
+
 static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink);
 static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *out);
 
@@ -3232,9 +3249,9 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
 }
 
 /* Whether segment s passes within 2 units of p at a point short of its
- * end: a side running onto an arc's offset along a tangent (the corner
- * before the arc nearly smooth) that it misses by a fraction of a unit,
- * or grazes at a point off the arc. */
+ * end: a side running onto (or leaving) an arc's offset along a tangent
+ * (the corner nearly smooth) that it misses by a fraction of a unit, or
+ * grazes at a point off the arc. */
 static bool seg_grazes(const mat_cont_struc *s, point p)
 {
     if (!is_seg(s))
@@ -3278,9 +3295,17 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
     const mat_cont_struc *after = is_arc(next_in) && !inside_out(next_in, d) ? next_in : new_edge;
+    /* Likewise the line's end where it is the chord of the offset of an
+     * arc before the faded one. */
+    const mat_cont_struc *fa = prev_offset_input(eng->poly, next_in);
+    const mat_cont_struc *prev_in = fa && pt_eq(e_ps(fa), e_ps(&arc)) ? prev_offset_input(eng->poly, fa) : NULL;
+    const mat_cont_struc *before = prev_in && is_seg(&lr) && is_arc(prev_in) && !inside_out(prev_in, d) &&
+                                           pt_eq(e_pe(prev_in), e_ps(&arc))
+                                       ? prev_in
+                                       : &lr;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
-        !edge_dir(&lr, 0, &t0) || !edge_dir(after, 1, &t2))
+        !edge_dir(before, 0, &t0) || !edge_dir(after, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     /* The arc's own offset. */
@@ -3359,6 +3384,12 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 return 0;
         } else {
             TOV_TRY(pair_int_pick(new_edge, &own, false, &y, &found));
+            /* Nor where the next side leaves that offset along its
+             * tangent: it starts where that offset ends. */
+            if (!found && !mat_vec_literal_rules_on() && seg_grazes(new_edge, e_pe(&own))) {
+                y = e_pe(&own);
+                found = true;
+            }
             if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
                 return 0;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
@@ -3422,12 +3453,18 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
  * the line ends on a step past an edge too short to keep, its centre
  * lands units to hundreds of units off the vertex and the bridge cuts the
  * round (5 units off at 1,857, 119 at 18,219, a flatter circle of 811
- * for one of 339).  The round about the vertex itself replaces it. */
+ * for one of 339).  The round about the vertex itself replaces it.
+ * A circle centred on the vertex may still turn the short way where the
+ * corner turns by nearly a half turn against the offset's corners (two
+ * arcs whose tangents cross just past a tip): offsets that do not meet
+ * part there, and the round goes the offset's way about the tip, which
+ * vertex_round takes only within a little more than a half turn. */
 static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, mat_cont_struc *bridge)
 {
     const point v = e_ps(in_edge), a = e_ps(bridge), b = e_pe(bridge);
     const double r = fabs(eng->distance);
-    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2)
+    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2 &&
+        (MAT_CURVE_GET_CW(bridge->e.curve.flags) != 0) == (eng->distance > 0))
         return;
     if (fabs(pt_dist(a, v) - r) > 2 || fabs(pt_dist(b, v) - r) > 2 || pt_dist(a, b) < 2)
         return;
