@@ -876,6 +876,25 @@ std::vector<Named> feature_cases()
     crossed_start.d = -348;
     crossed_start.entry = OFF_ENLARGE;
     v.push_back({"shrink whose start piece lies past the next arc's crossing joins there", crossed_start});
+    /* An island (listed clockwise) grown by 1632: a side runs into three
+     * notch arcs in a row, of radii 1660, 886 and 5313.  The first one's
+     * offset (radius 28) is too short to keep, the second turns inside
+     * out, and the tip between them opens.  The line still ended on the
+     * side's offset, inside the round about that tip, and was rounded from
+     * there about a centre off both the bite's ends, 243 units inside the
+     * tip's round. */
+    OffCase faded_bite;
+    faded_bite.edges = {{{30003, 7364}},
+                        {{25018, 1797}, true, {26444, 948}, false},
+                        {{25082, 0}, true, {25823, -486}, false},
+                        {{25065, -944}, true, {26494, -6061}, false},
+                        {{22252, -2862}},
+                        {{18000, -2862}},
+                        {{18000, 9233}},
+                        {{23321, 9233}}};
+    faded_bite.d = 1632;
+    faded_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a faded notch into a bite rounds the tip between", faded_bite});
     return v;
 }
 
@@ -964,6 +983,7 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(fe
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[55]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1013,7 +1033,9 @@ TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_hold
  * the round of the tip before the arc, a side meeting a faded notch arc's
  * offset nowhere joined across the notch past the tip after it, a line closed
  * on an arc by a bridge from its end past the spike it runs into, a line's
- * start piece rounded onto an arc whose offset crosses just behind it.
+ * start piece rounded onto an arc whose offset crosses just behind it, a
+ * line rounded into a bite from a side's offset inside the round of the
+ * tip before the bite.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1072,6 +1094,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[52].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
