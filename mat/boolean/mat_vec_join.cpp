@@ -2201,6 +2201,20 @@ static bool neighbour_meets_near_start(const mat_cont_struc *r, const mat_cont_s
     return mat_int_seg2curve_round_near(&sg->e.seg, &ar->e.curve, e_ps(edge), 7.0) != 0;
 }
 
+/* Whether the rest of an edge past the crossing where it cut a loop off
+ * the line, too short to be a record, stays apart from the record cut
+ * there.  It crosses that record's line, so merged it would swing the
+ * record's end off its offset line (or its arc off its circle) by as much
+ * as it runs across: a 9-unit rest turned a side's offset 4 units into
+ * the margin. */
+static bool rest_apart(const sa *line, const mat_cont_struc *rest)
+{
+    if (mat_vec_literal_rules_on() || line->num == 0)
+        return false;
+    const mat_cont_struc *prev = &line->s[line->num - 1];
+    return mat_vec_merge_swings(prev, rest) || mat_vec_merge_strays(prev, rest);
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
@@ -2275,7 +2289,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            if (eng->piece_apart && mat_vec_edge_size(&edge) < 10) {
+            if ((eng->piece_apart || (round > 0 && rest_apart(line, &edge))) && mat_vec_edge_size(&edge) < 10) {
                 if (line->num >= line->n_alloc - 1)
                     TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
                 line->s[line->num++] = edge;

@@ -895,6 +895,26 @@ std::vector<Named> feature_cases()
     faded_bite.d = 1632;
     faded_bite.entry = OFF_ISLAND;
     v.push_back({"grow past a faded notch into a bite rounds the tip between", faded_bite});
+    /* An island (listed clockwise) shrunk by 222 through the polygon
+     * offset: past a narrow notch, two bump arcs (radii 486 and 347) meet
+     * in a crease, whose clipped mitre runs back across the offset of the
+     * notch's side and cuts off a small island there.  The mitre's rest
+     * past that crossing, a few units long, merged into the side's offset
+     * and turned it some 4 units into the margin. */
+    OffCase crease;
+    crease.edges = {{{1425, -5992}},
+                    {{937, -5752}, true, {1091, -6354}, false},
+                    {{493, -6185}},
+                    {{114, -4985}},
+                    {{-849, -6596}, true, {-798, -6113}, true},
+                    {{-1090, -5725}, true, {-1074, -5378}, true},
+                    {{-1353, -5171}},
+                    {{-1836, -5531}},
+                    {{-1836, -2000}},
+                    {{1425, -2000}}};
+    crease.d = -222;
+    crease.entry = OFF_POLY;
+    v.push_back({"shrink keeps a side's offset cut by a crease's mitre on its line", crease});
     return v;
 }
 
@@ -984,6 +1004,7 @@ TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(fea
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[55]); }
+TEST(OffsetNearFeatures, MitreRestPastLoopCutKeepsSideOnItsLine) { expect_holds(feature_cases()[56]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1035,7 +1056,8 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(fea
  * on an arc by a bridge from its end past the spike it runs into, a line's
  * start piece rounded onto an arc whose offset crosses just behind it, a
  * line rounded into a bite from a side's offset inside the round of the
- * tip before the bite.
+ * tip before the bite, a side swung by the rest of a mitre past the loop
+ * it cut off.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1095,6 +1117,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
