@@ -2201,6 +2201,20 @@ static bool neighbour_meets_near_start(const mat_cont_struc *r, const mat_cont_s
     return mat_int_seg2curve_round_near(&sg->e.seg, &ar->e.curve, e_ps(edge), 7.0) != 0;
 }
 
+/* Whether the rest of an edge past the crossing where it cut a loop off
+ * the line, too short to be a record, stays apart from the record cut
+ * there.  It crosses that record's line, so merged it would swing the
+ * record's end off its offset line (or its arc off its circle) by as much
+ * as it runs across: a 9-unit rest turned a side's offset 4 units into
+ * the margin. */
+static bool rest_apart(const sa *line, const mat_cont_struc *rest)
+{
+    if (mat_vec_literal_rules_on() || line->num == 0)
+        return false;
+    const mat_cont_struc *prev = &line->s[line->num - 1];
+    return mat_vec_merge_bends(prev, rest);
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
@@ -2275,7 +2289,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            if (eng->piece_apart && mat_vec_edge_size(&edge) < 10) {
+            if ((eng->piece_apart || (round > 0 && rest_apart(line, &edge))) && mat_vec_edge_size(&edge) < 10) {
                 if (line->num >= line->n_alloc - 1)
                     TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
                 line->s[line->num++] = edge;
@@ -3265,6 +3279,24 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
     return t > 0 && t < 1 && cr * cr <= 4 * uu;
 }
 
+/* Where lr, the line's last record, enters the round of radius |d| about
+ * v, when the piece of it past there and the own offset of `faded` (an
+ * edge too short to keep that ends at v) lie inside the offset of the
+ * input: what going round v from there cuts away.  *y is left as it was
+ * otherwise. */
+static bool enters_round(const mat_vec_eng *eng, const mat_cont_struc *lr, point v, const mat_cont_struc *faded,
+                         point *y)
+{
+    dpt X;
+    if (!edge_circle_cross(lr, {(double)v.x, (double)v.y}, fabs(eng->distance), false, &X) || !in_range(X))
+        return false;
+    const point x = round_pt(X);
+    if (pt_eq(x, e_pe(lr)) || !piece_covered(eng, lr, x, e_pe(lr)) || !arc_offset_covered(eng, faded))
+        return false;
+    *y = x;
+    return true;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3336,14 +3368,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         path[n++] = *new_edge;
     } else if (open2) {
         const point v = e_pe(&arc);
-        dpt X;
         bool drop = false;
         point y = e_pe(&lr);
-        if (!moved && edge_circle_cross(&lr, {(double)v.x, (double)v.y}, r, false, &X) && in_range(X) &&
-            !pt_eq(round_pt(X), e_pe(&lr)) && piece_covered(eng, &lr, round_pt(X), e_pe(&lr)) &&
-            arc_offset_covered(eng, &arc)) {
+        if (!moved && enters_round(eng, &lr, v, &arc, &y)) {
             /* Cut where the line enters the round. */
-            y = round_pt(X);
             drop = true;
         } else if (!moved) {
             bool found = false;
@@ -3605,6 +3633,28 @@ static int start_crossed_behind(mat_vec_eng *eng, const mat_cont_struc *in_edge,
     return 0;
 }
 
+/* A bite (see bite_round_ahead) right after an edge too short to keep
+ * that ends at the bite's first end: the line still ends on the offset
+ * before that edge, inside the round about the bite's first end, whose
+ * corner opens.  Rounded (or bridged) from there, the outline ran about a
+ * centre off both ends, 243 units inside the round.  The line is cut where
+ * it enters that round, as at any opening corner after a faded edge. */
+static int faded_into_bite(mat_vec_eng *eng, char last)
+{
+    sa *line = eng->line;
+    const point v = eng->bite_ps;
+    if (line->num < 1 || !pt_eq(e_pe(&eng->faded_arc), v))
+        return 0;
+    const mat_cont_struc lr = line->s[line->num - 1];
+    point y;
+    mat_cont_struc cut;
+    if (pt_dist(e_pe(&lr), v) > fabs(eng->distance) - 2 || !enters_round(eng, &lr, v, &eng->faded_arc, &y) ||
+        set_end(&lr, y, 0, &cut) != 0)
+        return 0;
+    line->num--;
+    return mat_vec_append(eng, &cut, last);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3648,6 +3698,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
+            if (eng->faded == 1 && !mat_vec_literal_rules_on())
+                TOV_TRY(faded_into_bite(eng, last));
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
         if (eng->faded == 1 && edge_faded && !eng->bite && !last && !mat_vec_literal_rules_on()) {

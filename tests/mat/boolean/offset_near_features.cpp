@@ -926,6 +926,45 @@ std::vector<Named> feature_cases()
     chord_before.d = 151;
     chord_before.entry = OFF_POLY;
     v.push_back({"grow past a notch offset to its chord and a faded notch rounds the corner between", chord_before});
+    /* An island (listed clockwise) grown by 1632: a side runs into three
+     * notch arcs in a row, of radii 1660, 886 and 5313.  The first one's
+     * offset (radius 28) is too short to keep, the second turns inside
+     * out, and the tip between them opens.  The line still ended on the
+     * side's offset, inside the round about that tip, and was rounded from
+     * there about a centre off both the bite's ends, 243 units inside the
+     * tip's round. */
+    OffCase faded_bite;
+    faded_bite.edges = {{{30003, 7364}},
+                        {{25018, 1797}, true, {26444, 948}, false},
+                        {{25082, 0}, true, {25823, -486}, false},
+                        {{25065, -944}, true, {26494, -6061}, false},
+                        {{22252, -2862}},
+                        {{18000, -2862}},
+                        {{18000, 9233}},
+                        {{23321, 9233}}};
+    faded_bite.d = 1632;
+    faded_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a faded notch into a bite rounds the tip between", faded_bite});
+    /* An island (listed clockwise) shrunk by 222 through the polygon
+     * offset: past a narrow notch, two bump arcs (radii 486 and 347) meet
+     * in a crease, whose clipped mitre runs back across the offset of the
+     * notch's side and cuts off a small island there.  The mitre's rest
+     * past that crossing, a few units long, merged into the side's offset
+     * and turned it some 4 units into the margin. */
+    OffCase crease;
+    crease.edges = {{{1425, -5992}},
+                    {{937, -5752}, true, {1091, -6354}, false},
+                    {{493, -6185}},
+                    {{114, -4985}},
+                    {{-849, -6596}, true, {-798, -6113}, true},
+                    {{-1090, -5725}, true, {-1074, -5378}, true},
+                    {{-1353, -5171}},
+                    {{-1836, -5531}},
+                    {{-1836, -2000}},
+                    {{1425, -2000}}};
+    crease.d = -222;
+    crease.entry = OFF_POLY;
+    v.push_back({"shrink keeps a side's offset cut by a crease's mitre on its line", crease});
     return v;
 }
 
@@ -1017,6 +1056,8 @@ TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_hold
 TEST(OffsetNearFeatures, HoleGrowRoundsTipOfArcsTurningPastHalfTurn) { expect_holds(feature_cases()[55]); }
 TEST(OffsetNearFeatures, HoleGrowSideLeavingFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
 TEST(OffsetNearFeatures, GrowPastNotchChordIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[57]); }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[58]); }
+TEST(OffsetNearFeatures, MitreRestPastLoopCutKeepsSideOnItsLine) { expect_holds(feature_cases()[59]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1070,7 +1111,10 @@ TEST(OffsetNearFeatures, GrowPastNotchChordIntoFadedNotchRoundsCorner) { expect_
  * tip of two arcs turning past a half turn bridged the short way round, a
  * side leaving a faded notch's offset along its tangent bridged across the
  * round before the notch, a corner read from the chord of the offset
- * before a faded notch.
+ * before a faded notch, a
+ * line rounded into a bite from a side's offset inside the round of the
+ * tip before the bite, a side swung by the rest of a mitre past the loop
+ * it cut off.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1132,6 +1176,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[59].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
