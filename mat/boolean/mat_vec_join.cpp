@@ -1860,6 +1860,13 @@ static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hin
     TOV_TRY(close_loop(loop, hint));
     if (loop->num == 0)
         return 0;
+    /* A loop kept whatever its screening says may still be no loop at all:
+     * closed on a crossing a unit from where its closing edge starts (a
+     * bridge tangent to the record before it), it is two pieces a unit
+     * long back and forth, which hold no area and made a ring of two
+     * points in the result. */
+    if (keep && !mat_vec_literal_rules_on() && !loop_is_proper(loop))
+        return 0;
     char ok = 0;
     TOV_TRY(loop_keep(eng, loop, keep, &ok));
     if (ok || keep)
@@ -3438,22 +3445,45 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
     return 0;
 }
 
+/* Whether next_in, the edge after an arc whose offset is too short to
+ * keep, is a bite (an arc the offset turns inside out, narrower than
+ * twice the distance, itself too short to keep) starting where that arc
+ * ends.  The arc's offset ends on the circle about the bite's first end,
+ * where the round about the bite's ends begins (see bite_round_ahead);
+ * passed over, the line ran on from the offset before the arc to the
+ * crossing of the bite's end lines, across the round of the tip between
+ * the two arcs (149 units deep for a grow of 122). */
+static bool faded_before_bite(const mat_vec_eng *eng, const mat_cont_struc *in_edge, const mat_cont_struc *next_in)
+{
+    const double d = eng->distance;
+    mat_cont_struc next_off;
+    point x;
+    return is_arc(next_in) && inside_out(next_in, d) && pt_eq(e_ps(next_in), e_pe(in_edge)) &&
+           mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 && mat_vec_edge_size(&next_off) < mat_vec_tol &&
+           bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), fabs(d), &x);
+}
+
 /* Whether an arc's offset smaller than the tolerance stays an edge of
- * the line: after an arc's offset (whose corner with it the arc join
- * finds: the end lines of vanished_arc_corner serve a segment alone),
- * when the offset keeps a radius and a length of at least 2 units and
- * the corner after it does not open.  Absorbed into the arc before it,
- * its two corners would go with it: where that corner opens, the arcs on
- * both sides are joined across the notch and cut the margin there. */
+ * the line: when the offset keeps a radius and a length of at least 2
+ * units, after an arc's offset (whose corner with it the arc join finds:
+ * the end lines of vanished_arc_corner serve a segment alone) where the
+ * corner after it does not open, or before a bite (faded_before_bite).
+ * Absorbed into the arc before it, its two corners would go with it:
+ * where that corner opens, the arcs on both sides are joined across the
+ * notch and cut the margin there. */
 static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge, const mat_cont_struc *new_edge,
                            char last)
 {
     const sa *line = eng->line;
     if (mat_vec_literal_rules_on() || last || !is_arc(in_edge) || line->num < 1 ||
-        !is_arc(&line->s[line->num - 1]) || inside_out(in_edge, eng->distance) || !is_arc(new_edge) ||
+        inside_out(in_edge, eng->distance) || !is_arc(new_edge) ||
         pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 || pt_dist(e_ps(new_edge), e_pe(new_edge)) < 2)
         return false;
     const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
+    if (next_in && faded_before_bite(eng, in_edge, next_in))
+        return true;
+    if (!is_arc(&line->s[line->num - 1]))
+        return false;
     dpt ne, t2;
     if (!next_in || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 || !edge_dir(next_in, 1, &t2))
         return false;

@@ -965,6 +965,44 @@ std::vector<Named> feature_cases()
     crease.d = -222;
     crease.entry = OFF_POLY;
     v.push_back({"shrink keeps a side's offset cut by a crease's mitre on its line", crease});
+    /* An island (listed clockwise) grown by 122: a notch arc of radius
+     * 162, whose offset (radius 40) is too short to keep, runs at a sharp
+     * tip into a notch arc of radius 90, which the grow turns inside out.
+     * Passed over, the first arc's offset left the side before it joined
+     * to the crossing of the bite's end lines, across the tip's round. */
+    OffCase faded_notch_bite;
+    faded_notch_bite.edges = {{{-3092, -1234}},
+                        {{-2745, -905}},
+                        {{-2634, -554}, true, {-2796, -549}, false},
+                        {{-2863, -401}, true, {-2907, -323}, false},
+                        {{-2881, -237}, true, {-3348, -92}, false},
+                        {{-2890, 79}},
+                        {{-2982, 591}},
+                        {{-1000, 591}},
+                        {{-1000, -1500}},
+                        {{-3092, -1500}}};
+    faded_notch_bite.d = 122;
+    faded_notch_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a faded notch arc into a bite rounds the tip between them", faded_notch_bite});
+    /* An island (listed clockwise) shrunk by 278 through the polygon
+     * offset: a bump arc of radius 454 runs into a notch arc of radius
+     * 508, where the line starts, and the side before the bump, prolonged,
+     * cuts the notch's offset.  What is left closes by a bridge tangent to
+     * the bump's offset at its start and to the notch's at its end, which
+     * the loop closed on a crossing a unit from the bridge's start. */
+    OffCase tangent_close;
+    tangent_close.edges = {{{280, 3208}},
+                           {{1127, 3889}},
+                           {{2009, 3516}, true, {2458, 3582}, true},
+                           {{2688, 3973}, true, {2903, 3513}, false},
+                           {{2584, 3118}},
+                           {{3221, 2454}, true, {2671, 1963}, true},
+                           {{2960, 1285}},
+                           {{2960, 0}},
+                           {{280, 0}}};
+    tangent_close.d = -278;
+    tangent_close.entry = OFF_POLY;
+    v.push_back({"shrink closing by a bridge tangent at both ends leaves no empty ring", tangent_close});
     return v;
 }
 
@@ -1058,6 +1096,8 @@ TEST(OffsetNearFeatures, HoleGrowSideLeavingFadedNotchRoundsCorner) { expect_hol
 TEST(OffsetNearFeatures, GrowPastNotchChordIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[57]); }
 TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[58]); }
 TEST(OffsetNearFeatures, MitreRestPastLoopCutKeepsSideOnItsLine) { expect_holds(feature_cases()[59]); }
+TEST(OffsetNearFeatures, IslandGrowPastFadedNotchBeforeBiteRoundsTip) { expect_holds(feature_cases()[60]); }
+TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[61]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1114,7 +1154,10 @@ TEST(OffsetNearFeatures, MitreRestPastLoopCutKeepsSideOnItsLine) { expect_holds(
  * before a faded notch, a
  * line rounded into a bite from a side's offset inside the round of the
  * tip before the bite, a side swung by the rest of a mitre past the loop
- * it cut off.
+ * it cut off, a
+ * side joined past a faded notch arc to the crossing of the end lines of
+ * the bite after it, a loop of two pieces a unit long back and forth
+ * kept as a ring.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1178,6 +1221,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[59].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[60].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[61].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
