@@ -3248,6 +3248,38 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
     return t > 0 && t < 1 && cr * cr <= 4 * uu;
 }
 
+/* The input edge before `at` that the engine offsets (specks skipped),
+ * the ring's last edge before its first; null when there is none. */
+static const mat_cont_struc *offset_input_before(const mat_cont_struc *poly, const mat_cont_struc *at)
+{
+    const long idx = at - MAT_POLY_EDGE(poly, 0);
+    const int m = poly->e.poly.nedge;
+    for (int k = 1; idx >= 0 && idx < m && k < m; k++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
+        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
+            return e;
+    }
+    return NULL;
+}
+
+/* The arc before the faded arc (which next_in follows) where the line's
+ * last record lr ends where that arc's offset ends: lr stands for that
+ * offset (a mitre leg, a chord), and its direction turns off the arc's
+ * tangent by up to half the arc's sweep.  Null otherwise. */
+static const mat_cont_struc *faded_arc_before(const mat_vec_eng *eng, const mat_cont_struc *next_in,
+                                              const mat_cont_struc *lr)
+{
+    const mat_cont_struc *fa = offset_input_before(eng->poly, next_in);
+    const mat_cont_struc *pa = fa ? offset_input_before(eng->poly, fa) : NULL;
+    mat_cont_struc off;
+    if (!pa || pa == next_in || !pt_eq(e_ps(fa), e_ps(&eng->faded_arc)) || !pt_eq(e_pe(fa), e_pe(&eng->faded_arc)) ||
+        !is_arc(pa) || inside_out(pa, eng->distance) || pt_dist(e_pe(pa), e_ps(fa)) > 2 ||
+        mat_vec_offset_edge_tol(eng->distance, pa, &off) != 0 || pt_dist(e_pe(&off), e_pe(lr)) > 2)
+        return NULL;
+    return pa;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3264,6 +3296,9 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
  * corner after the arc turns: an arc's offset too short to keep is its
  * chord, which turns from that tangent by up to half the arc's sweep (the
  * corner between two notch arcs, opening by 50 degrees, read as closing).
+ * Likewise the arc before the faded one tells the turn of the corner
+ * before it where the line ends on that arc's offset (see
+ * faded_arc_before).
  * *done 0 when none of these applies (the join stays).  `closing`: the
  * faded edge is the last one and new_edge a copy of the line's first
  * record, which takes the place of that record instead of being appended. */
@@ -3278,9 +3313,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
     const mat_cont_struc *after = is_arc(next_in) && !inside_out(next_in, d) ? next_in : new_edge;
+    const mat_cont_struc *before = mat_vec_literal_rules_on() ? NULL : faded_arc_before(eng, next_in, &lr);
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
-        !edge_dir(&lr, 0, &t0) || !edge_dir(after, 1, &t2))
+        !edge_dir(before ? before : &lr, 0, &t0) || !edge_dir(after, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     /* The arc's own offset. */

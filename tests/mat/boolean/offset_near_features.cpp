@@ -876,6 +876,23 @@ std::vector<Named> feature_cases()
     crossed_start.d = -348;
     crossed_start.entry = OFF_ENLARGE;
     v.push_back({"shrink whose start piece lies past the next arc's crossing joins there", crossed_start});
+    /* A hole (listed counter-clockwise) grown by 112: two bump arcs in a
+     * row (radii 122 and 152, offsets of radii 10 and 40, both too short
+     * to keep) between two sides, over corners that all open.  The line
+     * ended on a mitre leg standing for the first arc's offset, turned off
+     * that arc's tangent: read from it, the corner between the arcs
+     * closed, nothing was rounded, and the line ran straight across the
+     * round of the corner after the second arc, 47 units into it. */
+    v.push_back({"hole grow past two faded bump arcs rounds the corners about them",
+                 hole({{{2072, 0}},
+                       {{2072, 983}},
+                       {{1759, 1255}, true, {1802, 1369}, true},
+                       {{1680, 1359}, true, {1769, 1482}, true},
+                       {{1666, 1593}},
+                       {{1312, 1716}},
+                       {{0, 1716}},
+                       {{0, 0}}},
+                      -112)});
     return v;
 }
 
@@ -964,6 +981,7 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(fe
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
+TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[55]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1013,7 +1031,9 @@ TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_hold
  * the round of the tip before the arc, a side meeting a faded notch arc's
  * offset nowhere joined across the notch past the tip after it, a line closed
  * on an arc by a bridge from its end past the spike it runs into, a line's
- * start piece rounded onto an arc whose offset crosses just behind it.
+ * start piece rounded onto an arc whose offset crosses just behind it, a
+ * corner before a faded arc read from a mitre leg standing for the offset
+ * of the arc before.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1072,6 +1092,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[52].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
