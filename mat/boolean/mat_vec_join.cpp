@@ -3365,6 +3365,13 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 y = e_ps(&own);
                 found = true;
             }
+            /* Nor where the line ends where that offset starts (the corner
+             * before the arc smooth, the two offsets meeting end to end a
+             * unit apart): that offset runs on from the line's end. */
+            if (!found && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2) {
+                y = e_pe(&lr);
+                found = true;
+            }
             if (!found)
                 return 0;
         }

@@ -893,6 +893,24 @@ std::vector<Named> feature_cases()
                        {{0, 1716}},
                        {{0, 0}}},
                       -112)});
+    /* An island (listed clockwise) grown by 119: a bump arc runs on
+     * smoothly into a notch arc of radius 182 whose offset (radius 63) is
+     * too short to keep, before a corner that opens.  The bump's offset
+     * ends a unit from where the notch's starts, which counted as no
+     * crossing: the round was left out and the next side mitred back
+     * across it, 13 units deep. */
+    OffCase smooth_notch;
+    smooth_notch.edges = {{{-52, -3104}},
+                          {{-208, -3097}, true, {-262, -2980}, true},
+                          {{-336, -3086}, true, {-417, -3037}, true},
+                          {{-509, -3062}, true, {-685, -3110}, false},
+                          {{-824, -2993}},
+                          {{-1373, -3251}},
+                          {{-1373, 0}},
+                          {{-52, 0}}};
+    smooth_notch.d = 119;
+    smooth_notch.entry = OFF_ISLAND;
+    v.push_back({"grow from a bump running smoothly into a faded notch rounds the corner after it", smooth_notch});
     return v;
 }
 
@@ -982,6 +1000,7 @@ TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(fea
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[55]); }
+TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1033,7 +1052,8 @@ TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_h
  * on an arc by a bridge from its end past the spike it runs into, a line's
  * start piece rounded onto an arc whose offset crosses just behind it, a
  * corner before a faded arc read from a mitre leg standing for the offset
- * of the arc before.
+ * of the arc before, a faded arc's offset starting a unit off the line's
+ * end taken for no crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1093,6 +1113,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[53].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
