@@ -3726,8 +3726,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
             line->num--;
+    /* A spent piece of a side's offset goes before the join (see
+     * spent_behind), also where an arc's offset comes before it: the
+     * corner is then the arc's with the next side. */
     if (is_seg(new_edge) && !mat_vec_literal_rules_on())
-        while (line->num > 1 && is_seg(&line->s[line->num - 1]) && is_seg(&line->s[line->num - 2]) &&
+        while (line->num > 1 && is_seg(&line->s[line->num - 1]) &&
                pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
                spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance,
                             mat_vec_corner_len + 2))

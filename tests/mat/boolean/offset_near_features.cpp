@@ -911,6 +911,25 @@ std::vector<Named> feature_cases()
     smooth_notch.d = 119;
     smooth_notch.entry = OFF_ISLAND;
     v.push_back({"grow from a bump running smoothly into a faded notch rounds the corner after it", smooth_notch});
+    /* A hole (listed counter-clockwise) grown by 436 past a bump arc of
+     * radius 1493 and a side of 460 between two closing corners: the arc's
+     * offset cuts the side's offset past where the next side's does, and
+     * the piece left lies behind the next side's line.  Joined at the
+     * piece's far end, the next offset was turned 17 units into the
+     * margin. */
+    v.push_back({"hole grow past a short side after an arc keeps the next side's line",
+                 hole({{{2443, -8825}},
+                       {{3426, -9808}},
+                       {{3645, -6474}},
+                       {{6959, -8256}, true, {5563, -7726}, false},
+                       {{6436, -6514}},
+                       {{6755, -6183}},
+                       {{7775, -5625}},
+                       {{7848, -4718}},
+                       {{8451, -3526}},
+                       {{8451, 3000}},
+                       {{2443, 3000}}},
+                      -436)});
     return v;
 }
 
@@ -1001,6 +1020,7 @@ TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(f
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
 TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[55]); }
 TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
+TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[57]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1053,7 +1073,8 @@ TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expec
  * start piece rounded onto an arc whose offset crosses just behind it, a
  * corner before a faded arc read from a mitre leg standing for the offset
  * of the arc before, a faded arc's offset starting a unit off the line's
- * end taken for no crossing.
+ * end taken for no crossing, a spent piece of a side after an arc's offset
+ * joined at its far end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1114,6 +1135,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[54].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
