@@ -930,6 +930,20 @@ std::vector<Named> feature_cases()
                        {{8451, 3000}},
                        {{2443, 3000}}},
                       -436)});
+    /* An island (listed clockwise) grown by 158 through the contour
+     * enlarge past a notch whose second side (237 units) is spent: its
+     * corner leaves the first side's offset ending where the second's
+     * ends, then a run-on of the second side's line, whose start lies on
+     * the offset circle of the bump arc after it (radius 1753).  Joined at
+     * the line's other crossing of that circle, 312 units on, the chord
+     * passed 4 units inside the arc's offset. */
+    OffCase run_on;
+    run_on.edges = {{{-1878, 3361}}, {{-1495, 2970}}, {{-1172, 3668}}, {{-759, 3223}},
+                    {{-660, 3438}, true, {991, 2849}, true}, {{-259, 4078}}, {{218, 3844}, true, {285, 3602}, true},
+                    {{388, 3831}}, {{742, 3408}}, {{742, 0}}, {{-1878, 0}}};
+    run_on.d = 158;
+    run_on.entry = OFF_ENLARGE;
+    v.push_back({"grow past a spent side before a bump arc keeps the arc's offset", run_on});
     return v;
 }
 
@@ -1021,6 +1035,7 @@ TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_hold
 TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[55]); }
 TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
 TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[57]); }
+TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[58]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1074,7 +1089,8 @@ TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_ho
  * corner before a faded arc read from a mitre leg standing for the offset
  * of the arc before, a faded arc's offset starting a unit off the line's
  * end taken for no crossing, a spent piece of a side after an arc's offset
- * joined at its far end.
+ * joined at its far end, a run-on of a side joined to the next arc at the
+ * far crossing of its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1136,6 +1152,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[55].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
