@@ -2377,6 +2377,23 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     return NULL;
 }
 
+/* The input edge before in_edge, passing specks as next_offset_input
+ * does, round the polygon's end; null when there is none. */
+static const mat_cont_struc *prev_offset_input(const mat_cont_struc *poly, const mat_cont_struc *in_edge)
+{
+    const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
+    const int m = poly->e.poly.nedge;
+    if (idx < 0 || idx >= m)
+        return NULL;
+    for (int k = 1; k < m; k++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
+        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
+            return e;
+    }
+    return NULL;
+}
+
 static bool vanished_end_tilts(const mat_cont_struc *lr, point p, double d, bool shrink);
 static bool vertex_round(point a, point b, point v, double d, mat_cont_struc *out);
 
@@ -3258,9 +3275,9 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
 }
 
 /* Whether segment s passes within 2 units of p at a point short of its
- * end: a side running onto an arc's offset along a tangent (the corner
- * before the arc nearly smooth) that it misses by a fraction of a unit,
- * or grazes at a point off the arc. */
+ * end: a side running onto (or leaving) an arc's offset along a tangent
+ * (the corner nearly smooth) that it misses by a fraction of a unit, or
+ * grazes at a point off the arc. */
 static bool seg_grazes(const mat_cont_struc *s, point p)
 {
     if (!is_seg(s))
@@ -3272,38 +3289,6 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
     const double px = (double)p.x - g.ps.x, py = (double)p.y - g.ps.y, t = (px * ux + py * uy) / uu;
     const double cr = px * uy - py * ux;
     return t > 0 && t < 1 && cr * cr <= 4 * uu;
-}
-
-/* The input edge before `at` that the engine offsets (specks skipped),
- * the ring's last edge before its first; null when there is none. */
-static const mat_cont_struc *offset_input_before(const mat_cont_struc *poly, const mat_cont_struc *at)
-{
-    const long idx = at - MAT_POLY_EDGE(poly, 0);
-    const int m = poly->e.poly.nedge;
-    for (int k = 1; idx >= 0 && idx < m && k < m; k++) {
-        const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
-        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
-              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
-            return e;
-    }
-    return NULL;
-}
-
-/* The arc before the faded arc (which next_in follows) where the line's
- * last record lr ends where that arc's offset ends: lr stands for that
- * offset (a mitre leg, a chord), and its direction turns off the arc's
- * tangent by up to half the arc's sweep.  Null otherwise. */
-static const mat_cont_struc *faded_arc_before(const mat_vec_eng *eng, const mat_cont_struc *next_in,
-                                              const mat_cont_struc *lr)
-{
-    const mat_cont_struc *fa = offset_input_before(eng->poly, next_in);
-    const mat_cont_struc *pa = fa ? offset_input_before(eng->poly, fa) : NULL;
-    mat_cont_struc off;
-    if (!pa || pa == next_in || !pt_eq(e_ps(fa), e_ps(&eng->faded_arc)) || !pt_eq(e_pe(fa), e_pe(&eng->faded_arc)) ||
-        !is_arc(pa) || inside_out(pa, eng->distance) || pt_dist(e_pe(pa), e_ps(fa)) > 2 ||
-        mat_vec_offset_edge_tol(eng->distance, pa, &off) != 0 || pt_dist(e_pe(&off), e_pe(lr)) > 2)
-        return NULL;
-    return pa;
 }
 
 /* The corner after an arc whose offset kept a radius but was too short to
@@ -3322,9 +3307,6 @@ static const mat_cont_struc *faded_arc_before(const mat_vec_eng *eng, const mat_
  * corner after the arc turns: an arc's offset too short to keep is its
  * chord, which turns from that tangent by up to half the arc's sweep (the
  * corner between two notch arcs, opening by 50 degrees, read as closing).
- * Likewise the arc before the faded one tells the turn of the corner
- * before it where the line ends on that arc's offset (see
- * faded_arc_before).
  * *done 0 when none of these applies (the join stays).  `closing`: the
  * faded edge is the last one and new_edge a copy of the line's first
  * record, which takes the place of that record instead of being appended. */
@@ -3339,10 +3321,17 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
     const mat_cont_struc *after = is_arc(next_in) && !inside_out(next_in, d) ? next_in : new_edge;
-    const mat_cont_struc *before = mat_vec_literal_rules_on() ? NULL : faded_arc_before(eng, next_in, &lr);
+    /* Likewise the line's end where it is the chord of the offset of an
+     * arc before the faded one. */
+    const mat_cont_struc *fa = prev_offset_input(eng->poly, next_in);
+    const mat_cont_struc *prev_in = fa && pt_eq(e_ps(fa), e_ps(&arc)) ? prev_offset_input(eng->poly, fa) : NULL;
+    const mat_cont_struc *before = prev_in && is_seg(&lr) && is_arc(prev_in) && !inside_out(prev_in, d) &&
+                                           pt_eq(e_pe(prev_in), e_ps(&arc))
+                                       ? prev_in
+                                       : &lr;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
-        !edge_dir(before ? before : &lr, 0, &t0) || !edge_dir(after, 1, &t2))
+        !edge_dir(before, 0, &t0) || !edge_dir(after, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     /* The arc's own offset. */
@@ -3428,6 +3417,12 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 return 0;
         } else {
             TOV_TRY(pair_int_pick(new_edge, &own, false, &y, &found));
+            /* Nor where the next side leaves that offset along its
+             * tangent: it starts where that offset ends. */
+            if (!found && !mat_vec_literal_rules_on() && seg_grazes(new_edge, e_pe(&own))) {
+                y = e_pe(&own);
+                found = true;
+            }
             if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
                 return 0;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
@@ -3491,12 +3486,18 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
  * the line ends on a step past an edge too short to keep, its centre
  * lands units to hundreds of units off the vertex and the bridge cuts the
  * round (5 units off at 1,857, 119 at 18,219, a flatter circle of 811
- * for one of 339).  The round about the vertex itself replaces it. */
+ * for one of 339).  The round about the vertex itself replaces it.
+ * A circle centred on the vertex may still turn the short way where the
+ * corner turns by nearly a half turn against the offset's corners (two
+ * arcs whose tangents cross just past a tip): offsets that do not meet
+ * part there, and the round goes the offset's way about the tip, which
+ * vertex_round takes only within a little more than a half turn. */
 static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, mat_cont_struc *bridge)
 {
     const point v = e_ps(in_edge), a = e_ps(bridge), b = e_pe(bridge);
     const double r = fabs(eng->distance);
-    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2)
+    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2 &&
+        (MAT_CURVE_GET_CW(bridge->e.curve.flags) != 0) == (eng->distance > 0))
         return;
     if (fabs(pt_dist(a, v) - r) > 2 || fabs(pt_dist(b, v) - r) > 2 || pt_dist(a, b) < 2)
         return;
@@ -3577,12 +3578,13 @@ static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, c
     if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
-    return mat_vec_merge_swings(&line->s[line->num - 1], piece) ||
-           mat_vec_merge_strays(&line->s[line->num - 1], piece);
+    return mat_vec_merge_bends(&line->s[line->num - 1], piece);
 }
 
-bool mat_vec_merge_strays(const mat_cont_struc *last, const mat_cont_struc *edge)
+bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
 {
+    if (mat_vec_merge_swings(last, edge))
+        return true;
     if (!is_arc(last) || !is_seg(edge) || !pt_eq(e_pe(last), e_ps(edge)))
         return false;
     mat_cont_struc moved;

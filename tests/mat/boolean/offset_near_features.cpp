@@ -876,6 +876,56 @@ std::vector<Named> feature_cases()
     crossed_start.d = -348;
     crossed_start.entry = OFF_ENLARGE;
     v.push_back({"shrink whose start piece lies past the next arc's crossing joins there", crossed_start});
+    /* A hole (listed counter-clockwise) grown by 106 whose two notch arcs
+     * meet at a tip, their tangents turning by 170 degrees the closing way
+     * (the arcs, at most 1.5 units apart, cross again 34 units from the
+     * tip).  Their offsets never meet; bridged the short way round the
+     * tip, the outline cut away the whole round about it. */
+    OffCase arcs_tip;
+    arcs_tip.edges = {{{-148, -2462}},
+                      {{243, -2454}, true, {432, -2493}, true},
+                      {{596, -2393}, true, {754, -2255}, true},
+                      {{722, -2048}},
+                      {{722, -1200}},
+                      {{-148, -1200}}};
+    arcs_tip.hole = true;
+    arcs_tip.d = -106;
+    arcs_tip.entry = OFF_POLY;
+    v.push_back({"hole grow rounds the tip where two notch arcs turn past a half turn", arcs_tip});
+    /* A hole grown by 110: a notch arc of radius 143 (its offset too short
+     * to keep) after an opening corner, the side after it leaving the
+     * arc's offset along its tangent, a tenth of a unit off its end.  No
+     * crossing was found and the offsets on the two sides were bridged
+     * across the round of the opening corner, 93 units deep. */
+    OffCase leaves_faded;
+    leaves_faded.edges = {{{-2373, 152}},
+                          {{-2171, -26}, true, {-2372, -6}, true},
+                          {{-2369, -208}, true, {-2470, -309}, true},
+                          {{-2347, -382}},
+                          {{-2604, -752}},
+                          {{-1500, -752}},
+                          {{-1500, 152}}};
+    leaves_faded.hole = true;
+    leaves_faded.d = -110;
+    leaves_faded.entry = OFF_POLY;
+    v.push_back({"hole grow past a faded notch whose next side leaves it along its tangent", leaves_faded});
+    /* An island (listed clockwise) grown by 151: a notch arc whose offset
+     * (radius 34) is kept as its chord, then a notch arc whose offset is
+     * too short to keep.  The corner between them opens by 64 degrees, but
+     * the chord turns off the arc's tangent by half its sweep and read it
+     * as closing: the line was bevelled past the second notch, 35 units
+     * inside the round about the corner after it. */
+    OffCase chord_before;
+    chord_before.edges = {{{47, -1985}},
+                          {{-335, -1957}, true, {-502, -1877}, false},
+                          {{-562, -1702}, true, {-677, -1817}, false},
+                          {{-839, -1800}},
+                          {{-1055, -1682}},
+                          {{-1055, -800}},
+                          {{47, -800}}};
+    chord_before.d = 151;
+    chord_before.entry = OFF_POLY;
+    v.push_back({"grow past a notch offset to its chord and a faded notch rounds the corner between", chord_before});
     /* A hole (listed counter-clockwise) grown by 112: two bump arcs in a
      * row (radii 122 and 152, offsets of radii 10 and 40, both too short
      * to keep) between two sides, over corners that all open.  The line
@@ -1032,10 +1082,13 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(fe
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
-TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[55]); }
-TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
-TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[57]); }
-TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[58]); }
+TEST(OffsetNearFeatures, HoleGrowRoundsTipOfArcsTurningPastHalfTurn) { expect_holds(feature_cases()[55]); }
+TEST(OffsetNearFeatures, HoleGrowSideLeavingFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
+TEST(OffsetNearFeatures, GrowPastNotchChordIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[57]); }
+TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[58]); }
+TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[59]); }
+TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[60]); }
+TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[61]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1086,11 +1139,14 @@ TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_hold
  * offset nowhere joined across the notch past the tip after it, a line closed
  * on an arc by a bridge from its end past the spike it runs into, a line's
  * start piece rounded onto an arc whose offset crosses just behind it, a
- * corner before a faded arc read from a mitre leg standing for the offset
- * of the arc before, a faded arc's offset starting a unit off the line's
- * end taken for no crossing, a spent piece of a side after an arc's offset
- * joined at its far end, a run-on of a side joined to the next arc at the
- * far crossing of its circle.
+ * tip of two arcs turning past a half turn bridged the short way round, a
+ * side leaving a faded notch's offset along its tangent bridged across the
+ * round before the notch, a corner read from the chord of the offset
+ * before a faded notch, a corner before a faded arc read from a mitre leg
+ * standing for the offset of the arc before, a faded arc's offset starting
+ * a unit off the line's end taken for no crossing, a spent piece of a side
+ * after an arc's offset joined at its far end, a run-on of a side joined
+ * to the next arc at the far crossing of its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1153,6 +1209,9 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[56].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[57].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[59].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[60].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[61].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
