@@ -1501,6 +1501,25 @@ static bool opening_cut(const mat_cont_struc *last, const mat_cont_struc *nw, co
     return sg == last ? pt_dist(P, b) > 2 && t > 1 : pt_dist(P, a) > 2 && t < 0;
 }
 
+/* Whether the line's last record sg, a segment, starts on the circle of
+ * the arc ar after it, near the arc's start, while the two meet again only
+ * at P past sg's end: the arc's offset crosses sg's line just behind sg's
+ * start (three offsets meet there, as past a side whose offset the corner
+ * before left as a run-on of the next side's line), and sg, a chord of the
+ * arc's circle, would cut across the arc's offset up to P.  The corner is
+ * then at sg's start. */
+static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, point P)
+{
+    if (mat_vec_literal_rules_on() || !is_seg(sg) || !is_arc(ar))
+        return false;
+    const point a = sg->e.seg.ps, b = sg->e.seg.pe;
+    const mat_curve &c = ar->e.curve;
+    if (fabs(pt_dist(a, c.pc) - pt_dist(c.ps, c.pc)) > 2 || pt_dist(a, c.ps) > 20 || pt_dist(P, b) <= 2)
+        return false;
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
+    return u2 >= 1 && (((double)P.x - a.x) * ux + ((double)P.y - a.y) * uy) / u2 > 1;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1555,6 +1574,13 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
                 TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
             if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance)))
                 found = false;
+            if (found && sg == last && spent_before_arc(sg, ar, P)) {
+                res->first = mat_cont_seg_rec(e_ps(sg), e_ps(sg));
+                TOV_TRY(set_end_on_circle(ar, e_ps(sg), 1, &res->second));
+                res->drop_last = 1;
+                res->connected = 1;
+                return 0;
+            }
             if (found) {
                 if (sg == last) {
                     TOV_TRY(set_end(&ps_, P, 0, &tmp.first));
@@ -3389,6 +3415,13 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 y = e_ps(&own);
                 found = true;
             }
+            /* Nor where the line ends where that offset starts (the corner
+             * before the arc smooth, the two offsets meeting end to end a
+             * unit apart): that offset runs on from the line's end. */
+            if (!found && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2) {
+                y = e_pe(&lr);
+                found = true;
+            }
             if (!found)
                 return 0;
         }
@@ -3803,8 +3836,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
             line->num--;
+    /* A spent piece of a side's offset goes before the join (see
+     * spent_behind), also where an arc's offset comes before it: the
+     * corner is then the arc's with the next side. */
     if (is_seg(new_edge) && !mat_vec_literal_rules_on())
-        while (line->num > 1 && is_seg(&line->s[line->num - 1]) && is_seg(&line->s[line->num - 2]) &&
+        while (line->num > 1 && is_seg(&line->s[line->num - 1]) &&
                pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
                spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance,
                             mat_vec_corner_len + 2))

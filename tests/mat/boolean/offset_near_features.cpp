@@ -1003,6 +1003,74 @@ std::vector<Named> feature_cases()
     tangent_close.d = -278;
     tangent_close.entry = OFF_POLY;
     v.push_back({"shrink closing by a bridge tangent at both ends leaves no empty ring", tangent_close});
+    /* A hole (listed counter-clockwise) grown by 112: two bump arcs in a
+     * row (radii 122 and 152, offsets of radii 10 and 40, both too short
+     * to keep) between two sides, over corners that all open.  The line
+     * ended on a mitre leg standing for the first arc's offset, turned off
+     * that arc's tangent: read from it, the corner between the arcs
+     * closed, nothing was rounded, and the line ran straight across the
+     * round of the corner after the second arc, 47 units into it. */
+    v.push_back({"hole grow past two faded bump arcs rounds the corners about them",
+                 hole({{{2072, 0}},
+                       {{2072, 983}},
+                       {{1759, 1255}, true, {1802, 1369}, true},
+                       {{1680, 1359}, true, {1769, 1482}, true},
+                       {{1666, 1593}},
+                       {{1312, 1716}},
+                       {{0, 1716}},
+                       {{0, 0}}},
+                      -112)});
+    /* An island (listed clockwise) grown by 119: a bump arc runs on
+     * smoothly into a notch arc of radius 182 whose offset (radius 63) is
+     * too short to keep, before a corner that opens.  The bump's offset
+     * ends a unit from where the notch's starts, which counted as no
+     * crossing: the round was left out and the next side mitred back
+     * across it, 13 units deep. */
+    OffCase smooth_notch;
+    smooth_notch.edges = {{{-52, -3104}},
+                          {{-208, -3097}, true, {-262, -2980}, true},
+                          {{-336, -3086}, true, {-417, -3037}, true},
+                          {{-509, -3062}, true, {-685, -3110}, false},
+                          {{-824, -2993}},
+                          {{-1373, -3251}},
+                          {{-1373, 0}},
+                          {{-52, 0}}};
+    smooth_notch.d = 119;
+    smooth_notch.entry = OFF_ISLAND;
+    v.push_back({"grow from a bump running smoothly into a faded notch rounds the corner after it", smooth_notch});
+    /* A hole (listed counter-clockwise) grown by 436 past a bump arc of
+     * radius 1493 and a side of 460 between two closing corners: the arc's
+     * offset cuts the side's offset past where the next side's does, and
+     * the piece left lies behind the next side's line.  Joined at the
+     * piece's far end, the next offset was turned 17 units into the
+     * margin. */
+    v.push_back({"hole grow past a short side after an arc keeps the next side's line",
+                 hole({{{2443, -8825}},
+                       {{3426, -9808}},
+                       {{3645, -6474}},
+                       {{6959, -8256}, true, {5563, -7726}, false},
+                       {{6436, -6514}},
+                       {{6755, -6183}},
+                       {{7775, -5625}},
+                       {{7848, -4718}},
+                       {{8451, -3526}},
+                       {{8451, 3000}},
+                       {{2443, 3000}}},
+                      -436)});
+    /* An island (listed clockwise) grown by 158 through the contour
+     * enlarge past a notch whose second side (237 units) is spent: its
+     * corner leaves the first side's offset ending where the second's
+     * ends, then a run-on of the second side's line, whose start lies on
+     * the offset circle of the bump arc after it (radius 1753).  Joined at
+     * the line's other crossing of that circle, 312 units on, the chord
+     * passed 4 units inside the arc's offset. */
+    OffCase run_on;
+    run_on.edges = {{{-1878, 3361}}, {{-1495, 2970}}, {{-1172, 3668}}, {{-759, 3223}},
+                    {{-660, 3438}, true, {991, 2849}, true}, {{-259, 4078}}, {{218, 3844}, true, {285, 3602}, true},
+                    {{388, 3831}}, {{742, 3408}}, {{742, 0}}, {{-1878, 0}}};
+    run_on.d = 158;
+    run_on.entry = OFF_ENLARGE;
+    v.push_back({"grow past a spent side before a bump arc keeps the arc's offset", run_on});
     return v;
 }
 
@@ -1098,6 +1166,10 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(fea
 TEST(OffsetNearFeatures, MitreRestPastLoopCutKeepsSideOnItsLine) { expect_holds(feature_cases()[59]); }
 TEST(OffsetNearFeatures, IslandGrowPastFadedNotchBeforeBiteRoundsTip) { expect_holds(feature_cases()[60]); }
 TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[61]); }
+TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[62]); }
+TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[63]); }
+TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[64]); }
+TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[65]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1157,7 +1229,11 @@ TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect
  * it cut off, a
  * side joined past a faded notch arc to the crossing of the end lines of
  * the bite after it, a loop of two pieces a unit long back and forth
- * kept as a ring.
+ * kept as a ring, a corner before a faded arc read from a mitre leg
+ * standing for the offset of the arc before, a faded arc's offset starting
+ * a unit off the line's end taken for no crossing, a spent piece of a side
+ * after an arc's offset joined at its far end, a run-on of a side joined
+ * to the next arc at the far crossing of its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1223,6 +1299,10 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[59].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[60].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[61].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[62].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[63].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[64].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[65].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
