@@ -102,17 +102,17 @@ static inline int mat_vec_sa_push(const mat_cont_struc *edge, sa *sa, int step)
  * ends more than a unit off last's line: merged into last, it would swing
  * last's end off the line by that much. */
 bool mat_vec_merge_swings(const mat_cont_struc *last, const mat_cont_struc *edge);
-/* Whether the segment `edge`, following the arc `last` from its end,
- * merged into last would move last's middle more than a unit off last's
- * circle (the arc's end moved to edge's end and its centre fitted again;
- * mat_vec_join.cpp). */
-bool mat_vec_merge_strays(const mat_cont_struc *last, const mat_cont_struc *edge);
+/* Whether the segment `edge`, following `last` from its end, merged into
+ * last would bend it by more than a unit: a segment `last` as
+ * mat_vec_merge_swings says; an arc `last` whose middle would leave its
+ * circle by that much once its end moves to edge's end and its centre is
+ * fitted again (mat_vec_join.cpp). */
+bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge);
 /* Removes records first..last inclusive. */
 int mat_vec_sa_delete(sa *sa, int first, int last);
 /* cut_p receives records first..last (it is emptied first); they leave sa.
  * A tiny record merges as an append merges it, unless it is a segment that
- * mat_vec_merge_swings keeps apart from the segment before it or
- * mat_vec_merge_strays from the arc before it. */
+ * mat_vec_merge_bends keeps apart from the record before it. */
 int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p);
 /* dest becomes a copy of src with a buffer of its own. */
 int mat_vec_sa_copy(sa *dest, const sa *src);

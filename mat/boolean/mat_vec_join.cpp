@@ -1526,6 +1526,25 @@ static bool prolonged_cuts_arc(const mat_cont_struc *ar, const mat_cont_struc *s
     return hypot(P.x + t * ux - c.pc.x, P.y + t * uy - c.pc.y) < R - 1;
 }
 
+/* Whether the line's last record sg, a segment, starts on the circle of
+ * the arc ar after it, near the arc's start, while the two meet again only
+ * at P past sg's end: the arc's offset crosses sg's line just behind sg's
+ * start (three offsets meet there, as past a side whose offset the corner
+ * before left as a run-on of the next side's line), and sg, a chord of the
+ * arc's circle, would cut across the arc's offset up to P.  The corner is
+ * then at sg's start. */
+static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, point P)
+{
+    if (mat_vec_literal_rules_on() || !is_seg(sg) || !is_arc(ar))
+        return false;
+    const point a = sg->e.seg.ps, b = sg->e.seg.pe;
+    const mat_curve &c = ar->e.curve;
+    if (fabs(pt_dist(a, c.pc) - pt_dist(c.ps, c.pc)) > 2 || pt_dist(a, c.ps) > 20 || pt_dist(P, b) <= 2)
+        return false;
+    const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
+    return u2 >= 1 && (((double)P.x - a.x) * ux + ((double)P.y - a.y) * uy) / u2 > 1;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1581,6 +1600,13 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
             if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance) ||
                           (sg == new_edge && prolonged_cuts_arc(ar, sg, P, distance))))
                 found = false;
+            if (found && sg == last && spent_before_arc(sg, ar, P)) {
+                res->first = mat_cont_seg_rec(e_ps(sg), e_ps(sg));
+                TOV_TRY(set_end_on_circle(ar, e_ps(sg), 1, &res->second));
+                res->drop_last = 1;
+                res->connected = 1;
+                return 0;
+            }
             if (found) {
                 if (sg == last) {
                     TOV_TRY(set_end(&ps_, P, 0, &tmp.first));
@@ -2247,6 +2273,20 @@ static bool neighbour_meets_near_start(const mat_cont_struc *r, const mat_cont_s
     return mat_int_seg2curve_round_near(&sg->e.seg, &ar->e.curve, e_ps(edge), 7.0) != 0;
 }
 
+/* Whether the rest of an edge past the crossing where it cut a loop off
+ * the line, too short to be a record, stays apart from the record cut
+ * there.  It crosses that record's line, so merged it would swing the
+ * record's end off its offset line (or its arc off its circle) by as much
+ * as it runs across: a 9-unit rest turned a side's offset 4 units into
+ * the margin. */
+static bool rest_apart(const sa *line, const mat_cont_struc *rest)
+{
+    if (mat_vec_literal_rules_on() || line->num == 0)
+        return false;
+    const mat_cont_struc *prev = &line->s[line->num - 1];
+    return mat_vec_merge_bends(prev, rest);
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
 {
     sa *line = eng->line;
@@ -2321,7 +2361,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            if (eng->piece_apart && mat_vec_edge_size(&edge) < 10) {
+            if ((eng->piece_apart || (round > 0 && rest_apart(line, &edge))) && mat_vec_edge_size(&edge) < 10) {
                 if (line->num >= line->n_alloc - 1)
                     TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
                 line->s[line->num++] = edge;
@@ -2390,6 +2430,23 @@ static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const
     const int m = poly->e.poly.nedge;
     for (int i = (int)idx + 1; idx >= 0 && i < m; i++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
+        if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
+              llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
+            return e;
+    }
+    return NULL;
+}
+
+/* The input edge before in_edge, passing specks as next_offset_input
+ * does, round the polygon's end; null when there is none. */
+static const mat_cont_struc *prev_offset_input(const mat_cont_struc *poly, const mat_cont_struc *in_edge)
+{
+    const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
+    const int m = poly->e.poly.nedge;
+    if (idx < 0 || idx >= m)
+        return NULL;
+    for (int k = 1; k < m; k++) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
         if (!(is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
               llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1))
             return e;
@@ -3288,9 +3345,9 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
 }
 
 /* Whether segment s passes within 2 units of p at a point short of its
- * end: a side running onto an arc's offset along a tangent (the corner
- * before the arc nearly smooth) that it misses by a fraction of a unit,
- * or grazes at a point off the arc. */
+ * end: a side running onto (or leaving) an arc's offset along a tangent
+ * (the corner nearly smooth) that it misses by a fraction of a unit, or
+ * grazes at a point off the arc. */
 static bool seg_grazes(const mat_cont_struc *s, point p)
 {
     if (!is_seg(s))
@@ -3302,6 +3359,24 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
     const double px = (double)p.x - g.ps.x, py = (double)p.y - g.ps.y, t = (px * ux + py * uy) / uu;
     const double cr = px * uy - py * ux;
     return t > 0 && t < 1 && cr * cr <= 4 * uu;
+}
+
+/* Where lr, the line's last record, enters the round of radius |d| about
+ * v, when the piece of it past there and the own offset of `faded` (an
+ * edge too short to keep that ends at v) lie inside the offset of the
+ * input: what going round v from there cuts away.  *y is left as it was
+ * otherwise. */
+static bool enters_round(const mat_vec_eng *eng, const mat_cont_struc *lr, point v, const mat_cont_struc *faded,
+                         point *y)
+{
+    dpt X;
+    if (!edge_circle_cross(lr, {(double)v.x, (double)v.y}, fabs(eng->distance), false, &X) || !in_range(X))
+        return false;
+    const point x = round_pt(X);
+    if (pt_eq(x, e_pe(lr)) || !piece_covered(eng, lr, x, e_pe(lr)) || !arc_offset_covered(eng, faded))
+        return false;
+    *y = x;
+    return true;
 }
 
 /* The corner after an arc whose offset kept a radius but was too short to
@@ -3334,9 +3409,17 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         return 0;
     const mat_cont_struc lr = line->s[line->num - 1];
     const mat_cont_struc *after = is_arc(next_in) && !inside_out(next_in, d) ? next_in : new_edge;
+    /* Likewise the line's end where it is the chord of the offset of an
+     * arc before the faded one. */
+    const mat_cont_struc *fa = prev_offset_input(eng->poly, next_in);
+    const mat_cont_struc *prev_in = fa && pt_eq(e_ps(fa), e_ps(&arc)) ? prev_offset_input(eng->poly, fa) : NULL;
+    const mat_cont_struc *before = prev_in && is_seg(&lr) && is_arc(prev_in) && !inside_out(prev_in, d) &&
+                                           pt_eq(e_pe(prev_in), e_ps(&arc))
+                                       ? prev_in
+                                       : &lr;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
-        !edge_dir(&lr, 0, &t0) || !edge_dir(after, 1, &t2))
+        !edge_dir(before, 0, &t0) || !edge_dir(after, 1, &t2))
         return 0;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     /* The arc's own offset. */
@@ -3367,14 +3450,10 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         path[n++] = *new_edge;
     } else if (open2) {
         const point v = e_pe(&arc);
-        dpt X;
         bool drop = false;
         point y = e_pe(&lr);
-        if (!moved && edge_circle_cross(&lr, {(double)v.x, (double)v.y}, r, false, &X) && in_range(X) &&
-            !pt_eq(round_pt(X), e_pe(&lr)) && piece_covered(eng, &lr, round_pt(X), e_pe(&lr)) &&
-            arc_offset_covered(eng, &arc)) {
+        if (!moved && enters_round(eng, &lr, v, &arc, &y)) {
             /* Cut where the line enters the round. */
-            y = round_pt(X);
             drop = true;
         } else if (!moved) {
             bool found = false;
@@ -3383,6 +3462,13 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
              * its tangent: it is cut where that offset starts. */
             if (!found && !mat_vec_literal_rules_on() && seg_grazes(&lr, e_ps(&own))) {
                 y = e_ps(&own);
+                found = true;
+            }
+            /* Nor where the line ends where that offset starts (the corner
+             * before the arc smooth, the two offsets meeting end to end a
+             * unit apart): that offset runs on from the line's end. */
+            if (!found && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2) {
+                y = e_pe(&lr);
                 found = true;
             }
             if (!found)
@@ -3415,6 +3501,12 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 return 0;
         } else {
             TOV_TRY(pair_int_pick(new_edge, &own, false, &y, &found));
+            /* Nor where the next side leaves that offset along its
+             * tangent: it starts where that offset ends. */
+            if (!found && !mat_vec_literal_rules_on() && seg_grazes(new_edge, e_pe(&own))) {
+                y = e_pe(&own);
+                found = true;
+            }
             if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
                 return 0;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
@@ -3501,12 +3593,18 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
  * the line ends on a step past an edge too short to keep, its centre
  * lands units to hundreds of units off the vertex and the bridge cuts the
  * round (5 units off at 1,857, 119 at 18,219, a flatter circle of 811
- * for one of 339).  The round about the vertex itself replaces it. */
+ * for one of 339).  The round about the vertex itself replaces it.
+ * A circle centred on the vertex may still turn the short way where the
+ * corner turns by nearly a half turn against the offset's corners (two
+ * arcs whose tangents cross just past a tip): offsets that do not meet
+ * part there, and the round goes the offset's way about the tip, which
+ * vertex_round takes only within a little more than a half turn. */
 static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, mat_cont_struc *bridge)
 {
     const point v = e_ps(in_edge), a = e_ps(bridge), b = e_pe(bridge);
     const double r = fabs(eng->distance);
-    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2)
+    if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2 &&
+        (MAT_CURVE_GET_CW(bridge->e.curve.flags) != 0) == (eng->distance > 0))
         return;
     if (fabs(pt_dist(a, v) - r) > 2 || fabs(pt_dist(b, v) - r) > 2 || pt_dist(a, b) < 2)
         return;
@@ -3587,12 +3685,13 @@ static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, c
     if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
-    return mat_vec_merge_swings(&line->s[line->num - 1], piece) ||
-           mat_vec_merge_strays(&line->s[line->num - 1], piece);
+    return mat_vec_merge_bends(&line->s[line->num - 1], piece);
 }
 
-bool mat_vec_merge_strays(const mat_cont_struc *last, const mat_cont_struc *edge)
+bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
 {
+    if (mat_vec_merge_swings(last, edge))
+        return true;
     if (!is_arc(last) || !is_seg(edge) || !pt_eq(e_pe(last), e_ps(edge)))
         return false;
     mat_cont_struc moved;
@@ -3646,6 +3745,28 @@ static int start_crossed_behind(mat_vec_eng *eng, const mat_cont_struc *in_edge,
     return 0;
 }
 
+/* A bite (see bite_round_ahead) right after an edge too short to keep
+ * that ends at the bite's first end: the line still ends on the offset
+ * before that edge, inside the round about the bite's first end, whose
+ * corner opens.  Rounded (or bridged) from there, the outline ran about a
+ * centre off both ends, 243 units inside the round.  The line is cut where
+ * it enters that round, as at any opening corner after a faded edge. */
+static int faded_into_bite(mat_vec_eng *eng, char last)
+{
+    sa *line = eng->line;
+    const point v = eng->bite_ps;
+    if (line->num < 1 || !pt_eq(e_pe(&eng->faded_arc), v))
+        return 0;
+    const mat_cont_struc lr = line->s[line->num - 1];
+    point y;
+    mat_cont_struc cut;
+    if (pt_dist(e_pe(&lr), v) > fabs(eng->distance) - 2 || !enters_round(eng, &lr, v, &eng->faded_arc, &y) ||
+        set_end(&lr, y, 0, &cut) != 0)
+        return 0;
+    line->num--;
+    return mat_vec_append(eng, &cut, last);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -3689,6 +3810,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
+            if (eng->faded == 1 && !mat_vec_literal_rules_on())
+                TOV_TRY(faded_into_bite(eng, last));
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
         if (eng->faded == 1 && edge_faded && !eng->bite && !last && !mat_vec_literal_rules_on()) {
@@ -3762,8 +3885,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
             line->num--;
+    /* A spent piece of a side's offset goes before the join (see
+     * spent_behind), also where an arc's offset comes before it: the
+     * corner is then the arc's with the next side. */
     if (is_seg(new_edge) && !mat_vec_literal_rules_on())
-        while (line->num > 1 && is_seg(&line->s[line->num - 1]) && is_seg(&line->s[line->num - 2]) &&
+        while (line->num > 1 && is_seg(&line->s[line->num - 1]) &&
                pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
                spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance,
                             mat_vec_corner_len + 2))

@@ -119,8 +119,7 @@ int mat_vec_sa_cut(sa *sa, int first, int last, struct sa *cut_p)
     for (int i = first; i <= last; i++) {
         if (mat_vec_edge_size(&sa->s[i]) >= 10 ||
             (!mat_vec_literal_rules_on() && cut_p->num > 0 &&
-             (mat_vec_merge_swings(&cut_p->s[cut_p->num - 1], &sa->s[i]) ||
-              mat_vec_merge_strays(&cut_p->s[cut_p->num - 1], &sa->s[i]))))
+             mat_vec_merge_bends(&cut_p->s[cut_p->num - 1], &sa->s[i])))
             cut_p->s[cut_p->num++] = sa->s[i];
         else
             TOV_TRY(mat_vec_sa_append(&sa->s[i], cut_p, 100));

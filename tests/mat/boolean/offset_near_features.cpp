@@ -876,13 +876,102 @@ std::vector<Named> feature_cases()
     crossed_start.d = -348;
     crossed_start.entry = OFF_ENLARGE;
     v.push_back({"shrink whose start piece lies past the next arc's crossing joins there", crossed_start});
+    /* A hole (listed counter-clockwise) grown by 106 whose two notch arcs
+     * meet at a tip, their tangents turning by 170 degrees the closing way
+     * (the arcs, at most 1.5 units apart, cross again 34 units from the
+     * tip).  Their offsets never meet; bridged the short way round the
+     * tip, the outline cut away the whole round about it. */
+    OffCase arcs_tip;
+    arcs_tip.edges = {{{-148, -2462}},
+                      {{243, -2454}, true, {432, -2493}, true},
+                      {{596, -2393}, true, {754, -2255}, true},
+                      {{722, -2048}},
+                      {{722, -1200}},
+                      {{-148, -1200}}};
+    arcs_tip.hole = true;
+    arcs_tip.d = -106;
+    arcs_tip.entry = OFF_POLY;
+    v.push_back({"hole grow rounds the tip where two notch arcs turn past a half turn", arcs_tip});
+    /* A hole grown by 110: a notch arc of radius 143 (its offset too short
+     * to keep) after an opening corner, the side after it leaving the
+     * arc's offset along its tangent, a tenth of a unit off its end.  No
+     * crossing was found and the offsets on the two sides were bridged
+     * across the round of the opening corner, 93 units deep. */
+    OffCase leaves_faded;
+    leaves_faded.edges = {{{-2373, 152}},
+                          {{-2171, -26}, true, {-2372, -6}, true},
+                          {{-2369, -208}, true, {-2470, -309}, true},
+                          {{-2347, -382}},
+                          {{-2604, -752}},
+                          {{-1500, -752}},
+                          {{-1500, 152}}};
+    leaves_faded.hole = true;
+    leaves_faded.d = -110;
+    leaves_faded.entry = OFF_POLY;
+    v.push_back({"hole grow past a faded notch whose next side leaves it along its tangent", leaves_faded});
+    /* An island (listed clockwise) grown by 151: a notch arc whose offset
+     * (radius 34) is kept as its chord, then a notch arc whose offset is
+     * too short to keep.  The corner between them opens by 64 degrees, but
+     * the chord turns off the arc's tangent by half its sweep and read it
+     * as closing: the line was bevelled past the second notch, 35 units
+     * inside the round about the corner after it. */
+    OffCase chord_before;
+    chord_before.edges = {{{47, -1985}},
+                          {{-335, -1957}, true, {-502, -1877}, false},
+                          {{-562, -1702}, true, {-677, -1817}, false},
+                          {{-839, -1800}},
+                          {{-1055, -1682}},
+                          {{-1055, -800}},
+                          {{47, -800}}};
+    chord_before.d = 151;
+    chord_before.entry = OFF_POLY;
+    v.push_back({"grow past a notch offset to its chord and a faded notch rounds the corner between", chord_before});
+    /* An island (listed clockwise) grown by 1632: a side runs into three
+     * notch arcs in a row, of radii 1660, 886 and 5313.  The first one's
+     * offset (radius 28) is too short to keep, the second turns inside
+     * out, and the tip between them opens.  The line still ended on the
+     * side's offset, inside the round about that tip, and was rounded from
+     * there about a centre off both the bite's ends, 243 units inside the
+     * tip's round. */
+    OffCase faded_bite;
+    faded_bite.edges = {{{30003, 7364}},
+                        {{25018, 1797}, true, {26444, 948}, false},
+                        {{25082, 0}, true, {25823, -486}, false},
+                        {{25065, -944}, true, {26494, -6061}, false},
+                        {{22252, -2862}},
+                        {{18000, -2862}},
+                        {{18000, 9233}},
+                        {{23321, 9233}}};
+    faded_bite.d = 1632;
+    faded_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a faded notch into a bite rounds the tip between", faded_bite});
+    /* An island (listed clockwise) shrunk by 222 through the polygon
+     * offset: past a narrow notch, two bump arcs (radii 486 and 347) meet
+     * in a crease, whose clipped mitre runs back across the offset of the
+     * notch's side and cuts off a small island there.  The mitre's rest
+     * past that crossing, a few units long, merged into the side's offset
+     * and turned it some 4 units into the margin. */
+    OffCase crease;
+    crease.edges = {{{1425, -5992}},
+                    {{937, -5752}, true, {1091, -6354}, false},
+                    {{493, -6185}},
+                    {{114, -4985}},
+                    {{-849, -6596}, true, {-798, -6113}, true},
+                    {{-1090, -5725}, true, {-1074, -5378}, true},
+                    {{-1353, -5171}},
+                    {{-1836, -5531}},
+                    {{-1836, -2000}},
+                    {{1425, -2000}}};
+    crease.d = -222;
+    crease.entry = OFF_POLY;
+    v.push_back({"shrink keeps a side's offset cut by a crease's mitre on its line", crease});
     /* An island (listed clockwise) grown by 122: a notch arc of radius
      * 162, whose offset (radius 40) is too short to keep, runs at a sharp
      * tip into a notch arc of radius 90, which the grow turns inside out.
      * Passed over, the first arc's offset left the side before it joined
      * to the crossing of the bite's end lines, across the tip's round. */
-    OffCase faded_bite;
-    faded_bite.edges = {{{-3092, -1234}},
+    OffCase faded_notch_bite;
+    faded_notch_bite.edges = {{{-3092, -1234}},
                         {{-2745, -905}},
                         {{-2634, -554}, true, {-2796, -549}, false},
                         {{-2863, -401}, true, {-2907, -323}, false},
@@ -892,9 +981,9 @@ std::vector<Named> feature_cases()
                         {{-1000, 591}},
                         {{-1000, -1500}},
                         {{-3092, -1500}}};
-    faded_bite.d = 122;
-    faded_bite.entry = OFF_ISLAND;
-    v.push_back({"grow past a faded notch arc into a bite rounds the tip between them", faded_bite});
+    faded_notch_bite.d = 122;
+    faded_notch_bite.entry = OFF_ISLAND;
+    v.push_back({"grow past a faded notch arc into a bite rounds the tip between them", faded_notch_bite});
     /* An island (listed clockwise) shrunk by 278 through the polygon
      * offset: a bump arc of radius 454 runs into a notch arc of radius
      * 508, where the line starts, and the side before the bump, prolonged,
@@ -914,6 +1003,74 @@ std::vector<Named> feature_cases()
     tangent_close.d = -278;
     tangent_close.entry = OFF_POLY;
     v.push_back({"shrink closing by a bridge tangent at both ends leaves no empty ring", tangent_close});
+    /* A hole (listed counter-clockwise) grown by 112: two bump arcs in a
+     * row (radii 122 and 152, offsets of radii 10 and 40, both too short
+     * to keep) between two sides, over corners that all open.  The line
+     * ended on a mitre leg standing for the first arc's offset, turned off
+     * that arc's tangent: read from it, the corner between the arcs
+     * closed, nothing was rounded, and the line ran straight across the
+     * round of the corner after the second arc, 47 units into it. */
+    v.push_back({"hole grow past two faded bump arcs rounds the corners about them",
+                 hole({{{2072, 0}},
+                       {{2072, 983}},
+                       {{1759, 1255}, true, {1802, 1369}, true},
+                       {{1680, 1359}, true, {1769, 1482}, true},
+                       {{1666, 1593}},
+                       {{1312, 1716}},
+                       {{0, 1716}},
+                       {{0, 0}}},
+                      -112)});
+    /* An island (listed clockwise) grown by 119: a bump arc runs on
+     * smoothly into a notch arc of radius 182 whose offset (radius 63) is
+     * too short to keep, before a corner that opens.  The bump's offset
+     * ends a unit from where the notch's starts, which counted as no
+     * crossing: the round was left out and the next side mitred back
+     * across it, 13 units deep. */
+    OffCase smooth_notch;
+    smooth_notch.edges = {{{-52, -3104}},
+                          {{-208, -3097}, true, {-262, -2980}, true},
+                          {{-336, -3086}, true, {-417, -3037}, true},
+                          {{-509, -3062}, true, {-685, -3110}, false},
+                          {{-824, -2993}},
+                          {{-1373, -3251}},
+                          {{-1373, 0}},
+                          {{-52, 0}}};
+    smooth_notch.d = 119;
+    smooth_notch.entry = OFF_ISLAND;
+    v.push_back({"grow from a bump running smoothly into a faded notch rounds the corner after it", smooth_notch});
+    /* A hole (listed counter-clockwise) grown by 436 past a bump arc of
+     * radius 1493 and a side of 460 between two closing corners: the arc's
+     * offset cuts the side's offset past where the next side's does, and
+     * the piece left lies behind the next side's line.  Joined at the
+     * piece's far end, the next offset was turned 17 units into the
+     * margin. */
+    v.push_back({"hole grow past a short side after an arc keeps the next side's line",
+                 hole({{{2443, -8825}},
+                       {{3426, -9808}},
+                       {{3645, -6474}},
+                       {{6959, -8256}, true, {5563, -7726}, false},
+                       {{6436, -6514}},
+                       {{6755, -6183}},
+                       {{7775, -5625}},
+                       {{7848, -4718}},
+                       {{8451, -3526}},
+                       {{8451, 3000}},
+                       {{2443, 3000}}},
+                      -436)});
+    /* An island (listed clockwise) grown by 158 through the contour
+     * enlarge past a notch whose second side (237 units) is spent: its
+     * corner leaves the first side's offset ending where the second's
+     * ends, then a run-on of the second side's line, whose start lies on
+     * the offset circle of the bump arc after it (radius 1753).  Joined at
+     * the line's other crossing of that circle, 312 units on, the chord
+     * passed 4 units inside the arc's offset. */
+    OffCase run_on;
+    run_on.edges = {{{-1878, 3361}}, {{-1495, 2970}}, {{-1172, 3668}}, {{-759, 3223}},
+                    {{-660, 3438}, true, {991, 2849}, true}, {{-259, 4078}}, {{218, 3844}, true, {285, 3602}, true},
+                    {{388, 3831}}, {{742, 3408}}, {{742, 0}}, {{-1878, 0}}};
+    run_on.d = 158;
+    run_on.entry = OFF_ENLARGE;
+    v.push_back({"grow past a spent side before a bump arc keeps the arc's offset", run_on});
     /* An island (listed clockwise) grown by 478: a notch arc of radius
      * 511, whose offset is too short to keep, runs into a side at a corner
      * that opens by a degree and a half.  The leg along the arc's end
@@ -1070,12 +1227,21 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastFadedArcRoundsTip) { expect_holds(fe
 TEST(OffsetNearFeatures, SideAlongFadedNotchTangentRoundsTip) { expect_holds(feature_cases()[52]); }
 TEST(OffsetNearFeatures, ShrinkClosingOnArcIntoSpikeCutsTheArc) { expect_holds(feature_cases()[53]); }
 TEST(OffsetNearFeatures, ShrinkStartPieceJoinsArcCrossingBehindIt) { expect_holds(feature_cases()[54]); }
-TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[55]); }
-TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[56]); }
-TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect_holds(feature_cases()[57]); }
-TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_holds(feature_cases()[58]); }
-TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[59]); }
-TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_holds(feature_cases()[60]); }
+TEST(OffsetNearFeatures, HoleGrowRoundsTipOfArcsTurningPastHalfTurn) { expect_holds(feature_cases()[55]); }
+TEST(OffsetNearFeatures, HoleGrowSideLeavingFadedNotchRoundsCorner) { expect_holds(feature_cases()[56]); }
+TEST(OffsetNearFeatures, GrowPastNotchChordIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[57]); }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[58]); }
+TEST(OffsetNearFeatures, MitreRestPastLoopCutKeepsSideOnItsLine) { expect_holds(feature_cases()[59]); }
+TEST(OffsetNearFeatures, IslandGrowPastFadedNotchBeforeBiteRoundsTip) { expect_holds(feature_cases()[60]); }
+TEST(OffsetNearFeatures, ShrinkClosingByTangentBridgeLeavesNoEmptyRing) { expect_holds(feature_cases()[61]); }
+TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_holds(feature_cases()[62]); }
+TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[63]); }
+TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[64]); }
+TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[65]); }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect_holds(feature_cases()[66]); }
+TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_holds(feature_cases()[67]); }
+TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[68]); }
+TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_holds(feature_cases()[69]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1126,14 +1292,25 @@ TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_
  * offset nowhere joined across the notch past the tip after it, a line closed
  * on an arc by a bridge from its end past the spike it runs into, a line's
  * start piece rounded onto an arc whose offset crosses just behind it, a
+ * tip of two arcs turning past a half turn bridged the short way round, a
+ * side leaving a faded notch's offset along its tangent bridged across the
+ * round before the notch, a corner read from the chord of the offset
+ * before a faded notch, a
+ * line rounded into a bite from a side's offset inside the round of the
+ * tip before the bite, a side swung by the rest of a mitre past the loop
+ * it cut off, a
  * side joined past a faded notch arc to the crossing of the end lines of
  * the bite after it, a loop of two pieces a unit long back and forth
- * kept as a ring, a corner after a faded arc that all but runs straight on
- * clipped back across the line, a loop closed by moving a side's end onto
- * a crossing a few units along the next piece, a side joined to the bump
- * before it at its line's far crossing with the bump's offset circle, a
- * side turned by the merge of a short piece of the next offset left by a
- * cut.
+ * kept as a ring, a corner before a faded arc read from a mitre leg
+ * standing for the offset of the arc before, a faded arc's offset starting
+ * a unit off the line's end taken for no crossing, a spent piece of a side
+ * after an arc's offset joined at its far end, a run-on of a side joined
+ * to the next arc at the far crossing of its circle, a corner after a
+ * faded arc that all but runs straight on clipped back across the line, a
+ * loop closed by moving a side's end onto a crossing a few units along the
+ * next piece, a side joined to the bump before it at its line's far
+ * crossing with the bump's offset circle, a side turned by the merge of a
+ * short piece of the next offset left by a cut.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1198,6 +1375,15 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[58].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[59].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[60].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[61].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[62].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[63].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[64].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[65].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[66].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[67].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[68].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[69].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
