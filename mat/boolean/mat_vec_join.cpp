@@ -2628,7 +2628,7 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     /* After the arc: the next edge the engine offsets. */
     const mat_cont_struc *next_in = last ? NULL : next_offset_input(poly, in_edge);
     bool post = false, clipped = false;
-    dpt t2;
+    dpt t2 = {0, 0};
     mat_cont_struc next_off, back, leg;
     point Pn = round_pt(B);
     const bool opens = next_in && edge_dir(next_in, 1, &t2) && (te.x * t2.y - te.y * t2.x) * d < 0 &&
@@ -2726,9 +2726,30 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         mat_cont_struc back_l = back;
         if (!mat_vec_literal_rules_on() && mat__vec_prolong_edge(&next_off, mat_trunc(L), 1, &back_l) != 0)
             back_l = back;
+        /* An arc's offset takes its direction from its rounded start and
+         * centre, a unit off in a radius of a hundred: over the corner
+         * length that is tens of units, and the second leg, run by the
+         * join along that direction, turned off the tangent into the
+         * result.  The input arc's own tangent there is the offset's, and
+         * the second leg is run along it here. */
+        dpt tn;
+        bool leg2 = false;
+        if (!mat_vec_literal_rules_on() && is_arc(next_in) && edge_dir(&next_off, 1, &tn) &&
+            tn.x * t2.x + tn.y * t2.y > 0.99) {
+            const point s = e_ps(&next_off);
+            const dpt Q = {s.x - L * t2.x, s.y - L * t2.y};
+            if (in_range(Q)) {
+                back_l.e.seg.ps = round_pt(Q);
+                leg2 = true;
+            }
+        }
         const mat_cont_struc clip = mat_cont_seg_rec(leg.e.seg.pe, back_l.e.seg.ps);
         TOV_TRY(mat_vec_append(eng, &leg, last));
         TOV_TRY(mat_vec_append(eng, &clip, last));
+        if (leg2) {
+            const mat_cont_struc second = mat_cont_seg_rec(back_l.e.seg.ps, e_ps(&next_off));
+            TOV_TRY(mat_vec_append(eng, &second, last));
+        }
     } else if (post && !pt_eq(Pn, at)) {
         const mat_cont_struc to_p = mat_cont_seg_rec(at, Pn);
         TOV_TRY(mat_vec_append(eng, &to_p, last));

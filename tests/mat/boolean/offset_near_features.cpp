@@ -1139,6 +1139,24 @@ std::vector<Named> feature_cases()
     mouth_piece.d = 626;
     mouth_piece.entry = OFF_ISLAND;
     v.push_back({"grow across a narrow notch's mouth keeps the side before it on its line", mouth_piece});
+    /* An island (listed clockwise) shrunk by 711: two bump arcs (radii
+     * 726 and 838) meet in a notch turning by 149 degrees, whose clipped
+     * mitre runs 2011 units into the material.  The second arc's offset
+     * (radius 127) gave the second leg its direction from its rounded ends,
+     * half a degree off the tangent, and the clip's end came 7 units past
+     * the corner allowance. */
+    OffCase notch_mitre;
+    notch_mitre.edges = {{{-7652, 10462}},
+                         {{-6102, 11436}, true, {-5378, 11484}, true},
+                         {{-4878, 12009}, true, {-4069, 12226}, true},
+                         {{-4105, 13063}},
+                         {{-3177, 12566}},
+                         {{-1243, 12902}},
+                         {{-1243, 6000}},
+                         {{-7652, 6000}}};
+    notch_mitre.d = -711;
+    notch_mitre.entry = OFF_ISLAND;
+    v.push_back({"shrink's clipped mitre onto a small arc offset keeps the arc's tangent", notch_mitre});
     return v;
 }
 
@@ -1242,6 +1260,7 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect
 TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_holds(feature_cases()[67]); }
 TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[68]); }
 TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_holds(feature_cases()[69]); }
+TEST(OffsetNearFeatures, ClippedMitreOntoSmallArcOffsetKeepsTangent) { expect_holds(feature_cases()[70]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1310,7 +1329,9 @@ TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_
  * loop closed by moving a side's end onto a crossing a few units along the
  * next piece, a side joined to the bump before it at its line's far
  * crossing with the bump's offset circle, a side turned by the merge of a
- * short piece of the next offset left by a cut.
+ * short piece of the next offset left by a cut,
+ * a clipped mitre's second leg along the direction of a small arc offset's
+ * rounded ends.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1384,6 +1405,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[67].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[68].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[69].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[70].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
