@@ -1501,31 +1501,6 @@ static bool opening_cut(const mat_cont_struc *last, const mat_cont_struc *nw, co
     return sg == last ? pt_dist(P, b) > 2 && t > 1 : pt_dist(P, a) > 2 && t < 0;
 }
 
-/* Whether the segment after an arc, prolonged back to P on the arc's
- * offset, passes more than a unit inside that offset's circle on the
- * input's side between P and its own start.  At a corner that closes by a
- * few degrees after a bump, the arc's offset may end just short of where
- * the segment's line leaves its circle near the corner; the crossing then
- * found is the line's other one, far back, and its chord cut the arc's
- * offset (by a unit past the allowance, 140 units back for a grow of
- * 110).  The segment joins the arc near the corner as any corner is. */
-static bool prolonged_cuts_arc(const mat_cont_struc *ar, const mat_cont_struc *sg, point P, double distance)
-{
-    if (mat_vec_literal_rules_on())
-        return false;
-    const mat_curve &c = ar->e.curve;
-    if (MAT_CURVE_GET_CW(c.flags) != (distance > 0))
-        return false;
-    const double R = pt_dist(c.pe, c.pc);
-    const point s = e_ps(sg);
-    const double ux = (double)s.x - P.x, uy = (double)s.y - P.y, u2 = ux * ux + uy * uy;
-    if (u2 < 1)
-        return false;
-    double t = (((double)c.pc.x - P.x) * ux + ((double)c.pc.y - P.y) * uy) / u2;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return hypot(P.x + t * ux - c.pc.x, P.y + t * uy - c.pc.y) < R - 1;
-}
-
 /* Whether the line's last record sg, a segment, starts on the circle of
  * the arc ar after it, near the arc's start, while the two meet again only
  * at P past sg's end: the arc's offset crosses sg's line just behind sg's
@@ -1543,6 +1518,30 @@ static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar,
         return false;
     const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
     return u2 >= 1 && (((double)P.x - a.x) * ux + ((double)P.y - a.y) * uy) / u2 > 1;
+}
+
+static bool in_range(dpt p);
+static point round_pt(dpt p);
+
+/* The arc run on along its circle by about len units, back before its
+ * start (at_start) or on past its end; false where the new end does not
+ * fit. */
+static bool arc_prolonged(const mat_cont_struc *ar, double len, bool at_start, mat_cont_struc *out)
+{
+    const mat_curve &c = ar->e.curve;
+    const point p = at_start ? c.ps : c.pe;
+    const double R = pt_dist(p, c.pc);
+    if (R < len)
+        return false;
+    /* On along a clockwise arc is clockwise. */
+    const double a = atan2((double)p.y - c.pc.y, (double)p.x - c.pc.x) +
+                     (MAT_CURVE_GET_CW(c.flags) != at_start ? -len : len) / R;
+    const dpt S = {c.pc.x + R * cos(a), c.pc.y + R * sin(a)};
+    if (!in_range(S))
+        return false;
+    *out = *ar;
+    (at_start ? out->e.curve.ps : out->e.curve.pe) = round_pt(S);
+    return !pt_eq(round_pt(S), p);
 }
 
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
@@ -1570,6 +1569,27 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         TOV_TRY(pair_int_pick(last, new_edge, false, &P, &found));
     else
         TOV_TRY(pair_int_pick(new_edge, last, true, &P, &found));
+    if (!found && is_seg(last) != is_seg(new_edge) && !mat_vec_literal_rules_on()) {
+        /* A corner closing at a grazing angle: the side's offset may cross
+         * the arc's offset circle a few units past the arc's offset, as
+         * rounded (a unit across the circle is ten along it at six
+         * degrees).  Prolonged, the side would meet the circle again far
+         * on, a chord cutting the arc's offset by its sagitta: the arc's
+         * offset runs on along its circle to the near crossing instead. */
+        const bool arc_next = is_arc(new_edge);
+        mat_cont_struc on;
+        if (arc_prolonged(arc_next ? new_edge : last, 10, arc_next, &on)) {
+            TOV_TRY(pair_int_pick(arc_next ? last : &on, arc_next ? &on : new_edge, false, &P, &found));
+            if (found) {
+                TOV_TRY(arc_next ? set_end(last, P, 0, &res->first) : set_end_on_circle(last, P, 0, &res->first));
+                TOV_TRY(arc_next ? set_end_on_circle(new_edge, P, 1, &res->second)
+                                 : set_end(new_edge, P, 1, &res->second));
+                res->drop_last = 1;
+                res->connected = 1;
+                return 0;
+            }
+        }
+    }
     if (found) {
         TOV_TRY(set_end_on_circle(last, P, 0, &res->first));
         TOV_TRY(set_end_on_circle(new_edge, P, 1, &res->second));
@@ -1597,8 +1617,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
                 TOV_TRY(pair_int_pick(&ps_, ar, true, &P, &found));
             else
                 TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
-            if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance) ||
-                          (sg == new_edge && prolonged_cuts_arc(ar, sg, P, distance))))
+            if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance)))
                 found = false;
             if (found && sg == last && spent_before_arc(sg, ar, P)) {
                 res->first = mat_cont_seg_rec(e_ps(sg), e_ps(sg));

@@ -1157,6 +1157,36 @@ std::vector<Named> feature_cases()
     notch_mitre.d = -711;
     notch_mitre.entry = OFF_ISLAND;
     v.push_back({"shrink's clipped mitre onto a small arc offset keeps the arc's tangent", notch_mitre});
+    /* An island (listed clockwise) grown by 100 through the polygon
+     * offset: a side runs into a bump arc of radius 687 over a corner
+     * closing by 6 degrees.  Its offset crosses the arc's offset circle 5
+     * units before the arc's offset starts; prolonged, it met the circle
+     * again 160 units on, and that chord cut the arc's offset by 2 units.
+     * The second, grown by 111 through the contour enlarge, the same way
+     * round: a bump arc of radius 733 runs into a side, the side's offset
+     * prolonged back met the arc's 150 units before its end. */
+    OffCase grazing;
+    grazing.edges = {{{-684, -2360}},
+                     {{-1099, -2396}},
+                     {{-1442, -2206}, true, {-1169, -1576}, true},
+                     {{-1691, -2022}},
+                     {{-1789, -1936}},
+                     {{-1789, -1000}},
+                     {{-684, -1000}}};
+    grazing.d = 100;
+    grazing.entry = OFF_POLY;
+    v.push_back({"grow at a grazing corner before an arc keeps the arc's offset", grazing});
+    OffCase grazing_after;
+    grazing_after.edges = {{{-1320, -1768}},
+                           {{-1595, -1525}, true, {-1150, -943}, true},
+                           {{-1807, -1267}},
+                           {{-1943, -1047}},
+                           {{-2082, -732}},
+                           {{-1000, -732}},
+                           {{-1000, -1768}}};
+    grazing_after.d = 111;
+    grazing_after.entry = OFF_ENLARGE;
+    v.push_back({"grow at a grazing corner after an arc keeps the arc's offset", grazing_after});
     return v;
 }
 
@@ -1261,6 +1291,8 @@ TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_ho
 TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[68]); }
 TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_holds(feature_cases()[69]); }
 TEST(OffsetNearFeatures, ClippedMitreOntoSmallArcOffsetKeepsTangent) { expect_holds(feature_cases()[70]); }
+TEST(OffsetNearFeatures, GrazingCornerBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[71]); }
+TEST(OffsetNearFeatures, GrazingCornerAfterArcKeepsArcOffset) { expect_holds(feature_cases()[72]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1331,7 +1363,9 @@ TEST(OffsetNearFeatures, ClippedMitreOntoSmallArcOffsetKeepsTangent) { expect_ho
  * crossing with the bump's offset circle, a side turned by the merge of a
  * short piece of the next offset left by a cut,
  * a clipped mitre's second leg along the direction of a small arc offset's
- * rounded ends.
+ * rounded ends,
+ * a side joined to the arc after it at the far crossing of its prolonged
+ * line with the arc's offset circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1406,6 +1440,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[68].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[69].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[70].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[71].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[72].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
