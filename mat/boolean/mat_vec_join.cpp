@@ -705,10 +705,15 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
              * onto the next edge's start: by more than a unit off its line
              * (a step between a corner that turns one way and one that
              * turns back), its offset would tilt as far into the margin or
-             * the material.  The side then stays. */
-            const bool swings = !mat_vec_literal_rules_on() && mat_vec_merge_swings(prev, mid);
+             * the material.  The side then stays; so it does after an arc
+             * whose centre, fitted again to that start, would move by more
+             * than 3 units (its offset would leave the arc's by as much). */
+            mat_cont_struc moved;
+            TOV_TRY(set_end(prev, e_ps(next), 0, &moved));
+            const bool swings = !mat_vec_literal_rules_on() &&
+                                (mat_vec_merge_swings(prev, mid) || mat_vec_centre_swung(prev, &moved));
             if (!swings && (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln))) {
-                TOV_TRY(set_end(prev, e_ps(next), 0, prev));
+                *prev = moved;
                 MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);
                 live--;
                 continue;

@@ -1187,6 +1187,23 @@ std::vector<Named> feature_cases()
     grazing_after.d = 111;
     grazing_after.entry = OFF_ENLARGE;
     v.push_back({"grow at a grazing corner after an arc keeps the arc's offset", grazing_after});
+    /* A hole grown by 1,841: a notch arc of radius 3,308 ending in an
+     * 18-unit side, under a hundredth of the distance.  Deleted before
+     * offsetting, the side moved the arc's end onto the next side's start
+     * and its centre, fitted again, 9 units off: the arc's offset ran 11
+     * units inside the distance near that end. */
+    OffCase short_after_arc;
+    short_after_arc.edges = {{{41516, -7929}},
+                             {{47155, -4764}, true, {49573, -2507}, true},
+                             {{47395, -18}},
+                             {{47395, 0}},
+                             {{47227, 3996}},
+                             {{38000, 3996}},
+                             {{38000, -7929}}};
+    short_after_arc.hole = true;
+    short_after_arc.d = -1841;
+    short_after_arc.entry = OFF_POLY;
+    v.push_back({"hole grow keeps a notch arc's circle before a short side", short_after_arc});
     return v;
 }
 
@@ -1293,6 +1310,7 @@ TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_
 TEST(OffsetNearFeatures, ClippedMitreOntoSmallArcOffsetKeepsTangent) { expect_holds(feature_cases()[70]); }
 TEST(OffsetNearFeatures, GrazingCornerBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[71]); }
 TEST(OffsetNearFeatures, GrazingCornerAfterArcKeepsArcOffset) { expect_holds(feature_cases()[72]); }
+TEST(OffsetNearFeatures, HoleGrowKeepsNotchCircleBeforeShortSide) { expect_holds(feature_cases()[73]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1365,7 +1383,8 @@ TEST(OffsetNearFeatures, GrazingCornerAfterArcKeepsArcOffset) { expect_holds(fea
  * a clipped mitre's second leg along the direction of a small arc offset's
  * rounded ends,
  * a side joined to the arc after it at the far crossing of its prolonged
- * line with the arc's offset circle.
+ * line with the arc's offset circle,
+ * an arc refitted to the end of a short side deleted after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1442,6 +1461,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[70].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[71].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[72].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[73].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
