@@ -1506,6 +1506,31 @@ static bool opening_cut(const mat_cont_struc *last, const mat_cont_struc *nw, co
     return sg == last ? pt_dist(P, b) > 2 && t > 1 : pt_dist(P, a) > 2 && t < 0;
 }
 
+/* Whether the segment after an arc, prolonged back to P on the arc's
+ * offset, passes more than a unit inside that offset's circle on the
+ * input's side between P and its own start.  At a corner that closes by a
+ * few degrees after a bump, the arc's offset may end just short of where
+ * the segment's line leaves its circle near the corner; the crossing then
+ * found is the line's other one, far back, and its chord cut the arc's
+ * offset (by a unit past the allowance, 140 units back for a grow of
+ * 110).  The segment joins the arc near the corner as any corner is. */
+static bool prolonged_cuts_arc(const mat_cont_struc *ar, const mat_cont_struc *sg, point P, double distance)
+{
+    if (mat_vec_literal_rules_on())
+        return false;
+    const mat_curve &c = ar->e.curve;
+    if (MAT_CURVE_GET_CW(c.flags) != (distance > 0))
+        return false;
+    const double R = pt_dist(c.pe, c.pc);
+    const point s = e_ps(sg);
+    const double ux = (double)s.x - P.x, uy = (double)s.y - P.y, u2 = ux * ux + uy * uy;
+    if (u2 < 1)
+        return false;
+    double t = (((double)c.pc.x - P.x) * ux + ((double)c.pc.y - P.y) * uy) / u2;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return hypot(P.x + t * ux - c.pc.x, P.y + t * uy - c.pc.y) < R - 1;
+}
+
 /* Whether the line's last record sg, a segment, starts on the circle of
  * the arc ar after it, near the arc's start, while the two meet again only
  * at P past sg's end: the arc's offset crosses sg's line just behind sg's
@@ -1622,7 +1647,8 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
                 TOV_TRY(pair_int_pick(&ps_, ar, true, &P, &found));
             else
                 TOV_TRY(pair_int_pick(sg == last ? &ps_ : ar, sg == last ? ar : &ps_, false, &P, &found));
-            if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance)))
+            if (found && (touches_far_end(ar, P, sg == last) || opening_cut(last, new_edge, sg, P, distance) ||
+                          (sg == new_edge && prolonged_cuts_arc(ar, sg, P, distance))))
                 found = false;
             if (found && sg == last && spent_before_arc(sg, ar, P)) {
                 res->first = mat_cont_seg_rec(e_ps(sg), e_ps(sg));
