@@ -14,7 +14,6 @@
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
 #include "mat/contour/mat_cont_trans.h"
-#include "mat/query/mat_dist.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
 #include "tov/tov_cfg.h"
@@ -637,34 +636,6 @@ static bool want_ultra(void)
     return value.byte == 1;
 }
 
-/* Whether the hole lies inside the island and touches nothing of it, as
- * the engine's hole fast path measures it (the hole turned into an island
- * for the measure). */
-static int hole_inside_apart(const mat_cont_struc *island, const mat_cont_struc *hole, bool *apart)
-{
-    *apart = false;
-    mat_cont_struc *isl = NULL;
-    TOV_TRY(mat__cont_dup(hole, &isl));
-    int st = mat__poly_change_dir(isl);
-    mat_dist d;
-    memset(&d, 0, sizeof d);
-    d.dist = 1;
-    if (st == 0) {
-        shape s1, s2;
-        memset(&s1, 0, sizeof s1);
-        memset(&s2, 0, sizeof s2);
-        s1.type = MAT_SHAPE_CONT;
-        s1.s.cont = (mat_cont_struc *)island;
-        s2.type = MAT_SHAPE_CONT;
-        s2.s.cont = isl;
-        st = mat__dist(&s1, &s2, &d, DIST_MODE_FULL_BOUND);
-    }
-    mat__cont_free(isl);
-    TOV_TRY(st);
-    *apart = !d.intersect && d.inclusion == MAT_DIST_INC_2_IN_1;
-    return 0;
-}
-
 int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra)
 {
     TOV_CHECK(TOV_PTR_OK(cont_p) && TOV_PTR_OK(*cont_p) &&
@@ -695,21 +666,6 @@ int mat_vec_cop_clean(mat_cont_struc **cont_p, char force, char use_ultra)
     if (n_isl == n_poly && !force) {
         TOV_FREE(list);
         return 0;
-    }
-    /* One island and one hole inside it that touches nothing of it are
-     * clean as they stand, as islands alone are.  Through the engine, the
-     * chaining's simplification drops a vertex between two segments whose
-     * directions differ by less than 5 units over the shorter one: at a
-     * corner of the outline that opens by a few degrees after a short leg,
-     * the chord then cuts up to 5 units into the margin. */
-    if (n_poly == 2 && n_isl == 1 && !force && !mat_vec_literal_rules_on()) {
-        const int ii = list[0].is_island ? 0 : 1;
-        bool apart = false;
-        const int st = hole_inside_apart(cont + list[ii].nr, cont + list[1 - ii].nr, &apart);
-        if (st != 0 || apart) {
-            TOV_FREE(list);
-            return st == 0 ? 0 : TOV_TRACED(st);
-        }
     }
     cont_op *ops = (cont_op *)TOV_CALLOC(n_poly, sizeof(cont_op));
     if (!TOV_PTR_OK(ops)) {

@@ -1204,34 +1204,6 @@ std::vector<Named> feature_cases()
     short_after_arc.d = -1841;
     short_after_arc.entry = OFF_POLY;
     v.push_back({"hole grow keeps a notch arc's circle before a short side", short_after_arc});
-    /* An island (listed clockwise) enlarged by 274: the outline keeps a
-     * hole, and a corner of its island that opens by 3 degrees has a leg
-     * of 62 units after it.  Cleaned through the engine, the chaining's
-     * simplification dropped that corner's vertex, the chord 1 unit
-     * inside the round of the input's corner. */
-    OffCase opening_leg;
-    opening_leg.edges = {{{6954, -221}}, {{7633, -583}, true, {6878, -288}, true}, {{6870, -1099}}, {{6721, -1798}},
-                    {{6363, -2813}}, {{5926, -3645}, true, {6100, -4009}, false},
-                    {{5697, -3993}, true, {5518, -4097}, true}, {{5471, -4299}},
-                    {{5184, -4640}, true, {5125, -4926}, false}, {{4842, -4996}, true, {4053, -4546}, true},
-                    {{4410, -5381}}, {{3618, -5943}}, {{2855, -6345}}, {{2141, -6620}}, {{1620, -6766}},
-                    {{1034, -6880}, true, {757, -6285}, true}, {{632, -6929}, true, {267, -6537}, false},
-                    {{288, -6002}}, {{-104, -6957}}, {{-981, -6888}}, {{-1765, -6373}}, {{-2801, -7251}},
-                    {{-3401, -6070}}, {{-3792, -5833}}, {{-4271, -5891}, true, {-5014, -5780}, false},
-                    {{-4349, -5431}, true, {-3787, -4394}, true}, {{-4732, -5100}},
-                    {{-4957, -4882}, true, {-5318, -4804}, false}, {{-5359, -4437}}, {{-5324, -3906}}, {{-6824, -3960}},
-                    {{-6239, -3079}, true, {-6624, -2929}, false}, {{-6476, -2543}, true, {-7265, -2216}, false},
-                    {{-6793, -1504}, true, {-6493, -1273}, true}, {{-6858, -1173}, true, {-8563, -1021}, false},
-                    {{-6941, -474}}, {{-6957, 82}}, {{-6922, 703}}, {{-6810, 1424}}, {{-6740, 1727}}, {{-6610, 2171}},
-                    {{-6206, 3145}}, {{-5217, 3767}}, {{-4526, 4038}}, {{-5152, 5712}, true, {-4565, 6857}, false},
-                    {{-3955, 5724}}, {{-3477, 6026}, true, {-1537, 5844}, true}, {{-3074, 7042}}, {{-2102, 7563}},
-                    {{-1263, 7361}}, {{-688, 6923}}, {{-66, 5955}}, {{962, 6891}}, {{1836, 6711}}, {{2416, 6524}},
-                    {{2559, 5967}}, {{3369, 5639}}, {{4274, 5490}, true, {5301, 5912}, false},
-                    {{4994, 4845}, true, {5567, 4622}, false}, {{5680, 4018}}, {{6188, 3179}}, {{6412, 2700}},
-                    {{7498, 2266}}, {{6793, 1501}}, {{6935, 552}}, {{6957, 0}}};
-    opening_leg.d = 274;
-    opening_leg.entry = OFF_ENLARGE;
-    v.push_back({"enlarge keeping a hole keeps a corner opening by a few degrees", opening_leg});
     return v;
 }
 
@@ -1339,7 +1311,6 @@ TEST(OffsetNearFeatures, ClippedMitreOntoSmallArcOffsetKeepsTangent) { expect_ho
 TEST(OffsetNearFeatures, GrazingCornerBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[71]); }
 TEST(OffsetNearFeatures, GrazingCornerAfterArcKeepsArcOffset) { expect_holds(feature_cases()[72]); }
 TEST(OffsetNearFeatures, HoleGrowKeepsNotchCircleBeforeShortSide) { expect_holds(feature_cases()[73]); }
-TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSlightlyOpeningCorner) { expect_holds(feature_cases()[74]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1413,9 +1384,7 @@ TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSlightlyOpeningCorner) { expect_
  * rounded ends,
  * a side joined to the arc after it at the far crossing of its prolonged
  * line with the arc's offset circle,
- * an arc refitted to the end of a short side deleted after it,
- * an island with one hole inside it cleaned through the engine, whose
- * simplification drops a slightly opening corner.
+ * an arc refitted to the end of a short side deleted after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1493,7 +1462,6 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[71].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[72].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[73].c).ok());
-    EXPECT_FALSE(off_check(feature_cases()[74].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
