@@ -1139,6 +1139,25 @@ std::vector<Named> feature_cases()
     mouth_piece.d = 626;
     mouth_piece.entry = OFF_ISLAND;
     v.push_back({"grow across a narrow notch's mouth keeps the side before it on its line", mouth_piece});
+    /* An island (listed clockwise) grown by 209 through the polygon
+     * offset: a side runs at a sharp tip into a notch arc of radius 275,
+     * whose offset is too short to keep, and on into a notch arc of radius
+     * 1555 at a corner that closes by 2.5 degrees.  The two arcs' offsets
+     * cross just before the second one's start, on neither piece: the
+     * side was bridged to the second by a circle centred off the tip, 278
+     * units into its round. */
+    OffCase tip_faded_close;
+    tip_faded_close.edges = {{{2000, -6063}},
+                             {{1444, -5444}},
+                             {{776, -6176}, true, {502, -6157}, false},
+                             {{373, -5914}, true, {1159, -7256}, false},
+                             {{-267, -6635}},
+                             {{-700, -5093}},
+                             {{-700, -3000}},
+                             {{2000, -3000}}};
+    tip_faded_close.d = 209;
+    tip_faded_close.entry = OFF_POLY;
+    v.push_back({"grow past a tip and a faded notch into a closing corner rounds the tip", tip_faded_close});
     return v;
 }
 
@@ -1242,6 +1261,7 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoFlatCornerMeetsNextSide) { expect
 TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_holds(feature_cases()[67]); }
 TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[68]); }
 TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_holds(feature_cases()[69]); }
+TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchIntoClosingCornerRoundsTip) { expect_holds(feature_cases()[70]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1310,7 +1330,9 @@ TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_
  * loop closed by moving a side's end onto a crossing a few units along the
  * next piece, a side joined to the bump before it at its line's far
  * crossing with the bump's offset circle, a side turned by the merge of a
- * short piece of the next offset left by a cut.
+ * short piece of the next offset left by a cut, a side bridged past a tip
+ * and a faded notch to an offset crossing that notch's just before its
+ * start.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1384,6 +1406,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[67].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[68].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[69].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[70].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
