@@ -1158,6 +1158,22 @@ std::vector<Named> feature_cases()
     tip_faded_close.d = 209;
     tip_faded_close.entry = OFF_POLY;
     v.push_back({"grow past a tip and a faded notch into a closing corner rounds the tip", tip_faded_close});
+    /* A hole (listed counter-clockwise) grown by 287 through the polygon
+     * offset: a side runs at a tip into an arc of radius 356, whose offset
+     * is too short to keep, and on into an arc of radius 853, where the
+     * line starts.  Seeded by the side's offset across the short one, the
+     * line's start joined the two offsets straight across the tip's round,
+     * 72 units into it. */
+    v.push_back({"hole grow starting past a faded arc after a tip rounds the tip",
+                 hole({{{3107, 4992}},
+                       {{2147, 4511}},
+                       {{1802, 5597}, true, {1644, 5916}, true},
+                       {{1344, 5724}, true, {1363, 4871}, false},
+                       {{515, 4970}},
+                       {{-307, 5013}},
+                       {{-307, 3000}},
+                       {{3107, 3000}}},
+                      -287)});
     return v;
 }
 
@@ -1262,6 +1278,7 @@ TEST(OffsetNearFeatures, GrowClosingOnCutMitreLegKeepsSideOnItsLine) { expect_ho
 TEST(OffsetNearFeatures, GrowPastBumpIntoSlightlyClosingCornerKeepsBump) { expect_holds(feature_cases()[68]); }
 TEST(OffsetNearFeatures, GrowAcrossNarrowNotchMouthKeepsSideOnItsLine) { expect_holds(feature_cases()[69]); }
 TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchIntoClosingCornerRoundsTip) { expect_holds(feature_cases()[70]); }
+TEST(OffsetNearFeatures, HoleGrowStartingPastFadedArcAfterTipRoundsTip) { expect_holds(feature_cases()[71]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1332,7 +1349,7 @@ TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchIntoClosingCornerRoundsTip) { e
  * crossing with the bump's offset circle, a side turned by the merge of a
  * short piece of the next offset left by a cut, a side bridged past a tip
  * and a faded notch to an offset crossing that notch's just before its
- * start.
+ * start, a line started past a faded arc joined across the tip before it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1407,6 +1424,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[68].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[69].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[70].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[71].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
