@@ -3578,6 +3578,17 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 y = e_pe(&own);
                 found = true;
             }
+            /* Nor where the next arc's offset circle runs through that
+             * offset's end a few units before its own start (the corner
+             * after the arc closing by a few degrees, the two offsets'
+             * crossing falls on neither piece): the next offset starts
+             * there, back along its circle. */
+            if (!found && !mat_vec_literal_rules_on() && is_arc(new_edge) &&
+                fabs(pt_dist(e_pe(&own), new_edge->e.curve.pc) - pt_dist(e_ps(new_edge), new_edge->e.curve.pc)) <= 1 &&
+                pt_dist(e_pe(&own), e_ps(new_edge)) < mat_vec_tol) {
+                y = e_pe(&own);
+                found = true;
+            }
             if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
                 return 0;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)

@@ -470,11 +470,12 @@ static void start_point(const mat_cont_struc *poly, int h, double distance, cons
     *p = {off->e.seg.ps.x + t * ux, off->e.seg.ps.y + t * uy};
 }
 
-/* Whether an arc the offset turns inside out (its offset radius below
- * zero) lies between edge h and the edge whose offset seeds the line
- * before it: the seeding offset is then joined to h's across the bite,
- * which the outline has to go round, so the start is no sure point of the
- * outline. */
+/* Whether an arc lies between edge h and the edge whose offset seeds the
+ * line before it (an arc whose offset is too small to seed it): the
+ * seeding offset is then joined to h's across that arc, whose ends the
+ * outline may have to go round (a bite, the offset turned inside out; a
+ * tip before an arc whose offset keeps a radius, its round cut 72 units
+ * deep), so the start is no sure point of the outline. */
 static bool after_bite(const mat_cont_struc *poly, int h, double distance)
 {
     if (mat_vec_literal_rules_on())
@@ -484,14 +485,9 @@ static bool after_bite(const mat_cont_struc *poly, int h, double distance)
     const int n = poly->e.poly.nedge;
     if (g < 0)
         return false;
-    for (int k = (g + 1) % n; k != h; k = (k + 1) % n) {
-        const mat_cont_struc *e = MAT_POLY_EDGE(poly, k);
-        if (!is_arc(e))
-            continue;
-        const double R = pt_dist(e->e.curve.ps, e->e.curve.pc);
-        if ((MAT_CURVE_GET_CW(e->e.curve.flags) ? R + distance : R - distance) < 0)
+    for (int k = (g + 1) % n; k != h; k = (k + 1) % n)
+        if (is_arc(MAT_POLY_EDGE(poly, k)))
             return true;
-    }
     return false;
 }
 

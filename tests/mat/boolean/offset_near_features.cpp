@@ -1204,6 +1204,41 @@ std::vector<Named> feature_cases()
     short_after_arc.d = -1841;
     short_after_arc.entry = OFF_POLY;
     v.push_back({"hole grow keeps a notch arc's circle before a short side", short_after_arc});
+    /* An island (listed clockwise) grown by 209 through the polygon
+     * offset: a side runs at a sharp tip into a notch arc of radius 275,
+     * whose offset is too short to keep, and on into a notch arc of radius
+     * 1555 at a corner that closes by 2.5 degrees.  The two arcs' offsets
+     * cross just before the second one's start, on neither piece: the
+     * side was bridged to the second by a circle centred off the tip, 278
+     * units into its round. */
+    OffCase tip_faded_close;
+    tip_faded_close.edges = {{{2000, -6063}},
+                             {{1444, -5444}},
+                             {{776, -6176}, true, {502, -6157}, false},
+                             {{373, -5914}, true, {1159, -7256}, false},
+                             {{-267, -6635}},
+                             {{-700, -5093}},
+                             {{-700, -3000}},
+                             {{2000, -3000}}};
+    tip_faded_close.d = 209;
+    tip_faded_close.entry = OFF_POLY;
+    v.push_back({"grow past a tip and a faded notch into a closing corner rounds the tip", tip_faded_close});
+    /* A hole (listed counter-clockwise) grown by 287 through the polygon
+     * offset: a side runs at a tip into an arc of radius 356, whose offset
+     * is too short to keep, and on into an arc of radius 853, where the
+     * line starts.  Seeded by the side's offset across the short one, the
+     * line's start joined the two offsets straight across the tip's round,
+     * 72 units into it. */
+    v.push_back({"hole grow starting past a faded arc after a tip rounds the tip",
+                 hole({{{3107, 4992}},
+                       {{2147, 4511}},
+                       {{1802, 5597}, true, {1644, 5916}, true},
+                       {{1344, 5724}, true, {1363, 4871}, false},
+                       {{515, 4970}},
+                       {{-307, 5013}},
+                       {{-307, 3000}},
+                       {{3107, 3000}}},
+                      -287)});
     return v;
 }
 
@@ -1311,6 +1346,8 @@ TEST(OffsetNearFeatures, ClippedMitreOntoSmallArcOffsetKeepsTangent) { expect_ho
 TEST(OffsetNearFeatures, GrazingCornerBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[71]); }
 TEST(OffsetNearFeatures, GrazingCornerAfterArcKeepsArcOffset) { expect_holds(feature_cases()[72]); }
 TEST(OffsetNearFeatures, HoleGrowKeepsNotchCircleBeforeShortSide) { expect_holds(feature_cases()[73]); }
+TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchIntoClosingCornerRoundsTip) { expect_holds(feature_cases()[74]); }
+TEST(OffsetNearFeatures, HoleGrowStartingPastFadedArcAfterTipRoundsTip) { expect_holds(feature_cases()[75]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1384,7 +1421,10 @@ TEST(OffsetNearFeatures, HoleGrowKeepsNotchCircleBeforeShortSide) { expect_holds
  * rounded ends,
  * a side joined to the arc after it at the far crossing of its prolonged
  * line with the arc's offset circle,
- * an arc refitted to the end of a short side deleted after it.
+ * an arc refitted to the end of a short side deleted after it,
+ * a side bridged past a tip and a faded notch to an offset crossing that
+ * notch's just before its start, a line started past a faded arc joined
+ * across the tip before it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1462,6 +1502,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[71].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[72].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[73].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[74].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[75].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
