@@ -1553,6 +1553,18 @@ static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar,
 static bool in_range(dpt p);
 static point round_pt(dpt p);
 
+/* Whether the corner from last to nw plainly opens: the offsets on its two
+ * sides part, turning against the distance's side by more than a few
+ * hundredths of a degree.  Where it opens, no run-on of either makes them
+ * meet. */
+static bool corner_opens(const mat_cont_struc *last, const mat_cont_struc *nw, double distance)
+{
+    dpt t1, t2;
+    if (!edge_dir(last, 0, &t1) || !edge_dir(nw, 1, &t2))
+        return false;
+    return (t1.x * t2.y - t1.y * t2.x) * (distance > 0 ? 1 : -1) < -1e-3;
+}
+
 /* The arc run on along its circle by about len units, back before its
  * start (at_start) or on past its end; false where the new end does not
  * fit. */
@@ -1599,7 +1611,8 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         TOV_TRY(pair_int_pick(last, new_edge, false, &P, &found));
     else
         TOV_TRY(pair_int_pick(new_edge, last, true, &P, &found));
-    if (!found && is_seg(last) != is_seg(new_edge) && !mat_vec_literal_rules_on()) {
+    if (!found && is_seg(last) != is_seg(new_edge) && !mat_vec_literal_rules_on() &&
+        !corner_opens(last, new_edge, distance)) {
         /* A corner closing at a grazing angle: the side's offset may cross
          * the arc's offset circle a few units past the arc's offset, as
          * rounded (a unit across the circle is ten along it at six
