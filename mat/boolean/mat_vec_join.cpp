@@ -3134,10 +3134,12 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
 }
 
 /* Whether x lies nearer than the distance (by a unit) to an input edge
- * other than `skip`. */
-static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip)
+ * other than `skip`.  `on_outline`: at the distance at most, from a point
+ * of that edge off the ends of `skip` (the round about such an end is
+ * what a cut goes round, and an offset of skip leaves it outwards). */
+static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip, bool on_outline = false)
 {
-    const double r = fabs(eng->distance) - 1;
+    const double r = fabs(eng->distance) - (on_outline ? 0 : 1);
     for (int j = 0; j < eng->poly->e.poly.nedge; j++) {
         const mat_cont_struc *in = MAT_POLY_EDGE(eng->poly, j);
         point on;
@@ -3145,8 +3147,11 @@ static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *sk
         if (skip && MAT_REC_TYPE(in) == MAT_REC_TYPE(skip) && !memcmp(&in->e, &skip->e, sizeof in->e))
             continue;
         if (is_seg(in) ? mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r
-                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r)
+                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r) {
+            if (on_outline && skip && (pt_dist(on, e_ps(skip)) <= 2 || pt_dist(on, e_pe(skip)) <= 2))
+                continue;
             return true;
+        }
     }
     return false;
 }
@@ -3179,17 +3184,21 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
 }
 
 /* Whether the arc's own offset (on its circle, whatever record stands for
- * it) lies inside the offset of the rest of the input; a segment's the
- * same way. */
+ * it) lies within the offset of the rest of the input, on its outline at
+ * worst; a segment's the same way.  A side whose offset is tangent to it
+ * (a notch a little wider than the distance, whose slot closes to a
+ * point) leaves it on that outline: a cut across it loses no material. */
 static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
 {
+    const bool on_outline = !mat_vec_literal_rules_on();
     if (is_seg(arc)) {
         mat_cont_struc own;
         if (mat_vec_offset_edge_tol(eng->distance, arc, &own) != 0)
             return false;
         const point p = own.e.seg.ps, q = own.e.seg.pe;
         for (int i = 0; i <= 4; i++)
-            if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc))
+            if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc,
+                            on_outline))
                 return false;
         return true;
     }
@@ -3199,7 +3208,8 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
     double a0 = 0;
     const double sw = arc_sweep(a, &a0);
     for (int i = 0; i <= 4; i++)
-        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc))
+        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc,
+                        on_outline))
             return false;
     return true;
 }

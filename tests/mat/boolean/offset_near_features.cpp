@@ -1071,6 +1071,21 @@ std::vector<Named> feature_cases()
     run_on.d = 158;
     run_on.entry = OFF_ENLARGE;
     v.push_back({"grow past a spent side before a bump arc keeps the arc's offset", run_on});
+    /* An island (listed clockwise) grown by 260 through the contour
+     * enlarge: a notch between two sharp tips, a side on one hand and a
+     * notch arc of radius 328 on the other, whose offset (radius 68) is too
+     * short to keep.  The side's offset is tangent to that offset near its
+     * end, so the slot between them closes to a point, and crosses the
+     * round about the second tip by a unit.  Meeting the arc's offset
+     * nowhere, the side was bridged to the next side's offset across that
+     * round, 291 units into it. */
+    OffCase closed_slot;
+    closed_slot.edges = {{{-2089, 4030}}, {{-1343, 3241}}, {{-1688, 5061}},
+                         {{-1149, 4391}, true, {-1167, 4719}, false}, {{-934, 4951}}, {{-404, 4521}},
+                         {{-404, 2000}}, {{-2089, 2000}}};
+    closed_slot.d = 260;
+    closed_slot.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch whose slot closes to a point rounds the tip after it", closed_slot});
     return v;
 }
 
@@ -1170,6 +1185,7 @@ TEST(OffsetNearFeatures, HoleGrowPastTwoFadedBumpsRoundsTheirCorners) { expect_h
 TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expect_holds(feature_cases()[63]); }
 TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[64]); }
 TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[65]); }
+TEST(OffsetNearFeatures, GrowPastNotchWhoseSlotClosesRoundsTipAfterIt) { expect_holds(feature_cases()[66]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1233,7 +1249,8 @@ TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_hold
  * standing for the offset of the arc before, a faded arc's offset starting
  * a unit off the line's end taken for no crossing, a spent piece of a side
  * after an arc's offset joined at its far end, a run-on of a side joined
- * to the next arc at the far crossing of its circle.
+ * to the next arc at the far crossing of its circle, a side tangent to a
+ * faded notch arc's offset bridged across the round of the tip after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1303,6 +1320,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[63].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[64].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[65].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[66].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
