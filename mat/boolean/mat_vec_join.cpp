@@ -3510,7 +3510,9 @@ static bool faded_before_bite(const mat_vec_eng *eng, const mat_cont_struc *in_e
  * the line: when the offset keeps a radius and a length of at least 2
  * units, after an arc's offset (whose corner with it the arc join finds:
  * the end lines of vanished_arc_corner serve a segment alone) where the
- * corner after it does not open, or before a bite (faded_before_bite).
+ * corner after it does not open, or before a bite (faded_before_bite),
+ * there also as the chord that stands for an offset shorter still: its
+ * end lies on the circle about the bite's first end all the same.
  * Absorbed into the arc before it, its two corners would go with it:
  * where that corner opens, the arcs on both sides are joined across the
  * notch and cut the margin there. */
@@ -3519,13 +3521,13 @@ static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge
 {
     const sa *line = eng->line;
     if (mat_vec_literal_rules_on() || last || !is_arc(in_edge) || line->num < 1 ||
-        inside_out(in_edge, eng->distance) || !is_arc(new_edge) ||
-        pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 || pt_dist(e_ps(new_edge), e_pe(new_edge)) < 2)
+        inside_out(in_edge, eng->distance) || pt_dist(e_ps(new_edge), e_pe(new_edge)) < 2)
         return false;
     const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
     if (next_in && faded_before_bite(eng, in_edge, next_in))
         return true;
-    if (!is_arc(&line->s[line->num - 1]))
+    if (!is_arc(new_edge) || pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 ||
+        !is_arc(&line->s[line->num - 1]))
         return false;
     dpt ne, t2;
     if (!next_in || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 || !edge_dir(next_in, 1, &t2))

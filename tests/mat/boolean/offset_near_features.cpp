@@ -1086,6 +1086,19 @@ std::vector<Named> feature_cases()
     closed_slot.d = 260;
     closed_slot.entry = OFF_ENLARGE;
     v.push_back({"grow past a notch whose slot closes to a point rounds the tip after it", closed_slot});
+    /* An island (listed clockwise) grown by 190 through the contour
+     * enlarge: a notch arc of radius 223, whose offset (radius 33) is too
+     * short to keep and so short that it stands as its chord, runs at a
+     * sharp tip into a notch arc of radius 124, which the grow turns inside
+     * out.  Passed over, the chord left the side before it mitred to the
+     * side after the bite, across the tip's round (194 units deep). */
+    OffCase chord_bite;
+    chord_bite.edges = {{{-3923, -593}}, {{-4677, 80}}, {{-3957, 280}},
+                        {{-3600, 654}, true, {-3818, 700}, false}, {{-3860, 919}, true, {-3894, 1038}, false},
+                        {{-3805, 1125}}, {{-4450, 1569}}, {{-1500, 1569}}, {{-1500, -593}}};
+    chord_bite.d = 190;
+    chord_bite.entry = OFF_ENLARGE;
+    v.push_back({"grow past a faded notch kept as its chord into a bite rounds the tip between", chord_bite});
     return v;
 }
 
@@ -1186,6 +1199,7 @@ TEST(OffsetNearFeatures, GrowFromBumpSmoothlyIntoFadedNotchRoundsCorner) { expec
 TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_holds(feature_cases()[64]); }
 TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[65]); }
 TEST(OffsetNearFeatures, GrowPastNotchWhoseSlotClosesRoundsTipAfterIt) { expect_holds(feature_cases()[66]); }
+TEST(OffsetNearFeatures, GrowPastChordNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[67]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1250,7 +1264,8 @@ TEST(OffsetNearFeatures, GrowPastNotchWhoseSlotClosesRoundsTipAfterIt) { expect_
  * a unit off the line's end taken for no crossing, a spent piece of a side
  * after an arc's offset joined at its far end, a run-on of a side joined
  * to the next arc at the far crossing of its circle, a side tangent to a
- * faded notch arc's offset bridged across the round of the tip after it.
+ * faded notch arc's offset bridged across the round of the tip after it, a
+ * faded notch's chord passed over before a bite.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1321,6 +1336,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[64].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[65].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[66].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[67].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
