@@ -3281,12 +3281,21 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     point y1, y2;
     bool f1 = false, f2 = false;
     TOV_TRY(first_cross(&lr, &own, &y1, &f1));
+    /* The line ending where that offset starts (the corner before the arc
+     * smooth) meets it there, which the crossing search passes over. */
+    const bool at_start = !f1 && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2;
+    if (at_start) {
+        y1 = e_ps(&own);
+        f1 = true;
+    }
     TOV_TRY(first_cross(new_edge, &own, &y2, &f2));
     if (!f1 || !f2 || pt_dist(y1, y2) < 2)
         return 0;
     int l1 = 0, l2 = 0;
     TOV_TRY(mat_vec_len_to_pt(&y1, &own, &l1));
     TOV_TRY(mat_vec_len_to_pt(&y2, &own, &l2));
+    if (at_start)
+        l1 = 0; /* the start may read as a full turn on */
     if (l1 >= l2)
         return 0;
     mat_cont_struc path[3];

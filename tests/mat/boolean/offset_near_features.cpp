@@ -1099,6 +1099,23 @@ std::vector<Named> feature_cases()
     chord_bite.d = 190;
     chord_bite.entry = OFF_ENLARGE;
     v.push_back({"grow past a faded notch kept as its chord into a bite rounds the tip between", chord_bite});
+    /* A hole (listed counter-clockwise) shrunk by 222: a slit's side runs
+     * smoothly into an arc of radius 329 whose offset (radius 107) is too
+     * short to keep, before a corner that closes.  The line ended where
+     * that offset starts, which counted as no crossing: the side's offset
+     * ran on to the next side's line, 119 units outside the hole. */
+    v.push_back({"hole shrink past a side running smoothly into a faded arc keeps the arc's offset",
+                 hole({{{5537, -1470}},
+                       {{5675, -784}, true, {5833, -174}, false},
+                       {{6453, -291}},
+                       {{5066, -5}},
+                       {{5729, 0}, true, {5726, 329}, false},
+                       {{5981, 536}},
+                       {{5388, 772}},
+                       {{5388, 2000}},
+                       {{1000, 2000}},
+                       {{1000, -1470}}},
+                      222)});
     return v;
 }
 
@@ -1200,6 +1217,7 @@ TEST(OffsetNearFeatures, HoleGrowPastShortSideAfterArcKeepsNextLine) { expect_ho
 TEST(OffsetNearFeatures, GrowPastSpentSideBeforeArcKeepsArcOffset) { expect_holds(feature_cases()[65]); }
 TEST(OffsetNearFeatures, GrowPastNotchWhoseSlotClosesRoundsTipAfterIt) { expect_holds(feature_cases()[66]); }
 TEST(OffsetNearFeatures, GrowPastChordNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[67]); }
+TEST(OffsetNearFeatures, HoleShrinkPastSideIntoFadedArcKeepsArcOffset) { expect_holds(feature_cases()[68]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1265,7 +1283,8 @@ TEST(OffsetNearFeatures, GrowPastChordNotchIntoBiteRoundsTip) { expect_holds(fea
  * after an arc's offset joined at its far end, a run-on of a side joined
  * to the next arc at the far crossing of its circle, a side tangent to a
  * faded notch arc's offset bridged across the round of the tip after it, a
- * faded notch's chord passed over before a bite.
+ * faded notch's chord passed over before a bite, a side ending where a faded
+ * arc's offset starts run on past it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1337,6 +1356,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[65].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[66].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[67].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[68].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
