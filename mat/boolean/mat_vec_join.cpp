@@ -3267,10 +3267,12 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
 }
 
 /* Whether x lies nearer than the distance (by a unit) to an input edge
- * other than `skip`. */
-static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip)
+ * other than `skip`.  `on_outline`: at the distance at most, from a point
+ * of that edge off the ends of `skip` (the round about such an end is
+ * what a cut goes round, and an offset of skip leaves it outwards). */
+static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip, bool on_outline = false)
 {
-    const double r = fabs(eng->distance) - 1;
+    const double r = fabs(eng->distance) - (on_outline ? 0 : 1);
     for (int j = 0; j < eng->poly->e.poly.nedge; j++) {
         const mat_cont_struc *in = MAT_POLY_EDGE(eng->poly, j);
         point on;
@@ -3278,8 +3280,11 @@ static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *sk
         if (skip && MAT_REC_TYPE(in) == MAT_REC_TYPE(skip) && !memcmp(&in->e, &skip->e, sizeof in->e))
             continue;
         if (is_seg(in) ? mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r
-                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r)
+                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r) {
+            if (on_outline && skip && (pt_dist(on, e_ps(skip)) <= 2 || pt_dist(on, e_pe(skip)) <= 2))
+                continue;
             return true;
+        }
     }
     return false;
 }
@@ -3312,17 +3317,21 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
 }
 
 /* Whether the arc's own offset (on its circle, whatever record stands for
- * it) lies inside the offset of the rest of the input; a segment's the
- * same way. */
+ * it) lies within the offset of the rest of the input, on its outline at
+ * worst; a segment's the same way.  A side whose offset is tangent to it
+ * (a notch a little wider than the distance, whose slot closes to a
+ * point) leaves it on that outline: a cut across it loses no material. */
 static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
 {
+    const bool on_outline = !mat_vec_literal_rules_on();
     if (is_seg(arc)) {
         mat_cont_struc own;
         if (mat_vec_offset_edge_tol(eng->distance, arc, &own) != 0)
             return false;
         const point p = own.e.seg.ps, q = own.e.seg.pe;
         for (int i = 0; i <= 4; i++)
-            if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc))
+            if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc,
+                            on_outline))
                 return false;
         return true;
     }
@@ -3332,7 +3341,8 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
     double a0 = 0;
     const double sw = arc_sweep(a, &a0);
     for (int i = 0; i <= 4; i++)
-        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc))
+        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc,
+                        on_outline))
             return false;
     return true;
 }
@@ -3404,12 +3414,21 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     point y1, y2;
     bool f1 = false, f2 = false;
     TOV_TRY(first_cross(&lr, &own, &y1, &f1));
+    /* The line ending where that offset starts (the corner before the arc
+     * smooth) meets it there, which the crossing search passes over. */
+    const bool at_start = !f1 && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2;
+    if (at_start) {
+        y1 = e_ps(&own);
+        f1 = true;
+    }
     TOV_TRY(first_cross(new_edge, &own, &y2, &f2));
     if (!f1 || !f2 || pt_dist(y1, y2) < 2)
         return 0;
     int l1 = 0, l2 = 0;
     TOV_TRY(mat_vec_len_to_pt(&y1, &own, &l1));
     TOV_TRY(mat_vec_len_to_pt(&y2, &own, &l2));
+    if (at_start)
+        l1 = 0; /* the start may read as a full turn on */
     if (l1 >= l2)
         return 0;
     mat_cont_struc path[3];
@@ -3644,7 +3663,9 @@ static bool faded_before_bite(const mat_vec_eng *eng, const mat_cont_struc *in_e
  * the line: when the offset keeps a radius and a length of at least 2
  * units, after an arc's offset (whose corner with it the arc join finds:
  * the end lines of vanished_arc_corner serve a segment alone) where the
- * corner after it does not open, or before a bite (faded_before_bite).
+ * corner after it does not open, or before a bite (faded_before_bite),
+ * there also as the chord that stands for an offset shorter still: its
+ * end lies on the circle about the bite's first end all the same.
  * Absorbed into the arc before it, its two corners would go with it:
  * where that corner opens, the arcs on both sides are joined across the
  * notch and cut the margin there. */
@@ -3653,13 +3674,13 @@ static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge
 {
     const sa *line = eng->line;
     if (mat_vec_literal_rules_on() || last || !is_arc(in_edge) || line->num < 1 ||
-        inside_out(in_edge, eng->distance) || !is_arc(new_edge) ||
-        pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 || pt_dist(e_ps(new_edge), e_pe(new_edge)) < 2)
+        inside_out(in_edge, eng->distance) || pt_dist(e_ps(new_edge), e_pe(new_edge)) < 2)
         return false;
     const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
     if (next_in && faded_before_bite(eng, in_edge, next_in))
         return true;
-    if (!is_arc(&line->s[line->num - 1]))
+    if (!is_arc(new_edge) || pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 ||
+        !is_arc(&line->s[line->num - 1]))
         return false;
     dpt ne, t2;
     if (!next_in || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 || !edge_dir(next_in, 1, &t2))

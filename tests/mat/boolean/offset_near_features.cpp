@@ -1239,6 +1239,51 @@ std::vector<Named> feature_cases()
                        {{-307, 3000}},
                        {{3107, 3000}}},
                       -287)});
+    /* An island (listed clockwise) grown by 260 through the contour
+     * enlarge: a notch between two sharp tips, a side on one hand and a
+     * notch arc of radius 328 on the other, whose offset (radius 68) is too
+     * short to keep.  The side's offset is tangent to that offset near its
+     * end, so the slot between them closes to a point, and crosses the
+     * round about the second tip by a unit.  Meeting the arc's offset
+     * nowhere, the side was bridged to the next side's offset across that
+     * round, 291 units into it. */
+    OffCase closed_slot;
+    closed_slot.edges = {{{-2089, 4030}}, {{-1343, 3241}}, {{-1688, 5061}},
+                         {{-1149, 4391}, true, {-1167, 4719}, false}, {{-934, 4951}}, {{-404, 4521}},
+                         {{-404, 2000}}, {{-2089, 2000}}};
+    closed_slot.d = 260;
+    closed_slot.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch whose slot closes to a point rounds the tip after it", closed_slot});
+    /* An island (listed clockwise) grown by 190 through the contour
+     * enlarge: a notch arc of radius 223, whose offset (radius 33) is too
+     * short to keep and so short that it stands as its chord, runs at a
+     * sharp tip into a notch arc of radius 124, which the grow turns inside
+     * out.  Passed over, the chord left the side before it mitred to the
+     * side after the bite, across the tip's round (194 units deep). */
+    OffCase chord_bite;
+    chord_bite.edges = {{{-3923, -593}}, {{-4677, 80}}, {{-3957, 280}},
+                        {{-3600, 654}, true, {-3818, 700}, false}, {{-3860, 919}, true, {-3894, 1038}, false},
+                        {{-3805, 1125}}, {{-4450, 1569}}, {{-1500, 1569}}, {{-1500, -593}}};
+    chord_bite.d = 190;
+    chord_bite.entry = OFF_ENLARGE;
+    v.push_back({"grow past a faded notch kept as its chord into a bite rounds the tip between", chord_bite});
+    /* A hole (listed counter-clockwise) shrunk by 222: a slit's side runs
+     * smoothly into an arc of radius 329 whose offset (radius 107) is too
+     * short to keep, before a corner that closes.  The line ended where
+     * that offset starts, which counted as no crossing: the side's offset
+     * ran on to the next side's line, 119 units outside the hole. */
+    v.push_back({"hole shrink past a side running smoothly into a faded arc keeps the arc's offset",
+                 hole({{{5537, -1470}},
+                       {{5675, -784}, true, {5833, -174}, false},
+                       {{6453, -291}},
+                       {{5066, -5}},
+                       {{5729, 0}, true, {5726, 329}, false},
+                       {{5981, 536}},
+                       {{5388, 772}},
+                       {{5388, 2000}},
+                       {{1000, 2000}},
+                       {{1000, -1470}}},
+                      222)});
     return v;
 }
 
@@ -1348,6 +1393,9 @@ TEST(OffsetNearFeatures, GrazingCornerAfterArcKeepsArcOffset) { expect_holds(fea
 TEST(OffsetNearFeatures, HoleGrowKeepsNotchCircleBeforeShortSide) { expect_holds(feature_cases()[73]); }
 TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchIntoClosingCornerRoundsTip) { expect_holds(feature_cases()[74]); }
 TEST(OffsetNearFeatures, HoleGrowStartingPastFadedArcAfterTipRoundsTip) { expect_holds(feature_cases()[75]); }
+TEST(OffsetNearFeatures, GrowPastNotchWhoseSlotClosesRoundsTipAfterIt) { expect_holds(feature_cases()[76]); }
+TEST(OffsetNearFeatures, GrowPastChordNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[77]); }
+TEST(OffsetNearFeatures, HoleShrinkPastSideIntoFadedArcKeepsArcOffset) { expect_holds(feature_cases()[78]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1424,7 +1472,10 @@ TEST(OffsetNearFeatures, HoleGrowStartingPastFadedArcAfterTipRoundsTip) { expect
  * an arc refitted to the end of a short side deleted after it,
  * a side bridged past a tip and a faded notch to an offset crossing that
  * notch's just before its start, a line started past a faded arc joined
- * across the tip before it.
+ * across the tip before it,
+ * a side tangent to a faded notch arc's offset bridged across the round of
+ * the tip after it, a faded notch's chord passed over before a bite, a side
+ * ending where a faded arc's offset starts run on past it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1504,6 +1555,9 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[73].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[74].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[75].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[76].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[77].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[78].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
