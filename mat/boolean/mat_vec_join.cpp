@@ -3132,6 +3132,27 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
 
 static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exit, dpt *P);
 
+/* Whether new_edge, the next offset, starts at b inside the circle about
+ * v1, an end of a bite before its last end v2, past x where the circles
+ * about the two cross (rounding onto its start about v2 would turn back),
+ * the round about v1 running from a to x: then *X is where new_edge
+ * leaves that circle and *rest its part from there (1), or there is no
+ * such point (-1); 0 where it starts elsewhere. */
+static int starts_inside_before(const mat_vec_eng *eng, point a, point x, point v1, point v2, point b,
+                                const mat_cont_struc *new_edge, point *X, mat_cont_struc *rest)
+{
+    const double d = eng->distance;
+    if (mat_vec_literal_rules_on() || !new_edge || sweep_about(v2, x, b, d > 0) <= 1.5 * M_PI ||
+        sweep_about(v1, a, x, d > 0) > 1.5 * M_PI)
+        return 0;
+    dpt P;
+    if (!edge_circle_cross(new_edge, {(double)v1.x, (double)v1.y}, fabs(d), true, &P) || !in_range(P) ||
+        pt_eq(round_pt(P), e_pe(new_edge)) || set_end(new_edge, round_pt(P), 1, rest) != 0)
+        return -1;
+    *X = round_pt(P);
+    return 1;
+}
+
 /* The outline round the bite's ends (see bite_round_ahead) from the
  * line's end to b, where new_edge (when given) starts; new_edge is then
  * appended as it is. */
@@ -3151,11 +3172,26 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
         for (int i = 0; i < n; i++)
             if (!bite_top(eng->bite_v[i], eng->bite_v[i + 1], eng->bite_m[i], r, &xs[i]))
                 return 0;
+        /* As past a single bite (below), at the row's last end but one,
+         * where the row's ends are rounded by the clipped mitres that
+         * keep the distance (a grow; see row_round). */
+        point X;
+        mat_cont_struc rest;
+        const int inside = eng->is_island != eng->positive
+                               ? 0
+                               : starts_inside_before(eng, xs[n - 2], xs[n - 1], eng->bite_v[n - 1],
+                                                      eng->bite_v[n], b, new_edge, &X, &rest);
+        if (inside < 0)
+            return 0;
         *done = true;
         point at = a;
-        for (int i = 0; i < n; i++) {
+        for (int i = 0; i < (inside > 0 ? n - 1 : n); i++) {
             TOV_TRY(row_round(eng, at, xs[i], eng->bite_v[i], last));
             at = xs[i];
+        }
+        if (inside > 0) {
+            TOV_TRY(row_round(eng, at, X, eng->bite_v[n - 1], last));
+            return mat_vec_append(eng, &rest, last);
         }
         TOV_TRY(row_round(eng, at, b, eng->bite_v[n], last));
         if (new_edge)
@@ -3169,15 +3205,14 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
      * second end would turn back): the outline runs round the first end
      * to where that offset leaves its circle.  Joined to the line as any
      * corner is, it passes nearer the first end than the distance. */
-    if (!mat_vec_literal_rules_on() && new_edge && sweep_about(v2, x, b, d > 0) > 1.5 * M_PI &&
-        sweep_about(v1, a, x, d > 0) <= 1.5 * M_PI) {
-        dpt X;
-        mat_cont_struc rest;
-        if (!edge_circle_cross(new_edge, {(double)v1.x, (double)v1.y}, r, true, &X) || !in_range(X) ||
-            pt_eq(round_pt(X), e_pe(new_edge)) || set_end(new_edge, round_pt(X), 1, &rest) != 0)
-            return 0;
+    point X;
+    mat_cont_struc rest;
+    const int inside = starts_inside_before(eng, a, x, v1, v2, b, new_edge, &X, &rest);
+    if (inside < 0)
+        return 0;
+    if (inside > 0) {
         *done = true;
-        TOV_TRY(append_round(eng, a, round_pt(X), v1, last));
+        TOV_TRY(append_round(eng, a, X, v1, last));
         TOV_TRY(mat_vec_append(eng, &rest, last));
         return 0;
     }

@@ -1284,6 +1284,18 @@ std::vector<Named> feature_cases()
                        {{1000, 2000}},
                        {{1000, -1470}}},
                       222)});
+    /* An island (listed clockwise) grown by 161: two notch arcs in a row
+     * (radii 103 and 109) that the grow turns inside out, meeting at a
+     * tip.  The next side's offset starts inside the circle about that tip,
+     * just past where it crosses the circle about the row's last end:
+     * rounded onto that start about the last end, the outline turned back
+     * and passed 9 units inside the tip's round. */
+    OffCase bite_row;
+    bite_row.edges = {{{-2737, 1935}}, {{-2703, 2712}}, {{-1964, 2717}, true, {-1927, 2813}, false},
+                      {{-1824, 2812}, true, {-1757, 2898}, false}, {{-1650, 2918}}, {{-1505, 3412}},
+                      {{-892, 2967}}, {{-892, 1935}}};
+    bite_row.d = 161;
+    v.push_back({"grow past two bites whose next side starts inside the tip's circle rounds the tip", bite_row});
     return v;
 }
 
@@ -1396,6 +1408,7 @@ TEST(OffsetNearFeatures, HoleGrowStartingPastFadedArcAfterTipRoundsTip) { expect
 TEST(OffsetNearFeatures, GrowPastNotchWhoseSlotClosesRoundsTipAfterIt) { expect_holds(feature_cases()[76]); }
 TEST(OffsetNearFeatures, GrowPastChordNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[77]); }
 TEST(OffsetNearFeatures, HoleShrinkPastSideIntoFadedArcKeepsArcOffset) { expect_holds(feature_cases()[78]); }
+TEST(OffsetNearFeatures, GrowPastTwoBitesIntoTipCircleRoundsTip) { expect_holds(feature_cases()[79]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1475,7 +1488,9 @@ TEST(OffsetNearFeatures, HoleShrinkPastSideIntoFadedArcKeepsArcOffset) { expect_
  * across the tip before it,
  * a side tangent to a faded notch arc's offset bridged across the round of
  * the tip after it, a faded notch's chord passed over before a bite, a side
- * ending where a faded arc's offset starts run on past it.
+ * ending where a faded arc's offset starts run on past it,
+ * a row of bites rounded onto a next offset starting inside the circle
+ * about the end before the last.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1558,6 +1573,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[76].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[77].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[78].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[79].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
