@@ -4193,6 +4193,15 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
     if (line->num <= 1)
         return 0;
     mat_vec_line_touched(line, 0); /* the first records change too */
+    /* Loop cuts can leave one segment and a point at one of its ends: that
+     * line holds no area, and no corner can be joined on a point. */
+    if (line->num == 2 && !mat_vec_literal_rules_on()) {
+        const mat_cont_struc *r0 = &line->s[0], *r1 = &line->s[1];
+        if ((is_seg(r0) && pt_eq(e_ps(r0), e_pe(r0))) || (is_seg(r1) && pt_eq(e_ps(r1), e_pe(r1)))) {
+            line->num = 0;
+            return 0;
+        }
+    }
     const point V = e_pe(last_in_edge);
     /* A first record that loop cuts have shortened below 10 units cannot
      * take a segment corner: the next record starts where it started. */

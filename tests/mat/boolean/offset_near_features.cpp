@@ -1296,6 +1296,27 @@ std::vector<Named> feature_cases()
                       {{-892, 2967}}, {{-892, 1935}}};
     bite_row.d = 161;
     v.push_back({"grow past two bites whose next side starts inside the tip's circle rounds the tip", bite_row});
+    /* An island grown by 1704 whose offset line, cut by its loops, was left
+     * as one segment and a point at its start: the closing join projected
+     * onto the point and wrote an internal record (the call then went on
+     * through its retries). */
+    OffCase point_rest;
+    point_rest.edges = {{{30601, -36}}, {{26518, -5343}}, {{25491, -8510}}, {{26475, -15347}}, {{22474, -20769}},
+                      {{20282, -22914}}, {{15611, -28367}}, {{13118, -27647}}, {{9961, -28935}}, {{4778, -30226}},
+                      {{-1343, -32584}}, {{-4231, -30308}, true, {-5885, -29135}, true}, {{-7865, -29573}},
+                      {{-11050, -28537}}, {{-15322, -26489}}, {{-19659, -23452}, true, {-14168, -20246}, true},
+                      {{-18197, -15327}}, {{-26133, -15922}}, {{-27726, -12951}}, {{-29868, -6661}},
+                      {{-27640, -2693}, true, {-30141, -586}, true}, {{-33387, -990}, true, {-28757, 391}, true},
+                      {{-30189, 5005}}, {{-22764, 7637}, true, {-11323, 16401}, true}, {{-25334, 13025}},
+                      {{-23840, 19186}}, {{-21578, 21699}}, {{-19505, 23580}}, {{-16697, 23167}}, {{-13520, 29730}},
+                      {{-7928, 29557}}, {{-3599, 32684}, true, {-2066, 32067}, false}, {{-1366, 30571}},
+                      {{2600, 30491}, true, {5912, 31357}, false}, {{8681, 29344}, true, {13558, 27396}, false},
+                      {{10289, 23286}, true, {14330, 22228}, true}, {{16186, 25971}, true, {16779, 24790}, true},
+                      {{18095, 24678}, true, {18449, 20891}, true}, {{22251, 21008}}, {{26228, 15765}},
+                      {{27799, 12794}}, {{31182, 11292}}, {{29935, 6353}}, {{32811, 0}}};
+    point_rest.d = 1704;
+    point_rest.entry = OFF_ISLAND;
+    v.push_back({"grow whose line is cut down to a segment and a point closes without an internal record", point_rest});
     return v;
 }
 
@@ -1409,6 +1430,7 @@ TEST(OffsetNearFeatures, GrowPastNotchWhoseSlotClosesRoundsTipAfterIt) { expect_
 TEST(OffsetNearFeatures, GrowPastChordNotchIntoBiteRoundsTip) { expect_holds(feature_cases()[77]); }
 TEST(OffsetNearFeatures, HoleShrinkPastSideIntoFadedArcKeepsArcOffset) { expect_holds(feature_cases()[78]); }
 TEST(OffsetNearFeatures, GrowPastTwoBitesIntoTipCircleRoundsTip) { expect_holds(feature_cases()[79]); }
+TEST(OffsetNearFeatures, LineCutToSegmentAndPointClosesCleanly) { expect_holds(feature_cases()[80]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1490,7 +1512,8 @@ TEST(OffsetNearFeatures, GrowPastTwoBitesIntoTipCircleRoundsTip) { expect_holds(
  * the tip after it, a faded notch's chord passed over before a bite, a side
  * ending where a faded arc's offset starts run on past it,
  * a row of bites rounded onto a next offset starting inside the circle
- * about the end before the last.
+ * about the end before the last,
+ * a line cut down to a segment and a point closed by a join on the point.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1574,6 +1597,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[77].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[78].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[79].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[80].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
