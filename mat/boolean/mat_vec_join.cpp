@@ -4109,7 +4109,17 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const int st = mat_vec_append(eng, &j.first, last);
     eng->piece_apart = 0;
     TOV_TRY(st);
-    TOV_TRY(mat_vec_append(eng, &j.second, last));
+    /* Likewise a mitre's second leg onto an arc's offset, shorter than a
+     * record (a corner opening by a few degrees): merged into the first
+     * leg, it swung that leg's end onto the arc offset's start, off its
+     * offset line. */
+    eng->piece_apart = j.tri_connect && !mat_vec_literal_rules_on() && is_seg(&j.second) && is_arc(&j.third) &&
+                       mat_vec_edge_size(&j.second) < 10 && line->num > 0 &&
+                       pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) &&
+                       mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
+    const int st2 = mat_vec_append(eng, &j.second, last);
+    eng->piece_apart = 0;
+    TOV_TRY(st2);
     if (j.tri_connect)
         TOV_TRY(mat_vec_append(eng, &j.third, last));
     return 0;

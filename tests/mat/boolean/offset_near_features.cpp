@@ -1317,6 +1317,34 @@ std::vector<Named> feature_cases()
     point_rest.d = 1704;
     point_rest.entry = OFF_ISLAND;
     v.push_back({"grow whose line is cut down to a segment and a point closes without an internal record", point_rest});
+    /* A hole (listed counter-clockwise) grown by 295: two bump arcs in a
+     * row (radii 232 and 268) turned inside out, then a side whose offset
+     * starts 7 units inside the circle about the tip between them.  The
+     * round about the row's end onto that start, a piece of 8 units, was
+     * merged into the leg before it and swung it 4 units into that
+     * circle. */
+    v.push_back({"hole grow past a row of two bites leaves the last tip's circle along the next offset",
+                 hole({{{6796, -231}},
+                       {{7766, 0}, true, {7915, 178}, true},
+                       {{7758, 350}, true, {7968, 516}, true},
+                       {{7738, 652}},
+                       {{8425, 1913}},
+                       {{8399, 2938}},
+                       {{6000, 2938}},
+                       {{6000, -231}}},
+                      -295)});
+    /* A hole (listed counter-clockwise) grown by 112: a side runs into an
+     * arc of radius 114 at a corner opening by 15 degrees.  The clipped
+     * mitre's second leg, 9 units across, merged into the first and swung
+     * its end 3 units off the side's offset line onto the arc's offset. */
+    v.push_back({"hole grow at a slightly opening corner before an arc keeps the mitre's first leg on its line",
+                 hole({{{2831, -817}},
+                       {{3287, -540}, true, {3205, -461}, false},
+                       {{3306, -408}},
+                       {{3321, -256}},
+                       {{2500, -256}},
+                       {{2500, -817}}},
+                      -112)});
     return v;
 }
 
@@ -1431,6 +1459,14 @@ TEST(OffsetNearFeatures, GrowPastChordNotchIntoBiteRoundsTip) { expect_holds(fea
 TEST(OffsetNearFeatures, HoleShrinkPastSideIntoFadedArcKeepsArcOffset) { expect_holds(feature_cases()[78]); }
 TEST(OffsetNearFeatures, GrowPastTwoBitesIntoTipCircleRoundsTip) { expect_holds(feature_cases()[79]); }
 TEST(OffsetNearFeatures, LineCutToSegmentAndPointClosesCleanly) { expect_holds(feature_cases()[80]); }
+TEST(OffsetNearFeatures, HoleGrowPastBiteRowLeavesLastTipCircleAlongNextOffset)
+{
+    expect_holds(feature_cases()[81]);
+}
+TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOnLine)
+{
+    expect_holds(feature_cases()[82]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1513,7 +1549,10 @@ TEST(OffsetNearFeatures, LineCutToSegmentAndPointClosesCleanly) { expect_holds(f
  * ending where a faded arc's offset starts run on past it,
  * a row of bites rounded onto a next offset starting inside the circle
  * about the end before the last,
- * a line cut down to a segment and a point closed by a join on the point.
+ * a line cut down to a segment and a point closed by a join on the point,
+ * the round from a row of bites onto a next offset starting inside the
+ * circle about the row's last tip, a mitre's second leg shorter than a
+ * record merged into its first.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1598,6 +1637,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[78].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[79].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[80].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[81].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
