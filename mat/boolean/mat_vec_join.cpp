@@ -2485,23 +2485,21 @@ static point round_pt(dpt p)
     return {mat_round(p.x), mat_round(p.y)};
 }
 
-/* The input edge after in_edge that the engine offsets next (the main
- * loop skips specks); null after the last. */
-/* Whether e is a segment of at most a unit on each axis, which the offset
- * passes over. */
-static bool is_speck(const mat_cont_struc *e)
+bool mat_vec_is_speck(const mat_cont_struc *e)
 {
     return is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
            llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1;
 }
 
+/* The input edge after in_edge that the engine offsets next (the main
+ * loop skips specks); null after the last. */
 static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const mat_cont_struc *in_edge)
 {
     const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
     const int m = poly->e.poly.nedge;
     for (int i = (int)idx + 1; idx >= 0 && i < m; i++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
-        if (!is_speck(e))
+        if (!mat_vec_is_speck(e))
             return e;
     }
     return NULL;
@@ -2517,7 +2515,7 @@ static const mat_cont_struc *prev_offset_input(const mat_cont_struc *poly, const
         return NULL;
     for (int k = 1; k < m; k++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
-        if (!is_speck(e))
+        if (!mat_vec_is_speck(e))
             return e;
     }
     return NULL;
