@@ -3075,6 +3075,22 @@ static bool faded_after_row(const mat_vec_eng *eng, const mat_cont_struc *next_i
            pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in);
 }
 
+static point seg_point_at(const mat_seg *s, point v, double r);
+
+/* Where the closing round about v, the last end of a bite that is the
+ * line's last edge, meets the line's first record.  A line started past
+ * the bite begins with a mitre of its seeding offset across it: the first
+ * segment runs on its offset line prolonged back past its corner point
+ * (1,300 units where the bite's end lines meet at a shallow angle),
+ * tangent to the circle about v there, and rounding only onto its start
+ * never happens; joined straight from the crossing of the end lines, the
+ * close cut 46 units into the round. */
+static point bite_close_start(const sa *line, point v, double r)
+{
+    const mat_cont_struc *f = &line->s[0];
+    return is_seg(f) ? seg_point_at(&f->e.seg, v, r) : e_ps(f);
+}
+
 /* Whether the outline is to run round the two ends of an arc the offset
  * turns inside out (a bite narrower than twice the distance), from the
  * line's end to the start of the next edge's offset: every point within
@@ -3106,7 +3122,7 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     if (last) {
         if (line->num < 2)
             return false;
-        b = e_ps(&line->s[0]);
+        b = bite_close_start(line, v2, r);
     } else {
         const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
         mat_cont_struc next_off;
@@ -3991,11 +4007,20 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 eng->bite_round = 1;
                 return 0;
             }
-            /* The last edge: round onto the line's start, which closes it. */
+            /* The last edge: round onto the line's start, which closes it
+             * (the first record starting again where the round meets it,
+             * see bite_close_start). */
+            const mat_cont_struc first = line->s[0];
+            const point b = bite_close_start(line, eng->bite_v[1], fabs(eng->distance));
+            if (!pt_eq(b, e_ps(&first))) {
+                mat_vec_line_touched(line, 0);
+                TOV_TRY(set_end(&first, b, 1, &line->s[0]));
+            }
             bool done = false;
-            TOV_TRY(bite_round(eng, e_ps(&line->s[0]), NULL, last, &done));
+            TOV_TRY(bite_round(eng, b, NULL, last, &done));
             if (done)
                 return 0;
+            line->s[0] = first;
         }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));

@@ -1345,6 +1345,23 @@ std::vector<Named> feature_cases()
                        {{2500, -256}},
                        {{2500, -817}}},
                       -112)});
+    /* A hole (listed counter-clockwise) grown by 1152: a bump arc of
+     * radius 1076 turned inside out, then a side where the line starts.
+     * Seeded across the bite by the side before it, the line's first
+     * segment ran on its offset line back to where the two sides' offset
+     * lines cross, 1,300 units past the circle about the bite's second
+     * end; the close was joined straight from there, across that round. */
+    v.push_back({"hole grow starting right after a bite rounds the bite's ends onto the start",
+                 hole({{{5817, 19865}},
+                       {{5407, 24507}},
+                       {{2716, 24949}, true, {1895, 25644}, true},
+                       {{980, 25078}},
+                       {{-2890, 23262}, true, {-4014, 23604}, false},
+                       {{-4430, 24703}},
+                       {{-7042, 24088}},
+                       {{-7042, 18000}},
+                       {{5817, 18000}}},
+                      -1152)});
     return v;
 }
 
@@ -1467,6 +1484,10 @@ TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOn
 {
     expect_holds(feature_cases()[82]);
 }
+TEST(OffsetNearFeatures, HoleGrowStartingRightAfterBiteRoundsBiteEndsOntoStart)
+{
+    expect_holds(feature_cases()[83]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1552,7 +1573,9 @@ TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOn
  * a line cut down to a segment and a point closed by a join on the point,
  * the round from a row of bites onto a next offset starting inside the
  * circle about the row's last tip, a mitre's second leg shorter than a
- * record merged into its first.
+ * record merged into its first,
+ * a line started right after a bite closed from the crossing of the bite's
+ * end lines.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1639,6 +1662,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[80].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[81].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[83].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
