@@ -2692,6 +2692,12 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         P = A = B = {lp.x + a * t0.x, lp.y + a * t0.y};
     }
 
+    /* The last edge, whose corners both open: the closing takes them (see
+     * faded_arc_corner), the corner after it with the first record. */
+    dpt t3;
+    if (last && pre && has_radius && !mat_vec_literal_rules_on() && edge_dir(MAT_POLY_EDGE(poly, 0), 1, &t3) &&
+        (te.x * t3.y - te.y * t3.x) * d < 0)
+        return 0;
     /* After the arc: the next edge the engine offsets. */
     const mat_cont_struc *next_in = last ? NULL : next_offset_input(poly, in_edge);
     bool post = false, clipped = false;
@@ -4280,12 +4286,31 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
              * there and the join to it cuts the round of the corner
              * before the edge (the tip it follows). */
             mat_cont_struc first = *f;
+            const mat_cont_struc leg = *f;
+            bool leg_off = false;
             if (is_seg(f)) {
                 const point b0 = seg_point_at(&f->e.seg, V, fabs(eng->distance));
-                if (!pt_eq(b0, e_ps(f)))
+                /* Met only at its end: the first record is a start leg,
+                 * the next offset prolonged back along its tangent, which
+                 * the round runs onto instead (kept, the round ended on a
+                 * leg cut down to a point, a ring of its own). */
+                leg_off = pt_within(b0, e_pe(f), 2) && line->num > 2 && pt_eq(e_pe(f), e_ps(&line->s[1]));
+                if (leg_off) {
+                    first = line->s[1];
+                    TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+                } else if (!pt_eq(b0, e_ps(f))) {
                     TOV_TRY(set_end(f, b0, 1, &first));
+                }
             }
             TOV_TRY(faded_arc_corner(eng, MAT_POLY_EDGE(eng->poly, 0), &first, 1, &faded_done, true));
+            if (leg_off && !faded_done) {
+                /* Left as it was for the joins below. */
+                TOV_TRY(mat_vec_sa_append(&leg, line, 100));
+                memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
+                line->s[0] = leg;
+            }
+            f = &line->s[0];
+            l = &line->s[line->num - 1];
         }
         if (!faded_done && is_seg(l) && is_seg(f)) {
             const mat_cont_struc lr = *l, fr = *f;

@@ -1362,6 +1362,20 @@ std::vector<Named> feature_cases()
                        {{-7042, 18000}},
                        {{5817, 18000}}},
                       -1152)});
+    /* An island (listed clockwise) grown by 162 through the polygon
+     * offset, whose line starts on the offset of a bump arc (radius 419):
+     * the edge before it, the line's last, is a notch arc of radius 174
+     * whose offset (radius 12) is too short to keep, between two corners
+     * that open.  The line rounded the first and kept the offset's chord;
+     * the closing, finding no faded edge, joined the chord straight to the
+     * first record across the round of the second (10.7 units deep). */
+    OffCase last_notch;
+    last_notch.edges = {{{-974, 3151}}, {{-775, 3206}}, {{-527, 3256}}, {{44, 3298}, true, {196, 3383}, false},
+                        {{337, 3281}, true, {341, 2862}, true}, {{732, 2711}}, {{1042, 3129}}, {{1336, 3016}},
+                        {{1336, 1000}}, {{-974, 1000}}};
+    last_notch.d = 162;
+    last_notch.entry = OFF_POLY;
+    v.push_back({"grow closing past a faded notch between opening corners rounds both", last_notch});
     return v;
 }
 
@@ -1488,6 +1502,7 @@ TEST(OffsetNearFeatures, HoleGrowStartingRightAfterBiteRoundsBiteEndsOntoStart)
 {
     expect_holds(feature_cases()[83]);
 }
+TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRoundsBothCorners) { expect_holds(feature_cases()[84]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1575,7 +1590,8 @@ TEST(OffsetNearFeatures, HoleGrowStartingRightAfterBiteRoundsBiteEndsOntoStart)
  * circle about the row's last tip, a mitre's second leg shorter than a
  * record merged into its first,
  * a line started right after a bite closed from the crossing of the bite's
- * end lines.
+ * end lines, a line closed past a faded notch's chord straight across the
+ * round after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1663,6 +1679,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[81].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[83].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[84].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
