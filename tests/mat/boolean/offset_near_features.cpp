@@ -1345,6 +1345,23 @@ std::vector<Named> feature_cases()
                        {{2500, -256}},
                        {{2500, -817}}},
                       -112)});
+    /* A hole (listed counter-clockwise) grown by 180: a bump arc (radius
+     * 404), a tip, a 263-unit side whose offset lies inside the bump's
+     * offset circle, and a notch arc (radius 292) whose offset is too short
+     * to keep, each end at a corner that opens.  The line ended where the
+     * side's offset ends, on the bump's offset, and the corner before the
+     * notch read as the bump's tangent turns, closing: the bump's offset
+     * was mitred onto the next side's, 147 units across the rounds. */
+    v.push_back({"hole grow past a side spent inside a bump's offset rounds the faded notch after it",
+                 hole({{{-3454, 581}},
+                       {{-3499, -132}, true, {-3097, -92}, false},
+                       {{-2861, -420}},
+                       {{-2872, -683}, true, {-3005, -943}, true},
+                       {{-2793, -1143}},
+                       {{-3082, -1662}},
+                       {{-1000, -1662}},
+                       {{-1000, 581}}},
+                      -180)});
     return v;
 }
 
@@ -1467,6 +1484,10 @@ TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOn
 {
     expect_holds(feature_cases()[82]);
 }
+TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
+{
+    expect_holds(feature_cases()[83]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1552,7 +1573,9 @@ TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOn
  * a line cut down to a segment and a point closed by a join on the point,
  * the round from a row of bites onto a next offset starting inside the
  * circle about the row's last tip, a mitre's second leg shorter than a
- * record merged into its first.
+ * record merged into its first,
+ * a corner before a faded notch read from the bump offset that a spent
+ * side's offset ended on.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1639,6 +1662,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[80].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[81].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[83].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
