@@ -3543,6 +3543,14 @@ static bool enters_round(const mat_vec_eng *eng, const mat_cont_struc *lr, point
     return true;
 }
 
+/* Whether p lies where the offset of input edge e ends (within 2 units). */
+static bool ends_where_offset_ends(double d, const mat_cont_struc *e, point p)
+{
+    mat_cont_struc off;
+    return (is_seg(e) || !inside_out(e, d)) && mat_vec_offset_edge_tol(d, e, &off) == 0 &&
+           pt_dist(e_pe(&off), p) <= 2;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3581,6 +3589,13 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                                            pt_eq(e_pe(prev_in), e_ps(&arc))
                                        ? prev_in
                                        : &lr;
+    /* Or where the line ends where the offset of the edge before ends,
+     * that offset spent behind the record before it (a short side inside
+     * a bump's offset): the corner turns as that edge does, not as the
+     * record the line ends on. */
+    if (before == &lr && prev_in && !mat_vec_literal_rules_on() && pt_eq(e_pe(prev_in), e_ps(&arc)) &&
+        ends_where_offset_ends(d, prev_in, e_pe(&lr)))
+        before = prev_in;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
         !edge_dir(before, 0, &t0) || !edge_dir(after, 1, &t2))

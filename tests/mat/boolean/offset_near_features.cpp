@@ -1376,6 +1376,23 @@ std::vector<Named> feature_cases()
     last_notch.d = 162;
     last_notch.entry = OFF_POLY;
     v.push_back({"grow closing past a faded notch between opening corners rounds both", last_notch});
+    /* A hole (listed counter-clockwise) grown by 180: a bump arc (radius
+     * 404), a tip, a 263-unit side whose offset lies inside the bump's
+     * offset circle, and a notch arc (radius 292) whose offset is too short
+     * to keep, each end at a corner that opens.  The line ended where the
+     * side's offset ends, on the bump's offset, and the corner before the
+     * notch read as the bump's tangent turns, closing: the bump's offset
+     * was mitred onto the next side's, 147 units across the rounds. */
+    v.push_back({"hole grow past a side spent inside a bump's offset rounds the faded notch after it",
+                 hole({{{-3454, 581}},
+                       {{-3499, -132}, true, {-3097, -92}, false},
+                       {{-2861, -420}},
+                       {{-2872, -683}, true, {-3005, -943}, true},
+                       {{-2793, -1143}},
+                       {{-3082, -1662}},
+                       {{-1000, -1662}},
+                       {{-1000, 581}}},
+                      -180)});
     return v;
 }
 
@@ -1503,6 +1520,10 @@ TEST(OffsetNearFeatures, HoleGrowStartingRightAfterBiteRoundsBiteEndsOntoStart)
     expect_holds(feature_cases()[83]);
 }
 TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRoundsBothCorners) { expect_holds(feature_cases()[84]); }
+TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
+{
+    expect_holds(feature_cases()[85]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1591,7 +1612,8 @@ TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRoundsBothCorners) { expect_ho
  * record merged into its first,
  * a line started right after a bite closed from the crossing of the bite's
  * end lines, a line closed past a faded notch's chord straight across the
- * round after it.
+ * round after it, a corner before a faded notch read from the bump offset
+ * that a spent side's offset ended on.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1680,6 +1702,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[83].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[84].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[85].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
