@@ -1359,6 +1359,19 @@ std::vector<Named> feature_cases()
     last_notch.d = 162;
     last_notch.entry = OFF_POLY;
     v.push_back({"grow closing past a faded notch between opening corners rounds both", last_notch});
+    /* An island (listed clockwise) grown by 123 through the contour
+     * enlarge: a side of 15 units, too short to keep its offset, between
+     * a corner that closes and one that opens.  The offset before it
+     * enters the round about its far end, a few units deep; cut there only
+     * where the samples of the cut piece lay a unit inside the distance,
+     * it was mitred with the offset after the short side across that
+     * round (3.5 units deep). */
+    OffCase short_side;
+    short_side.edges = {{{2619, -15}}, {{2291, -281}}, {{1000, -281}}, {{1000, 1000}},
+                        {{2897, 1000}}, {{2824, 525}}, {{2619, 0}}};
+    short_side.d = 123;
+    short_side.entry = OFF_ENLARGE;
+    v.push_back({"grow past a short side entering the round of its far end rounds that end", short_side});
     return v;
 }
 
@@ -1482,6 +1495,7 @@ TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOn
     expect_holds(feature_cases()[82]);
 }
 TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRoundsBothCorners) { expect_holds(feature_cases()[83]); }
+TEST(OffsetNearFeatures, GrowPastShortSideEnteringEndRoundRoundsThatEnd) { expect_holds(feature_cases()[84]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1568,7 +1582,8 @@ TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRoundsBothCorners) { expect_ho
  * the round from a row of bites onto a next offset starting inside the
  * circle about the row's last tip, a mitre's second leg shorter than a
  * record merged into its first, a line closed past a faded notch's chord
- * straight across the round after it.
+ * straight across the round after it, an offset entering the round past a
+ * short side by a few units mitred across that round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1656,6 +1671,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[81].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[83].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[84].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
