@@ -3537,7 +3537,11 @@ static bool enters_round(const mat_vec_eng *eng, const mat_cont_struc *lr, point
     if (!edge_circle_cross(lr, {(double)v.x, (double)v.y}, fabs(eng->distance), false, &X) || !in_range(X))
         return false;
     const point x = round_pt(X);
-    if (pt_eq(x, e_pe(lr)) || !piece_covered(eng, lr, x, e_pe(lr)) || !arc_offset_covered(eng, faded))
+    /* A segment ending inside the round lies in it from x on: the round
+     * covers that piece, whose points near x pass the samples' margin by
+     * less than a unit (the line then mitred past the round, 3.5 deep). */
+    const bool in_round = is_seg(lr) && pt_dist(e_pe(lr), v) <= fabs(eng->distance);
+    if (pt_eq(x, e_pe(lr)) || !(in_round || piece_covered(eng, lr, x, e_pe(lr))) || !arc_offset_covered(eng, faded))
         return false;
     *y = x;
     return true;

@@ -1393,6 +1393,19 @@ std::vector<Named> feature_cases()
                        {{-1000, -1662}},
                        {{-1000, 581}}},
                       -180)});
+    /* An island (listed clockwise) grown by 123 through the contour
+     * enlarge: a side of 15 units, too short to keep its offset, between
+     * a corner that closes and one that opens.  The offset before it
+     * enters the round about its far end, a few units deep; cut there only
+     * where the samples of the cut piece lay a unit inside the distance,
+     * it was mitred with the offset after the short side across that
+     * round (3.5 units deep). */
+    OffCase short_side;
+    short_side.edges = {{{2619, -15}}, {{2291, -281}}, {{1000, -281}}, {{1000, 1000}},
+                        {{2897, 1000}}, {{2824, 525}}, {{2619, 0}}};
+    short_side.d = 123;
+    short_side.entry = OFF_ENLARGE;
+    v.push_back({"grow past a short side entering the round of its far end rounds that end", short_side});
     return v;
 }
 
@@ -1524,6 +1537,7 @@ TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
 {
     expect_holds(feature_cases()[85]);
 }
+TEST(OffsetNearFeatures, GrowPastShortSideEnteringEndRoundRoundsThatEnd) { expect_holds(feature_cases()[86]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1609,11 +1623,11 @@ TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
  * a line cut down to a segment and a point closed by a join on the point,
  * the round from a row of bites onto a next offset starting inside the
  * circle about the row's last tip, a mitre's second leg shorter than a
- * record merged into its first,
- * a line started right after a bite closed from the crossing of the bite's
- * end lines, a line closed past a faded notch's chord straight across the
- * round after it, a corner before a faded notch read from the bump offset
- * that a spent side's offset ended on.
+ * record merged into its first, a line started right after a bite closed from
+ * the crossing of the bite's end lines, a line closed past a faded notch's
+ * chord straight across the round after it, a corner before a faded notch read
+ * from the bump offset that a spent side's offset ended on, an offset entering
+ * the round past a short side by a few units mitred across that round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1703,6 +1717,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[83].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[84].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[85].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[86].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
