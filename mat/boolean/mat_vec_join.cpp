@@ -3094,7 +3094,11 @@ static point seg_point_at(const mat_seg *s, point v, double r);
 static point bite_close_start(const sa *line, point v, double r)
 {
     const mat_cont_struc *f = &line->s[0];
-    return is_seg(f) ? seg_point_at(&f->e.seg, v, r) : e_ps(f);
+    if (!is_seg(f))
+        return e_ps(f);
+    /* A point at the record's far end would leave it no length. */
+    const point b = seg_point_at(&f->e.seg, v, r);
+    return pt_eq(b, e_pe(f)) ? e_ps(f) : b;
 }
 
 /* Whether the outline is to run round the two ends of an arc the offset
