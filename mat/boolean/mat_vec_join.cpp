@@ -4255,6 +4255,44 @@ static int mixed_closing_crosses(const mat_vec_eng *eng, mat_vec_join_res *j, bo
     return 0;
 }
 
+/* The line closing past a last edge too short to keep (ending at V): its
+ * corners are taken as any such edge's, with the first record as the edge
+ * after it.  A first record started by a mitre across that edge starts
+ * past the corner after it, off that corner's round: it starts again where
+ * the round meets it, or no round runs there and the join to it cuts the
+ * round of the corner before the edge (the tip it follows). */
+static int close_past_faded(mat_vec_eng *eng, point V, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc *f = &line->s[0];
+    mat_cont_struc first = *f;
+    const mat_cont_struc leg = *f;
+    bool leg_off = false;
+    if (is_seg(f)) {
+        const point b0 = seg_point_at(&f->e.seg, V, fabs(eng->distance));
+        /* Met only at its end: the first record is a start leg, the next
+         * offset prolonged back along its tangent, which the round runs
+         * onto instead (kept, the round ended on a leg cut down to a
+         * point, a ring of its own). */
+        leg_off = pt_within(b0, e_pe(f), 2) && line->num > 2 && pt_eq(e_pe(f), e_ps(&line->s[1]));
+        if (leg_off) {
+            first = line->s[1];
+            TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+        } else if (!pt_eq(b0, e_ps(f))) {
+            TOV_TRY(set_end(f, b0, 1, &first));
+        }
+    }
+    TOV_TRY(faded_arc_corner(eng, MAT_POLY_EDGE(eng->poly, 0), &first, 1, done, true));
+    if (leg_off && !*done && line->num > 0) {
+        /* Left as it was for the joins that follow. */
+        TOV_TRY(mat_vec_sa_append(&leg, line, 100));
+        memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
+        line->s[0] = leg;
+    }
+    return 0;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -4292,6 +4330,18 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
     const long long gx = (long long)e_ps(f).x - e_pe(l).x, gy = (long long)e_ps(f).y - e_pe(l).y;
     const long long gap = llabs(gx) > llabs(gy) ? gx : gy;
     const int tol = mat_vec_tol;
+    /* The start may have mitred the first record's line onto the line's
+     * last side across that edge, and the line then ends a few units short
+     * of the first record's start: it reads as closed by itself, and the
+     * edge's corners (a tip, say) were passed over by that mitre. */
+    if (gap != 0 && llabs(gap) < 2LL * tol - 1 && eng->faded == 1 && !mat_vec_literal_rules_on()) {
+        bool done = false;
+        TOV_TRY(close_past_faded(eng, V, &done));
+        /* The pieces may have closed the line on a crossing, its loop
+         * stored as any other. */
+        if (line->num == 0)
+            return 0;
+    }
     if (llabs(gap) >= 2LL * tol - 1) {
         __int128 s = cross128(gx, gy, (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
         mat_vec_join_res j;
@@ -4303,35 +4353,7 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
          * line would pass over the round of the corner that opens. */
         bool faded_done = false;
         if (eng->faded == 1 && !mat_vec_literal_rules_on()) {
-            /* A first record started by a mitre across that edge starts
-             * past the corner after it, off that corner's round: it
-             * starts again where the round meets it, or no round runs
-             * there and the join to it cuts the round of the corner
-             * before the edge (the tip it follows). */
-            mat_cont_struc first = *f;
-            const mat_cont_struc leg = *f;
-            bool leg_off = false;
-            if (is_seg(f)) {
-                const point b0 = seg_point_at(&f->e.seg, V, fabs(eng->distance));
-                /* Met only at its end: the first record is a start leg,
-                 * the next offset prolonged back along its tangent, which
-                 * the round runs onto instead (kept, the round ended on a
-                 * leg cut down to a point, a ring of its own). */
-                leg_off = pt_within(b0, e_pe(f), 2) && line->num > 2 && pt_eq(e_pe(f), e_ps(&line->s[1]));
-                if (leg_off) {
-                    first = line->s[1];
-                    TOV_TRY(mat_vec_sa_delete(line, 0, 0));
-                } else if (!pt_eq(b0, e_ps(f))) {
-                    TOV_TRY(set_end(f, b0, 1, &first));
-                }
-            }
-            TOV_TRY(faded_arc_corner(eng, MAT_POLY_EDGE(eng->poly, 0), &first, 1, &faded_done, true));
-            if (leg_off && !faded_done) {
-                /* Left as it was for the joins below. */
-                TOV_TRY(mat_vec_sa_append(&leg, line, 100));
-                memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
-                line->s[0] = leg;
-            }
+            TOV_TRY(close_past_faded(eng, V, &faded_done));
             f = &line->s[0];
             l = &line->s[line->num - 1];
         }

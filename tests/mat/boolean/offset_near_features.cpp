@@ -1406,6 +1406,22 @@ std::vector<Named> feature_cases()
     short_side.d = 123;
     short_side.entry = OFF_ENLARGE;
     v.push_back({"grow past a short side entering the round of its far end rounds that end", short_side});
+    /* An island (listed clockwise) grown by 224: a sharp tip at its top
+     * (18 degrees), a notch arc (radius 232) whose offset is too short to
+     * keep, and a side at a corner opening by 49 degrees.  The line
+     * started on that side, mitred onto the side before the tip across the
+     * notch; it then ended a few units short of its start, read as closed
+     * by itself, and the tip's round was cut 96 units deep. */
+    OffCase tip_start;
+    tip_start.edges = {{{-38, -432}},
+                       {{453, 207}, true, {672, 130}, false},
+                       {{735, -94}},
+                       {{1333, -485}},
+                       {{1333, -1500}},
+                       {{-38, -1500}}};
+    tip_start.d = 224;
+    tip_start.entry = OFF_POLY;
+    v.push_back({"grow closing on a line started past a tip and a faded notch rounds the tip", tip_start});
     return v;
 }
 
@@ -1538,6 +1554,7 @@ TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
     expect_holds(feature_cases()[85]);
 }
 TEST(OffsetNearFeatures, GrowPastShortSideEnteringEndRoundRoundsThatEnd) { expect_holds(feature_cases()[86]); }
+TEST(OffsetNearFeatures, GrowClosingOnStartPastTipAndFadedNotchRoundsTip) { expect_holds(feature_cases()[87]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1627,7 +1644,8 @@ TEST(OffsetNearFeatures, GrowPastShortSideEnteringEndRoundRoundsThatEnd) { expec
  * the crossing of the bite's end lines, a line closed past a faded notch's
  * chord straight across the round after it, a corner before a faded notch read
  * from the bump offset that a spent side's offset ended on, an offset entering
- * the round past a short side by a few units mitred across that round.
+ * the round past a short side by a few units mitred across that round, a line
+ * started by a mitre across a tip and a faded notch read as closed by itself.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1718,6 +1736,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[84].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[85].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[86].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[87].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
