@@ -582,7 +582,16 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
         if (force && is_seg(e2))
             want = true;
         if (want) {
-            TOV_TRY(set_end(e3, e_ps(e2), 1, e3));
+            /* An arc carried back to the middle edge's start is fitted
+             * again through it: where its centre moves (a step before a
+             * wide bump), the whole arc moves with it, not only the sliver
+             * at the corner, and its offset runs inside the distance far
+             * from the step.  The step then stays. */
+            mat_cont_struc moved;
+            TOV_TRY(set_end(e3, e_ps(e2), 1, &moved));
+            if (!mat_vec_literal_rules_on() && mat_vec_centre_swung(e3, &moved))
+                return 0;
+            *e3 = moved;
             MAT_REC_SET_TYPE(e2, MAT_CONT_TYPE_DEL);
             *cut_p = 1;
         }

@@ -1422,6 +1422,23 @@ std::vector<Named> feature_cases()
     tip_start.d = 224;
     tip_start.entry = OFF_POLY;
     v.push_back({"grow closing on a line started past a tip and a faded notch rounds the tip", tip_start});
+    /* An island (listed clockwise) grown by 36,136: a step of 6,205 units
+     * between a notch arc and a bump arc of radius 103,492.  Cut before
+     * offsetting as a sliver on the offset side, the step carried the
+     * bump's start back to its own, and the bump's centre, fitted again,
+     * moved 5,496 units: its offset ran 16 units inside the distance at
+     * the bump's far end. */
+    OffCase step_bump;
+    step_bump.edges = {{{687039, 48349}, true, {738405, 42738}, false},
+                       {{767448, 0}},
+                       {{767422, -6205}, true, {783230, -108483}, true},
+                       {{886364, -117082}},
+                       {{731435, -232332}},
+                       {{560000, -232332}},
+                       {{560000, 48349}}};
+    step_bump.d = 36136;
+    step_bump.entry = OFF_ISLAND;
+    v.push_back({"grow keeps a wide bump's circle past a step cut before it", step_bump});
     return v;
 }
 
@@ -1556,6 +1573,7 @@ TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
 TEST(OffsetNearFeatures, GrowPastShortSideEnteringEndRoundRoundsThatEnd) { expect_holds(feature_cases()[86]); }
 TEST(OffsetNearFeatures, GrowClosingOnStartPastTipAndFadedNotchRoundsTip) { expect_holds(feature_cases()[87]); }
 
+TEST(OffsetNearFeatures, GrowKeepsWideBumpCirclePastStepBeforeIt) { expect_holds(feature_cases()[88]); }
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the mitre's
@@ -1645,7 +1663,8 @@ TEST(OffsetNearFeatures, GrowClosingOnStartPastTipAndFadedNotchRoundsTip) { expe
  * chord straight across the round after it, a corner before a faded notch read
  * from the bump offset that a spent side's offset ended on, an offset entering
  * the round past a short side by a few units mitred across that round, a line
- * started by a mitre across a tip and a faded notch read as closed by itself.
+ * started by a mitre across a tip and a faded notch read as closed by itself,
+ * a wide bump refitted to the start of a step cut before it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1737,6 +1756,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[85].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[86].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[87].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[88].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
