@@ -2701,11 +2701,13 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         P = A = B = {lp.x + a * t0.x, lp.y + a * t0.y};
     }
 
-    /* The last edge, whose corners both open: the closing takes them (see
-     * faded_arc_corner), the corner after it with the first record. */
+    /* The last edge, whose corners both open and whose offset is shorter
+     * than the tolerance (a faded edge): the closing takes them (see
+     * faded_arc_corner), the corner after it with the first record.  A
+     * longer offset stays the line's to join here. */
     dpt t3;
-    if (last && pre && has_radius && !mat_vec_literal_rules_on() && edge_dir(MAT_POLY_EDGE(poly, 0), 1, &t3) &&
-        (te.x * t3.y - te.y * t3.x) * d < 0)
+    if (last && pre && has_radius && !mat_vec_literal_rules_on() && hypot(Es.x - Ee.x, Es.y - Ee.y) < mat_vec_tol &&
+        edge_dir(MAT_POLY_EDGE(poly, 0), 1, &t3) && (te.x * t3.y - te.y * t3.x) * d < 0)
         return 0;
     /* After the arc: the next edge the engine offsets. */
     const mat_cont_struc *next_in = last ? NULL : next_offset_input(poly, in_edge);

@@ -1439,6 +1439,24 @@ std::vector<Named> feature_cases()
     step_bump.d = 36136;
     step_bump.entry = OFF_ISLAND;
     v.push_back({"grow keeps a wide bump's circle past a step cut before it", step_bump});
+    /* A hole (listed counter-clockwise) grown by 153: a side, then an arc
+     * of radius 203 whose offset (80 units, longer than the tolerance)
+     * lies between two corners that open, as the line's last edge.  Left
+     * to the closing as if it had faded, it was joined straight from the
+     * round before it to the first record, 59 units across its offset. */
+    v.push_back({"hole grow closing past a last arc whose offset is kept joins that offset",
+                 hole({
+                       {{2121, -372}, true, {2279, -199}, true}, {{2154, 0}}, {{2122, 367}},
+                       {{1655, 490}, true, {2715, 940}, true}, {{1565, 997}}, {{1666, 1364}}, {{1519, 1526}},
+                       {{1100, 1851}}, {{613, 2065}}, {{446, 2107}, true, {248, 2064}, true}, {{229, 1862}},
+                       {{5, 1766}, true, {-186, 1576}, false}, {{-206, 1845}}, {{-599, 1742}}, {{-1198, 1790}},
+                       {{-1373, 1659}}, {{-1908, 1405}}, {{-1996, 808}}, {{-2093, 506}},
+                       {{-2741, -105}, true, {-2359, -131}, false}, {{-2387, -513}}, {{-2273, -925}},
+                       {{-1844, -1113}}, {{-1593, -1449}, true, {-1357, -1393}, false}, {{-1408, -1630}},
+                       {{-1241, -1760}}, {{-886, -1963}}, {{-521, -2698}}, {{-133, -2149}}, {{425, -1922}},
+                       {{795, -2001}, true, {1080, -2025}, true}, {{1220, -1775}}, {{1896, -1976}}, {{2152, -1666}},
+                       {{1774, -815}}, {{2075, -576}}},
+                      -153)});
     return v;
 }
 
@@ -1574,6 +1592,7 @@ TEST(OffsetNearFeatures, GrowPastShortSideEnteringEndRoundRoundsThatEnd) { expec
 TEST(OffsetNearFeatures, GrowClosingOnStartPastTipAndFadedNotchRoundsTip) { expect_holds(feature_cases()[87]); }
 
 TEST(OffsetNearFeatures, GrowKeepsWideBumpCirclePastStepBeforeIt) { expect_holds(feature_cases()[88]); }
+TEST(OffsetNearFeatures, HoleGrowClosingPastKeptLastArcOffsetJoinsIt) { expect_holds(feature_cases()[89]); }
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the mitre's
