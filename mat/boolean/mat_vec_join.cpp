@@ -4304,6 +4304,61 @@ static int close_past_faded(mat_vec_eng *eng, point V, bool *done)
     return 0;
 }
 
+/* The line's start joins the seeding edge's offset to the first edge's
+ * across the edges between, whose offsets are too small to seed from (the
+ * second half of an arc split at its top); the main loop offsets those
+ * again at its end.  Back at the start of its first record (or cutting a
+ * piece of it), the line is cut there, and what is left runs on along
+ * their offsets to within a unit or two of where that record ends.  Closed
+ * as a loop of its own, it lay along the record a unit or two off, and
+ * the two made a ring that crosses itself.  It is the offset the record
+ * joined straight across: it takes the record's place in the loop just
+ * stored.  *done when it did. */
+static int retrace_first_record(mat_vec_eng *eng, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    mat_vec_loops *loops = eng->loops;
+    if (mat_vec_literal_rules_on() || loops->num == 0 || line->num < 1)
+        return 0;
+    sa *lp = &loops->loops[loops->num - 1];
+    if (lp->num < 3 || !is_seg(&lp->s[0]))
+        return 0;
+    const point P = e_ps(&lp->s[0]), Q = e_pe(&lp->s[0]);
+    int k = 0;
+    if (!pt_eq(e_ps(&line->s[0]), P)) {
+        /* The piece of the record before the cut: on its line, behind P. */
+        const mat_cont_struc &r = line->s[0];
+        if (!is_seg(&r) || !pt_eq(e_pe(&r), P) || line->num < 2)
+            return 0;
+        const double ux = (double)Q.x - P.x, uy = (double)Q.y - P.y, len = hypot(ux, uy);
+        const double vx = (double)r.e.seg.ps.x - P.x, vy = (double)r.e.seg.ps.y - P.y;
+        if (len < 1 || ux * vx + uy * vy >= 0 || fabs(ux * vy - uy * vx) > 2 * len)
+            return 0;
+        k = 1;
+    }
+    const int n = line->num - k;
+    mat_cont_struc end = line->s[line->num - 1];
+    if (pt_dist(e_pe(&end), Q) > 2 || pt_eq(e_ps(&end), Q))
+        return 0;
+    if (!pt_eq(e_pe(&end), Q))
+        TOV_TRY(set_end(&end, Q, 0, &end));
+    const int total = n + lp->num - 1;
+    mat_cont_struc *s = (mat_cont_struc *)TOV_MALLOC((size_t)(total + 1) * sizeof(mat_cont_struc));
+    TOV_CHECK(TOV_PTR_OK(s), "((unsigned int)(p) > 1000)", MAT_VEC_ERR_ARG);
+    memcpy(s, line->s + k, (size_t)n * sizeof(mat_cont_struc));
+    s[n - 1] = end;
+    memcpy(s + n, lp->s + 1, (size_t)(lp->num - 1) * sizeof(mat_cont_struc));
+    memset(s + total, 0, sizeof(mat_cont_struc));
+    TOV_FREE(lp->s);
+    lp->s = s;
+    lp->num = total;
+    lp->n_alloc = total + 1;
+    line->num = 0;
+    *done = true;
+    return 0;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -4319,6 +4374,10 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             return 0;
         }
     }
+    bool retraced = false;
+    TOV_TRY(retrace_first_record(eng, &retraced));
+    if (retraced)
+        return 0;
     const point V = e_pe(last_in_edge);
     /* A first record that loop cuts have shortened below 10 units cannot
      * take a segment corner: the next record starts where it started. */

@@ -1457,6 +1457,38 @@ std::vector<Named> feature_cases()
                        {{795, -2001}, true, {1080, -2025}, true}, {{1220, -1775}}, {{1896, -1976}}, {{2152, -1666}},
                        {{1774, -815}}, {{2075, -576}}},
                       -153)});
+    /* An island (listed clockwise) shrunk by 211 whose top is a bump arc
+     * (radius 322) split at its top: the second half's offset (radius
+     * 111) is too small to seed the line, whose start joins the side
+     * before the bump straight to the first half's offset.  The line's end
+     * offsets that side and the second half again and is cut at the start
+     * of its first record; what was left, a unit or two beside that
+     * record, was kept as a loop of its own and the two made a ring that
+     * crosses itself. */
+    OffCase split_top;
+    split_top.edges = {{{-883, 3744}},
+                       {{-64, 3846}},
+                       {{224, 3840}, true, {363, 3550}, true},
+                       {{557, 3806}},
+                       {{1350, 3602}},
+                       {{1350, 2000}},
+                       {{-883, 2000}}};
+    split_top.d = -211;
+    split_top.entry = OFF_POLY;
+    v.push_back({"shrink past a bump split at its top takes the line's end for its first record", split_top});
+    /* A hole (listed counter-clockwise) shrunk by 107, likewise topped by
+     * a bump arc (radius 173, offset radius 66) split at its top: the
+     * piece left past the cut at the line's first record, closed by a
+     * bridge of its own, came out as two slivers beside the hole. */
+    v.push_back({"hole shrink past a bump split at its top takes the line's end for its first record",
+                 hole({{{465, 2224}},
+                       {{193, 2263}, true, {59, 2154}, false},
+                       {{-69, 2271}},
+                       {{-357, 2243}},
+                       {{-1000, 2100}},
+                       {{-1000, 1000}},
+                       {{465, 1000}}},
+                      107)});
     return v;
 }
 
@@ -1590,9 +1622,17 @@ TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
 }
 TEST(OffsetNearFeatures, GrowPastShortSideEnteringEndRoundRoundsThatEnd) { expect_holds(feature_cases()[86]); }
 TEST(OffsetNearFeatures, GrowClosingOnStartPastTipAndFadedNotchRoundsTip) { expect_holds(feature_cases()[87]); }
-
+TEST(OffsetNearFeatures, ShrinkPastBumpSplitAtTopTakesLineEndForFirstRecord)
+{
+    expect_holds(feature_cases()[90]);
+}
+TEST(OffsetNearFeatures, HoleShrinkPastBumpSplitAtTopTakesLineEndForFirstRecord)
+{
+    expect_holds(feature_cases()[91]);
+}
 TEST(OffsetNearFeatures, GrowKeepsWideBumpCirclePastStepBeforeIt) { expect_holds(feature_cases()[88]); }
 TEST(OffsetNearFeatures, HoleGrowClosingPastKeptLastArcOffsetJoinsIt) { expect_holds(feature_cases()[89]); }
+
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the mitre's
@@ -1683,7 +1723,9 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastKeptLastArcOffsetJoinsIt) { expect_h
  * from the bump offset that a spent side's offset ended on, an offset entering
  * the round past a short side by a few units mitred across that round, a line
  * started by a mitre across a tip and a faded notch read as closed by itself,
- * a wide bump refitted to the start of a step cut before it.
+ * a wide bump refitted to the start of a step cut before it, the rest of a
+ * line cut at its first record, past a bump split at its top, closed as a loop
+ * of its own beside that record.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1776,6 +1818,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[86].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[87].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[88].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[90].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
