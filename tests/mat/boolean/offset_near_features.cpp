@@ -1345,6 +1345,33 @@ std::vector<Named> feature_cases()
                        {{2500, -256}},
                        {{2500, -817}}},
                       -112)});
+    /* An island (listed clockwise) enlarged by 1,090: the outline keeps a
+     * hole, so it is cleaned through the engine.  Its corner between a
+     * side and a side of 74 units that opens by 3 degrees is rounded by an
+     * arc of 58 units rising 0.4 units over its chord; chained as that
+     * chord, it met the side before it at a vertex the chaining's
+     * simplification dropped, and the side ran on straight 3 units into
+     * the round. */
+    OffCase opening_round;
+    opening_round.edges = {{{24067, -74}, true, {23380, -2660}, false}, {{20803, -1941}}, {{25737, -6170}},
+                    {{23032, -6985}}, {{22484, -8586}}, {{24342, -11412}}, {{20570, -12494}}, {{19975, -17733}},
+                    {{17784, -20814}}, {{13068, -20211}}, {{10713, -21552}}, {{8934, -22348}},
+                    {{6069, -24965}, true, {3321, -27866}, false}, {{2826, -23901}}, {{-419, -27664}},
+                    {{-4291, -26958}, true, {-3035, -23763}, true}, {{-5648, -21536}}, {{-7121, -19334}},
+                    {{-10141, -19329}}, {{-13445, -19962}, true, {-15055, -20255}, false}, {{-15239, -18629}},
+                    {{-17585, -16432}}, {{-20053, -13309}}, {{-21677, -10457}}, {{-20854, -6926}}, {{-23351, -5828}},
+                    {{-23787, -3665}}, {{-26022, -1895}}, {{-24014, 1605}},
+                    {{-20491, 4703}, true, {-20976, 9937}, true}, {{-26210, 10419}, true, {-21617, 4082}, true},
+                    {{-22678, 11836}}, {{-20048, 13317}}, {{-18402, 15511}}, {{-16811, 17224}}, {{-13567, 19879}},
+                    {{-10424, 21693}}, {{-8888, 22366}}, {{-7341, 22921}}, {{-3993, 21955}}, {{-1042, 24045}},
+                    {{979, 24048}}, {{3465, 27091}, true, {333, 21224}, true}, {{6710, 23113}}, {{9986, 21898}},
+                    {{11172, 21317}}, {{14689, 19065}}, {{15661, 18276}}, {{14818, 14779}}, {{19532, 16029}},
+                    {{19351, 14310}}, {{20243, 13017}, true, {23098, 13921}, false}, {{20966, 11818}},
+                    {{17919, 8905}, true, {19902, 10754}, false}, {{22195, 9308}}, {{23442, 5451}}, {{23994, 1880}},
+                    {{24068, 0}}};
+    opening_round.d = 1090;
+    opening_round.entry = OFF_ENLARGE;
+    v.push_back({"enlarge keeping a hole keeps the small round of a corner opening by a few degrees", opening_round});
     return v;
 }
 
@@ -1466,6 +1493,10 @@ TEST(OffsetNearFeatures, HoleGrowPastBiteRowLeavesLastTipCircleAlongNextOffset)
 TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOnLine)
 {
     expect_holds(feature_cases()[82]);
+}
+TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSmallRoundOfSlightlyOpeningCorner)
+{
+    expect_holds(feature_cases()[83]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
