@@ -108,6 +108,9 @@ bool mat_vec_merge_swings(const mat_cont_struc *last, const mat_cont_struc *edge
  * circle by that much once its end moves to edge's end and its centre is
  * fitted again (mat_vec_join.cpp). */
 bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge);
+/* Whether e is a segment of at most a unit on each axis: a speck the
+ * offset passes over (mat_vec_join.cpp). */
+bool mat_vec_is_speck(const mat_cont_struc *e);
 /* Removes records first..last inclusive. */
 int mat_vec_sa_delete(sa *sa, int first, int last);
 /* cut_p receives records first..last (it is emptied first); they leave sa.

@@ -2485,23 +2485,21 @@ static point round_pt(dpt p)
     return {mat_round(p.x), mat_round(p.y)};
 }
 
-/* The input edge after in_edge that the engine offsets next (the main
- * loop skips specks); null after the last. */
-/* Whether e is a segment of at most a unit on each axis, which the offset
- * passes over. */
-static bool is_speck(const mat_cont_struc *e)
+bool mat_vec_is_speck(const mat_cont_struc *e)
 {
     return is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
            llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1;
 }
 
+/* The input edge after in_edge that the engine offsets next (the main
+ * loop skips specks); null after the last. */
 static const mat_cont_struc *next_offset_input(const mat_cont_struc *poly, const mat_cont_struc *in_edge)
 {
     const long idx = in_edge - MAT_POLY_EDGE(poly, 0);
     const int m = poly->e.poly.nedge;
     for (int i = (int)idx + 1; idx >= 0 && i < m; i++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
-        if (!is_speck(e))
+        if (!mat_vec_is_speck(e))
             return e;
     }
     return NULL;
@@ -2517,7 +2515,7 @@ static const mat_cont_struc *prev_offset_input(const mat_cont_struc *poly, const
         return NULL;
     for (int k = 1; k < m; k++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(poly, (int)((idx - k + m) % m));
-        if (!is_speck(e))
+        if (!mat_vec_is_speck(e))
             return e;
     }
     return NULL;
@@ -2694,6 +2692,12 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         P = A = B = {lp.x + a * t0.x, lp.y + a * t0.y};
     }
 
+    /* The last edge, whose corners both open: the closing takes them (see
+     * faded_arc_corner), the corner after it with the first record. */
+    dpt t3;
+    if (last && pre && has_radius && !mat_vec_literal_rules_on() && edge_dir(MAT_POLY_EDGE(poly, 0), 1, &t3) &&
+        (te.x * t3.y - te.y * t3.x) * d < 0)
+        return 0;
     /* After the arc: the next edge the engine offsets. */
     const mat_cont_struc *next_in = last ? NULL : next_offset_input(poly, in_edge);
     bool post = false, clipped = false;
@@ -3077,6 +3081,22 @@ static bool faded_after_row(const mat_vec_eng *eng, const mat_cont_struc *next_i
            pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in);
 }
 
+static point seg_point_at(const mat_seg *s, point v, double r);
+
+/* Where the closing round about v, the last end of a bite that is the
+ * line's last edge, meets the line's first record.  A line started past
+ * the bite begins with a mitre of its seeding offset across it: the first
+ * segment runs on its offset line prolonged back past its corner point
+ * (1,300 units where the bite's end lines meet at a shallow angle),
+ * tangent to the circle about v there, and rounding only onto its start
+ * never happens; joined straight from the crossing of the end lines, the
+ * close cut 46 units into the round. */
+static point bite_close_start(const sa *line, point v, double r)
+{
+    const mat_cont_struc *f = &line->s[0];
+    return is_seg(f) ? seg_point_at(&f->e.seg, v, r) : e_ps(f);
+}
+
 /* Whether the outline is to run round the two ends of an arc the offset
  * turns inside out (a bite narrower than twice the distance), from the
  * line's end to the start of the next edge's offset: every point within
@@ -3108,7 +3128,7 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     if (last) {
         if (line->num < 2)
             return false;
-        b = e_ps(&line->s[0]);
+        b = bite_close_start(line, v2, r);
     } else {
         const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
         mat_cont_struc next_off;
@@ -3523,6 +3543,14 @@ static bool enters_round(const mat_vec_eng *eng, const mat_cont_struc *lr, point
     return true;
 }
 
+/* Whether p lies where the offset of input edge e ends (within 2 units). */
+static bool ends_where_offset_ends(double d, const mat_cont_struc *e, point p)
+{
+    mat_cont_struc off;
+    return (is_seg(e) || !inside_out(e, d)) && mat_vec_offset_edge_tol(d, e, &off) == 0 &&
+           pt_dist(e_pe(&off), p) <= 2;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -3561,6 +3589,13 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                                            pt_eq(e_pe(prev_in), e_ps(&arc))
                                        ? prev_in
                                        : &lr;
+    /* Or where the line ends where the offset of the edge before ends,
+     * that offset spent behind the record before it (a short side inside
+     * a bump's offset): the corner turns as that edge does, not as the
+     * record the line ends on. */
+    if (before == &lr && prev_in && !mat_vec_literal_rules_on() && pt_eq(e_pe(prev_in), e_ps(&arc)) &&
+        ends_where_offset_ends(d, prev_in, e_pe(&lr)))
+        before = prev_in;
     dpt ns, ne, t0, t2;
     if (mat__vec_norm_to_edge(&arc, 1, &ns) != 0 || mat__vec_norm_to_edge(&arc, 0, &ne) != 0 ||
         !edge_dir(before, 0, &t0) || !edge_dir(after, 1, &t2))
@@ -3993,11 +4028,20 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 eng->bite_round = 1;
                 return 0;
             }
-            /* The last edge: round onto the line's start, which closes it. */
+            /* The last edge: round onto the line's start, which closes it
+             * (the first record starting again where the round meets it,
+             * see bite_close_start). */
+            const mat_cont_struc first = line->s[0];
+            const point b = bite_close_start(line, eng->bite_v[1], fabs(eng->distance));
+            if (!pt_eq(b, e_ps(&first))) {
+                mat_vec_line_touched(line, 0);
+                TOV_TRY(set_end(&first, b, 1, &line->s[0]));
+            }
             bool done = false;
-            TOV_TRY(bite_round(eng, e_ps(&line->s[0]), NULL, last, &done));
+            TOV_TRY(bite_round(eng, b, NULL, last, &done));
             if (done)
                 return 0;
+            line->s[0] = first;
         }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));
@@ -4257,12 +4301,31 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
              * there and the join to it cuts the round of the corner
              * before the edge (the tip it follows). */
             mat_cont_struc first = *f;
+            const mat_cont_struc leg = *f;
+            bool leg_off = false;
             if (is_seg(f)) {
                 const point b0 = seg_point_at(&f->e.seg, V, fabs(eng->distance));
-                if (!pt_eq(b0, e_ps(f)))
+                /* Met only at its end: the first record is a start leg,
+                 * the next offset prolonged back along its tangent, which
+                 * the round runs onto instead (kept, the round ended on a
+                 * leg cut down to a point, a ring of its own). */
+                leg_off = pt_within(b0, e_pe(f), 2) && line->num > 2 && pt_eq(e_pe(f), e_ps(&line->s[1]));
+                if (leg_off) {
+                    first = line->s[1];
+                    TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+                } else if (!pt_eq(b0, e_ps(f))) {
                     TOV_TRY(set_end(f, b0, 1, &first));
+                }
             }
             TOV_TRY(faded_arc_corner(eng, MAT_POLY_EDGE(eng->poly, 0), &first, 1, &faded_done, true));
+            if (leg_off && !faded_done) {
+                /* Left as it was for the joins below. */
+                TOV_TRY(mat_vec_sa_append(&leg, line, 100));
+                memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
+                line->s[0] = leg;
+            }
+            f = &line->s[0];
+            l = &line->s[line->num - 1];
         }
         if (!faded_done && is_seg(l) && is_seg(f)) {
             const mat_cont_struc lr = *l, fr = *f;

@@ -897,8 +897,7 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
     const int m = ps.s->e.poly.nedge;
     for (int ne = first_ne; ne < m; ne++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(ps.s, ne);
-        if (is_seg(e) && llabs((long long)e->e.seg.pe.x - e->e.seg.ps.x) <= 1 &&
-            llabs((long long)e->e.seg.pe.y - e->e.seg.ps.y) <= 1)
+        if (mat_vec_is_speck(e))
             continue;
         mat_cont_struc off;
         TOV_TRY(mat_vec_offset_edge_tol(distance, e, &off));

@@ -1345,6 +1345,54 @@ std::vector<Named> feature_cases()
                        {{2500, -256}},
                        {{2500, -817}}},
                       -112)});
+    /* A hole (listed counter-clockwise) grown by 1152: a bump arc of
+     * radius 1076 turned inside out, then a side where the line starts.
+     * Seeded across the bite by the side before it, the line's first
+     * segment ran on its offset line back to where the two sides' offset
+     * lines cross, 1,300 units past the circle about the bite's second
+     * end; the close was joined straight from there, across that round. */
+    v.push_back({"hole grow starting right after a bite rounds the bite's ends onto the start",
+                 hole({{{5817, 19865}},
+                       {{5407, 24507}},
+                       {{2716, 24949}, true, {1895, 25644}, true},
+                       {{980, 25078}},
+                       {{-2890, 23262}, true, {-4014, 23604}, false},
+                       {{-4430, 24703}},
+                       {{-7042, 24088}},
+                       {{-7042, 18000}},
+                       {{5817, 18000}}},
+                      -1152)});
+    /* An island (listed clockwise) grown by 162 through the polygon
+     * offset, whose line starts on the offset of a bump arc (radius 419):
+     * the edge before it, the line's last, is a notch arc of radius 174
+     * whose offset (radius 12) is too short to keep, between two corners
+     * that open.  The line rounded the first and kept the offset's chord;
+     * the closing, finding no faded edge, joined the chord straight to the
+     * first record across the round of the second (10.7 units deep). */
+    OffCase last_notch;
+    last_notch.edges = {{{-974, 3151}}, {{-775, 3206}}, {{-527, 3256}}, {{44, 3298}, true, {196, 3383}, false},
+                        {{337, 3281}, true, {341, 2862}, true}, {{732, 2711}}, {{1042, 3129}}, {{1336, 3016}},
+                        {{1336, 1000}}, {{-974, 1000}}};
+    last_notch.d = 162;
+    last_notch.entry = OFF_POLY;
+    v.push_back({"grow closing past a faded notch between opening corners rounds both", last_notch});
+    /* A hole (listed counter-clockwise) grown by 180: a bump arc (radius
+     * 404), a tip, a 263-unit side whose offset lies inside the bump's
+     * offset circle, and a notch arc (radius 292) whose offset is too short
+     * to keep, each end at a corner that opens.  The line ended where the
+     * side's offset ends, on the bump's offset, and the corner before the
+     * notch read as the bump's tangent turns, closing: the bump's offset
+     * was mitred onto the next side's, 147 units across the rounds. */
+    v.push_back({"hole grow past a side spent inside a bump's offset rounds the faded notch after it",
+                 hole({{{-3454, 581}},
+                       {{-3499, -132}, true, {-3097, -92}, false},
+                       {{-2861, -420}},
+                       {{-2872, -683}, true, {-3005, -943}, true},
+                       {{-2793, -1143}},
+                       {{-3082, -1662}},
+                       {{-1000, -1662}},
+                       {{-1000, 581}}},
+                      -180)});
     /* An island (listed clockwise) enlarged by 1,090: the outline keeps a
      * hole, so it is cleaned through the engine.  Its corner between a
      * side and a side of 74 units that opens by 3 degrees is rounded by an
@@ -1494,9 +1542,18 @@ TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOn
 {
     expect_holds(feature_cases()[82]);
 }
-TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSmallRoundOfSlightlyOpeningCorner)
+TEST(OffsetNearFeatures, HoleGrowStartingRightAfterBiteRoundsBiteEndsOntoStart)
 {
     expect_holds(feature_cases()[83]);
+}
+TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRoundsBothCorners) { expect_holds(feature_cases()[84]); }
+TEST(OffsetNearFeatures, HoleGrowPastSideSpentInsideBumpOffsetRoundsFadedNotch)
+{
+    expect_holds(feature_cases()[85]);
+}
+TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSmallRoundOfSlightlyOpeningCorner)
+{
+    expect_holds(feature_cases()[86]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
@@ -1583,7 +1640,11 @@ TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSmallRoundOfSlightlyOpeningCorne
  * a line cut down to a segment and a point closed by a join on the point,
  * the round from a row of bites onto a next offset starting inside the
  * circle about the row's last tip, a mitre's second leg shorter than a
- * record merged into its first.
+ * record merged into its first,
+ * a line started right after a bite closed from the crossing of the bite's
+ * end lines, a line closed past a faded notch's chord straight across the
+ * round after it, a corner before a faded notch read from the bump offset
+ * that a spent side's offset ended on.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1670,6 +1731,9 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[80].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[81].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[83].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[84].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[85].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
