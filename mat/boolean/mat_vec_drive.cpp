@@ -599,9 +599,19 @@ int mat__vec_offset_island_2_no_simplify(const mat_cont_struc *poly, double dist
  * than a quarter turn that rises less than the setup's arc tolerance over
  * it: at the normal precision's 20 units, the chord of a piece of an arc's
  * offset (a hole's side, say) would run that far into the margin the
- * offset keeps.  The clean-up runs with the current default setup but an
- * arc tolerance of at most one unit, the ultra-high precision's; the
- * reference mode takes the default as it is. */
+ * offset keeps.  Even a chord rising less than a unit does harm: standing
+ * for the round of a corner that opens by a few degrees, it meets the side
+ * before it at a vertex that the chaining's simplification then drops
+ * (their directions differ by less than 5 units over the shorter one), and
+ * the side runs on straight across the round.  The same drop cuts a
+ * clipped mitre of such a corner where one of its legs is shorter than
+ * about 100 units (the second leg cut short by a closing corner after it,
+ * or a leg along an arc's tangent): the chord across it runs 3 to 5 units
+ * into the round the margin keeps.  Islands alone are kept as they stand;
+ * an outline holding a hole is united as chained, unsimplified, too.  The
+ * clean-up runs with the current default setup but keeps every arc an arc
+ * and asks for no simplification; the reference mode takes the default as
+ * it is. */
 static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result)
 {
     if (mat_vec_literal_rules_on()) {
@@ -610,8 +620,8 @@ static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result)
     }
     cop_setup setup;
     TOV_TRY(mat__cop_default_setup(&setup));
-    if (setup.arc_tol > 1)
-        setup.arc_tol = 1;
+    setup.arc_tol = 0;
+    setup.simplify_tol = -1;
     TOV_TRY(mat__cop_do(ops, n, result, &setup));
     return 0;
 }

@@ -1489,6 +1489,99 @@ std::vector<Named> feature_cases()
                        {{-1000, 1000}},
                        {{465, 1000}}},
                       107)});
+    /* An island (listed clockwise) enlarged by 1,090: the outline keeps a
+     * hole, so it is cleaned through the engine.  Its corner between a
+     * side and a side of 74 units that opens by 3 degrees is rounded by an
+     * arc of 58 units rising 0.4 units over its chord; chained as that
+     * chord, it met the side before it at a vertex the chaining's
+     * simplification dropped, and the side ran on straight 3 units into
+     * the round. */
+    OffCase opening_round;
+    opening_round.edges = {{{24067, -74}, true, {23380, -2660}, false}, {{20803, -1941}}, {{25737, -6170}},
+                    {{23032, -6985}}, {{22484, -8586}}, {{24342, -11412}}, {{20570, -12494}}, {{19975, -17733}},
+                    {{17784, -20814}}, {{13068, -20211}}, {{10713, -21552}}, {{8934, -22348}},
+                    {{6069, -24965}, true, {3321, -27866}, false}, {{2826, -23901}}, {{-419, -27664}},
+                    {{-4291, -26958}, true, {-3035, -23763}, true}, {{-5648, -21536}}, {{-7121, -19334}},
+                    {{-10141, -19329}}, {{-13445, -19962}, true, {-15055, -20255}, false}, {{-15239, -18629}},
+                    {{-17585, -16432}}, {{-20053, -13309}}, {{-21677, -10457}}, {{-20854, -6926}}, {{-23351, -5828}},
+                    {{-23787, -3665}}, {{-26022, -1895}}, {{-24014, 1605}},
+                    {{-20491, 4703}, true, {-20976, 9937}, true}, {{-26210, 10419}, true, {-21617, 4082}, true},
+                    {{-22678, 11836}}, {{-20048, 13317}}, {{-18402, 15511}}, {{-16811, 17224}}, {{-13567, 19879}},
+                    {{-10424, 21693}}, {{-8888, 22366}}, {{-7341, 22921}}, {{-3993, 21955}}, {{-1042, 24045}},
+                    {{979, 24048}}, {{3465, 27091}, true, {333, 21224}, true}, {{6710, 23113}}, {{9986, 21898}},
+                    {{11172, 21317}}, {{14689, 19065}}, {{15661, 18276}}, {{14818, 14779}}, {{19532, 16029}},
+                    {{19351, 14310}}, {{20243, 13017}, true, {23098, 13921}, false}, {{20966, 11818}},
+                    {{17919, 8905}, true, {19902, 10754}, false}, {{22195, 9308}}, {{23442, 5451}}, {{23994, 1880}},
+                    {{24068, 0}}};
+    opening_round.d = 1090;
+    opening_round.entry = OFF_ENLARGE;
+    v.push_back({"enlarge keeping a hole keeps the small round of a corner opening by a few degrees", opening_round});
+    /* An island (listed clockwise) enlarged by 274: the outline keeps a
+     * hole, so it is cleaned through the engine.  A corner of the island
+     * opening by 3 degrees is mitred, and the mitre's second leg runs 62
+     * units to the closing corner after it.  The chaining's simplification
+     * dropped the mitre's vertex (the directions differ by less than 5
+     * units over the leg), the chord 3 units inside the round of the
+     * input's corner. */
+    OffCase short_second_leg;
+    short_second_leg.edges = {{{6954, -221}}, {{7633, -583}, true, {6878, -288}, true}, {{6870, -1099}},
+                             {{6721, -1798}}, {{6363, -2813}}, {{5926, -3645}, true, {6100, -4009}, false},
+                             {{5697, -3993}, true, {5518, -4097}, true}, {{5471, -4299}},
+                             {{5184, -4640}, true, {5125, -4926}, false}, {{4842, -4996}, true, {4053, -4546}, true},
+                             {{4410, -5381}}, {{3618, -5943}}, {{2855, -6345}}, {{2141, -6620}}, {{1620, -6766}},
+                             {{1034, -6880}, true, {757, -6285}, true}, {{632, -6929}, true, {267, -6537}, false},
+                             {{288, -6002}}, {{-104, -6957}}, {{-981, -6888}}, {{-1765, -6373}}, {{-2801, -7251}},
+                             {{-3401, -6070}}, {{-3792, -5833}}, {{-4271, -5891}, true, {-5014, -5780}, false},
+                             {{-4349, -5431}, true, {-3787, -4394}, true}, {{-4732, -5100}},
+                             {{-4957, -4882}, true, {-5318, -4804}, false}, {{-5359, -4437}}, {{-5324, -3906}},
+                             {{-6824, -3960}}, {{-6239, -3079}, true, {-6624, -2929}, false},
+                             {{-6476, -2543}, true, {-7265, -2216}, false},
+                             {{-6793, -1504}, true, {-6493, -1273}, true},
+                             {{-6858, -1173}, true, {-8563, -1021}, false}, {{-6941, -474}}, {{-6957, 82}},
+                             {{-6922, 703}}, {{-6810, 1424}}, {{-6740, 1727}}, {{-6610, 2171}}, {{-6206, 3145}},
+                             {{-5217, 3767}}, {{-4526, 4038}}, {{-5152, 5712}, true, {-4565, 6857}, false},
+                             {{-3955, 5724}}, {{-3477, 6026}, true, {-1537, 5844}, true}, {{-3074, 7042}},
+                             {{-2102, 7563}}, {{-1263, 7361}}, {{-688, 6923}}, {{-66, 5955}}, {{962, 6891}},
+                             {{1836, 6711}}, {{2416, 6524}}, {{2559, 5967}}, {{3369, 5639}},
+                             {{4274, 5490}, true, {5301, 5912}, false}, {{4994, 4845}, true, {5567, 4622}, false},
+                             {{5680, 4018}}, {{6188, 3179}}, {{6412, 2700}}, {{7498, 2266}}, {{6793, 1501}},
+                             {{6935, 552}}, {{6957, 0}}};
+    short_second_leg.d = 274;
+    short_second_leg.entry = OFF_ENLARGE;
+    v.push_back({"enlarge keeping a hole keeps a mitre whose second leg is short", short_second_leg});
+    /* The same with the short leg first: enlarged by 13,607, a notch arc's
+     * offset ends in a mitre's first leg of 173 units along the arc's
+     * tangent, and the next side's offset turns from it by 1.2 degrees. */
+    OffCase short_first_leg;
+    short_first_leg.edges = {{{353099, -21900}}, {{427521, -79211}, true, {384323, -45376}, true}, {{338757, -75948}},
+                            {{372457, -134072}}, {{362028, -160109}},
+                            {{313997, -153329}, true, {346162, -153876}, false}, {{349500, -185872}},
+                            {{336646, -208252}, true, {300277, -246436}, true}, {{350907, -261178}},
+                            {{283723, -276044}, true, {295461, -304412}, false},
+                            {{275346, -327605}, true, {265817, -299012}, true}, {{240098, -314725}},
+                            {{223712, -326576}, true, {221542, -344665}, false}, {{204185, -339128}},
+                            {{190299, -379436}}, {{153948, -364691}},
+                            {{105343, -381578}, true, {98720, -392148}, false},
+                            {{87882, -385974}, true, {57947, -368547}, true}, {{34803, -394319}}, {{10621, -434182}},
+                            {{-3883, -356954}}, {{-27204, -394916}}, {{-56761, -391762}}, {{-108742, -380623}},
+                            {{-149312, -366613}}, {{-162153, -361117}}, {{-188280, -348209}}, {{-208485, -336501}},
+                            {{-241140, -313928}}, {{-259504, -272169}}, {{-303145, -254563}}, {{-324477, -226747}},
+                            {{-338334, -205497}}, {{-357563, -169847}}, {{-375048, -126642}}, {{-351038, -86446}},
+                            {{-423478, -49655}}, {{-395772, -7955}},
+                            {{-393486, 43218}, true, {-410738, 69445}, false}, {{-385823, 88542}},
+                            {{-371032, 137966}}, {{-356940, 171152}, true, {-336049, 182327}, true},
+                            {{-338069, 205933}}, {{-317086, 236971}}, {{-298796, 259654}}, {{-244323, 263789}},
+                            {{-258494, 299800}}, {{-202120, 275695}}, {{-213622, 333264}}, {{-203574, 396894}},
+                            {{-133638, 322479}}, {{-129065, 345573}}, {{-94307, 384455}}, {{-45376, 393243}},
+                            {{229, 395852}, true, {29130, 393300}, true}, {{36132, 421456}},
+                            {{86719, 386237}, true, {121069, 367525}, false}, {{113111, 329227}},
+                            {{158417, 362771}, true, {110200, 318308}, true}, {{175526, 324172}}, {{232016, 320730}},
+                            {{259760, 275965}}, {{301794, 256162}}, {{295798, 198125}}, {{347968, 188725}},
+                            {{331799, 125624}}, {{384079, 95827}}, {{392623, 50460}}, {{372086, 22707}},
+                            {{395852, 0}}};
+    short_first_leg.d = 13607;
+    short_first_leg.entry = OFF_ENLARGE;
+    v.push_back({"enlarge keeping a hole keeps a mitre whose first leg along an arc's tangent is short", short_first_leg});
     return v;
 }
 
@@ -1632,6 +1725,12 @@ TEST(OffsetNearFeatures, HoleShrinkPastBumpSplitAtTopTakesLineEndForFirstRecord)
 }
 TEST(OffsetNearFeatures, GrowKeepsWideBumpCirclePastStepBeforeIt) { expect_holds(feature_cases()[88]); }
 TEST(OffsetNearFeatures, HoleGrowClosingPastKeptLastArcOffsetJoinsIt) { expect_holds(feature_cases()[89]); }
+TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSmallRoundOfSlightlyOpeningCorner)
+{
+    expect_holds(feature_cases()[92]);
+}
+TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsMitreWithShortSecondLeg) { expect_holds(feature_cases()[93]); }
+TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsMitreWithShortFirstLeg) { expect_holds(feature_cases()[94]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1725,7 +1824,8 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastKeptLastArcOffsetJoinsIt) { expect_h
  * started by a mitre across a tip and a faded notch read as closed by itself,
  * a wide bump refitted to the start of a step cut before it, the rest of a
  * line cut at its first record, past a bump split at its top, closed as a loop
- * of its own beside that record.
+ * of its own beside that record, a mitre of a slightly opening corner with a
+ * short leg simplified away in the clean-up of an outline holding a hole.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1819,6 +1919,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[87].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[88].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[90].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[93].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[94].c).ok());
     mat_vec_test_literal_rules(0);
 }
 

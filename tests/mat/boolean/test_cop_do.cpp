@@ -1248,6 +1248,41 @@ TEST_F(CopDo, ChainingFlattensShallowArcsByPrecision)
     }
 }
 
+/* The chaining simplifies every result polygon of more than 8 edges: a
+ * vertex 2 units off the line through two 10,000-unit sides goes.  A setup
+ * with a negative simplify tolerance keeps the polygon as chained. */
+TEST_F(CopDo, ChainingSimplifiesUnlessTheSetupAsksForNone)
+{
+    const struct {
+        int simplify_tol;
+        bool bend_kept;
+    } cases[] = {{254, false}, {0, false}, {-1, true}};
+    for (const auto &k : cases) {
+        /* an island with a slight bend in its top side and a zigzag bottom,
+         * beside a square */
+        mat_cont_struc *a = fx_cont({fx_poly_pts({{0, 0}, {0, 10000}, {10000, 10002}, {20000, 10000}, {20000, 0},
+                                                  {16000, -2000}, {12000, 0}, {8000, -2000}, {4000, 0}},
+                                                 true)});
+        mat_cont_struc *b = fx_cont({fx_rect(30000, 0, 31000, 1000, true)});
+        cop_setup setup;
+        ASSERT_EQ(mat__cop_default_setup(&setup), 0);
+        setup.simplify_tol = k.simplify_tol;
+        std::vector<cont_op> ops = {cont_shape_op(a, 1), cont_shape_op(b, 1)};
+        mat_cont_struc *res = nullptr;
+        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0);
+        ASSERT_NE(res, nullptr);
+        bool bend = false;
+        int serial = 0;
+        mat_cont_struc e;
+        while (mat__cont_get_next_edge(res, &serial, &e) == 0 && serial >= 0)
+            bend = bend || (MAT_REC_TYPE(&e) == MAT_CONT_TYPE_SEG && e.e.seg.ps.x == 10000 && e.e.seg.ps.y == 10002);
+        EXPECT_EQ(bend, k.bend_kept) << k.simplify_tol;
+        EXPECT_EQ(summarise(0, res).islands, 2) << k.simplify_tol;
+        mat__cont_free(a);
+        mat__cont_free(b);
+    }
+}
+
 } // namespace
 
 /* ---- waiting for later parts of the engine ---- */
