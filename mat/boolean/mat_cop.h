@@ -80,7 +80,7 @@ typedef struct cop_setup {
     int32_t quanta[4];    /* 30, 30, 10000, 30: the box index's quanta */
     char print_index;     /* 0: log the box index's size after each operand */
     char print_graph;     /* 0: print the graphs when a pass fails */
-    int32_t simplify_tol; /* 254 (0 in ultra-high precision); below 0: result polygons are not simplified */
+    int32_t simplify_tol; /* 254 (0 in ultra-high precision) */
     int32_t arc_tol;      /* 20 (1 in ultra-high precision) */
     char local_diff;      /* 0: the hole fast path; else the indexed local difference */
 } cop_setup;

@@ -55,8 +55,15 @@ struct work_arrays {
 };
 
 thread_local work_arrays work;
+/* Set by mat_cop_chain_keep_unsimplified for the calls of one caller. */
+thread_local int keep_unsimplified;
 
 } // namespace
+
+void mat_cop_chain_keep_unsimplified(int on)
+{
+    keep_unsimplified = on;
+}
 
 /* Grows a work array when count has reached its capacity: to capacity +
  * max(count + 1000, min(2 capacity, 1000000)). */
@@ -637,10 +644,7 @@ static int finish_polygon(mat_cont_struc **poly_p, mat_cont_struc **res_p, const
             MAT_CURVE_GET_CW(e0->e.curve.flags) != MAT_CURVE_GET_CW(e1->e.curve.flags))
             return 0;
     }
-    /* A setup asking for no simplification (a negative tolerance) gets the
-     * polygon as chained: the simplification drops vertices that move the
-     * outline by up to 5 units, more than an offset's clean-up may. */
-    if (n > 8 && setup->simplify_tol >= 0) {
+    if (n > 8 && !keep_unsimplified) {
         TOV_TRY(mat__poly_simplify_and_smoothen(poly_p, setup->simplify_tol, 40, 10160000, 0));
         poly = *poly_p;
         TOV_TRY(mat__poly_get_nedges(poly, &n));

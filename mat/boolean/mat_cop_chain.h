@@ -13,6 +13,11 @@
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_edge.h"
 
+/* While on, the chaining on this thread keeps every result polygon as
+ * chained, unsimplified (the offset clean-up, whose margin allows less
+ * than the simplification moves an outline); off by default. */
+void mat_cop_chain_keep_unsimplified(int on);
+
 /* Sorts the critical points (x, y, direction from 6 o'clock, rank, then
  * the original index), gives every edge its two point indexes, repairs
  * places with an odd number of points by taking in a point within 1e-6

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "mat/boolean/mat_cop.h"
+#include "mat/boolean/mat_cop_chain.h"
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/boolean/mat_vec_int.h"
@@ -610,8 +611,8 @@ int mat__vec_offset_island_2_no_simplify(const mat_cont_struc *poly, double dist
  * into the round the margin keeps.  Islands alone are kept as they stand;
  * an outline holding a hole is united as chained, unsimplified, too.  The
  * clean-up runs with the current default setup but keeps every arc an arc
- * and asks for no simplification; the reference mode takes the default as
- * it is. */
+ * and asks the chaining for no simplification; the reference mode takes
+ * the default as it is. */
 static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result)
 {
     if (mat_vec_literal_rules_on()) {
@@ -621,8 +622,10 @@ static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result)
     cop_setup setup;
     TOV_TRY(mat__cop_default_setup(&setup));
     setup.arc_tol = 0;
-    setup.simplify_tol = -1;
-    TOV_TRY(mat__cop_do(ops, n, result, &setup));
+    mat_cop_chain_keep_unsimplified(1);
+    const int st = mat__cop_do(ops, n, result, &setup);
+    mat_cop_chain_keep_unsimplified(0);
+    TOV_TRY(st);
     return 0;
 }
 

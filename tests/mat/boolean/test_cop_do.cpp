@@ -26,6 +26,7 @@
 #include "mat/boolean/mat_blaze.h"
 #include "mat/boolean/mat_cop.h"
 #include "mat/boolean/mat_cop_call.h"
+#include "mat/boolean/mat_cop_chain.h"
 #include "mat/boolean/mat_cop_graph.h"
 #include "mat/boolean/mat_cop_int.h"
 #include "mat/boolean/mat_cop_local.h"
@@ -1249,14 +1250,16 @@ TEST_F(CopDo, ChainingFlattensShallowArcsByPrecision)
 }
 
 /* The chaining simplifies every result polygon of more than 8 edges: a
- * vertex 2 units off the line through two 10,000-unit sides goes.  A setup
- * with a negative simplify tolerance keeps the polygon as chained. */
-TEST_F(CopDo, ChainingSimplifiesUnlessTheSetupAsksForNone)
+ * vertex 2 units off the line through two 10,000-unit sides goes, at
+ * either precision.  Asked to keep polygons unsimplified (the offset
+ * clean-up), the chaining keeps it. */
+TEST_F(CopDo, ChainingSimplifiesUnlessAskedToKeepPolygonsAsChained)
 {
     const struct {
         int simplify_tol;
+        int keep;
         bool bend_kept;
-    } cases[] = {{254, false}, {0, false}, {-1, true}};
+    } cases[] = {{254, 0, false}, {0, 0, false}, {254, 1, true}};
     for (const auto &k : cases) {
         /* an island with a slight bend in its top side and a zigzag bottom,
          * beside a square */
@@ -1269,15 +1272,18 @@ TEST_F(CopDo, ChainingSimplifiesUnlessTheSetupAsksForNone)
         setup.simplify_tol = k.simplify_tol;
         std::vector<cont_op> ops = {cont_shape_op(a, 1), cont_shape_op(b, 1)};
         mat_cont_struc *res = nullptr;
-        ASSERT_EQ(mat__cop_do(ops.data(), 2, &res, &setup), 0);
+        mat_cop_chain_keep_unsimplified(k.keep);
+        const int st = mat__cop_do(ops.data(), 2, &res, &setup);
+        mat_cop_chain_keep_unsimplified(0);
+        ASSERT_EQ(st, 0);
         ASSERT_NE(res, nullptr);
         bool bend = false;
         int serial = 0;
         mat_cont_struc e;
         while (mat__cont_get_next_edge(res, &serial, &e) == 0 && serial >= 0)
             bend = bend || (MAT_REC_TYPE(&e) == MAT_CONT_TYPE_SEG && e.e.seg.ps.x == 10000 && e.e.seg.ps.y == 10002);
-        EXPECT_EQ(bend, k.bend_kept) << k.simplify_tol;
-        EXPECT_EQ(summarise(0, res).islands, 2) << k.simplify_tol;
+        EXPECT_EQ(bend, k.bend_kept) << k.simplify_tol << " keep " << k.keep;
+        EXPECT_EQ(summarise(0, res).islands, 2) << k.simplify_tol << " keep " << k.keep;
         mat__cont_free(a);
         mat__cont_free(b);
     }
