@@ -3157,6 +3157,28 @@ static int starts_inside_before(const mat_vec_eng *eng, point a, point x, point 
     return 1;
 }
 
+/* Whether the line's end a lies on the circle about v1, the first end of
+ * a bite, past x where the circles about its two ends cross, and its last
+ * record enters the circle about v2 (rounding back to x about v1 would
+ * turn the other way: its chord retraced that record, which the round
+ * about v2 then crossed at x): *X is where it enters, *cut the record up
+ * to there. */
+static bool ends_inside_after(const mat_vec_eng *eng, point a, point x, point v1, point v2, point *X,
+                              mat_cont_struc *cut)
+{
+    const double d = eng->distance;
+    if (mat_vec_literal_rules_on() || pt_eq(a, x) || sweep_about(v1, a, x, d > 0) <= 1.5 * M_PI ||
+        pt_dist(a, v2) >= fabs(d))
+        return false;
+    const mat_cont_struc *lr = &eng->line->s[eng->line->num - 1];
+    dpt P;
+    if (!edge_circle_cross(lr, {(double)v2.x, (double)v2.y}, fabs(d), false, &P) || !in_range(P) ||
+        pt_eq(round_pt(P), e_ps(lr)) || set_end(lr, round_pt(P), 0, cut) != 0)
+        return false;
+    *X = round_pt(P);
+    return true;
+}
+
 /* The outline round the bite's ends (see bite_round_ahead) from the
  * line's end to b, where new_edge (when given) starts; new_edge is then
  * appended as it is. */
@@ -3224,6 +3246,25 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
      * the next edge is joined to the line as any corner is. */
     if (pt_dist(a, x) < mat_vec_tol && pt_dist(x, b) < mat_vec_tol)
         return 0;
+    /* The line's end may also lie past x, inside the circle about
+     * the second end: the line leaves its last record where that enters
+     * the circle and runs round the second end from there. */
+    mat_cont_struc cut;
+    if (ends_inside_after(eng, a, x, v1, v2, &X, &cut)) {
+        *done = true;
+        eng->line->num--;
+        TOV_TRY(mat_vec_append(eng, &cut, last));
+        /* The round's first piece may be shorter than a record: merged
+         * into the cut record, it swings that record's end off its line
+         * towards b. */
+        eng->piece_apart = 1;
+        const int st = append_round(eng, X, b, v2, last);
+        eng->piece_apart = 0;
+        TOV_TRY(st);
+        if (new_edge)
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+        return 0;
+    }
     *done = true;
     TOV_TRY(append_round(eng, a, x, v1, last));
     TOV_TRY(append_round(eng, x, b, v2, last));

@@ -1345,6 +1345,26 @@ std::vector<Named> feature_cases()
                        {{2500, -256}},
                        {{2500, -817}}},
                       -112)});
+    /* An island (listed clockwise) shrunk by 144: a bump arc of radius
+     * 616 runs into a bump of radius 91, turned inside out, which meets
+     * the next side at an inward corner.  The bump arc's offset ends
+     * on the circle about the small bump's first end 12 units past where
+     * that circle crosses the circle about its second end; the round back
+     * to that crossing retraced the arc's offset and the round about the
+     * second end crossed it there. */
+    OffCase shrink_past_bite_top;
+    shrink_past_bite_top.edges = {{{-2985, 490}, true, {-2077, -35}, true},
+                                  {{-2506, 922}, true, {-2118, 1400}, true},
+                                  {{-2727, 1309}, true, {-2646, 1350}, true},
+                                  {{-2661, 1439}},
+                                  {{-2690, 1731}},
+                                  {{-2664, 2324}},
+                                  {{-1000, 2324}},
+                                  {{-1000, 490}}};
+    shrink_past_bite_top.d = -144;
+    shrink_past_bite_top.entry = OFF_POLY;
+    v.push_back({"shrink whose arc offset runs past the crossing of a bite's end circles cuts it there",
+                 shrink_past_bite_top});
     return v;
 }
 
@@ -1466,6 +1486,10 @@ TEST(OffsetNearFeatures, HoleGrowPastBiteRowLeavesLastTipCircleAlongNextOffset)
 TEST(OffsetNearFeatures, HoleGrowAtSlightlyOpeningCornerBeforeArcKeepsMitreLegOnLine)
 {
     expect_holds(feature_cases()[82]);
+}
+TEST(OffsetNearFeatures, ShrinkWithArcOffsetPastBiteEndCirclesCrossingCutsItThere)
+{
+    expect_holds(feature_cases()[83]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
