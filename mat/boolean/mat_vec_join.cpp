@@ -3739,6 +3739,21 @@ static bool faded_before_bite(const mat_vec_eng *eng, const mat_cont_struc *in_e
            bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), fabs(d), &x);
 }
 
+/* Whether lr, the line's last record, is a side's offset ending at the
+ * distance from in_edge's start, at a corner that does not open: the
+ * segment join then finds its crossing with in_edge's offset (or the
+ * chord standing for it) as the arc join does.  Passed over, the side was
+ * joined to the offset after in_edge at a crossing outside the small
+ * circle of in_edge's offset, cutting the material within the distance
+ * of in_edge. */
+static bool side_closes_onto(const mat_vec_eng *eng, const mat_cont_struc *lr, const mat_cont_struc *in_edge)
+{
+    const mat_cont_struc *prev_in = prev_offset_input(eng->poly, in_edge);
+    return is_seg(lr) && prev_in && is_seg(prev_in) && pt_eq(e_pe(prev_in), e_ps(in_edge)) &&
+           fabs(pt_dist(e_pe(lr), e_ps(in_edge)) - fabs(eng->distance)) <= 2 &&
+           !corner_opens(prev_in, in_edge, eng->distance);
+}
+
 /* Whether an arc's offset smaller than the tolerance stays an edge of
  * the line: when the offset keeps a radius and a length of at least 2
  * units, after an arc's offset (whose corner with it the arc join finds:
@@ -3759,8 +3774,9 @@ static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge
     const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
     if (next_in && faded_before_bite(eng, in_edge, next_in))
         return true;
-    if (!is_arc(new_edge) || pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 ||
-        !is_arc(&line->s[line->num - 1]))
+    const mat_cont_struc *lr = &line->s[line->num - 1];
+    if (!(is_arc(new_edge) && pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) >= 2 && is_arc(lr)) &&
+        !side_closes_onto(eng, lr, in_edge))
         return false;
     dpt ne, t2;
     if (!next_in || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 || !edge_dir(next_in, 1, &t2))

@@ -1365,6 +1365,22 @@ std::vector<Named> feature_cases()
     shrink_past_bite_top.entry = OFF_POLY;
     v.push_back({"shrink whose arc offset runs past the crossing of a bite's end circles cuts it there",
                  shrink_past_bite_top});
+    /* A hole (listed counter-clockwise) grown by 821: a side runs into a
+     * notch arc of radius 876, whose offset (radius 55) is shorter than
+     * the tolerance and stands as its chord, then into a wide arc, both
+     * corners closing.  The small circle of the notch's offset cuts the
+     * crossing of the side's offset with the wide arc's; joined there,
+     * past the notch, the outline left out material within the distance
+     * of the notch (5 units deep). */
+    v.push_back({"hole grow past a notch whose small offset cuts the crossing of its neighbours keeps the notch",
+                 hole({{{21616, 10476}},
+                       {{18118, 10311}, true, {18296, 11169}, true},
+                       {{17452, 11402}, true, {16078, 12106}, false},
+                       {{15781, 13621}},
+                       {{14085, 15369}},
+                       {{12000, 6000}},
+                       {{22000, 6000}}},
+                      -821)});
     return v;
 }
 
@@ -1491,6 +1507,10 @@ TEST(OffsetNearFeatures, ShrinkWithArcOffsetPastBiteEndCirclesCrossingCutsItTher
 {
     expect_holds(feature_cases()[83]);
 }
+TEST(OffsetNearFeatures, HoleGrowPastNotchWhoseSmallOffsetCutsNeighboursCrossingKeepsNotch)
+{
+    expect_holds(feature_cases()[84]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1576,7 +1596,8 @@ TEST(OffsetNearFeatures, ShrinkWithArcOffsetPastBiteEndCirclesCrossingCutsItTher
  * a line cut down to a segment and a point closed by a join on the point,
  * the round from a row of bites onto a next offset starting inside the
  * circle about the row's last tip, a mitre's second leg shorter than a
- * record merged into its first.
+ * record merged into its first, a side joined past a notch whose small
+ * offset cuts the crossing of its neighbours' offsets.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1663,6 +1684,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[80].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[81].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[82].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[84].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
