@@ -3194,6 +3194,28 @@ static int starts_inside_before(const mat_vec_eng *eng, point a, point x, point 
     return 1;
 }
 
+/* Whether the line's end a lies on the circle about v1, the first end of
+ * a bite, past x where the circles about its two ends cross, and its last
+ * record enters the circle about v2 (rounding back to x about v1 would
+ * turn the other way: its chord retraced that record, which the round
+ * about v2 then crossed at x): *X is where it enters, *cut the record up
+ * to there. */
+static bool ends_inside_after(const mat_vec_eng *eng, point a, point x, point v1, point v2, point *X,
+                              mat_cont_struc *cut)
+{
+    const double d = eng->distance;
+    if (mat_vec_literal_rules_on() || pt_eq(a, x) || sweep_about(v1, a, x, d > 0) <= 1.5 * M_PI ||
+        pt_dist(a, v2) >= fabs(d))
+        return false;
+    const mat_cont_struc *lr = &eng->line->s[eng->line->num - 1];
+    dpt P;
+    if (!edge_circle_cross(lr, {(double)v2.x, (double)v2.y}, fabs(d), false, &P) || !in_range(P) ||
+        pt_eq(round_pt(P), e_ps(lr)) || set_end(lr, round_pt(P), 0, cut) != 0)
+        return false;
+    *X = round_pt(P);
+    return true;
+}
+
 /* The outline round the bite's ends (see bite_round_ahead) from the
  * line's end to b, where new_edge (when given) starts; new_edge is then
  * appended as it is. */
@@ -3261,6 +3283,25 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
      * the next edge is joined to the line as any corner is. */
     if (pt_dist(a, x) < mat_vec_tol && pt_dist(x, b) < mat_vec_tol)
         return 0;
+    /* The line's end may also lie past x, inside the circle about
+     * the second end: the line leaves its last record where that enters
+     * the circle and runs round the second end from there. */
+    mat_cont_struc cut;
+    if (ends_inside_after(eng, a, x, v1, v2, &X, &cut)) {
+        *done = true;
+        eng->line->num--;
+        TOV_TRY(mat_vec_append(eng, &cut, last));
+        /* The round's first piece may be shorter than a record: merged
+         * into the cut record, it swings that record's end off its line
+         * towards b. */
+        eng->piece_apart = 1;
+        const int st = append_round(eng, X, b, v2, last);
+        eng->piece_apart = 0;
+        TOV_TRY(st);
+        if (new_edge)
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+        return 0;
+    }
     *done = true;
     TOV_TRY(append_round(eng, a, x, v1, last));
     TOV_TRY(append_round(eng, x, b, v2, last));
@@ -3754,6 +3795,21 @@ static bool faded_before_bite(const mat_vec_eng *eng, const mat_cont_struc *in_e
            bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), fabs(d), &x);
 }
 
+/* Whether lr, the line's last record, is a side's offset ending at the
+ * distance from in_edge's start, at a corner that does not open: the
+ * segment join then finds its crossing with in_edge's offset (or the
+ * chord standing for it) as the arc join does.  Passed over, the side was
+ * joined to the offset after in_edge at a crossing outside the small
+ * circle of in_edge's offset, cutting the material within the distance
+ * of in_edge. */
+static bool side_closes_onto(const mat_vec_eng *eng, const mat_cont_struc *lr, const mat_cont_struc *in_edge)
+{
+    const mat_cont_struc *prev_in = prev_offset_input(eng->poly, in_edge);
+    return is_seg(lr) && prev_in && is_seg(prev_in) && pt_eq(e_pe(prev_in), e_ps(in_edge)) &&
+           fabs(pt_dist(e_pe(lr), e_ps(in_edge)) - fabs(eng->distance)) <= 2 &&
+           !corner_opens(prev_in, in_edge, eng->distance);
+}
+
 /* Whether an arc's offset smaller than the tolerance stays an edge of
  * the line: when the offset keeps a radius and a length of at least 2
  * units, after an arc's offset (whose corner with it the arc join finds:
@@ -3774,8 +3830,9 @@ static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge
     const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
     if (next_in && faded_before_bite(eng, in_edge, next_in))
         return true;
-    if (!is_arc(new_edge) || pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) < 2 ||
-        !is_arc(&line->s[line->num - 1]))
+    const mat_cont_struc *lr = &line->s[line->num - 1];
+    if (!(is_arc(new_edge) && pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc) >= 2 && is_arc(lr)) &&
+        !side_closes_onto(eng, lr, in_edge))
         return false;
     dpt ne, t2;
     if (!next_in || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 || !edge_dir(next_in, 1, &t2))

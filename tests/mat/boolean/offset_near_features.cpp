@@ -1582,6 +1582,42 @@ std::vector<Named> feature_cases()
     short_first_leg.d = 13607;
     short_first_leg.entry = OFF_ENLARGE;
     v.push_back({"enlarge keeping a hole keeps a mitre whose first leg along an arc's tangent is short", short_first_leg});
+    /* An island (listed clockwise) shrunk by 144: a bump arc of radius
+     * 616 runs into a bump of radius 91, turned inside out, which meets
+     * the next side at an inward corner.  The bump arc's offset ends
+     * on the circle about the small bump's first end 12 units past where
+     * that circle crosses the circle about its second end; the round back
+     * to that crossing retraced the arc's offset and the round about the
+     * second end crossed it there. */
+    OffCase shrink_past_bite_top;
+    shrink_past_bite_top.edges = {{{-2985, 490}, true, {-2077, -35}, true},
+                                  {{-2506, 922}, true, {-2118, 1400}, true},
+                                  {{-2727, 1309}, true, {-2646, 1350}, true},
+                                  {{-2661, 1439}},
+                                  {{-2690, 1731}},
+                                  {{-2664, 2324}},
+                                  {{-1000, 2324}},
+                                  {{-1000, 490}}};
+    shrink_past_bite_top.d = -144;
+    shrink_past_bite_top.entry = OFF_POLY;
+    v.push_back({"shrink whose arc offset runs past the crossing of a bite's end circles cuts it there",
+                 shrink_past_bite_top});
+    /* A hole (listed counter-clockwise) grown by 821: a side runs into a
+     * notch arc of radius 876, whose offset (radius 55) is shorter than
+     * the tolerance and stands as its chord, then into a wide arc, both
+     * corners closing.  The small circle of the notch's offset cuts the
+     * crossing of the side's offset with the wide arc's; joined there,
+     * past the notch, the outline left out material within the distance
+     * of the notch (5 units deep). */
+    v.push_back({"hole grow past a notch whose small offset cuts the crossing of its neighbours keeps the notch",
+                 hole({{{21616, 10476}},
+                       {{18118, 10311}, true, {18296, 11169}, true},
+                       {{17452, 11402}, true, {16078, 12106}, false},
+                       {{15781, 13621}},
+                       {{14085, 15369}},
+                       {{12000, 6000}},
+                       {{22000, 6000}}},
+                      -821)});
     return v;
 }
 
@@ -1731,6 +1767,14 @@ TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsSmallRoundOfSlightlyOpeningCorne
 }
 TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsMitreWithShortSecondLeg) { expect_holds(feature_cases()[93]); }
 TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsMitreWithShortFirstLeg) { expect_holds(feature_cases()[94]); }
+TEST(OffsetNearFeatures, ShrinkWithArcOffsetPastBiteEndCirclesCrossingCutsItThere)
+{
+    expect_holds(feature_cases()[95]);
+}
+TEST(OffsetNearFeatures, HoleGrowPastNotchWhoseSmallOffsetCutsNeighboursCrossingKeepsNotch)
+{
+    expect_holds(feature_cases()[96]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1825,7 +1869,9 @@ TEST(OffsetNearFeatures, EnlargeKeepingHoleKeepsMitreWithShortFirstLeg) { expect
  * a wide bump refitted to the start of a step cut before it, the rest of a
  * line cut at its first record, past a bump split at its top, closed as a loop
  * of its own beside that record, a mitre of a slightly opening corner with a
- * short leg simplified away in the clean-up of an outline holding a hole.
+ * short leg simplified away in the clean-up of an outline holding a hole, a
+ * side joined past a notch whose small offset cuts the crossing of its
+ * neighbours' offsets.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1921,6 +1967,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[90].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[93].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[94].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[96].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
