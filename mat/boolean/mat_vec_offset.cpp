@@ -1081,7 +1081,13 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
          * and that result is taken when it keeps its distance. */
         bool keeps = false;
         int other = -1;
-        int st = result_keeps_distance(w.copy, result, distance, tol, &keeps);
+        /* A start that the seeding offset reaches across an arc (see
+         * after_bite) may cut the round of that arc's end by any depth:
+         * its result is held to the distance less the engine's least
+         * tolerance, not less the tolerance (up to half the distance,
+         * within which a cut 71 units deep at a grow of 153 passed). */
+        const int near_tol = after_bite(w.copy, start, distance) ? (tol < 10 ? tol : 10) : tol;
+        int st = result_keeps_distance(w.copy, result, distance, near_tol, &keeps);
         if (st == 0 && !keeps)
             st = choose_clear_start(w.copy, distance, &box, &other);
         if (st != 0) {
@@ -1097,7 +1103,7 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
         mat_cont_struc *again = NULL;
         st = offset_pass(w.copy, other, distance, no_pre, round, &box, &again);
         if (st == 0 && again)
-            st = result_keeps_distance(w.copy, again, distance, tol, &keeps);
+            st = result_keeps_distance(w.copy, again, distance, near_tol, &keeps);
         if (st != 0 || !again || !keeps) {
             if (again)
                 mat__cont_free(again);

@@ -1618,6 +1618,19 @@ std::vector<Named> feature_cases()
                        {{12000, 6000}},
                        {{22000, 6000}}},
                       -821)});
+    /* An island (listed clockwise) grown by 153: a side closes by 8
+     * degrees into a notch arc of radius 155, whose offset keeps a radius
+     * of 2, ending at a tip that opens by 110 degrees onto the side whose
+     * offset starts highest.  The line started there, seeded by the first
+     * side's offset joined straight across the notch and the tip's round
+     * (71 units deep), which passed the check of a result's distance. */
+    OffCase seeded_across;
+    seeded_across.edges = {{{-576, 3263}}, {{-379, 3292}}, {{-175, 3140}, true, {-97, 3274}, false},
+                           {{53, 3313}},   {{579, 3262}},  {{579, 2500}},
+                           {{-576, 2500}}};
+    seeded_across.d = 153;
+    seeded_across.entry = OFF_ENLARGE;
+    v.push_back({"grow started past a faded notch after a tip rounds the tip", seeded_across});
     return v;
 }
 
@@ -1775,6 +1788,7 @@ TEST(OffsetNearFeatures, HoleGrowPastNotchWhoseSmallOffsetCutsNeighboursCrossing
 {
     expect_holds(feature_cases()[96]);
 }
+TEST(OffsetNearFeatures, GrowStartedPastFadedNotchAfterTipRoundsTip) { expect_holds(feature_cases()[97]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1871,7 +1885,8 @@ TEST(OffsetNearFeatures, HoleGrowPastNotchWhoseSmallOffsetCutsNeighboursCrossing
  * of its own beside that record, a mitre of a slightly opening corner with a
  * short leg simplified away in the clean-up of an outline holding a hole, a
  * side joined past a notch whose small offset cuts the crossing of its
- * neighbours' offsets.
+ * neighbours' offsets, a line seeded across a faded notch and the tip after it
+ * whose result passed the check of its distance.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1968,6 +1983,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[93].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[94].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[96].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[97].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
