@@ -3855,7 +3855,7 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
 }
 
 /* A bridge between two offsets whose ends both lie at the distance from
- * the input vertex where in_edge starts is the round about that vertex.
+ * the input vertex v between them is the round about that vertex.
  * The circle tangent to the two offsets is fitted from their ends and
  * normals alone: where the corner turns by nearly a half turn, or where
  * the line ends on a step past an edge too short to keep, its centre
@@ -3867,9 +3867,9 @@ static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_ed
  * arcs whose tangents cross just past a tip): offsets that do not meet
  * part there, and the round goes the offset's way about the tip, which
  * vertex_round takes only within a little more than a half turn. */
-static void round_bridge(const mat_vec_eng *eng, const mat_cont_struc *in_edge, mat_cont_struc *bridge)
+static void round_bridge(const mat_vec_eng *eng, point v, mat_cont_struc *bridge)
 {
-    const point v = e_ps(in_edge), a = e_ps(bridge), b = e_pe(bridge);
+    const point a = e_ps(bridge), b = e_pe(bridge);
     const double r = fabs(eng->distance);
     if (is_arc(bridge) && pt_dist(bridge->e.curve.pc, v) <= 2 &&
         (MAT_CURVE_GET_CW(bridge->e.curve.flags) != 0) == (eng->distance > 0))
@@ -4200,7 +4200,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             return 0;
     }
     if (j.bridged && !mat_vec_literal_rules_on())
-        round_bridge(eng, in_edge, &j.first);
+        round_bridge(eng, e_ps(in_edge), &j.first);
     /* A corner that opens keeps the distance from its vertex: a join
      * passing nearer (a bevel, a mitre leg along the chord that stands for
      * an arc's small offset, a bridging circle centred off the vertex)
@@ -4536,6 +4536,10 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(mat_vec_bridge(l, f, &b, &nb));
             if (nb == 0)
                 b = mat_cont_seg_rec(e_pe(l), e_ps(f));
+            /* As along the line: the bridge about the last corner is its
+             * round where both ends keep the distance from it. */
+            if (!mat_vec_literal_rules_on())
+                round_bridge(eng, V, &b);
             double bulge = 0;
             bool append = true;
             if (is_arc(&b) &&

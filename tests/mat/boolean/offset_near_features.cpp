@@ -1631,6 +1631,22 @@ std::vector<Named> feature_cases()
     seeded_across.d = 153;
     seeded_across.entry = OFF_ENLARGE;
     v.push_back({"grow started past a faded notch after a tip rounds the tip", seeded_across});
+    /* An island (listed clockwise) grown by 19,884: a notch arc of radius
+     * 19,944 (its offset keeps a radius of 60) meets a notch arc of radius
+     * 64,909 at a tip turning by 165 degrees, where the line closes.  The
+     * circle fitted to the two offsets' ends and normals, centred 80,000
+     * below the tip, passed 14,857 inside the tip's round. */
+    OffCase tip_closing;
+    tip_closing.edges = {{{-83101, 416147}},
+                         {{-26986, 436963}, true, {-9235, 446055}, false},
+                         {{9893, 440407}, true, {74771, 438406}, false},
+                         {{39083, 384188}},
+                         {{56077, 323989}},
+                         {{56077, 200000}},
+                         {{-83101, 200000}}};
+    tip_closing.d = 19884;
+    tip_closing.entry = OFF_ENLARGE;
+    v.push_back({"grow closing at a tip between two notch arcs rounds the tip", tip_closing});
     return v;
 }
 
@@ -1789,6 +1805,7 @@ TEST(OffsetNearFeatures, HoleGrowPastNotchWhoseSmallOffsetCutsNeighboursCrossing
     expect_holds(feature_cases()[96]);
 }
 TEST(OffsetNearFeatures, GrowStartedPastFadedNotchAfterTipRoundsTip) { expect_holds(feature_cases()[97]); }
+TEST(OffsetNearFeatures, GrowClosingAtTipBetweenNotchArcsRoundsTip) { expect_holds(feature_cases()[98]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1886,7 +1903,8 @@ TEST(OffsetNearFeatures, GrowStartedPastFadedNotchAfterTipRoundsTip) { expect_ho
  * short leg simplified away in the clean-up of an outline holding a hole, a
  * side joined past a notch whose small offset cuts the crossing of its
  * neighbours' offsets, a line seeded across a faded notch and the tip after it
- * whose result passed the check of its distance.
+ * whose result passed the check of its distance, a line closed at a tip by a
+ * circle fitted to its ends instead of the tip's round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -1984,6 +2002,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[94].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[96].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[97].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[98].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
