@@ -4035,6 +4035,27 @@ static int faded_into_bite(mat_vec_eng *eng, char last)
     return mat_vec_append(eng, &cut, last);
 }
 
+/* Whether the next offset b, a segment, crosses the line's record before
+ * its last (a segment too) ahead of where it crosses the last record: the
+ * last record (a piece past an edge too short to keep) then runs out from
+ * the corner and back across b, and joined to it, b starts on it past that
+ * corner, leaving a notch of a few units cut into the next side's band
+ * that no loop cut sees.  The corner is that of the record before. */
+static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
+{
+    if (mat_vec_literal_rules_on() || line->num < 2 || !is_seg(b) || !is_seg(&line->s[line->num - 1]) ||
+        !is_seg(&line->s[line->num - 2]) || !pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])))
+        return false;
+    double t0 = 0, u0 = 0, t1 = 0, u1 = 0, l0 = 0, l1 = 0, lb = 0;
+    if (!line_crossing(&line->s[line->num - 2].e.seg, &b->e.seg, &t0, &u0, &l0, &lb) ||
+        !line_crossing(&line->s[line->num - 1].e.seg, &b->e.seg, &t1, &u1, &l1, &lb))
+        return false;
+    /* Both crossings near the corner: farther off, the last record is a
+     * side's offset of its own, not a piece out and back. */
+    return t0 > 0 && t0 < 1 && (1 - t0) * l0 < mat_vec_tol && t1 >= 0 && t1 * l1 < mat_vec_tol && u1 > 0 &&
+           u1 < 1 && u0 < u1;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -4175,6 +4196,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     eng->bite = 0;
     const bool faded = eng->faded == 1;
     eng->faded = 0;
+    if ((bite || faded) && crosses_record_before(line, new_edge))
+        line->num--;
     mat_vec_join_res j;
     bool behind = false;
     TOV_TRY(start_crossed_behind(eng, in_edge, last, new_edge, &j, &behind));

@@ -1647,6 +1647,21 @@ std::vector<Named> feature_cases()
     tip_closing.d = 19884;
     tip_closing.entry = OFF_ENLARGE;
     v.push_back({"grow closing at a tip between two notch arcs rounds the tip", tip_closing});
+    /* An island (listed clockwise) grown by 294: a side runs into a bite
+     * arc of radius 167, then a 6-unit side too short to keep, then a
+     * long side.  The bite leaves a piece that runs out from the first
+     * side's offset and back across the long side's; joined to that piece,
+     * the long side's offset started 6 units past its crossing with the
+     * first side's, leaving a notch 2 units deep in its band. */
+    OffCase bite_then_short_side;
+    bite_then_short_side.edges = {{{7602, 1678}},  {{7743, 801}}, {{7779, 294}, true, {7862, 149}, false},
+                                  {{7785, 0}},     {{7785, -6}},  {{8565, -585}},
+                                  {{7660, -1386}}, {{6000, -1386}}, {{6000, 2836}},
+                                  {{8379, 2836}}};
+    bite_then_short_side.d = 294;
+    bite_then_short_side.entry = OFF_POLY;
+    v.push_back({"grow past a bite and a short side joins the next side where it crosses the side before",
+                 bite_then_short_side});
     return v;
 }
 
@@ -1806,6 +1821,10 @@ TEST(OffsetNearFeatures, HoleGrowPastNotchWhoseSmallOffsetCutsNeighboursCrossing
 }
 TEST(OffsetNearFeatures, GrowStartedPastFadedNotchAfterTipRoundsTip) { expect_holds(feature_cases()[97]); }
 TEST(OffsetNearFeatures, GrowClosingAtTipBetweenNotchArcsRoundsTip) { expect_holds(feature_cases()[98]); }
+TEST(OffsetNearFeatures, GrowPastBiteAndShortSideJoinsWhereSideBeforeCrosses)
+{
+    expect_holds(feature_cases()[99]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
