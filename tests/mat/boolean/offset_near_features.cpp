@@ -1631,6 +1631,21 @@ std::vector<Named> feature_cases()
     seeded_across.d = 153;
     seeded_across.entry = OFF_ENLARGE;
     v.push_back({"grow started past a faded notch after a tip rounds the tip", seeded_across});
+    /* An island (listed clockwise) grown by 1091: a side runs into a
+     * notch arc of radius 1053, turned inside out, then a side of 957 and
+     * a second side.  The first of those sides' offsets starts where the
+     * circles about the notch's ends cross inside the island and runs
+     * within the circle about its first end: joined straight to the offset
+     * before the notch, the outline cut a chord off that round (234 units
+     * deep). */
+    OffCase spent_in_bite_round;
+    spent_in_bite_round.edges = {{{21265, 8808}}, {{22443, 5111}}, {{20656, 1412}, true, {20454, 378}, false},
+                                 {{19471, 0}},    {{20420, -125}}, {{22910, -2221}},
+                                 {{15000, -4000}}, {{15000, 8808}}};
+    spent_in_bite_round.d = 1091;
+    spent_in_bite_round.entry = OFF_ISLAND;
+    v.push_back({"grow past a bite whose next side's offset lies within the round of its first end keeps the round",
+                 spent_in_bite_round});
     return v;
 }
 
@@ -1789,6 +1804,10 @@ TEST(OffsetNearFeatures, HoleGrowPastNotchWhoseSmallOffsetCutsNeighboursCrossing
     expect_holds(feature_cases()[96]);
 }
 TEST(OffsetNearFeatures, GrowStartedPastFadedNotchAfterTipRoundsTip) { expect_holds(feature_cases()[97]); }
+TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound)
+{
+    expect_holds(feature_cases()[98]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
