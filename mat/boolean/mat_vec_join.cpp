@@ -4569,6 +4569,12 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         }
         if (line->num == 0)
             return 0;
+        /* The closing join may have cut the line down to one segment (or
+         * two back and forth): no loop, and as a polygon one edge that
+         * holds no area, which the conversion to the result refused with
+         * an error record. */
+        if (!mat_vec_literal_rules_on() && !loop_is_proper(line))
+            return 0;
         bool store;
         if (s == 0) {
             bool in = false, built = false;
