@@ -3187,8 +3187,19 @@ static int starts_inside_before(const mat_vec_eng *eng, point a, point x, point 
         sweep_about(v1, a, x, d > 0) > 1.5 * M_PI)
         return 0;
     dpt P;
-    if (!edge_circle_cross(new_edge, {(double)v1.x, (double)v1.y}, fabs(d), true, &P) || !in_range(P) ||
-        pt_eq(round_pt(P), e_pe(new_edge)) || set_end(new_edge, round_pt(P), 1, rest) != 0)
+    if (!edge_circle_cross(new_edge, {(double)v1.x, (double)v1.y}, fabs(d), true, &P)) {
+        /* Started where the two circles cross inside the input and never
+         * leaving the circle about v1, the offset is spent within that
+         * round: the round runs on to its start, and the loop it closes
+         * with the offsets after is cut off as any such loop is.  Joined
+         * straight to the line, that offset cut a chord off the round. */
+        if (fabs(pt_dist(b, v1) - fabs(d)) > 4 || pt_dist(e_pe(new_edge), v1) >= fabs(d))
+            return -1;
+        *X = b;
+        *rest = *new_edge;
+        return 1;
+    }
+    if (!in_range(P) || pt_eq(round_pt(P), e_pe(new_edge)) || set_end(new_edge, round_pt(P), 1, rest) != 0)
         return -1;
     *X = round_pt(P);
     return 1;
@@ -4584,6 +4595,12 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
                 TOV_TRY(mat_vec_append(eng, &b, 1));
         }
         if (line->num == 0)
+            return 0;
+        /* The closing join may have cut the line down to one segment (or
+         * two back and forth): no loop, and as a polygon one edge that
+         * holds no area, which the conversion to the result refused with
+         * an error record. */
+        if (!mat_vec_literal_rules_on() && !loop_is_proper(line))
             return 0;
         bool store;
         if (s == 0) {

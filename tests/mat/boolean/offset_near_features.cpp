@@ -1662,6 +1662,42 @@ std::vector<Named> feature_cases()
     bite_then_short_side.entry = OFF_POLY;
     v.push_back({"grow past a bite and a short side joins the next side where it crosses the side before",
                  bite_then_short_side});
+    /* An island (listed clockwise) grown by 1091: a side runs into a
+     * notch arc of radius 1053, turned inside out, then a side of 957 and
+     * a second side.  The first of those sides' offsets starts where the
+     * circles about the notch's ends cross inside the island and runs
+     * within the circle about its first end: joined straight to the offset
+     * before the notch, the outline cut a chord off that round (234 units
+     * deep). */
+    OffCase spent_in_bite_round;
+    spent_in_bite_round.edges = {{{21265, 8808}}, {{22443, 5111}}, {{20656, 1412}, true, {20454, 378}, false},
+                                 {{19471, 0}},    {{20420, -125}}, {{22910, -2221}},
+                                 {{15000, -4000}}, {{15000, 8808}}};
+    spent_in_bite_round.d = 1091;
+    spent_in_bite_round.entry = OFF_ISLAND;
+    v.push_back({"grow past a bite whose next side's offset lies within the round of its first end keeps the round",
+                 spent_in_bite_round});
+    /* A hole (listed counter-clockwise) shrunk by 515 round bumps and
+     * notches one to four times that size: the join closing the line cut
+     * it down to one segment, which was stored as a loop and refused, with
+     * an error record, as a polygon of one edge. */
+    v.push_back({"hole shrink whose closing join leaves one segment stores no loop of it",
+                 hole({
+        {{11006, -305}}, {{9309, 0}}, {{10949, 1158}}, {{12513, 3724}, true, {12714, 4166}, true}, {{12290, 4404}},
+        {{10071, 4449}, true, {10087, 5487}, true}, {{9207, 6037}}, {{8034, 7528}}, {{7134, 8386}}, {{6016, 9221}},
+        {{5351, 9622}}, {{4175, 10188}}, {{3154, 10549}}, {{1304, 10933}, true, {2230, 12015}, true},
+        {{845, 12348}, true, {272, 12154}, false}, {{-138, 12599}}, {{-1102, 10955}, true, {-1876, 11242}, true},
+        {{-2514, 10719}}, {{-3492, 8629}}, {{-5959, 10419}}, {{-7351, 10298}},
+        {{-7387, 7379}, true, {-8674, 7615}, true}, {{-8996, 6347}}, {{-8847, 4683}, true, {-9317, 3794}, false},
+        {{-10321, 3835}}, {{-10662, 2748}, true, {-11088, 2246}, true}, {{-10890, 1619}}, {{-10128, 112}},
+        {{-11001, -441}}, {{-12746, -1285}}, {{-9871, -2658}}, {{-10344, -3771}}, {{-9459, -4242}}, {{-7935, -4961}},
+        {{-8075, -5979}}, {{-8607, -8312}, true, {-7920, -8590}, true}, {{-7241, -8294}}, {{-6566, -8838}},
+        {{-5678, -10556}, true, {-5097, -10067}, false}, {{-4931, -10808}}, {{-4057, -10235}},
+        {{-2632, -10691}, true, {3, -11111}, false}, {{-2046, -12820}}, {{156, -11009}}, {{1549, -10900}},
+        {{2625, -11641}}, {{3256, -10517}, true, {1913, -9131}, false}, {{3682, -8360}}, {{7076, -10496}},
+        {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
+        {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
+                      515)});
     return v;
 }
 
@@ -1825,6 +1861,11 @@ TEST(OffsetNearFeatures, GrowPastBiteAndShortSideJoinsWhereSideBeforeCrosses)
 {
     expect_holds(feature_cases()[99]);
 }
+TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound)
+{
+    expect_holds(feature_cases()[100]);
+}
+TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
