@@ -20,6 +20,10 @@
  * A shrinking offset that leaves nothing (an island by a negative
  * distance, a hole by a positive one) is status 0 with a null result.
  *
+ * The clean-up's union of a result holding a hole keeps arcs as arcs and
+ * the outline as chained, unsimplified, so that it moves no corner into
+ * the margin the offset keeps.
+ *
  * The offset engine's tolerances and work state are the calling thread's;
  * the clean-up switches the boolean engine's process-wide precision for
  * the duration of its union (only when the host asked for ultra-high
