@@ -3592,6 +3592,25 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
     return t > 0 && t < 1 && cr * cr <= 4 * uu;
 }
 
+/* Whether p, where the line ends, is where `own` (the offset of an edge
+ * too short to keep) starts, the corner between them closing by so little
+ * that the integer pieces miss their crossing: within 2 units, or on the
+ * circle of an arc's offset (within 2 units) less than the joins' snap
+ * distance of 10 from its start.  The two offsets end at the distance
+ * from their common vertex, |d| times the turn apart: 2.6 units at a turn
+ * of one degree and a distance of 153, where their crossing lies 1.3
+ * units before both ends. */
+static bool runs_on_from(point p, const mat_cont_struc *own)
+{
+    const double gap = pt_dist(p, e_ps(own));
+    if (gap <= 2)
+        return true;
+    if (!is_arc(own) || gap >= 10)
+        return false;
+    const mat_curve &c = own->e.curve;
+    return fabs(pt_dist(p, c.pc) - pt_dist(c.ps, c.pc)) <= 2;
+}
+
 /* Where lr, the line's last record, enters the round of radius |d| about
  * v, when the piece of it past there and the own offset of `faded` (an
  * edge too short to keep that ends at v) lie inside the offset of the
@@ -3716,8 +3735,8 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
             }
             /* Nor where the line ends where that offset starts (the corner
              * before the arc smooth, the two offsets meeting end to end a
-             * unit apart): that offset runs on from the line's end. */
-            if (!found && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2) {
+             * unit or two apart): that offset runs on from the line's end. */
+            if (!found && !mat_vec_literal_rules_on() && runs_on_from(e_pe(&lr), &own)) {
                 y = e_pe(&lr);
                 found = true;
             }

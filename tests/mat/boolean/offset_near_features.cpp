@@ -1698,6 +1698,25 @@ std::vector<Named> feature_cases()
         {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
         {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
                       515)});
+    /* An island (listed clockwise) grown by 153: a bump arc runs on into a
+     * notch arc of radius 234 (the corner between them closing by one
+     * degree), whose offset (radius 81) is too short to keep, before a tip
+     * that opens.  The bump's offset ends 2.2 units from where the notch's
+     * starts and their crossing was missed: the tip's corner was bridged by
+     * a circle fitted to the bump offset's end and the next side's start,
+     * which cut the notch's offset and the tip's round, 195 units deep. */
+    OffCase notch_two_units_on;
+    notch_two_units_on.edges = {{{48, 170}, true, {-640, -542}, true},
+                                {{287, -194}, true, {505, -108}, false},
+                                {{665, -280}},
+                                {{585, -797}},
+                                {{-4000, -797}},
+                                {{-4000, 3000}},
+                                {{48, 3000}}};
+    notch_two_units_on.d = 153;
+    notch_two_units_on.entry = OFF_ISLAND;
+    v.push_back({"grow from a bump into a faded notch whose offset starts two units on rounds the tip after it",
+                 notch_two_units_on});
     return v;
 }
 
@@ -1866,6 +1885,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
     expect_holds(feature_cases()[100]);
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
+TEST(OffsetNearFeatures, GrowIntoFadedNotchStartingTwoUnitsOnRoundsTip) { expect_holds(feature_cases()[102]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1964,7 +1984,8 @@ TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_
  * side joined past a notch whose small offset cuts the crossing of its
  * neighbours' offsets, a line seeded across a faded notch and the tip after it
  * whose result passed the check of its distance, a line closed at a tip by a
- * circle fitted to its ends instead of the tip's round.
+ * circle fitted to its ends instead of the tip's round, a faded notch's
+ * offset starting two units past the line's end taken for no crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2063,6 +2084,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[96].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[97].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[98].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[102].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
