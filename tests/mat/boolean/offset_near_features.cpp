@@ -1698,6 +1698,26 @@ std::vector<Named> feature_cases()
         {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
         {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
                       515)});
+    /* An island (listed clockwise) grown by 103: a side turns by 15
+     * degrees into a notch arc of radius 138 (offset radius 35, too short
+     * to keep), which turns on into a side going back up.  The corner
+     * before the notch is mitred onto the start of the notch's offset by
+     * a second leg of 9 units; merged into the side's offset as a record
+     * too short to stand, it swung that offset's end 4 units towards the
+     * corner's vertex. */
+    OffCase leg_onto_small_notch;
+    leg_onto_small_notch.edges = {{{-791, -2077}},
+                                  {{-972, -1999}},
+                                  {{-1245, -1842}, true, {-1343, -1939}, false},
+                                  {{-1476, -1902}},
+                                  {{-1551, -1810}},
+                                  {{-1627, -1514}},
+                                  {{-1627, -1000}},
+                                  {{-791, -1000}}};
+    leg_onto_small_notch.d = 103;
+    leg_onto_small_notch.entry = OFF_POLY;
+    v.push_back({"grow keeps the short second leg of a mitre onto a small notch offset apart from the side",
+                 leg_onto_small_notch});
     return v;
 }
 
@@ -1866,6 +1886,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
     expect_holds(feature_cases()[100]);
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
+TEST(OffsetNearFeatures, GrowKeepsShortMitreLegOntoSmallNotchApart) { expect_holds(feature_cases()[102]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2063,6 +2084,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[96].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[97].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[98].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[102].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
