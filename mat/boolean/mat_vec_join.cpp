@@ -2793,7 +2793,21 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
                 mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
                 mat_vec_merge_swings(&line->s[line->num - 1], &piece))
                 continue;
-            TOV_TRY(mat_vec_append(eng, &piece, last));
+            /* With a radius, the piece from the mitre's corner to the
+             * start of the arc's offset is the mitre's second leg, on the
+             * arc's start line.  At a corner opening by a few degrees it is
+             * shorter than a record: merged into the last segment, it swung
+             * that segment's end onto the arc's offset, off the segment's
+             * own offset line and towards the input (4 units at the end,
+             * the margin about the corner's vertex cut by 2).  It stays a
+             * record of its own, as a mitre's second leg onto an arc's
+             * offset does in the joins. */
+            eng->piece_apart = !mat_vec_literal_rules_on() && has_radius && pre && !rounded_in && pt_eq(at, p_i) &&
+                               pt_eq(q, a_i) && mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
+                               mat_vec_merge_swings(&line->s[line->num - 1], &piece);
+            const int st = mat_vec_append(eng, &piece, last);
+            eng->piece_apart = 0;
+            TOV_TRY(st);
             at = q;
         }
     if (round_end) {

@@ -1717,6 +1717,26 @@ std::vector<Named> feature_cases()
     notch_two_units_on.entry = OFF_ISLAND;
     v.push_back({"grow from a bump into a faded notch whose offset starts two units on rounds the tip after it",
                  notch_two_units_on});
+    /* An island (listed clockwise) grown by 103: a side turns by 15
+     * degrees into a notch arc of radius 138 (offset radius 35, too short
+     * to keep), which turns on into a side going back up.  The corner
+     * before the notch is mitred onto the start of the notch's offset by
+     * a second leg of 9 units; merged into the side's offset as a record
+     * too short to stand, it swung that offset's end 4 units towards the
+     * corner's vertex. */
+    OffCase leg_onto_small_notch;
+    leg_onto_small_notch.edges = {{{-791, -2077}},
+                                  {{-972, -1999}},
+                                  {{-1245, -1842}, true, {-1343, -1939}, false},
+                                  {{-1476, -1902}},
+                                  {{-1551, -1810}},
+                                  {{-1627, -1514}},
+                                  {{-1627, -1000}},
+                                  {{-791, -1000}}};
+    leg_onto_small_notch.d = 103;
+    leg_onto_small_notch.entry = OFF_POLY;
+    v.push_back({"grow keeps the short second leg of a mitre onto a small notch offset apart from the side",
+                 leg_onto_small_notch});
     return v;
 }
 
@@ -1886,6 +1906,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
 TEST(OffsetNearFeatures, GrowIntoFadedNotchStartingTwoUnitsOnRoundsTip) { expect_holds(feature_cases()[102]); }
+TEST(OffsetNearFeatures, GrowKeepsShortMitreLegOntoSmallNotchApart) { expect_holds(feature_cases()[103]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1985,7 +2006,8 @@ TEST(OffsetNearFeatures, GrowIntoFadedNotchStartingTwoUnitsOnRoundsTip) { expect
  * neighbours' offsets, a line seeded across a faded notch and the tip after it
  * whose result passed the check of its distance, a line closed at a tip by a
  * circle fitted to its ends instead of the tip's round, a faded notch's
- * offset starting two units past the line's end taken for no crossing.
+ * offset starting two units past the line's end taken for no crossing, a
+ * short mitre leg onto a small notch's offset merged into the side before.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2085,6 +2107,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[97].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[98].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[102].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[103].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
