@@ -1849,20 +1849,37 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
     TOV_TRY(mat_vec_loop_to_poly(loop, &lp));
     char thin = 0;
     int st = mat_vec_poly_thin(lp, mat_vec_tol, &thin);
-    if (st != 0 || thin) {
-        mat__poly_free(lp);
-        return TOV_TRACED(st);
-    }
     /* The rules are written for an island.  A hole offset by d is the
      * island of the reversed polygon offset by -d with every loop reversed,
      * so for a hole the distance's sign and the loop's orientation are read
      * the other way round; the inclusions stay as they are. */
     const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
+    /* A thin island loop of a shrink may be a piece of the shrunk polygon
+     * itself: a spike a little wider than twice the distance, whose neck
+     * the shrink closes, leaves a lens between its two sides' offsets (46
+     * units wide and 480 long at a distance of 150) that no stroke of the
+     * tolerance's width tells from a sliver of the line.  Such a loop is
+     * kept when it lies inside the input at the full distance, as the
+     * shrunk polygon does everywhere; a thin loop any nearer is dropped. */
+    const bool thin_piece = thin && st == 0 && !positive && loop_island && !mat_vec_literal_rules_on();
+    if (st != 0 || (thin && !thin_piece)) {
+        mat__poly_free(lp);
+        return TOV_TRACED(st);
+    }
     if (!positive && !loop_island) {
         mat__poly_free(lp);
         return 0;
     }
     int dist = 0, inter = 0, inc = 0;
+    if (thin_piece) {
+        st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist,
+                             &inter, &inc);
+        mat__poly_free(lp);
+        TOV_TRY(st);
+        if (inc == -1 && abs(dist) >= mat_round(fabs(eng->distance)) - 2)
+            *ok_p = 1;
+        return 0;
+    }
     if (near == 0) {
         /* No crossing and no pair closer than the limit: only the
          * inclusion is left to find. */

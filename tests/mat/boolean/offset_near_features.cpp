@@ -1698,6 +1698,17 @@ std::vector<Named> feature_cases()
         {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
         {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
                       515)});
+    /* An island (listed clockwise) shrunk by 150: a spike between a bump
+     * arc of radius 830 and a side, 300 wide at its neck.  The shrink
+     * closes the neck and leaves a lens 46 wide and 480 long between the
+     * two sides' offsets, which was dropped as a thin loop (the spike lost
+     * 602 units deep). */
+    OffCase spike_shrink;
+    spike_shrink.edges = {{{-177, -2798}}, {{-384, -3112}}, {{-691, -2580}, true, {-1497, -2779}, true},
+                          {{-1133, -3525}}, {{-944, -2418}}, {{-1577, -2710}}, {{-1577, 0}}, {{-177, 0}}};
+    spike_shrink.d = -150;
+    spike_shrink.entry = OFF_ENLARGE;
+    v.push_back({"shrink keeps the lens of a spike whose neck it closes", spike_shrink});
     return v;
 }
 
@@ -1866,6 +1877,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
     expect_holds(feature_cases()[100]);
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
+TEST(OffsetNearFeatures, ShrinkKeepsLensOfSpikeWithClosedNeck) { expect_holds(feature_cases()[102]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1964,7 +1976,8 @@ TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_
  * side joined past a notch whose small offset cuts the crossing of its
  * neighbours' offsets, a line seeded across a faded notch and the tip after it
  * whose result passed the check of its distance, a line closed at a tip by a
- * circle fitted to its ends instead of the tip's round.
+ * circle fitted to its ends instead of the tip's round, the lens a shrink
+ * leaves of a spike whose neck it closes dropped as a thin loop.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2063,6 +2076,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[96].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[97].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[98].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[102].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
