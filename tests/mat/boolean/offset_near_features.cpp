@@ -1709,6 +1709,24 @@ std::vector<Named> feature_cases()
     spike_shrink.d = -150;
     spike_shrink.entry = OFF_ENLARGE;
     v.push_back({"shrink keeps the lens of a spike whose neck it closes", spike_shrink});
+    /* An island (listed clockwise) grown by 170: a bump arc, a side of 5
+     * units too short to keep, then a notch arc of radius 321 whose offset
+     * (151) just touches the round about the side's end.  The bump's
+     * offset runs into that round, which cut off the loop beyond: the rest
+     * of the round, 66 units long, was replaced by its chord (3.3 units
+     * inside the round). */
+    OffCase round_rest;
+    round_rest.edges = {{{1999, 564}},
+                        {{2065, 218}, true, {1663, 87}, true},
+                        {{2077, 0}},
+                        {{2077, -5}, true, {2363, -151}, false},
+                        {{2061, -259}},
+                        {{1896, -846}},
+                        {{0, -846}},
+                        {{0, 564}}};
+    round_rest.d = 170;
+    round_rest.entry = OFF_ISLAND;
+    v.push_back({"grow keeps the rest of a round cut by the offset before it on its circle", round_rest});
     return v;
 }
 
@@ -1878,6 +1896,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
 TEST(OffsetNearFeatures, ShrinkKeepsLensOfSpikeWithClosedNeck) { expect_holds(feature_cases()[102]); }
+TEST(OffsetNearFeatures, GrowKeepsRestOfCutRoundOnItsCircle) { expect_holds(feature_cases()[103]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
