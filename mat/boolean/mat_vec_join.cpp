@@ -1849,20 +1849,37 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
     TOV_TRY(mat_vec_loop_to_poly(loop, &lp));
     char thin = 0;
     int st = mat_vec_poly_thin(lp, mat_vec_tol, &thin);
-    if (st != 0 || thin) {
-        mat__poly_free(lp);
-        return TOV_TRACED(st);
-    }
     /* The rules are written for an island.  A hole offset by d is the
      * island of the reversed polygon offset by -d with every loop reversed,
      * so for a hole the distance's sign and the loop's orientation are read
      * the other way round; the inclusions stay as they are. */
     const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
+    /* A thin island loop of a shrink may be a piece of the shrunk polygon
+     * itself: a spike a little wider than twice the distance, whose neck
+     * the shrink closes, leaves a lens between its two sides' offsets (46
+     * units wide and 480 long at a distance of 150) that no stroke of the
+     * tolerance's width tells from a sliver of the line.  Such a loop is
+     * kept when it lies inside the input at the full distance, as the
+     * shrunk polygon does everywhere; a thin loop any nearer is dropped. */
+    const bool thin_piece = thin && st == 0 && !positive && loop_island && !mat_vec_literal_rules_on();
+    if (st != 0 || (thin && !thin_piece)) {
+        mat__poly_free(lp);
+        return TOV_TRACED(st);
+    }
     if (!positive && !loop_island) {
         mat__poly_free(lp);
         return 0;
     }
     int dist = 0, inter = 0, inc = 0;
+    if (thin_piece) {
+        st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist,
+                             &inter, &inc);
+        mat__poly_free(lp);
+        TOV_TRY(st);
+        if (inc == -1 && abs(dist) >= mat_round(fabs(eng->distance)) - 2)
+            *ok_p = 1;
+        return 0;
+    }
     if (near == 0) {
         /* No crossing and no pair closer than the limit: only the
          * inclusion is left to find. */
@@ -2054,6 +2071,34 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
     return 0;
 }
 
+/* The rest of an arc edge past the crossing P that cuts a loop off: as
+ * set_end, but where the trim would make a chord of it (a chord within the
+ * tolerance) that passes more than a unit inside its circle, the rest keeps
+ * its circle.  A corner's round about its vertex has the distance for its
+ * radius, and its chord runs into the margin by the round's height over it
+ * (a round of 170 cut 66 units from its end by the arc before the corner:
+ * its chord passed 3.3 units nearer the vertex). */
+static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out)
+{
+    mat_cont_struc rest;
+    TOV_TRY(set_end(e, P, 1, &rest));
+    if (!mat_vec_literal_rules_on() && is_arc(e) && is_seg(&rest)) {
+        const mat_curve &c = e->e.curve;
+        const double R = pt_dist(c.ps, c.pc), h = pt_dist(P, c.pe) / 2;
+        if (R > mat_vec_tol && h < R && R - sqrt(R * R - h * h) > 1 && fabs(pt_dist(P, c.pc) - R) <= 2) {
+            mat_cont_struc piece = *e;
+            piece.e.curve.ps = P;
+            TOV_TRY(mat_vec_round_centre(&piece.e.curve));
+            /* A centre fitted again far from the circle's would bulge the
+             * piece. */
+            if (pt_dist(piece.e.curve.pc, c.pc) <= 3)
+                rest = piece;
+        }
+    }
+    *out = rest;
+    return 0;
+}
+
 static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last, cut_hint *hint)
 {
     sa *line = eng->line;
@@ -2075,7 +2120,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     }
     mat_cont_struc back;
     TOV_TRY(set_end(&rec_k, P, 0, &back));
-    TOV_TRY(set_end(edge, P, 1, edge));
+    TOV_TRY(rest_on_circle(edge, P, edge));
     bool stays = false;
     TOV_TRY(short_piece_stays(line, &back, edge, &stays));
     if (stays) {

@@ -1737,6 +1737,35 @@ std::vector<Named> feature_cases()
     leg_onto_small_notch.entry = OFF_POLY;
     v.push_back({"grow keeps the short second leg of a mitre onto a small notch offset apart from the side",
                  leg_onto_small_notch});
+    /* An island (listed clockwise) shrunk by 150: a spike between a bump
+     * arc of radius 830 and a side, 300 wide at its neck.  The shrink
+     * closes the neck and leaves a lens 46 wide and 480 long between the
+     * two sides' offsets, which was dropped as a thin loop (the spike lost
+     * 602 units deep). */
+    OffCase spike_shrink;
+    spike_shrink.edges = {{{-177, -2798}}, {{-384, -3112}}, {{-691, -2580}, true, {-1497, -2779}, true},
+                          {{-1133, -3525}}, {{-944, -2418}}, {{-1577, -2710}}, {{-1577, 0}}, {{-177, 0}}};
+    spike_shrink.d = -150;
+    spike_shrink.entry = OFF_ENLARGE;
+    v.push_back({"shrink keeps the lens of a spike whose neck it closes", spike_shrink});
+    /* An island (listed clockwise) grown by 170: a bump arc, a side of 5
+     * units too short to keep, then a notch arc of radius 321 whose offset
+     * (151) just touches the round about the side's end.  The bump's
+     * offset runs into that round, which cut off the loop beyond: the rest
+     * of the round, 66 units long, was replaced by its chord (3.3 units
+     * inside the round). */
+    OffCase round_rest;
+    round_rest.edges = {{{1999, 564}},
+                        {{2065, 218}, true, {1663, 87}, true},
+                        {{2077, 0}},
+                        {{2077, -5}, true, {2363, -151}, false},
+                        {{2061, -259}},
+                        {{1896, -846}},
+                        {{0, -846}},
+                        {{0, 564}}};
+    round_rest.d = 170;
+    round_rest.entry = OFF_ISLAND;
+    v.push_back({"grow keeps the rest of a round cut by the offset before it on its circle", round_rest});
     return v;
 }
 
@@ -1907,6 +1936,8 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
 TEST(OffsetNearFeatures, GrowIntoFadedNotchStartingTwoUnitsOnRoundsTip) { expect_holds(feature_cases()[102]); }
 TEST(OffsetNearFeatures, GrowKeepsShortMitreLegOntoSmallNotchApart) { expect_holds(feature_cases()[103]); }
+TEST(OffsetNearFeatures, ShrinkKeepsLensOfSpikeWithClosedNeck) { expect_holds(feature_cases()[104]); }
+TEST(OffsetNearFeatures, GrowKeepsRestOfCutRoundOnItsCircle) { expect_holds(feature_cases()[105]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2007,7 +2038,9 @@ TEST(OffsetNearFeatures, GrowKeepsShortMitreLegOntoSmallNotchApart) { expect_hol
  * whose result passed the check of its distance, a line closed at a tip by a
  * circle fitted to its ends instead of the tip's round, a faded notch's
  * offset starting two units past the line's end taken for no crossing, a
- * short mitre leg onto a small notch's offset merged into the side before.
+ * short mitre leg onto a small notch's offset merged into the side before,
+ * the lens a shrink leaves of a spike whose neck it closes dropped as a thin
+ * loop.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2108,6 +2141,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[98].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[102].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[103].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[104].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
