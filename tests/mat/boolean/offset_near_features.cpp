@@ -1698,6 +1698,32 @@ std::vector<Named> feature_cases()
         {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
         {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
                       515)});
+    /* A hole (listed counter-clockwise) grown by 3,445 whose side
+     * carries a knob of radius 3,371 (an arc the offset turns inside out)
+     * between two sides.  The next side's offset starts on the circle
+     * about the knob's last end, beyond the one about its first end, and
+     * ends inside that circle: it leaves it only along the mitre onto the
+     * side after.  Joined straight to the offset before the knob, it left
+     * a V of material standing inside the knob's round, 1,549 units
+     * deep. */
+    v.push_back({"hole grow past a knob whose next side's offset ends inside the round of its first end",
+                 hole({
+        {{56551, -1440}}, {{61400, 0}}, {{67225, 10682}}, {{59811, 13879}}, {{50241, 17862}}, {{45035, 27631}},
+        {{45722, 40981}, true, {47706, 50343}, true}, {{38464, 47859}, true, {36252, 53854}, true},
+        {{29865, 53648}}, {{31613, 65748}, true, {39186, 48069}, false}, {{20485, 52560}}, {{18074, 65421}},
+        {{11295, 60352}}, {{6569, 61048}}, {{1657, 67250}}, {{-9471, 60665}}, {{-21922, 57353}},
+        {{-25334, 55930}}, {{-34825, 63649}}, {{-41959, 56409}}, {{-33373, 36421}, true, {-41293, 56690}, true},
+        {{-49382, 36488}}, {{-51537, 33376}}, {{-53732, 29713}, true, {-56134, 28272}, true}, {{-55862, 25485}},
+        {{-51967, 17033}}, {{-53676, 13828}, true, {-53123, 10856}, true},
+        {{-50299, 9778}, true, {-67323, 15029}, true}, {{-75124, -987}}, {{-60484, -10568}}, {{-58190, -19594}},
+        {{-63114, -31346}, true, {-58467, -39699}, true}, {{-51984, -32675}}, {{-49143, -36810}},
+        {{-52382, -49053}}, {{-41560, -45197}, true, {-34789, -49006}, true},
+        {{-27617, -46018}, true, {-23433, -48019}, false}, {{-23100, -52645}}, {{-16608, -59111}},
+        {{-11349, -60342}, true, {-6677, -55810}, false}, {{-3206, -61316}}, {{8218, -50212}},
+        {{19734, -53239}, true, {18138, -62124}, true}, {{24888, -56130}, true, {27531, -56105}, true},
+        {{29168, -54030}}, {{35001, -50447}}, {{40121, -46479}}, {{48956, -37059}}, {{54545, -28192}},
+        {{67597, -18224}}, {{60522, -10350}}, {{61157, -5465}, true, {59787, -2385}, true}},
+                      -3445)});
     return v;
 }
 
@@ -1866,6 +1892,10 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
     expect_holds(feature_cases()[100]);
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
+TEST(OffsetNearFeatures, HoleGrowPastKnobWithNextOffsetEndingInFirstEndRoundCutsTheV)
+{
+    expect_holds(feature_cases()[102]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
