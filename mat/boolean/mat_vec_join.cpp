@@ -3971,10 +3971,13 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
  * swings onto the cut: that segment, the mitre's first leg, tilts off its
  * offset line by as much as the piece runs across it; an arc before it,
  * refitted to the piece's end, leaves its circle.  Where that is more
- * than a unit, the piece stays a record of its own. */
+ * than a unit, the piece stays a record of its own.  So does the chord
+ * left of an arc's offset between the crossings of its circle with the
+ * offset lines on its two sides, where those meet a few units apart
+ * (three offsets passing nearly through one point). */
 static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
 {
-    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
+    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
     return mat_vec_merge_bends(&line->s[line->num - 1], piece);

@@ -1724,6 +1724,36 @@ std::vector<Named> feature_cases()
         {{29168, -54030}}, {{35001, -50447}}, {{40121, -46479}}, {{48956, -37059}}, {{54545, -28192}},
         {{67597, -18224}}, {{60522, -10350}}, {{61157, -5465}, true, {59787, -2385}, true}},
                       -3445)});
+    /* A hole (listed counter-clockwise) shrunk by 6,301 where a side, a
+     * bump arc of radius 9,318 and the next side have offsets passing
+     * within 8 units of one point: the arc's offset is left as a piece of
+     * 8 units between the crossings of its circle with the two sides'
+     * offset lines.  Merged into the side before it, that side's 60,000
+     * units swung their end onto the piece's, 9.7 units off its offset
+     * line into the hole's erosion. */
+    v.push_back({"hole shrink where three offsets nearly meet keeps the side before the arc on its line",
+                 hole({
+        {{139862, -1794}}, {{139873, 0}}, {{139517, 9983}}, {{117886, 15938}, true, {120313, 31322}, false},
+        {{135589, 34352}}, {{132046, 46134}}, {{116276, 51942}, true, {155988, 44179}, true}, {{122690, 67169}},
+        {{101297, 74347}}, {{106029, 91227}, true, {105390, 95818}, true}, {{100880, 96890}}, {{88971, 107929}},
+        {{80982, 114046}}, {{74375, 118460}, true, {50221, 124532}, false}, {{62593, 146147}},
+        {{41577, 120850}}, {{22315, 138082}}, {{8334, 122535}}, {{-1959, 139860}}, {{-10390, 139487}},
+        {{-21828, 138160}}, {{-36343, 135069}, true, {-52170, 113103}, false}, {{-56523, 139825}},
+        {{-58252, 115950}}, {{-63290, 110729}}, {{-75589, 117689}},
+        {{-93834, 103729}, true, {-104510, 105317}, true}, {{-112640, 98217}},
+        {{-123933, 79081}, true, {-110855, 74816}, false}, {{-122506, 67503}, true, {-113397, 55482}, false},
+        {{-124859, 45679}, true, {-126273, 32557}, false}, {{-137506, 25627}}, {{-139576, 9115}},
+        {{-155509, -15545}}, {{-136584, -30155}, true, {-172367, -13936}, true}, {{-151705, -47351}},
+        {{-141843, -72171}}, {{-115250, -79258}}, {{-105853, -91431}},
+        {{-94725, -102916}, true, {-98148, -122468}, true}, {{-79812, -114867}}, {{-65508, -123585}},
+        {{-49934, -130657}, true, {-44062, -111305}, false}, {{-24614, -116849}},
+        {{-6267, -159606}, true, {-2977, -150888}, false}, {{2730, -158254}}, {{13708, -139200}},
+        {{24402, -149399}}, {{29467, -136734}}, {{56586, -143321}},
+        {{65241, -123726}, true, {79617, -125078}, true}, {{84477, -111481}, true, {96499, -106349}, true},
+        {{91874, -94123}}, {{112388, -83267}}, {{138034, -87884}},
+        {{127885, -56656}, true, {161306, -58322}, true}, {{134547, -38230}}, {{155625, -27868}},
+        {{138715, -17960}}},
+                      6301)});
     return v;
 }
 
@@ -1896,6 +1926,10 @@ TEST(OffsetNearFeatures, HoleGrowPastKnobWithNextOffsetEndingInFirstEndRoundCuts
 {
     expect_holds(feature_cases()[102]);
 }
+TEST(OffsetNearFeatures, HoleShrinkWhereThreeOffsetsNearlyMeetKeepsSideOnItsLine)
+{
+    expect_holds(feature_cases()[103]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -1994,7 +2028,8 @@ TEST(OffsetNearFeatures, HoleGrowPastKnobWithNextOffsetEndingInFirstEndRoundCuts
  * side joined past a notch whose small offset cuts the crossing of its
  * neighbours' offsets, a line seeded across a faded notch and the tip after it
  * whose result passed the check of its distance, a line closed at a tip by a
- * circle fitted to its ends instead of the tip's round.
+ * circle fitted to its ends instead of the tip's round, the piece of an
+ * arc's offset between two close crossings merged into the side before it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2093,6 +2128,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[96].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[97].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[98].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[103].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
