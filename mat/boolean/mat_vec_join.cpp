@@ -3252,7 +3252,20 @@ static int starts_inside_before(const mat_vec_eng *eng, point a, point x, point 
          * round: the round runs on to its start, and the loop it closes
          * with the offsets after is cut off as any such loop is.  Joined
          * straight to the line, that offset cut a chord off the round. */
-        if (fabs(pt_dist(b, v1) - fabs(d)) > 4 || pt_dist(e_pe(new_edge), v1) >= fabs(d))
+        const bool ends_inside = pt_dist(e_pe(new_edge), v1) < fabs(d);
+        /* Started on the circle about v2 outside the one about v1 (on
+         * the input's side of where they cross, near the bite's own arc)
+         * and ending inside the circle about v1, the offset leaves that
+         * circle only past its end, along the records after it.  The
+         * rounds about both ends run as past any bite (the one about v2
+         * turning back: a chord onto the offset's start), and the line,
+         * leaving the circle about v1 across the first round, cuts off
+         * the loop there.  Joined straight to the line, the offset left a
+         * V of that round standing (1,549 units deep past a knob of
+         * radius 3,371 offset by 3,445). */
+        if (ends_inside && pt_dist(b, v1) > fabs(d) + 4)
+            return 0;
+        if (fabs(pt_dist(b, v1) - fabs(d)) > 4 || !ends_inside)
             return -1;
         *X = b;
         *rest = *new_edge;
@@ -4036,10 +4049,13 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
  * swings onto the cut: that segment, the mitre's first leg, tilts off its
  * offset line by as much as the piece runs across it; an arc before it,
  * refitted to the piece's end, leaves its circle.  Where that is more
- * than a unit, the piece stays a record of its own. */
+ * than a unit, the piece stays a record of its own.  So does the chord
+ * left of an arc's offset between the crossings of its circle with the
+ * offset lines on its two sides, where those meet a few units apart
+ * (three offsets passing nearly through one point). */
 static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
 {
-    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !is_seg(dropped) ||
+    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
     return mat_vec_merge_bends(&line->s[line->num - 1], piece);

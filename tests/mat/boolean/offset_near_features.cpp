@@ -1766,6 +1766,62 @@ std::vector<Named> feature_cases()
     round_rest.d = 170;
     round_rest.entry = OFF_ISLAND;
     v.push_back({"grow keeps the rest of a round cut by the offset before it on its circle", round_rest});
+    /* A hole (listed counter-clockwise) grown by 3,445 whose side
+     * carries a knob of radius 3,371 (an arc the offset turns inside out)
+     * between two sides.  The next side's offset starts on the circle
+     * about the knob's last end, beyond the one about its first end, and
+     * ends inside that circle: it leaves it only along the mitre onto the
+     * side after.  Joined straight to the offset before the knob, it left
+     * a V of material standing inside the knob's round, 1,549 units
+     * deep. */
+    v.push_back({"hole grow past a knob whose next side's offset ends inside the round of its first end",
+                 hole({
+        {{56551, -1440}}, {{61400, 0}}, {{67225, 10682}}, {{59811, 13879}}, {{50241, 17862}}, {{45035, 27631}},
+        {{45722, 40981}, true, {47706, 50343}, true}, {{38464, 47859}, true, {36252, 53854}, true},
+        {{29865, 53648}}, {{31613, 65748}, true, {39186, 48069}, false}, {{20485, 52560}}, {{18074, 65421}},
+        {{11295, 60352}}, {{6569, 61048}}, {{1657, 67250}}, {{-9471, 60665}}, {{-21922, 57353}},
+        {{-25334, 55930}}, {{-34825, 63649}}, {{-41959, 56409}}, {{-33373, 36421}, true, {-41293, 56690}, true},
+        {{-49382, 36488}}, {{-51537, 33376}}, {{-53732, 29713}, true, {-56134, 28272}, true}, {{-55862, 25485}},
+        {{-51967, 17033}}, {{-53676, 13828}, true, {-53123, 10856}, true},
+        {{-50299, 9778}, true, {-67323, 15029}, true}, {{-75124, -987}}, {{-60484, -10568}}, {{-58190, -19594}},
+        {{-63114, -31346}, true, {-58467, -39699}, true}, {{-51984, -32675}}, {{-49143, -36810}},
+        {{-52382, -49053}}, {{-41560, -45197}, true, {-34789, -49006}, true},
+        {{-27617, -46018}, true, {-23433, -48019}, false}, {{-23100, -52645}}, {{-16608, -59111}},
+        {{-11349, -60342}, true, {-6677, -55810}, false}, {{-3206, -61316}}, {{8218, -50212}},
+        {{19734, -53239}, true, {18138, -62124}, true}, {{24888, -56130}, true, {27531, -56105}, true},
+        {{29168, -54030}}, {{35001, -50447}}, {{40121, -46479}}, {{48956, -37059}}, {{54545, -28192}},
+        {{67597, -18224}}, {{60522, -10350}}, {{61157, -5465}, true, {59787, -2385}, true}},
+                      -3445)});
+    /* A hole (listed counter-clockwise) shrunk by 6,301 where a side, a
+     * bump arc of radius 9,318 and the next side have offsets passing
+     * within 8 units of one point: the arc's offset is left as a piece of
+     * 8 units between the crossings of its circle with the two sides'
+     * offset lines.  Merged into the side before it, that side's 60,000
+     * units swung their end onto the piece's, 9.7 units off its offset
+     * line into the hole's erosion. */
+    v.push_back({"hole shrink where three offsets nearly meet keeps the side before the arc on its line",
+                 hole({
+        {{139862, -1794}}, {{139873, 0}}, {{139517, 9983}}, {{117886, 15938}, true, {120313, 31322}, false},
+        {{135589, 34352}}, {{132046, 46134}}, {{116276, 51942}, true, {155988, 44179}, true}, {{122690, 67169}},
+        {{101297, 74347}}, {{106029, 91227}, true, {105390, 95818}, true}, {{100880, 96890}}, {{88971, 107929}},
+        {{80982, 114046}}, {{74375, 118460}, true, {50221, 124532}, false}, {{62593, 146147}},
+        {{41577, 120850}}, {{22315, 138082}}, {{8334, 122535}}, {{-1959, 139860}}, {{-10390, 139487}},
+        {{-21828, 138160}}, {{-36343, 135069}, true, {-52170, 113103}, false}, {{-56523, 139825}},
+        {{-58252, 115950}}, {{-63290, 110729}}, {{-75589, 117689}},
+        {{-93834, 103729}, true, {-104510, 105317}, true}, {{-112640, 98217}},
+        {{-123933, 79081}, true, {-110855, 74816}, false}, {{-122506, 67503}, true, {-113397, 55482}, false},
+        {{-124859, 45679}, true, {-126273, 32557}, false}, {{-137506, 25627}}, {{-139576, 9115}},
+        {{-155509, -15545}}, {{-136584, -30155}, true, {-172367, -13936}, true}, {{-151705, -47351}},
+        {{-141843, -72171}}, {{-115250, -79258}}, {{-105853, -91431}},
+        {{-94725, -102916}, true, {-98148, -122468}, true}, {{-79812, -114867}}, {{-65508, -123585}},
+        {{-49934, -130657}, true, {-44062, -111305}, false}, {{-24614, -116849}},
+        {{-6267, -159606}, true, {-2977, -150888}, false}, {{2730, -158254}}, {{13708, -139200}},
+        {{24402, -149399}}, {{29467, -136734}}, {{56586, -143321}},
+        {{65241, -123726}, true, {79617, -125078}, true}, {{84477, -111481}, true, {96499, -106349}, true},
+        {{91874, -94123}}, {{112388, -83267}}, {{138034, -87884}},
+        {{127885, -56656}, true, {161306, -58322}, true}, {{134547, -38230}}, {{155625, -27868}},
+        {{138715, -17960}}},
+                      6301)});
     return v;
 }
 
@@ -1938,6 +1994,14 @@ TEST(OffsetNearFeatures, GrowIntoFadedNotchStartingTwoUnitsOnRoundsTip) { expect
 TEST(OffsetNearFeatures, GrowKeepsShortMitreLegOntoSmallNotchApart) { expect_holds(feature_cases()[103]); }
 TEST(OffsetNearFeatures, ShrinkKeepsLensOfSpikeWithClosedNeck) { expect_holds(feature_cases()[104]); }
 TEST(OffsetNearFeatures, GrowKeepsRestOfCutRoundOnItsCircle) { expect_holds(feature_cases()[105]); }
+TEST(OffsetNearFeatures, HoleGrowPastKnobWithNextOffsetEndingInFirstEndRoundCutsTheV)
+{
+    expect_holds(feature_cases()[106]);
+}
+TEST(OffsetNearFeatures, HoleShrinkWhereThreeOffsetsNearlyMeetKeepsSideOnItsLine)
+{
+    expect_holds(feature_cases()[107]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2040,7 +2104,8 @@ TEST(OffsetNearFeatures, GrowKeepsRestOfCutRoundOnItsCircle) { expect_holds(feat
  * offset starting two units past the line's end taken for no crossing, a
  * short mitre leg onto a small notch's offset merged into the side before,
  * the lens a shrink leaves of a spike whose neck it closes dropped as a thin
- * loop.
+ * loop, the piece of an arc's offset between two close crossings merged into
+ * the side before it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2142,6 +2207,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[102].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[103].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[104].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[107].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
