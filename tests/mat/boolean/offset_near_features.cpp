@@ -1698,6 +1698,24 @@ std::vector<Named> feature_cases()
         {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
         {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
                       515)});
+    /* An island (listed clockwise) grown by 242: a side, two notch arcs of
+     * radii 240 and 187 in a row, both turned inside out, then a side of
+     * 13 units, too short to keep its offset, and a long side.  Past the
+     * row, the outline was joined straight from where the circles about
+     * the first arc's ends cross to the long side's offset, cutting the
+     * rounds about the second arc's ends (70 units deep). */
+    OffCase row_then_short_side;
+    row_then_short_side.edges = {{{2341, 1270}},
+                                 {{3067, 640}, true, {3276, 521}, false},
+                                 {{3114, 343}, true, {3198, 176}, false},
+                                 {{3133, 0}},
+                                 {{3133, -13}},
+                                 {{2528, -679}},
+                                 {{1500, -679}},
+                                 {{1500, 1270}}};
+    row_then_short_side.d = 242;
+    row_then_short_side.entry = OFF_POLY;
+    v.push_back({"grow past a row of bites and a short side rounds the row's last end", row_then_short_side});
     return v;
 }
 
@@ -1866,6 +1884,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
     expect_holds(feature_cases()[100]);
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
+TEST(OffsetNearFeatures, GrowPastBiteRowAndShortSideRoundsRowEnd) { expect_holds(feature_cases()[102]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
