@@ -4192,7 +4192,12 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         bool done = false;
         TOV_TRY(bite_round(eng, e_ps(new_edge), new_edge, last, &done));
         if (done) {
+            /* new_edge is the line's now: an edge too short to keep
+             * after it is the first passed over since a kept one (the
+             * bite's mark of several would leave its corners unrounded:
+             * a tip after it lost 65 units of its round). */
             eng->bite = 0;
+            eng->faded = 0;
             return 0;
         }
     }

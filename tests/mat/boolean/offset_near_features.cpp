@@ -1716,6 +1716,24 @@ std::vector<Named> feature_cases()
     row_then_short_side.d = 242;
     row_then_short_side.entry = OFF_POLY;
     v.push_back({"grow past a row of bites and a short side rounds the row's last end", row_then_short_side});
+    /* An island (listed clockwise) grown by 478: a bite (a notch arc of
+     * radius 461) rounded onto the next side's offset, then a tip of 150
+     * degrees before a notch arc whose offset (radius 28) is too short to
+     * keep.  That arc was taken as one of several passed over since a kept
+     * edge, and the side after it was mitred to the side before the tip,
+     * 65 units inside the tip's round. */
+    OffCase bite_then_tip;
+    bite_then_tip.edges = {{{-4555, -12552}},
+                           {{-5690, -12080}, true, {-6103, -12284}, false},
+                           {{-6190, -11831}},
+                           {{-7284, -12049}, true, {-7533, -11608}, false},
+                           {{-7386, -11124}},
+                           {{-7604, -9940}},
+                           {{-4000, -9940}},
+                           {{-4000, -12552}}};
+    bite_then_tip.d = 478;
+    bite_then_tip.entry = OFF_POLY;
+    v.push_back({"grow past a bite rounded onto the next side keeps the round of a tip after it", bite_then_tip});
     return v;
 }
 
@@ -1885,6 +1903,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
 TEST(OffsetNearFeatures, GrowPastBiteRowAndShortSideRoundsRowEnd) { expect_holds(feature_cases()[102]); }
+TEST(OffsetNearFeatures, GrowPastRoundedBiteKeepsTipRound) { expect_holds(feature_cases()[103]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
