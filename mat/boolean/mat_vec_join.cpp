@@ -3144,10 +3144,15 @@ static bool bite_tip(const mat_vec_eng *eng, const mat_cont_struc *next_in, doub
  * passed over, it left the line to be bridged from before the row to the
  * offset after it, a circle centred on none of the ends that cut their
  * rounds (20 to 350 units deep).  The round about the row's ends runs to
- * its start instead, and it stays a record of the line. */
+ * its start instead, and it stays a record of the line.  A side too short
+ * to keep is such an edge alike: its offset also starts on that circle,
+ * and passed over, the line ran straight from the row's first crossing to
+ * the offset past it, cutting the rounds about the row's later ends (70
+ * units deep past two bites). */
 static bool faded_after_row(const mat_vec_eng *eng, const mat_cont_struc *next_in)
 {
-    return !mat_vec_literal_rules_on() && is_arc(next_in) && !inside_out(next_in, eng->distance) &&
+    return !mat_vec_literal_rules_on() &&
+           (is_arc(next_in) ? !inside_out(next_in, eng->distance) : is_seg(next_in)) &&
            pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in);
 }
 
@@ -3180,7 +3185,7 @@ static point bite_close_start(const sa *line, point v, double r)
  * joined to each other across the bite, or by mitres from the bite's end
  * lines, they pass nearer an end than the distance where a corner at it
  * opens.  Taken only when the next edge's offset is an edge of its own
- * or the offset of a faded arc (see faded_after_row). */
+ * or the offset of a faded arc or side (see faded_after_row). */
 static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last)
 {
     const sa *line = eng->line;
@@ -4188,7 +4193,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             return 0;
         }
         if (eng->bite_round && !mat_vec_literal_rules_on()) {
-            /* The faded arc after the row (see faded_after_row): round
+            /* The faded edge after the row (see faded_after_row): round
              * the row's ends to its offset, which stays a record and is
              * joined to the next offset as any corner is. */
             eng->bite_round = 0;
@@ -4281,7 +4286,12 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         bool done = false;
         TOV_TRY(bite_round(eng, e_ps(new_edge), new_edge, last, &done));
         if (done) {
+            /* new_edge is the line's now: an edge too short to keep
+             * after it is the first passed over since a kept one (the
+             * bite's mark of several would leave its corners unrounded:
+             * a tip after it lost 65 units of its round). */
             eng->bite = 0;
+            eng->faded = 0;
             return 0;
         }
     }

@@ -1822,6 +1822,42 @@ std::vector<Named> feature_cases()
         {{127885, -56656}, true, {161306, -58322}, true}, {{134547, -38230}}, {{155625, -27868}},
         {{138715, -17960}}},
                       6301)});
+    /* An island (listed clockwise) grown by 242: a side, two notch arcs of
+     * radii 240 and 187 in a row, both turned inside out, then a side of
+     * 13 units, too short to keep its offset, and a long side.  Past the
+     * row, the outline was joined straight from where the circles about
+     * the first arc's ends cross to the long side's offset, cutting the
+     * rounds about the second arc's ends (70 units deep). */
+    OffCase row_then_short_side;
+    row_then_short_side.edges = {{{2341, 1270}},
+                                 {{3067, 640}, true, {3276, 521}, false},
+                                 {{3114, 343}, true, {3198, 176}, false},
+                                 {{3133, 0}},
+                                 {{3133, -13}},
+                                 {{2528, -679}},
+                                 {{1500, -679}},
+                                 {{1500, 1270}}};
+    row_then_short_side.d = 242;
+    row_then_short_side.entry = OFF_POLY;
+    v.push_back({"grow past a row of bites and a short side rounds the row's last end", row_then_short_side});
+    /* An island (listed clockwise) grown by 478: a bite (a notch arc of
+     * radius 461) rounded onto the next side's offset, then a tip of 150
+     * degrees before a notch arc whose offset (radius 28) is too short to
+     * keep.  That arc was taken as one of several passed over since a kept
+     * edge, and the side after it was mitred to the side before the tip,
+     * 65 units inside the tip's round. */
+    OffCase bite_then_tip;
+    bite_then_tip.edges = {{{-4555, -12552}},
+                           {{-5690, -12080}, true, {-6103, -12284}, false},
+                           {{-6190, -11831}},
+                           {{-7284, -12049}, true, {-7533, -11608}, false},
+                           {{-7386, -11124}},
+                           {{-7604, -9940}},
+                           {{-4000, -9940}},
+                           {{-4000, -12552}}};
+    bite_then_tip.d = 478;
+    bite_then_tip.entry = OFF_POLY;
+    v.push_back({"grow past a bite rounded onto the next side keeps the round of a tip after it", bite_then_tip});
     return v;
 }
 
@@ -2002,6 +2038,8 @@ TEST(OffsetNearFeatures, HoleShrinkWhereThreeOffsetsNearlyMeetKeepsSideOnItsLine
 {
     expect_holds(feature_cases()[107]);
 }
+TEST(OffsetNearFeatures, GrowPastBiteRowAndShortSideRoundsRowEnd) { expect_holds(feature_cases()[108]); }
+TEST(OffsetNearFeatures, GrowPastRoundedBiteKeepsTipRound) { expect_holds(feature_cases()[109]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
