@@ -4447,6 +4447,32 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
     lp->n_alloc = total + 1;
     line->num = 0;
     *done = true;
+    /* The loop was closed on its last record's crossings before these
+     * pieces took the record's place.  Where the corner before the pieces
+     * closes (the side's offset meets the small edge's offset behind the
+     * cut, and a reversed round joins them), the last record crosses them:
+     * the loop closes there again, as any cut loop does, rather than
+     * keep a small reversed loop in its ring. */
+    mat_cont_struc *lastr = &lp->s[lp->num - 1];
+    int cut = -1;
+    point X = P;
+    for (int i = 0; i < n; i++) {
+        point q;
+        bool found = false;
+        TOV_TRY(first_cross(&lp->s[i], lastr, &q, &found));
+        if (found) {
+            cut = i;
+            X = q;
+        }
+    }
+    if (cut < 0)
+        return 0;
+    if (is_seg(&lp->s[cut]) && is_seg(lastr))
+        exact_corner(&lp->s[cut].e.seg, &lastr->e.seg, 8, &X);
+    if (cut > 0)
+        TOV_TRY(mat_vec_sa_delete(lp, 0, cut - 1));
+    TOV_TRY(set_end(&lp->s[0], X, 1, &lp->s[0]));
+    TOV_TRY(set_end(&lp->s[lp->num - 1], X, 0, &lp->s[lp->num - 1]));
     return 0;
 }
 

@@ -1698,6 +1698,28 @@ std::vector<Named> feature_cases()
         {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
         {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
                       515)});
+    /* A hole (listed counter-clockwise) shrunk by 198 whose top is a bump
+     * arc (radius 585) split at its top, after a side it meets at a
+     * corner that closes on the shrink: the first half's offset is too
+     * small to seed the line, whose start joins the side before straight
+     * to the second half's offset.  The line's end offsets that side and
+     * the first half again and is cut at the start of its first record;
+     * the pieces left, which took that record's place in the loop, hold
+     * the side's offset past its crossing with the first half's and a
+     * reversed round between them, and the ring crossed itself there. */
+    v.push_back({"hole shrink past a bump split at its top closes the retraced start where the side crosses it",
+                 hole({
+        {{3749, -432}}, {{3774, 0}}, {{3748, 437}}, {{3663, 906}}, {{3560, 1251}}, {{4125, 1738}}, {{3316, 1803}},
+        {{2668, 1708}, true, {981, 2296}, false}, {{2743, 2592}}, {{2687, 3100}}, {{1972, 3218}}, {{1784, 4025}},
+        {{1245, 3563}}, {{571, 4055}, true, {423, 3489}, false}, {{-156, 3407}, true, {-697, 3048}, false},
+        {{-786, 3691}}, {{-1120, 3604}}, {{-1923, 3552}}, {{-2510, 3489}}, {{-1935, 2281}}, {{-2843, 2482}},
+        {{-3029, 2250}}, {{-3216, 1974}, true, {-2727, 1625}, false}, {{-2868, 1040}}, {{-3340, 678}},
+        {{-3533, 148}}, {{-3217, -129}, true, {-3176, -660}, false}, {{-3684, -819}}, {{-3594, -1151}},
+        {{-2901, -1658}}, {{-3808, -2477}}, {{-2686, -2651}}, {{-2389, -2643}}, {{-2136, -3111}}, {{-1963, -3223}},
+        {{-1661, -3389}}, {{-1156, -3003}}, {{-768, -3695}}, {{4, -3191}}, {{455, -3746}}, {{1111, -4351}},
+        {{1039, -3217}, true, {1352, -3531}, true}, {{1753, -3342}, true, {1971, -3707}, true}, {{2384, -3608}},
+        {{2355, -2949}}, {{2747, -2588}}, {{2492, -1917}}, {{2986, -1520}}, {{3090, -1032}}},
+                      198)});
     return v;
 }
 
@@ -1866,6 +1888,10 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
     expect_holds(feature_cases()[100]);
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
+TEST(OffsetNearFeatures, HoleShrinkPastSplitTopClosesRetracedStartWhereSideCrossesIt)
+{
+    expect_holds(feature_cases()[102]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
