@@ -2693,7 +2693,18 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
         P = A = B = Ee;
-        if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
+        /* The corner before the arc closes, and the last segment may run on
+         * past where it meets the arc's offset (the chord Es -> Ee standing
+         * for it): its end then lies over the arc, nearer to it than the
+         * distance, and so would a step from there to Ee.  It ends where it
+         * crosses the chord, as at any corner that closes, and the chord's
+         * rest leads on to Ee. */
+        double a3 = 0, b3 = 0;
+        const dpt ch = {Ee.x - Es.x, Ee.y - Es.y};
+        if (!mat_vec_literal_rules_on() && line_cross(lp, t0, Es, ch, &a3, &b3) && a3 < -1 &&
+            a3 > -seg_len(&lr) && b3 > 0 && b3 < 1)
+            P = {lp.x + a3 * t0.x, lp.y + a3 * t0.y};
+        else if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
             P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)

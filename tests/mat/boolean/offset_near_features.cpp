@@ -1720,6 +1720,34 @@ std::vector<Named> feature_cases()
         {{1039, -3217}, true, {1352, -3531}, true}, {{1753, -3342}, true, {1971, -3707}, true}, {{2384, -3608}},
         {{2355, -2949}}, {{2747, -2588}}, {{2492, -1917}}, {{2986, -1520}}, {{3090, -1032}}},
                       198)});
+    /* An island (listed clockwise) shrunk by 113 through the contour
+     * enlarge: a side runs into a bump arc of radius 143 whose offset
+     * (radius 30) is too short to keep, at a corner that closes, and the
+     * corner after the bump opens.  The side's offset ran on past the
+     * bump's offset to its own end, 55 units from the bump, and a step
+     * went from there to the offset's end: the engine's own test of the
+     * loop found it too near the input and dropped the whole outline, and
+     * the retry with a distance of 102 cut the margin by 11 everywhere. */
+    OffCase side_past_small_bump;
+    side_past_small_bump.edges = {
+        {{2700, -128}}, {{3132, -573}}, {{2872, -808}}, {{2789, -1060}}, {{2662, -1347}, true, {2848, -1547}, false},
+        {{2579, -1499}}, {{2334, -1858}}, {{2051, -1943}}, {{1931, -2275}},
+        {{1863, -2604}, true, {1770, -2495}, true}, {{1627, -2501}}, {{1417, -2626}}, {{1101, -2773}},
+        {{702, -2900}}, {{422, -2954}}, {{142, -3305}}, {{-261, -2758}}, {{-639, -3351}}, {{-705, -2899}},
+        {{-826, -2729}}, {{-1186, -2738}}, {{-1581, -2530}}, {{-1845, -2345}}, {{-2035, -2182}}, {{-2206, -2009}},
+        {{-2660, -2085}}, {{-2096, -1484}}, {{-2579, -1500}, true, {-3022, -1468}, false}, {{-2773, -1101}},
+        {{-2879, -784}}, {{-2934, -540}}, {{-2965, -333}}, {{-2659, -175}}, {{-2983, 39}}, {{-2971, 270}},
+        {{-2910, 657}}, {{-2797, 1038}}, {{-2739, 1182}}, {{-2596, 1471}}, {{-2372, 1810}}, {{-1980, 1939}},
+        {{-1988, 2225}}, {{-1636, 2283}}, {{-1534, 2691}}, {{-1304, 2684}, true, {-934, 2802}, false},
+        {{-782, 2445}}, {{-742, 3318}}, {{-480, 3334}, true, {-293, 3200}, false}, {{-284, 2970}}, {{-139, 3211}},
+        {{1, 2984}}, {{375, 2960}}, {{720, 2895}}, {{1212, 2990}}, {{1423, 2622}},
+        {{1645, 2489}, true, {1963, 2784}, false}, {{1791, 2386}}, {{1977, 2234}}, {{2153, 2066}}, {{2388, 1789}},
+        {{2238, 1259}}, {{2430, 1020}, true, {2787, 1097}, false}, {{2889, 747}}, {{2665, 392}},
+        {{2984, 0}, true, {3030, -482}, false}};
+    side_past_small_bump.d = -113;
+    side_past_small_bump.entry = OFF_ENLARGE;
+    v.push_back({"shrink of a side past a bump whose offset is too short ends the side where it meets that offset",
+                 side_past_small_bump});
     return v;
 }
 
@@ -1891,6 +1919,10 @@ TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_
 TEST(OffsetNearFeatures, HoleShrinkPastSplitTopClosesRetracedStartWhereSideCrossesIt)
 {
     expect_holds(feature_cases()[102]);
+}
+TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMeetsIt)
+{
+    expect_holds(feature_cases()[103]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
