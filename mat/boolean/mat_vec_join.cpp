@@ -2738,7 +2738,18 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
         P = A = B = Ee;
-        if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
+        /* The corner before the arc closes, and the last segment may run on
+         * past where it meets the arc's offset (the chord Es -> Ee standing
+         * for it): its end then lies over the arc, nearer to it than the
+         * distance, and so would a step from there to Ee.  It ends where it
+         * crosses the chord, as at any corner that closes, and the chord's
+         * rest leads on to Ee. */
+        double a3 = 0, b3 = 0;
+        const dpt ch = {Ee.x - Es.x, Ee.y - Es.y};
+        if (!mat_vec_literal_rules_on() && line_cross(lp, t0, Es, ch, &a3, &b3) && a3 < -1 &&
+            a3 > -seg_len(&lr) && b3 > 0 && b3 < 1)
+            P = {lp.x + a3 * t0.x, lp.y + a3 * t0.y};
+        else if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
             P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
@@ -4551,6 +4562,32 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
     lp->n_alloc = total + 1;
     line->num = 0;
     *done = true;
+    /* The loop was closed on its last record's crossings before these
+     * pieces took the record's place.  Where the corner before the pieces
+     * closes (the side's offset meets the small edge's offset behind the
+     * cut, and a reversed round joins them), the last record crosses them:
+     * the loop closes there again, as any cut loop does, rather than
+     * keep a small reversed loop in its ring. */
+    mat_cont_struc *lastr = &lp->s[lp->num - 1];
+    int cut = -1;
+    point X = P;
+    for (int i = 0; i < n; i++) {
+        point q;
+        bool found = false;
+        TOV_TRY(first_cross(&lp->s[i], lastr, &q, &found));
+        if (found) {
+            cut = i;
+            X = q;
+        }
+    }
+    if (cut < 0)
+        return 0;
+    if (is_seg(&lp->s[cut]) && is_seg(lastr))
+        exact_corner(&lp->s[cut].e.seg, &lastr->e.seg, 8, &X);
+    if (cut > 0)
+        TOV_TRY(mat_vec_sa_delete(lp, 0, cut - 1));
+    TOV_TRY(set_end(&lp->s[0], X, 1, &lp->s[0]));
+    TOV_TRY(set_end(&lp->s[lp->num - 1], X, 0, &lp->s[lp->num - 1]));
     return 0;
 }
 

@@ -1858,6 +1858,56 @@ std::vector<Named> feature_cases()
     bite_then_tip.d = 478;
     bite_then_tip.entry = OFF_POLY;
     v.push_back({"grow past a bite rounded onto the next side keeps the round of a tip after it", bite_then_tip});
+    /* A hole (listed counter-clockwise) shrunk by 198 whose top is a bump
+     * arc (radius 585) split at its top, after a side it meets at a
+     * corner that closes on the shrink: the first half's offset is too
+     * small to seed the line, whose start joins the side before straight
+     * to the second half's offset.  The line's end offsets that side and
+     * the first half again and is cut at the start of its first record;
+     * the pieces left, which took that record's place in the loop, hold
+     * the side's offset past its crossing with the first half's and a
+     * reversed round between them, and the ring crossed itself there. */
+    v.push_back({"hole shrink past a bump split at its top closes the retraced start where the side crosses it",
+                 hole({
+        {{3749, -432}}, {{3774, 0}}, {{3748, 437}}, {{3663, 906}}, {{3560, 1251}}, {{4125, 1738}}, {{3316, 1803}},
+        {{2668, 1708}, true, {981, 2296}, false}, {{2743, 2592}}, {{2687, 3100}}, {{1972, 3218}}, {{1784, 4025}},
+        {{1245, 3563}}, {{571, 4055}, true, {423, 3489}, false}, {{-156, 3407}, true, {-697, 3048}, false},
+        {{-786, 3691}}, {{-1120, 3604}}, {{-1923, 3552}}, {{-2510, 3489}}, {{-1935, 2281}}, {{-2843, 2482}},
+        {{-3029, 2250}}, {{-3216, 1974}, true, {-2727, 1625}, false}, {{-2868, 1040}}, {{-3340, 678}},
+        {{-3533, 148}}, {{-3217, -129}, true, {-3176, -660}, false}, {{-3684, -819}}, {{-3594, -1151}},
+        {{-2901, -1658}}, {{-3808, -2477}}, {{-2686, -2651}}, {{-2389, -2643}}, {{-2136, -3111}}, {{-1963, -3223}},
+        {{-1661, -3389}}, {{-1156, -3003}}, {{-768, -3695}}, {{4, -3191}}, {{455, -3746}}, {{1111, -4351}},
+        {{1039, -3217}, true, {1352, -3531}, true}, {{1753, -3342}, true, {1971, -3707}, true}, {{2384, -3608}},
+        {{2355, -2949}}, {{2747, -2588}}, {{2492, -1917}}, {{2986, -1520}}, {{3090, -1032}}},
+                      198)});
+    /* An island (listed clockwise) shrunk by 113 through the contour
+     * enlarge: a side runs into a bump arc of radius 143 whose offset
+     * (radius 30) is too short to keep, at a corner that closes, and the
+     * corner after the bump opens.  The side's offset ran on past the
+     * bump's offset to its own end, 55 units from the bump, and a step
+     * went from there to the offset's end: the engine's own test of the
+     * loop found it too near the input and dropped the whole outline, and
+     * the retry with a distance of 102 cut the margin by 11 everywhere. */
+    OffCase side_past_small_bump;
+    side_past_small_bump.edges = {
+        {{2700, -128}}, {{3132, -573}}, {{2872, -808}}, {{2789, -1060}}, {{2662, -1347}, true, {2848, -1547}, false},
+        {{2579, -1499}}, {{2334, -1858}}, {{2051, -1943}}, {{1931, -2275}},
+        {{1863, -2604}, true, {1770, -2495}, true}, {{1627, -2501}}, {{1417, -2626}}, {{1101, -2773}},
+        {{702, -2900}}, {{422, -2954}}, {{142, -3305}}, {{-261, -2758}}, {{-639, -3351}}, {{-705, -2899}},
+        {{-826, -2729}}, {{-1186, -2738}}, {{-1581, -2530}}, {{-1845, -2345}}, {{-2035, -2182}}, {{-2206, -2009}},
+        {{-2660, -2085}}, {{-2096, -1484}}, {{-2579, -1500}, true, {-3022, -1468}, false}, {{-2773, -1101}},
+        {{-2879, -784}}, {{-2934, -540}}, {{-2965, -333}}, {{-2659, -175}}, {{-2983, 39}}, {{-2971, 270}},
+        {{-2910, 657}}, {{-2797, 1038}}, {{-2739, 1182}}, {{-2596, 1471}}, {{-2372, 1810}}, {{-1980, 1939}},
+        {{-1988, 2225}}, {{-1636, 2283}}, {{-1534, 2691}}, {{-1304, 2684}, true, {-934, 2802}, false},
+        {{-782, 2445}}, {{-742, 3318}}, {{-480, 3334}, true, {-293, 3200}, false}, {{-284, 2970}}, {{-139, 3211}},
+        {{1, 2984}}, {{375, 2960}}, {{720, 2895}}, {{1212, 2990}}, {{1423, 2622}},
+        {{1645, 2489}, true, {1963, 2784}, false}, {{1791, 2386}}, {{1977, 2234}}, {{2153, 2066}}, {{2388, 1789}},
+        {{2238, 1259}}, {{2430, 1020}, true, {2787, 1097}, false}, {{2889, 747}}, {{2665, 392}},
+        {{2984, 0}, true, {3030, -482}, false}};
+    side_past_small_bump.d = -113;
+    side_past_small_bump.entry = OFF_ENLARGE;
+    v.push_back({"shrink of a side past a bump whose offset is too short ends the side where it meets that offset",
+                 side_past_small_bump});
     return v;
 }
 
@@ -2040,6 +2090,14 @@ TEST(OffsetNearFeatures, HoleShrinkWhereThreeOffsetsNearlyMeetKeepsSideOnItsLine
 }
 TEST(OffsetNearFeatures, GrowPastBiteRowAndShortSideRoundsRowEnd) { expect_holds(feature_cases()[108]); }
 TEST(OffsetNearFeatures, GrowPastRoundedBiteKeepsTipRound) { expect_holds(feature_cases()[109]); }
+TEST(OffsetNearFeatures, HoleShrinkPastSplitTopClosesRetracedStartWhereSideCrossesIt)
+{
+    expect_holds(feature_cases()[110]);
+}
+TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMeetsIt)
+{
+    expect_holds(feature_cases()[111]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
