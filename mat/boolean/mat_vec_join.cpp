@@ -4188,6 +4188,12 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         TOV_TRY(bite_round(eng, e_ps(new_edge), new_edge, last, &done));
         if (done) {
             eng->bite = 0;
+            /* The round ends on this edge's offset, which the line keeps:
+             * no edge has been passed over since.  Left at 2 (the bite's),
+             * a notch arc too short to keep right after read as one of
+             * several, and the join of the sides about it went straight
+             * across the round of the tip before it. */
+            eng->faded = 0;
             return 0;
         }
     }

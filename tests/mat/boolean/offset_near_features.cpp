@@ -1698,6 +1698,25 @@ std::vector<Named> feature_cases()
         {{6565, -6879}, true, {5747, -10293}, true}, {{7981, -7585}}, {{9003, -6338}, true, {8880, -5311}, false},
         {{9843, -4933}}, {{10361, -3724}}, {{10634, -2854}}, {{10959, -1054}}},
                       515)});
+    /* An island (listed clockwise) grown by 253: a bite arc of radius 240
+     * (turned inside out), a side of 854 down to a tip of 17 degrees, and
+     * a notch arc of radius 318 whose offset keeps a radius of 65, too
+     * short to keep, before the next side.  The round about the bite's
+     * ends took the side after it, and the notch arc then read as one of
+     * several edges passed over: the two sides' offsets were joined where
+     * they cross, a chord across the tip's round (459 units deep). */
+    OffCase bite_then_tip;
+    bite_then_tip.edges = {{{5386, -747}, true, {5289, -1208}, false},
+                           {{4829, -1313}, true, {4926, -1533}, false},
+                           {{4721, -1658}},
+                           {{4895, -2494}, true, {4616, -2646}, false},
+                           {{4325, -2517}},
+                           {{3984, -3028}},
+                           {{2000, -3028}},
+                           {{2000, -747}}};
+    bite_then_tip.d = 253;
+    bite_then_tip.entry = OFF_POLY;
+    v.push_back({"grow past a bite keeps the round of a tip before a faded notch", bite_then_tip});
     return v;
 }
 
@@ -1866,6 +1885,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
     expect_holds(feature_cases()[100]);
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
+TEST(OffsetNearFeatures, GrowPastBiteKeepsTipRoundBeforeFadedNotch) { expect_holds(feature_cases()[102]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
