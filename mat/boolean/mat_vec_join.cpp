@@ -2054,6 +2054,34 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
     return 0;
 }
 
+/* The rest of an arc edge past the crossing P that cuts a loop off: as
+ * set_end, but where the trim would make a chord of it (a chord within the
+ * tolerance) that passes more than a unit inside its circle, the rest keeps
+ * its circle.  A corner's round about its vertex has the distance for its
+ * radius, and its chord runs into the margin by the round's height over it
+ * (a round of 170 cut 66 units from its end by the arc before the corner:
+ * its chord passed 3.3 units nearer the vertex). */
+static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out)
+{
+    mat_cont_struc rest;
+    TOV_TRY(set_end(e, P, 1, &rest));
+    if (!mat_vec_literal_rules_on() && is_arc(e) && is_seg(&rest)) {
+        const mat_curve &c = e->e.curve;
+        const double R = pt_dist(c.ps, c.pc), h = pt_dist(P, c.pe) / 2;
+        if (R > mat_vec_tol && h < R && R - sqrt(R * R - h * h) > 1 && fabs(pt_dist(P, c.pc) - R) <= 2) {
+            mat_cont_struc piece = *e;
+            piece.e.curve.ps = P;
+            TOV_TRY(mat_vec_round_centre(&piece.e.curve));
+            /* A centre fitted again far from the circle's would bulge the
+             * piece. */
+            if (pt_dist(piece.e.curve.pc, c.pc) <= 3)
+                rest = piece;
+        }
+    }
+    *out = rest;
+    return 0;
+}
+
 static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char last, cut_hint *hint)
 {
     sa *line = eng->line;
@@ -2075,7 +2103,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     }
     mat_cont_struc back;
     TOV_TRY(set_end(&rec_k, P, 0, &back));
-    TOV_TRY(set_end(edge, P, 1, edge));
+    TOV_TRY(rest_on_circle(edge, P, edge));
     bool stays = false;
     TOV_TRY(short_piece_stays(line, &back, edge, &stays));
     if (stays) {

@@ -1717,6 +1717,17 @@ std::vector<Named> feature_cases()
     bite_then_tip.d = 253;
     bite_then_tip.entry = OFF_POLY;
     v.push_back({"grow past a bite keeps the round of a tip before a faded notch", bite_then_tip});
+    /* An island (listed clockwise) grown by 212: a bump arc of radius 277,
+     * a side of 61 (its offset too short to keep) and a long side.  The
+     * bump's offset crosses the round about the short side's end, which
+     * the line cuts there; the 93 units of the round left were within the
+     * tolerance and became their chord, 5 units inside the round. */
+    OffCase round_cut_short;
+    round_cut_short.edges = {{{4681, 943}}, {{4759, 384}, true, {4567, 184}, true}, {{4775, 0}}, {{4774, -61}},
+                             {{4480, -609}}, {{3500, -609}}, {{3500, 943}}};
+    round_cut_short.d = 212;
+    round_cut_short.entry = OFF_ISLAND;
+    v.push_back({"grow keeps the rest of a round cut short by a loop on its circle", round_cut_short});
     return v;
 }
 
@@ -1886,6 +1897,7 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetInsideFirstEndRoundKeepsRound
 }
 TEST(OffsetNearFeatures, HoleShrinkClosedDownToOneSegmentStoresNoLoop) { expect_holds(feature_cases()[101]); }
 TEST(OffsetNearFeatures, GrowPastBiteKeepsTipRoundBeforeFadedNotch) { expect_holds(feature_cases()[102]); }
+TEST(OffsetNearFeatures, GrowKeepsRestOfRoundCutShortOnItsCircle) { expect_holds(feature_cases()[103]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
