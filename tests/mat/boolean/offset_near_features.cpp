@@ -1908,6 +1908,36 @@ std::vector<Named> feature_cases()
     side_past_small_bump.entry = OFF_ENLARGE;
     v.push_back({"shrink of a side past a bump whose offset is too short ends the side where it meets that offset",
                  side_past_small_bump});
+    /* An island (listed clockwise) grown by 253: a bite arc of radius 240
+     * (turned inside out), a side of 854 down to a tip of 17 degrees, and
+     * a notch arc of radius 318 whose offset keeps a radius of 65, too
+     * short to keep, before the next side.  The round about the bite's
+     * ends took the side after it, and the notch arc then read as one of
+     * several edges passed over: the two sides' offsets were joined where
+     * they cross, a chord across the tip's round (459 units deep). */
+    OffCase bite_then_notch_tip;
+    bite_then_notch_tip.edges = {{{5386, -747}, true, {5289, -1208}, false},
+                           {{4829, -1313}, true, {4926, -1533}, false},
+                           {{4721, -1658}},
+                           {{4895, -2494}, true, {4616, -2646}, false},
+                           {{4325, -2517}},
+                           {{3984, -3028}},
+                           {{2000, -3028}},
+                           {{2000, -747}}};
+    bite_then_notch_tip.d = 253;
+    bite_then_notch_tip.entry = OFF_POLY;
+    v.push_back({"grow past a bite keeps the round of a tip before a faded notch", bite_then_notch_tip});
+    /* An island (listed clockwise) grown by 212: a bump arc of radius 277,
+     * a side of 61 (its offset too short to keep) and a long side.  The
+     * bump's offset crosses the round about the short side's end, which
+     * the line cuts there; the 93 units of the round left were within the
+     * tolerance and became their chord, 5 units inside the round. */
+    OffCase round_cut_short;
+    round_cut_short.edges = {{{4681, 943}}, {{4759, 384}, true, {4567, 184}, true}, {{4775, 0}}, {{4774, -61}},
+                             {{4480, -609}}, {{3500, -609}}, {{3500, 943}}};
+    round_cut_short.d = 212;
+    round_cut_short.entry = OFF_ISLAND;
+    v.push_back({"grow keeps the rest of a round cut short by a loop on its circle", round_cut_short});
     return v;
 }
 
@@ -2098,6 +2128,8 @@ TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMe
 {
     expect_holds(feature_cases()[111]);
 }
+TEST(OffsetNearFeatures, GrowPastBiteKeepsTipRoundBeforeFadedNotch) { expect_holds(feature_cases()[112]); }
+TEST(OffsetNearFeatures, GrowKeepsRestOfRoundCutShortOnItsCircle) { expect_holds(feature_cases()[113]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
