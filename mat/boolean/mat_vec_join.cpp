@@ -3177,13 +3177,25 @@ static point seg_point_at(const mat_seg *s, point v, double r);
  * tangent to the circle about v there, and rounding only onto its start
  * never happens; joined straight from the crossing of the end lines, the
  * close cut 46 units into the round. */
-static point bite_close_start(const sa *line, point v, double r)
+static point bite_close_start(const sa *line, point v, double r, bool *leg)
 {
+    *leg = false;
     const mat_cont_struc *f = &line->s[0];
     if (!is_seg(f))
         return e_ps(f);
-    /* A point at the record's far end would leave it no length. */
     const point b = seg_point_at(&f->e.seg, v, r);
+    /* Met only at its far end, outside the circle up to there: the first
+     * record is a start leg, the next offset (an arc's, starting on the
+     * circle about v) prolonged back along its tangent.  The round runs
+     * onto that offset's start and the leg goes (*leg); joined straight
+     * from where the circles about the bite's ends cross to the leg's
+     * start, the close cut 6 units into the round about v. */
+    if (!mat_vec_literal_rules_on() && (pt_eq(b, e_ps(f)) || pt_eq(b, e_pe(f))) && line->num > 2 &&
+        pt_eq(e_pe(f), e_ps(&line->s[1])) && fabs(pt_dist(e_pe(f), v) - r) <= 2 && pt_dist(e_ps(f), v) > r + 2) {
+        *leg = true;
+        return e_pe(f);
+    }
+    /* A point at the record's far end would leave it no length. */
     return pt_eq(b, e_pe(f)) ? e_ps(f) : b;
 }
 
@@ -3218,7 +3230,8 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     if (last) {
         if (line->num < 2)
             return false;
-        b = bite_close_start(line, v2, r);
+        bool leg = false;
+        b = bite_close_start(line, v2, r, &leg);
     } else {
         const mat_cont_struc *next_in = next_offset_input(eng->poly, in_edge);
         mat_cont_struc next_off;
@@ -4250,8 +4263,12 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
              * (the first record starting again where the round meets it,
              * see bite_close_start). */
             const mat_cont_struc first = line->s[0];
-            const point b = bite_close_start(line, eng->bite_v[1], fabs(eng->distance));
-            if (!pt_eq(b, e_ps(&first))) {
+            bool leg = false;
+            const point b = bite_close_start(line, eng->bite_v[1], fabs(eng->distance), &leg);
+            if (leg) {
+                mat_vec_line_touched(line, 0);
+                TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+            } else if (!pt_eq(b, e_ps(&first))) {
                 mat_vec_line_touched(line, 0);
                 TOV_TRY(set_end(&first, b, 1, &line->s[0]));
             }
@@ -4259,6 +4276,11 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             TOV_TRY(bite_round(eng, b, NULL, last, &done));
             if (done)
                 return 0;
+            if (leg) {
+                /* Left as it was for the joins that follow. */
+                TOV_TRY(mat_vec_sa_append(&first, line, 100));
+                memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
+            }
             line->s[0] = first;
         }
         bool done = false;

@@ -1938,6 +1938,23 @@ std::vector<Named> feature_cases()
     round_cut_short.d = 212;
     round_cut_short.entry = OFF_ISLAND;
     v.push_back({"grow keeps the rest of a round cut short by a loop on its circle", round_cut_short});
+    /* An island (listed clockwise) grown by 134: a side runs into a notch
+     * arc of radius 126 (turned inside out), then a sharp tip and a notch
+     * arc of radius 350 whose offset the line starts on, prolonged back
+     * along its tangent.  Closing past the small notch, the outline was
+     * joined from where the circles about its ends cross straight to that
+     * prolonged start, 6 units inside the round of the tip. */
+    OffCase bite_closing_on_leg;
+    bite_closing_on_leg.edges = {{{-431, 2351}},
+                                 {{24, 2390}, true, {133, 2454}, false},
+                                 {{235, 2379}, true, {502, 2606}, false},
+                                 {{666, 2296}},
+                                 {{1091, 2127}},
+                                 {{1091, 0}},
+                                 {{-431, 0}}};
+    bite_closing_on_leg.d = 134;
+    bite_closing_on_leg.entry = OFF_ENLARGE;
+    v.push_back({"grow closing past a bite onto the next offset's start leg rounds the tip", bite_closing_on_leg});
     return v;
 }
 
@@ -2130,6 +2147,7 @@ TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMe
 }
 TEST(OffsetNearFeatures, GrowPastBiteKeepsTipRoundBeforeFadedNotch) { expect_holds(feature_cases()[112]); }
 TEST(OffsetNearFeatures, GrowKeepsRestOfRoundCutShortOnItsCircle) { expect_holds(feature_cases()[113]); }
+TEST(OffsetNearFeatures, GrowClosingPastBiteOntoStartLegRoundsTip) { expect_holds(feature_cases()[114]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
