@@ -2251,7 +2251,10 @@ TEST(OffsetNearFeatures, GrowClosingPastBiteOntoStartLegRoundsTip) { expect_hold
  * short mitre leg onto a small notch's offset merged into the side before,
  * the lens a shrink leaves of a spike whose neck it closes dropped as a thin
  * loop, the piece of an arc's offset between two close crossings merged into
- * the side before it.
+ * the side before it, a row of bites before a side too short to keep joined
+ * straight past the row's last end, a tip's round after a bite rounded onto
+ * the next side (twice) joined straight as if several edges were passed over,
+ * a bite closing onto a start leg it meets only at the leg's end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2354,6 +2357,10 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[103].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[104].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[107].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[108].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[109].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[112].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[114].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
