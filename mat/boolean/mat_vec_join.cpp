@@ -3613,6 +3613,40 @@ static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2
     return 0;
 }
 
+/* The line's last record lr enters the round of radius |d| about v (the
+ * end of an edge too short to keep, whose corner there opens) at y, past
+ * the point where new_edge, the next offset, leaves that round: going
+ * round from y to new_edge's start takes nearly a whole turn.  The line
+ * then crosses new_edge before either reaches the round, and the faded
+ * edge's offset, its round and new_edge's piece before the crossing lie
+ * inside the offset of the input (the small offset of a notch arc,
+ * starting inside a bump's offset circle beyond a short side): the two
+ * meet at that crossing as offsets meet at a corner that closes.  Left
+ * unjoined, new_edge was dropped with the faded edges, and the bridge
+ * from lr to the offset after it cut the material within the distance of
+ * the notch (31 units deep for a grow of 150).  *crossed 0 when the round
+ * goes as usual or no such crossing is found; else *a (lr ending at the
+ * crossing) and *b (new_edge starting there). */
+static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, const mat_cont_struc *new_edge,
+                              point v, point y, mat_cont_struc *a, mat_cont_struc *b, bool *crossed)
+{
+    *crossed = false;
+    mat_cont_struc round;
+    if (vertex_round(y, e_ps(new_edge), v, eng->distance, &round))
+        return 0;
+    point x;
+    bool found = false;
+    TOV_TRY(pair_int_pick(lr, new_edge, false, &x, &found));
+    if (!found || pt_eq(x, e_pe(lr)) || pt_eq(x, e_ps(lr)) || pt_eq(x, e_pe(new_edge)) ||
+        !piece_covered(eng, new_edge, e_ps(new_edge), x))
+        return 0;
+    TOV_TRY(set_end(lr, x, 0, a));
+    TOV_TRY(set_end(new_edge, x, 1, b));
+    /* A piece trimmed to its chord would cut the margin it is kept for. */
+    *crossed = is_arc(b) == is_arc(new_edge) && is_arc(a) == is_arc(lr);
+    return 0;
+}
+
 /* Both corners of a faded notch arc close: the join of the offsets on its
  * two sides (a mitre, their crossing) may pass inside the arc's own offset
  * circle and cut the material within the distance of the arc.  Where the
@@ -3831,19 +3865,27 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
             if (!found)
                 return 0;
         }
-        mat_cont_struc tail;
-        if (!pt_eq(y, e_pe(&lr)) && set_end(&lr, y, 0, &path[n++]) != 0)
-            return 0;
-        if (!drop && !moved && !pt_eq(y, e_pe(&own))) {
-            if (set_end(&own, y, 1, &tail) != 0)
-                return 0;
-            path[n++] = tail;
-        }
-        if (!vertex_round(drop || moved ? y : e_pe(&own), e_ps(new_edge), v, d, &path[n++]))
-            return 0;
-        path[n++] = *new_edge;
-        if (!pt_eq(y, e_pe(&lr)))
+        bool crossed = false;
+        if (drop && !mat_vec_literal_rules_on())
+            TOV_TRY(crossed_past_round(eng, &lr, new_edge, v, y, &path[0], &path[1], &crossed));
+        if (crossed) {
+            n = 2;
             line->num--;
+        } else {
+            mat_cont_struc tail;
+            if (!pt_eq(y, e_pe(&lr)) && set_end(&lr, y, 0, &path[n++]) != 0)
+                return 0;
+            if (!drop && !moved && !pt_eq(y, e_pe(&own))) {
+                if (set_end(&own, y, 1, &tail) != 0)
+                    return 0;
+                path[n++] = tail;
+            }
+            if (!vertex_round(drop || moved ? y : e_pe(&own), e_ps(new_edge), v, d, &path[n++]))
+                return 0;
+            path[n++] = *new_edge;
+            if (!pt_eq(y, e_pe(&lr)))
+                line->num--;
+        }
     } else {
         const point v = e_ps(&arc);
         dpt X;

@@ -1908,6 +1908,35 @@ std::vector<Named> feature_cases()
     side_past_small_bump.entry = OFF_ENLARGE;
     v.push_back({"shrink of a side past a bump whose offset is too short ends the side where it meets that offset",
                  side_past_small_bump});
+    /* A hole (listed counter-clockwise) grown by 150: a bump arc of
+     * radius 442, a 15-unit side, a notch arc of radius 252 and a bump arc
+     * of radius 166.  The side's offset lies inside the first bump's, and
+     * the notch's offset (radius 102, too short to keep) starts inside it
+     * too; the first bump's offset enters the round about the side's end
+     * past where the notch's offset leaves that round.  Both faded edges
+     * were passed over and the first bump's offset bridged to the second's
+     * across the notch's offset, 31 units deep. */
+    v.push_back({"hole grow past a short side entering its round beyond a faded notch's offset joins that offset",
+                 hole({
+        {{4212, -15}}, {{4212, 0}, true, {4370, 197}, true}, {{4195, 379}, true, {4055, 469}, false}, {{4170, 589}},
+        {{4104, 947}}, {{3947, 1469}}, {{3811, 1794}}, {{3664, 2076}}, {{3528, 2626}}, {{3316, 3233}},
+        {{3030, 3460}}, {{2419, 3448}}, {{2169, 3610}}, {{1821, 3523}}, {{1383, 3978}}, {{822, 4131}},
+        {{628, 4165}, true, {562, 4311}, true}, {{460, 4187}}, {{-42, 4212}}, {{-325, 3791}},
+        {{-778, 4139}, true, {-731, 4760}, true}, {{-1218, 4372}}, {{-1573, 3907}}, {{-1986, 4256}}, {{-1995, 3710}},
+        {{-2248, 3159}, true, {-2424, 3411}, true}, {{-2684, 3246}}, {{-2951, 3005}}, {{-3221, 2714}},
+        {{-3407, 2477}}, {{-3589, 2204}, true, {-4305, 3473}, true}, {{-4171, 2022}},
+        {{-3970, 1406}, true, {-4460, 1443}, true}, {{-4042, 1185}}, {{-4124, 853}}, {{-4777, 536}},
+        {{-4209, 146}, true, {-4228, -59}, false}, {{-4411, -153}}, {{-3665, -511}}, {{-3966, -877}},
+        {{-4005, -1304}}, {{-4344, -2053}, true, {-4078, -2728}, true}, {{-3606, -2177}}, {{-3406, -2478}},
+        {{-3712, -2938}}, {{-3029, -2927}}, {{-2503, -2954}, true, {-2329, -2775}, false}, {{-2358, -3023}},
+        {{-2207, -3319}}, {{-2073, -3666}}, {{-1713, -3446}}, {{-1495, -3937}}, {{-1333, -3995}}, {{-1065, -4075}},
+        {{-776, -3725}}, {{-362, -4196}}, {{14, -4212}}, {{605, -4345}, true, {771, -4312}, true},
+        {{751, -4144}, true, {705, -2847}, false}, {{1264, -4018}}, {{1691, -3857}},
+        {{1954, -3731}, true, {2216, -3824}, true}, {{2267, -3550}}, {{2609, -3307}}, {{3020, -2936}},
+        {{3207, -2731}}, {{3865, -2845}}, {{3491, -2357}}, {{3667, -2072}, true, {3998, -3162}, true},
+        {{4253, -2052}}, {{3697, -1306}, true, {3523, -620}, false}, {{4076, -1062}},
+        {{4706, -658}, true, {4320, -443}, false}},
+                      -150)});
     return v;
 }
 
@@ -2098,6 +2127,10 @@ TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMe
 {
     expect_holds(feature_cases()[111]);
 }
+TEST(OffsetNearFeatures, HoleGrowPastShortSideEnteringRoundBeyondFadedNotchJoinsNotchOffset)
+{
+    expect_holds(feature_cases()[112]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2201,7 +2234,8 @@ TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMe
  * short mitre leg onto a small notch's offset merged into the side before,
  * the lens a shrink leaves of a spike whose neck it closes dropped as a thin
  * loop, the piece of an arc's offset between two close crossings merged into
- * the side before it.
+ * the side before it, a line entering the round after a faded side past
+ * where a faded notch's offset leaves it bridged across that offset.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2304,6 +2338,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[103].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[104].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[107].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[112].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
