@@ -3613,6 +3613,20 @@ static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2
     return 0;
 }
 
+/* Whether the offset `own` of an edge too short to keep, which runs on
+ * from p where the line's last record lr ends (runs_on_from), is to run on
+ * whole from its own start, lr's end moved there: an arc's offset that a
+ * trim to p would make its chord (it lies within the tolerance of its
+ * centre), and lr keeping its kind once moved.  The chord of a faded
+ * notch's offset (radius 90, 110 degrees) stood 38 units beyond the
+ * distance where the notch's offset holds it exactly. */
+static bool runs_on_whole(const mat_cont_struc *lr, const mat_cont_struc *own, point p)
+{
+    mat_cont_struc trimmed, moved;
+    return is_arc(own) && !pt_eq(p, e_ps(own)) && set_end(own, p, 1, &trimmed) == 0 && !is_arc(&trimmed) &&
+           set_end(lr, e_ps(own), 0, &moved) == 0 && is_arc(&moved) == is_arc(lr);
+}
+
 /* The line's last record lr enters the round of radius |d| about v (the
  * end of an edge too short to keep, whose corner there opens) at y, past
  * the point where new_edge, the next offset, leaves that round: going
@@ -3841,7 +3855,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         path[n++] = *new_edge;
     } else if (open2) {
         const point v = e_pe(&arc);
-        bool drop = false;
+        bool drop = false, whole = false;
         point y = e_pe(&lr);
         if (!moved && enters_round(eng, &lr, v, &arc, &y)) {
             /* Cut where the line enters the round. */
@@ -3861,6 +3875,11 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
             if (!found && !mat_vec_literal_rules_on() && runs_on_from(e_pe(&lr), &own)) {
                 y = e_pe(&lr);
                 found = true;
+                /* Or from its own start, the line's end moved there, where
+                 * a trim would make a chord of it (see runs_on_whole). */
+                whole = runs_on_whole(&lr, &own, y);
+                if (whole)
+                    y = e_ps(&own);
             }
             if (!found)
                 return 0;
@@ -3876,7 +3895,9 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
             if (!pt_eq(y, e_pe(&lr)) && set_end(&lr, y, 0, &path[n++]) != 0)
                 return 0;
             if (!drop && !moved && !pt_eq(y, e_pe(&own))) {
-                if (set_end(&own, y, 1, &tail) != 0)
+                if (whole)
+                    tail = own;
+                else if (set_end(&own, y, 1, &tail) != 0)
                     return 0;
                 path[n++] = tail;
             }

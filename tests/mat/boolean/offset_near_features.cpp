@@ -1937,6 +1937,33 @@ std::vector<Named> feature_cases()
         {{4253, -2052}}, {{3697, -1306}, true, {3523, -620}, false}, {{4076, -1062}},
         {{4706, -658}, true, {4320, -443}, false}},
                       -150)});
+    /* An island (listed clockwise) grown by 288: a bump arc of radius 208
+     * runs on, turning by a degree, into a notch arc of radius 378 whose
+     * offset (radius 90, 110 degrees) is too short to keep, and that into a
+     * side.  The bump's offset ends on the notch's circle 5 units past its
+     * start: cut there, the notch's offset lay within the tolerance of its
+     * centre and was made its chord, 38 units beyond the distance. */
+    OffCase bump_into_faded_notch;
+    bump_into_faded_notch.edges = {
+        {{7069, -618}}, {{6923, -1561}}, {{6736, -2231}}, {{5737, -2559}}, {{6087, -3648}}, {{5171, -4363}},
+        {{4863, -5168}}, {{3818, -5377}, true, {2614, -5674}, true}, {{3815, -5983}}, {{2950, -6454}},
+        {{2442, -7261}}, {{1858, -6849}}, {{1557, -6923}}, {{514, -6494}}, {{-238, -6660}}, {{-1135, -7005}},
+        {{-2180, -7745}}, {{-2393, -7230}}, {{-2552, -6622}}, {{-3140, -6900}},
+        {{-3632, -6096}, true, {-3639, -5797}, true}, {{-3911, -5921}}, {{-4896, -6577}}, {{-4765, -5259}},
+        {{-5611, -4963}}, {{-5973, -3832}}, {{-7360, -3629}, true, {-7259, -2886}, false}, {{-6671, -2421}},
+        {{-6800, -2029}}, {{-6564, -1230}}, {{-7090, -291}}, {{-7055, 763}}, {{-7417, 1153}}, {{-6912, 1606}},
+        {{-7645, 2414}}, {{-7337, 2884}}, {{-6345, 3177}}, {{-6668, 4080}, true, {-6731, 4643}, false},
+        {{-6177, 4525}, true, {-5705, 3907}, true}, {{-5389, 4617}}, {{-4454, 4211}}, {{-4436, 5007}},
+        {{-3867, 5950}, true, {-3847, 6309}, false}, {{-3518, 6163}}, {{-2351, 5722}},
+        {{-2027, 6801}, true, {-1831, 7451}, false}, {{-1253, 7807}}, {{-100, 7096}},
+        {{345, 7088}, true, {1460, 5957}, true}, {{1586, 7540}}, {{2520, 6634}}, {{3289, 6288}}, {{4049, 5828}},
+        {{4899, 5134}}, {{5223, 4804}}, {{5772, 4128}}, {{5980, 3821}}, {{6578, 3753}, true, {5811, 3704}, true},
+        {{5883, 2939}}, {{6754, 2178}, true, {6711, 1974}, true}, {{6857, 1826}, true, {7128, 1562}, false},
+        {{6993, 1209}}, {{8119, 480}, true, {7957, 91}, false}, {{7546, 0}}};
+    bump_into_faded_notch.d = 288;
+    bump_into_faded_notch.entry = OFF_POLY;
+    v.push_back({"grow past a bump running on into a faded notch keeps the notch's offset on its circle",
+                 bump_into_faded_notch});
     return v;
 }
 
@@ -2130,6 +2157,47 @@ TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMe
 TEST(OffsetNearFeatures, HoleGrowPastShortSideEnteringRoundBeyondFadedNotchJoinsNotchOffset)
 {
     expect_holds(feature_cases()[112]);
+}
+/* Beside the faded notch both corners are rounds (the one before it all
+ * but smooth, the one after it opening by 12 degrees): there the outline
+ * keeps the distance from the input on both sides, which the margin check
+ * (nearer only) and the lost-material check (a grow's) leave open. */
+TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
+{
+    const Named n = feature_cases()[113];
+    expect_holds(n);
+    mat_cont_struc *poly = off_poly(n.c.edges);
+    ASSERT_TRUE(poly);
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(poly, n.c.d, 0, &out), 0);
+    ASSERT_TRUE(out);
+    /* The notch offset's middle lies about (7038, 1562). */
+    double farthest = 0;
+    for (const mat_cont_struc *q : polys_of(out))
+        for (const Edge &e : edges_of(q))
+            for (int s = 0; s <= 32; s++) {
+                double x, y;
+                if (e.type == MAT_CONT_TYPE_CURVE) {
+                    mat_curve cv{};
+                    cv.ps = e.ps;
+                    cv.pe = e.pe;
+                    cv.pc = e.pc;
+                    MAT_CURVE_SET_CW(cv.flags, e.cw);
+                    const double a0 = atan2((double)e.ps.y - e.pc.y, (double)e.ps.x - e.pc.x);
+                    const double R = hypot((double)e.ps.x - e.pc.x, (double)e.ps.y - e.pc.y);
+                    x = e.pc.x + R * cos(a0 + arc_sweep(cv) * s / 32);
+                    y = e.pc.y + R * sin(a0 + arc_sweep(cv) * s / 32);
+                } else {
+                    x = e.ps.x + ((double)e.pe.x - e.ps.x) * s / 32;
+                    y = e.ps.y + ((double)e.pe.y - e.ps.y) * s / 32;
+                }
+                if (hypot(x - 7038, y - 1562) <= 120)
+                    farthest = std::max(farthest, off_dist_to(poly, x, y));
+            }
+    EXPECT_LE(farthest, n.c.d + 2);
+    EXPECT_GE(farthest, n.c.d - 2);
+    mat__cont_free(out);
+    mat__cont_free(poly);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
