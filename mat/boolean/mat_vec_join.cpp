@@ -3626,6 +3626,54 @@ static int cusp_opens(const mat_cont_struc *e1, dpt t1, const mat_cont_struc *e2
     return 0;
 }
 
+/* Whether the offset `own` of an edge too short to keep, which runs on
+ * from p where the line's last record lr ends (runs_on_from), is to run on
+ * whole from its own start, lr's end moved there: an arc's offset that a
+ * trim to p would make its chord (it lies within the tolerance of its
+ * centre), and lr keeping its kind once moved.  The chord of a faded
+ * notch's offset (radius 90, 110 degrees) stood 38 units beyond the
+ * distance where the notch's offset holds it exactly. */
+static bool runs_on_whole(const mat_cont_struc *lr, const mat_cont_struc *own, point p)
+{
+    mat_cont_struc trimmed, moved;
+    return is_arc(own) && !pt_eq(p, e_ps(own)) && set_end(own, p, 1, &trimmed) == 0 && !is_arc(&trimmed) &&
+           set_end(lr, e_ps(own), 0, &moved) == 0 && is_arc(&moved) == is_arc(lr);
+}
+
+/* The line's last record lr enters the round of radius |d| about v (the
+ * end of an edge too short to keep, whose corner there opens) at y, past
+ * the point where new_edge, the next offset, leaves that round: going
+ * round from y to new_edge's start takes nearly a whole turn.  The line
+ * then crosses new_edge before either reaches the round, and the faded
+ * edge's offset, its round and new_edge's piece before the crossing lie
+ * inside the offset of the input (the small offset of a notch arc,
+ * starting inside a bump's offset circle beyond a short side): the two
+ * meet at that crossing as offsets meet at a corner that closes.  Left
+ * unjoined, new_edge was dropped with the faded edges, and the bridge
+ * from lr to the offset after it cut the material within the distance of
+ * the notch (31 units deep for a grow of 150).  *crossed 0 when the round
+ * goes as usual or no such crossing is found; else *a (lr ending at the
+ * crossing) and *b (new_edge starting there). */
+static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, const mat_cont_struc *new_edge,
+                              point v, point y, mat_cont_struc *a, mat_cont_struc *b, bool *crossed)
+{
+    *crossed = false;
+    mat_cont_struc round;
+    if (vertex_round(y, e_ps(new_edge), v, eng->distance, &round))
+        return 0;
+    point x;
+    bool found = false;
+    TOV_TRY(pair_int_pick(lr, new_edge, false, &x, &found));
+    if (!found || pt_eq(x, e_pe(lr)) || pt_eq(x, e_ps(lr)) || pt_eq(x, e_pe(new_edge)) ||
+        !piece_covered(eng, new_edge, e_ps(new_edge), x))
+        return 0;
+    TOV_TRY(set_end(lr, x, 0, a));
+    TOV_TRY(set_end(new_edge, x, 1, b));
+    /* A piece trimmed to its chord would cut the margin it is kept for. */
+    *crossed = is_arc(b) == is_arc(new_edge) && is_arc(a) == is_arc(lr);
+    return 0;
+}
+
 /* Both corners of a faded notch arc close: the join of the offsets on its
  * two sides (a mitre, their crossing) may pass inside the arc's own offset
  * circle and cut the material within the distance of the arc.  Where the
@@ -3820,7 +3868,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         path[n++] = *new_edge;
     } else if (open2) {
         const point v = e_pe(&arc);
-        bool drop = false;
+        bool drop = false, whole = false;
         point y = e_pe(&lr);
         if (!moved && enters_round(eng, &lr, v, &arc, &y)) {
             /* Cut where the line enters the round. */
@@ -3840,23 +3888,38 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
             if (!found && !mat_vec_literal_rules_on() && runs_on_from(e_pe(&lr), &own)) {
                 y = e_pe(&lr);
                 found = true;
+                /* Or from its own start, the line's end moved there, where
+                 * a trim would make a chord of it (see runs_on_whole). */
+                whole = runs_on_whole(&lr, &own, y);
+                if (whole)
+                    y = e_ps(&own);
             }
             if (!found)
                 return 0;
         }
-        mat_cont_struc tail;
-        if (!pt_eq(y, e_pe(&lr)) && set_end(&lr, y, 0, &path[n++]) != 0)
-            return 0;
-        if (!drop && !moved && !pt_eq(y, e_pe(&own))) {
-            if (set_end(&own, y, 1, &tail) != 0)
-                return 0;
-            path[n++] = tail;
-        }
-        if (!vertex_round(drop || moved ? y : e_pe(&own), e_ps(new_edge), v, d, &path[n++]))
-            return 0;
-        path[n++] = *new_edge;
-        if (!pt_eq(y, e_pe(&lr)))
+        bool crossed = false;
+        if (drop && !mat_vec_literal_rules_on())
+            TOV_TRY(crossed_past_round(eng, &lr, new_edge, v, y, &path[0], &path[1], &crossed));
+        if (crossed) {
+            n = 2;
             line->num--;
+        } else {
+            mat_cont_struc tail;
+            if (!pt_eq(y, e_pe(&lr)) && set_end(&lr, y, 0, &path[n++]) != 0)
+                return 0;
+            if (!drop && !moved && !pt_eq(y, e_pe(&own))) {
+                if (whole)
+                    tail = own;
+                else if (set_end(&own, y, 1, &tail) != 0)
+                    return 0;
+                path[n++] = tail;
+            }
+            if (!vertex_round(drop || moved ? y : e_pe(&own), e_ps(new_edge), v, d, &path[n++]))
+                return 0;
+            path[n++] = *new_edge;
+            if (!pt_eq(y, e_pe(&lr)))
+                line->num--;
+        }
     } else {
         const point v = e_ps(&arc);
         dpt X;

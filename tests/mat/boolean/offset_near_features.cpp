@@ -1955,6 +1955,62 @@ std::vector<Named> feature_cases()
     bite_closing_on_leg.d = 134;
     bite_closing_on_leg.entry = OFF_ENLARGE;
     v.push_back({"grow closing past a bite onto the next offset's start leg rounds the tip", bite_closing_on_leg});
+    /* A hole (listed counter-clockwise) grown by 150: a bump arc of
+     * radius 442, a 15-unit side, a notch arc of radius 252 and a bump arc
+     * of radius 166.  The side's offset lies inside the first bump's, and
+     * the notch's offset (radius 102, too short to keep) starts inside it
+     * too; the first bump's offset enters the round about the side's end
+     * past where the notch's offset leaves that round.  Both faded edges
+     * were passed over and the first bump's offset bridged to the second's
+     * across the notch's offset, 31 units deep. */
+    v.push_back({"hole grow past a short side entering its round beyond a faded notch's offset joins that offset",
+                 hole({
+        {{4212, -15}}, {{4212, 0}, true, {4370, 197}, true}, {{4195, 379}, true, {4055, 469}, false}, {{4170, 589}},
+        {{4104, 947}}, {{3947, 1469}}, {{3811, 1794}}, {{3664, 2076}}, {{3528, 2626}}, {{3316, 3233}},
+        {{3030, 3460}}, {{2419, 3448}}, {{2169, 3610}}, {{1821, 3523}}, {{1383, 3978}}, {{822, 4131}},
+        {{628, 4165}, true, {562, 4311}, true}, {{460, 4187}}, {{-42, 4212}}, {{-325, 3791}},
+        {{-778, 4139}, true, {-731, 4760}, true}, {{-1218, 4372}}, {{-1573, 3907}}, {{-1986, 4256}}, {{-1995, 3710}},
+        {{-2248, 3159}, true, {-2424, 3411}, true}, {{-2684, 3246}}, {{-2951, 3005}}, {{-3221, 2714}},
+        {{-3407, 2477}}, {{-3589, 2204}, true, {-4305, 3473}, true}, {{-4171, 2022}},
+        {{-3970, 1406}, true, {-4460, 1443}, true}, {{-4042, 1185}}, {{-4124, 853}}, {{-4777, 536}},
+        {{-4209, 146}, true, {-4228, -59}, false}, {{-4411, -153}}, {{-3665, -511}}, {{-3966, -877}},
+        {{-4005, -1304}}, {{-4344, -2053}, true, {-4078, -2728}, true}, {{-3606, -2177}}, {{-3406, -2478}},
+        {{-3712, -2938}}, {{-3029, -2927}}, {{-2503, -2954}, true, {-2329, -2775}, false}, {{-2358, -3023}},
+        {{-2207, -3319}}, {{-2073, -3666}}, {{-1713, -3446}}, {{-1495, -3937}}, {{-1333, -3995}}, {{-1065, -4075}},
+        {{-776, -3725}}, {{-362, -4196}}, {{14, -4212}}, {{605, -4345}, true, {771, -4312}, true},
+        {{751, -4144}, true, {705, -2847}, false}, {{1264, -4018}}, {{1691, -3857}},
+        {{1954, -3731}, true, {2216, -3824}, true}, {{2267, -3550}}, {{2609, -3307}}, {{3020, -2936}},
+        {{3207, -2731}}, {{3865, -2845}}, {{3491, -2357}}, {{3667, -2072}, true, {3998, -3162}, true},
+        {{4253, -2052}}, {{3697, -1306}, true, {3523, -620}, false}, {{4076, -1062}},
+        {{4706, -658}, true, {4320, -443}, false}},
+                      -150)});
+    /* An island (listed clockwise) grown by 288: a bump arc of radius 208
+     * runs on, turning by a degree, into a notch arc of radius 378 whose
+     * offset (radius 90, 110 degrees) is too short to keep, and that into a
+     * side.  The bump's offset ends on the notch's circle 5 units past its
+     * start: cut there, the notch's offset lay within the tolerance of its
+     * centre and was made its chord, 38 units beyond the distance. */
+    OffCase bump_into_faded_notch;
+    bump_into_faded_notch.edges = {
+        {{7069, -618}}, {{6923, -1561}}, {{6736, -2231}}, {{5737, -2559}}, {{6087, -3648}}, {{5171, -4363}},
+        {{4863, -5168}}, {{3818, -5377}, true, {2614, -5674}, true}, {{3815, -5983}}, {{2950, -6454}},
+        {{2442, -7261}}, {{1858, -6849}}, {{1557, -6923}}, {{514, -6494}}, {{-238, -6660}}, {{-1135, -7005}},
+        {{-2180, -7745}}, {{-2393, -7230}}, {{-2552, -6622}}, {{-3140, -6900}},
+        {{-3632, -6096}, true, {-3639, -5797}, true}, {{-3911, -5921}}, {{-4896, -6577}}, {{-4765, -5259}},
+        {{-5611, -4963}}, {{-5973, -3832}}, {{-7360, -3629}, true, {-7259, -2886}, false}, {{-6671, -2421}},
+        {{-6800, -2029}}, {{-6564, -1230}}, {{-7090, -291}}, {{-7055, 763}}, {{-7417, 1153}}, {{-6912, 1606}},
+        {{-7645, 2414}}, {{-7337, 2884}}, {{-6345, 3177}}, {{-6668, 4080}, true, {-6731, 4643}, false},
+        {{-6177, 4525}, true, {-5705, 3907}, true}, {{-5389, 4617}}, {{-4454, 4211}}, {{-4436, 5007}},
+        {{-3867, 5950}, true, {-3847, 6309}, false}, {{-3518, 6163}}, {{-2351, 5722}},
+        {{-2027, 6801}, true, {-1831, 7451}, false}, {{-1253, 7807}}, {{-100, 7096}},
+        {{345, 7088}, true, {1460, 5957}, true}, {{1586, 7540}}, {{2520, 6634}}, {{3289, 6288}}, {{4049, 5828}},
+        {{4899, 5134}}, {{5223, 4804}}, {{5772, 4128}}, {{5980, 3821}}, {{6578, 3753}, true, {5811, 3704}, true},
+        {{5883, 2939}}, {{6754, 2178}, true, {6711, 1974}, true}, {{6857, 1826}, true, {7128, 1562}, false},
+        {{6993, 1209}}, {{8119, 480}, true, {7957, 91}, false}, {{7546, 0}}};
+    bump_into_faded_notch.d = 288;
+    bump_into_faded_notch.entry = OFF_POLY;
+    v.push_back({"grow past a bump running on into a faded notch keeps the notch's offset on its circle",
+                 bump_into_faded_notch});
     return v;
 }
 
@@ -2148,6 +2204,51 @@ TEST(OffsetNearFeatures, ShrinkOfSidePastBumpWithTooShortOffsetEndsSideWhereItMe
 TEST(OffsetNearFeatures, GrowPastBiteKeepsTipRoundBeforeFadedNotch) { expect_holds(feature_cases()[112]); }
 TEST(OffsetNearFeatures, GrowKeepsRestOfRoundCutShortOnItsCircle) { expect_holds(feature_cases()[113]); }
 TEST(OffsetNearFeatures, GrowClosingPastBiteOntoStartLegRoundsTip) { expect_holds(feature_cases()[114]); }
+TEST(OffsetNearFeatures, HoleGrowPastShortSideEnteringRoundBeyondFadedNotchJoinsNotchOffset)
+{
+    expect_holds(feature_cases()[115]);
+}
+/* Beside the faded notch both corners are rounds (the one before it all
+ * but smooth, the one after it opening by 12 degrees): there the outline
+ * keeps the distance from the input on both sides, which the margin check
+ * (nearer only) and the lost-material check (a grow's) leave open. */
+TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
+{
+    const Named n = feature_cases()[116];
+    expect_holds(n);
+    mat_cont_struc *poly = off_poly(n.c.edges);
+    ASSERT_TRUE(poly);
+    mat_cont_struc *out = nullptr;
+    ASSERT_EQ(mat__vec_offset_poly(poly, n.c.d, 0, &out), 0);
+    ASSERT_TRUE(out);
+    /* The notch offset's middle lies about (7038, 1562). */
+    double farthest = 0;
+    for (const mat_cont_struc *q : polys_of(out))
+        for (const Edge &e : edges_of(q))
+            for (int s = 0; s <= 32; s++) {
+                double x, y;
+                if (e.type == MAT_CONT_TYPE_CURVE) {
+                    mat_curve cv{};
+                    cv.ps = e.ps;
+                    cv.pe = e.pe;
+                    cv.pc = e.pc;
+                    MAT_CURVE_SET_CW(cv.flags, e.cw);
+                    const double a0 = atan2((double)e.ps.y - e.pc.y, (double)e.ps.x - e.pc.x);
+                    const double R = hypot((double)e.ps.x - e.pc.x, (double)e.ps.y - e.pc.y);
+                    x = e.pc.x + R * cos(a0 + arc_sweep(cv) * s / 32);
+                    y = e.pc.y + R * sin(a0 + arc_sweep(cv) * s / 32);
+                } else {
+                    x = e.ps.x + ((double)e.pe.x - e.ps.x) * s / 32;
+                    y = e.ps.y + ((double)e.pe.y - e.ps.y) * s / 32;
+                }
+                if (hypot(x - 7038, y - 1562) <= 120)
+                    farthest = std::max(farthest, off_dist_to(poly, x, y));
+            }
+    EXPECT_LE(farthest, n.c.d + 2);
+    EXPECT_GE(farthest, n.c.d - 2);
+    mat__cont_free(out);
+    mat__cont_free(poly);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2254,7 +2355,9 @@ TEST(OffsetNearFeatures, GrowClosingPastBiteOntoStartLegRoundsTip) { expect_hold
  * the side before it, a row of bites before a side too short to keep joined
  * straight past the row's last end, a tip's round after a bite rounded onto
  * the next side (twice) joined straight as if several edges were passed over,
- * a bite closing onto a start leg it meets only at the leg's end.
+ * a bite closing onto a start leg it meets only at the leg's end, a line
+ * entering the round after a faded side past where a faded notch's offset
+ * leaves it bridged across that offset.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2361,6 +2464,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[109].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[112].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[114].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[115].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
