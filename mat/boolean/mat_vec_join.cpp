@@ -4127,6 +4127,22 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
     return 0;
 }
 
+/* Whether the line's last segment ends on the circle of radius |d| about
+ * v, the vertex the next offset nw starts at, and comes from outside it,
+ * with the round from its end to nw's start opening as the offset's
+ * corners turn.  Behind nw's line and start, such a segment still is not
+ * in the band nw's side sweeps: beyond the round, it is on the boundary
+ * (the line going in from the round about a tip to the near-point offset
+ * of a notch arc whose radius is about the distance, the vertex after the
+ * arc opening), and the corner is that round.  Dropped as spent, the side
+ * was joined from the record before it, cutting across the round. */
+static bool ends_on_opening_round(const mat_cont_struc *last, const mat_cont_struc *nw, point v, double d)
+{
+    mat_cont_struc round;
+    return fabs(pt_dist(e_pe(last), v) - fabs(d)) <= 2 && pt_dist(e_ps(last), v) > fabs(d) + 2 &&
+           vertex_round(e_pe(last), e_ps(nw), v, d, &round);
+}
+
 /* Whether a piece of the join passes nearer v than r, by more than 2
  * units. */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
@@ -4401,7 +4417,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         while (line->num > 1 && is_seg(&line->s[line->num - 1]) &&
                pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
                spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance,
-                            mat_vec_corner_len + 2))
+                            mat_vec_corner_len + 2) &&
+               !ends_on_opening_round(&line->s[line->num - 1], new_edge, e_ps(in_edge), eng->distance))
             line->num--;
     const bool bite = eng->bite != 0;
     eng->bite = 0;

@@ -2011,6 +2011,27 @@ std::vector<Named> feature_cases()
     bump_into_faded_notch.entry = OFF_POLY;
     v.push_back({"grow past a bump running on into a faded notch keeps the notch's offset on its circle",
                  bump_into_faded_notch});
+    /* An island (listed clockwise) grown by 209: past a bump, a notch arc
+     * of radius 127 (turned inside out, a bite) and a notch arc of radius
+     * 210, whose offset shrinks to a point, before a side; the vertex after
+     * the second notch opens.  The line comes in from the round about the
+     * tip between the notches to that point, which lies on the round about
+     * the next vertex but behind the next side's start: taken as spent,
+     * that piece was dropped and the side joined from the tip's round
+     * straight across the vertex's round, 2.8 units deep. */
+    OffCase notch_point_round;
+    notch_point_round.edges = {{{5288, 1257}},
+                               {{5377, 799}, true, {4376, 422}, true},
+                               {{5430, 239}, true, {5477, 121}, false},
+                               {{5436, 0}, true, {5514, -195}, false},
+                               {{5422, -383}},
+                               {{5328, -1077}},
+                               {{5106, -1862}},
+                               {{3000, -1862}},
+                               {{3000, 1257}}};
+    notch_point_round.d = 209;
+    notch_point_round.entry = OFF_POLY;
+    v.push_back({"grow past a bite into a notch whose offset is a point rounds the vertex after it", notch_point_round});
     return v;
 }
 
@@ -2249,6 +2270,7 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
     mat__cont_free(out);
     mat__cont_free(poly);
 }
+TEST(OffsetNearFeatures, GrowPastBiteIntoNotchOffsetToPointRoundsNextVertex) { expect_holds(feature_cases()[117]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
