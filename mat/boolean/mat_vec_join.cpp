@@ -1921,6 +1921,8 @@ struct cut_hint {
 /* Closes a cut loop on its last crossing.  With a known hint for a loop
  * made of the cut records and the edge unchanged, the last crossing is
  * read from the hint instead of testing each record again. */
+static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out, char at_start);
+
 static int close_loop(sa *loop, const cut_hint *hint)
 {
     if (loop->num == 1) {
@@ -1965,7 +1967,12 @@ static int close_loop(sa *loop, const cut_hint *hint)
     if (cut > 0)
         TOV_TRY(mat_vec_sa_delete(loop, 0, cut - 1));
     TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
-    TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
+    /* The last record may be a corner's round that ends on P, the start
+     * of the loop's first record (a line closing past a last edge too
+     * short to keep, on the round of the corner after it): the trim left
+     * it as it was but made a chord of it, 3.4 units inside a round of
+     * 114. */
+    TOV_TRY(rest_on_circle(&loop->s[loop->num - 1], P, &loop->s[loop->num - 1], 0));
     return 0;
 }
 
@@ -2077,17 +2084,21 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
  * its circle.  A corner's round about its vertex has the distance for its
  * radius, and its chord runs into the margin by the round's height over it
  * (a round of 170 cut 66 units from its end by the arc before the corner:
- * its chord passed 3.3 units nearer the vertex). */
-static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out)
+ * its chord passed 3.3 units nearer the vertex).  Likewise the loop's last
+ * record closed on P at its end (at_start 0; see close_loop). */
+static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out, char at_start)
 {
     mat_cont_struc rest;
-    TOV_TRY(set_end(e, P, 1, &rest));
+    TOV_TRY(set_end(e, P, at_start, &rest));
     if (!mat_vec_literal_rules_on() && is_arc(e) && is_seg(&rest)) {
         const mat_curve &c = e->e.curve;
-        const double R = pt_dist(c.ps, c.pc), h = pt_dist(P, c.pe) / 2;
+        const double R = pt_dist(c.ps, c.pc), h = pt_dist(P, at_start ? c.pe : c.ps) / 2;
         if (R > mat_vec_tol && h < R && R - sqrt(R * R - h * h) > 1 && fabs(pt_dist(P, c.pc) - R) <= 2) {
             mat_cont_struc piece = *e;
-            piece.e.curve.ps = P;
+            if (at_start)
+                piece.e.curve.ps = P;
+            else
+                piece.e.curve.pe = P;
             TOV_TRY(mat_vec_round_centre(&piece.e.curve));
             /* A centre fitted again far from the circle's would bulge the
              * piece. */
@@ -2120,7 +2131,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     }
     mat_cont_struc back;
     TOV_TRY(set_end(&rec_k, P, 0, &back));
-    TOV_TRY(rest_on_circle(edge, P, edge));
+    TOV_TRY(rest_on_circle(edge, P, edge, 1));
     bool stays = false;
     TOV_TRY(short_piece_stays(line, &back, edge, &stays));
     if (stays) {

@@ -2032,6 +2032,25 @@ std::vector<Named> feature_cases()
     notch_point_round.d = 209;
     notch_point_round.entry = OFF_POLY;
     v.push_back({"grow past a bite into a notch whose offset is a point rounds the vertex after it", notch_point_round});
+    /* An island (listed clockwise) grown by 114: a notch arc of radius 169
+     * (offset radius 55, too short to keep) between a side and a side of
+     * 135, on which the line starts; both corners of the notch open.  The
+     * line closes past the notch on the round about its last end, which
+     * ends where the first record starts: closing the loop there made a
+     * chord of that round, 3.4 units inside it. */
+    OffCase close_on_round;
+    close_on_round.edges = {{{-346, 1157}},
+                            {{-258, 1350}},
+                            {{-109, 1370}, true, {-48, 1528}, false},
+                            {{22, 1374}},
+                            {{157, 1366}, true, {609, 1403}, false},
+                            {{408, 997}},
+                            {{1044, 1317}},
+                            {{1044, 0}},
+                            {{-346, 0}}};
+    close_on_round.d = 114;
+    close_on_round.entry = OFF_POLY;
+    v.push_back({"grow closing past a faded notch keeps the round after it on its circle", close_on_round});
     return v;
 }
 
@@ -2271,6 +2290,7 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
     mat__cont_free(poly);
 }
 TEST(OffsetNearFeatures, GrowPastBiteIntoNotchOffsetToPointRoundsNextVertex) { expect_holds(feature_cases()[117]); }
+TEST(OffsetNearFeatures, GrowClosingPastFadedNotchKeepsRoundOnCircle) { expect_holds(feature_cases()[118]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
