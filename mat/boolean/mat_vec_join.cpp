@@ -3864,8 +3864,30 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done);
     mat_cont_struc path[4];
     int n = 0;
+    /* The edge's offset, shorter than a record, stays one of its own
+     * between the two rounds: merged into the first, it made a chord of
+     * it again. */
+    bool own_apart = false;
     if (open1 && open2) {
-        if (moved) {
+        /* The line's end carried to the end of that offset by a step from
+         * the offset before (where moving the end would tilt that offset,
+         * see vanished_end_tilts): the step runs from the round about the
+         * edge's start straight to the offset's end, and where it cuts
+         * that round (a side of 7 units between two corners that open,
+         * the step 2.5 units inside a round of 166), the round and the
+         * edge's offset take its place. */
+        const point v1 = e_ps(&arc);
+        const bool step_cuts = moved && !mat_vec_literal_rules_on() && is_seg(&lr) && line->num > 1 &&
+                               pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&lr)) &&
+                               fabs(pt_dist(e_ps(&lr), v1) - r) <= 2 && edge_passes_near(&lr, v1, r) &&
+                               vertex_round(e_ps(&lr), e_ps(&own), v1, d, &path[0]) &&
+                               vertex_round(e_pe(&own), e_ps(new_edge), e_pe(&arc), d, &path[2]);
+        if (step_cuts) {
+            line->num--;
+            path[1] = own;
+            own_apart = mat_vec_edge_size(&own) < 10;
+            n = 3;
+        } else if (moved) {
             if (!vertex_round(e_pe(&lr), e_ps(new_edge), e_pe(&arc), d, &path[0]))
                 return 0;
             n = 1;
@@ -3977,8 +3999,12 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
     if (closing)
         line->s[0] = path[--n];
     for (int i = 0; i < n; i++)
-        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1)
-            TOV_TRY(mat_vec_append(eng, &path[i], last));
+        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1) {
+            eng->piece_apart = own_apart && i == 1;
+            const int st = mat_vec_append(eng, &path[i], last);
+            eng->piece_apart = 0;
+            TOV_TRY(st);
+        }
     return 0;
 }
 

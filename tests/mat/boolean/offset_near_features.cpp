@@ -2051,6 +2051,24 @@ std::vector<Named> feature_cases()
     close_on_round.d = 114;
     close_on_round.entry = OFF_POLY;
     v.push_back({"grow closing past a faded notch keeps the round after it on its circle", close_on_round});
+    /* An island (listed clockwise) grown by 166: a side of 7 units, too
+     * short to keep, between two corners that open.  Moving the end of the
+     * side's offset before would tilt it, so a step went from there to
+     * the end of the short side's offset, 2.5 units inside the round of
+     * the first corner. */
+    OffCase step_past_short_side;
+    step_past_short_side.edges = {{{4582, 1090}},
+                                  {{4699, 620}},
+                                  {{4927, 0}},
+                                  {{4927, -7}},
+                                  {{4923, -194}},
+                                  {{5516, -619}, true, {4993, -551}, true},
+                                  {{4607, -909}},
+                                  {{3000, -909}},
+                                  {{3000, 1090}}};
+    step_past_short_side.d = 166;
+    step_past_short_side.entry = OFF_POLY;
+    v.push_back({"grow past a short side between opening corners rounds the first corner", step_past_short_side});
     return v;
 }
 
@@ -2291,6 +2309,10 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
 }
 TEST(OffsetNearFeatures, GrowPastBiteIntoNotchOffsetToPointRoundsNextVertex) { expect_holds(feature_cases()[117]); }
 TEST(OffsetNearFeatures, GrowClosingPastFadedNotchKeepsRoundOnCircle) { expect_holds(feature_cases()[118]); }
+TEST(OffsetNearFeatures, GrowPastShortSideBetweenOpeningCornersRoundsFirstCorner)
+{
+    expect_holds(feature_cases()[119]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
