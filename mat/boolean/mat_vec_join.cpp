@@ -1972,7 +1972,11 @@ static int close_loop(sa *loop, const cut_hint *hint)
      * short to keep, on the round of the corner after it): the trim left
      * it as it was but made a chord of it, 3.4 units inside a round of
      * 114. */
-    TOV_TRY(rest_on_circle(&loop->s[loop->num - 1], P, &loop->s[loop->num - 1], 0));
+    mat_cont_struc *lr = &loop->s[loop->num - 1];
+    if (is_arc(lr))
+        TOV_TRY(rest_on_circle(lr, P, lr, 0));
+    else
+        TOV_TRY(set_end(lr, P, 0, lr));
     return 0;
 }
 
