@@ -2421,7 +2421,9 @@ TEST(OffsetNearFeatures, GrowPastShortSideBetweenOpeningCornersRoundsFirstCorner
  * the next side (twice) joined straight as if several edges were passed over,
  * a bite closing onto a start leg it meets only at the leg's end, a line
  * entering the round after a faded side past where a faded notch's offset
- * leaves it bridged across that offset.
+ * leaves it bridged across that offset, a bump running on into a faded
+ * notch mitred across the notch's offset, a step past a short side between two
+ * opening corners cutting the first corner's round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2529,6 +2531,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[112].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[114].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[115].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[116].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[119].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
