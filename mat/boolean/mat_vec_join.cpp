@@ -1816,7 +1816,8 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     return 0;
 }
 
-/* ok: the loop belongs to the result by its distance to the input.
+/* ok: the loop belongs to the result by its distance to the input (2: it
+ * does as a thin piece of a shrink, see thin_piece below).
  * stored: the loop is stored whatever ok says; then only the check of its
  * closing runs (ok stays 0), since the screening below can change nothing
  * but ok.  The plain reference mode screens it all the same. */
@@ -1877,7 +1878,7 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
         mat__poly_free(lp);
         TOV_TRY(st);
         if (inc == -1 && abs(dist) >= mat_round(fabs(eng->distance)) - 2)
-            *ok_p = 1;
+            *ok_p = 2;
         return 0;
     }
     if (near == 0) {
@@ -2005,6 +2006,59 @@ static int store_copy(mat_vec_loops *loops, const sa *loop)
     return 0;
 }
 
+/* How far p lies off the edge's line or circle. */
+static double off_edge_line(const mat_cont_struc *e, point p)
+{
+    if (is_arc(e))
+        return fabs(pt_dist(p, e->e.curve.pc) - pt_dist(e->e.curve.ps, e->e.curve.pc));
+    const double len = seg_len(e);
+    if (len <= 0)
+        return pt_dist(p, e->e.seg.ps);
+    const double cr = ((double)e->e.seg.pe.x - e->e.seg.ps.x) * ((double)p.y - e->e.seg.ps.y) -
+                      ((double)e->e.seg.pe.y - e->e.seg.ps.y) * ((double)p.x - e->e.seg.ps.x);
+    return fabs(cr) / len;
+}
+
+/* A thin piece of a shrink kept as a ring must not cross itself.  Its
+ * closing edge may pass through the joint of two records at a flat angle
+ * (a lens 3 units wide and 82 long between a side's offset and an arc's,
+ * the side's offset before the arc running along the closing edge): the
+ * crossing is then found on the record before the joint, a couple of units
+ * short of its end, and the loop keeps that stub, which runs back along
+ * the closing edge and puts the joint a hundredth of a unit on its far
+ * side, where the arc crosses back: the ring is a figure of eight with a
+ * lobe too small to see.  A stub too short to be a record of the line,
+ * whose joint lies within a unit of the closing edge, is dropped and the
+ * loop closed on the joint.  A stub that is a side of its own (a small
+ * triangle's third side) stays, as does one whose loss would leave two
+ * segments back and forth.  Only thin pieces are tidied so: the loops the
+ * common rules keep are stored as they were closed. */
+static bool thin_stub_drops(const sa *loop, int stub, int joint_rec, int other)
+{
+    const mat_cont_struc *st = &loop->s[stub];
+    if (!is_seg(st) || mat_vec_edge_size(st) >= 10)
+        return false;
+    if (loop->num == 3 && !is_arc(&loop->s[joint_rec]) && !is_arc(&loop->s[other]))
+        return false;
+    const point joint = stub == 0 ? e_pe(st) : e_ps(st);
+    return off_edge_line(&loop->s[other], joint) <= 1;
+}
+
+static int drop_thin_piece_stubs(sa *loop)
+{
+    if (loop->num < 3)
+        return 0;
+    if (thin_stub_drops(loop, 0, 1, loop->num - 1)) {
+        TOV_TRY(mat_vec_sa_delete(loop, 0, 0));
+        TOV_TRY(set_end(&loop->s[loop->num - 1], e_ps(&loop->s[0]), 0, &loop->s[loop->num - 1]));
+    }
+    if (loop->num >= 3 && thin_stub_drops(loop, loop->num - 1, loop->num - 2, 0)) {
+        loop->num--;
+        TOV_TRY(set_end(&loop->s[loop->num - 1], e_ps(&loop->s[0]), 0, &loop->s[loop->num - 1]));
+    }
+    return 0;
+}
+
 static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hint)
 {
     if (loop->num == 0)
@@ -2021,6 +2075,8 @@ static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hin
         return 0;
     char ok = 0;
     TOV_TRY(loop_keep(eng, loop, keep, &ok));
+    if (ok == 2 && !keep)
+        TOV_TRY(drop_thin_piece_stubs(loop));
     if (ok || keep)
         TOV_TRY(store_copy(eng->loops, loop));
     return 0;

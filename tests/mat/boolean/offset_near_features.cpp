@@ -2069,6 +2069,33 @@ std::vector<Named> feature_cases()
     step_past_short_side.d = 166;
     step_past_short_side.entry = OFF_POLY;
     v.push_back({"grow past a short side between opening corners rounds the first corner", step_past_short_side});
+    /* A hole (listed counter-clockwise) shrunk by 228: an arc of radius
+     * 536 ending in a spike, its other side running back past the
+     * arc.  The shrink leaves a lens 3 units wide and 82 long between the
+     * arc's offset and that side's, kept as a thin piece.  The side's
+     * offset, closing it, passes through the arc offset's start and was
+     * found crossing the record before it 2 units short of its end; the
+     * loop kept that stub, which put the arc's start a hundredth of a unit
+     * across the closing edge: the ring crossed itself. */
+    v.push_back({"hole shrink keeps a thin lens closed on its joint as a ring that does not cross itself",
+                 hole({
+        {{5889, -328}, true, {6188, -173}, true}, {{5899, 0}}, {{5360, 294}}, {{5831, 893}},
+        {{5936, 1687}, true, {5871, 2134}, true}, {{5442, 2275}}, {{4845, 2436}, true, {5529, 2538}, true},
+        {{4899, 2823}}, {{5058, 3654}, true, {4841, 3815}, true}, {{4601, 3691}}, {{3509, 3636}}, {{3812, 4501}},
+        {{3475, 4766}}, {{2712, 5238}, true, {2254, 5242}, false}, {{1937, 5572}, true, {1749, 5935}, true},
+        {{1395, 5731}}, {{564, 5506}}, {{189, 5895}}, {{-105, 6529}}, {{-846, 5837}}, {{-1356, 5740}},
+        {{-1896, 5585}, true, {-2153, 5353}, false}, {{-2500, 5343}}, {{-2895, 5139}}, {{-2764, 4425}},
+        {{-3263, 4285}}, {{-3709, 3632}}, {{-4464, 3856}, true, {-4932, 4111}, true},
+        {{-5383, 3827}, true, {-4734, 3444}, false}, {{-5174, 2832}}, {{-5333, 2520}},
+        {{-4648, 1832}, true, {-5267, 2116}, true}, {{-5684, 1578}}, {{-5847, 778}}, {{-5889, 333}}, {{-5886, -390}},
+        {{-5862, -657}}, {{-5753, -1302}}, {{-5624, -1779}}, {{-5519, -2081}, true, {-5825, -2567}, true},
+        {{-5260, -2670}, true, {-5262, -3138}, true}, {{-4849, -3359}}, {{-4605, -3686}}, {{-3715, -4038}},
+        {{-4070, -4913}}, {{-3539, -4719}}, {{-2926, -5122}}, {{-2681, -6139}}, {{-1601, -5677}}, {{-1004, -5541}},
+        {{-209, -5895}}, {{662, -6671}}, {{1244, -5766}}, {{2019, -5542}}, {{2426, -5053}}, {{3308, -4884}},
+        {{3844, -4474}}, {{4542, -4849}}, {{3912, -3721}}, {{4558, -3303}},
+        {{5173, -2834}, true, {5549, -2629}, true}, {{5469, -2209}, true, {5772, -1767}, false}, {{6209, -2077}},
+        {{4939, -1427}}, {{5781, -1173}, true, {5588, -719}, false}},
+                      228)});
     return v;
 }
 
@@ -2312,6 +2339,10 @@ TEST(OffsetNearFeatures, GrowClosingPastFadedNotchKeepsRoundOnCircle) { expect_h
 TEST(OffsetNearFeatures, GrowPastShortSideBetweenOpeningCornersRoundsFirstCorner)
 {
     expect_holds(feature_cases()[119]);
+}
+TEST(OffsetNearFeatures, HoleShrinkKeepsThinLensAsRingThatDoesNotCrossItself)
+{
+    expect_holds(feature_cases()[120]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
