@@ -2011,6 +2011,27 @@ std::vector<Named> feature_cases()
     bump_into_faded_notch.entry = OFF_POLY;
     v.push_back({"grow past a bump running on into a faded notch keeps the notch's offset on its circle",
                  bump_into_faded_notch});
+    /* An island (listed clockwise) grown by 158: a side runs into a notch
+     * arc of radius 195 all but tangent to it (the two meet at a tip of
+     * material a degree wide), and the notch's offset (radius 37) is too
+     * short to keep.  The side's corner with the record before fell two
+     * units short of its end, so its offset ran on 201 units for the next
+     * corner to cut back; the faded notch's corner gave up on that end, off
+     * the tip's round, and the bevel from it to the next side's offset cut
+     * the round of the tip 107 deep. */
+    OffCase side_into_tangent_notch;
+    side_into_tangent_notch.edges = {
+        {{2048, -328}}, {{1972, -641}, true, {1739, -709}, true}, {{1858, -921}}, {{1526, -1405}}, {{1253, -1401}},
+        {{989, -1823}, true, {476, -2107}, false}, {{548, -1525}}, {{246, -1423}}, {{210, -2529}}, {{-327, -1570}},
+        {{-893, -2494}}, {{-966, -1443}}, {{-1450, -1483}}, {{-1673, -1225}}, {{-2340, -1337}}, {{-1958, -683}},
+        {{-2063, -214}}, {{-1867, 360}}, {{-2261, 1141}}, {{-1699, 1189}, true, {-1659, 1402}, false},
+        {{-1455, 1478}}, {{-1317, 1602}}, {{-829, 1901}}, {{-349, 2044}}, {{107, 2071}}, {{604, 2161}},
+        {{655, 1599}, true, {475, 2580}, false}, {{1068, 1778}}, {{1493, 1439}, true, {1504, 1156}, true},
+        {{1774, 1074}}, {{1897, 837}}, {{1982, 609}}, {{1511, 265}}, {{1737, 146}, true, {1642, -24}, false},
+        {{1449, 0}}};
+    side_into_tangent_notch.d = 158;
+    side_into_tangent_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow past a side running on into a tangent faded notch keeps the tip's round", side_into_tangent_notch});
     return v;
 }
 
@@ -2248,6 +2269,10 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
     EXPECT_GE(farthest, n.c.d - 2);
     mat__cont_free(out);
     mat__cont_free(poly);
+}
+TEST(OffsetNearFeatures, GrowPastSideRunningOnIntoTangentFadedNotchKeepsTipRound)
+{
+    expect_holds(feature_cases()[117]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
