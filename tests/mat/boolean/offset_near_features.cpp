@@ -2490,6 +2490,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[112].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[114].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[115].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[117].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
