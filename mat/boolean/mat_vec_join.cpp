@@ -3861,6 +3861,25 @@ static bool ends_where_offset_ends(double d, const mat_cont_struc *e, point p)
            pt_dist(e_pe(&off), p) <= 2;
 }
 
+/* Whether the segment lr, the line's last record, runs on past q, the end
+ * of the offset of side (lr lying along that offset's line, q between its
+ * ends and more than two units from its end): *cut is lr ending at q. */
+static bool run_on_cut(double d, const mat_cont_struc *side, const mat_cont_struc *lr, mat_cont_struc *cut)
+{
+    mat_cont_struc off;
+    if (mat_vec_offset_edge_tol(d, side, &off) != 0 || !is_seg(&off))
+        return false;
+    const point q = e_pe(&off);
+    const double ax = (double)lr->e.seg.pe.x - lr->e.seg.ps.x, ay = (double)lr->e.seg.pe.y - lr->e.seg.ps.y;
+    const double l = hypot(ax, ay), qx = (double)q.x - lr->e.seg.ps.x, qy = (double)q.y - lr->e.seg.ps.y;
+    if (l < 1 || fabs(ax * qy - ay * qx) / l > 2)
+        return false;
+    const double along = (ax * qx + ay * qy) / l;
+    if (along <= 0 || along >= l - 2)
+        return false;
+    return set_end(lr, q, 0, cut) == 0;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -4018,12 +4037,28 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         dpt X;
         point y;
         bool found = false;
+        /* The line may run on past the end of the offset of the side
+         * before the arc: a side whose corner with the record before fell
+         * within a few units of its end is left running on 201 units for
+         * the next corner to cut back (see mat_vec_join_segs).  That next
+         * corner is this one: the round about the arc's start begins where
+         * the side's offset ends.  Started from the run-on's end, off that
+         * round, it was given up, and the bevel from there to the next
+         * offset cut the round of a tip 107 deep (a side meeting a notch
+         * arc all but tangent, a grow of 158). */
+        mat_cont_struc cut;
+        const bool cut_back = !mat_vec_literal_rules_on() && is_seg(&lr) && prev_in && is_seg(prev_in) &&
+                              pt_eq(e_pe(prev_in), v) && fabs(pt_dist(e_pe(&lr), v) - r) > 2 &&
+                              run_on_cut(d, prev_in, &lr, &cut);
+        const point a = cut_back ? e_pe(&cut) : e_pe(&lr);
+        if (cut_back)
+            path[n++] = cut;
         if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
             !pt_eq(round_pt(X), e_ps(new_edge)) && piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X)) &&
             arc_offset_covered(eng, &arc)) {
             /* Leave the round where the next offset does. */
             y = round_pt(X);
-            if (!vertex_round(e_pe(&lr), y, v, d, &path[n++]))
+            if (!vertex_round(a, y, v, d, &path[n++]))
                 return 0;
         } else {
             TOV_TRY(pair_int_pick(new_edge, &own, false, &y, &found));
@@ -4044,13 +4079,15 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 y = e_pe(&own);
                 found = true;
             }
-            if (!found || !vertex_round(e_pe(&lr), e_ps(&own), v, d, &path[n++]))
+            if (!found || !vertex_round(a, e_ps(&own), v, d, &path[n++]))
                 return 0;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
                 return 0;
         }
         if (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0)
             return 0;
+        if (cut_back)
+            line->num--;
     }
     *done = true;
     /* Closing, the line ends where the first record (its start perhaps

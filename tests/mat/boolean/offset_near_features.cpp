@@ -2096,6 +2096,27 @@ std::vector<Named> feature_cases()
         {{5173, -2834}, true, {5549, -2629}, true}, {{5469, -2209}, true, {5772, -1767}, false}, {{6209, -2077}},
         {{4939, -1427}}, {{5781, -1173}, true, {5588, -719}, false}},
                       228)});
+    /* An island (listed clockwise) grown by 158: a side runs into a notch
+     * arc of radius 195 all but tangent to it (the two meet at a tip of
+     * material a degree wide), and the notch's offset (radius 37) is too
+     * short to keep.  The side's corner with the record before fell two
+     * units short of its end, so its offset ran on 201 units for the next
+     * corner to cut back; the faded notch's corner gave up on that end, off
+     * the tip's round, and the bevel from it to the next side's offset cut
+     * the round of the tip 107 deep. */
+    OffCase side_into_tangent_notch;
+    side_into_tangent_notch.edges = {
+        {{2048, -328}}, {{1972, -641}, true, {1739, -709}, true}, {{1858, -921}}, {{1526, -1405}}, {{1253, -1401}},
+        {{989, -1823}, true, {476, -2107}, false}, {{548, -1525}}, {{246, -1423}}, {{210, -2529}}, {{-327, -1570}},
+        {{-893, -2494}}, {{-966, -1443}}, {{-1450, -1483}}, {{-1673, -1225}}, {{-2340, -1337}}, {{-1958, -683}},
+        {{-2063, -214}}, {{-1867, 360}}, {{-2261, 1141}}, {{-1699, 1189}, true, {-1659, 1402}, false},
+        {{-1455, 1478}}, {{-1317, 1602}}, {{-829, 1901}}, {{-349, 2044}}, {{107, 2071}}, {{604, 2161}},
+        {{655, 1599}, true, {475, 2580}, false}, {{1068, 1778}}, {{1493, 1439}, true, {1504, 1156}, true},
+        {{1774, 1074}}, {{1897, 837}}, {{1982, 609}}, {{1511, 265}}, {{1737, 146}, true, {1642, -24}, false},
+        {{1449, 0}}};
+    side_into_tangent_notch.d = 158;
+    side_into_tangent_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow past a side running on into a tangent faded notch keeps the tip's round", side_into_tangent_notch});
     return v;
 }
 
@@ -2344,6 +2365,10 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsThinLensAsRingThatDoesNotCrossItself)
 {
     expect_holds(feature_cases()[120]);
 }
+TEST(OffsetNearFeatures, GrowPastSideRunningOnIntoTangentFadedNotchKeepsTipRound)
+{
+    expect_holds(feature_cases()[121]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2454,7 +2479,8 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsThinLensAsRingThatDoesNotCrossItself)
  * entering the round after a faded side past where a faded notch's offset
  * leaves it bridged across that offset, a bump running on into a faded
  * notch mitred across the notch's offset, a step past a short side between two
- * opening corners cutting the first corner's round.
+ * opening corners cutting the first corner's round, a side's offset run on
+ * past its end into a tangent faded notch's corner bevelled across the tip.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2564,6 +2590,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[115].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[116].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[119].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[121].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
