@@ -2040,6 +2040,26 @@ std::vector<Named> feature_cases()
     side_onto_short_chord.entry = OFF_POLY;
     v.push_back({"shrink of a side meeting a small bump's offset chord at its end runs on to that end",
                  side_onto_short_chord});
+    /* The same corner before a notch arc, at a shrink of 746 through the
+     * island entry: the bump's radius of 751 leaves a chord of 6 units,
+     * which the side's offset meets a unit before its end (the retry at
+     * 671 cut the margin by 75). */
+    OffCase side_onto_chord_before_notch;
+    side_onto_chord_before_notch.edges = {
+        {{11250, -90}}, {{10835, -3030}}, {{9100, -4412}}, {{7567, -5526}}, {{8351, -8697}}, {{6134, -9432}},
+        {{4098, -8027}}, {{2375, -9186}}, {{712, -11228}, true, {184, -10694}, true},
+        {{-326, -11246}, true, {-1771, -11776}, false}, {{-2996, -10844}}, {{-4595, -11267}}, {{-6509, -9177}},
+        {{-7824, -8084}, true, {-7464, -6697}, true}, {{-8881, -6907}},
+        {{-9993, -5170}, true, {-10737, -4124}, false}, {{-9460, -3994}}, {{-10689, -3511}}, {{-11189, -1177}},
+        {{-11222, 810}}, {{-10880, 2863}}, {{-10169, 4813}}, {{-10298, 7208}},
+        {{-8572, 7287}, true, {-8097, 8392}, false}, {{-6976, 8827}}, {{-5049, 10055}, true, {-5110, 12149}, false},
+        {{-3657, 10640}}, {{-2644, 13801}}, {{-717, 11228}}, {{2215, 11031}}, {{2975, 10850}}, {{4377, 11592}},
+        {{3595, 7489}}, {{6679, 9054}}, {{10948, 9073}}, {{10207, 4733}}, {{10678, 3543}}, {{11029, 2223}},
+        {{9009, 0}}};
+    side_onto_chord_before_notch.d = -746;
+    side_onto_chord_before_notch.entry = OFF_ISLAND;
+    v.push_back({"shrink of a side meeting a small bump's offset chord before a notch runs on to its end",
+                 side_onto_chord_before_notch});
     return v;
 }
 
@@ -2282,6 +2302,10 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
 TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordAtItsEndRunsOnToThatEnd)
 {
     expect_holds(feature_cases()[117]);
+}
+TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordBeforeNotchRunsOnToItsEnd)
+{
+    expect_holds(feature_cases()[118]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
