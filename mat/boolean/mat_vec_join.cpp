@@ -1935,6 +1935,8 @@ struct cut_hint {
 /* Closes a cut loop on its last crossing.  With a known hint for a loop
  * made of the cut records and the edge unchanged, the last crossing is
  * read from the hint instead of testing each record again. */
+static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out, char at_start);
+
 static int close_loop(sa *loop, const cut_hint *hint)
 {
     if (loop->num == 1) {
@@ -1979,7 +1981,16 @@ static int close_loop(sa *loop, const cut_hint *hint)
     if (cut > 0)
         TOV_TRY(mat_vec_sa_delete(loop, 0, cut - 1));
     TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
-    TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
+    /* The last record may be a corner's round that ends on P, the start
+     * of the loop's first record (a line closing past a last edge too
+     * short to keep, on the round of the corner after it): the trim left
+     * it as it was but made a chord of it, 3.4 units inside a round of
+     * 114. */
+    mat_cont_struc *lr = &loop->s[loop->num - 1];
+    if (is_arc(lr))
+        TOV_TRY(rest_on_circle(lr, P, lr, 0));
+    else
+        TOV_TRY(set_end(lr, P, 0, lr));
     return 0;
 }
 
@@ -2091,17 +2102,21 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
  * its circle.  A corner's round about its vertex has the distance for its
  * radius, and its chord runs into the margin by the round's height over it
  * (a round of 170 cut 66 units from its end by the arc before the corner:
- * its chord passed 3.3 units nearer the vertex). */
-static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out)
+ * its chord passed 3.3 units nearer the vertex).  Likewise the loop's last
+ * record closed on P at its end (at_start 0; see close_loop). */
+static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out, char at_start)
 {
     mat_cont_struc rest;
-    TOV_TRY(set_end(e, P, 1, &rest));
+    TOV_TRY(set_end(e, P, at_start, &rest));
     if (!mat_vec_literal_rules_on() && is_arc(e) && is_seg(&rest)) {
         const mat_curve &c = e->e.curve;
-        const double R = pt_dist(c.ps, c.pc), h = pt_dist(P, c.pe) / 2;
+        const double R = pt_dist(c.ps, c.pc), h = pt_dist(P, at_start ? c.pe : c.ps) / 2;
         if (R > mat_vec_tol && h < R && R - sqrt(R * R - h * h) > 1 && fabs(pt_dist(P, c.pc) - R) <= 2) {
             mat_cont_struc piece = *e;
-            piece.e.curve.ps = P;
+            if (at_start)
+                piece.e.curve.ps = P;
+            else
+                piece.e.curve.pe = P;
             TOV_TRY(mat_vec_round_centre(&piece.e.curve));
             /* A centre fitted again far from the circle's would bulge the
              * piece. */
@@ -2134,7 +2149,7 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     }
     mat_cont_struc back;
     TOV_TRY(set_end(&rec_k, P, 0, &back));
-    TOV_TRY(rest_on_circle(edge, P, edge));
+    TOV_TRY(rest_on_circle(edge, P, edge, 1));
     bool stays = false;
     TOV_TRY(short_piece_stays(line, &back, edge, &stays));
     if (stays) {
@@ -3867,8 +3882,30 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done);
     mat_cont_struc path[4];
     int n = 0;
+    /* The edge's offset, shorter than a record, stays one of its own
+     * between the two rounds: merged into the first, it made a chord of
+     * it again. */
+    bool own_apart = false;
     if (open1 && open2) {
-        if (moved) {
+        /* The line's end carried to the end of that offset by a step from
+         * the offset before (where moving the end would tilt that offset,
+         * see vanished_end_tilts): the step runs from the round about the
+         * edge's start straight to the offset's end, and where it cuts
+         * that round (a side of 7 units between two corners that open,
+         * the step 2.5 units inside a round of 166), the round and the
+         * edge's offset take its place. */
+        const point v1 = e_ps(&arc);
+        const bool step_cuts = moved && !mat_vec_literal_rules_on() && is_seg(&lr) && line->num > 1 &&
+                               pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&lr)) &&
+                               fabs(pt_dist(e_ps(&lr), v1) - r) <= 2 && edge_passes_near(&lr, v1, r) &&
+                               vertex_round(e_ps(&lr), e_ps(&own), v1, d, &path[0]) &&
+                               vertex_round(e_pe(&own), e_ps(new_edge), e_pe(&arc), d, &path[2]);
+        if (step_cuts) {
+            line->num--;
+            path[1] = own;
+            own_apart = mat_vec_edge_size(&own) < 10;
+            n = 3;
+        } else if (moved) {
             if (!vertex_round(e_pe(&lr), e_ps(new_edge), e_pe(&arc), d, &path[0]))
                 return 0;
             n = 1;
@@ -3980,8 +4017,12 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
     if (closing)
         line->s[0] = path[--n];
     for (int i = 0; i < n; i++)
-        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1)
-            TOV_TRY(mat_vec_append(eng, &path[i], last));
+        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1) {
+            eng->piece_apart = own_apart && i == 1;
+            const int st = mat_vec_append(eng, &path[i], last);
+            eng->piece_apart = 0;
+            TOV_TRY(st);
+        }
     return 0;
 }
 
@@ -4139,6 +4180,22 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
     TOV_TRY(mat_vec_append(eng, &cut, last));
     TOV_TRY(append_round(eng, x, e_pe(new_edge), v, last));
     return 0;
+}
+
+/* Whether the line's last segment ends on the circle of radius |d| about
+ * v, the vertex the next offset nw starts at, and comes from outside it,
+ * with the round from its end to nw's start opening as the offset's
+ * corners turn.  Behind nw's line and start, such a segment still is not
+ * in the band nw's side sweeps: beyond the round, it is on the boundary
+ * (the line going in from the round about a tip to the near-point offset
+ * of a notch arc whose radius is about the distance, the vertex after the
+ * arc opening), and the corner is that round.  Dropped as spent, the side
+ * was joined from the record before it, cutting across the round. */
+static bool ends_on_opening_round(const mat_cont_struc *last, const mat_cont_struc *nw, point v, double d)
+{
+    mat_cont_struc round;
+    return fabs(pt_dist(e_pe(last), v) - fabs(d)) <= 2 && pt_dist(e_ps(last), v) > fabs(d) + 2 &&
+           vertex_round(e_pe(last), e_ps(nw), v, d, &round);
 }
 
 /* Whether a piece of the join passes nearer v than r, by more than 2
@@ -4415,7 +4472,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         while (line->num > 1 && is_seg(&line->s[line->num - 1]) &&
                pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
                spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance,
-                            mat_vec_corner_len + 2))
+                            mat_vec_corner_len + 2) &&
+               !ends_on_opening_round(&line->s[line->num - 1], new_edge, e_ps(in_edge), eng->distance))
             line->num--;
     const bool bite = eng->bite != 0;
     eng->bite = 0;

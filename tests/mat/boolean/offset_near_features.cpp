@@ -2011,6 +2011,64 @@ std::vector<Named> feature_cases()
     bump_into_faded_notch.entry = OFF_POLY;
     v.push_back({"grow past a bump running on into a faded notch keeps the notch's offset on its circle",
                  bump_into_faded_notch});
+    /* An island (listed clockwise) grown by 209: past a bump, a notch arc
+     * of radius 127 (turned inside out, a bite) and a notch arc of radius
+     * 210, whose offset shrinks to a point, before a side; the vertex after
+     * the second notch opens.  The line comes in from the round about the
+     * tip between the notches to that point, which lies on the round about
+     * the next vertex but behind the next side's start: taken as spent,
+     * that piece was dropped and the side joined from the tip's round
+     * straight across the vertex's round, 2.8 units deep. */
+    OffCase notch_point_round;
+    notch_point_round.edges = {{{5288, 1257}},
+                               {{5377, 799}, true, {4376, 422}, true},
+                               {{5430, 239}, true, {5477, 121}, false},
+                               {{5436, 0}, true, {5514, -195}, false},
+                               {{5422, -383}},
+                               {{5328, -1077}},
+                               {{5106, -1862}},
+                               {{3000, -1862}},
+                               {{3000, 1257}}};
+    notch_point_round.d = 209;
+    notch_point_round.entry = OFF_POLY;
+    v.push_back({"grow past a bite into a notch whose offset is a point rounds the vertex after it", notch_point_round});
+    /* An island (listed clockwise) grown by 114: a notch arc of radius 169
+     * (offset radius 55, too short to keep) between a side and a side of
+     * 135, on which the line starts; both corners of the notch open.  The
+     * line closes past the notch on the round about its last end, which
+     * ends where the first record starts: closing the loop there made a
+     * chord of that round, 3.4 units inside it. */
+    OffCase close_on_round;
+    close_on_round.edges = {{{-346, 1157}},
+                            {{-258, 1350}},
+                            {{-109, 1370}, true, {-48, 1528}, false},
+                            {{22, 1374}},
+                            {{157, 1366}, true, {609, 1403}, false},
+                            {{408, 997}},
+                            {{1044, 1317}},
+                            {{1044, 0}},
+                            {{-346, 0}}};
+    close_on_round.d = 114;
+    close_on_round.entry = OFF_POLY;
+    v.push_back({"grow closing past a faded notch keeps the round after it on its circle", close_on_round});
+    /* An island (listed clockwise) grown by 166: a side of 7 units, too
+     * short to keep, between two corners that open.  Moving the end of the
+     * side's offset before would tilt it, so a step went from there to
+     * the end of the short side's offset, 2.5 units inside the round of
+     * the first corner. */
+    OffCase step_past_short_side;
+    step_past_short_side.edges = {{{4582, 1090}},
+                                  {{4699, 620}},
+                                  {{4927, 0}},
+                                  {{4927, -7}},
+                                  {{4923, -194}},
+                                  {{5516, -619}, true, {4993, -551}, true},
+                                  {{4607, -909}},
+                                  {{3000, -909}},
+                                  {{3000, 1090}}};
+    step_past_short_side.d = 166;
+    step_past_short_side.entry = OFF_POLY;
+    v.push_back({"grow past a short side between opening corners rounds the first corner", step_past_short_side});
     /* An island (listed clockwise) shrunk by 118: a side, a bump arc of
      * radius 128 whose offset (radius 10, a chord under 10 units) is kept,
      * and a bump arc of radius 113 the shrink turns inside out.  The side's
@@ -2299,13 +2357,19 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
     mat__cont_free(out);
     mat__cont_free(poly);
 }
+TEST(OffsetNearFeatures, GrowPastBiteIntoNotchOffsetToPointRoundsNextVertex) { expect_holds(feature_cases()[117]); }
+TEST(OffsetNearFeatures, GrowClosingPastFadedNotchKeepsRoundOnCircle) { expect_holds(feature_cases()[118]); }
+TEST(OffsetNearFeatures, GrowPastShortSideBetweenOpeningCornersRoundsFirstCorner)
+{
+    expect_holds(feature_cases()[119]);
+}
 TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordAtItsEndRunsOnToThatEnd)
 {
-    expect_holds(feature_cases()[117]);
+    expect_holds(feature_cases()[120]);
 }
 TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordBeforeNotchRunsOnToItsEnd)
 {
-    expect_holds(feature_cases()[118]);
+    expect_holds(feature_cases()[121]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
@@ -2415,7 +2479,9 @@ TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordBeforeNotchRunsOnToIts
  * the next side (twice) joined straight as if several edges were passed over,
  * a bite closing onto a start leg it meets only at the leg's end, a line
  * entering the round after a faded side past where a faded notch's offset
- * leaves it bridged across that offset.
+ * leaves it bridged across that offset, a bump running on into a faded
+ * notch mitred across the notch's offset, a step past a short side between two
+ * opening corners cutting the first corner's round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2523,6 +2589,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[112].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[114].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[115].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[116].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[119].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
