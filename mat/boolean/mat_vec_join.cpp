@@ -1270,6 +1270,20 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
             const dpt u = nlen > 0 ? dpt{((double)new_edge->e.seg.pe.x - new_edge->e.seg.ps.x) / nlen,
                                          ((double)new_edge->e.seg.pe.y - new_edge->e.seg.ps.y) / nlen}
                                    : dpt{0, 0};
+            if (nlen < 10 && mat_vec_side_skip && !mat_vec_literal_rules_on()) {
+                /* A kept offset this short is the chord standing for a
+                 * small arc's offset (see small_arc_kept), which ends at
+                 * its end: the round about the next vertex, or the next
+                 * offset, starts there.  The side's offset reaching it
+                 * within 9 units of that end runs on to it, no further;
+                 * run on along the chord's line, it crossed that round
+                 * (11 units inside a round of 118 about the notch
+                 * between two bumps). */
+                res->first = mat_cont_seg_rec(last->e.seg.ps, P);
+                res->second = mat_cont_seg_rec(P, nw.e.seg.pe);
+                res->drop_last = 1;
+                return 0;
+            }
             TOV_CHECK(nlen >= 10 || !mat_vec_side_skip, "dist >= 10 || !allow_side_skip", MAT_VEC_ERR_ARG);
             const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
             if (mat_vec_literal_rules_on()) {

@@ -2117,6 +2117,55 @@ std::vector<Named> feature_cases()
     side_into_tangent_notch.d = 158;
     side_into_tangent_notch.entry = OFF_ENLARGE;
     v.push_back({"grow past a side running on into a tangent faded notch keeps the tip's round", side_into_tangent_notch});
+    /* An island (listed clockwise) shrunk by 118: a side, a bump arc of
+     * radius 128 whose offset (radius 10, a chord under 10 units) is kept,
+     * and a bump arc of radius 113 the shrink turns inside out.  The side's
+     * offset meets that chord 3 units before its end: the corner join took
+     * it for an error, and the retry at 106 cut the margin by 12. */
+    OffCase side_onto_short_chord;
+    side_onto_short_chord.edges = {
+        {{3291, -185}}, {{3279, -340}, true, {3549, -479}, false}, {{3252, -541}, true, {3431, -822}, false},
+        {{3144, -992}}, {{2575, -1188}}, {{2860, -1640}}, {{2719, -1864}}, {{2578, -2055}},
+        {{2452, -2203}, true, {2456, -2321}, false}, {{2338, -2324}}, {{2120, -2524}, true, {2289, -3129}, false},
+        {{1763, -2786}, true, {1527, -2554}, true}, {{1618, -2872}}, {{1617, -3372}}, {{1323, -3276}},
+        {{795, -3199}, true, {695, -3291}, false}, {{566, -3247}}, {{280, -3285}}, {{177, -3607}},
+        {{-266, -3286}, true, {-463, -3213}, false}, {{-503, -3007}, true, {-699, -3133}, false}, {{-831, -2941}},
+        {{-1162, -3085}, true, {-1177, -2958}, true}, {{-1275, -3040}, true, {-1339, -2947}, true}, {{-1452, -2959}},
+        {{-1828, -3025}}, {{-1936, -2365}}, {{-2295, -2366}}, {{-2720, -2386}}, {{-2651, -1960}},
+        {{-2836, -1680}, true, {-2883, -1511}, false}, {{-2762, -1384}}, {{-3109, -1097}},
+        {{-3195, -811}, true, {-3344, -678}, false}, {{-3259, -498}}, {{-3293, -154}}, {{-3577, 218}},
+        {{-2959, 493}}, {{-2882, 675}}, {{-3106, 1104}, true, {-3320, 1280}, false}, {{-3166, 1511}},
+        {{-2877, 1609}}, {{-2640, 1974}}, {{-2347, 2104}}, {{-2254, 2406}}, {{-2071, 2565}}, {{-1789, 2769}},
+        {{-1473, 2949}, true, {-1265, 2960}, true}, {{-1113, 3103}, true, {-862, 3284}, true}, {{-1008, 3557}},
+        {{-408, 2944}, true, {-172, 3050}, true}, {{-279, 3285}}, {{120, 3294}},
+        {{369, 3276}, true, {522, 3356}, false}, {{644, 3233}}, {{1141, 3358}}, {{1101, 2848}},
+        {{1587, 3341}, true, {1228, 3036}, true}, {{1660, 2848}}, {{2015, 2874}}, {{2010, 2613}}, {{2259, 2707}},
+        {{2266, 2394}}, {{2550, 2089}}, {{2677, 1923}}, {{2839, 1676}}, {{2930, 1510}}, {{2686, 944}}, {{2851, 727}},
+        {{3497, 608}, true, {3521, 361}, false}, {{3274, 387}, true, {3099, -204}, true}, {{3565, 199}}, {{3296, 0}}};
+    side_onto_short_chord.d = -118;
+    side_onto_short_chord.entry = OFF_POLY;
+    v.push_back({"shrink of a side meeting a small bump's offset chord at its end runs on to that end",
+                 side_onto_short_chord});
+    /* The same corner before a notch arc, at a shrink of 746 through the
+     * island entry: the bump's radius of 751 leaves a chord of 6 units,
+     * which the side's offset meets a unit before its end (the retry at
+     * 671 cut the margin by 75). */
+    OffCase side_onto_chord_before_notch;
+    side_onto_chord_before_notch.edges = {
+        {{11250, -90}}, {{10835, -3030}}, {{9100, -4412}}, {{7567, -5526}}, {{8351, -8697}}, {{6134, -9432}},
+        {{4098, -8027}}, {{2375, -9186}}, {{712, -11228}, true, {184, -10694}, true},
+        {{-326, -11246}, true, {-1771, -11776}, false}, {{-2996, -10844}}, {{-4595, -11267}}, {{-6509, -9177}},
+        {{-7824, -8084}, true, {-7464, -6697}, true}, {{-8881, -6907}},
+        {{-9993, -5170}, true, {-10737, -4124}, false}, {{-9460, -3994}}, {{-10689, -3511}}, {{-11189, -1177}},
+        {{-11222, 810}}, {{-10880, 2863}}, {{-10169, 4813}}, {{-10298, 7208}},
+        {{-8572, 7287}, true, {-8097, 8392}, false}, {{-6976, 8827}}, {{-5049, 10055}, true, {-5110, 12149}, false},
+        {{-3657, 10640}}, {{-2644, 13801}}, {{-717, 11228}}, {{2215, 11031}}, {{2975, 10850}}, {{4377, 11592}},
+        {{3595, 7489}}, {{6679, 9054}}, {{10948, 9073}}, {{10207, 4733}}, {{10678, 3543}}, {{11029, 2223}},
+        {{9009, 0}}};
+    side_onto_chord_before_notch.d = -746;
+    side_onto_chord_before_notch.entry = OFF_ISLAND;
+    v.push_back({"shrink of a side meeting a small bump's offset chord before a notch runs on to its end",
+                 side_onto_chord_before_notch});
     return v;
 }
 
@@ -2368,6 +2417,14 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsThinLensAsRingThatDoesNotCrossItself)
 TEST(OffsetNearFeatures, GrowPastSideRunningOnIntoTangentFadedNotchKeepsTipRound)
 {
     expect_holds(feature_cases()[121]);
+}
+TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordAtItsEndRunsOnToThatEnd)
+{
+    expect_holds(feature_cases()[122]);
+}
+TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordBeforeNotchRunsOnToItsEnd)
+{
+    expect_holds(feature_cases()[123]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
