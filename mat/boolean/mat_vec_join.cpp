@@ -4145,6 +4145,17 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
  * left of an arc's offset between the crossings of its circle with the
  * offset lines on its two sides, where those meet a few units apart
  * (three offsets passing nearly through one point). */
+bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *next_off, point v, double distance,
+                        const mat_vec_join_res *j, mat_cont_struc *round)
+{
+    /* Past the seed, such an offset is passed over and the corners of its
+     * edge rounded (faded_arc_corner); joined to the seed as a side, its
+     * chord was mitred with the seed offset across the tip's round (73
+     * units deep for a grow of 162). */
+    return !mat_vec_literal_rules_on() && mat_vec_side_skip && mat_vec_edge_size(next_off) < mat_vec_tol &&
+           join_passes_near(*j, v, fabs(distance)) && vertex_round(e_pe(seed_off), e_ps(next_off), v, distance, round);
+}
+
 static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
 {
     if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||

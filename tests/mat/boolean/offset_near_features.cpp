@@ -2011,6 +2011,29 @@ std::vector<Named> feature_cases()
     bump_into_faded_notch.entry = OFF_POLY;
     v.push_back({"grow past a bump running on into a faded notch keeps the notch's offset on its circle",
                  bump_into_faded_notch});
+    /* An island (listed clockwise) grown by 162: a side ending in a sharp
+     * tip (turning by 160 degrees) onto a notch arc of radius 176, whose
+     * offset (radius 14) is too short to keep, and a second notch arc of
+     * radius 237.  The line, started again at the first notch, was seeded
+     * by the side's offset and joined to the notch offset's chord by their
+     * mitre, 73 units inside the round of the tip. */
+    OffCase seed_past_tip_onto_faded_notch;
+    seed_past_tip_onto_faded_notch.edges = {
+        {{3268, -142}}, {{3659, -347}}, {{2888, -842}}, {{2936, -1443}}, {{3374, -1892}}, {{2800, -2081}},
+        {{2478, -2136}, true, {2248, -2240}, true}, {{2144, -2471}, true, {2070, -2674}, false},
+        {{1855, -2695}, true, {1990, -3531}, false}, {{1345, -2982}}, {{930, -3679}, true, {933, -4824}, false},
+        {{397, -3812}}, {{-260, -3261}}, {{-848, -3160}, true, {-789, -2716}, true}, {{-1227, -2811}},
+        {{-2092, -3255}}, {{-2151, -2465}}, {{-2058, -2089}}, {{-2285, -2046}}, {{-2585, -2005}}, {{-2773, -1736}},
+        {{-2862, -1584}}, {{-3015, -1269}, true, {-3292, -1020}, false}, {{-3204, -658}}, {{-3597, -450}},
+        {{-3271, -23}}, {{-3258, 290}}, {{-3636, 925}, true, {-3221, 907}, true}, {{-3016, 1268}}, {{-2739, 1789}},
+        {{-2443, 2175}}, {{-2498, 2678}}, {{-1942, 2960}}, {{-1585, 2861}}, {{-1338, 3181}}, {{-558, 2653}},
+        {{-232, 2772}}, {{99, 3270}, true, {270, 3227}, false}, {{292, 3052}, true, {461, 3219}, false},
+        {{697, 3196}}, {{1018, 3109}, true, {1262, 3235}, false}, {{1357, 2977}},
+        {{1791, 2521}, true, {2214, 2764}, false}, {{2335, 2291}}, {{2141, 1768}},
+        {{2839, 1625}, true, {2300, 1046}, true}, {{3091, 1071}}, {{3187, 739}}, {{3227, 539}}, {{3271, 0}}};
+    seed_past_tip_onto_faded_notch.d = 162;
+    seed_past_tip_onto_faded_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow started at a faded notch after a sharp tip rounds the tip", seed_past_tip_onto_faded_notch});
     return v;
 }
 
@@ -2249,6 +2272,7 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
     mat__cont_free(out);
     mat__cont_free(poly);
 }
+TEST(OffsetNearFeatures, GrowStartedAtFadedNotchAfterSharpTipRoundsTip) { expect_holds(feature_cases()[117]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
