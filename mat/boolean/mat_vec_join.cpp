@@ -4104,6 +4104,22 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
     bool found = false;
     mat_cont_struc cut, rest;
     TOV_TRY(first_cross(lr, new_edge, &x, &found));
+    /* The two offsets meeting at new_edge's start (the corner before the
+     * short edge closing by a few degrees), their crossing lies within a
+     * unit of that start, which the integer pieces may miss: a bump's
+     * offset, rounded to a radius half a unit short, passed 0.4 units
+     * outside a notch offset's start and was cut where it entered the
+     * round about the notch's end instead, 3.5 units inside that offset.
+     * lr is cut where it passes that start. */
+    if (!found && !mat_vec_literal_rules_on()) {
+        const point s = e_ps(new_edge);
+        point q;
+        bool on = false;
+        if (mat__vec_project_on_edge(&s, lr, &q, &on) == 0 && on && pt_dist(q, s) <= 2) {
+            x = q;
+            found = true;
+        }
+    }
     if (found && !pt_eq(x, e_ps(lr)) && !pt_eq(x, e_pe(new_edge)) && set_end(lr, x, 0, &cut) == 0 &&
         !mat_vec_centre_swung(lr, &cut) && set_end(new_edge, x, 1, &rest) == 0 &&
         !mat_vec_centre_swung(new_edge, &rest)) {

@@ -2034,6 +2034,30 @@ std::vector<Named> feature_cases()
     seed_past_tip_onto_faded_notch.d = 162;
     seed_past_tip_onto_faded_notch.entry = OFF_ENLARGE;
     v.push_back({"grow started at a faded notch after a sharp tip rounds the tip", seed_past_tip_onto_faded_notch});
+    /* An island (listed clockwise) grown by 131: a bump arc of radius 87
+     * closing by 7 degrees onto a notch arc of radius 144, whose offset
+     * (radius 13) is too short to keep, and a side turning off it.  The
+     * bump's offset, rounded to a radius half a unit short, passes 0.4
+     * units outside the notch offset's start: no crossing was found, and
+     * it was cut where it entered the round about the notch's end, 3.5
+     * units inside the notch's offset. */
+    OffCase bump_missing_faded_notch_start;
+    bump_missing_faded_notch_start.edges = {
+        {{2826, -55}}, {{2524, -555}}, {{2892, -1109}}, {{2229, -1309}}, {{1978, -1663}}, {{1693, -1655}},
+        {{1457, -2135}}, {{1042, -2365}}, {{910, -2419}}, {{534, -2529}}, {{323, -2565}}, {{-155, -2083}},
+        {{-373, -2558}}, {{-690, -2491}}, {{-902, -2422}}, {{-1312, -2227}},
+        {{-1847, -2441}, true, {-942, -2178}, true}, {{-1820, -1835}}, {{-1796, -1429}, true, {-1980, -1902}, false},
+        {{-2156, -1426}}, {{-2634, -1066}}, {{-2487, -703}}, {{-2530, -531}},
+        {{-2565, -320}, true, {-2542, -80}, false}, {{-2335, 45}}, {{-2561, 352}}, {{-2284, 551}}, {{-2143, 680}},
+        {{-2258, 1258}}, {{-2443, 1653}}, {{-2014, 1621}}, {{-1766, 1888}}, {{-1599, 2031}}, {{-1313, 2227}},
+        {{-790, 2281}}, {{-643, 2215}}, {{-352, 2561}}, {{158, 2580}}, {{539, 2528}}, {{927, 2413}}, {{1273, 2684}},
+        {{1247, 2264}}, {{1616, 2375}}, {{1662, 1980}, true, {1685, 1896}, true},
+        {{1771, 1883}, true, {1915, 1880}, false}, {{1915, 1736}}, {{2086, 1526}},
+        {{2268, 1240}, true, {2507, 1087}, false}, {{2456, 807}}, {{2501, 655}}, {{2578, 184}}, {{2419, 0}}};
+    bump_missing_faded_notch_start.d = 131;
+    bump_missing_faded_notch_start.entry = OFF_ENLARGE;
+    v.push_back({"grow past a bump passing a unit outside a faded notch offset's start meets it there",
+                 bump_missing_faded_notch_start});
     return v;
 }
 
@@ -2273,6 +2297,7 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
     mat__cont_free(poly);
 }
 TEST(OffsetNearFeatures, GrowStartedAtFadedNotchAfterSharpTipRoundsTip) { expect_holds(feature_cases()[117]); }
+TEST(OffsetNearFeatures, GrowPastBumpMissingFadedNotchStartMeetsItThere) { expect_holds(feature_cases()[118]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
