@@ -291,6 +291,13 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
                       double distance, mat_vec_join_res *res);
 int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_cont_struc *bridge_p,
                    int *n_edges_p);
+/* Whether the seed's join j onto the offset next_off of edge 0, an offset
+ * too short to keep (the chord standing for a notch arc's small offset
+ * after a sharp tip), passes over the round about their common vertex v:
+ * the line then starts with *round (from the seed offset's end to
+ * next_off's start) and next_off instead of the join. */
+bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *next_off, point v, double distance,
+                        const mat_vec_join_res *j, mat_cont_struc *round);
 int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
                       char *cut_p, mat_cont_struc *e2);
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,

@@ -4252,6 +4252,22 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
     bool found = false;
     mat_cont_struc cut, rest;
     TOV_TRY(first_cross(lr, new_edge, &x, &found));
+    /* The two offsets meeting at new_edge's start (the corner before the
+     * short edge closing by a few degrees), their crossing lies within a
+     * unit of that start, which the integer pieces may miss: a bump's
+     * offset, rounded to a radius half a unit short, passed 0.4 units
+     * outside a notch offset's start and was cut where it entered the
+     * round about the notch's end instead, 3.5 units inside that offset.
+     * lr is cut where it passes that start. */
+    if (!found && !mat_vec_literal_rules_on()) {
+        const point s = e_ps(new_edge);
+        point q;
+        bool on = false;
+        if (mat__vec_project_on_edge(&s, lr, &q, &on) == 0 && on && pt_dist(q, s) <= 2) {
+            x = q;
+            found = true;
+        }
+    }
     if (found && !pt_eq(x, e_ps(lr)) && !pt_eq(x, e_pe(new_edge)) && set_end(lr, x, 0, &cut) == 0 &&
         !mat_vec_centre_swung(lr, &cut) && set_end(new_edge, x, 1, &rest) == 0 &&
         !mat_vec_centre_swung(new_edge, &rest)) {
@@ -4309,6 +4325,17 @@ static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
  * left of an arc's offset between the crossings of its circle with the
  * offset lines on its two sides, where those meet a few units apart
  * (three offsets passing nearly through one point). */
+bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *next_off, point v, double distance,
+                        const mat_vec_join_res *j, mat_cont_struc *round)
+{
+    /* Past the seed, such an offset is passed over and the corners of its
+     * edge rounded (faded_arc_corner); joined to the seed as a side, its
+     * chord was mitred with the seed offset across the tip's round (73
+     * units deep for a grow of 162). */
+    return !mat_vec_literal_rules_on() && mat_vec_side_skip && mat_vec_edge_size(next_off) < mat_vec_tol &&
+           join_passes_near(*j, v, fabs(distance)) && vertex_round(e_pe(seed_off), e_ps(next_off), v, distance, round);
+}
+
 static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
 {
     if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||

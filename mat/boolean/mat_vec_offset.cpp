@@ -777,6 +777,18 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
         }
         if (!j.connected)
             continue;
+        /* The seed being the last edge, edge 0 follows it at its end. */
+        const mat_cont_struc *e0 = MAT_POLY_EDGE(s, 0);
+        mat_cont_struc round;
+        if (i == 0 && seed == m - 1 &&
+            mat_vec_seed_round(&seed_off, &off, is_arc(e0) ? e0->e.curve.ps : e0->e.seg.ps, distance, &j, &round)) {
+            line->s[0] = round;
+            line->s[1] = off;
+            line->num = 2;
+            *first_ne = 1;
+            *out = s;
+            return 0;
+        }
         /* A mitre leg from the seeding arc's end (the arc's tangent
          * prolonged to the corner, the arc itself kept) starts the line:
          * the line ends on that arc's end again, and a gap below the

@@ -2166,6 +2166,53 @@ std::vector<Named> feature_cases()
     side_onto_chord_before_notch.entry = OFF_ISLAND;
     v.push_back({"shrink of a side meeting a small bump's offset chord before a notch runs on to its end",
                  side_onto_chord_before_notch});
+    /* An island (listed clockwise) grown by 162: a side ending in a sharp
+     * tip (turning by 160 degrees) onto a notch arc of radius 176, whose
+     * offset (radius 14) is too short to keep, and a second notch arc of
+     * radius 237.  The line, started again at the first notch, was seeded
+     * by the side's offset and joined to the notch offset's chord by their
+     * mitre, 73 units inside the round of the tip. */
+    OffCase seed_past_tip_onto_faded_notch;
+    seed_past_tip_onto_faded_notch.edges = {
+        {{3268, -142}}, {{3659, -347}}, {{2888, -842}}, {{2936, -1443}}, {{3374, -1892}}, {{2800, -2081}},
+        {{2478, -2136}, true, {2248, -2240}, true}, {{2144, -2471}, true, {2070, -2674}, false},
+        {{1855, -2695}, true, {1990, -3531}, false}, {{1345, -2982}}, {{930, -3679}, true, {933, -4824}, false},
+        {{397, -3812}}, {{-260, -3261}}, {{-848, -3160}, true, {-789, -2716}, true}, {{-1227, -2811}},
+        {{-2092, -3255}}, {{-2151, -2465}}, {{-2058, -2089}}, {{-2285, -2046}}, {{-2585, -2005}}, {{-2773, -1736}},
+        {{-2862, -1584}}, {{-3015, -1269}, true, {-3292, -1020}, false}, {{-3204, -658}}, {{-3597, -450}},
+        {{-3271, -23}}, {{-3258, 290}}, {{-3636, 925}, true, {-3221, 907}, true}, {{-3016, 1268}}, {{-2739, 1789}},
+        {{-2443, 2175}}, {{-2498, 2678}}, {{-1942, 2960}}, {{-1585, 2861}}, {{-1338, 3181}}, {{-558, 2653}},
+        {{-232, 2772}}, {{99, 3270}, true, {270, 3227}, false}, {{292, 3052}, true, {461, 3219}, false},
+        {{697, 3196}}, {{1018, 3109}, true, {1262, 3235}, false}, {{1357, 2977}},
+        {{1791, 2521}, true, {2214, 2764}, false}, {{2335, 2291}}, {{2141, 1768}},
+        {{2839, 1625}, true, {2300, 1046}, true}, {{3091, 1071}}, {{3187, 739}}, {{3227, 539}}, {{3271, 0}}};
+    seed_past_tip_onto_faded_notch.d = 162;
+    seed_past_tip_onto_faded_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow started at a faded notch after a sharp tip rounds the tip", seed_past_tip_onto_faded_notch});
+    /* An island (listed clockwise) grown by 131: a bump arc of radius 87
+     * closing by 7 degrees onto a notch arc of radius 144, whose offset
+     * (radius 13) is too short to keep, and a side turning off it.  The
+     * bump's offset, rounded to a radius half a unit short, passes 0.4
+     * units outside the notch offset's start: no crossing was found, and
+     * it was cut where it entered the round about the notch's end, 3.5
+     * units inside the notch's offset. */
+    OffCase bump_missing_faded_notch_start;
+    bump_missing_faded_notch_start.edges = {
+        {{2826, -55}}, {{2524, -555}}, {{2892, -1109}}, {{2229, -1309}}, {{1978, -1663}}, {{1693, -1655}},
+        {{1457, -2135}}, {{1042, -2365}}, {{910, -2419}}, {{534, -2529}}, {{323, -2565}}, {{-155, -2083}},
+        {{-373, -2558}}, {{-690, -2491}}, {{-902, -2422}}, {{-1312, -2227}},
+        {{-1847, -2441}, true, {-942, -2178}, true}, {{-1820, -1835}}, {{-1796, -1429}, true, {-1980, -1902}, false},
+        {{-2156, -1426}}, {{-2634, -1066}}, {{-2487, -703}}, {{-2530, -531}},
+        {{-2565, -320}, true, {-2542, -80}, false}, {{-2335, 45}}, {{-2561, 352}}, {{-2284, 551}}, {{-2143, 680}},
+        {{-2258, 1258}}, {{-2443, 1653}}, {{-2014, 1621}}, {{-1766, 1888}}, {{-1599, 2031}}, {{-1313, 2227}},
+        {{-790, 2281}}, {{-643, 2215}}, {{-352, 2561}}, {{158, 2580}}, {{539, 2528}}, {{927, 2413}}, {{1273, 2684}},
+        {{1247, 2264}}, {{1616, 2375}}, {{1662, 1980}, true, {1685, 1896}, true},
+        {{1771, 1883}, true, {1915, 1880}, false}, {{1915, 1736}}, {{2086, 1526}},
+        {{2268, 1240}, true, {2507, 1087}, false}, {{2456, 807}}, {{2501, 655}}, {{2578, 184}}, {{2419, 0}}};
+    bump_missing_faded_notch_start.d = 131;
+    bump_missing_faded_notch_start.entry = OFF_ENLARGE;
+    v.push_back({"grow past a bump passing a unit outside a faded notch offset's start meets it there",
+                 bump_missing_faded_notch_start});
     return v;
 }
 
@@ -2426,6 +2473,8 @@ TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordBeforeNotchRunsOnToIts
 {
     expect_holds(feature_cases()[123]);
 }
+TEST(OffsetNearFeatures, GrowStartedAtFadedNotchAfterSharpTipRoundsTip) { expect_holds(feature_cases()[124]); }
+TEST(OffsetNearFeatures, GrowPastBumpMissingFadedNotchStartMeetsItThere) { expect_holds(feature_cases()[125]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
