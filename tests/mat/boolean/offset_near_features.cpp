@@ -2586,7 +2586,9 @@ TEST(OffsetNearFeatures, GrowPastBumpMissingFadedNotchStartMeetsItThere) { expec
  * leaves it bridged across that offset, a bump running on into a faded
  * notch mitred across the notch's offset, a step past a short side between two
  * opening corners cutting the first corner's round, a side's offset run on
- * past its end into a tangent faded notch's corner bevelled across the tip.
+ * past its end into a tangent faded notch's corner bevelled across the tip,
+ * a bump's offset passing just outside a faded notch offset's start cut where
+ * it enters the round about the notch's end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2697,6 +2699,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[116].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[119].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[121].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[125].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
