@@ -147,6 +147,23 @@ static bool arc_pieces_kept()
     return arc_pieces.kept != 0;
 }
 
+/* The arc e cut at p (its new start when at_start, else its new end) as
+ * an arc again, its centre fitted to the integer ends: stored in *out
+ * only when that centre lies within 3 units of e's (one fitted farther
+ * would bulge the piece off the circle); *out is left alone otherwise. */
+static int piece_on_circle(const mat_cont_struc *e, point p, char at_start, mat_cont_struc *out)
+{
+    mat_cont_struc piece = *e;
+    if (at_start)
+        piece.e.curve.ps = p;
+    else
+        piece.e.curve.pe = p;
+    TOV_TRY(mat_vec_round_centre(&piece.e.curve));
+    if (pt_dist(piece.e.curve.pc, e->e.curve.pc) <= 3)
+        *out = piece;
+    return 0;
+}
+
 static int set_end_on_circle(const mat_cont_struc *e, point p, char at_start, mat_cont_struc *out)
 {
     TOV_TRY(set_end(e, p, at_start, out));
@@ -157,16 +174,7 @@ static int set_end_on_circle(const mat_cont_struc *e, point p, char at_start, ma
     const point q = at_start ? c.pe : c.ps;
     if (R <= mat_vec_tol || pt_dist(p, q) < 10 || fabs(pt_dist(p, c.pc) - R) > 2)
         return 0;
-    mat_cont_struc piece = *e;
-    if (at_start)
-        piece.e.curve.ps = p;
-    else
-        piece.e.curve.pe = p;
-    TOV_TRY(mat_vec_round_centre(&piece.e.curve));
-    /* A centre fitted again far from the circle's would bulge the piece. */
-    if (pt_dist(piece.e.curve.pc, c.pc) <= 3)
-        *out = piece;
-    return 0;
+    return piece_on_circle(e, p, at_start, out);
 }
 
 /* ---- module scratch: one set per thread ---- */
@@ -2167,18 +2175,8 @@ static int rest_on_circle(const mat_cont_struc *e, point P, mat_cont_struc *out,
     if (!mat_vec_literal_rules_on() && is_arc(e) && is_seg(&rest)) {
         const mat_curve &c = e->e.curve;
         const double R = pt_dist(c.ps, c.pc), h = pt_dist(P, at_start ? c.pe : c.ps) / 2;
-        if (R > mat_vec_tol && h < R && R - sqrt(R * R - h * h) > 1 && fabs(pt_dist(P, c.pc) - R) <= 2) {
-            mat_cont_struc piece = *e;
-            if (at_start)
-                piece.e.curve.ps = P;
-            else
-                piece.e.curve.pe = P;
-            TOV_TRY(mat_vec_round_centre(&piece.e.curve));
-            /* A centre fitted again far from the circle's would bulge the
-             * piece. */
-            if (pt_dist(piece.e.curve.pc, c.pc) <= 3)
-                rest = piece;
-        }
+        if (R > mat_vec_tol && h < R && R - sqrt(R * R - h * h) > 1 && fabs(pt_dist(P, c.pc) - R) <= 2)
+            TOV_TRY(piece_on_circle(e, P, at_start, &rest));
     }
     *out = rest;
     return 0;
