@@ -87,6 +87,26 @@ inline double off_mitre_len(const std::vector<OffEdge> &e, double d)
     return q * fabs(d);
 }
 
+/* The point s/k of the way along the edge e (along its arc for a curve). */
+inline void edge_point(const Edge &e, int s, int k, double *x, double *y)
+{
+    if (e.type == MAT_CONT_TYPE_CURVE) {
+        mat_curve cv{};
+        cv.ps = e.ps;
+        cv.pe = e.pe;
+        cv.pc = e.pc;
+        MAT_CURVE_SET_CW(cv.flags, e.cw);
+        const double a0 = atan2((double)e.ps.y - e.pc.y, (double)e.ps.x - e.pc.x);
+        const double R = hypot((double)e.ps.x - e.pc.x, (double)e.ps.y - e.pc.y);
+        const double a = a0 + arc_sweep(cv) * s / k;
+        *x = e.pc.x + R * cos(a);
+        *y = e.pc.y + R * sin(a);
+    } else {
+        *x = e.ps.x + ((double)e.pe.x - e.ps.x) * s / k;
+        *y = e.ps.y + ((double)e.pe.y - e.ps.y) * s / k;
+    }
+}
+
 /* Distance from (x, y) to the boundary of the polygon. */
 inline double off_dist_to(const mat_cont_struc *poly, double x, double y)
 {
@@ -300,21 +320,7 @@ inline OffVerdict off_check(const OffCase &c)
             const int k = 24;
             for (int s = 0; s <= k; s++) {
                 double x, y;
-                if (e.type == MAT_CONT_TYPE_CURVE) {
-                    mat_curve cv{};
-                    cv.ps = e.ps;
-                    cv.pe = e.pe;
-                    cv.pc = e.pc;
-                    MAT_CURVE_SET_CW(cv.flags, e.cw);
-                    const double a0 = atan2((double)e.ps.y - e.pc.y, (double)e.ps.x - e.pc.x);
-                    const double R = hypot((double)e.ps.x - e.pc.x, (double)e.ps.y - e.pc.y);
-                    const double a = a0 + arc_sweep(cv) * s / k;
-                    x = e.pc.x + R * cos(a);
-                    y = e.pc.y + R * sin(a);
-                } else {
-                    x = e.ps.x + ((double)e.pe.x - e.ps.x) * s / k;
-                    y = e.ps.y + ((double)e.pe.y - e.ps.y) * s / k;
-                }
+                edge_point(e, s, k, &x, &y);
                 bool in_zone = false;
                 for (size_t iv = 0; iv < c.edges.size(); iv++)
                     in_zone = in_zone || hypot(x - c.edges[iv].p.x, y - c.edges[iv].p.y) <= zone[iv];

@@ -2429,20 +2429,7 @@ TEST(OffsetNearFeatures, GrowPastBumpRunningIntoFadedNotchKeepsNotchOffset)
         for (const Edge &e : edges_of(q))
             for (int s = 0; s <= 32; s++) {
                 double x, y;
-                if (e.type == MAT_CONT_TYPE_CURVE) {
-                    mat_curve cv{};
-                    cv.ps = e.ps;
-                    cv.pe = e.pe;
-                    cv.pc = e.pc;
-                    MAT_CURVE_SET_CW(cv.flags, e.cw);
-                    const double a0 = atan2((double)e.ps.y - e.pc.y, (double)e.ps.x - e.pc.x);
-                    const double R = hypot((double)e.ps.x - e.pc.x, (double)e.ps.y - e.pc.y);
-                    x = e.pc.x + R * cos(a0 + arc_sweep(cv) * s / 32);
-                    y = e.pc.y + R * sin(a0 + arc_sweep(cv) * s / 32);
-                } else {
-                    x = e.ps.x + ((double)e.pe.x - e.ps.x) * s / 32;
-                    y = e.ps.y + ((double)e.pe.y - e.ps.y) * s / 32;
-                }
+                edge_point(e, s, 32, &x, &y);
                 if (hypot(x - 7038, y - 1562) <= 120)
                     farthest = std::max(farthest, off_dist_to(poly, x, y));
             }
