@@ -1554,11 +1554,15 @@ static bool prolonged_cuts_arc(const mat_cont_struc *ar, const mat_cont_struc *s
  * the margin). */
 static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, point P, bool on_sg = false)
 {
-    if (mat_vec_literal_rules_on() || !is_seg(sg) || !is_arc(ar))
+    if (!is_seg(sg) || !is_arc(ar))
         return false;
     const point a = sg->e.seg.ps, b = sg->e.seg.pe;
     const mat_curve &c = ar->e.curve;
-    if (fabs(pt_dist(a, c.pc) - pt_dist(c.ps, c.pc)) > 2 || pt_dist(a, c.ps) > 20 || pt_dist(P, b) <= 2)
+    /* Most corners part here: the segment starts far from the arc. */
+    const double sx = (double)a.x - c.ps.x, sy = (double)a.y - c.ps.y;
+    if (sx * sx + sy * sy > 400 || mat_vec_literal_rules_on())
+        return false;
+    if (fabs(pt_dist(a, c.pc) - pt_dist(c.ps, c.pc)) > 2 || pt_dist(P, b) <= 2)
         return false;
     const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
     if (u2 < 1)
