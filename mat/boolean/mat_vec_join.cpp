@@ -1568,17 +1568,29 @@ static bool prolonged_cuts_arc(const mat_cont_struc *ar, const mat_cont_struc *s
  * start (three offsets meet there, as past a side whose offset the corner
  * before left as a run-on of the next side's line), and sg, a chord of the
  * arc's circle, would cut across the arc's offset up to P.  The corner is
- * then at sg's start. */
-static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, point P)
+ * then at sg's start.  With on_sg, P is the crossing the plain join found
+ * on sg itself, more than ten units along it: sg starts a hair inside the
+ * circle, so its crossing at the start goes unseen and only the far one is
+ * met, sg then being that same chord (a run-on of 201 units starting on a
+ * circle of 631 crossed it again 140 units on, its chord 1.6 units into
+ * the margin). */
+static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar, point P, bool on_sg = false)
 {
-    if (mat_vec_literal_rules_on() || !is_seg(sg) || !is_arc(ar))
+    if (!is_seg(sg) || !is_arc(ar))
         return false;
     const point a = sg->e.seg.ps, b = sg->e.seg.pe;
     const mat_curve &c = ar->e.curve;
-    if (fabs(pt_dist(a, c.pc) - pt_dist(c.ps, c.pc)) > 2 || pt_dist(a, c.ps) > 20 || pt_dist(P, b) <= 2)
+    /* Most corners part here: the segment starts far from the arc. */
+    const double sx = (double)a.x - c.ps.x, sy = (double)a.y - c.ps.y;
+    if (sx * sx + sy * sy > 400 || mat_vec_literal_rules_on())
+        return false;
+    if (fabs(pt_dist(a, c.pc) - pt_dist(c.ps, c.pc)) > 2 || pt_dist(P, b) <= 2)
         return false;
     const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
-    return u2 >= 1 && (((double)P.x - a.x) * ux + ((double)P.y - a.y) * uy) / u2 > 1;
+    if (u2 < 1)
+        return false;
+    const double t = (((double)P.x - a.x) * ux + ((double)P.y - a.y) * uy) / u2;
+    return on_sg ? t > 0 && pt_dist(P, a) > 10 : t > 1;
 }
 
 static bool in_range(dpt p);
@@ -1663,6 +1675,13 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
                 return 0;
             }
         }
+    }
+    if (found && spent_before_arc(last, new_edge, P, true)) {
+        res->first = mat_cont_seg_rec(e_ps(last), e_ps(last));
+        TOV_TRY(set_end_on_circle(new_edge, e_ps(last), 1, &res->second));
+        res->drop_last = 1;
+        res->connected = 1;
+        return 0;
     }
     if (found) {
         TOV_TRY(set_end_on_circle(last, P, 0, &res->first));

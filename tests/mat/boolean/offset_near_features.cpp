@@ -2213,6 +2213,28 @@ std::vector<Named> feature_cases()
     bump_missing_faded_notch_start.entry = OFF_ENLARGE;
     v.push_back({"grow past a bump passing a unit outside a faded notch offset's start meets it there",
                  bump_missing_faded_notch_start});
+    /* A hole (listed counter-clockwise) shrunk by 129 through the
+     * polygon entry: a side meets, at a closing corner, the chord of a
+     * notch arc (radius 85) whose own offset is spent three units short of
+     * its end, so that offset runs on 201 units for the next corner to cut
+     * back.  The next edge, a bump arc of radius 502, has an offset circle
+     * passing through the run-on's start; the run-on was cut at the
+     * circle's far crossing, 140 units on, a chord of the offset 1.6 units
+     * into the margin. */
+    OffCase run_on_chord_of_arc;
+    run_on_chord_of_arc.edges = {
+        {{1399, -39}, true, {1474, -78}, true}, {{1508, 0}, true, {1398, 490}, false}, {{1834, 240}}, {{1964, 871}},
+        {{1368, 949}}, {{1099, 1251}}, {{1133, 1554}}, {{671, 1524}}, {{495, 1590}}, {{114, 1661}},
+        {{-390, 1619}, true, {-356, 1446}, false}, {{-471, 1312}}, {{-1118, 1828}}, {{-1632, 1436}}, {{-1440, 836}},
+        {{-1537, 641}}, {{-1655, 182}}, {{-1462, -150}}, {{-1625, -364}},
+        {{-1518, -685}, true, {-1022, -614}, false}, {{-1316, -1020}}, {{-1093, -1256}}, {{-865, -1825}},
+        {{-411, -1442}}, {{13, -1665}}, {{412, -1613}}, {{553, -1571}}, {{628, -1128}},
+        {{929, -1382}, true, {779, -967}, false}, {{1153, -1201}, true, {615, -942}, false}, {{1116, -618}},
+        {{1470, -390}}};
+    run_on_chord_of_arc.hole = true;
+    run_on_chord_of_arc.d = -129;
+    run_on_chord_of_arc.entry = OFF_POLY;
+    v.push_back({"hole shrink past a spent notch chord keeps the next arc's offset", run_on_chord_of_arc});
     return v;
 }
 
@@ -2462,6 +2484,10 @@ TEST(OffsetNearFeatures, ShrinkOfSideMeetingSmallBumpChordBeforeNotchRunsOnToIts
 }
 TEST(OffsetNearFeatures, GrowStartedAtFadedNotchAfterSharpTipRoundsTip) { expect_holds(feature_cases()[124]); }
 TEST(OffsetNearFeatures, GrowPastBumpMissingFadedNotchStartMeetsItThere) { expect_holds(feature_cases()[125]); }
+TEST(OffsetNearFeatures, HoleShrinkPastSpentNotchChordKeepsNextArcOffset)
+{
+    expect_holds(feature_cases()[126]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
