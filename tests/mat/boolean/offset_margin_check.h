@@ -87,15 +87,22 @@ inline double off_mitre_len(const std::vector<OffEdge> &e, double d)
     return q * fabs(d);
 }
 
+/* The arc record of a curved edge, for its sweep. */
+inline mat_curve edge_curve(const Edge &e)
+{
+    mat_curve c{};
+    c.ps = e.ps;
+    c.pe = e.pe;
+    c.pc = e.pc;
+    MAT_CURVE_SET_CW(c.flags, e.cw);
+    return c;
+}
+
 /* The point s/k of the way along the edge e (along its arc for a curve). */
 inline void edge_point(const Edge &e, int s, int k, double *x, double *y)
 {
     if (e.type == MAT_CONT_TYPE_CURVE) {
-        mat_curve cv{};
-        cv.ps = e.ps;
-        cv.pe = e.pe;
-        cv.pc = e.pc;
-        MAT_CURVE_SET_CW(cv.flags, e.cw);
+        const mat_curve cv = edge_curve(e);
         const double a0 = atan2((double)e.ps.y - e.pc.y, (double)e.ps.x - e.pc.x);
         const double R = hypot((double)e.ps.x - e.pc.x, (double)e.ps.y - e.pc.y);
         const double a = a0 + arc_sweep(cv) * s / k;
@@ -114,11 +121,7 @@ inline double off_dist_to(const mat_cont_struc *poly, double x, double y)
     for (const Edge &e : edges_of(poly)) {
         long double v;
         if (e.type == MAT_CONT_TYPE_CURVE) {
-            mat_curve c{};
-            c.ps = e.ps;
-            c.pe = e.pe;
-            c.pc = e.pc;
-            MAT_CURVE_SET_CW(c.flags, e.cw);
+            const mat_curve c = edge_curve(e);
             const long double R = hypotl((long double)e.ps.x - e.pc.x, (long double)e.ps.y - e.pc.y);
             v = dist_to_arc(x, y, e.pc.x, e.pc.y, R, atan2l((long double)e.ps.y - e.pc.y, (long double)e.ps.x - e.pc.x),
                             arc_sweep(c));
