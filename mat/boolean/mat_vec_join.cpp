@@ -4525,7 +4525,28 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         }
         eng->faded = eng->faded == 0 && edge_faded && !eng->bite ? 1 : 2;
         eng->faded_arc = *in_edge;
-        if (eng->bite && bite_round_ahead(eng, in_edge, last)) {
+        /* The line may run on past the end of the offset of the side
+         * before the bite (left running on 201 units by mat_vec_join_segs
+         * for the next corner to cut back): the round about the bite's
+         * first end begins where that offset ends.  Left off the circle,
+         * the round was given up and the run-on's end was joined straight
+         * to the next offset, which starts inside that circle, cutting the
+         * round of the tip 170 deep (a grow of 274 past a side meeting a
+         * bite of radius 257). */
+        const mat_cont_struc *side = eng->bite ? prev_offset_input(eng->poly, in_edge) : NULL;
+        const mat_cont_struc run_on = line->s[line->num - 1];
+        mat_cont_struc cut;
+        const bool cut_back = side && !mat_vec_literal_rules_on() && is_seg(side) && is_seg(&run_on) &&
+                              pt_eq(e_pe(side), e_ps(in_edge)) &&
+                              fabs(pt_dist(e_pe(&run_on), e_ps(in_edge)) - fabs(eng->distance)) > 2 &&
+                              run_on_cut(eng->distance, side, &run_on, &cut);
+        if (cut_back)
+            line->s[line->num - 1] = cut;
+        const bool ahead = eng->bite && bite_round_ahead(eng, in_edge, last);
+        /* No round taken: the run-on stays for the join to cut back. */
+        if (cut_back && !ahead)
+            line->s[line->num - 1] = run_on;
+        if (ahead) {
             if (!last) {
                 eng->bite_round = 1;
                 return 0;

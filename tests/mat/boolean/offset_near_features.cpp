@@ -2235,6 +2235,35 @@ std::vector<Named> feature_cases()
     run_on_chord_of_arc.d = -129;
     run_on_chord_of_arc.entry = OFF_POLY;
     v.push_back({"hole shrink past a spent notch chord keeps the next arc's offset", run_on_chord_of_arc});
+    /* A hole (listed counter-clockwise) grown by 274 through the
+     * polygon entry: a side meets a bite (an arc of radius 257 the grow
+     * turns inside out) at a corner where its offset's join with the
+     * record before fell within a few units of its end, so that offset
+     * runs on 201 units for the next corner to cut back.  The round about
+     * the bite's ends, started from the run-on's end off the circle about
+     * the first one, was given up, and the next side's offset, starting
+     * inside that circle, was joined straight to the run-on: the round of
+     * the tip lost 170 units. */
+    OffCase run_on_into_bite;
+    run_on_into_bite.edges = {
+        {{6867, -70}}, {{6867, 0}}, {{5765, 580}, true, {6314, 997}, true}, {{5888, 1539}}, {{6403, 2481}},
+        {{6632, 3672}}, {{5448, 3679}, true, {5136, 4009}, false}, {{5225, 4455}},
+        {{4878, 4833}, true, {4841, 5567}, true}, {{4109, 5502}}, {{3199, 6076}}, {{2686, 6320}}, {{1972, 7567}},
+        {{1122, 6775}}, {{492, 6178}, true, {-988, 6675}, false}, {{151, 7742}}, {{-184, 5975}},
+        {{-546, 6289}, true, {-767, 6158}, true}, {{-788, 5902}}, {{-1432, 6716}}, {{-2343, 6455}}, {{-3178, 6087}},
+        {{-3521, 5896}}, {{-4252, 5392}}, {{-4627, 5074}, true, {-4648, 4444}, false}, {{-5276, 4396}},
+        {{-5860, 3579}}, {{-6228, 2891}, true, {-8443, 3140}, true}, {{-6605, 1879}}, {{-6434, 890}}, {{-6866, 107}},
+        {{-6837, -644}}, {{-6773, -1129}}, {{-5664, -1770}}, {{-7075, -2594}}, {{-6237, -2872}}, {{-6086, -3181}},
+        {{-5906, -3503}, true, {-6032, -4087}, true}, {{-5443, -4186}}, {{-4779, -4931}}, {{-4310, -5346}},
+        {{-3666, -5807}}, {{-2367, -5320}}, {{-1906, -6597}}, {{-1639, -6669}}, {{-858, -6813}}, {{-300, -6860}},
+        {{342, -5791}}, {{1216, -7211}}, {{2003, -6568}}, {{2422, -6425}}, {{2434, -5508}}, {{3293, -5380}},
+        {{4049, -5546}, true, {3828, -4779}, false}, {{4528, -5162}}, {{4750, -4206}}, {{6155, -4431}},
+        {{6774, -3964}}, {{6354, -2603}}, {{6592, -1922}}, {{6714, -1439}}, {{5839, -634}, true, {6683, -1422}, true},
+        {{7134, -359}}};
+    run_on_into_bite.hole = true;
+    run_on_into_bite.d = -274;
+    run_on_into_bite.entry = OFF_POLY;
+    v.push_back({"hole grow past a side run on into a bite rounds the bite's first end", run_on_into_bite});
     return v;
 }
 
@@ -2487,6 +2516,10 @@ TEST(OffsetNearFeatures, GrowPastBumpMissingFadedNotchStartMeetsItThere) { expec
 TEST(OffsetNearFeatures, HoleShrinkPastSpentNotchChordKeepsNextArcOffset)
 {
     expect_holds(feature_cases()[126]);
+}
+TEST(OffsetNearFeatures, HoleGrowPastSideRunOnIntoBiteRoundsItsFirstEnd)
+{
+    expect_holds(feature_cases()[127]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
