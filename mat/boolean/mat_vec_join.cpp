@@ -1960,6 +1960,28 @@ struct cut_hint {
     point q_last = {0, 0};
 };
 
+/* The last of the records recs[0 .. n-1] that the record last crosses:
+ * its index in *cut and the crossing in *P (both left alone where none
+ * does).  by_box skips a record whose box keeps 2 units clear of last's,
+ * which cannot cross it. */
+static int last_cross_with(const mat_cont_struc *recs, int n, const mat_cont_struc *last, bool by_box, int *cut,
+                           point *P)
+{
+    const limits lb = mat_vec_quick_box(last);
+    for (int i = 0; i < n; i++) {
+        if (by_box && !boxes_meet(mat_vec_quick_box(&recs[i]), lb, 2))
+            continue;
+        point q;
+        bool found = false;
+        TOV_TRY(first_cross(&recs[i], last, &q, &found));
+        if (found) {
+            *cut = i;
+            *P = q;
+        }
+    }
+    return 0;
+}
+
 /* Closes a cut loop on its last crossing.  With a known hint for a loop
  * made of the cut records and the edge unchanged, the last crossing is
  * read from the hint instead of testing each record again. */
@@ -1989,18 +2011,7 @@ static int close_loop(sa *loop, const cut_hint *hint)
             P = hint->q_k;
         }
     } else {
-        const limits lb = mat_vec_quick_box(lastr);
-        for (int i = 0; i < loop->num - 1; i++) {
-            if (!plain && !boxes_meet(mat_vec_quick_box(&loop->s[i]), lb, 2))
-                continue;
-            point q;
-            bool found = false;
-            TOV_TRY(first_cross(&loop->s[i], lastr, &q, &found));
-            if (found) {
-                cut = i;
-                P = q;
-            }
-        }
+        TOV_TRY(last_cross_with(loop->s, loop->num - 1, lastr, !plain, &cut, &P));
     }
     /* The crossing of two segments sits on their true offset lines, as
      * where the line itself is cut. */
@@ -4886,15 +4897,7 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
     mat_cont_struc *lastr = &lp->s[lp->num - 1];
     int cut = -1;
     point X = P;
-    for (int i = 0; i < n; i++) {
-        point q;
-        bool found = false;
-        TOV_TRY(first_cross(&lp->s[i], lastr, &q, &found));
-        if (found) {
-            cut = i;
-            X = q;
-        }
-    }
+    TOV_TRY(last_cross_with(lp->s, n, lastr, false, &cut, &X));
     if (cut < 0)
         return 0;
     if (is_seg(&lp->s[cut]) && is_seg(lastr))
