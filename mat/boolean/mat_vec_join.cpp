@@ -4095,8 +4095,18 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         const point a = cut_back ? e_pe(&cut) : e_pe(&lr);
         if (cut_back)
             path[n++] = cut;
+        /* The piece cut away lies inside that round where the next offset
+         * starts inside it (its one crossing with the circle the exit):
+         * covered by the round, however close to the circle it runs near
+         * the exit, where the samples of piece_covered, taken a unit
+         * inside the distance, fail (an arc's offset starting 3 units
+         * inside the round of 122 about the start of a side of 12 units,
+         * leaving it 20 units on: the join's step then cut that round 3.6
+         * units deep). */
+        const bool starts_inside = !mat_vec_literal_rules_on() && pt_dist(e_ps(new_edge), v) < r - 1;
         if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
-            !pt_eq(round_pt(X), e_ps(new_edge)) && piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X)) &&
+            !pt_eq(round_pt(X), e_ps(new_edge)) &&
+            (starts_inside || piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X))) &&
             arc_offset_covered(eng, &arc)) {
             /* Leave the round where the next offset does. */
             y = round_pt(X);
