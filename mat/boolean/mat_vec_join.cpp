@@ -3404,10 +3404,18 @@ static int starts_inside_before(const mat_vec_eng *eng, point a, point x, point 
          * leaving the circle about v1 across the first round, cuts off
          * the loop there.  Joined straight to the line, the offset left a
          * V of that round standing (1,549 units deep past a knob of
-         * radius 3,371 offset by 3,445). */
-        if (ends_inside && pt_dist(b, v1) > fabs(d) + 4)
+         * radius 3,371 offset by 3,445).  Started on the circle about v2
+         * inside the one about v1 but off it (between where they cross,
+         * short of their crossing inside the input), the offset is spent
+         * within the round about v1 alike: the chord onto its start lies
+         * within both circles, in the loop the line cuts off.  Only a start
+         * on the circle about v1 was taken, and the line was joined
+         * straight across the round from the offset before the bite (217
+         * units deep where a notch of radius 2,290 is grown by 2,411 and
+         * the start lies 91 units inside). */
+        if (ends_inside && fabs(pt_dist(b, v1) - fabs(d)) > 4)
             return 0;
-        if (fabs(pt_dist(b, v1) - fabs(d)) > 4 || !ends_inside)
+        if (!ends_inside)
             return -1;
         *X = b;
         *rest = *new_edge;

@@ -2293,6 +2293,22 @@ std::vector<Named> feature_cases()
     short_side_into_arc.entry = OFF_ENLARGE;
     v.push_back({"grow past a short side into an arc whose offset starts inside the round keeps that round",
                  short_side_into_arc});
+    /* An island (listed clockwise) grown by 2,411 through the contour
+     * entry: a tip of 79 degrees, then a notch arc of radius 2,290 (a bite
+     * the grow turns inside out), then a side of 3,084.  That side's offset
+     * starts on the circle about the bite's last end, 91 units inside the
+     * one about its first end, and ends inside it too: the round about the
+     * tip is left only by the mitre past the side's far end.  Joined
+     * straight from the offset before the tip to that side's offset, the
+     * line cut a wedge 217 units deep out of the tip's round. */
+    OffCase bite_spent_inside_first_round;
+    bite_spent_inside_first_round.edges = {{{67395, 0}},     {{70367, -825}}, {{70091, -6280}},
+                                           {{62320, -9339}}, {{55000, 0}},    {{65198, 17134}},
+                                           {{74869, 10840}}, {{70318, 2759}, true, {69611, 581}, false}};
+    bite_spent_inside_first_round.d = 2411;
+    bite_spent_inside_first_round.entry = OFF_ENLARGE;
+    v.push_back({"grow past a bite whose next side's offset is spent inside the first end's round keeps that round",
+                 bite_spent_inside_first_round});
     return v;
 }
 
@@ -2553,6 +2569,10 @@ TEST(OffsetNearFeatures, HoleGrowPastSideRunOnIntoBiteRoundsItsFirstEnd)
 TEST(OffsetNearFeatures, GrowPastShortSideIntoArcStartingInsideRoundKeepsRound)
 {
     expect_holds(feature_cases()[128]);
+}
+TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetSpentInsideFirstEndRoundKeepsRound)
+{
+    expect_holds(feature_cases()[129]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
