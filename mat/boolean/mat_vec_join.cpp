@@ -3616,6 +3616,21 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
     return true;
 }
 
+/* Whether x lies within r of arc a, whose nearest point the integer query
+ * gave as `on`: where that is a point inside the arc, measured in doubles
+ * from the circle through the arc's ends (its radius the mean of theirs).
+ * The query floors the radius and rounds the distance to the centre: a
+ * point on the outline of the arc's offset read up to one and a half
+ * units beyond it (a faded notch's offset ending 1747.5 from a bump for a
+ * grow of 1748, read 1749). */
+static bool arc_within(point x, const mat_curve &a, point on, double r)
+{
+    if (pt_eq(on, a.ps) || pt_eq(on, a.pe))
+        return false;
+    const double R = (pt_dist(a.ps, a.pc) + pt_dist(a.pe, a.pc)) / 2;
+    return fabs(pt_dist(x, a.pc) - R) <= r;
+}
+
 /* Whether x lies nearer than the distance (by a unit) to an input edge
  * other than `skip`.  `on_outline`: at the distance at most, from a point
  * of that edge off the ends of `skip` (the round about such an end is
@@ -3630,7 +3645,8 @@ static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *sk
         if (skip && MAT_REC_TYPE(in) == MAT_REC_TYPE(skip) && !memcmp(&in->e, &skip->e, sizeof in->e))
             continue;
         if (is_seg(in) ? mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r
-                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 && dist <= r) {
+                       : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 &&
+                             (dist <= r || (on_outline && dist <= r + 2 && arc_within(x, in->e.curve, on, r)))) {
             if (on_outline && skip && (pt_dist(on, e_ps(skip)) <= 2 || pt_dist(on, e_pe(skip)) <= 2))
                 continue;
             return true;

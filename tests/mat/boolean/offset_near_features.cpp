@@ -2309,6 +2309,34 @@ std::vector<Named> feature_cases()
     bite_spent_inside_first_round.entry = OFF_ENLARGE;
     v.push_back({"grow past a bite whose next side's offset is spent inside the first end's round keeps that round",
                  bite_spent_inside_first_round});
+    /* An island (listed clockwise) grown by 1748: a bump arc of radius
+     * 3457 closing by 5 degrees onto a notch arc of radius 1751, whose
+     * offset (radius 3) is too short to keep, and a side turning off it at
+     * a corner that opens.  The bump's offset enters the round about the
+     * notch's end where the notch's offset ends, which lies 1747.5 from the
+     * bump; the integer distance read 1749, the notch's offset counted as
+     * uncovered, and the bridge of the two offsets cut the round 112 deep. */
+    OffCase bump_onto_faded_notch_end;
+    bump_onto_faded_notch_end.edges = {
+        {{45418, -2615}}, {{40517, -6472}}, {{44164, -10916}}, {{42383, -16531}}, {{42181, -22540}}, {{37217, -26162}},
+        {{33402, -26320}}, {{31846, -29084}}, {{31248, -33063}}, {{26332, -34478}}, {{22982, -39261}},
+        {{17170, -42128}}, {{10925, -44162}, true, {11270, -47098}, false},
+        {{8766, -48670}, true, {2797, -52469}, false}, {{1868, -45455}}, {{-1768, -49848}}, {{-7942, -44794}},
+        {{-14152, -43236}}, {{-19133, -37990}}, {{-23565, -38914}}, {{-27226, -36446}}, {{-33384, -37484}},
+        {{-34140, -30068}}, {{-33152, -26935}}, {{-42294, -27070}, true, {-38264, -26473}, true},
+        {{-39489, -22588}, true, {-43948, -21001}, false}, {{-42382, -16535}},
+        {{-41952, -11220}, true, {-43971, -10126}, false}, {{-44788, -7980}}, {{-51495, -6557}},
+        {{-45486, -775}, true, {-46543, 1253}, false}, {{-45379, 3221}}, {{-48233, 10046}}, {{-44059, 11331}},
+        {{-42145, 17130}}, {{-40750, 20225}}, {{-37386, 25920}, true, {-34163, 27170}, true},
+        {{-33671, 30592}, true, {-33567, 32340}, false}, {{-31824, 32509}}, {{-29570, 34572}}, {{-24408, 38391}},
+        {{-18573, 41529}}, {{-13911, 43314}}, {{-7294, 41546}}, {{-1369, 49264}}, {{3820, 49440}}, {{7111, 44934}},
+        {{10465, 44273}}, {{17019, 42190}}, {{22829, 39350}, true, {23245, 37412}, true},
+        {{25166, 37898}, true, {25803, 36115}, true}, {{27696, 36091}}, {{36257, 35701}}, {{35324, 28668}},
+        {{34393, 24874}}, {{38270, 24598}}, {{40852, 20017}}, {{35723, 15229}}, {{43456, 13460}},
+        {{44143, 11001}, true, {41511, 9388}, true}, {{41062, 6333}}, {{47361, 2096}}, {{45493, 0}}};
+    bump_onto_faded_notch_end.d = 1748;
+    v.push_back({"grow past a bump entering a faded notch's end round where its offset ends rounds that end",
+                 bump_onto_faded_notch_end});
     return v;
 }
 
@@ -2573,6 +2601,10 @@ TEST(OffsetNearFeatures, GrowPastShortSideIntoArcStartingInsideRoundKeepsRound)
 TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetSpentInsideFirstEndRoundKeepsRound)
 {
     expect_holds(feature_cases()[129]);
+}
+TEST(OffsetNearFeatures, GrowPastBumpEnteringFadedNotchEndRoundRoundsThatEnd)
+{
+    expect_holds(feature_cases()[130]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
