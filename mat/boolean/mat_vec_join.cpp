@@ -5016,6 +5016,29 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(mat_vec_join_segs(line, &lr, &fr, eng->distance, &j));
             b = seg_point_at(&fr.e.seg, V, fabs(eng->distance));
         }
+        /* The start may have joined its seeding offset across an edge too
+         * small to seed from (a notch arc whose offset is a short chord)
+         * onto the side after V by a clipped mitre: the line then begins
+         * with the clip, off the circle about V, and goes on along the
+         * side's offset prolonged back.  The pass kept that edge's offset
+         * after all, so the line ends on the circle about V; joined
+         * straight to the clip, the close cut the round of the tip (by 4
+         * units at a tip of 1.3 degrees, grow 129).  The round then runs
+         * onto the side's offset where it meets the circle, and the clip
+         * goes. */
+        bool clip_first = false;
+        if (!faded_done && is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() && line->num > 2) {
+            const mat_cont_struc *f1 = &line->s[1];
+            const double r = fabs(eng->distance);
+            if (fabs(pt_dist(b, V) - r) > 2 && is_seg(f1) && pt_eq(e_pe(f), e_ps(f1)) &&
+                !edge_passes_near(f, V, r + 4)) {
+                const point b1 = seg_point_at(&f1->e.seg, V, r);
+                if (fabs(pt_dist(b1, V) - r) <= 2 && !pt_eq(b1, e_pe(f1))) {
+                    b = b1;
+                    clip_first = true;
+                }
+            }
+        }
         bool crosses = false;
         if (!faded_done && !(is_seg(l) && is_seg(f)))
             TOV_TRY(mixed_closing_crosses(eng, &j, &crosses));
@@ -5028,6 +5051,11 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             /* The line has closed on the first record. */
         } else if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() &&
                    join_passes_near(j, V, fabs(eng->distance)) && vertex_round(e_pe(l), b, V, eng->distance, &round)) {
+            if (clip_first) {
+                mat_vec_line_touched(line, 0);
+                TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+                f = &line->s[0];
+            }
             if (!pt_eq(b, e_ps(f)))
                 TOV_TRY(set_end(f, b, 1, f));
             TOV_TRY(mat_vec_append(eng, &round, 1));

@@ -2337,6 +2337,28 @@ std::vector<Named> feature_cases()
     bump_onto_faded_notch_end.d = 1748;
     v.push_back({"grow past a bump entering a faded notch's end round where its offset ends rounds that end",
                  bump_onto_faded_notch_end});
+    /* An island (listed clockwise) grown by 129: a notch arc of radius
+     * 147 runs into a tip where the next side leaves along its tangent
+     * (1.3 degrees).  The notch's offset, a chord of 32 units, is too
+     * small to start the line from, so the start mitres the side before
+     * the notch onto the side after the tip; the line then ends on the
+     * notch's chord, on the circle about the tip, and was closed straight
+     * to the mitre's clip, 4 units inside the tip's round. */
+    OffCase tip_after_notch_tangent;
+    tip_after_notch_tangent.edges = {
+        {{1840, -243}}, {{1720, -698}}, {{1874, -934}, true, {1568, -651}, true}, {{1520, -1065}}, {{1379, -1243}},
+        {{1519, -1658}}, {{920, -1612}}, {{965, -2025}}, {{426, -1535}}, {{233, -2139}, true, {95, -1746}, true},
+        {{-313, -1830}}, {{-544, -1528}}, {{-1012, -1556}}, {{-1339, -1285}, true, {-1376, -1000}, true},
+        {{-1636, -877}}, {{-1755, -604}}, {{-1802, -445}}, {{-1856, -26}}, {{-1852, 123}},
+        {{-1298, 382}, true, {-1708, 319}, false}, {{-1530, 694}, true, {-1324, 1355}, true},
+        {{-1994, 1180}, true, {-1494, 897}, true}, {{-1666, 1445}, true, {-1448, 2306}, false}, {{-1119, 1481}},
+        {{-673, 1547}, true, {-418, 1766}, false}, {{-348, 1437}}, {{-251, 1839}}, {{165, 1592}},
+        {{664, 2006}, true, {775, 2103}, false}, {{919, 2071}}, {{710, 1221}, true, {1098, 950}, true},
+        {{1206, 1411}}, {{1396, 1223}}, {{1665, 821}}, {{1408, 382}}, {{1856, 0}}};
+    tip_after_notch_tangent.d = 129;
+    tip_after_notch_tangent.entry = OFF_ISLAND;
+    v.push_back({"grow of a tip where a side leaves a notch arc along its tangent keeps the tip round",
+                 tip_after_notch_tangent});
     return v;
 }
 
@@ -2605,6 +2627,10 @@ TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetSpentInsideFirstEndRoundKeeps
 TEST(OffsetNearFeatures, GrowPastBumpEnteringFadedNotchEndRoundRoundsThatEnd)
 {
     expect_holds(feature_cases()[130]);
+}
+TEST(OffsetNearFeatures, GrowOfTipLeavingNotchArcAlongItsTangentKeepsTipRound)
+{
+    expect_holds(feature_cases()[131]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
