@@ -3878,6 +3878,21 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
     return t > 0 && t < 1 && cr * cr <= 4 * uu;
 }
 
+/* As seg_grazes for an arc's offset: p within 2 units of its circle,
+ * strictly between its ends. */
+static bool arc_grazes(const mat_cont_struc *a, point p)
+{
+    if (!is_arc(a) || pt_eq(p, e_ps(a)) || pt_eq(p, e_pe(a)))
+        return false;
+    const mat_curve &c = a->e.curve;
+    if (fabs(pt_dist(p, c.pc) - pt_dist(c.ps, c.pc)) > 2)
+        return false;
+    double a0 = 0;
+    const double sw = arc_sweep(c, &a0);
+    const double at = mat_poly_turn(a0, atan2((double)p.y - c.pc.y, (double)p.x - c.pc.x), MAT_CURVE_GET_CW(c.flags));
+    return fabs(at) < fabs(sw);
+}
+
 /* Whether p, where the line ends, is where `own` (the offset of an edge
  * too short to keep) starts, the corner between them closing by so little
  * that the integer pieces miss their crossing: within 2 units, or on the
@@ -4071,6 +4086,18 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 whole = runs_on_whole(&lr, &own, y);
                 if (whole)
                     y = e_ps(&own);
+            }
+            /* Nor where an arc's offset touches that offset's circle where
+             * it starts (a bump and a notch all but tangent at the vertex
+             * between them, the two offset circles 0.2 units apart): the
+             * bump's offset passes through the notch offset's start and
+             * runs on 30 units outside it, and joined past the notch to the
+             * next side, the line cut the notch offset's circle 4 deep.  It
+             * is cut there and that offset runs on whole. */
+            if (!found && !mat_vec_literal_rules_on() && arc_grazes(&lr, e_ps(&own))) {
+                y = e_ps(&own);
+                found = true;
+                whole = true;
             }
             if (!found)
                 return 0;

@@ -2359,6 +2359,34 @@ std::vector<Named> feature_cases()
     tip_after_notch_tangent.entry = OFF_ISLAND;
     v.push_back({"grow of a tip where a side leaves a notch arc along its tangent keeps the tip round",
                  tip_after_notch_tangent});
+    /* An island (listed clockwise) grown by 672 through the contour
+     * enlarge: a bump arc (radius 1,675) runs into a notch arc (radius
+     * 785) all but tangent, the notch's offset (radius 113) too short to
+     * keep and the corner after it opening.  The two offset circles touch
+     * where the notch's offset starts, so no crossing is found; the bump's
+     * offset ran on 30 units past that start and the line was joined from
+     * there past the notch to the next side, 1.7 units into the material
+     * held by the notch's offset. */
+    OffCase bump_touching_faded_notch_start;
+    bump_touching_faded_notch_start.edges = {
+        {{13611, -21}}, {{13401, -2382}, true, {12622, -4032}, true}, {{14441, -3887}}, {{10563, -4673}},
+        {{12114, -6207}}, {{10060, -6961}}, {{11338, -10899}}, {{9139, -10087}}, {{7320, -11476}},
+        {{6861, -12801}, true, {5867, -12204}, true}, {{4831, -12725}}, {{3945, -13027}}, {{2751, -13330}},
+        {{1826, -12674}}, {{441, -13604}, true, {-2, -14282}, false}, {{-444, -13604}},
+        {{-1705, -16019}, true, {-4928, -16041}, false}, {{-3491, -13156}},
+        {{-4669, -13828}, true, {-5058, -12199}, true}, {{-6696, -11851}, true, {-7470, -11721}, false},
+        {{-7914, -11074}}, {{-9369, -9874}}, {{-10588, -8554}}, {{-13877, -8408}}, {{-12173, -6091}}, {{-12981, -4095}},
+        {{-13284, -2965}, true, {-11347, -2892}, true}, {{-12816, -1627}, true, {-11178, 170}, true}, {{-13610, 183}},
+        {{-13506, 1689}}, {{-12967, 4138}}, {{-12222, 5992}}, {{-12952, 7878}}, {{-10584, 8559}},
+        {{-8804, 10381}, true, {-8331, 10350}, true}, {{-8261, 10818}}, {{-6916, 11724}}, {{-5029, 12648}},
+        {{-4103, 12978}}, {{-1549, 13523}}, {{-89, 13611}}, {{1821, 13489}, true, {2270, 11320}, true}, {{3521, 13148}},
+        {{3638, 10957}}, {{6316, 12057}}, {{8083, 11986}, true, {13160, 10535}, false}, {{8075, 9113}}, {{10715, 8394}},
+        {{11318, 7562}}, {{12548, 5274}}, {{13150, 3515}, true, {13525, 3161}, false}, {{13345, 2678}}, {{12723, 904}},
+        {{15964, 0}}};
+    bump_touching_faded_notch_start.d = 672;
+    bump_touching_faded_notch_start.entry = OFF_ENLARGE;
+    v.push_back({"grow past a bump touching a faded notch offset's start meets it there",
+                 bump_touching_faded_notch_start});
     return v;
 }
 
@@ -2631,6 +2659,10 @@ TEST(OffsetNearFeatures, GrowPastBumpEnteringFadedNotchEndRoundRoundsThatEnd)
 TEST(OffsetNearFeatures, GrowOfTipLeavingNotchArcAlongItsTangentKeepsTipRound)
 {
     expect_holds(feature_cases()[131]);
+}
+TEST(OffsetNearFeatures, GrowPastBumpTouchingFadedNotchStartMeetsItThere)
+{
+    expect_holds(feature_cases()[132]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
