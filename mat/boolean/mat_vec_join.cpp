@@ -4713,9 +4713,16 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     /* Likewise a mitre's second leg onto an arc's offset, shorter than a
      * record (a corner opening by a few degrees): merged into the first
      * leg, it swung that leg's end onto the arc offset's start, off its
-     * offset line. */
-    eng->piece_apart = j.tri_connect && !mat_vec_literal_rules_on() && is_seg(&j.second) && is_arc(&j.third) &&
-                       mat_vec_edge_size(&j.second) < 10 && line->num > 0 &&
+     * offset line.  So does the rest of an arc's offset past the point
+     * where the side's offset crosses it, when that rest is shorter than a
+     * record (the side crossed a short arc's offset a few units before its
+     * end): its chord, merged, moved the side's end 8 units along the
+     * circle and tilted the side's offset 6 units off its line at that end
+     * (a hole shrunk by 554 past an arc cut in two at its top). */
+    eng->piece_apart = (j.tri_connect ? is_arc(&j.third)
+                                      : is_arc(new_edge) && !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
+                       !mat_vec_literal_rules_on() && is_seg(&j.second) && mat_vec_edge_size(&j.second) < 10 &&
+                       line->num > 0 &&
                        pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) &&
                        mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
     const int st2 = mat_vec_append(eng, &j.second, last);
