@@ -4597,6 +4597,19 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                                    (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
             if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance, eng->is_island != eng->positive)) {
                 const mat_cont_struc step = mat_cont_seg_rec(e_pe(&lr), e_pe(new_edge));
+                /* The last edge, its offset ending by the line's start: the
+                 * step crossed the line's first record there and closed the
+                 * loop at once, straight across the round of the corner
+                 * before the edge where it starts on that round (a side of
+                 * 22 units between two corners that open, the step 3.7
+                 * units inside a round of 176).  The line's end stays for
+                 * the closing, which takes both corners of the edge (see
+                 * close_past_faded). */
+                const point v1 = e_ps(in_edge);
+                const double r = fabs(eng->distance);
+                if (last && eng->faded == 1 && !mat_vec_literal_rules_on() && fabs(pt_dist(e_pe(&lr), v1) - r) <= 2 &&
+                    edge_passes_near(&step, v1, r))
+                    return 0;
                 TOV_TRY(mat_vec_append(eng, &step, last));
                 return 0;
             }
@@ -4768,10 +4781,11 @@ static bool far_apart(point a, point b, int tol)
 /* Where segment s meets the circle of radius r about v (by 2 units): its
  * start when that lies on the circle, else the foot of v on s when that
  * does (s runs on an offset line prolonged back past its corner point,
- * tangent to the circle there), or the foot on s's line behind its start
- * (s starts past its corner point: the start's mitre crossed the offset
- * of an edge too small to keep, and the line's end comes round to that
- * corner); else its start. */
+ * tangent to the circle there; a start leg, the next offset prolonged back
+ * along its tangent, has that foot at its very end, which counts), or the
+ * foot on s's line behind its start (s starts past its corner point: the
+ * start's mitre crossed the offset of an edge too small to keep, and the
+ * line's end comes round to that corner); else its start. */
 static point seg_point_at(const mat_seg *s, point v, double r)
 {
     if (fabs(pt_dist(s->ps, v) - r) <= 2)
@@ -4781,7 +4795,7 @@ static point seg_point_at(const mat_seg *s, point v, double r)
     if (uu < 1)
         return s->ps;
     const double t = ((v.x - ax) * ux + (v.y - ay) * uy) / uu;
-    if (t >= 1)
+    if (t > 1)
         return s->ps;
     const point F = round_pt({ax + t * ux, ay + t * uy});
     return fabs(pt_dist(F, v) - r) <= 2 ? F : s->ps;

@@ -2289,6 +2289,26 @@ std::vector<Named> feature_cases()
     side_past_short_arc_rest.entry = OFF_POLY;
     v.push_back({"hole shrink past a short rest of an arc's offset keeps the side on its line",
                  side_past_short_arc_rest});
+    /* An island grown by 176 through the polygon entry: a side meets an
+     * arc (radius 443) 22 units before the arc's top, where the arc is cut
+     * in two; that first piece, its offset too short to keep, is the
+     * line's last edge, and the line starts on the arc's offset at the top.
+     * Both corners of the piece open; the step from the side's offset to
+     * the piece's offset end crossed the line's start and closed it there,
+     * 3.7 units inside the round about the side's end. */
+    OffCase grow_closing_past_short_arc_piece;
+    grow_closing_past_short_arc_piece.edges = {
+        {{1527, -176}}, {{2058, -589}}, {{1954, -876}}, {{1820, -1128}}, {{1379, -1638}}, {{652, -1581}},
+        {{636, -2044}}, {{208, -2131}, true, {106, -2256}, false}, {{-8, -2141}}, {{-250, -2126}}, {{-709, -2020}},
+        {{-988, -1899}}, {{-1331, -1677}}, {{-1707, -1292}}, {{-1906, -974}}, {{-2028, -686}}, {{-2100, -418}},
+        {{-1471, 130}, true, {-1610, 677}, true}, {{-2103, 402}}, {{-1619, 830}},
+        {{-1154, 1179}, true, {-1372, 1448}, false}, {{-1221, 1759}}, {{-1027, 1879}},
+        {{-467, 2089}, true, {-318, 2466}, false}, {{-77, 2140}}, {{403, 2103}},
+        {{1003, 2336}, true, {1025, 1893}, true}, {{1385, 1633}}, {{2315, 1579}}, {{1648, 488}},
+        {{2141, 0}, true, {1972, -569}, false}};
+    grow_closing_past_short_arc_piece.d = 176;
+    grow_closing_past_short_arc_piece.entry = OFF_POLY;
+    v.push_back({"grow closing past a short arc piece rounds the corner before it", grow_closing_past_short_arc_piece});
     return v;
 }
 
@@ -2550,6 +2570,10 @@ TEST(OffsetNearFeatures, HoleShrinkPastShortRestOfArcOffsetKeepsSideOnItsLine)
 {
     expect_holds(feature_cases()[128]);
 }
+TEST(OffsetNearFeatures, GrowClosingPastShortArcPieceRoundsCornerBeforeIt)
+{
+    expect_holds(feature_cases()[129]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2776,6 +2800,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[121].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[125].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[128].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[129].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
