@@ -4658,6 +4658,19 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                                    (long long)e_pe(&lr).y - e_pe(new_edge).y, mat_vec_tol, false)) {
             if (vanished_end_tilts(&lr, e_pe(new_edge), eng->distance, eng->is_island != eng->positive)) {
                 const mat_cont_struc step = mat_cont_seg_rec(e_pe(&lr), e_pe(new_edge));
+                /* The last edge, its offset ending by the line's start: the
+                 * step crossed the line's first record there and closed the
+                 * loop at once, straight across the round of the corner
+                 * before the edge where it starts on that round (a side of
+                 * 22 units between two corners that open, the step 3.7
+                 * units inside a round of 176).  The line's end stays for
+                 * the closing, which takes both corners of the edge (see
+                 * close_past_faded). */
+                const point v1 = e_ps(in_edge);
+                const double r = fabs(eng->distance);
+                if (last && eng->faded == 1 && !mat_vec_literal_rules_on() && fabs(pt_dist(e_pe(&lr), v1) - r) <= 2 &&
+                    edge_passes_near(&step, v1, r))
+                    return 0;
                 TOV_TRY(mat_vec_append(eng, &step, last));
                 return 0;
             }
@@ -4774,9 +4787,16 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     /* Likewise a mitre's second leg onto an arc's offset, shorter than a
      * record (a corner opening by a few degrees): merged into the first
      * leg, it swung that leg's end onto the arc offset's start, off its
-     * offset line. */
-    eng->piece_apart = j.tri_connect && !mat_vec_literal_rules_on() && is_seg(&j.second) && is_arc(&j.third) &&
-                       mat_vec_edge_size(&j.second) < 10 && line->num > 0 &&
+     * offset line.  So does the rest of an arc's offset past the point
+     * where the side's offset crosses it, when that rest is shorter than a
+     * record (the side crossed a short arc's offset a few units before its
+     * end): its chord, merged, moved the side's end 8 units along the
+     * circle and tilted the side's offset 6 units off its line at that end
+     * (a hole shrunk by 554 past an arc cut in two at its top). */
+    eng->piece_apart = (j.tri_connect ? is_arc(&j.third)
+                                      : is_arc(new_edge) && !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
+                       !mat_vec_literal_rules_on() && is_seg(&j.second) && mat_vec_edge_size(&j.second) < 10 &&
+                       line->num > 0 &&
                        pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) &&
                        mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
     const int st2 = mat_vec_append(eng, &j.second, last);
@@ -4822,10 +4842,11 @@ static bool far_apart(point a, point b, int tol)
 /* Where segment s meets the circle of radius r about v (by 2 units): its
  * start when that lies on the circle, else the foot of v on s when that
  * does (s runs on an offset line prolonged back past its corner point,
- * tangent to the circle there), or the foot on s's line behind its start
- * (s starts past its corner point: the start's mitre crossed the offset
- * of an edge too small to keep, and the line's end comes round to that
- * corner); else its start. */
+ * tangent to the circle there; a start leg, the next offset prolonged back
+ * along its tangent, has that foot at its very end, which counts), or the
+ * foot on s's line behind its start (s starts past its corner point: the
+ * start's mitre crossed the offset of an edge too small to keep, and the
+ * line's end comes round to that corner); else its start. */
 static point seg_point_at(const mat_seg *s, point v, double r)
 {
     if (fabs(pt_dist(s->ps, v) - r) <= 2)
@@ -4835,7 +4856,7 @@ static point seg_point_at(const mat_seg *s, point v, double r)
     if (uu < 1)
         return s->ps;
     const double t = ((v.x - ax) * ux + (v.y - ay) * uy) / uu;
-    if (t >= 1)
+    if (t > 1)
         return s->ps;
     const point F = round_pt({ax + t * ux, ay + t * uy});
     return fabs(pt_dist(F, v) - r) <= 2 ? F : s->ps;

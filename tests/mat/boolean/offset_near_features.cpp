@@ -2387,6 +2387,51 @@ std::vector<Named> feature_cases()
     bump_touching_faded_notch_start.entry = OFF_ENLARGE;
     v.push_back({"grow past a bump touching a faded notch offset's start meets it there",
                  bump_touching_faded_notch_start});
+    /* A hole (listed counter-clockwise) shrunk by 554 through the polygon
+     * entry: the offset of a long side crosses the offset of an arc (radius
+     * 1477, its offset 923) 8 units before the end of the arc's first piece
+     * (the arc is cut in two at its top).  That rest of the arc's offset,
+     * shorter than a record, merged into the side's offset: the side's end
+     * moved 8 units along the circle and its offset tilted 6 units off its
+     * line, 3.3 units past the margin. */
+    OffCase side_past_short_arc_rest;
+    side_past_short_arc_rest.edges = {
+        {{7729, -226}}, {{11213, 0}}, {{9778, 1511}}, {{10732, 4023}}, {{8394, 5237}},
+        {{8181, 7055}, true, {7579, 7369}, true}, {{7057, 6935}}, {{4957, 5932}}, {{4375, 7745}}, {{3744, 9158}},
+        {{1818, 7834}}, {{730, 9088}}, {{-157, 8753}}, {{-1136, 7603}},
+        {{-3458, 10758}, true, {-3772, 9315}, false}, {{-5020, 8526}}, {{-5514, 8215}}, {{-6954, 8334}},
+        {{-7032, 6960}, true, {-6975, 6492}, false}, {{-7446, 6515}}, {{-7133, 5229}, true, {-4777, 5033}, false},
+        {{-6942, 4083}}, {{-9110, 3859}}, {{-9466, 2878}, true, {-10568, 1971}, true}, {{-9867, 728}},
+        {{-9893, 127}, true, {-11848, -667}, true}, {{-9816, -1235}}, {{-9462, -2890}}, {{-9022, -4062}},
+        {{-8387, -5248}}, {{-7166, -6821}}, {{-5640, -6067}}, {{-5652, -8120}}, {{-3959, -9067}}, {{-2876, -7875}},
+        {{-3229, -11347}}, {{-1316, -9806}}, {{702, -8166}}, {{2168, -7475}}, {{3948, -9072}}, {{4789, -7524}},
+        {{6159, -7743}}, {{8715, -8335}}, {{7731, -6174}}, {{8359, -5292}}, {{8938, -4242}}, {{8331, -2932}},
+        {{9054, -1440}}};
+    side_past_short_arc_rest.hole = true;
+    side_past_short_arc_rest.d = 554;
+    side_past_short_arc_rest.entry = OFF_POLY;
+    v.push_back({"hole shrink past a short rest of an arc's offset keeps the side on its line",
+                 side_past_short_arc_rest});
+    /* An island grown by 176 through the polygon entry: a side meets an
+     * arc (radius 443) 22 units before the arc's top, where the arc is cut
+     * in two; that first piece, its offset too short to keep, is the
+     * line's last edge, and the line starts on the arc's offset at the top.
+     * Both corners of the piece open; the step from the side's offset to
+     * the piece's offset end crossed the line's start and closed it there,
+     * 3.7 units inside the round about the side's end. */
+    OffCase grow_closing_past_short_arc_piece;
+    grow_closing_past_short_arc_piece.edges = {
+        {{1527, -176}}, {{2058, -589}}, {{1954, -876}}, {{1820, -1128}}, {{1379, -1638}}, {{652, -1581}},
+        {{636, -2044}}, {{208, -2131}, true, {106, -2256}, false}, {{-8, -2141}}, {{-250, -2126}}, {{-709, -2020}},
+        {{-988, -1899}}, {{-1331, -1677}}, {{-1707, -1292}}, {{-1906, -974}}, {{-2028, -686}}, {{-2100, -418}},
+        {{-1471, 130}, true, {-1610, 677}, true}, {{-2103, 402}}, {{-1619, 830}},
+        {{-1154, 1179}, true, {-1372, 1448}, false}, {{-1221, 1759}}, {{-1027, 1879}},
+        {{-467, 2089}, true, {-318, 2466}, false}, {{-77, 2140}}, {{403, 2103}},
+        {{1003, 2336}, true, {1025, 1893}, true}, {{1385, 1633}}, {{2315, 1579}}, {{1648, 488}},
+        {{2141, 0}, true, {1972, -569}, false}};
+    grow_closing_past_short_arc_piece.d = 176;
+    grow_closing_past_short_arc_piece.entry = OFF_POLY;
+    v.push_back({"grow closing past a short arc piece rounds the corner before it", grow_closing_past_short_arc_piece});
     return v;
 }
 
@@ -2664,6 +2709,14 @@ TEST(OffsetNearFeatures, GrowPastBumpTouchingFadedNotchStartMeetsItThere)
 {
     expect_holds(feature_cases()[132]);
 }
+TEST(OffsetNearFeatures, HoleShrinkPastShortRestOfArcOffsetKeepsSideOnItsLine)
+{
+    expect_holds(feature_cases()[133]);
+}
+TEST(OffsetNearFeatures, GrowClosingPastShortArcPieceRoundsCornerBeforeIt)
+{
+    expect_holds(feature_cases()[134]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2892,6 +2945,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[121].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[125].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[128].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[133].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[134].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
