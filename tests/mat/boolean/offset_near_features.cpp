@@ -2832,7 +2832,9 @@ TEST(OffsetNearFeatures, GrowClosingPastShortArcPieceRoundsCornerBeforeIt)
  * a bump's offset passing just outside a faded notch offset's start cut where
  * it enters the round about the notch's end, an arc's offset starting inside
  * the round about a short side's start joined to the side before by a step
- * across that round.
+ * across that round, the short rest of an arc's offset past a side's crossing
+ * merged into that side, a step past a last short edge crossing the line's
+ * start inside a corner's round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
