@@ -2888,7 +2888,17 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
                        mat_vec_offset_edge_tol(d, next_in, &next_off) == 0;
     if (opens && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
         mat__vec_prolong_edge(&next_off, mat_trunc(L + 2), 1, &back) == 0) {
-        const dpt F = {B.x + L * te.x, B.y + L * te.y}, G = {B.x + 10 * L * te.x, B.y + 10 * L * te.y};
+        /* The leg is the arc's offset prolonged by L past its end Ee, as a
+         * clipped mitre's leg runs L past its edge's end: its far end then
+         * lies within the corner allowance about the arc's end.  Where the
+         * corner before the arc closes and the last offset meets the end
+         * line past Ee (the arc's offset a point), a leg of L from that
+         * meeting ran on beyond the allowance, and the clip from there cut
+         * the round about the vertex (85 units on, 24 deep: a shrink of 612
+         * past a bump of radius 613 meeting the next bump in a cusp). */
+        const double on = (B.x - Ee.x) * te.x + (B.y - Ee.y) * te.y;
+        const dpt O = !mat_vec_literal_rules_on() && on > 0 && on < L ? Ee : B;
+        const dpt F = {O.x + L * te.x, O.y + L * te.y}, G = {O.x + 10 * L * te.x, O.y + 10 * L * te.y};
         if (in_range(B) && in_range(G)) {
             leg = mat_cont_seg_rec(round_pt(B), round_pt(F));
             TOV_TRY(scratch_ip(&mat_vec_ip_line));

@@ -2264,6 +2264,27 @@ std::vector<Named> feature_cases()
     run_on_into_bite.d = -274;
     run_on_into_bite.entry = OFF_POLY;
     v.push_back({"hole grow past a side run on into a bite rounds the bite's first end", run_on_into_bite});
+    /* An island (listed clockwise) shrunk by 612 through the enlarge
+     * entry: a side meets a bump arc of radius 613, whose offset shrinks to
+     * a point, at a closing corner, and the bump meets the next bump in a
+     * cusp, a corner that opens.  The side's offset reaches the bump's end
+     * line 85 units past the point; the clipped mitre's leg run L from
+     * there, not from the point, put its clip beyond the corner allowance,
+     * 24 units into the round about the cusp. */
+    OffCase faded_bump_before_cusp;
+    faded_bump_before_cusp.edges = {
+        {{8749, -607}}, {{8458, -2319}, true, {8642, -3870}, false}, {{7080, -3846}}, {{7041, -5228}}, {{4786, -4844}},
+        {{3928, -6520}}, {{3372, -7198}}, {{2003, -8538}}, {{-190, -7653}}, {{-1087, -8702}}, {{-2464, -8417}},
+        {{-3707, -7948}, true, {-5677, -6907}, false}, {{-3760, -5771}, true, {-5131, -5308}, true}, {{-6412, -5983}},
+        {{-7510, -4529}}, {{-8788, -3697}, true, {-8272, -3366}, true}, {{-8326, -2756}, true, {-8211, -1920}, true},
+        {{-8684, -1221}}, {{-8744, 675}}, {{-9227, 2360}}, {{-8272, 2912}}, {{-7930, 3744}}, {{-5267, 3518}},
+        {{-6174, 6228}, true, {-5245, 5491}, true}, {{-4208, 6067}, true, {-5322, 7850}, false}, {{-4153, 9598}},
+        {{-2578, 10829}}, {{157, 8768}}, {{1629, 8617}}, {{3915, 7847}}, {{4888, 7282}},
+        {{6085, 6315}, true, {8555, 7011}, false}, {{7387, 4726}}, {{8211, 3080}}, {{8507, 2132}}, {{8770, 0}}};
+    faded_bump_before_cusp.d = -612;
+    faded_bump_before_cusp.entry = OFF_ENLARGE;
+    v.push_back({"shrink past a bump offset to a point before a cusp clips its leg within the allowance",
+                 faded_bump_before_cusp});
     return v;
 }
 
@@ -2520,6 +2541,10 @@ TEST(OffsetNearFeatures, HoleShrinkPastSpentNotchChordKeepsNextArcOffset)
 TEST(OffsetNearFeatures, HoleGrowPastSideRunOnIntoBiteRoundsItsFirstEnd)
 {
     expect_holds(feature_cases()[127]);
+}
+TEST(OffsetNearFeatures, ShrinkPastBumpOffsetToPointBeforeCuspClipsLegWithinAllowance)
+{
+    expect_holds(feature_cases()[128]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
