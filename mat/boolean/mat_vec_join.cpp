@@ -3802,6 +3802,11 @@ static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, 
  * circle and cut the material within the distance of the arc.  Where the
  * last record enters that offset before the next offset leaves it, the
  * outline runs along the arc's own offset between the two crossings.
+ * That offset may be its chord (within the tolerance, see
+ * mat_vec_offset_edge_tol): the chord lies beyond the circle, away from
+ * the input, and the outline runs along it alike.  Left to the join, the
+ * two offsets' crossing lay 10 units inside a notch offset of radius 59
+ * (a grow of 686), the material there lost.
  * *done 0 otherwise (the join stays). */
 static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
                                 char last, bool *done)
@@ -3809,7 +3814,7 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     *done = false;
     sa *line = eng->line;
     const mat_cont_struc lr = line->s[line->num - 1];
-    if (!is_arc(&own) || !is_arc(&eng->faded_arc))
+    if (!(is_arc(&own) || (is_seg(&own) && !mat_vec_literal_rules_on())) || !is_arc(&eng->faded_arc))
         return 0;
     point y1, y2;
     bool f1 = false, f2 = false;
