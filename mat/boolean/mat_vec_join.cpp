@@ -3414,10 +3414,18 @@ static int starts_inside_before(const mat_vec_eng *eng, point a, point x, point 
          * leaving the circle about v1 across the first round, cuts off
          * the loop there.  Joined straight to the line, the offset left a
          * V of that round standing (1,549 units deep past a knob of
-         * radius 3,371 offset by 3,445). */
-        if (ends_inside && pt_dist(b, v1) > fabs(d) + 4)
+         * radius 3,371 offset by 3,445).  Started on the circle about v2
+         * inside the one about v1 but off it (between where they cross,
+         * short of their crossing inside the input), the offset is spent
+         * within the round about v1 alike: the chord onto its start lies
+         * within both circles, in the loop the line cuts off.  Only a start
+         * on the circle about v1 was taken, and the line was joined
+         * straight across the round from the offset before the bite (217
+         * units deep where a notch of radius 2,290 is grown by 2,411 and
+         * the start lies 91 units inside). */
+        if (ends_inside && fabs(pt_dist(b, v1) - fabs(d)) > 4)
             return 0;
-        if (fabs(pt_dist(b, v1) - fabs(d)) > 4 || !ends_inside)
+        if (!ends_inside)
             return -1;
         *X = b;
         *rest = *new_edge;
@@ -4110,8 +4118,18 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         const point a = cut_back ? e_pe(&cut) : e_pe(&lr);
         if (cut_back)
             path[n++] = cut;
+        /* The piece cut away lies inside that round where the next offset
+         * starts inside it (its one crossing with the circle the exit):
+         * covered by the round, however close to the circle it runs near
+         * the exit, where the samples of piece_covered, taken a unit
+         * inside the distance, fail (an arc's offset starting 3 units
+         * inside the round of 122 about the start of a side of 12 units,
+         * leaving it 20 units on: the join's step then cut that round 3.6
+         * units deep). */
+        const bool starts_inside = !mat_vec_literal_rules_on() && pt_dist(e_ps(new_edge), v) < r - 1;
         if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
-            !pt_eq(round_pt(X), e_ps(new_edge)) && piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X)) &&
+            !pt_eq(round_pt(X), e_ps(new_edge)) &&
+            (starts_inside || piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X))) &&
             arc_offset_covered(eng, &arc)) {
             /* Leave the round where the next offset does. */
             y = round_pt(X);

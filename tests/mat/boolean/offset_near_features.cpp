@@ -2264,6 +2264,51 @@ std::vector<Named> feature_cases()
     run_on_into_bite.d = -274;
     run_on_into_bite.entry = OFF_POLY;
     v.push_back({"hole grow past a side run on into a bite rounds the bite's first end", run_on_into_bite});
+    /* An island (listed clockwise) grown by 122: a side, a side of 12
+     * units too short to keep and a bump arc of radius 522, the corner at
+     * the short side's start opening, the one at its end closing.  The
+     * arc's offset starts 3 units inside the round about the short side's
+     * start and leaves it 20 units on; that piece, within a unit of the
+     * circle near where it leaves, was not taken as covered, and the
+     * side's offset was joined to the arc offset's start by a step that
+     * cut the round 3.6 units deep. */
+    OffCase short_side_into_arc;
+    short_side_into_arc.edges = {
+        {{3035, -12}, true, {2538, -173}, true}, {{3008, -401}}, {{2977, -588}},
+        {{2859, -1019}, true, {2631, -1215}, false}, {{2423, -998}}, {{2626, -1522}}, {{2372, -1893}},
+        {{2414, -2499}, true, {2285, -2244}, true}, {{2001, -2282}}, {{1707, -2510}}, {{1513, -2631}},
+        {{1068, -2603}, true, {982, -2513}, true}, {{860, -2539}}, {{497, -2554}}, {{101, -3033}},
+        {{-250, -3025}, true, {-383, -2901}, true}, {{-544, -2986}}, {{-773, -3358}},
+        {{-953, -2881}, true, {-1002, -2830}, true}, {{-1072, -2840}}, {{-1336, -2725}},
+        {{-1486, -2647}, true, {-1648, -2013}, true}, {{-1990, -2571}},
+        {{-2119, -2358}, true, {-1780, -2100}, true}, {{-2166, -1919}}, {{-2423, -1828}}, {{-2519, -1693}},
+        {{-2935, -1640}}, {{-2849, -1047}, true, {-2663, -838}, true}, {{-2660, -559}}, {{-3000, -463}},
+        {{-3378, -75}}, {{-3028, 199}}, {{-2802, 425}, true, {-2962, 537}, false}, {{-2946, 731}}, {{-2681, 936}},
+        {{-2712, 1363}}, {{-2538, 1664}}, {{-2275, 2009}}, {{-2333, 2238}}, {{-1865, 2395}}, {{-1715, 2504}},
+        {{-1376, 2705}}, {{-1085, 2835}}, {{-708, 2951}}, {{-278, 2819}, true, {-25, 2887}, false}, {{78, 2646}},
+        {{270, 3023}}, {{716, 2949}}, {{995, 2867}}, {{1426, 3039}}, {{1676, 2530}, true, {1702, 2225}, true},
+        {{2004, 2279}}, {{2116, 2176}}, {{2534, 2147}}, {{2849, 1801}}, {{2969, 1664}},
+        {{2709, 1369}, true, {2652, 1120}, true}, {{2870, 986}}, {{3274, 619}}, {{2873, 376}}, {{3035, 0}}};
+    short_side_into_arc.d = 122;
+    short_side_into_arc.entry = OFF_ENLARGE;
+    v.push_back({"grow past a short side into an arc whose offset starts inside the round keeps that round",
+                 short_side_into_arc});
+    /* An island (listed clockwise) grown by 2,411 through the contour
+     * entry: a tip of 79 degrees, then a notch arc of radius 2,290 (a bite
+     * the grow turns inside out), then a side of 3,084.  That side's offset
+     * starts on the circle about the bite's last end, 91 units inside the
+     * one about its first end, and ends inside it too: the round about the
+     * tip is left only by the mitre past the side's far end.  Joined
+     * straight from the offset before the tip to that side's offset, the
+     * line cut a wedge 217 units deep out of the tip's round. */
+    OffCase bite_spent_inside_first_round;
+    bite_spent_inside_first_round.edges = {{{67395, 0}},     {{70367, -825}}, {{70091, -6280}},
+                                           {{62320, -9339}}, {{55000, 0}},    {{65198, 17134}},
+                                           {{74869, 10840}}, {{70318, 2759}, true, {69611, 581}, false}};
+    bite_spent_inside_first_round.d = 2411;
+    bite_spent_inside_first_round.entry = OFF_ENLARGE;
+    v.push_back({"grow past a bite whose next side's offset is spent inside the first end's round keeps that round",
+                 bite_spent_inside_first_round});
     /* An island (listed clockwise) shrunk by 612 through the enlarge
      * entry: a side meets a bump arc of radius 613, whose offset shrinks to
      * a point, at a closing corner, and the bump meets the next bump in a
@@ -2569,13 +2614,21 @@ TEST(OffsetNearFeatures, HoleGrowPastSideRunOnIntoBiteRoundsItsFirstEnd)
 {
     expect_holds(feature_cases()[127]);
 }
-TEST(OffsetNearFeatures, ShrinkPastBumpOffsetToPointBeforeCuspClipsLegWithinAllowance)
+TEST(OffsetNearFeatures, GrowPastShortSideIntoArcStartingInsideRoundKeepsRound)
 {
     expect_holds(feature_cases()[128]);
 }
-TEST(OffsetNearFeatures, GrowPastFadedNotchBetweenBumpsRunsAlongItsOffsetChord)
+TEST(OffsetNearFeatures, GrowPastBiteWithNextOffsetSpentInsideFirstEndRoundKeepsRound)
 {
     expect_holds(feature_cases()[129]);
+}
+TEST(OffsetNearFeatures, ShrinkPastBumpOffsetToPointBeforeCuspClipsLegWithinAllowance)
+{
+    expect_holds(feature_cases()[130]);
+}
+TEST(OffsetNearFeatures, GrowPastFadedNotchBetweenBumpsRunsAlongItsOffsetChord)
+{
+    expect_holds(feature_cases()[131]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
@@ -2690,7 +2743,9 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchBetweenBumpsRunsAlongItsOffsetChord)
  * opening corners cutting the first corner's round, a side's offset run on
  * past its end into a tangent faded notch's corner bevelled across the tip,
  * a bump's offset passing just outside a faded notch offset's start cut where
- * it enters the round about the notch's end.
+ * it enters the round about the notch's end, an arc's offset starting inside
+ * the round about a short side's start joined to the side before by a step
+ * across that round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -2802,6 +2857,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[119].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[121].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[125].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[128].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
