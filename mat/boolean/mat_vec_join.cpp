@@ -2888,7 +2888,17 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
                        mat_vec_offset_edge_tol(d, next_in, &next_off) == 0;
     if (opens && mat_vec_edge_size(&next_off) >= mat_vec_tol &&
         mat__vec_prolong_edge(&next_off, mat_trunc(L + 2), 1, &back) == 0) {
-        const dpt F = {B.x + L * te.x, B.y + L * te.y}, G = {B.x + 10 * L * te.x, B.y + 10 * L * te.y};
+        /* The leg is the arc's offset prolonged by L past its end Ee, as a
+         * clipped mitre's leg runs L past its edge's end: its far end then
+         * lies within the corner allowance about the arc's end.  Where the
+         * corner before the arc closes and the last offset meets the end
+         * line past Ee (the arc's offset a point), a leg of L from that
+         * meeting ran on beyond the allowance, and the clip from there cut
+         * the round about the vertex (85 units on, 24 deep: a shrink of 612
+         * past a bump of radius 613 meeting the next bump in a cusp). */
+        const double on = (B.x - Ee.x) * te.x + (B.y - Ee.y) * te.y;
+        const dpt O = !mat_vec_literal_rules_on() && on > 0 && on < L ? Ee : B;
+        const dpt F = {O.x + L * te.x, O.y + L * te.y}, G = {O.x + 10 * L * te.x, O.y + 10 * L * te.y};
         if (in_range(B) && in_range(G)) {
             leg = mat_cont_seg_rec(round_pt(B), round_pt(F));
             TOV_TRY(scratch_ip(&mat_vec_ip_line));
@@ -3816,6 +3826,11 @@ static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, 
  * circle and cut the material within the distance of the arc.  Where the
  * last record enters that offset before the next offset leaves it, the
  * outline runs along the arc's own offset between the two crossings.
+ * That offset may be its chord (within the tolerance, see
+ * mat_vec_offset_edge_tol): the chord lies beyond the circle, away from
+ * the input, and the outline runs along it alike.  Left to the join, the
+ * two offsets' crossing lay 10 units inside a notch offset of radius 59
+ * (a grow of 686), the material there lost.
  * *done 0 otherwise (the join stays). */
 static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
                                 char last, bool *done)
@@ -3823,7 +3838,7 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     *done = false;
     sa *line = eng->line;
     const mat_cont_struc lr = line->s[line->num - 1];
-    if (!is_arc(&own) || !is_arc(&eng->faded_arc))
+    if (!(is_arc(&own) || (is_seg(&own) && !mat_vec_literal_rules_on())) || !is_arc(&eng->faded_arc))
         return 0;
     point y1, y2;
     bool f1 = false, f2 = false;

@@ -2432,6 +2432,54 @@ std::vector<Named> feature_cases()
     grow_closing_past_short_arc_piece.d = 176;
     grow_closing_past_short_arc_piece.entry = OFF_POLY;
     v.push_back({"grow closing past a short arc piece rounds the corner before it", grow_closing_past_short_arc_piece});
+    /* An island (listed clockwise) shrunk by 612 through the enlarge
+     * entry: a side meets a bump arc of radius 613, whose offset shrinks to
+     * a point, at a closing corner, and the bump meets the next bump in a
+     * cusp, a corner that opens.  The side's offset reaches the bump's end
+     * line 85 units past the point; the clipped mitre's leg run L from
+     * there, not from the point, put its clip beyond the corner allowance,
+     * 24 units into the round about the cusp. */
+    OffCase faded_bump_before_cusp;
+    faded_bump_before_cusp.edges = {
+        {{8749, -607}}, {{8458, -2319}, true, {8642, -3870}, false}, {{7080, -3846}}, {{7041, -5228}}, {{4786, -4844}},
+        {{3928, -6520}}, {{3372, -7198}}, {{2003, -8538}}, {{-190, -7653}}, {{-1087, -8702}}, {{-2464, -8417}},
+        {{-3707, -7948}, true, {-5677, -6907}, false}, {{-3760, -5771}, true, {-5131, -5308}, true}, {{-6412, -5983}},
+        {{-7510, -4529}}, {{-8788, -3697}, true, {-8272, -3366}, true}, {{-8326, -2756}, true, {-8211, -1920}, true},
+        {{-8684, -1221}}, {{-8744, 675}}, {{-9227, 2360}}, {{-8272, 2912}}, {{-7930, 3744}}, {{-5267, 3518}},
+        {{-6174, 6228}, true, {-5245, 5491}, true}, {{-4208, 6067}, true, {-5322, 7850}, false}, {{-4153, 9598}},
+        {{-2578, 10829}}, {{157, 8768}}, {{1629, 8617}}, {{3915, 7847}}, {{4888, 7282}},
+        {{6085, 6315}, true, {8555, 7011}, false}, {{7387, 4726}}, {{8211, 3080}}, {{8507, 2132}}, {{8770, 0}}};
+    faded_bump_before_cusp.d = -612;
+    faded_bump_before_cusp.entry = OFF_ENLARGE;
+    v.push_back({"shrink past a bump offset to a point before a cusp clips its leg within the allowance",
+                 faded_bump_before_cusp});
+    /* An island (listed clockwise) grown by 686 through the polygon
+     * entry: a notch arc of radius 745 between two bumps, both corners
+     * closing.  The notch's offset, of radius 59, is given as its chord
+     * (within the tolerance), and the bumps' offsets both pass inside its
+     * circle; joined at their crossing, 69 units from the notch's centre,
+     * the outline cut the material within the distance of the notch. */
+    OffCase faded_notch_chord_between_bumps;
+    faded_notch_chord_between_bumps.edges = {
+        {{14173, -276}, true, {14507, -1212}, false}, {{14023, -2079}, true, {14403, -2588}, false}, {{13869, -2933}},
+        {{11490, -4276}, true, {13017, -5606}, false}, {{11028, -5226}, true, {11459, -5928}, false}, {{11123, -6680}},
+        {{11503, -8286}}, {{11305, -10728}, true, {10391, -8363}, true}, {{7888, -8770}, true, {6600, -8744}, true},
+        {{6197, -9968}}, {{5333, -13135}, true, {4774, -14080}, false}, {{3755, -13670}}, {{3485, -16032}},
+        {{2048, -14027}, true, {322, -14969}, false}, {{6, -13028}}, {{-2124, -14016}},
+        {{-3407, -13761}, true, {-3711, -13497}, true}, {{-4107, -13568}}, {{-5978, -12854}},
+        {{-7831, -11817}, true, {-8174, -10955}, true}, {{-9098, -10871}, true, {-9831, -11003}, false},
+        {{-9783, -10260}, true, {-9909, -9065}, true}, {{-11088, -8833}}, {{-12043, -7479}}, {{-12834, -6021}},
+        {{-15021, -4055}, true, {-14242, -3720}, true}, {{-13863, -2962}}, {{-13255, -1741}}, {{-14157, -737}},
+        {{-14160, 682}}, {{-13024, 2621}, true, {-13639, 3090}, false}, {{-13640, 3863}, true, {-13983, 5460}, false},
+        {{-12648, 6402}}, {{-12021, 7514}}, {{-13163, 9499}}, {{-9967, 10081}}, {{-8121, 11620}}, {{-6251, 12723}},
+        {{-6028, 15310}}, {{-4206, 13538}, true, {-3422, 14283}, false}, {{-2386, 13974}}, {{-427, 15414}},
+        {{1973, 14038}, true, {2686, 14201}, false}, {{3290, 13789}}, {{4236, 13529}}, {{6218, 12740}},
+        {{8504, 11342}}, {{9966, 10082}, true, {12650, 10617}, false}, {{11657, 8067}}, {{14729, 7408}},
+        {{13146, 5305}}, {{15177, 4075}}, {{14012, 2154}, true, {10738, 822}, true}, {{14176, 0}}};
+    faded_notch_chord_between_bumps.d = 686;
+    faded_notch_chord_between_bumps.entry = OFF_POLY;
+    v.push_back({"grow past a faded notch between bumps runs along its offset's chord",
+                 faded_notch_chord_between_bumps});
     return v;
 }
 
@@ -2716,6 +2764,14 @@ TEST(OffsetNearFeatures, HoleShrinkPastShortRestOfArcOffsetKeepsSideOnItsLine)
 TEST(OffsetNearFeatures, GrowClosingPastShortArcPieceRoundsCornerBeforeIt)
 {
     expect_holds(feature_cases()[134]);
+}
+TEST(OffsetNearFeatures, ShrinkPastBumpOffsetToPointBeforeCuspClipsLegWithinAllowance)
+{
+    expect_holds(feature_cases()[135]);
+}
+TEST(OffsetNearFeatures, GrowPastFadedNotchBetweenBumpsRunsAlongItsOffsetChord)
+{
+    expect_holds(feature_cases()[136]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
