@@ -617,11 +617,10 @@ int mat_vec_round_centre(mat_curve *curve)
     return 0;
 }
 
-int mat_vec_fix_arc(mat_cont_struc *edge)
+/* An arc whose chord or radius is within the tolerance becomes its chord:
+ * true then. */
+static bool arc_to_chord(mat_cont_struc *edge)
 {
-    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
-    if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE)
-        return 0;
     mat_curve *c = &edge->e.curve;
     if (mat_vec_len_within_tol((long long)c->pe.x - c->ps.x, (long long)c->pe.y - c->ps.y, mat_vec_tol, false) ||
         mat_vec_len_within_tol((long long)c->pe.x - c->pc.x, (long long)c->pe.y - c->pc.y, mat_vec_tol, false)) {
@@ -629,13 +628,33 @@ int mat_vec_fix_arc(mat_cont_struc *edge)
         MAT_REC_SET_TYPE(edge, MAT_CONT_TYPE_SEG);
         edge->e.seg.ps = ps;
         edge->e.seg.pe = pe;
-        return 0;
+        return true;
     }
-    TOV_TRY(mat_vec_round_centre(c));
+    return false;
+}
+
+int mat_vec_fix_arc(mat_cont_struc *edge)
+{
+    TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
+    if (MAT_REC_TYPE(edge) != MAT_CONT_TYPE_CURVE || arc_to_chord(edge))
+        return 0;
+    TOV_TRY(mat_vec_round_centre(&edge->e.curve));
     return 0;
 }
 
-int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out)
+/* Whether the arc's integer ends lie about `centre` at radii as close as
+ * the rounding of two points of one circle leaves them: each lies within
+ * 0.71 of it, and the arc's own centre, fitted and rounded, leaves its
+ * ends up to as much again apart. */
+static bool ends_fit_centre(const mat_curve *c, point centre)
+{
+    const double rs = hypot((double)c->ps.x - centre.x, (double)c->ps.y - centre.y);
+    const double re = hypot((double)c->pe.x - centre.x, (double)c->pe.y - centre.y);
+    return fabs(rs - re) <= 2.0;
+}
+
+static int edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, bool keep_circle,
+                        mat_cont_struc *out)
 {
     TOV_CHECK_PTR(edge, MAT_VEC_ERR_ARG);
     TOV_CHECK_PTR(point, MAT_VEC_ERR_ARG);
@@ -645,15 +664,29 @@ int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at
         res.e.seg.ps = *point;
     else
         res.e.seg.pe = *point;
-    TOV_TRY(mat_vec_fix_arc(&res));
+    /* A piece of an arc cut where it crosses another edge keeps the
+     * arc's centre: the crossing lies on the circle, and a centre fitted
+     * anew through the rounded ends moves by a unit or two on a long
+     * piece.  Cut at both ends, or cut again later, it walked off further
+     * each time, and the next crossing found on the moved circle put the
+     * piece's middle that much nearer the input.  An end moved off the
+     * circle still has the centre fitted to it. */
+    if (MAT_REC_TYPE(&res) == MAT_CONT_TYPE_CURVE && !arc_to_chord(&res) &&
+        !(keep_circle && ends_fit_centre(&res.e.curve, res.e.curve.pc)))
+        TOV_TRY(mat_vec_round_centre(&res.e.curve));
     *out = res;
     return 0;
+}
+
+int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out)
+{
+    return edge_set_end(edge, point, at_start, !mat_vec_literal_rules_on(), out);
 }
 
 int mat__vec_trim_edge(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out)
 {
     mat_vec_reset_tolerances();
-    TOV_TRY(mat_vec_edge_set_end(edge, point, at_start, out));
+    TOV_TRY(edge_set_end(edge, point, at_start, false, out));
     return 0;
 }
 

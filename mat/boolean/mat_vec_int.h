@@ -199,7 +199,9 @@ int mat_vec_round_centre(mat_curve *curve);
 /* A CURVE whose chord or radius (+ 0.5) is within the tolerance becomes a
  * SEG; another CURVE is re-centred; a SEG is left alone. */
 int mat_vec_fix_arc(mat_cont_struc *edge);
-/* *out = edge with its start (at_start) or end at `point`, then fixed. */
+/* *out = edge with its start (at_start) or end at `point`, then fixed; an
+ * arc whose ends then still fit its centre keeps it (not in the literal
+ * rules). */
 int mat_vec_edge_set_end(const mat_cont_struc *edge, const point *point, char at_start, mat_cont_struc *out);
 /* Whether `moved`, `edge` with an end moved and refitted, is an arc whose
  * centre lies more than 3 units off edge's: it has left the circle the arc

@@ -2480,6 +2480,61 @@ std::vector<Named> feature_cases()
     faded_notch_chord_between_bumps.entry = OFF_POLY;
     v.push_back({"grow past a faded notch between bumps runs along its offset's chord",
                  faded_notch_chord_between_bumps});
+    /* An island grown by 247 through the polygon entry: the offset of an
+     * arc of radius 564 (radius 811) is cut at both ends
+     * by the offsets next to it.  Its centre, fitted again through the
+     * rounded ends at each cut, walked 2.2 units off the input's and the
+     * second crossing was found on that circle: the arc's middle came 2.4
+     * nearer the input than the distance. */
+    OffCase trimmed_arc_on_circle;
+    trimmed_arc_on_circle.edges = {
+        {{4891, -82}}, {{5410, -777}}, {{5365, -1042}}, {{5190, -1712}}, {{4433, -1803}}, {{4635, -2896}},
+        {{4441, -3185}}, {{3541, -3599}, true, {3193, -3897}, true}, {{3595, -4116}}, {{2917, -4621}}, {{2292, -4203}},
+        {{2392, -5871}}, {{1275, -4916}}, {{824, -5403}}, {{193, -4606}}, {{-116, -5833}},
+        {{-676, -6004}, true, {-878, -5477}, true}, {{-1408, -5281}, true, {-1793, -5650}, false}, {{-1894, -5126}},
+        {{-2507, -4856}}, {{-3285, -4691}, true, {-2392, -3579}, true}, {{-3766, -3961}}, {{-3946, -3781}},
+        {{-4530, -3057}}, {{-4972, -2268}}, {{-5276, -1425}}, {{-4806, -842}}, {{-6174, -686}}, {{-6371, -207}},
+        {{-5461, 217}}, {{-4862, 926}}, {{-5128, 1891}, true, {-5992, 2752}, false}, {{-4776, 2657}}, {{-5043, 3384}},
+        {{-4365, 3289}}, {{-3748, 3978}}, {{-3258, 4388}}, {{-2523, 4848}, true, {-2219, 5160}, true}, {{-2395, 5558}},
+        {{-1331, 5301}}, {{-524, 6272}, true, {-849, 5472}, true}, {{14, 5465}, true, {930, 6061}, false},
+        {{837, 4972}, true, {1061, 4618}, true}, {{1467, 4718}}, {{2392, 4914}, true, {2741, 5031}, false},
+        {{2832, 4674}}, {{3321, 4340}}, {{3703, 4019}}, {{4359, 3296}, true, {4793, 4082}, false}, {{5043, 3220}},
+        {{4994, 2219}}, {{4477, 1428}}, {{5619, 1103}, true, {5777, 745}, false}, {{5437, 551}},
+        {{5465, 0}, true, {5072, 704}, true}};
+    trimmed_arc_on_circle.d = 247;
+    trimmed_arc_on_circle.entry = OFF_POLY;
+    v.push_back({"grow keeps a long arc's offset cut at both ends on its circle", trimmed_arc_on_circle});
+    /* An island shrunk by 8536 through the enlarge entry: a notch arc of
+     * radius 23716 grows to 32252 and is cut at both ends; refitted at
+     * each cut its centre walked 2.2 units off and the middle of the
+     * offset came 2.1 nearer the input than the distance. */
+    OffCase trimmed_notch_on_circle;
+    trimmed_notch_on_circle.edges = {
+        {{238312, -1798}}, {{268902, -30433}}, {{207362, -37994}}, {{227888, -69735}},
+        {{213215, -85363}, true, {221524, -93680}, false}, {{214767, -103300}}, {{209755, -113130}},
+        {{181975, -126689}, true, {189358, -136856}, false}, {{186021, -148970}}, {{178512, -157890}},
+        {{163822, -173084}}, {{166814, -198355}}, {{123794, -166113}},
+        {{120826, -192122}, true, {110927, -213496}, true}, {{117429, -236135}, true, {131944, -194213}, true},
+        {{87614, -195924}}, {{86333, -234890}}, {{65121, -219583}}, {{58313, -231074}}, {{28528, -255398}},
+        {{8177, -248235}, true, {-24602, -248570}, false}, {{-22064, -215888}, true, {-39154, -218759}, true},
+        {{-48546, -233322}, true, {-77008, -282352}, false}, {{-76634, -225661}}, {{-105510, -213690}},
+        {{-122144, -204638}}, {{-135655, -195942}}, {{-154579, -181387}}, {{-175573, -177573}}, {{-204406, -165456}},
+        {{-198919, -131252}}, {{-205016, -121508}}, {{-186015, -97858}}, {{-216984, -98558}}, {{-242557, -94323}},
+        {{-230406, -60900}}, {{-232559, -52078}}, {{-235949, -33525}}, {{-238196, -7629}},
+        {{-268000, 27017}, true, {-262413, 31926}, true}, {{-263996, 39193}}, {{-234070, 44801}}, {{-227431, 71211}},
+        {{-217973, 96350}}, {{-212265, 108349}}, {{-204049, 123125}, true, {-224910, 158073}, false},
+        {{-184962, 150283}}, {{-184827, 194610}}, {{-155918, 180237}}, {{-159635, 220530}}, {{-123059, 225213}},
+        {{-89072, 221047}}, {{-77850, 225245}}, {{-51917, 243356}, true, {-47694, 246099}, false}, {{-42834, 244782}},
+        {{-17122, 237703}, true, {-1108, 226319}, true}, {{14793, 237859}},
+        {{28982, 236550}, true, {40618, 246969}, false}, {{48305, 233372}}, {{72427, 227046}},
+        {{109346, 240392}, true, {126856, 224397}, false}, {{128456, 200736}},
+        {{127064, 165458}, true, {147946, 157640}, true}, {{160979, 175731}},
+        {{167723, 169306}, true, {175152, 166234}, false}, {{177832, 158655}, true, {203209, 166122}, false},
+        {{222307, 147819}}, {{184912, 90083}}, {{226466, 74223}}, {{211668, 54480}}, {{215177, 32641}},
+        {{206990, 17738}}, {{238148, 9027}}, {{238319, 0}, true, {237404, -895}, true}};
+    trimmed_notch_on_circle.d = -8536;
+    trimmed_notch_on_circle.entry = OFF_ENLARGE;
+    v.push_back({"shrink keeps a wide notch's offset cut at both ends on its circle", trimmed_notch_on_circle});
     return v;
 }
 
@@ -2772,6 +2827,11 @@ TEST(OffsetNearFeatures, ShrinkPastBumpOffsetToPointBeforeCuspClipsLegWithinAllo
 TEST(OffsetNearFeatures, GrowPastFadedNotchBetweenBumpsRunsAlongItsOffsetChord)
 {
     expect_holds(feature_cases()[136]);
+}
+TEST(OffsetNearFeatures, GrowKeepsLongArcOffsetCutAtBothEndsOnItsCircle) { expect_holds(feature_cases()[137]); }
+TEST(OffsetNearFeatures, ShrinkKeepsWideNotchOffsetCutAtBothEndsOnItsCircle)
+{
+    expect_holds(feature_cases()[138]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
