@@ -2950,7 +2950,14 @@ TEST(OffsetNearFeatures, ShrinkKeepsWideNotchOffsetCutAtBothEndsOnItsCircle)
  * the round about a short side's start joined to the side before by a step
  * across that round, the short rest of an arc's offset past a side's crossing
  * merged into that side, a step past a last short edge crossing the line's
- * start inside a corner's round.
+ * start inside a corner's round, a bump's offset entering the round about a
+ * faded notch's end where the notch's offset ends read as uncovered by the
+ * integer distance to the bump, a line begun with a mitre's clip across a
+ * notch too small to seed closed straight across the tip's round, a bump's
+ * offset touching a faded notch offset's start bridged past it, a clipped
+ * mitre's leg run from past a vanished arc offset's end, the crossing of two
+ * bumps' offsets inside a faded notch offset given as its chord, and long arc
+ * offsets cut at both ends walking off their circle (twice).
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3065,6 +3072,13 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[128].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[133].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[134].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[130].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[131].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[132].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[135].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[136].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[137].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[138].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
