@@ -2222,9 +2222,24 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     /* The hint holds only while the loop is the cut records as they were
      * (none merged as tiny) followed by the edge itself. */
     bool as_searched = hint->known && hint->n_line == k + loop->num;
-    if (pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4 || end_move_swings(loop, edge, P)) {
+    const bool far = pt_dist_i(e_ps(edge), P) > mat_vec_tol_base / 4;
+    const bool swings = !far && end_move_swings(loop, edge, P);
+    if (far || swings) {
         const int before = loop->num;
-        TOV_TRY(mat_vec_sa_append(edge, loop, 100));
+        /* A piece kept because merging it would swing the record before
+         * must not merge on the way in either: an append takes a piece
+         * under 10 units as the record before's new end (a side's offset
+         * crossing a short arc piece's offset 8 units before the line's
+         * start had its end carried 8 units along the circle, 6.7 off its
+         * offset line).  Kept as its chord, as an append keeps a tiny arc
+         * it does not merge. */
+        if (swings && mat_vec_edge_size(edge) < 10) {
+            if (loop->num >= loop->n_alloc - 1)
+                TOV_TRY(mat_vec_sa_realloc(loop, loop->n_alloc + 100));
+            mat_cont_struc *kept = &loop->s[loop->num++];
+            *kept = mat_cont_seg_rec(e_ps(edge), e_pe(edge));
+        } else
+            TOV_TRY(mat_vec_sa_append(edge, loop, 100));
         as_searched = as_searched && loop->num == before + 1;
     } else if (loop->num > 0) {
         as_searched = false;

@@ -2535,6 +2535,29 @@ std::vector<Named> feature_cases()
     trimmed_notch_on_circle.d = -8536;
     trimmed_notch_on_circle.entry = OFF_ENLARGE;
     v.push_back({"shrink keeps a wide notch's offset cut at both ends on its circle", trimmed_notch_on_circle});
+    /* An island shrunk by 3815 through the enlarge entry: the side before
+     * a bump arc of radius 10778 (cut in two at its top) crosses the
+     * offset of the bump's first piece 8 units before that piece's end,
+     * where the line began.  Closing there, those 8 units were taken as
+     * the side's new end: carried along the circle, the end stood 6.7
+     * units off the side's offset line and the outline cut 1.5 into the
+     * material beyond the distance. */
+    OffCase side_closing_short_of_arc_top;
+    side_closing_short_of_arc_top.edges = {
+        {{61370, -3791}}, {{58962, -17438}}, {{55493, -26480}, true, {53661, -27933}, true}, {{53521, -30268}},
+        {{47810, -38663}}, {{42998, -51456}}, {{31117, -53032}}, {{23365, -56874}, true, {19386, -56258}, true},
+        {{16631, -59195}}, {{2163, -61449}}, {{-2194, -61448}}, {{-13582, -59968}}, {{-18769, -46579}},
+        {{-34168, -51120}}, {{-55549, -50192}}, {{-57853, -34067}}, {{-57156, -22667}}, {{-46367, -14110}},
+        {{-61363, -3898}}, {{-60882, 8605}, true, {-50489, 4382}, true}, {{-48647, 15448}}, {{-57160, 22658}},
+        {{-41529, 23852}}, {{-35657, 33760}}, {{-39937, 46751}}, {{-32834, 45795}},
+        {{-27175, 55156}, true, {-30174, 81741}, false}, {{-15181, 59583}, true, {-11116, 65080}, false},
+        {{-5457, 61244}}, {{1489, 51491}}, {{8950, 74271}, true, {11852, 63891}, true}, {{20788, 57866}},
+        {{36039, 65986}}, {{39053, 47493}}, {{35304, 34941}}, {{49839, 36009}}, {{57114, 22774}}, {{73549, 12212}},
+        {{65721, 0}}};
+    side_closing_short_of_arc_top.d = -3815;
+    side_closing_short_of_arc_top.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing a few units short of an arc piece's end keeps the side on its line",
+                 side_closing_short_of_arc_top});
     return v;
 }
 
@@ -2833,6 +2856,10 @@ TEST(OffsetNearFeatures, ShrinkKeepsWideNotchOffsetCutAtBothEndsOnItsCircle)
 {
     expect_holds(feature_cases()[138]);
 }
+TEST(OffsetNearFeatures, ShrinkClosingShortOfArcPieceEndKeepsSideOnItsLine)
+{
+    expect_holds(feature_cases()[139]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2957,7 +2984,9 @@ TEST(OffsetNearFeatures, ShrinkKeepsWideNotchOffsetCutAtBothEndsOnItsCircle)
  * offset touching a faded notch offset's start bridged past it, a clipped
  * mitre's leg run from past a vanished arc offset's end, the crossing of two
  * bumps' offsets inside a faded notch offset given as its chord, and long arc
- * offsets cut at both ends walking off their circle (twice).
+ * offsets cut at both ends walking off their circle (twice), a side's end
+ * carried onto the line's start by a few units of an arc piece's offset kept
+ * apart yet merged.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3079,6 +3108,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[136].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[137].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[138].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[139].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
