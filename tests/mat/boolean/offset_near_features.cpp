@@ -2535,6 +2535,23 @@ std::vector<Named> feature_cases()
     trimmed_notch_on_circle.d = -8536;
     trimmed_notch_on_circle.entry = OFF_ENLARGE;
     v.push_back({"shrink keeps a wide notch's offset cut at both ends on its circle", trimmed_notch_on_circle});
+    /* An island shrunk by 310 through the polygon entry: a spike (a side,
+     * then a bump arc of radius 409) ends in a sharp notch tip.  The bump's
+     * offset, of radius 99, is too small to keep and lies wholly beyond the
+     * side's offset; joined straight from that offset's end to the next
+     * side's, the outline crossed the notch 52 units inside the round
+     * about its tip, 19 outside the input. */
+    OffCase spike_into_notch_tip;
+    spike_into_notch_tip.edges = {
+        {{3866, -274}}, {{4173, -1440}}, {{3122, -2297}}, {{2294, -3124}}, {{1855, -4164}}, {{539, -2876}},
+        {{-111, -3874}}, {{-826, -3787}}, {{-1188, -3689}}, {{-2238, -3164}}, {{-3000, -2454}}, {{-4386, -2003}},
+        {{-3744, -1001}}, {{-2665, -30}, true, {-3874, -704}, false}, {{-3816, 679}}, {{-4029, 2116}},
+        {{-4179, 2815}}, {{-2062, 1898}, true, {-2824, 2394}, false}, {{-2057, 2883}}, {{-1997, 3846}},
+        {{-1117, 3711}}, {{-790, 3794}}, {{-6, 4733}}, {{1102, 3716}}, {{2014, 3311}}, {{2624, 2852}},
+        {{3107, 2317}}, {{2590, 896}, true, {3548, 1335}, false}, {{3862, 329}}, {{4540, 0}, true, {4132, 37}, true}};
+    spike_into_notch_tip.d = -310;
+    spike_into_notch_tip.entry = OFF_POLY;
+    v.push_back({"shrink past a spike whose bump offset fades rounds the notch tip after it", spike_into_notch_tip});
     return v;
 }
 
@@ -2832,6 +2849,10 @@ TEST(OffsetNearFeatures, GrowKeepsLongArcOffsetCutAtBothEndsOnItsCircle) { expec
 TEST(OffsetNearFeatures, ShrinkKeepsWideNotchOffsetCutAtBothEndsOnItsCircle)
 {
     expect_holds(feature_cases()[138]);
+}
+TEST(OffsetNearFeatures, ShrinkPastSpikeWhoseBumpOffsetFadesRoundsNotchTip)
+{
+    expect_holds(feature_cases()[139]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
