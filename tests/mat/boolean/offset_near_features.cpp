@@ -3086,6 +3086,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[128].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[133].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[134].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[139].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
