@@ -4784,10 +4784,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
          * the side before it (a spike narrower than twice the distance),
          * so that side's offset ran on to its end across the round about
          * v, and the bridge from there cut the round (52 deep for a shrink
-         * of 310 past a notch's tip).  The side's offset is
-         * cut where it leaves the circle and the round taken from there;
-         * with the records before it, the round closes the loop the spike
-         * leaves, which is cut off as any. */
+         * of 310 past a notch's tip).  The side's offset is cut where it
+         * leaves the circle and the round taken from there; with the
+         * records before it, the round closes the loop the spike leaves,
+         * which is cut off as any. */
         dpt X;
         mat_cont_struc cut;
         const mat_cont_struc lr = j.drop_last ? j.first : line->s[line->num - 1];
