@@ -4792,11 +4792,35 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             TOV_TRY(mat_vec_append(eng, new_edge, last));
             return 0;
         }
+        const long idx = in_edge - MAT_POLY_EDGE(eng->poly, 0);
+        const mat_cont_struc *prev = idx > 0 && idx < eng->poly->e.poly.nedge ? in_edge - 1 : NULL;
+        /* The arc before the corner kept no part of its offset: a bump's
+         * offset too small to keep, and lying wholly beyond the offset of
+         * the side before it (a spike narrower than twice the distance),
+         * so that side's offset ran on to its end across the round about
+         * v, and the bridge from there cut the round (52 deep for a shrink
+         * of 310 past a notch's tip).  The side's offset is cut where it
+         * leaves the circle and the round taken from there; with the
+         * records before it, the round closes the loop the spike leaves,
+         * which is cut off as any. */
+        dpt X;
+        mat_cont_struc cut;
+        const mat_cont_struc lr = j.drop_last ? j.first : line->s[line->num - 1];
+        if (prev && is_arc(prev) && pt_eq(e_pe(prev), v) && line->num > 1 && pt_eq(e_pe(&lr), a) &&
+            pt_dist(a, v) > fabs(eng->distance) + 2 &&
+            edge_circle_cross(&lr, {(double)v.x, (double)v.y}, fabs(eng->distance), true, &X) &&
+            !pt_eq(round_pt(X), e_ps(&lr)) && !pt_eq(round_pt(X), a) &&
+            vertex_round(round_pt(X), e_ps(new_edge), v, eng->distance, &round)) {
+            TOV_TRY(set_end(&lr, round_pt(X), 0, &cut));
+            mat_vec_line_touched(line, line->num - 2);
+            line->s[line->num - 1] = cut;
+            TOV_TRY(mat_vec_append(eng, &round, last));
+            TOV_TRY(mat_vec_append(eng, new_edge, last));
+            return 0;
+        }
         /* A side too short to keep its offset between the line's end and
          * the corner: round its start, then its end, from where their
          * circles cross. */
-        const long idx = in_edge - MAT_POLY_EDGE(eng->poly, 0);
-        const mat_cont_struc *prev = idx > 0 && idx < eng->poly->e.poly.nedge ? in_edge - 1 : NULL;
         point x;
         if (prev && is_seg(prev) && pt_eq(e_pe(prev), v) && side_top(e_ps(prev), v, eng->distance, &x) &&
             vertex_round(a, x, e_ps(prev), eng->distance, &round) &&

@@ -2558,6 +2558,23 @@ std::vector<Named> feature_cases()
     side_closing_short_of_arc_top.entry = OFF_ENLARGE;
     v.push_back({"shrink closing a few units short of an arc piece's end keeps the side on its line",
                  side_closing_short_of_arc_top});
+    /* An island shrunk by 310 through the polygon entry: a spike (a side,
+     * then a bump arc of radius 409) ends in a sharp notch tip.  The bump's
+     * offset, of radius 99, is too small to keep and lies wholly beyond the
+     * side's offset; joined straight from that offset's end to the next
+     * side's, the outline crossed the notch 52 units inside the round
+     * about its tip, 19 outside the input. */
+    OffCase spike_into_notch_tip;
+    spike_into_notch_tip.edges = {
+        {{3866, -274}}, {{4173, -1440}}, {{3122, -2297}}, {{2294, -3124}}, {{1855, -4164}}, {{539, -2876}},
+        {{-111, -3874}}, {{-826, -3787}}, {{-1188, -3689}}, {{-2238, -3164}}, {{-3000, -2454}}, {{-4386, -2003}},
+        {{-3744, -1001}}, {{-2665, -30}, true, {-3874, -704}, false}, {{-3816, 679}}, {{-4029, 2116}},
+        {{-4179, 2815}}, {{-2062, 1898}, true, {-2824, 2394}, false}, {{-2057, 2883}}, {{-1997, 3846}},
+        {{-1117, 3711}}, {{-790, 3794}}, {{-6, 4733}}, {{1102, 3716}}, {{2014, 3311}}, {{2624, 2852}},
+        {{3107, 2317}}, {{2590, 896}, true, {3548, 1335}, false}, {{3862, 329}}, {{4540, 0}, true, {4132, 37}, true}};
+    spike_into_notch_tip.d = -310;
+    spike_into_notch_tip.entry = OFF_POLY;
+    v.push_back({"shrink past a spike whose bump offset fades rounds the notch tip after it", spike_into_notch_tip});
     return v;
 }
 
@@ -2860,6 +2877,10 @@ TEST(OffsetNearFeatures, ShrinkClosingShortOfArcPieceEndKeepsSideOnItsLine)
 {
     expect_holds(feature_cases()[139]);
 }
+TEST(OffsetNearFeatures, ShrinkPastSpikeWhoseBumpOffsetFadesRoundsNotchTip)
+{
+    expect_holds(feature_cases()[140]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -2986,7 +3007,8 @@ TEST(OffsetNearFeatures, ShrinkClosingShortOfArcPieceEndKeepsSideOnItsLine)
  * bumps' offsets inside a faded notch offset given as its chord, and long arc
  * offsets cut at both ends walking off their circle (twice), a side's end
  * carried onto the line's start by a few units of an arc piece's offset kept
- * apart yet merged.
+ * apart yet merged, a shrink past a spike whose bump offset faded bridged
+ * across the round of the tip after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3109,6 +3131,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[137].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[138].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[139].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[140].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
