@@ -4185,7 +4185,41 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
          * leaving it 20 units on: the join's step then cut that round 3.6
          * units deep). */
         const bool starts_inside = !mat_vec_literal_rules_on() && pt_dist(e_ps(new_edge), v) < r - 1;
-        if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
+        /* A side's offset may enter that round and end inside it, leaving
+         * it only along its line prolonged past its end (the corner after
+         * it a tip, whose mitre leg runs on through the circle): the
+         * offset is spent within the round, which runs on from the line's
+         * end to where the offset enters it, and the loop the line closes
+         * with the offsets after (leaving the circle across the round) is
+         * cut off as any such loop is.  Joined straight from the line's
+         * end to that offset's start, the line cut the round of a tip of
+         * 1.4 degrees 290 units deep (a grow of 423, the faded arc a notch
+         * of radius 479 after the tip). */
+        dpt E;
+        const dpt vd = {(double)v.x, (double)v.y};
+        mat_cont_struc spent;
+        const bool spent_inside = !closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
+                                  !edge_circle_cross(new_edge, vd, r, true, &X) &&
+                                  pt_dist(e_ps(new_edge), v) > r + 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
+                                  edge_circle_cross(new_edge, vd, r, false, &E) && in_range(E) &&
+                                  fabs(pt_dist(a, v) - r) <= 2 && !pt_eq(round_pt(E), e_pe(new_edge)) &&
+                                  piece_covered(eng, new_edge, e_ps(new_edge), round_pt(E)) &&
+                                  arc_offset_covered(eng, &arc) && set_end(new_edge, round_pt(E), 1, &spent) == 0;
+        if (spent_inside) {
+            /* Two rounds where it turns by more than a half turn (a round
+             * of one record takes at most that). */
+            const point e = round_pt(E);
+            const double sw = sweep_about(v, a, e, d > 0);
+            const double am = atan2((double)a.y - v.y, (double)a.x - v.x) + (d > 0 ? -sw / 2 : sw / 2);
+            const point w = round_pt({v.x + r * cos(am), v.y + r * sin(am)});
+            if (sw > M_PI) {
+                if (!vertex_round(a, w, v, d, &path[n++]) || !vertex_round(w, e, v, d, &path[n++]))
+                    return 0;
+            } else if (!vertex_round(a, e, v, d, &path[n++])) {
+                return 0;
+            }
+            path[n++] = spent;
+        } else if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
             !pt_eq(round_pt(X), e_ps(new_edge)) &&
             (starts_inside || piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X))) &&
             arc_offset_covered(eng, &arc)) {
@@ -4217,7 +4251,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
                 return 0;
         }
-        if (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0)
+        if (!spent_inside && (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0))
             return 0;
         if (cut_back)
             line->num--;

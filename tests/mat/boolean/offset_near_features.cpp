@@ -2575,6 +2575,34 @@ std::vector<Named> feature_cases()
     spike_into_notch_tip.d = -310;
     spike_into_notch_tip.entry = OFF_POLY;
     v.push_back({"shrink past a spike whose bump offset fades rounds the notch tip after it", spike_into_notch_tip});
+    /* An island grown by 423 through the enlarge entry: a side runs into a
+     * tip of about 1.4 degrees whose other side is a notch arc of radius
+     * 479 (its offset, of radius 56, too small to keep); the side after the
+     * notch has an offset that enters the round about the tip and ends
+     * inside it.  Joined straight to that offset's start, the line cut the
+     * tip's round 290 deep. */
+    OffCase tip_before_faded_notch;
+    tip_before_faded_notch.edges = {
+        {{9942, -38}}, {{10713, -598}}, {{9715, -1774}, true, {8536, -3585}, true}, {{10426, -2537}},
+        {{10227, -3248}, true, {8828, -3466}, true}, {{9704, -4579}}, {{9323, -5311}}, {{9074, -5727}},
+        {{9667, -7004}, true, {9300, -5594}, true}, {{8369, -6715}}, {{7330, -7836}}, {{7322, -9879}},
+        {{5656, -9118}}, {{4351, -9808}}, {{3106, -10271}, true, {2890, -10607}, false}, {{2533, -10427}},
+        {{2094, -10524}}, {{1336, -10646}}, {{-380, -12049}}, {{-1558, -10616}}, {{-3038, -10291}},
+        {{-3620, -10101}}, {{-3958, -9374}}, {{-4245, -8882}}, {{-5556, -9988}}, {{-5884, -8973}}, {{-7079, -8063}},
+        {{-8563, -7563}, true, {-8216, -7004}, true}, {{-8574, -6451}, true, {-9930, -6548}, false},
+        {{-9307, -5340}}, {{-8787, -3962}}, {{-10227, -3247}}, {{-12077, -2246}, true, {-14440, 2877}, false},
+        {{-9885, -452}}, {{-10730, 17}}, {{-10145, 947}}, {{-10966, 2555}}, {{-10822, 3527}}, {{-10452, 4473}},
+        {{-9337, 5287}}, {{-9384, 7219}, true, {-8528, 6854}, true}, {{-7773, 7397}, true, {-7277, 7294}, true},
+        {{-7378, 7791}}, {{-6185, 7416}}, {{-5416, 7993}}, {{-5119, 9430}},
+        {{-4460, 10364}, true, {-3723, 9907}, true}, {{-2958, 10314}, true, {-2249, 10117}, true}, {{-1690, 10596}},
+        {{-1152, 10668}}, {{-561, 10715}, true, {-1545, 14208}, false}, {{1143, 11770}},
+        {{1746, 8925}, true, {1598, 10228}, false}, {{2674, 10977}}, {{3383, 11681}}, {{3625, 10099}},
+        {{5107, 9437}, true, {4967, 8606}, true}, {{5591, 8039}}, {{6913, 8206}}, {{7657, 7517}}, {{7726, 6316}},
+        {{8839, 6083}}, {{8249, 4111}}, {{9176, 3320}, true, {11324, 5263}, false},
+        {{10433, 2507}, true, {7888, 3069}, true}, {{9794, 1291}}, {{10730, 0}, true, {10349, -290}, false}};
+    tip_before_faded_notch.d = 423;
+    tip_before_faded_notch.entry = OFF_ENLARGE;
+    v.push_back({"grow keeps the round of a sharp tip before a faded notch", tip_before_faded_notch});
     return v;
 }
 
@@ -2881,6 +2909,7 @@ TEST(OffsetNearFeatures, ShrinkPastSpikeWhoseBumpOffsetFadesRoundsNotchTip)
 {
     expect_holds(feature_cases()[140]);
 }
+TEST(OffsetNearFeatures, GrowKeepsRoundOfSharpTipBeforeFadedNotch) { expect_holds(feature_cases()[141]); }
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
