@@ -3037,7 +3037,9 @@ TEST(OffsetNearFeatures, GrowKeepsRoundOfSharpTipBeforeFadedNotch) { expect_hold
  * offsets cut at both ends walking off their circle (twice), a side's end
  * carried onto the line's start by a few units of an arc piece's offset kept
  * apart yet merged, a shrink past a spike whose bump offset faded bridged
- * across the round of the tip after it.
+ * across the round of the tip after it, a side's offset spent inside the
+ * round of a sharp tip before a faded notch joined straight across that
+ * round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3161,6 +3163,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[138].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[139].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[140].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
