@@ -1581,11 +1581,25 @@ static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar,
     const point a = sg->e.seg.ps, b = sg->e.seg.pe;
     const mat_curve &c = ar->e.curve;
     /* Most corners part here: the segment starts far from the arc. */
-    const double sx = (double)a.x - c.ps.x, sy = (double)a.y - c.ps.y;
-    if (sx * sx + sy * sy > 400 || mat_vec_literal_rules_on())
+    const double sx = (double)a.x - c.ps.x, sy = (double)a.y - c.ps.y, s2 = sx * sx + sy * sy;
+    if (s2 > (on_sg ? 1600 : 400) || mat_vec_literal_rules_on())
         return false;
     if (fabs(pt_dist(a, c.pc) - pt_dist(c.ps, c.pc)) > 2 || pt_dist(P, b) <= 2)
         return false;
+    /* The chord's start may lie further along the arc's offset (up to
+     * forty units) than the twenty kept for a corner at the arc's start,
+     * as the side before the run-on can meet it well short of its end
+     * (nine units short of a 54-unit side's offset, 22 units along a
+     * circle of 313, the chord up to the far crossing 8 units into the
+     * margin).  The arc's offset is then cut where the chord starts, so
+     * that start must lie on the arc itself, not on its circle past either
+     * end. */
+    if (s2 > 400) {
+        point foot;
+        bool in = false;
+        if (mat__vec_project_on_edge(&a, ar, &foot, &in) != 0 || !in)
+            return false;
+    }
     const double ux = (double)b.x - a.x, uy = (double)b.y - a.y, u2 = ux * ux + uy * uy;
     if (u2 < 1)
         return false;

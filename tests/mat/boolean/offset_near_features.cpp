@@ -2603,6 +2603,25 @@ std::vector<Named> feature_cases()
     tip_before_faded_notch.d = 423;
     tip_before_faded_notch.entry = OFF_ENLARGE;
     v.push_back({"grow keeps the round of a sharp tip before a faded notch", tip_before_faded_notch});
+    /* An island grown by 104: a side meets, at a closing corner, the
+     * offset of a short side (54 units) nine units short of that offset's
+     * end, so the short side's offset runs on 201 units for the next corner
+     * to cut back.  Its start lies 1.5 units inside the offset circle (radius
+     * 313) of the bump arc after it, 22 units along that offset from its
+     * start; the run-on was cut at the circle's far crossing, 148 units on,
+     * a chord of the bump's offset 7.5 units into the margin. */
+    OffCase run_on_chord_along_arc;
+    run_on_chord_along_arc.edges = {
+        {{1523, -54}, true, {1322, -113}, true}, {{1510, -205}}, {{1308, -279}}, {{1382, -644}}, {{1197, -943}},
+        {{1008, -1143}}, {{884, -1242}}, {{477, -1149}}, {{392, -1473}}, {{134, -1518}}, {{-14, -1524}},
+        {{-176, -1514}}, {{-520, -1562}}, {{-507, -1200}}, {{-735, -938}}, {{-1034, -911}}, {{-1286, -818}},
+        {{-1376, -655}}, {{-1483, -350}, true, {-1330, -157}, true}, {{-1524, -5}}, {{-1877, 335}}, {{-1475, 384}},
+        {{-1350, 707}}, {{-1501, 1147}}, {{-913, 816}}, {{-1017, 1136}}, {{-667, 1158}, true, {-598, 1267}, true},
+        {{-617, 1394}, true, {-575, 1547}, false}, {{-444, 1458}}, {{-65, 1264}}, {{80, 1201}}, {{308, 1493}},
+        {{506, 1299}}, {{842, 1270}}, {{739, 929}, true, {974, 835}, true}, {{1208, 930}},
+        {{1277, 832}, true, {1288, 738}, true}, {{1363, 681}}, {{1427, 534}}, {{1888, 327}}, {{1524, 0}}};
+    run_on_chord_along_arc.d = 104;
+    v.push_back({"grow past a short side's run-on keeps the bump offset it starts on", run_on_chord_along_arc});
     return v;
 }
 
@@ -2910,6 +2929,10 @@ TEST(OffsetNearFeatures, ShrinkPastSpikeWhoseBumpOffsetFadesRoundsNotchTip)
     expect_holds(feature_cases()[140]);
 }
 TEST(OffsetNearFeatures, GrowKeepsRoundOfSharpTipBeforeFadedNotch) { expect_holds(feature_cases()[141]); }
+TEST(OffsetNearFeatures, GrowPastShortSideRunOnKeepsBumpOffsetItStartsOn)
+{
+    expect_holds(feature_cases()[142]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3039,7 +3062,8 @@ TEST(OffsetNearFeatures, GrowKeepsRoundOfSharpTipBeforeFadedNotch) { expect_hold
  * apart yet merged, a shrink past a spike whose bump offset faded bridged
  * across the round of the tip after it, a side's offset spent inside the
  * round of a sharp tip before a faded notch joined straight across that
- * round.
+ * round, a short side's run-on starting on a bump's offset cut at that
+ * offset's far crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3164,6 +3188,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[139].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[140].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
