@@ -1697,6 +1697,22 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         res->connected = 1;
         return 0;
     }
+    if (!found && is_arc(last) && is_arc(new_edge) && !mat_vec_literal_rules_on()) {
+        /* The last arc's end was rounded onto a crossing with an offset
+         * since passed over (a side's offset spent between the next arc
+         * and its offset), where the next arc's offset crosses too: a
+         * third of a unit off its circle, their crossing lies 0.4 units
+         * past the end and none is found.  Bridged from there back to the
+         * next offset's start, the line ran along that circle backwards
+         * and out again, a ring crossing itself.  The two offsets cross
+         * where the last one, run on a few units, meets the next. */
+        mat_cont_struc on;
+        if (arc_prolonged(last, 3, false, &on)) {
+            TOV_TRY(pair_int_pick(new_edge, &on, true, &P, &found));
+            if (found && pt_dist(P, e_pe(last)) > 3)
+                found = false;
+        }
+    }
     if (found) {
         TOV_TRY(set_end_on_circle(last, P, 0, &res->first));
         TOV_TRY(set_end_on_circle(new_edge, P, 1, &res->second));

@@ -2622,6 +2622,35 @@ std::vector<Named> feature_cases()
         {{1277, 832}, true, {1288, 738}, true}, {{1363, 681}}, {{1427, 534}}, {{1888, 327}}, {{1524, 0}}};
     run_on_chord_along_arc.d = 104;
     v.push_back({"grow past a short side's run-on keeps the bump offset it starts on", run_on_chord_along_arc});
+    /* An island shrunk by 524 through the polygon entry: a notch arc of
+     * radius 1312, a side, a notch arc of radius 504.  The side's offset
+     * crosses the first notch's offset where the second's crosses too,
+     * and runs on between the second notch and its offset.  Joined from
+     * that crossing back to the second offset's start, the outline ran
+     * along the second offset's circle backwards and out again over
+     * itself, a ring crossing itself. */
+    OffCase notches_crossing_at_spent_side;
+    notches_crossing_at_spent_side.edges = {
+        {{11929, -482}}, {{11829, -1610}}, {{11727, -2237}}, {{11614, -2762}},
+        {{9644, -2994}, true, {8657, -6275}, true}, {{11914, -5213}}, {{11094, -5765}}, {{11921, -7075}},
+        {{9877, -6707}}, {{9993, -7452}}, {{9057, -7778}}, {{8541, -8341}, true, {11222, -9003}, false},
+        {{8625, -9942}}, {{6676, -8831}}, {{5547, -10571}}, {{5095, -12485}, true, {4571, -11489}, true},
+        {{3447, -11430}, true, {2981, -11821}, false}, {{2385, -11698}}, {{1599, -12422}}, {{584, -11924}},
+        {{-1085, -13370}}, {{-2091, -11078}}, {{-3720, -11344}}, {{-4824, -10920}}, {{-6151, -10232}},
+        {{-6184, -8888}}, {{-8292, -8589}}, {{-9609, -7085}, true, {-9960, -5760}, false},
+        {{-8593, -5656}, true, {-10253, -6410}, false}, {{-10961, -4730}, true, {-10128, -4136}, true},
+        {{-10490, -3179}, true, {-12904, -4443}, false}, {{-12826, -1719}, true, {-13377, -383}, false},
+        {{-11934, -313}}, {{-11935, 287}}, {{-13674, 2008}}, {{-10133, 2660}, true, {-9802, 3558}, true},
+        {{-10492, 4222}}, {{-10913, 6669}}, {{-9134, 7687}}, {{-8050, 8816}},
+        {{-6036, 8020}, true, {-6373, 9288}, false}, {{-5769, 10452}}, {{-4817, 10924}, true, {-4444, 11263}, false},
+        {{-3941, 11269}}, {{-2231, 10550}}, {{-927, 11902}}, {{333, 11934}, true, {1152, 11461}, true},
+        {{2049, 11761}}, {{2916, 9866}}, {{4799, 11666}}, {{5743, 9329}}, {{7133, 9573}}, {{8299, 8582}},
+        {{9397, 7363}}, {{10921, 7483}}, {{10313, 6014}}, {{11113, 4362}}, {{11626, 2712}}, {{12494, 1398}},
+        {{11938, 0}}};
+    notches_crossing_at_spent_side.d = -524;
+    notches_crossing_at_spent_side.entry = OFF_POLY;
+    v.push_back({"shrink joins two notch offsets where a spent side's offset crossed them",
+                 notches_crossing_at_spent_side});
     return v;
 }
 
@@ -2933,6 +2962,10 @@ TEST(OffsetNearFeatures, GrowPastShortSideRunOnKeepsBumpOffsetItStartsOn)
 {
     expect_holds(feature_cases()[142]);
 }
+TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
+{
+    expect_holds(feature_cases()[143]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3063,7 +3096,8 @@ TEST(OffsetNearFeatures, GrowPastShortSideRunOnKeepsBumpOffsetItStartsOn)
  * across the round of the tip after it, a side's offset spent inside the
  * round of a sharp tip before a faded notch joined straight across that
  * round, a short side's run-on starting on a bump's offset cut at that
- * offset's far crossing.
+ * offset's far crossing, two notch offsets crossing where a spent side's
+ * offset crossed them bridged back along the second one's circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3189,6 +3223,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[140].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
