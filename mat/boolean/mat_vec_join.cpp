@@ -84,6 +84,16 @@ static double arc_sweep(const mat_curve &a, double *a0)
     return mat_poly_turn(*a0, atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x), MAT_CURVE_GET_CW(a.flags));
 }
 
+/* The point i/k of the way along a sweep sw from angle a0 on the circle of
+ * radius r about pc, unrounded.  The angle is a0 + sw * i / k, in that
+ * order, so that samples taken at the same fraction agree to the bit
+ * wherever they are taken. */
+static dpt arc_point(point pc, double r, double a0, double sw, int i, int k)
+{
+    const double t = a0 + sw * i / k;
+    return {pc.x + r * cos(t), pc.y + r * sin(t)};
+}
+
 static point e_ps(const mat_cont_struc *e)
 {
     return e->e.seg.ps;
@@ -2807,9 +2817,11 @@ static bool edge_passes_near(const mat_cont_struc *e, point v, double r)
     const double R = pt_dist(c.ps, c.pc);
     double a0 = 0;
     const double sw = arc_sweep(c, &a0);
-    for (int i = 1; i < 16; i++)
-        if (shorter_than(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y, r - 2))
+    for (int i = 1; i < 16; i++) {
+        const dpt p = arc_point(c.pc, R, a0, sw, i, 16);
+        if (shorter_than(p.x - v.x, p.y - v.y, r - 2))
             return true;
+    }
     return false;
 }
 
@@ -3725,7 +3737,7 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
             const mat_curve &a = piece.e.curve;
             double a0 = 0;
             const double R = pt_dist(a.ps, a.pc), sw = arc_sweep(a, &a0);
-            x = round_pt({a.pc.x + R * cos(a0 + sw * i / k), a.pc.y + R * sin(a0 + sw * i / k)});
+            x = round_pt(arc_point(a.pc, R, a0, sw, i, k));
         }
         if (!near_input(eng, x, NULL))
             return false;
@@ -3758,8 +3770,7 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
     double a0 = 0;
     const double sw = arc_sweep(a, &a0);
     for (int i = 0; i <= 4; i++)
-        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc,
-                        on_outline))
+        if (!near_input(eng, round_pt(arc_point(a.pc, r, a0, sw, i, 4)), arc, on_outline))
             return false;
     return true;
 }
@@ -4535,8 +4546,8 @@ bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
     const mat_curve &c = last->e.curve, &m = moved.e.curve;
     double a0 = 0;
     const double sw = arc_sweep(m, &a0), rm = pt_dist(m.ps, m.pc);
-    const double mx = m.pc.x + rm * cos(a0 + sw / 2), my = m.pc.y + rm * sin(a0 + sw / 2);
-    return fabs(hypot(mx - c.pc.x, my - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
+    const dpt mid = arc_point(m.pc, rm, a0, sw, 1, 2);
+    return fabs(hypot(mid.x - c.pc.x, mid.y - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
 }
 
 /* The line's start may be a piece of a side's offset cut short by the
