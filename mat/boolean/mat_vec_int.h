@@ -260,9 +260,6 @@ typedef struct mat_vec_eng {
      * kept one, 2 after several. */
     char faded;
     mat_cont_struc faded_arc;
-    /* The edge being appended, if shorter than a record, stays one of its
-     * own instead of carrying the line's last segment on to its end. */
-    char piece_apart;
 } mat_vec_eng;
 
 /* Join result of a corner. */
@@ -304,7 +301,11 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
                       char *cut_p, mat_cont_struc *e2);
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge);
-int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last);
+/* Appends new_edge to the line, cutting off the loops it closes.  When
+ * apart, an edge shorter than a record stays a record of its own instead
+ * of carrying the line's last segment on to its end (which would swing
+ * that segment off its own offset line). */
+int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool apart = false);
 /* A box holding the edge: a segment's ends; an arc's ends a unit wider and
  * the circle's extremes on the axis directions it sweeps through. */
 limits mat_vec_edge_box(const mat_cont_struc *e);

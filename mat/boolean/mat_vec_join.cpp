@@ -84,6 +84,16 @@ static double arc_sweep(const mat_curve &a, double *a0)
     return mat_poly_turn(*a0, atan2((double)a.pe.y - a.pc.y, (double)a.pe.x - a.pc.x), MAT_CURVE_GET_CW(a.flags));
 }
 
+/* The point i/k of the way along a sweep sw from angle a0 on the circle of
+ * radius r about pc, unrounded.  The angle is a0 + sw * i / k, in that
+ * order, so that samples taken at the same fraction agree to the bit
+ * wherever they are taken. */
+static dpt arc_point(point pc, double r, double a0, double sw, int i, int k)
+{
+    const double t = a0 + sw * i / k;
+    return {pc.x + r * cos(t), pc.y + r * sin(t)};
+}
+
 static point e_ps(const mat_cont_struc *e)
 {
     return e->e.seg.ps;
@@ -2562,7 +2572,7 @@ static bool rest_apart(const sa *line, const mat_cont_struc *rest)
     return mat_vec_merge_bends(prev, rest);
 }
 
-int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
+int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool apart)
 {
     sa *line = eng->line;
     mat_cont_struc edge = *new_edge;
@@ -2636,7 +2646,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            if ((eng->piece_apart || (round > 0 && rest_apart(line, &edge))) && mat_vec_edge_size(&edge) < 10) {
+            if ((apart || (round > 0 && rest_apart(line, &edge))) && mat_vec_edge_size(&edge) < 10) {
                 if (line->num >= line->n_alloc - 1)
                     TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
                 line->s[line->num++] = edge;
@@ -2807,9 +2817,11 @@ static bool edge_passes_near(const mat_cont_struc *e, point v, double r)
     const double R = pt_dist(c.ps, c.pc);
     double a0 = 0;
     const double sw = arc_sweep(c, &a0);
-    for (int i = 1; i < 16; i++)
-        if (shorter_than(c.pc.x + R * cos(a0 + sw * i / 16) - v.x, c.pc.y + R * sin(a0 + sw * i / 16) - v.y, r - 2))
+    for (int i = 1; i < 16; i++) {
+        const dpt p = arc_point(c.pc, R, a0, sw, i, 16);
+        if (shorter_than(p.x - v.x, p.y - v.y, r - 2))
             return true;
+    }
     return false;
 }
 
@@ -3026,12 +3038,10 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
              * the margin about the corner's vertex cut by 2).  It stays a
              * record of its own, as a mitre's second leg onto an arc's
              * offset does in the joins. */
-            eng->piece_apart = !mat_vec_literal_rules_on() && has_radius && pre && !rounded_in && pt_eq(at, p_i) &&
+            const bool apart = !mat_vec_literal_rules_on() && has_radius && pre && !rounded_in && pt_eq(at, p_i) &&
                                pt_eq(q, a_i) && mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
                                mat_vec_merge_swings(&line->s[line->num - 1], &piece);
-            const int st = mat_vec_append(eng, &piece, last);
-            eng->piece_apart = 0;
-            TOV_TRY(st);
+            TOV_TRY(mat_vec_append(eng, &piece, last, apart));
             at = q;
         }
     if (round_end) {
@@ -3206,8 +3216,9 @@ static double sweep_about(point v, point a, point b, bool cw)
  * |d|·sqrt(2)); an arc cut by a loop later would become a chord within
  * the tolerance and pass nearer than the distance.  Otherwise the corner
  * turns the other way and the chord a -> b serves (the line crosses
- * itself there and the next cut takes it out). */
-static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
+ * itself there and the next cut takes it out).  When apart, each piece
+ * shorter than a record stays one of its own. */
+static int append_round(mat_vec_eng *eng, point a, point b, point v, char last, bool apart = false)
 {
     if (pt_eq(a, b))
         return 0;
@@ -3228,14 +3239,14 @@ static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
             if (pt_eq(q, at))
                 continue;
             const mat_cont_struc piece = mat_cont_seg_rec(at, q);
-            TOV_TRY(mat_vec_append(eng, &piece, last));
+            TOV_TRY(mat_vec_append(eng, &piece, last, apart));
             at = q;
             if (i + 1 < n) {
                 const double tm = a0 + (own ? -1 : 1) * (i + 1) * phi;
                 const point m = round_pt({v.x + fabs(d) * cos(tm), v.y + fabs(d) * sin(tm)});
                 if (!pt_eq(m, at)) {
                     const mat_cont_struc p2 = mat_cont_seg_rec(at, m);
-                    TOV_TRY(mat_vec_append(eng, &p2, last));
+                    TOV_TRY(mat_vec_append(eng, &p2, last, apart));
                     at = m;
                 }
             }
@@ -3243,7 +3254,7 @@ static int append_round(mat_vec_eng *eng, point a, point b, point v, char last)
     }
     if (!pt_eq(at, b)) {
         const mat_cont_struc piece = mat_cont_seg_rec(at, b);
-        TOV_TRY(mat_vec_append(eng, &piece, last));
+        TOV_TRY(mat_vec_append(eng, &piece, last, apart));
     }
     return 0;
 }
@@ -3582,10 +3593,7 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
         /* The round's first piece may be shorter than a record: merged
          * into the cut record, it swings that record's end off its line
          * towards b. */
-        eng->piece_apart = 1;
-        const int st = append_round(eng, X, b, v2, last);
-        eng->piece_apart = 0;
-        TOV_TRY(st);
+        TOV_TRY(append_round(eng, X, b, v2, last, true));
         if (new_edge)
             TOV_TRY(mat_vec_append(eng, new_edge, last));
         return 0;
@@ -3729,7 +3737,7 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
             const mat_curve &a = piece.e.curve;
             double a0 = 0;
             const double R = pt_dist(a.ps, a.pc), sw = arc_sweep(a, &a0);
-            x = round_pt({a.pc.x + R * cos(a0 + sw * i / k), a.pc.y + R * sin(a0 + sw * i / k)});
+            x = round_pt(arc_point(a.pc, R, a0, sw, i, k));
         }
         if (!near_input(eng, x, NULL))
             return false;
@@ -3762,8 +3770,7 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
     double a0 = 0;
     const double sw = arc_sweep(a, &a0);
     for (int i = 0; i <= 4; i++)
-        if (!near_input(eng, round_pt({a.pc.x + r * cos(a0 + sw * i / 4), a.pc.y + r * sin(a0 + sw * i / 4)}), arc,
-                        on_outline))
+        if (!near_input(eng, round_pt(arc_point(a.pc, r, a0, sw, i, 4)), arc, on_outline))
             return false;
     return true;
 }
@@ -4293,12 +4300,8 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
     if (closing)
         line->s[0] = path[--n];
     for (int i = 0; i < n; i++)
-        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1) {
-            eng->piece_apart = own_apart && i == 1;
-            const int st = mat_vec_append(eng, &path[i], last);
-            eng->piece_apart = 0;
-            TOV_TRY(st);
-        }
+        if (!pt_eq(e_ps(&path[i]), e_pe(&path[i])) || i == n - 1)
+            TOV_TRY(mat_vec_append(eng, &path[i], last, own_apart && i == 1));
     return 0;
 }
 
@@ -4543,8 +4546,8 @@ bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
     const mat_curve &c = last->e.curve, &m = moved.e.curve;
     double a0 = 0;
     const double sw = arc_sweep(m, &a0), rm = pt_dist(m.ps, m.pc);
-    const double mx = m.pc.x + rm * cos(a0 + sw / 2), my = m.pc.y + rm * sin(a0 + sw / 2);
-    return fabs(hypot(mx - c.pc.x, my - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
+    const dpt mid = arc_point(m.pc, rm, a0, sw, 1, 2);
+    return fabs(hypot(mid.x - c.pc.x, mid.y - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
 }
 
 /* The line's start may be a piece of a side's offset cut short by the
@@ -4898,10 +4901,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const mat_cont_struc dropped = line->s[line->num - 1];
     if (j.drop_last)
         line->num--;
-    eng->piece_apart = j.drop_last && trimmed_piece_apart(line, &dropped, &j.first);
-    const int st = mat_vec_append(eng, &j.first, last);
-    eng->piece_apart = 0;
-    TOV_TRY(st);
+    TOV_TRY(mat_vec_append(eng, &j.first, last, j.drop_last && trimmed_piece_apart(line, &dropped, &j.first)));
     /* Likewise a mitre's second leg onto an arc's offset, shorter than a
      * record (a corner opening by a few degrees): merged into the first
      * leg, it swung that leg's end onto the arc offset's start, off its
@@ -4911,15 +4911,12 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * end): its chord, merged, moved the side's end 8 units along the
      * circle and tilted the side's offset 6 units off its line at that end
      * (a hole shrunk by 554 past an arc cut in two at its top). */
-    eng->piece_apart = (j.tri_connect ? is_arc(&j.third)
-                                      : is_arc(new_edge) && !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
-                       !mat_vec_literal_rules_on() && is_seg(&j.second) && mat_vec_edge_size(&j.second) < 10 &&
-                       line->num > 0 &&
-                       pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) &&
-                       mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
-    const int st2 = mat_vec_append(eng, &j.second, last);
-    eng->piece_apart = 0;
-    TOV_TRY(st2);
+    const bool second_apart =
+        (j.tri_connect ? is_arc(&j.third)
+                       : is_arc(new_edge) && !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
+        !mat_vec_literal_rules_on() && is_seg(&j.second) && mat_vec_edge_size(&j.second) < 10 && line->num > 0 &&
+        pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) && mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
+    TOV_TRY(mat_vec_append(eng, &j.second, last, second_apart));
     if (j.tri_connect)
         TOV_TRY(mat_vec_append(eng, &j.third, last));
     return 0;
