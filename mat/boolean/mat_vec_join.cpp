@@ -4028,6 +4028,23 @@ static bool run_on_cut(double d, const mat_cont_struc *side, const mat_cont_stru
     return set_end(lr, q, 0, cut) == 0;
 }
 
+/* Where the line of segment e, prolonged back past its start, enters the
+ * circle of radius r about v (the crossing before the other along e's
+ * travel).  False when the line misses the circle. */
+static bool line_enters_circle(const mat_cont_struc *e, dpt v, double r, dpt *P)
+{
+    const dpt s = {(double)e->e.seg.ps.x, (double)e->e.seg.ps.y};
+    const double ux = (double)e->e.seg.pe.x - s.x, uy = (double)e->e.seg.pe.y - s.y;
+    const double wx = s.x - v.x, wy = s.y - v.y;
+    const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - r * r;
+    const double disc = B * B - 4 * A * C;
+    if (A < 1 || disc <= 0)
+        return false;
+    const double t = (-B - sqrt(disc)) / (2 * A);
+    *P = {s.x + t * ux, s.y + t * uy};
+    return true;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -4235,13 +4252,26 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         dpt E;
         const dpt vd = {(double)v.x, (double)v.y};
         mat_cont_struc spent;
-        const bool spent_inside = !closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
-                                  !edge_circle_cross(new_edge, vd, r, true, &X) &&
-                                  pt_dist(e_ps(new_edge), v) > r + 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
-                                  edge_circle_cross(new_edge, vd, r, false, &E) && in_range(E) &&
-                                  fabs(pt_dist(a, v) - r) <= 2 && !pt_eq(round_pt(E), e_pe(new_edge)) &&
-                                  piece_covered(eng, new_edge, e_ps(new_edge), round_pt(E)) &&
-                                  arc_offset_covered(eng, &arc) && set_end(new_edge, round_pt(E), 1, &spent) == 0;
+        /* Or it lies wholly inside the round (the corner after the faded
+         * arc closing, its offset spent before it starts): it is taken
+         * back along its line to where that line enters the circle, a
+         * piece the round covers.  Joined straight from the line's end to
+         * its start, the line cut the round of a tip of 31 degrees 783
+         * units deep (a grow of 806, the faded arc a notch of radius 826
+         * after the tip, the offset 271 and 579 units from it). */
+        const bool wholly_inside = !closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
+                                   pt_dist(e_ps(new_edge), v) < r - 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
+                                   line_enters_circle(new_edge, vd, r, &E) && in_range(E) &&
+                                   fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc) &&
+                                   set_end(new_edge, round_pt(E), 1, &spent) == 0;
+        const bool spent_inside = wholly_inside ||
+                                  (!closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
+                                   !edge_circle_cross(new_edge, vd, r, true, &X) &&
+                                   pt_dist(e_ps(new_edge), v) > r + 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
+                                   edge_circle_cross(new_edge, vd, r, false, &E) && in_range(E) &&
+                                   fabs(pt_dist(a, v) - r) <= 2 && !pt_eq(round_pt(E), e_pe(new_edge)) &&
+                                   piece_covered(eng, new_edge, e_ps(new_edge), round_pt(E)) &&
+                                   arc_offset_covered(eng, &arc) && set_end(new_edge, round_pt(E), 1, &spent) == 0);
         if (spent_inside) {
             /* Two rounds where it turns by more than a half turn (a round
              * of one record takes at most that). */

@@ -2651,6 +2651,30 @@ std::vector<Named> feature_cases()
     notches_crossing_at_spent_side.entry = OFF_POLY;
     v.push_back({"shrink joins two notch offsets where a spent side's offset crossed them",
                  notches_crossing_at_spent_side});
+    /* An island grown by 806: a side runs into a tip of 31 degrees whose
+     * other side is a notch arc of radius 826 (its offset, of radius 20,
+     * too small to keep); the corner after the notch closes onto a side
+     * whose offset lies wholly inside the round about the tip, 271 and 579
+     * units from it.  Joined straight to that offset's start, the line cut
+     * the tip's round 783 deep. */
+    OffCase tip_round_over_spent_side;
+    tip_round_over_spent_side.edges = {
+        {{17020, -231}}, {{17308, -1383}}, {{15179, -2590}}, {{14600, -4893}, true, {14938, -6698}, false},
+        {{13366, -7646}}, {{10644, -7694}}, {{10625, -11146}}, {{8124, -13081}},
+        {{6696, -13866}, true, {5564, -13838}, false}, {{5060, -12823}, true, {4332, -14412}, false}, {{2748, -15151}},
+        {{971, -15368}}, {{-229, -18299}}, {{-1875, -12216}, true, {-2694, -14875}, false}, {{-5436, -14407}},
+        {{-8227, -13017}}, {{-9694, -13377}}, {{-10934, -10842}}, {{-13194, -10554}}, {{-14803, -8856}},
+        {{-17031, -5906}}, {{-15121, -2908}, true, {-15156, -1501}, false}, {{-13807, -1101}}, {{-13781, 1607}},
+        {{-14717, 4530}, true, {-13941, 5031}, true}, {{-14219, 5912}, true, {-13550, 6118}, true}, {{-13837, 6757}},
+        {{-12875, 8446}}, {{-12277, 9295}}, {{-11180, 10589}, true, {-9706, 10478}, true},
+        {{-9703, 11957}, true, {-7306, 10211}, true}, {{-8186, 13043}, true, {-7328, 14134}, false},
+        {{-5942, 14206}, true, {-5544, 14875}, false}, {{-4805, 14630}}, {{-2589, 15179}}, {{517, 15390}},
+        {{3058, 16317}, true, {7032, 14543}, false}, {{3096, 12687}}, {{3941, 11879}}, {{5925, 14213}},
+        {{7726, 12060}}, {{10199, 11537}}, {{11392, 10360}, true, {9070, 9264}, true}, {{11230, 7875}},
+        {{12262, 6058}}, {{14677, 4658}, true, {12616, 3800}, true}, {{12920, 1588}},
+        {{17016, 961}, true, {17333, 198}, false}, {{16531, 0}}};
+    tip_round_over_spent_side.d = 806;
+    v.push_back({"grow keeps the round of a tip over a side's offset spent inside it", tip_round_over_spent_side});
     return v;
 }
 
@@ -2966,6 +2990,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 {
     expect_holds(feature_cases()[143]);
 }
+TEST(OffsetNearFeatures, GrowKeepsRoundOfTipOverSideOffsetSpentInsideIt)
+{
+    expect_holds(feature_cases()[144]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3097,7 +3125,9 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
  * round of a sharp tip before a faded notch joined straight across that
  * round, a short side's run-on starting on a bump's offset cut at that
  * offset's far crossing, two notch offsets crossing where a spent side's
- * offset crossed them bridged back along the second one's circle.
+ * offset crossed them bridged back along the second one's circle, a
+ * side's offset wholly inside the round of a tip before a faded notch
+ * joined straight across that round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3224,6 +3254,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
