@@ -3515,6 +3515,16 @@ static bool ends_inside_after(const mat_vec_eng *eng, point a, point x, point v1
     return true;
 }
 
+/* Whether the round about v from a to b turns the offset's way by at
+ * most a quarter turn and the step a -> b passes nearer v than the
+ * distance (its round then stands out of the step by more than 2
+ * units). */
+static bool step_cuts_round(point a, point b, point v, double d)
+{
+    return sweep_about(v, a, b, d > 0) <= M_PI / 2 &&
+           piece_passes_near({(double)a.x, (double)a.y}, {(double)b.x, (double)b.y}, v, fabs(d));
+}
+
 /* The outline round the bite's ends (see bite_round_ahead) from the
  * line's end to b, where new_edge (when given) starts; new_edge is then
  * appended as it is. */
@@ -3579,8 +3589,15 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
         return 0;
     }
     /* Offsets meeting where the circles cross leave nothing to go round:
-     * the next edge is joined to the line as any corner is. */
-    if (pt_dist(a, x) < mat_vec_tol && pt_dist(x, b) < mat_vec_tol)
+     * the next edge is joined to the line as any corner is.  Not so where
+     * an end lies short of x along its round far enough for the step
+     * between them to pass nearer that round's end than the distance: the
+     * tolerance reaches half the distance, and the join's step from a line
+     * ending 72 units before x to the next offset starting at x cut the
+     * round about the bite's first end 3 units deep (a grow of 211, the
+     * bite of radius 191 between two bumps). */
+    if (pt_dist(a, x) < mat_vec_tol && pt_dist(x, b) < mat_vec_tol &&
+        (mat_vec_literal_rules_on() || (!step_cuts_round(a, x, v1, d) && !step_cuts_round(x, b, v2, d))))
         return 0;
     /* The line's end may also lie past x, inside the circle about
      * the second end: the line leaves its last record where that enters

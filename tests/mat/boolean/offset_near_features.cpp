@@ -2675,6 +2675,26 @@ std::vector<Named> feature_cases()
         {{17016, 961}, true, {17333, 198}, false}, {{16531, 0}}};
     tip_round_over_spent_side.d = 806;
     v.push_back({"grow keeps the round of a tip over a side's offset spent inside it", tip_round_over_spent_side});
+    /* An island grown by 211: a notch arc of radius 191 between two bumps,
+     * its offset turned inside out.  The next bump's offset starts where
+     * the circles about the notch's ends cross; the first bump's offset
+     * ends on the circle about the notch's first end 72 units short of
+     * there.  Joined straight, as offsets meeting at that crossing are,
+     * the step cut that end's round 3 units deep. */
+    OffCase bite_round_short_of_crossing;
+    bite_round_short_of_crossing.edges = {
+        {{2984, -613}}, {{2887, -975}}, {{2520, -1712}}, {{2236, -2070}}, {{1723, -2513}, true, {1449, -2446}, true},
+        {{1375, -2719}, true, {1238, -2852}, false}, {{1047, -2861}, true, {820, -2826}, true},
+        {{647, -2977}, true, {367, -3713}, false}, {{-52, -3046}}, {{-582, -2991}}, {{-929, -2358}}, {{-1346, -2733}},
+        {{-1533, -2633}}, {{-1647, -2290}}, {{-2298, -2502}, true, {-2503, -2221}, true}, {{-2838, -2316}},
+        {{-1947, -1126}}, {{-2839, -1106}}, {{-2591, -794}}, {{-3003, -516}}, {{-3044, -136}}, {{-3531, 511}},
+        {{-2791, 1221}}, {{-2355, 1933}}, {{-1877, 2400}}, {{-1563, 2616}, true, {-1330, 2636}, true}, {{-1175, 2811}},
+        {{-464, 3685}}, {{2, 3047}}, {{380, 2743}}, {{1409, 3348}}, {{1511, 2646}}, {{2514, 2892}}, {{2251, 2054}},
+        {{2529, 1700}}, {{2788, 1229}}, {{2726, 440}}, {{3047, 0}}};
+    bite_round_short_of_crossing.d = 211;
+    bite_round_short_of_crossing.entry = OFF_ENLARGE;
+    v.push_back({"grow rounds a bite's first end up to the crossing the next offset starts on",
+                 bite_round_short_of_crossing});
     return v;
 }
 
@@ -2993,6 +3013,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 TEST(OffsetNearFeatures, GrowKeepsRoundOfTipOverSideOffsetSpentInsideIt)
 {
     expect_holds(feature_cases()[144]);
+}
+TEST(OffsetNearFeatures, GrowRoundsBiteEndUpToCrossingNextOffsetStartsOn)
+{
+    expect_holds(feature_cases()[145]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
