@@ -2651,6 +2651,32 @@ std::vector<Named> feature_cases()
     notches_crossing_at_spent_side.entry = OFF_POLY;
     v.push_back({"shrink joins two notch offsets where a spent side's offset crossed them",
                  notches_crossing_at_spent_side});
+    /* An island grown by 110 through the polygon entry: a side meets, at
+     * a closing corner, the offset of a short side (161 units) 4.8 units
+     * short of that offset's end, so the short side's offset runs on 201
+     * units for the next corner to cut back.  The side before crosses the
+     * offset circle (radius 300) of the bump arc after the short side 3.6
+     * units before that corner, which lies 3.5 units inside the circle; the
+     * run-on was cut at the circle's far crossing, 150 units on, a chord of
+     * the bump's offset 8.7 units into the margin. */
+    OffCase run_on_inside_arc_offset;
+    run_on_inside_arc_offset.edges = {
+        {{2470, -200}}, {{2455, -338}}, {{2369, -728}}, {{1905, -801}}, {{2134, -1259}, true, {2841, -1389}, false},
+        {{2142, -1557}}, {{1639, -1672}}, {{1544, -1938}}, {{1231, -1756}}, {{1202, -1915}, true, {1015, -1946}, true},
+        {{1006, -2135}, true, {804, -2118}, false}, {{692, -1949}}, {{623, -2398}}, {{223, -2468}}, {{-195, -2470}},
+        {{-500, -1983}}, {{-895, -2310}, true, {-1086, -2326}, false}, {{-1196, -2170}}, {{-1320, -2097}},
+        {{-1282, -1702}}, {{-1543, -1596}}, {{-1997, -1466}}, {{-2419, -1599}},
+        {{-2145, -1239}, true, {-1779, -392}, true}, {{-2536, -920}}, {{-2391, -648}}, {{-2463, -269}}, {{-2059, 85}},
+        {{-2807, 562}}, {{-2328, 849}}, {{-2463, 1065}, true, {-2111, 939}, true}, {{-1830, 1185}}, {{-1821, 1681}},
+        {{-1723, 2078}, true, {-1744, 2257}, false}, {{-1628, 2394}}, {{-1303, 2319}},
+        {{-983, 2720}, true, {165, 3102}, false}, {{-676, 2232}}, {{-280, 2072}}, {{-45, 2058}},
+        {{448, 2869}, true, {1262, 2581}, false}, {{459, 2263}, true, {462, 2070}, true},
+        {{637, 1990}, true, {697, 1996}, false}, {{726, 1943}}, {{1166, 2187}, true, {1332, 2083}, false},
+        {{1210, 1929}}, {{1541, 1711}}, {{1880, 1614}}, {{2132, 1263}}, {{1991, 991}}, {{2289, 949}}, {{2032, 613}},
+        {{2451, 363}}, {{2478, 0}}};
+    run_on_inside_arc_offset.d = 110;
+    run_on_inside_arc_offset.entry = OFF_POLY;
+    v.push_back({"grow drops a short side's run-on lying inside the next bump's offset", run_on_inside_arc_offset});
     return v;
 }
 
@@ -2966,6 +2992,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 {
     expect_holds(feature_cases()[143]);
 }
+TEST(OffsetNearFeatures, GrowDropsShortSideRunOnInsideNextBumpOffset)
+{
+    expect_holds(feature_cases()[144]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3097,7 +3127,9 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
  * round of a sharp tip before a faded notch joined straight across that
  * round, a short side's run-on starting on a bump's offset cut at that
  * offset's far crossing, two notch offsets crossing where a spent side's
- * offset crossed them bridged back along the second one's circle.
+ * offset crossed them bridged back along the second one's circle, a short
+ * side's run-on starting inside a bump's offset cut at that offset's far
+ * crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3224,6 +3256,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
