@@ -1721,10 +1721,17 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
          * rounded (a unit across the circle is ten along it at six
          * degrees).  Prolonged, the side would meet the circle again far
          * on, a chord cutting the arc's offset by its sagitta: the arc's
-         * offset runs on along its circle to the near crossing instead. */
+         * offset runs on along its circle to the near crossing instead.
+         * Where ten units do not reach it, forty are tried: the crossing
+         * is sought on the arc re-centred on its rounded ends, and at two
+         * degrees the fraction of a unit that moves the circle (0.3 on a
+         * radius of 5,392) moves the crossing 14 units along it, the far
+         * chord then 1.1 units past the allowance. */
         const bool arc_next = is_arc(new_edge);
         mat_cont_struc on;
-        if (arc_prolonged(arc_next ? new_edge : last, 10, arc_next, &on)) {
+        for (int len = 10; !found && len <= 40; len += 30) {
+            if (!arc_prolonged(arc_next ? new_edge : last, len, arc_next, &on))
+                break;
             TOV_TRY(pair_int_pick(arc_next ? last : &on, arc_next ? &on : new_edge, false, &P, &found));
             if (found) {
                 TOV_TRY(arc_next ? set_end(last, P, 0, &res->first) : set_end_on_circle(last, P, 0, &res->first));

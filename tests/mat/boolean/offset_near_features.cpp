@@ -2677,6 +2677,26 @@ std::vector<Named> feature_cases()
     run_on_inside_arc_offset.d = 110;
     run_on_inside_arc_offset.entry = OFF_POLY;
     v.push_back({"grow drops a short side's run-on lying inside the next bump's offset", run_on_inside_arc_offset});
+    /* An island grown by 549: a side runs into a bump arc of radius 4,842
+     * at a corner closing by 2.2 degrees.  The side's offset crosses the
+     * arc offset's circle 2.9 units before that offset's start; the arc
+     * run back ten units along its circle and re-centred on its rounded
+     * ends still missed that crossing, and the side's offset was joined at
+     * the far one, 390 units on, a chord of the bump's offset 1.1 units
+     * past the allowance. */
+    OffCase grazing_side_into_wide_bump;
+    grazing_side_into_wide_bump.edges = {
+        {{8383, -286}}, {{8311, -1132}}, {{8133, -2051}, true, {3348, -1309}, true}, {{7371, -4004}}, {{7582, -7184}},
+        {{6232, -8345}}, {{4005, -7370}}, {{2980, -7841}}, {{1360, -8277}}, {{526, -7230}}, {{-655, -8362}},
+        {{-2717, -7936}}, {{-3942, -7404}}, {{-5398, -7880}}, {{-6150, -5704}}, {{-6718, -5023}},
+        {{-7224, -4263}, true, {-7668, -3363}, false}, {{-7408, -2394}}, {{-8206, -1740}, true, {-9200, 850}, false},
+        {{-6522, 127}}, {{-9025, 1242}}, {{-7783, 3128}}, {{-7446, 3861}}, {{-7168, 4357}},
+        {{-6231, 5615}, true, {-6673, 7159}, false}, {{-5314, 8015}}, {{-3249, 7733}}, {{-1486, 8255}}, {{-120, 9830}},
+        {{1589, 7487}}, {{4710, 9476}}, {{5415, 6406}}, {{6445, 5369}}, {{7504, 3747}, true, {8137, 3370}, false},
+        {{7956, 2656}}, {{8347, 830}}, {{8388, 0}, true, {9085, -155}, false}};
+    grazing_side_into_wide_bump.d = 549;
+    v.push_back({"grow meets a wide bump's offset where the side's offset grazes it before its start",
+                 grazing_side_into_wide_bump});
     return v;
 }
 
@@ -2996,6 +3016,10 @@ TEST(OffsetNearFeatures, GrowDropsShortSideRunOnInsideNextBumpOffset)
 {
     expect_holds(feature_cases()[144]);
 }
+TEST(OffsetNearFeatures, GrowMeetsWideBumpOffsetWhereSideOffsetGrazesItBeforeItsStart)
+{
+    expect_holds(feature_cases()[145]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3129,7 +3153,8 @@ TEST(OffsetNearFeatures, GrowDropsShortSideRunOnInsideNextBumpOffset)
  * offset's far crossing, two notch offsets crossing where a spent side's
  * offset crossed them bridged back along the second one's circle, a short
  * side's run-on starting inside a bump's offset cut at that offset's far
- * crossing.
+ * crossing, a side grazing a wide bump's offset just before its start
+ * joined at the far crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3257,6 +3282,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[145].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
