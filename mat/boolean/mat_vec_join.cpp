@@ -1617,6 +1617,52 @@ static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar,
     return on_sg ? t > 0 && pt_dist(P, a) > 10 : t > 1;
 }
 
+/* Whether the line's last record sg, a segment from the end of the record
+ * before (a segment too), starts more than two units inside the circle of
+ * the arc ar's offset that comes next, on the arc itself, while the record
+ * before crosses that offset within ten units of sg's start.  Three offsets
+ * all but meet there: the side before crossed the short side's offset a
+ * few units short of its end, which then ran on along its line (see
+ * mat_vec_join_segs) but lies inside the arc's offset from its start on.
+ * Joined to the arc, the run-on was cut where it leaves the circle again
+ * (150 units on), a chord cutting the arc's offset by its sagitta (8.7
+ * units past the allowance for a grow of 110 past a bump of radius 190).
+ * spent_before_arc takes such a start only on the circle; this far inside,
+ * sg is spent and the corner is that of the record before with the arc. */
+static bool run_on_spent_in_arc(const sa *line, const mat_cont_struc *ar, double distance)
+{
+    if (mat_vec_literal_rules_on() || line->num < 2 || !is_arc(ar))
+        return false;
+    const mat_cont_struc *sg = &line->s[line->num - 1], *pr = &line->s[line->num - 2];
+    if (!is_seg(sg) || !is_seg(pr) || !pt_eq(e_pe(pr), e_ps(sg)))
+        return false;
+    const mat_curve &c = ar->e.curve;
+    /* Only where the circle's inside is the offset's own side. */
+    if (MAT_CURVE_GET_CW(c.flags) != (distance > 0))
+        return false;
+    /* Squares first: most starts lie outside the circle. */
+    const point a = e_ps(sg);
+    const double ax = (double)a.x - c.pc.x, ay = (double)a.y - c.pc.y;
+    const double rx = (double)c.ps.x - c.pc.x, ry = (double)c.ps.y - c.pc.y;
+    const double a2 = ax * ax + ay * ay, r2 = rx * rx + ry * ry;
+    if (a2 >= r2)
+        return false;
+    const double in = sqrt(r2) - sqrt(a2);
+    if (in <= 2 || in > 10)
+        return false;
+    point foot;
+    bool on = false;
+    if (mat__vec_project_on_edge(&a, ar, &foot, &on) != 0 || !on)
+        return false;
+    pair_pts r;
+    if (edge_pair_int(pr, ar, &r) != 0)
+        return false;
+    for (int i = 0; i < r.n; i++)
+        if (!pt_eq(r.p[i], a) && pt_dist(r.p[i], a) <= 10)
+            return true;
+    return false;
+}
+
 static bool in_range(dpt p);
 static point round_pt(dpt p);
 
@@ -1685,10 +1731,17 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
          * rounded (a unit across the circle is ten along it at six
          * degrees).  Prolonged, the side would meet the circle again far
          * on, a chord cutting the arc's offset by its sagitta: the arc's
-         * offset runs on along its circle to the near crossing instead. */
+         * offset runs on along its circle to the near crossing instead.
+         * Where ten units do not reach it, forty are tried: the crossing
+         * is sought on the arc re-centred on its rounded ends, and at two
+         * degrees the fraction of a unit that moves the circle (0.3 on a
+         * radius of 5,392) moves the crossing 14 units along it, the far
+         * chord then 1.1 units past the allowance. */
         const bool arc_next = is_arc(new_edge);
         mat_cont_struc on;
-        if (arc_prolonged(arc_next ? new_edge : last, 10, arc_next, &on)) {
+        for (int len = 10; !found && len <= 40; len += 30) {
+            if (!arc_prolonged(arc_next ? new_edge : last, len, arc_next, &on))
+                break;
             TOV_TRY(pair_int_pick(arc_next ? last : &on, arc_next ? &on : new_edge, false, &P, &found));
             if (found) {
                 TOV_TRY(arc_next ? set_end(last, P, 0, &res->first) : set_end_on_circle(last, P, 0, &res->first));
@@ -4852,6 +4905,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (is_arc(new_edge))
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
             line->num--;
+    if (is_arc(new_edge) && run_on_spent_in_arc(line, new_edge, eng->distance))
+        line->num--;
     /* A spent piece of a side's offset goes before the join (see
      * spent_behind), also where an arc's offset comes before it: the
      * corner is then the arc's with the next side. */

@@ -2695,6 +2695,52 @@ std::vector<Named> feature_cases()
     bite_round_short_of_crossing.entry = OFF_ENLARGE;
     v.push_back({"grow rounds a bite's first end up to the crossing the next offset starts on",
                  bite_round_short_of_crossing});
+    /* An island grown by 110 through the polygon entry: a side meets, at
+     * a closing corner, the offset of a short side (161 units) 4.8 units
+     * short of that offset's end, so the short side's offset runs on 201
+     * units for the next corner to cut back.  The side before crosses the
+     * offset circle (radius 300) of the bump arc after the short side 3.6
+     * units before that corner, which lies 3.5 units inside the circle; the
+     * run-on was cut at the circle's far crossing, 150 units on, a chord of
+     * the bump's offset 8.7 units into the margin. */
+    OffCase run_on_inside_arc_offset;
+    run_on_inside_arc_offset.edges = {
+        {{2470, -200}}, {{2455, -338}}, {{2369, -728}}, {{1905, -801}}, {{2134, -1259}, true, {2841, -1389}, false},
+        {{2142, -1557}}, {{1639, -1672}}, {{1544, -1938}}, {{1231, -1756}}, {{1202, -1915}, true, {1015, -1946}, true},
+        {{1006, -2135}, true, {804, -2118}, false}, {{692, -1949}}, {{623, -2398}}, {{223, -2468}}, {{-195, -2470}},
+        {{-500, -1983}}, {{-895, -2310}, true, {-1086, -2326}, false}, {{-1196, -2170}}, {{-1320, -2097}},
+        {{-1282, -1702}}, {{-1543, -1596}}, {{-1997, -1466}}, {{-2419, -1599}},
+        {{-2145, -1239}, true, {-1779, -392}, true}, {{-2536, -920}}, {{-2391, -648}}, {{-2463, -269}}, {{-2059, 85}},
+        {{-2807, 562}}, {{-2328, 849}}, {{-2463, 1065}, true, {-2111, 939}, true}, {{-1830, 1185}}, {{-1821, 1681}},
+        {{-1723, 2078}, true, {-1744, 2257}, false}, {{-1628, 2394}}, {{-1303, 2319}},
+        {{-983, 2720}, true, {165, 3102}, false}, {{-676, 2232}}, {{-280, 2072}}, {{-45, 2058}},
+        {{448, 2869}, true, {1262, 2581}, false}, {{459, 2263}, true, {462, 2070}, true},
+        {{637, 1990}, true, {697, 1996}, false}, {{726, 1943}}, {{1166, 2187}, true, {1332, 2083}, false},
+        {{1210, 1929}}, {{1541, 1711}}, {{1880, 1614}}, {{2132, 1263}}, {{1991, 991}}, {{2289, 949}}, {{2032, 613}},
+        {{2451, 363}}, {{2478, 0}}};
+    run_on_inside_arc_offset.d = 110;
+    run_on_inside_arc_offset.entry = OFF_POLY;
+    v.push_back({"grow drops a short side's run-on lying inside the next bump's offset", run_on_inside_arc_offset});
+    /* An island grown by 549: a side runs into a bump arc of radius 4,842
+     * at a corner closing by 2.2 degrees.  The side's offset crosses the
+     * arc offset's circle 2.9 units before that offset's start; the arc
+     * run back ten units along its circle and re-centred on its rounded
+     * ends still missed that crossing, and the side's offset was joined at
+     * the far one, 390 units on, a chord of the bump's offset 1.1 units
+     * past the allowance. */
+    OffCase grazing_side_into_wide_bump;
+    grazing_side_into_wide_bump.edges = {
+        {{8383, -286}}, {{8311, -1132}}, {{8133, -2051}, true, {3348, -1309}, true}, {{7371, -4004}}, {{7582, -7184}},
+        {{6232, -8345}}, {{4005, -7370}}, {{2980, -7841}}, {{1360, -8277}}, {{526, -7230}}, {{-655, -8362}},
+        {{-2717, -7936}}, {{-3942, -7404}}, {{-5398, -7880}}, {{-6150, -5704}}, {{-6718, -5023}},
+        {{-7224, -4263}, true, {-7668, -3363}, false}, {{-7408, -2394}}, {{-8206, -1740}, true, {-9200, 850}, false},
+        {{-6522, 127}}, {{-9025, 1242}}, {{-7783, 3128}}, {{-7446, 3861}}, {{-7168, 4357}},
+        {{-6231, 5615}, true, {-6673, 7159}, false}, {{-5314, 8015}}, {{-3249, 7733}}, {{-1486, 8255}}, {{-120, 9830}},
+        {{1589, 7487}}, {{4710, 9476}}, {{5415, 6406}}, {{6445, 5369}}, {{7504, 3747}, true, {8137, 3370}, false},
+        {{7956, 2656}}, {{8347, 830}}, {{8388, 0}, true, {9085, -155}, false}};
+    grazing_side_into_wide_bump.d = 549;
+    v.push_back({"grow meets a wide bump's offset where the side's offset grazes it before its start",
+                 grazing_side_into_wide_bump});
     return v;
 }
 
@@ -3018,6 +3064,14 @@ TEST(OffsetNearFeatures, GrowRoundsBiteEndUpToCrossingNextOffsetStartsOn)
 {
     expect_holds(feature_cases()[145]);
 }
+TEST(OffsetNearFeatures, GrowDropsShortSideRunOnInsideNextBumpOffset)
+{
+    expect_holds(feature_cases()[146]);
+}
+TEST(OffsetNearFeatures, GrowMeetsWideBumpOffsetWhereSideOffsetGrazesItBeforeItsStart)
+{
+    expect_holds(feature_cases()[147]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3151,7 +3205,10 @@ TEST(OffsetNearFeatures, GrowRoundsBiteEndUpToCrossingNextOffsetStartsOn)
  * offset's far crossing, two notch offsets crossing where a spent side's
  * offset crossed them bridged back along the second one's circle, a
  * side's offset wholly inside the round of a tip before a faded notch
- * joined straight across that round.
+ * joined straight across that round, a short side's run-on starting
+ * inside a bump's offset cut at that offset's far crossing, a side
+ * grazing a wide bump's offset just before its start joined at the far
+ * crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3279,6 +3336,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[146].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[147].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
