@@ -3409,19 +3409,36 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
          * each end between two bites stands out as a tip (bumps of an
          * island meeting in a notch); elsewhere it keeps its straight
          * join, within the corner allowance. */
+        /* The row may run to the line's last edge: the round then ends
+         * where the circle about the row's last end meets the line's first
+         * record, and is taken at that edge (see the skip of the row's
+         * later bites).  Stopped one bite short of it, the line ended at
+         * the crossing of the first bite's end lines, off the circles, and
+         * the closing joined it straight to the first record across the
+         * rounds of the later ends (1,394 units into a round of 13,351
+         * past two bumps narrower than the distance on a hole). */
+        const bool to_close = !mat_vec_literal_rules_on() && line->num >= 2;
+        bool closes = false;
         while (next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
                mat_vec_edge_size(&next_off) < mat_vec_tol && inside_out(next_in, d) && eng->bite_n < 8 &&
-               pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in) &&
+               pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) &&
+               (next_offset_input(eng->poly, next_in) || to_close) &&
                bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x) &&
                (eng->is_island == eng->positive || bite_tip(eng, next_in, r))) {
             eng->bite_m[eng->bite_n] = arc_mid(next_in);
             eng->bite_v[++eng->bite_n] = e_pe(next_in);
             next_in = next_offset_input(eng->poly, next_in);
+            closes = !next_in;
         }
-        if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
-            (mat_vec_edge_size(&next_off) < mat_vec_tol && !faded_after_row(eng, next_in)))
-            return false;
-        b = e_ps(&next_off);
+        if (closes) {
+            bool leg = false;
+            b = bite_close_start(line, eng->bite_v[eng->bite_n], r, &leg);
+        } else {
+            if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
+                (mat_vec_edge_size(&next_off) < mat_vec_tol && !faded_after_row(eng, next_in)))
+                return false;
+            b = e_ps(&next_off);
+        }
     }
     eng->bite_skip = eng->bite_n - 1;
     return fabs(pt_dist(b, eng->bite_v[eng->bite_n]) - r) <= 2;
@@ -3601,6 +3618,36 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
 /* Where an edge crosses the circle of radius r about v, by its travel:
  * the first point where it enters (exit 0) or the last where it leaves
  * (exit 1).  False when there is none. */
+/* The round about the ends of the bites at the line's end (see
+ * bite_round_ahead) onto the line's start, which closes it: the first
+ * record starts again where the round meets it (see bite_close_start).
+ * *done when taken; the line is left as it was otherwise. */
+static int bite_round_closing(mat_vec_eng *eng, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc first = line->s[0];
+    bool leg = false;
+    const point b = bite_close_start(line, eng->bite_v[eng->bite_n], fabs(eng->distance), &leg);
+    if (leg) {
+        mat_vec_line_touched(line, 0);
+        TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+    } else if (!pt_eq(b, e_ps(&first))) {
+        mat_vec_line_touched(line, 0);
+        TOV_TRY(set_end(&first, b, 1, &line->s[0]));
+    }
+    TOV_TRY(bite_round(eng, b, NULL, last, done));
+    if (*done)
+        return 0;
+    if (leg) {
+        /* Left as it was for the joins that follow. */
+        TOV_TRY(mat_vec_sa_append(&first, line, 100));
+        memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
+    }
+    line->s[0] = first;
+    return 0;
+}
+
 static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exit, dpt *P)
 {
     dpt c[2];
@@ -4651,7 +4698,19 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (eng->bite_round && eng->bite_skip > 0) {
             /* A later bite of a row the round is to pass. */
             eng->bite_skip--;
-            return 0;
+            if (!last)
+                return 0;
+            /* The row's last bite is the line's last edge (see
+             * bite_round_ahead): the round closes the line.  Not taken,
+             * the edge is passed over as without the row. */
+            eng->bite_round = 0;
+            bool done = false;
+            TOV_TRY(bite_round_closing(eng, last, &done));
+            if (done) {
+                eng->bite = 0;
+                eng->faded = 0;
+                return 0;
+            }
         }
         if (eng->bite_round && !mat_vec_literal_rules_on()) {
             /* The faded edge after the row (see faded_after_row): round
@@ -4717,29 +4776,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 eng->bite_round = 1;
                 return 0;
             }
-            /* The last edge: round onto the line's start, which closes it
-             * (the first record starting again where the round meets it,
-             * see bite_close_start). */
-            const mat_cont_struc first = line->s[0];
-            bool leg = false;
-            const point b = bite_close_start(line, eng->bite_v[1], fabs(eng->distance), &leg);
-            if (leg) {
-                mat_vec_line_touched(line, 0);
-                TOV_TRY(mat_vec_sa_delete(line, 0, 0));
-            } else if (!pt_eq(b, e_ps(&first))) {
-                mat_vec_line_touched(line, 0);
-                TOV_TRY(set_end(&first, b, 1, &line->s[0]));
-            }
             bool done = false;
-            TOV_TRY(bite_round(eng, b, NULL, last, &done));
+            TOV_TRY(bite_round_closing(eng, last, &done));
             if (done)
                 return 0;
-            if (leg) {
-                /* Left as it was for the joins that follow. */
-                TOV_TRY(mat_vec_sa_append(&first, line, 100));
-                memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
-            }
-            line->s[0] = first;
         }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));

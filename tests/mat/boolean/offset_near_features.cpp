@@ -2651,6 +2651,33 @@ std::vector<Named> feature_cases()
     notches_crossing_at_spent_side.entry = OFF_POLY;
     v.push_back({"shrink joins two notch offsets where a spent side's offset crossed them",
                  notches_crossing_at_spent_side});
+    /* A hole shrunk by 13,351 through the polygon entry: its last two
+     * edges (the line's) are bumps narrower than the distance (radii 11,857
+     * and 10,000) whose offsets turn inside out, each end between them
+     * standing out as a tip.  The row of the two was not taken as it ran
+     * to the line's end: the line stopped at the crossing of the first
+     * one's end lines, and the closing joined that straight to the first
+     * record across the rounds of the later ends, a loop turning the
+     * wrong way that was dropped, and the result kept only a small lens. */
+    OffCase bite_row_at_line_end;
+    bite_row_at_line_end.edges = {
+        {{200975, -17180}, true, {167390, -39720}, false}, {{159756, 0}}, {{198418, 36281}},
+        {{202333, 84138}, true, {181429, 77765}, false}, {{175807, 98883}}, {{202511, 149734}}, {{144062, 159960}},
+        {{102680, 173617}}, {{69058, 189518}}, {{53270, 194547}}, {{21097, 200601}},
+        {{-13960, 201224}, true, {-20774, 191520}, false}, {{-29509, 199538}, true, {-37124, 193057}, false},
+        {{-46599, 196251}}, {{-61012, 192259}}, {{-104489, 172534}}, {{-127990, 155899}}, {{-201248, 152017}},
+        {{-197650, 90274}}, {{-230225, 56859}}, {{-199377, 30576}}, {{-201580, -7191}}, {{-200325, -23579}},
+        {{-192531, -60149}}, {{-227222, -105759}}, {{-176384, -97850}, true, {-158808, -62994}, false},
+        {{-126932, -85528}}, {{-151287, -133410}}, {{-122261, -160432}},
+        {{-85647, -182621}, true, {-58002, -155208}, false}, {{-55111, -194033}}, {{-22155, -200487}},
+        {{26587, -199948}}, {{31911, -148380}}, {{75656, -168068}},
+        {{142011, -204863}, true, {118537, -172130}, false}, {{144177, -141064}}, {{186660, -116513}},
+        {{229078, -107780}}, {{195244, -50654}, true, {207235, 1528}, true},
+        {{161872, -26913}, true, {169736, 24908}, false}};
+    bite_row_at_line_end.hole = true;
+    bite_row_at_line_end.d = 13351;
+    bite_row_at_line_end.entry = OFF_POLY;
+    v.push_back({"hole shrink rounds a row of bites that ends the line onto its start", bite_row_at_line_end});
     return v;
 }
 
@@ -2966,6 +2993,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 {
     expect_holds(feature_cases()[143]);
 }
+TEST(OffsetNearFeatures, HoleShrinkRoundsBiteRowEndingLineOntoItsStart)
+{
+    expect_holds(feature_cases()[144]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3097,7 +3128,8 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
  * round of a sharp tip before a faded notch joined straight across that
  * round, a short side's run-on starting on a bump's offset cut at that
  * offset's far crossing, two notch offsets crossing where a spent side's
- * offset crossed them bridged back along the second one's circle.
+ * offset crossed them bridged back along the second one's circle, a
+ * row of bites ending the line closed straight across their ends' rounds.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3224,6 +3256,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
