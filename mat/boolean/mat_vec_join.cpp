@@ -653,6 +653,22 @@ static bool runs_on(const mat_cont_struc *mid, const mat_cont_struc *next)
     return runs_on_by(ax, ay, bx, by);
 }
 
+/* Whether `moved`, the arc `edge` with its end carried on and its centre
+ * fitted again, leaves the circle of `edge` by more than 3 units
+ * somewhere: both pass through the start, and apart from it they part by
+ * up to the centre's move plus the change of radius.  A centre moved by 2
+ * units, the radius grown by 2 (an arc of radius 994 carried 4 units on
+ * over a short side): the offset of the refitted arc ran 3 units nearer
+ * the input than the distance. */
+static bool arc_refit_leaves(const mat_cont_struc *edge, const mat_cont_struc *moved)
+{
+    if (!is_arc(edge) || !is_arc(moved) || !pt_eq(e_ps(edge), e_ps(moved)))
+        return false;
+    const double dc = pt_dist(edge->e.curve.pc, moved->e.curve.pc);
+    const double dr = fabs(pt_dist(e_ps(moved), moved->e.curve.pc) - pt_dist(e_ps(edge), edge->e.curve.pc));
+    return dc + dr > 3.0;
+}
+
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
@@ -728,7 +744,8 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
             mat_cont_struc moved;
             TOV_TRY(set_end(prev, e_ps(next), 0, &moved));
             const bool swings = !mat_vec_literal_rules_on() &&
-                                (mat_vec_merge_swings(prev, mid) || mat_vec_centre_swung(prev, &moved));
+                                (mat_vec_merge_swings(prev, mid) || mat_vec_centre_swung(prev, &moved) ||
+                                 arc_refit_leaves(prev, &moved));
             if (!swings && (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln))) {
                 *prev = moved;
                 MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);

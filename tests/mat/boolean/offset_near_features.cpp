@@ -2678,6 +2678,26 @@ std::vector<Named> feature_cases()
     bite_row_at_line_end.d = 13351;
     bite_row_at_line_end.entry = OFF_POLY;
     v.push_back({"hole shrink rounds a row of bites that ends the line onto its start", bite_row_at_line_end});
+    /* A hole grown by 935 through the polygon entry: an arc of radius 994
+     * ends in a side of 4 units.  The fold pass dropped that side and
+     * carried the arc's end on over it, which moved the refitted centre by
+     * 2 units and grew the radius by 2: the arc's offset (radius 59) ran 3
+     * units nearer the input than the distance. */
+    OffCase arc_refit_over_short_side;
+    arc_refit_over_short_side.edges = {
+        {{13295, -4}}, {{13295, 0}}, {{12800, 3591}}, {{9689, 5603}}, {{10546, 8095}}, {{8491, 10229}},
+        {{6690, 11488}}, {{4120, 11069}}, {{1340, 14990}}, {{-2352, 13085}},
+        {{-5406, 12146}, true, {-6779, 12500}, true}, {{-7231, 11156}}, {{-7692, 8685}}, {{-9895, 8879}},
+        {{-15137, 7665}}, {{-13046, 2560}}, {{-9898, 279}}, {{-11244, -488}},
+        {{-14194, -3510}, true, {-11766, -3081}, false}, {{-10689, -5299}}, {{-11276, -7042}}, {{-9998, -8762}},
+        {{-7659, -10867}}, {{-4904, -12357}}, {{-4021, -16548}}, {{-544, -13283}}, {{2365, -13082}},
+        {{4520, -10647}, true, {5474, -11931}, true}, {{6956, -11330}}, {{7347, -7321}}, {{9960, -5703}},
+        {{12185, -5317}, true, {14607, -3151}, true}, {{11460, -3959}}, {{13167, -1838}, true, {13608, -947}, true}};
+    arc_refit_over_short_side.hole = true;
+    arc_refit_over_short_side.d = -935;
+    arc_refit_over_short_side.entry = OFF_POLY;
+    v.push_back({"hole grow keeps a short side after an arc whose refit would leave its circle",
+                 arc_refit_over_short_side});
     return v;
 }
 
@@ -2997,6 +3017,10 @@ TEST(OffsetNearFeatures, HoleShrinkRoundsBiteRowEndingLineOntoItsStart)
 {
     expect_holds(feature_cases()[144]);
 }
+TEST(OffsetNearFeatures, HoleGrowKeepsShortSideWhereArcRefitLeavesCircle)
+{
+    expect_holds(feature_cases()[145]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3129,7 +3153,8 @@ TEST(OffsetNearFeatures, HoleShrinkRoundsBiteRowEndingLineOntoItsStart)
  * round, a short side's run-on starting on a bump's offset cut at that
  * offset's far crossing, two notch offsets crossing where a spent side's
  * offset crossed them bridged back along the second one's circle, a
- * row of bites ending the line closed straight across their ends' rounds.
+ * row of bites ending the line closed straight across their ends' rounds,
+ * an arc refitted over a short side off its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3257,6 +3282,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[145].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
