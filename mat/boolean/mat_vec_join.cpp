@@ -3632,9 +3632,6 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
     return 0;
 }
 
-/* Where an edge crosses the circle of radius r about v, by its travel:
- * the first point where it enters (exit 0) or the last where it leaves
- * (exit 1).  False when there is none. */
 /* The round about the ends of the bites at the line's end (see
  * bite_round_ahead) onto the line's start, which closes it: the first
  * record starts again where the round meets it (see bite_close_start).
@@ -3665,6 +3662,9 @@ static int bite_round_closing(mat_vec_eng *eng, char last, bool *done)
     return 0;
 }
 
+/* Where an edge crosses the circle of radius r about v, by its travel:
+ * the first point where it enters (exit 0) or the last where it leaves
+ * (exit 1).  False when there is none. */
 static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exit, dpt *P)
 {
     dpt c[2];
@@ -4719,7 +4719,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 return 0;
             /* The row's last bite is the line's last edge (see
              * bite_round_ahead): the round closes the line.  Not taken,
-             * the edge is passed over as without the row. */
+             * the edge goes on as any bite. */
             eng->bite_round = 0;
             bool done = false;
             TOV_TRY(bite_round_closing(eng, last, &done));
