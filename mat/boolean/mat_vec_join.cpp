@@ -663,6 +663,22 @@ static bool runs_on(const mat_cont_struc *mid, const mat_cont_struc *next)
     return runs_on_by(ax, ay, bx, by);
 }
 
+/* Whether `moved`, the arc `edge` with its end carried on and its centre
+ * fitted again, leaves the circle of `edge` by more than 3 units
+ * somewhere: both pass through the start, and apart from it they part by
+ * up to the centre's move plus the change of radius.  A centre moved by 2
+ * units, the radius grown by 2 (an arc of radius 994 carried 4 units on
+ * over a short side): the offset of the refitted arc ran 3 units nearer
+ * the input than the distance. */
+static bool arc_refit_leaves(const mat_cont_struc *edge, const mat_cont_struc *moved)
+{
+    if (!is_arc(edge) || !is_arc(moved) || !pt_eq(e_ps(edge), e_ps(moved)))
+        return false;
+    const double dc = pt_dist(edge->e.curve.pc, moved->e.curve.pc);
+    const double dr = fabs(pt_dist(e_ps(moved), moved->e.curve.pc) - pt_dist(e_ps(edge), edge->e.curve.pc));
+    return dc + dr > 3.0;
+}
+
 int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
 {
     TOV_CHECK_PTR(poly, MAT_VEC_ERR_ARG);
@@ -738,7 +754,8 @@ int mat_vec_fold_pass(mat_cont_struc *poly, int fold_size, double distance)
             mat_cont_struc moved;
             TOV_TRY(set_end(prev, e_ps(next), 0, &moved));
             const bool swings = !mat_vec_literal_rules_on() &&
-                                (mat_vec_merge_swings(prev, mid) || mat_vec_centre_swung(prev, &moved));
+                                (mat_vec_merge_swings(prev, mid) || mat_vec_centre_swung(prev, &moved) ||
+                                 arc_refit_leaves(prev, &moved));
             if (!swings && (!both_segs || pt_dist(e_ps(prev), e_pe(next)) >= fmax(lp, ln))) {
                 *prev = moved;
                 MAT_REC_SET_TYPE(mid, MAT_CONT_TYPE_DEL);
@@ -3473,19 +3490,36 @@ static bool bite_round_ahead(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
          * each end between two bites stands out as a tip (bumps of an
          * island meeting in a notch); elsewhere it keeps its straight
          * join, within the corner allowance. */
+        /* The row may run to the line's last edge: the round then ends
+         * where the circle about the row's last end meets the line's first
+         * record, and is taken at that edge (see the skip of the row's
+         * later bites).  Stopped one bite short of it, the line ended at
+         * the crossing of the first bite's end lines, off the circles, and
+         * the closing joined it straight to the first record across the
+         * rounds of the later ends (1,394 units into a round of 13,351
+         * past two bumps narrower than the distance on a hole). */
+        const bool to_close = !mat_vec_literal_rules_on() && line->num >= 2;
+        bool closes = false;
         while (next_in && mat_vec_offset_edge_tol(d, next_in, &next_off) == 0 &&
                mat_vec_edge_size(&next_off) < mat_vec_tol && inside_out(next_in, d) && eng->bite_n < 8 &&
-               pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) && next_offset_input(eng->poly, next_in) &&
+               pt_eq(e_ps(next_in), eng->bite_v[eng->bite_n]) &&
+               (next_offset_input(eng->poly, next_in) || to_close) &&
                bite_top(e_ps(next_in), e_pe(next_in), arc_mid(next_in), r, &x) &&
                (eng->is_island == eng->positive || bite_tip(eng, next_in, r))) {
             eng->bite_m[eng->bite_n] = arc_mid(next_in);
             eng->bite_v[++eng->bite_n] = e_pe(next_in);
             next_in = next_offset_input(eng->poly, next_in);
+            closes = !next_in;
         }
-        if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
-            (mat_vec_edge_size(&next_off) < mat_vec_tol && !faded_after_row(eng, next_in)))
-            return false;
-        b = e_ps(&next_off);
+        if (closes) {
+            bool leg = false;
+            b = bite_close_start(line, eng->bite_v[eng->bite_n], r, &leg);
+        } else {
+            if (!next_in || mat_vec_offset_edge_tol(d, next_in, &next_off) != 0 ||
+                (mat_vec_edge_size(&next_off) < mat_vec_tol && !faded_after_row(eng, next_in)))
+                return false;
+            b = e_ps(&next_off);
+        }
     }
     eng->bite_skip = eng->bite_n - 1;
     return fabs(pt_dist(b, eng->bite_v[eng->bite_n]) - r) <= 2;
@@ -3673,6 +3707,36 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
     TOV_TRY(append_round(eng, x, b, v2, last));
     if (new_edge)
         TOV_TRY(mat_vec_append(eng, new_edge, last));
+    return 0;
+}
+
+/* The round about the ends of the bites at the line's end (see
+ * bite_round_ahead) onto the line's start, which closes it: the first
+ * record starts again where the round meets it (see bite_close_start).
+ * *done when taken; the line is left as it was otherwise. */
+static int bite_round_closing(mat_vec_eng *eng, char last, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const mat_cont_struc first = line->s[0];
+    bool leg = false;
+    const point b = bite_close_start(line, eng->bite_v[eng->bite_n], fabs(eng->distance), &leg);
+    if (leg) {
+        mat_vec_line_touched(line, 0);
+        TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+    } else if (!pt_eq(b, e_ps(&first))) {
+        mat_vec_line_touched(line, 0);
+        TOV_TRY(set_end(&first, b, 1, &line->s[0]));
+    }
+    TOV_TRY(bite_round(eng, b, NULL, last, done));
+    if (*done)
+        return 0;
+    if (leg) {
+        /* Left as it was for the joins that follow. */
+        TOV_TRY(mat_vec_sa_append(&first, line, 100));
+        memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
+    }
+    line->s[0] = first;
     return 0;
 }
 
@@ -4754,7 +4818,19 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (eng->bite_round && eng->bite_skip > 0) {
             /* A later bite of a row the round is to pass. */
             eng->bite_skip--;
-            return 0;
+            if (!last)
+                return 0;
+            /* The row's last bite is the line's last edge (see
+             * bite_round_ahead): the round closes the line.  Not taken,
+             * the edge goes on as any bite. */
+            eng->bite_round = 0;
+            bool done = false;
+            TOV_TRY(bite_round_closing(eng, last, &done));
+            if (done) {
+                eng->bite = 0;
+                eng->faded = 0;
+                return 0;
+            }
         }
         if (eng->bite_round && !mat_vec_literal_rules_on()) {
             /* The faded edge after the row (see faded_after_row): round
@@ -4820,29 +4896,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 eng->bite_round = 1;
                 return 0;
             }
-            /* The last edge: round onto the line's start, which closes it
-             * (the first record starting again where the round meets it,
-             * see bite_close_start). */
-            const mat_cont_struc first = line->s[0];
-            bool leg = false;
-            const point b = bite_close_start(line, eng->bite_v[1], fabs(eng->distance), &leg);
-            if (leg) {
-                mat_vec_line_touched(line, 0);
-                TOV_TRY(mat_vec_sa_delete(line, 0, 0));
-            } else if (!pt_eq(b, e_ps(&first))) {
-                mat_vec_line_touched(line, 0);
-                TOV_TRY(set_end(&first, b, 1, &line->s[0]));
-            }
             bool done = false;
-            TOV_TRY(bite_round(eng, b, NULL, last, &done));
+            TOV_TRY(bite_round_closing(eng, last, &done));
             if (done)
                 return 0;
-            if (leg) {
-                /* Left as it was for the joins that follow. */
-                TOV_TRY(mat_vec_sa_append(&first, line, 100));
-                memmove(line->s + 1, line->s, (size_t)(line->num - 1) * sizeof(mat_cont_struc));
-            }
-            line->s[0] = first;
         }
         bool done = false;
         TOV_TRY(vanished_arc_corner(eng, in_edge, last, &done));

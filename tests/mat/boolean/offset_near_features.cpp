@@ -2741,6 +2741,53 @@ std::vector<Named> feature_cases()
     grazing_side_into_wide_bump.d = 549;
     v.push_back({"grow meets a wide bump's offset where the side's offset grazes it before its start",
                  grazing_side_into_wide_bump});
+    /* A hole shrunk by 13,351 through the polygon entry: its last two
+     * edges (the line's) are bumps narrower than the distance (radii 11,857
+     * and 10,000) whose offsets turn inside out, each end between them
+     * standing out as a tip.  The row of the two was not taken as it ran
+     * to the line's end: the line stopped at the crossing of the first
+     * one's end lines, and the closing joined that straight to the first
+     * record across the rounds of the later ends, a loop turning the
+     * wrong way that was dropped, and the result kept only a small lens. */
+    OffCase bite_row_at_line_end;
+    bite_row_at_line_end.edges = {
+        {{200975, -17180}, true, {167390, -39720}, false}, {{159756, 0}}, {{198418, 36281}},
+        {{202333, 84138}, true, {181429, 77765}, false}, {{175807, 98883}}, {{202511, 149734}}, {{144062, 159960}},
+        {{102680, 173617}}, {{69058, 189518}}, {{53270, 194547}}, {{21097, 200601}},
+        {{-13960, 201224}, true, {-20774, 191520}, false}, {{-29509, 199538}, true, {-37124, 193057}, false},
+        {{-46599, 196251}}, {{-61012, 192259}}, {{-104489, 172534}}, {{-127990, 155899}}, {{-201248, 152017}},
+        {{-197650, 90274}}, {{-230225, 56859}}, {{-199377, 30576}}, {{-201580, -7191}}, {{-200325, -23579}},
+        {{-192531, -60149}}, {{-227222, -105759}}, {{-176384, -97850}, true, {-158808, -62994}, false},
+        {{-126932, -85528}}, {{-151287, -133410}}, {{-122261, -160432}},
+        {{-85647, -182621}, true, {-58002, -155208}, false}, {{-55111, -194033}}, {{-22155, -200487}},
+        {{26587, -199948}}, {{31911, -148380}}, {{75656, -168068}},
+        {{142011, -204863}, true, {118537, -172130}, false}, {{144177, -141064}}, {{186660, -116513}},
+        {{229078, -107780}}, {{195244, -50654}, true, {207235, 1528}, true},
+        {{161872, -26913}, true, {169736, 24908}, false}};
+    bite_row_at_line_end.hole = true;
+    bite_row_at_line_end.d = 13351;
+    bite_row_at_line_end.entry = OFF_POLY;
+    v.push_back({"hole shrink rounds a row of bites that ends the line onto its start", bite_row_at_line_end});
+    /* A hole grown by 935 through the polygon entry: an arc of radius 994
+     * ends in a side of 4 units.  The fold pass dropped that side and
+     * carried the arc's end on over it, which moved the refitted centre by
+     * 2 units and grew the radius by 2: the arc's offset (radius 59) ran 3
+     * units nearer the input than the distance. */
+    OffCase arc_refit_over_short_side;
+    arc_refit_over_short_side.edges = {
+        {{13295, -4}}, {{13295, 0}}, {{12800, 3591}}, {{9689, 5603}}, {{10546, 8095}}, {{8491, 10229}},
+        {{6690, 11488}}, {{4120, 11069}}, {{1340, 14990}}, {{-2352, 13085}},
+        {{-5406, 12146}, true, {-6779, 12500}, true}, {{-7231, 11156}}, {{-7692, 8685}}, {{-9895, 8879}},
+        {{-15137, 7665}}, {{-13046, 2560}}, {{-9898, 279}}, {{-11244, -488}},
+        {{-14194, -3510}, true, {-11766, -3081}, false}, {{-10689, -5299}}, {{-11276, -7042}}, {{-9998, -8762}},
+        {{-7659, -10867}}, {{-4904, -12357}}, {{-4021, -16548}}, {{-544, -13283}}, {{2365, -13082}},
+        {{4520, -10647}, true, {5474, -11931}, true}, {{6956, -11330}}, {{7347, -7321}}, {{9960, -5703}},
+        {{12185, -5317}, true, {14607, -3151}, true}, {{11460, -3959}}, {{13167, -1838}, true, {13608, -947}, true}};
+    arc_refit_over_short_side.hole = true;
+    arc_refit_over_short_side.d = -935;
+    arc_refit_over_short_side.entry = OFF_POLY;
+    v.push_back({"hole grow keeps a short side after an arc whose refit would leave its circle",
+                 arc_refit_over_short_side});
     return v;
 }
 
@@ -3072,6 +3119,14 @@ TEST(OffsetNearFeatures, GrowMeetsWideBumpOffsetWhereSideOffsetGrazesItBeforeIts
 {
     expect_holds(feature_cases()[147]);
 }
+TEST(OffsetNearFeatures, HoleShrinkRoundsBiteRowEndingLineOntoItsStart)
+{
+    expect_holds(feature_cases()[148]);
+}
+TEST(OffsetNearFeatures, HoleGrowKeepsShortSideWhereArcRefitLeavesCircle)
+{
+    expect_holds(feature_cases()[149]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3208,7 +3263,8 @@ TEST(OffsetNearFeatures, GrowMeetsWideBumpOffsetWhereSideOffsetGrazesItBeforeIts
  * joined straight across that round, a short side's run-on starting
  * inside a bump's offset cut at that offset's far crossing, a side
  * grazing a wide bump's offset just before its start joined at the far
- * crossing.
+ * crossing, a row of bites ending the line closed straight across their
+ * ends' rounds, an arc refitted over a short side off its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3338,6 +3394,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[146].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[147].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[148].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[149].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
