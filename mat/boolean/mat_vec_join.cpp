@@ -3878,7 +3878,7 @@ static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, 
  * (a grow of 686), the material there lost.
  * *done 0 otherwise (the join stays). */
 static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
-                                char last, bool *done)
+                                char last, bool *done, bool closing = false)
 {
     *done = false;
     sa *line = eng->line;
@@ -3896,6 +3896,19 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
         f1 = true;
     }
     TOV_TRY(first_cross(new_edge, &own, &y2, &f2));
+    /* Closing, the line's first record may start where that offset ends:
+     * the start's mitre leg along the arc's tangent, which took the corner
+     * after the arc.  The two meet there, which the crossing search passes
+     * over; the offset then runs on to that record, which stays.  Bridged
+     * from the last record's end instead, the line passed inside the arc's
+     * own offset (39 units, a grow of 263 past a notch of radius 356 whose
+     * offset of 93 was too short to keep). */
+    const bool at_end = closing && !f2 && !mat_vec_literal_rules_on() && line->num > 1 &&
+                        pt_dist(e_ps(new_edge), e_pe(&own)) <= 2;
+    if (at_end) {
+        y2 = e_ps(new_edge);
+        f2 = true;
+    }
     if (!f1 || !f2 || pt_dist(y1, y2) < 2)
         return 0;
     int l1 = 0, l2 = 0;
@@ -3912,7 +3925,7 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     mat_cont_struc piece;
     if (set_end(&own, y1, 1, &piece) != 0 || set_end(&piece, y2, 0, &path[n++]) != 0)
         return 0;
-    if (pt_eq(y2, e_pe(new_edge)) || set_end(new_edge, y2, 1, &path[n++]) != 0)
+    if (!at_end && (pt_eq(y2, e_pe(new_edge)) || set_end(new_edge, y2, 1, &path[n++]) != 0))
         return 0;
     *done = true;
     line->num--;
@@ -4081,7 +4094,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
     /* The line's end may have been moved to the end of that offset. */
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
     if (!open1 && !open2)
-        return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done);
+        return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done, closing);
     mat_cont_struc path[4];
     int n = 0;
     /* The edge's offset, shorter than a record, stays one of its own

@@ -2651,6 +2651,31 @@ std::vector<Named> feature_cases()
     notches_crossing_at_spent_side.entry = OFF_POLY;
     v.push_back({"shrink joins two notch offsets where a spent side's offset crossed them",
                  notches_crossing_at_spent_side});
+    /* An island grown by 263 through the enlarge entry: a bump arc of
+     * radius 448, then a notch arc of radius 356 whose offset (93) is too
+     * short to keep, ending at a tip where the side after it turns off.
+     * The line starts on that tip's mitre leg, which leaves the notch
+     * offset's end; the closing must run the bump's offset to where it
+     * crosses the notch offset and on along that offset to the leg.
+     * Bridged from the bump offset's end to the leg instead, it cut 39
+     * units into the material within the distance of the notch. */
+    OffCase faded_notch_before_start_leg;
+    faded_notch_before_start_leg.edges = {
+        {{4278, -623}, true, {4393, -1511}, true}, {{5209, -1878}}, {{3519, -1856}},
+        {{3309, -2317}, true, {2524, -2796}, true}, {{3317, -3261}}, {{3042, -3518}, true, {2945, -4214}, false},
+        {{2258, -4066}}, {{1320, -4460}}, {{919, -5537}}, {{-11, -5671}}, {{-561, -4617}, true, {-796, -3644}, true},
+        {{-1416, -4430}}, {{-1993, -4832}}, {{-2177, -4110}}, {{-3028, -3530}}, {{-3645, -2889}},
+        {{-3811, -2665}, true, {-4897, -3467}, false}, {{-4702, -2131}}, {{-4416, -1460}},
+        {{-4615, -575}, true, {-3634, -173}, true}, {{-4649, 134}, true, {-4347, 388}, true}, {{-4599, 692}},
+        {{-4385, 1551}, true, {-4264, 1657}, true}, {{-4281, 1817}}, {{-3993, 2385}}, {{-3428, 3143}}, {{-2806, 3709}},
+        {{-2153, 4123}}, {{-1388, 4439}, true, {-1148, 4061}, true}, {{-741, 4249}, true, {-611, 4580}, false},
+        {{-260, 4644}}, {{589, 4614}}, {{1419, 4429}, true, {1775, 3860}, false}, {{1334, 3354}},
+        {{2227, 4083}, true, {2345, 3531}, true}, {{2900, 3636}}, {{3277, 3301}}, {{3255, 2901}}, {{4596, 2661}},
+        {{5148, 1661}}, {{3791, 546}}, {{5630, 0}}};
+    faded_notch_before_start_leg.d = 263;
+    faded_notch_before_start_leg.entry = OFF_ENLARGE;
+    v.push_back({"grow closing past a faded notch runs along its offset to the start's leg",
+                 faded_notch_before_start_leg});
     return v;
 }
 
@@ -2966,6 +2991,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 {
     expect_holds(feature_cases()[143]);
 }
+TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRunsAlongItsOffsetToStartLeg)
+{
+    expect_holds(feature_cases()[144]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3224,6 +3253,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
