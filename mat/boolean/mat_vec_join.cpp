@@ -2654,18 +2654,35 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last)
     return MAT_VEC_ERR_ARG;
 }
 
+/* Whether p, d from the input arc's centre pc and read as outside the band
+ * between the arc (radius r0) and its offset (radius r1 about pc1), lies
+ * within it about the offset's own centre. */
+[[gnu::noinline]] static bool pt_in_offset_band(point p, point pc, point pc1, double r0, double r1, double d)
+{
+    if (fabs(d - r1) > 2 || pt_eq(pc, pc1) || mat_vec_literal_rules_on())
+        return false;
+    const double d1 = pt_dist(p, pc1);
+    return r0 < r1 ? d > r0 && d1 < r1 : d1 > r1 && d < r0;
+}
+
 /* Whether `last` lies between the input arc `edge` and its offset. */
 static bool between(const mat_cont_struc *new_edge, const mat_cont_struc *edge, const mat_cont_struc *last)
 {
     if (!is_seg(last) || !is_arc(edge) || !is_arc(new_edge))
         return false;
-    const point pc = edge->e.curve.pc;
-    const double r0 = pt_dist(edge->e.curve.ps, pc), r1 = pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc);
+    const point pc = edge->e.curve.pc, pc1 = new_edge->e.curve.pc;
+    const double r0 = pt_dist(edge->e.curve.ps, pc), r1 = pt_dist(new_edge->e.curve.ps, pc1);
     const double lo = fmin(r0, r1), hi = fmax(r0, r1);
+    /* The offset's rounded centre may lie a unit off the input's: a piece
+     * within a unit or two inside the offset circle (a side's offset spent
+     * past its crossing with the side before's, all but where both cross
+     * that circle) read as outside it about the input's centre, was kept,
+     * and the join prolonged it 336 units to the circle's far crossing,
+     * cutting the arc's offset to its chord there (4.6 into the margin). */
     const point ends[2] = {last->e.seg.ps, last->e.seg.pe};
     for (const point &p : ends) {
         const double d = pt_dist(p, pc);
-        if (!(d > lo && d < hi))
+        if (!(d > lo && d < hi) && !(pt_in_offset_band(p, pc, pc1, r0, r1, d)))
             return false;
         mat_curve c = edge->e.curve;
         int in = 0;

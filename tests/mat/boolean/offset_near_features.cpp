@@ -2676,6 +2676,34 @@ std::vector<Named> feature_cases()
     faded_notch_before_start_leg.entry = OFF_ENLARGE;
     v.push_back({"grow closing past a faded notch runs along its offset to the start's leg",
                  faded_notch_before_start_leg});
+    /* An island grown by 942 through the enlarge entry: a side into a
+     * notch tip (56 degrees), a side of 1,775, then a bump arc of radius
+     * 1424 at a corner closing by 5 degrees.  The first side's offset
+     * crosses the second's 26 units before its end, all but where both
+     * cross the bump's offset circle: what is left of the second lies a
+     * unit inside that circle and goes, the first joining the bump's
+     * offset there; kept, it was prolonged to the circle's far crossing,
+     * and the bump's offset lost 10 degrees to a chord. */
+    OffCase spent_side_inside_bump_offset;
+    spent_side_inside_bump_offset.edges = {
+        {{24025, -1151}}, {{23765, -3708}}, {{23543, -4924}, true, {24198, -6713}, false}, {{22715, -7909}},
+        {{19977, -9548}}, {{18868, -11250}}, {{19190, -14501}}, {{17756, -16225}}, {{16723, -17288}},
+        {{15959, -17996}}, {{14346, -19306}}, {{13416, -19964}}, {{12704, -23249}}, {{9954, -21896}}, {{9643, -25175}},
+        {{6270, -23221}}, {{3427, -23807}}, {{1835, -22753}}, {{-106, -24052}}, {{-2288, -26207}}, {{-5427, -22224}},
+        {{-7066, -22991}}, {{-9418, -19318}}, {{-13959, -22976}}, {{-14835, -18933}}, {{-15966, -17990}},
+        {{-19195, -16571}}, {{-16906, -12958}}, {{-22361, -13196}}, {{-20032, -10356}},
+        {{-21797, -10171}, true, {-21778, -8747}, true}, {{-22776, -7732}}, {{-23688, -4172}}, {{-20318, -2583}},
+        {{-24048, 483}}, {{-21459, 2029}}, {{-25913, 5792}}, {{-22485, 8542}}, {{-24077, 12393}}, {{-20932, 11849}},
+        {{-19367, 14263}}, {{-17162, 16852}}, {{-14802, 16751}}, {{-14321, 19325}}, {{-12420, 20598}},
+        {{-9816, 20882}, true, {-8662, 21397}, true}, {{-8252, 22593}}, {{-5710, 23365}}, {{-4043, 24959}},
+        {{-1368, 24014}}, {{940, 24034}}, {{2692, 23902}}, {{4978, 23532}}, {{7166, 19161}}, {{10285, 21743}},
+        {{11155, 19841}, true, {10591, 16813}, true}, {{12725, 19034}}, {{14258, 19371}}, {{18192, 18375}},
+        {{17645, 16346}}, {{19738, 13746}, true, {20106, 12452}, false}, {{19498, 11252}}, {{19680, 8772}},
+        {{22593, 8253}}, {{23588, 4706}, true, {23160, 3355}, true}, {{23954, 2181}}, {{24053, 0}}};
+    spent_side_inside_bump_offset.d = 942;
+    spent_side_inside_bump_offset.entry = OFF_ENLARGE;
+    v.push_back({"grow drops a spent side's offset a unit inside the next bump's offset",
+                 spent_side_inside_bump_offset});
     return v;
 }
 
@@ -2995,6 +3023,10 @@ TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRunsAlongItsOffsetToStartLeg)
 {
     expect_holds(feature_cases()[144]);
 }
+TEST(OffsetNearFeatures, GrowDropsSpentSideOffsetJustInsideNextBumpOffset)
+{
+    expect_holds(feature_cases()[145]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3254,6 +3286,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[145].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
