@@ -2734,18 +2734,35 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
     return MAT_VEC_ERR_ARG;
 }
 
+/* Whether p, d from the input arc's centre pc and read as outside the band
+ * between the arc (radius r0) and its offset (radius r1 about pc1), lies
+ * within it about the offset's own centre. */
+[[gnu::noinline]] static bool pt_in_offset_band(point p, point pc, point pc1, double r0, double r1, double d)
+{
+    if (fabs(d - r1) > 2 || pt_eq(pc, pc1) || mat_vec_literal_rules_on())
+        return false;
+    const double d1 = pt_dist(p, pc1);
+    return r0 < r1 ? d > r0 && d1 < r1 : d1 > r1 && d < r0;
+}
+
 /* Whether `last` lies between the input arc `edge` and its offset. */
 static bool between(const mat_cont_struc *new_edge, const mat_cont_struc *edge, const mat_cont_struc *last)
 {
     if (!is_seg(last) || !is_arc(edge) || !is_arc(new_edge))
         return false;
-    const point pc = edge->e.curve.pc;
-    const double r0 = pt_dist(edge->e.curve.ps, pc), r1 = pt_dist(new_edge->e.curve.ps, new_edge->e.curve.pc);
+    const point pc = edge->e.curve.pc, pc1 = new_edge->e.curve.pc;
+    const double r0 = pt_dist(edge->e.curve.ps, pc), r1 = pt_dist(new_edge->e.curve.ps, pc1);
     const double lo = fmin(r0, r1), hi = fmax(r0, r1);
+    /* The offset's rounded centre may lie a unit off the input's: a piece
+     * within a unit or two inside the offset circle (a side's offset spent
+     * past its crossing with the side before's, all but where both cross
+     * that circle) read as outside it about the input's centre, was kept,
+     * and the join prolonged it 336 units to the circle's far crossing,
+     * cutting the arc's offset to its chord there (4.6 into the margin). */
     const point ends[2] = {last->e.seg.ps, last->e.seg.pe};
     for (const point &p : ends) {
         const double d = pt_dist(p, pc);
-        if (!(d > lo && d < hi))
+        if (!(d > lo && d < hi) && !(pt_in_offset_band(p, pc, pc1, r0, r1, d)))
             return false;
         mat_curve c = edge->e.curve;
         int in = 0;
@@ -4019,7 +4036,7 @@ static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, 
  * (a grow of 686), the material there lost.
  * *done 0 otherwise (the join stays). */
 static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
-                                char last, bool *done)
+                                char last, bool *done, bool closing = false)
 {
     *done = false;
     sa *line = eng->line;
@@ -4037,6 +4054,19 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
         f1 = true;
     }
     TOV_TRY(first_cross(new_edge, &own, &y2, &f2));
+    /* Closing, the line's first record may start where that offset ends:
+     * the start's mitre leg along the arc's tangent, which took the corner
+     * after the arc.  The two meet there, which the crossing search passes
+     * over; the offset then runs on to that record, which stays.  Bridged
+     * from the last record's end instead, the line passed inside the arc's
+     * own offset (39 units, a grow of 263 past a notch of radius 356 whose
+     * offset of 93 was too short to keep). */
+    const bool at_end = closing && !f2 && !mat_vec_literal_rules_on() && line->num > 1 &&
+                        pt_dist(e_ps(new_edge), e_pe(&own)) <= 2;
+    if (at_end) {
+        y2 = e_ps(new_edge);
+        f2 = true;
+    }
     if (!f1 || !f2 || pt_dist(y1, y2) < 2)
         return 0;
     int l1 = 0, l2 = 0;
@@ -4053,7 +4083,7 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     mat_cont_struc piece;
     if (set_end(&own, y1, 1, &piece) != 0 || set_end(&piece, y2, 0, &path[n++]) != 0)
         return 0;
-    if (pt_eq(y2, e_pe(new_edge)) || set_end(new_edge, y2, 1, &path[n++]) != 0)
+    if (!at_end && (pt_eq(y2, e_pe(new_edge)) || set_end(new_edge, y2, 1, &path[n++]) != 0))
         return 0;
     *done = true;
     line->num--;
@@ -4239,7 +4269,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
     /* The line's end may have been moved to the end of that offset. */
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
     if (!open1 && !open2)
-        return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done);
+        return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done, closing);
     mat_cont_struc path[4];
     int n = 0;
     /* The edge's offset, shorter than a record, stays one of its own

@@ -2788,6 +2788,59 @@ std::vector<Named> feature_cases()
     arc_refit_over_short_side.entry = OFF_POLY;
     v.push_back({"hole grow keeps a short side after an arc whose refit would leave its circle",
                  arc_refit_over_short_side});
+    /* An island grown by 263 through the enlarge entry: a bump arc of
+     * radius 448, then a notch arc of radius 356 whose offset (93) is too
+     * short to keep, ending at a tip where the side after it turns off.
+     * The line starts on that tip's mitre leg, which leaves the notch
+     * offset's end; the closing must run the bump's offset to where it
+     * crosses the notch offset and on along that offset to the leg.
+     * Bridged from the bump offset's end to the leg instead, it cut 39
+     * units into the material within the distance of the notch. */
+    OffCase faded_notch_before_start_leg;
+    faded_notch_before_start_leg.edges = {
+        {{4278, -623}, true, {4393, -1511}, true}, {{5209, -1878}}, {{3519, -1856}},
+        {{3309, -2317}, true, {2524, -2796}, true}, {{3317, -3261}}, {{3042, -3518}, true, {2945, -4214}, false},
+        {{2258, -4066}}, {{1320, -4460}}, {{919, -5537}}, {{-11, -5671}}, {{-561, -4617}, true, {-796, -3644}, true},
+        {{-1416, -4430}}, {{-1993, -4832}}, {{-2177, -4110}}, {{-3028, -3530}}, {{-3645, -2889}},
+        {{-3811, -2665}, true, {-4897, -3467}, false}, {{-4702, -2131}}, {{-4416, -1460}},
+        {{-4615, -575}, true, {-3634, -173}, true}, {{-4649, 134}, true, {-4347, 388}, true}, {{-4599, 692}},
+        {{-4385, 1551}, true, {-4264, 1657}, true}, {{-4281, 1817}}, {{-3993, 2385}}, {{-3428, 3143}}, {{-2806, 3709}},
+        {{-2153, 4123}}, {{-1388, 4439}, true, {-1148, 4061}, true}, {{-741, 4249}, true, {-611, 4580}, false},
+        {{-260, 4644}}, {{589, 4614}}, {{1419, 4429}, true, {1775, 3860}, false}, {{1334, 3354}},
+        {{2227, 4083}, true, {2345, 3531}, true}, {{2900, 3636}}, {{3277, 3301}}, {{3255, 2901}}, {{4596, 2661}},
+        {{5148, 1661}}, {{3791, 546}}, {{5630, 0}}};
+    faded_notch_before_start_leg.d = 263;
+    faded_notch_before_start_leg.entry = OFF_ENLARGE;
+    v.push_back({"grow closing past a faded notch runs along its offset to the start's leg",
+                 faded_notch_before_start_leg});
+    /* An island grown by 942 through the enlarge entry: a side into a
+     * notch tip (56 degrees), a side of 1,775, then a bump arc of radius
+     * 1424 at a corner closing by 5 degrees.  The first side's offset
+     * crosses the second's 26 units before its end, all but where both
+     * cross the bump's offset circle: what is left of the second lies a
+     * unit inside that circle and goes, the first joining the bump's
+     * offset there; kept, it was prolonged to the circle's far crossing,
+     * and the bump's offset lost 10 degrees to a chord. */
+    OffCase spent_side_inside_bump_offset;
+    spent_side_inside_bump_offset.edges = {
+        {{24025, -1151}}, {{23765, -3708}}, {{23543, -4924}, true, {24198, -6713}, false}, {{22715, -7909}},
+        {{19977, -9548}}, {{18868, -11250}}, {{19190, -14501}}, {{17756, -16225}}, {{16723, -17288}},
+        {{15959, -17996}}, {{14346, -19306}}, {{13416, -19964}}, {{12704, -23249}}, {{9954, -21896}}, {{9643, -25175}},
+        {{6270, -23221}}, {{3427, -23807}}, {{1835, -22753}}, {{-106, -24052}}, {{-2288, -26207}}, {{-5427, -22224}},
+        {{-7066, -22991}}, {{-9418, -19318}}, {{-13959, -22976}}, {{-14835, -18933}}, {{-15966, -17990}},
+        {{-19195, -16571}}, {{-16906, -12958}}, {{-22361, -13196}}, {{-20032, -10356}},
+        {{-21797, -10171}, true, {-21778, -8747}, true}, {{-22776, -7732}}, {{-23688, -4172}}, {{-20318, -2583}},
+        {{-24048, 483}}, {{-21459, 2029}}, {{-25913, 5792}}, {{-22485, 8542}}, {{-24077, 12393}}, {{-20932, 11849}},
+        {{-19367, 14263}}, {{-17162, 16852}}, {{-14802, 16751}}, {{-14321, 19325}}, {{-12420, 20598}},
+        {{-9816, 20882}, true, {-8662, 21397}, true}, {{-8252, 22593}}, {{-5710, 23365}}, {{-4043, 24959}},
+        {{-1368, 24014}}, {{940, 24034}}, {{2692, 23902}}, {{4978, 23532}}, {{7166, 19161}}, {{10285, 21743}},
+        {{11155, 19841}, true, {10591, 16813}, true}, {{12725, 19034}}, {{14258, 19371}}, {{18192, 18375}},
+        {{17645, 16346}}, {{19738, 13746}, true, {20106, 12452}, false}, {{19498, 11252}}, {{19680, 8772}},
+        {{22593, 8253}}, {{23588, 4706}, true, {23160, 3355}, true}, {{23954, 2181}}, {{24053, 0}}};
+    spent_side_inside_bump_offset.d = 942;
+    spent_side_inside_bump_offset.entry = OFF_ENLARGE;
+    v.push_back({"grow drops a spent side's offset a unit inside the next bump's offset",
+                 spent_side_inside_bump_offset});
     return v;
 }
 
@@ -3127,6 +3180,14 @@ TEST(OffsetNearFeatures, HoleGrowKeepsShortSideWhereArcRefitLeavesCircle)
 {
     expect_holds(feature_cases()[149]);
 }
+TEST(OffsetNearFeatures, GrowClosingPastFadedNotchRunsAlongItsOffsetToStartLeg)
+{
+    expect_holds(feature_cases()[150]);
+}
+TEST(OffsetNearFeatures, GrowDropsSpentSideOffsetJustInsideNextBumpOffset)
+{
+    expect_holds(feature_cases()[151]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3264,7 +3325,10 @@ TEST(OffsetNearFeatures, HoleGrowKeepsShortSideWhereArcRefitLeavesCircle)
  * inside a bump's offset cut at that offset's far crossing, a side
  * grazing a wide bump's offset just before its start joined at the far
  * crossing, a row of bites ending the line closed straight across their
- * ends' rounds, an arc refitted over a short side off its circle.
+ * ends' rounds, an arc refitted over a short side off its circle, a
+ * closing past a faded notch bridged inside its offset's circle, a spent
+ * side's rest measured from the input arc's centre kept and run on to
+ * the far crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3396,6 +3460,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[147].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[148].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[149].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[150].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[151].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
