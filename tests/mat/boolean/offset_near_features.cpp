@@ -2651,6 +2651,31 @@ std::vector<Named> feature_cases()
     notches_crossing_at_spent_side.entry = OFF_POLY;
     v.push_back({"shrink joins two notch offsets where a spent side's offset crossed them",
                  notches_crossing_at_spent_side});
+    /* An island shrunk by 2231: a notch arc of radius 2608 runs into a
+     * bump arc of radius 2696 at a corner turning by about two degrees.
+     * Their offsets, of radii 4839 and 465, all but touch (as rounded they
+     * overlap or part by a fraction of a unit), the notch's running on 95
+     * units past the touching point and the bump's starting 9 past it.
+     * With no crossing found, the notch offset's end was bridged back to
+     * the bump offset's start, a ring crossing itself. */
+    OffCase touching_notch_and_bump_offsets;
+    touching_notch_and_bump_offsets.edges = {
+        {{50358, -58}}, {{47302, -5114}, true, {48283, -7531}, false}, {{46613, -9534}, true, {44808, -11536}, true},
+        {{45421, -14161}}, {{42544, -21300}, true, {42694, -25059}, false}, {{39338, -26760}}, {{35752, -31391}},
+        {{32086, -35131}}, {{26989, -39182}}, {{23563, -41333}}, {{19185, -43538}}, {{11861, -46076}},
+        {{4999, -47314}, true, {-5964, -56480}, false}, {{-1013, -43075}}, {{-6578, -47121}},
+        {{-13188, -45713}, true, {-16381, -42596}, false}, {{-16194, -38137}},
+        {{-25651, -40071}, true, {-27394, -36490}, true}, {{-31319, -35816}},
+        {{-36153, -30929}, true, {-36641, -28440}, true}, {{-38931, -27350}}, {{-41374, -23491}}, {{-49663, -17174}},
+        {{-46574, -9723}}, {{-47532, -2092}}, {{-51389, 1694}}, {{-52077, 10671}}, {{-45543, 13765}}, {{-43204, 19927}},
+        {{-39502, 26519}}, {{-37378, 29436}}, {{-39205, 34463}, true, {-33645, 33890}, true}, {{-29340, 37454}},
+        {{-20103, 34257}}, {{-20028, 43157}}, {{-13818, 50369}}, {{-4357, 47378}},
+        {{2300, 42400}, true, {3526, 46649}, false}, {{7941, 46910}}, {{13737, 48064}}, {{13565, 36980}},
+        {{26624, 46601}}, {{25735, 40017}, true, {29908, 58661}, false}, {{34295, 40066}, true, {34416, 30517}, true},
+        {{40657, 37745}, true, {45077, 31406}, false}, {{40247, 25374}, true, {46036, 24326}, false}, {{43640, 18953}},
+        {{46304, 10933}}, {{47121, 6573}}, {{47504, 2641}}, {{47578, 0}, true, {48955, -673}, true}};
+    touching_notch_and_bump_offsets.d = -2231;
+    v.push_back({"shrink joins a notch and a bump offset where their circles touch", touching_notch_and_bump_offsets});
     return v;
 }
 
@@ -2966,6 +2991,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 {
     expect_holds(feature_cases()[143]);
 }
+TEST(OffsetNearFeatures, ShrinkJoinsNotchAndBumpOffsetsWhereTheirCirclesTouch)
+{
+    expect_holds(feature_cases()[144]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3097,7 +3126,9 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
  * round of a sharp tip before a faded notch joined straight across that
  * round, a short side's run-on starting on a bump's offset cut at that
  * offset's far crossing, two notch offsets crossing where a spent side's
- * offset crossed them bridged back along the second one's circle.
+ * offset crossed them bridged back along the second one's circle, a notch
+ * and a bump offset whose circles all but touch bridged back past that
+ * point.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3224,6 +3255,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[141].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
