@@ -2676,6 +2676,27 @@ std::vector<Named> feature_cases()
         {{46304, 10933}}, {{47121, 6573}}, {{47504, 2641}}, {{47578, 0}, true, {48955, -673}, true}};
     touching_notch_and_bump_offsets.d = -2231;
     v.push_back({"shrink joins a notch and a bump offset where their circles touch", touching_notch_and_bump_offsets});
+    /* An island shrunk by 533: a side runs into a bump arc of radius 637,
+     * the highest edge, which the line starts and ends on, split at its
+     * top.  The offset of the half before the top (93 by 56 units) was
+     * too short to seed the line, so the start joined the side's offset
+     * straight onto the other half's, across the corner before the arc;
+     * the pass, offsetting that half at its end, crossed that step, and
+     * the rest closed as a sliver twisted over itself. */
+    OffCase split_top_bump_after_side;
+    split_top_bump_after_side.edges = {
+        {{8234, -496}, true, {6949, -710}, true}, {{8164, -1180}}, {{7712, -2927}}, {{7395, -3655}}, {{6748, -4745}},
+        {{5769, -5896}}, {{5019, -8525}}, {{3078, -7653}}, {{1886, -8031}, true, {2387, -10468}, false}, {{253, -9188}},
+        {{-1065, -6314}}, {{-2253, -7935}, true, {-2453, -7564}, true}, {{-2832, -7748}, true, {-3545, -8500}, false},
+        {{-3513, -7464}}, {{-4762, -8385}}, {{-4663, -6805}}, {{-5728, -5936}},
+        {{-6931, -4472}, true, {-8379, -7091}, false}, {{-9413, -4283}}, {{-7967, -2140}}, {{-7368, -311}},
+        {{-8135, 1370}}, {{-6800, 2396}, true, {-7646, 2579}, false}, {{-7501, 3433}}, {{-8966, 4868}}, {{-4970, 4004}},
+        {{-5779, 5886}}, {{-4116, 7149}}, {{-2861, 7737}}, {{-1671, 8078}}, {{-1093, 8176}, true, {-527, 7883}, true},
+        {{-5, 8249}}, {{2103, 7977}}, {{2970, 7696}}, {{4318, 7028}}, {{5674, 5988}}, {{5679, 4489}}, {{7273, 3892}},
+        {{7736, 2864}}, {{6865, 1764}}, {{8149, 1281}}, {{8249, 0}, true, {8431, -254}, false}};
+    split_top_bump_after_side.d = -533;
+    v.push_back(
+        {"shrink starts the line on a bump split at its top whose halves are short", split_top_bump_after_side});
     return v;
 }
 
@@ -2995,6 +3016,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchAndBumpOffsetsWhereTheirCirclesTouch)
 {
     expect_holds(feature_cases()[144]);
 }
+TEST(OffsetNearFeatures, ShrinkStartsOnSplitTopBumpWithShortHalves)
+{
+    expect_holds(feature_cases()[145]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3128,7 +3153,8 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchAndBumpOffsetsWhereTheirCirclesTouch)
  * offset's far crossing, two notch offsets crossing where a spent side's
  * offset crossed them bridged back along the second one's circle, a notch
  * and a bump offset whose circles all but touch bridged back past that
- * point.
+ * point, a line started across the short half of a bump split at its top
+ * crossed by that half's offset at its end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3256,6 +3282,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[142].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[143].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[144].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[145].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
