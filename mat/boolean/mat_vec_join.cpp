@@ -1716,6 +1716,45 @@ static bool arc_prolonged(const mat_cont_struc *ar, double len, bool at_start, m
     return !pt_eq(round_pt(S), p);
 }
 
+/* Where two arcs meet at a corner turning by a degree or two, a large
+ * distance leaves their offset circles all but touching: they overlap or
+ * part by a fraction of a unit, as the rounded radii and centres have it
+ * (radii 4839 and 464 about centres 5303 apart), so no crossing is found,
+ * though the last offset runs on past the touching point (95 units) and
+ * the next starts a few units past it (9).  Bridged from the one's end
+ * back to the other's start, the line doubled back across the next
+ * offset, a ring crossing itself.  The two meet at the touching point, on
+ * the line of the centres: *P, where it lies on the last offset and near
+ * the next one's start. */
+static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *nw, point *P)
+{
+    const mat_curve &a = last->e.curve, &b = nw->e.curve;
+    const double r1 = pt_dist(a.pe, a.pc), r2 = pt_dist(b.ps, b.pc);
+    const double dx = (double)b.pc.x - a.pc.x, dy = (double)b.pc.y - a.pc.y, D = hypot(dx, dy);
+    if (D < 1 || r1 < 10 || r2 < 10)
+        return false;
+    /* How far from the last one's centre, towards the next one's, the
+     * circles touch: outside each other, or the one inside the other. */
+    double s;
+    if (fabs(D - (r1 + r2)) <= 1)
+        s = r1;
+    else if (fabs(D - fabs(r1 - r2)) <= 1)
+        s = r1 > r2 ? r1 : -r1;
+    else
+        return false;
+    const dpt T = {a.pc.x + s * dx / D, a.pc.y + s * dy / D};
+    if (!in_range(T))
+        return false;
+    const point q = round_pt(T);
+    point f;
+    int inside = 0;
+    if (mat__vec_project_on_curve(&q, &a, &f, &inside) != 0 || !inside || pt_eq(q, a.ps) || pt_eq(q, b.pe) ||
+        pt_dist(q, b.ps) > 20)
+        return false;
+    *P = q;
+    return true;
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1792,6 +1831,8 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
             if (found && pt_dist(P, e_pe(last)) > 3)
                 found = false;
         }
+        if (!found)
+            found = circles_touch_at(last, new_edge, &P);
     }
     if (found) {
         TOV_TRY(set_end_on_circle(last, P, 0, &res->first));

@@ -777,6 +777,28 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
         }
         if (!j.connected)
             continue;
+        /* The line starting on an arc split at its top, the half before
+         * the top passed over for an offset too short to seed: the seed's
+         * join onto the first half's offset leaves a step from where the
+         * two offsets' lines meet to that offset's start, across the
+         * corner before the arc, where the pass, offsetting that half at
+         * its end, comes back.  It crossed the step there, and the rest
+         * closed as a sliver twisted over itself.  Where that half's
+         * offset ends on the first half's start, the line starts with the
+         * first half's offset alone, and closes on it after the other. */
+        if (i == 0 && split && seed == m - 2 && !mat_vec_literal_rules_on() && j.tri_connect &&
+            is_seg(&j.second)) {
+            mat_cont_struc half;
+            if (mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, m - 1), &half) == 0 &&
+                pt_dist(is_arc(&half) ? half.e.curve.pe : half.e.seg.pe,
+                        is_arc(&off) ? off.e.curve.ps : off.e.seg.ps) <= 2) {
+                line->s[0] = off;
+                line->num = 1;
+                *first_ne = 1;
+                *out = s;
+                return 0;
+            }
+        }
         /* The seed being the last edge, edge 0 follows it at its end. */
         const mat_cont_struc *e0 = MAT_POLY_EDGE(s, 0);
         mat_cont_struc round;

@@ -2841,6 +2841,52 @@ std::vector<Named> feature_cases()
     spent_side_inside_bump_offset.entry = OFF_ENLARGE;
     v.push_back({"grow drops a spent side's offset a unit inside the next bump's offset",
                  spent_side_inside_bump_offset});
+    /* An island shrunk by 2231: a notch arc of radius 2608 runs into a
+     * bump arc of radius 2696 at a corner turning by about two degrees.
+     * Their offsets, of radii 4839 and 465, all but touch (as rounded they
+     * overlap or part by a fraction of a unit), the notch's running on 95
+     * units past the touching point and the bump's starting 9 past it.
+     * With no crossing found, the notch offset's end was bridged back to
+     * the bump offset's start, a ring crossing itself. */
+    OffCase touching_notch_and_bump_offsets;
+    touching_notch_and_bump_offsets.edges = {
+        {{50358, -58}}, {{47302, -5114}, true, {48283, -7531}, false}, {{46613, -9534}, true, {44808, -11536}, true},
+        {{45421, -14161}}, {{42544, -21300}, true, {42694, -25059}, false}, {{39338, -26760}}, {{35752, -31391}},
+        {{32086, -35131}}, {{26989, -39182}}, {{23563, -41333}}, {{19185, -43538}}, {{11861, -46076}},
+        {{4999, -47314}, true, {-5964, -56480}, false}, {{-1013, -43075}}, {{-6578, -47121}},
+        {{-13188, -45713}, true, {-16381, -42596}, false}, {{-16194, -38137}},
+        {{-25651, -40071}, true, {-27394, -36490}, true}, {{-31319, -35816}},
+        {{-36153, -30929}, true, {-36641, -28440}, true}, {{-38931, -27350}}, {{-41374, -23491}}, {{-49663, -17174}},
+        {{-46574, -9723}}, {{-47532, -2092}}, {{-51389, 1694}}, {{-52077, 10671}}, {{-45543, 13765}}, {{-43204, 19927}},
+        {{-39502, 26519}}, {{-37378, 29436}}, {{-39205, 34463}, true, {-33645, 33890}, true}, {{-29340, 37454}},
+        {{-20103, 34257}}, {{-20028, 43157}}, {{-13818, 50369}}, {{-4357, 47378}},
+        {{2300, 42400}, true, {3526, 46649}, false}, {{7941, 46910}}, {{13737, 48064}}, {{13565, 36980}},
+        {{26624, 46601}}, {{25735, 40017}, true, {29908, 58661}, false}, {{34295, 40066}, true, {34416, 30517}, true},
+        {{40657, 37745}, true, {45077, 31406}, false}, {{40247, 25374}, true, {46036, 24326}, false}, {{43640, 18953}},
+        {{46304, 10933}}, {{47121, 6573}}, {{47504, 2641}}, {{47578, 0}, true, {48955, -673}, true}};
+    touching_notch_and_bump_offsets.d = -2231;
+    v.push_back({"shrink joins a notch and a bump offset where their circles touch", touching_notch_and_bump_offsets});
+    /* An island shrunk by 533: a side runs into a bump arc of radius 637,
+     * the highest edge, which the line starts and ends on, split at its
+     * top.  The offset of the half before the top (93 by 56 units) was
+     * too short to seed the line, so the start joined the side's offset
+     * straight onto the other half's, across the corner before the arc;
+     * the pass, offsetting that half at its end, crossed that step, and
+     * the rest closed as a sliver twisted over itself. */
+    OffCase split_top_bump_after_side;
+    split_top_bump_after_side.edges = {
+        {{8234, -496}, true, {6949, -710}, true}, {{8164, -1180}}, {{7712, -2927}}, {{7395, -3655}}, {{6748, -4745}},
+        {{5769, -5896}}, {{5019, -8525}}, {{3078, -7653}}, {{1886, -8031}, true, {2387, -10468}, false}, {{253, -9188}},
+        {{-1065, -6314}}, {{-2253, -7935}, true, {-2453, -7564}, true}, {{-2832, -7748}, true, {-3545, -8500}, false},
+        {{-3513, -7464}}, {{-4762, -8385}}, {{-4663, -6805}}, {{-5728, -5936}},
+        {{-6931, -4472}, true, {-8379, -7091}, false}, {{-9413, -4283}}, {{-7967, -2140}}, {{-7368, -311}},
+        {{-8135, 1370}}, {{-6800, 2396}, true, {-7646, 2579}, false}, {{-7501, 3433}}, {{-8966, 4868}}, {{-4970, 4004}},
+        {{-5779, 5886}}, {{-4116, 7149}}, {{-2861, 7737}}, {{-1671, 8078}}, {{-1093, 8176}, true, {-527, 7883}, true},
+        {{-5, 8249}}, {{2103, 7977}}, {{2970, 7696}}, {{4318, 7028}}, {{5674, 5988}}, {{5679, 4489}}, {{7273, 3892}},
+        {{7736, 2864}}, {{6865, 1764}}, {{8149, 1281}}, {{8249, 0}, true, {8431, -254}, false}};
+    split_top_bump_after_side.d = -533;
+    v.push_back(
+        {"shrink starts the line on a bump split at its top whose halves are short", split_top_bump_after_side});
     return v;
 }
 
@@ -3188,6 +3234,14 @@ TEST(OffsetNearFeatures, GrowDropsSpentSideOffsetJustInsideNextBumpOffset)
 {
     expect_holds(feature_cases()[151]);
 }
+TEST(OffsetNearFeatures, ShrinkJoinsNotchAndBumpOffsetsWhereTheirCirclesTouch)
+{
+    expect_holds(feature_cases()[152]);
+}
+TEST(OffsetNearFeatures, ShrinkStartsOnSplitTopBumpWithShortHalves)
+{
+    expect_holds(feature_cases()[153]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3328,7 +3382,9 @@ TEST(OffsetNearFeatures, GrowDropsSpentSideOffsetJustInsideNextBumpOffset)
  * ends' rounds, an arc refitted over a short side off its circle, a
  * closing past a faded notch bridged inside its offset's circle, a spent
  * side's rest measured from the input arc's centre kept and run on to
- * the far crossing.
+ * the far crossing, a notch and a bump offset whose circles all but touch
+ * bridged back past that point, a line started across the short half of
+ * a bump split at its top crossed by that half's offset at its end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3462,6 +3518,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[149].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[150].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[151].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[152].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[153].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
