@@ -2651,6 +2651,35 @@ std::vector<Named> feature_cases()
     notches_crossing_at_spent_side.entry = OFF_POLY;
     v.push_back({"shrink joins two notch offsets where a spent side's offset crossed them",
                  notches_crossing_at_spent_side});
+    /* An island shrunk by 4,088 through the contour enlarge: a notch arc
+     * (radius 15,796), then two bumps (radii 3,803 and 2,658, their offsets
+     * gone) meeting in a V, then a side.  The line started at that side,
+     * whose offset begins 3,311 from the V's tip, seeded by the notch's
+     * offset mitred across both bumps onto it; the one loop reached beyond
+     * the box a shrink keeps within and was dropped, and the empty result
+     * was taken as the answer at the full distance, so the retry at a
+     * tenth less cut the margin by 409 everywhere. */
+    OffCase empty_start_across_bumps;
+    empty_start_across_bumps.edges = {
+        {{86701, -12689}}, {{103578, -26582}}, {{95871, -37205}}, {{97364, -46111}, true, {75148, -17232}, true},
+        {{79933, -53352}}, {{76193, -69066}, true, {60788, -62999}, true}, {{66303, -78610}}, {{55631, -86491}},
+        {{52926, -98893}}, {{46820, -104693}}, {{31116, -112115}}, {{18661, -101130}},
+        {{10614, -102288}, true, {-679, -107356}, true}, {{3638, -118957}, true, {12855, -100365}, true},
+        {{-7782, -102543}}, {{-23099, -115099}}, {{-25832, -99540}}, {{-36708, -96063}}, {{-40632, -82016}},
+        {{-57173, -85480}}, {{-66068, -78807}}, {{-70830, -74556}}, {{-71416, -56148}},
+        {{-92480, -60265}, true, {-95278, -54093}, false}, {{-89031, -51468}},
+        {{-81100, -37962}, true, {-85713, -21588}, true}, {{-96917, -34389}}, {{-103696, -32212}},
+        {{-108701, -24600}}, {{-117165, -19562}}, {{-102601, -6969}}, {{-92306, 1133}}, {{-101573, 16074}},
+        {{-99505, 25966}}, {{-85332, 32102}}, {{-90121, 49536}}, {{-81446, 62786}, true, {-90673, 72885}, false},
+        {{-83729, 84670}}, {{-71580, 91796}}, {{-55667, 77814}, true, {-53623, 86833}, false}, {{-45953, 91999}},
+        {{-31440, 85467}, true, {-36634, 100385}, false}, {{-20841, 100704}, true, {-17191, 99636}, true},
+        {{-14110, 101865}, true, {-11753, 100637}, true}, {{-9742, 102375}}, {{3638, 92076}}, {{17299, 91520}},
+        {{30102, 98333}}, {{37819, 95631}}, {{50818, 89404}}, {{68906, 92631}}, {{76998, 77715}},
+        {{71055, 65613}, true, {86801, 32715}, true}, {{93546, 68558}}, {{91026, 47852}}, {{94826, 39795}},
+        {{89484, 21894}}, {{117056, 18245}}, {{102837, 0}, true, {90726, -1203}, true}};
+    empty_start_across_bumps.d = -4088;
+    empty_start_across_bumps.entry = OFF_ENLARGE;
+    v.push_back({"shrink whose start mitres across two faded bumps starts again", empty_start_across_bumps});
     return v;
 }
 
@@ -2965,6 +2994,10 @@ TEST(OffsetNearFeatures, GrowPastShortSideRunOnKeepsBumpOffsetItStartsOn)
 TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 {
     expect_holds(feature_cases()[143]);
+}
+TEST(OffsetNearFeatures, ShrinkStartedAcrossFadedBumpsStartsAgainOnOutline)
+{
+    expect_holds(feature_cases()[144]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
