@@ -2680,6 +2680,34 @@ std::vector<Named> feature_cases()
     empty_start_across_bumps.d = -4088;
     empty_start_across_bumps.entry = OFF_ENLARGE;
     v.push_back({"shrink whose start mitres across two faded bumps starts again", empty_start_across_bumps});
+    /* An island shrunk by 174 through the contour enlarge: a spike whose
+     * tip is a side of 84 units, too short to keep.  The offset of the side
+     * before the tip ran 147 units past its crossing with the offset of the
+     * side after it, the piece standing for the tip ran 73 units back, and
+     * the side after was joined on that piece's line prolonged, past the
+     * crossing: the sliver left passed 31 units from the input, the loop
+     * holding the whole outline was dropped, and the retry at a tenth less
+     * cut the margin by 17 everywhere. */
+    OffCase spike_tip_piece_back;
+    spike_tip_piece_back.edges = {
+        {{4274, -84}}, {{3581, -566}, true, {3499, -1279}, true}, {{4158, -994}}, {{4464, -1534}}, {{3754, -1467}},
+        {{3885, -1785}}, {{3690, -2159}}, {{2974, -2072}}, {{3039, -2536}, true, {2664, -2770}, true},
+        {{2890, -3150}, true, {1848, -3220}, true}, {{2663, -3873}}, {{1724, -3556}},
+        {{1389, -4043}, true, {1516, -3015}, true}, {{742, -3703}}, {{429, -4253}, true, {108, -4040}, true},
+        {{-201, -4270}}, {{-474, -3673}}, {{-795, -3663}}, {{-1226, -4310}}, {{-1595, -3966}}, {{-1762, -3895}},
+        {{-2141, -3700}}, {{-2476, -3485}}, {{-2874, -3165}, true, {-2727, -2747}, true}, {{-3144, -2897}},
+        {{-2844, -2231}, true, {-3235, -1842}, true}, {{-3716, -2113}}, {{-3849, -1860}}, {{-3930, -1682}},
+        {{-4452, -1665}, true, {-5000, -962}, false}, {{-4124, -1126}}, {{-4191, -845}}, {{-4252, -447}},
+        {{-4274, -77}}, {{-3806, 244}, true, {-4173, 269}, false}, {{-4228, 632}, true, {-4655, 793}, false},
+        {{-4751, 1239}}, {{-4028, 1432}}, {{-3849, 1861}}, {{-3284, 2156}}, {{-3228, 2803}}, {{-2672, 3027}},
+        {{-2702, 3614}}, {{-2199, 3666}}, {{-1738, 3906}}, {{-1462, 4542}},
+        {{-1245, 4755}, true, {-908, 4566}, false}, {{-898, 4180}}, {{-723, 4611}}, {{-325, 4263}}, {{-100, 4274}},
+        {{424, 3620}}, {{1196, 4505}}, {{1656, 4241}}, {{1904, 3827}, true, {2265, 3788}, false}, {{2471, 3488}},
+        {{2939, 3104}}, {{3086, 2958}}, {{2963, 2585}}, {{3324, 2366}}, {{4417, 2228}}, {{3893, 1766}},
+        {{4460, 1324}, true, {4458, 584}, false}, {{3722, 509}}, {{4275, 0}}};
+    spike_tip_piece_back.d = -174;
+    spike_tip_piece_back.entry = OFF_ENLARGE;
+    v.push_back({"shrink past a spike's faded tip joins the sides' offsets where they cross", spike_tip_piece_back});
     return v;
 }
 
@@ -2998,6 +3026,10 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchOffsetsWhereSpentSideCrossedThem)
 TEST(OffsetNearFeatures, ShrinkStartedAcrossFadedBumpsStartsAgainOnOutline)
 {
     expect_holds(feature_cases()[144]);
+}
+TEST(OffsetNearFeatures, ShrinkPastFadedSpikeTipJoinsSideOffsetsWhereTheyCross)
+{
+    expect_holds(feature_cases()[145]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
