@@ -4861,8 +4861,17 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
         return false;
     /* Both crossings near the corner: farther off, the last record is a
      * side's offset of its own, not a piece out and back. */
-    return t0 > 0 && t0 < 1 && (1 - t0) * l0 < mat_vec_tol && t1 >= 0 && t1 * l1 < mat_vec_tol && u1 > 0 &&
-           u1 < 1 && u0 < u1;
+    const bool near_corner = (1 - t0) * l0 < mat_vec_tol && t1 * l1 < mat_vec_tol;
+    /* A last record shorter than the tolerance is the piece of the edge
+     * too short to keep, out and back wherever b crosses the record before
+     * on b itself.  Past a spike whose tip (84 wide) fades at a shrink of
+     * 174, the side's offset before it ran 147 units past its crossing with
+     * the offset after it and that piece 73 units back; b, joined on the
+     * piece's line prolonged, started 9 units past the crossing, and the
+     * sliver left there passed 143 units nearer the input than the
+     * distance (the loop holding it, the whole outline, was dropped). */
+    const bool short_piece = l1 < mat_vec_tol && u0 >= 0;
+    return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
 }
 
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,

@@ -1001,6 +1001,14 @@ static int result_keeps_distance(const mat_cont_struc *copy, const mat_cont_stru
     }
 }
 
+/* Whether a result is a contour holding no polygon: every loop of the
+ * line was dropped when they were gathered (one reaching beyond the box
+ * a shrink must keep within), and only the contour's headers are left. */
+static bool holds_no_poly(const mat_cont_struc *result)
+{
+    return result && MAT_REC_TYPE(result) != MAT_CONT_TYPE_POLY && result->e.hdr.nrec <= 2;
+}
+
 /* ---- the engine ---- */
 
 int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double pre_dist, char round,
@@ -1090,18 +1098,36 @@ int mat_vec_offset_core(const mat_cont_struc *in_poly, double distance, double p
     const char side_skip = mat_vec_side_skip;
     mat_cont_struc *result = NULL;
     TOV_TRY(offset_pass(w.copy, start, distance, no_pre, round, &box, &result));
-    if (!clear && !result && !mat_vec_literal_rules_on()) {
+    /* A contour left without a polygon gives nothing just as a null result
+     * does.  Taken as a result, it kept its distance (it has no edge to
+     * measure), and the line was not started again: a start mitred from a
+     * notch's offset across two bumps whose offsets vanish onto the next
+     * side's offset passed 2,800 units from the bumps' joint at a shrink
+     * of 4,088, the one loop reached beyond the box and was dropped, and
+     * the retry at a tenth less cut the margin by 409 all round. */
+    if (!clear && (!result || holds_no_poly(result)) && !mat_vec_literal_rules_on()) {
         /* The highest edge's line does not start on the outline and gives
          * nothing.  A start that does lie on the outline (at the distance
          * from every input edge) shows that the offset does not vanish:
          * the line is started again there and its result taken. */
         int other = -1;
-        TOV_TRY(choose_clear_start(w.copy, distance, &box, &other));
-        if (other < 0 || other == start)
-            goto done;
-        mat_vec_tol = tol;
-        mat_vec_side_skip = side_skip;
-        TOV_TRY(offset_pass(w.copy, other, distance, no_pre, round, &box, &result));
+        mat_cont_struc *again = NULL;
+        int st = choose_clear_start(w.copy, distance, &box, &other);
+        if (st == 0 && other >= 0 && other != start) {
+            mat_vec_tol = tol;
+            mat_vec_side_skip = side_skip;
+            st = offset_pass(w.copy, other, distance, no_pre, round, &box, &again);
+        }
+        if (st != 0) {
+            if (result)
+                mat__cont_free(result);
+            return TOV_TRACED(st);
+        }
+        if (again) {
+            if (result)
+                mat__cont_free(result);
+            result = again;
+        }
         goto done;
     }
     if (clear || !result)

@@ -2887,6 +2887,63 @@ std::vector<Named> feature_cases()
     split_top_bump_after_side.d = -533;
     v.push_back(
         {"shrink starts the line on a bump split at its top whose halves are short", split_top_bump_after_side});
+    /* An island shrunk by 4,088 through the contour enlarge: a notch arc
+     * (radius 15,796), then two bumps (radii 3,803 and 2,658, their offsets
+     * gone) meeting in a V, then a side.  The line started at that side,
+     * whose offset begins 3,311 from the V's tip, seeded by the notch's
+     * offset mitred across both bumps onto it; the one loop reached beyond
+     * the box a shrink keeps within and was dropped, and the empty result
+     * was taken as the answer at the full distance, so the retry at a
+     * tenth less cut the margin by 409 everywhere. */
+    OffCase empty_start_across_bumps;
+    empty_start_across_bumps.edges = {
+        {{86701, -12689}}, {{103578, -26582}}, {{95871, -37205}}, {{97364, -46111}, true, {75148, -17232}, true},
+        {{79933, -53352}}, {{76193, -69066}, true, {60788, -62999}, true}, {{66303, -78610}}, {{55631, -86491}},
+        {{52926, -98893}}, {{46820, -104693}}, {{31116, -112115}}, {{18661, -101130}},
+        {{10614, -102288}, true, {-679, -107356}, true}, {{3638, -118957}, true, {12855, -100365}, true},
+        {{-7782, -102543}}, {{-23099, -115099}}, {{-25832, -99540}}, {{-36708, -96063}}, {{-40632, -82016}},
+        {{-57173, -85480}}, {{-66068, -78807}}, {{-70830, -74556}}, {{-71416, -56148}},
+        {{-92480, -60265}, true, {-95278, -54093}, false}, {{-89031, -51468}},
+        {{-81100, -37962}, true, {-85713, -21588}, true}, {{-96917, -34389}}, {{-103696, -32212}},
+        {{-108701, -24600}}, {{-117165, -19562}}, {{-102601, -6969}}, {{-92306, 1133}}, {{-101573, 16074}},
+        {{-99505, 25966}}, {{-85332, 32102}}, {{-90121, 49536}}, {{-81446, 62786}, true, {-90673, 72885}, false},
+        {{-83729, 84670}}, {{-71580, 91796}}, {{-55667, 77814}, true, {-53623, 86833}, false}, {{-45953, 91999}},
+        {{-31440, 85467}, true, {-36634, 100385}, false}, {{-20841, 100704}, true, {-17191, 99636}, true},
+        {{-14110, 101865}, true, {-11753, 100637}, true}, {{-9742, 102375}}, {{3638, 92076}}, {{17299, 91520}},
+        {{30102, 98333}}, {{37819, 95631}}, {{50818, 89404}}, {{68906, 92631}}, {{76998, 77715}},
+        {{71055, 65613}, true, {86801, 32715}, true}, {{93546, 68558}}, {{91026, 47852}}, {{94826, 39795}},
+        {{89484, 21894}}, {{117056, 18245}}, {{102837, 0}, true, {90726, -1203}, true}};
+    empty_start_across_bumps.d = -4088;
+    empty_start_across_bumps.entry = OFF_ENLARGE;
+    v.push_back({"shrink whose start mitres across two faded bumps starts again", empty_start_across_bumps});
+    /* An island shrunk by 174 through the contour enlarge: a spike whose
+     * tip is a side of 84 units, too short to keep.  The offset of the side
+     * before the tip ran 147 units past its crossing with the offset of the
+     * side after it, the piece standing for the tip ran 73 units back, and
+     * the side after was joined on that piece's line prolonged, past the
+     * crossing: the sliver left passed 31 units from the input, the loop
+     * holding the whole outline was dropped, and the retry at a tenth less
+     * cut the margin by 17 everywhere. */
+    OffCase spike_tip_piece_back;
+    spike_tip_piece_back.edges = {
+        {{4274, -84}}, {{3581, -566}, true, {3499, -1279}, true}, {{4158, -994}}, {{4464, -1534}}, {{3754, -1467}},
+        {{3885, -1785}}, {{3690, -2159}}, {{2974, -2072}}, {{3039, -2536}, true, {2664, -2770}, true},
+        {{2890, -3150}, true, {1848, -3220}, true}, {{2663, -3873}}, {{1724, -3556}},
+        {{1389, -4043}, true, {1516, -3015}, true}, {{742, -3703}}, {{429, -4253}, true, {108, -4040}, true},
+        {{-201, -4270}}, {{-474, -3673}}, {{-795, -3663}}, {{-1226, -4310}}, {{-1595, -3966}}, {{-1762, -3895}},
+        {{-2141, -3700}}, {{-2476, -3485}}, {{-2874, -3165}, true, {-2727, -2747}, true}, {{-3144, -2897}},
+        {{-2844, -2231}, true, {-3235, -1842}, true}, {{-3716, -2113}}, {{-3849, -1860}}, {{-3930, -1682}},
+        {{-4452, -1665}, true, {-5000, -962}, false}, {{-4124, -1126}}, {{-4191, -845}}, {{-4252, -447}},
+        {{-4274, -77}}, {{-3806, 244}, true, {-4173, 269}, false}, {{-4228, 632}, true, {-4655, 793}, false},
+        {{-4751, 1239}}, {{-4028, 1432}}, {{-3849, 1861}}, {{-3284, 2156}}, {{-3228, 2803}}, {{-2672, 3027}},
+        {{-2702, 3614}}, {{-2199, 3666}}, {{-1738, 3906}}, {{-1462, 4542}},
+        {{-1245, 4755}, true, {-908, 4566}, false}, {{-898, 4180}}, {{-723, 4611}}, {{-325, 4263}}, {{-100, 4274}},
+        {{424, 3620}}, {{1196, 4505}}, {{1656, 4241}}, {{1904, 3827}, true, {2265, 3788}, false}, {{2471, 3488}},
+        {{2939, 3104}}, {{3086, 2958}}, {{2963, 2585}}, {{3324, 2366}}, {{4417, 2228}}, {{3893, 1766}},
+        {{4460, 1324}, true, {4458, 584}, false}, {{3722, 509}}, {{4275, 0}}};
+    spike_tip_piece_back.d = -174;
+    spike_tip_piece_back.entry = OFF_ENLARGE;
+    v.push_back({"shrink past a spike's faded tip joins the sides' offsets where they cross", spike_tip_piece_back});
     return v;
 }
 
@@ -3241,6 +3298,14 @@ TEST(OffsetNearFeatures, ShrinkJoinsNotchAndBumpOffsetsWhereTheirCirclesTouch)
 TEST(OffsetNearFeatures, ShrinkStartsOnSplitTopBumpWithShortHalves)
 {
     expect_holds(feature_cases()[153]);
+}
+TEST(OffsetNearFeatures, ShrinkStartedAcrossFadedBumpsStartsAgainOnOutline)
+{
+    expect_holds(feature_cases()[154]);
+}
+TEST(OffsetNearFeatures, ShrinkPastFadedSpikeTipJoinsSideOffsetsWhereTheyCross)
+{
+    expect_holds(feature_cases()[155]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
