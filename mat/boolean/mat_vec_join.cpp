@@ -3798,6 +3798,31 @@ static int bite_round_closing(mat_vec_eng *eng, char last, bool *done)
     return 0;
 }
 
+/* The parameters t[0] <= t[1] (0 at segment e's start, 1 at its end) where
+ * the line through e crosses the circle of radius r about v.  False when
+ * the line misses or only touches the circle, or e is shorter than a unit. */
+static bool seg_line_circle(const mat_cont_struc *e, dpt v, double r, double t[2])
+{
+    const dpt s = {(double)e->e.seg.ps.x, (double)e->e.seg.ps.y};
+    const double ux = (double)e->e.seg.pe.x - s.x, uy = (double)e->e.seg.pe.y - s.y;
+    const double wx = s.x - v.x, wy = s.y - v.y;
+    const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - r * r;
+    const double disc = B * B - 4 * A * C;
+    if (A < 1 || disc <= 0)
+        return false;
+    t[0] = (-B - sqrt(disc)) / (2 * A);
+    t[1] = (-B + sqrt(disc)) / (2 * A);
+    return true;
+}
+
+/* The point at parameter t along the line through segment e. */
+static dpt seg_line_point(const mat_cont_struc *e, double t)
+{
+    const dpt s = {(double)e->e.seg.ps.x, (double)e->e.seg.ps.y};
+    const double ux = (double)e->e.seg.pe.x - s.x, uy = (double)e->e.seg.pe.y - s.y;
+    return {s.x + t * ux, s.y + t * uy};
+}
+
 /* Where an edge crosses the circle of radius r about v, by its travel:
  * the first point where it enters (exit 0) or the last where it leaves
  * (exit 1).  False when there is none. */
@@ -3807,17 +3832,12 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
     double at[2];
     int n = 0;
     if (is_seg(e)) {
-        const dpt s = {(double)e->e.seg.ps.x, (double)e->e.seg.ps.y};
-        const double ux = (double)e->e.seg.pe.x - s.x, uy = (double)e->e.seg.pe.y - s.y;
-        const double wx = s.x - v.x, wy = s.y - v.y;
-        const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - r * r;
-        const double disc = B * B - 4 * A * C;
-        if (A < 1 || disc <= 0)
+        double ts[2];
+        if (!seg_line_circle(e, v, r, ts))
             return false;
-        for (double sg : {-1.0, 1.0}) {
-            const double t = (-B + sg * sqrt(disc)) / (2 * A);
+        for (double t : ts) {
             if (t >= 0 && t <= 1) {
-                c[n] = {s.x + t * ux, s.y + t * uy};
+                c[n] = seg_line_point(e, t);
                 at[n++] = t;
             }
         }
@@ -4238,15 +4258,10 @@ static bool run_on_cut(double d, const mat_cont_struc *side, const mat_cont_stru
  * travel).  False when the line misses the circle. */
 static bool line_enters_circle(const mat_cont_struc *e, dpt v, double r, dpt *P)
 {
-    const dpt s = {(double)e->e.seg.ps.x, (double)e->e.seg.ps.y};
-    const double ux = (double)e->e.seg.pe.x - s.x, uy = (double)e->e.seg.pe.y - s.y;
-    const double wx = s.x - v.x, wy = s.y - v.y;
-    const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - r * r;
-    const double disc = B * B - 4 * A * C;
-    if (A < 1 || disc <= 0)
+    double ts[2];
+    if (!seg_line_circle(e, v, r, ts))
         return false;
-    const double t = (-B - sqrt(disc)) / (2 * A);
-    *P = {s.x + t * ux, s.y + t * uy};
+    *P = seg_line_point(e, ts[0]);
     return true;
 }
 
