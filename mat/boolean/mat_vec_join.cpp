@@ -4096,6 +4096,8 @@ static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, 
  * two offsets' crossing lay 10 units inside a notch offset of radius 59
  * (a grow of 686), the material there lost.
  * *done 0 otherwise (the join stays). */
+static bool seg_grazes(const mat_cont_struc *s, point p);
+
 static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
                                 char last, bool *done, bool closing = false)
 {
@@ -4126,6 +4128,19 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
                         pt_dist(e_ps(new_edge), e_pe(&own)) <= 2;
     if (at_end) {
         y2 = e_ps(new_edge);
+        f2 = true;
+    }
+    /* Or the next offset passes through that offset's end, a fraction of a
+     * unit aside: the corner after the arc closes by so little that the
+     * two meet right at that end, which the crossing search misses.  The
+     * outline runs along that offset to its end and on along the next
+     * one.  Left to the join, a notch turning 140 degrees whose offset of
+     * radius 29 had faded to its chord was taken as a mitre of the
+     * offsets on its two sides, a spike 200 units back along the next
+     * side's offset that cut the material round the notch 18 units deep
+     * (a grow of 142). */
+    if (!f2 && !mat_vec_literal_rules_on() && seg_grazes(new_edge, e_pe(&own))) {
+        y2 = e_pe(&own);
         f2 = true;
     }
     if (!f1 || !f2 || pt_dist(y1, y2) < 2)

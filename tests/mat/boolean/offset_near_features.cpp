@@ -2944,6 +2944,33 @@ std::vector<Named> feature_cases()
     spike_tip_piece_back.d = -174;
     spike_tip_piece_back.entry = OFF_ENLARGE;
     v.push_back({"shrink past a spike's faded tip joins the sides' offsets where they cross", spike_tip_piece_back});
+    /* An island grown by 142: a bump arc (radius 185) into a notch arc
+     * (radius 171, turning 140 degrees) into a side, both corners of the
+     * notch closing.  The notch's offset (radius 29) is too short to keep
+     * and stands as its chord, and the next side's offset passes within
+     * half a unit of that chord's end, so no crossing of the two was
+     * found; the join then mitred the bump's offset onto the next side's
+     * offset 200 units back along its line, and the outline cut the
+     * material round the notch 18 units deep. */
+    OffCase faded_notch_next_through_end;
+    faded_notch_next_through_end.edges = {
+        {{3258, -243}}, {{2977, -692}}, {{2575, -845}}, {{2664, -1143}}, {{2859, -1581}}, {{2589, -1994}},
+        {{2179, -2072}}, {{2450, -2799}}, {{2059, -3073}}, {{1463, -2602}}, {{1233, -3026}}, {{875, -2786}},
+        {{817, -3615}}, {{291, -3254}}, {{-230, -3537}}, {{-636, -3205}}, {{-1087, -3081}}, {{-1448, -3153}},
+        {{-1815, -2717}, true, {-2042, -3107}, false}, {{-2145, -2668}}, {{-2163, -2449}},
+        {{-1997, -1979}, true, {-2296, -1665}, true}, {{-2671, -1882}}, {{-2873, -1556}}, {{-3339, -1210}},
+        {{-3166, -808}, true, {-3030, -534}, true}, {{-3251, -323}}, {{-3267, -50}}, {{-3007, 439}}, {{-3111, 999}},
+        {{-3014, 1261}, true, {-3261, 1695}, false}, {{-2764, 1742}, true, {-2700, 2038}, false}, {{-2473, 1838}},
+        {{-2472, 2137}}, {{-2356, 2765}}, {{-1807, 2722}}, {{-1605, 2846}, true, {-1444, 2816}, true},
+        {{-1375, 2964}, true, {-2357, 3801}, false}, {{-1098, 3518}}, {{-664, 2778}},
+        {{-500, 2994}, true, {-412, 2832}, true}, {{-232, 2790}, true, {-65, 2821}, false}, {{83, 2736}}, {{305, 3253}},
+        {{722, 3186}}, {{1159, 2800}}, {{1676, 2805}, true, {1444, 3594}, false},
+        {{2086, 3080}, true, {841, 3169}, true}, {{1762, 2327}, true, {2027, 1919}, true}, {{2294, 2326}},
+        {{2469, 2140}}, {{2647, 1916}}, {{2567, 1481}}, {{2953, 1399}}, {{3141, 899}}, {{3202, 650}}, {{2710, 249}},
+        {{2760, 122}}, {{3267, 0}}};
+    faded_notch_next_through_end.d = 142;
+    v.push_back({"grow past a faded notch whose next offset passes through its chord's end runs along that chord",
+                 faded_notch_next_through_end});
     return v;
 }
 
@@ -3307,6 +3334,10 @@ TEST(OffsetNearFeatures, ShrinkPastFadedSpikeTipJoinsSideOffsetsWhereTheyCross)
 {
     expect_holds(feature_cases()[155]);
 }
+TEST(OffsetNearFeatures, GrowPastFadedNotchRunsAlongItsChordToTheNextOffset)
+{
+    expect_holds(feature_cases()[156]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3449,7 +3480,9 @@ TEST(OffsetNearFeatures, ShrinkPastFadedSpikeTipJoinsSideOffsetsWhereTheyCross)
  * side's rest measured from the input arc's centre kept and run on to
  * the far crossing, a notch and a bump offset whose circles all but touch
  * bridged back past that point, a line started across the short half of
- * a bump split at its top crossed by that half's offset at its end.
+ * a bump split at its top crossed by that half's offset at its end, a
+ * faded notch's chord whose end the next offset passes through mitred
+ * past.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3585,6 +3618,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[151].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[152].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[153].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[156].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
