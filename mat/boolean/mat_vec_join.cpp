@@ -4689,11 +4689,21 @@ static bool side_top(point p, point q, double d, point *x)
     return true;
 }
 
-/* The line's last record lr, an arc, joined to new_edge, the offset of
- * in_edge too short to keep, without moving lr off its circle: cut where
- * it crosses new_edge, which goes on from there, or where it enters the
- * circle of radius |d| about in_edge's end, from where the line goes
- * round that end to new_edge's end.  *done 0 when lr meets neither. */
+/* Whether the record lr crosses the offset e of an edge too short to keep
+ * more than 2 units before lr's end. */
+static bool runs_past_short_offset(const mat_cont_struc *lr, const mat_cont_struc *e)
+{
+    point x;
+    bool found = false;
+    return first_cross(lr, e, &x, &found) == 0 && found && pt_dist(x, e_pe(lr)) > 2 && !pt_eq(x, e_ps(lr));
+}
+
+/* The line's last record lr (an arc, or a record running past new_edge),
+ * joined to new_edge, the offset of in_edge too short to keep, without
+ * moving lr off its circle or line: cut where it crosses new_edge, which
+ * goes on from there, or where it enters the circle of radius |d| about
+ * in_edge's end, from where the line goes round that end to new_edge's
+ * end.  *done 0 when lr meets neither. */
 static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const mat_cont_struc *in_edge,
                             const mat_cont_struc *new_edge, char last, bool *done)
 {
@@ -5035,6 +5045,20 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 if (last && eng->faded == 1 && !mat_vec_literal_rules_on() && fabs(pt_dist(e_pe(&lr), v1) - r) <= 2 &&
                     edge_passes_near(&step, v1, r))
                     return 0;
+                /* The record crosses the short offset before its own end:
+                 * its rest lies on the short edge's side of that offset,
+                 * nearer the short edge than the distance, and the step
+                 * from there keeps that depth (a notch's offset ran 90
+                 * units past the offset of a bump of radius 268 shrunk by
+                 * 236, its end 165 from the bump, and the loop was dropped
+                 * as too near the input).  The record is cut where it
+                 * crosses and the short offset's rest taken from there. */
+                if (!mat_vec_literal_rules_on() && runs_past_short_offset(&lr, new_edge)) {
+                    bool done = false;
+                    TOV_TRY(vanished_end_cut(eng, &lr, in_edge, new_edge, last, &done));
+                    if (done)
+                        return 0;
+                }
                 TOV_TRY(mat_vec_append(eng, &step, last));
                 return 0;
             }

@@ -2971,6 +2971,35 @@ std::vector<Named> feature_cases()
     faded_notch_next_through_end.d = 142;
     v.push_back({"grow past a faded notch whose next offset passes through its chord's end runs along that chord",
                  faded_notch_next_through_end});
+    /* An island shrunk by 236: a notch arc (radius 462) into a bump arc
+     * (radius 268), whose offset (radius 32) is too short to keep.  The
+     * notch's offset crosses it 90 units before its own end, which lies
+     * 165 from the bump; the step from there to the short offset's end
+     * kept that depth, the loop holding the whole outline was dropped as
+     * too near the input, and the retry at a tenth less cut the margin by
+     * 24 everywhere. */
+    OffCase notch_past_short_bump;
+    notch_past_short_bump.edges = {
+        {{6759, -37}}, {{6131, -440}}, {{5821, -833}, true, {5658, -1150}, true}, {{5999, -1254}}, {{6646, -2341}},
+        {{6286, -2485}}, {{5955, -3197}}, {{5486, -3948}}, {{5180, -4342}, true, {4972, -4359}, true},
+        {{4983, -4567}}, {{4334, -5187}}, {{3621, -5161}}, {{3666, -5678}}, {{3229, -6290}}, {{2428, -6308}},
+        {{1965, -6467}}, {{1219, -6648}}, {{438, -7173}}, {{76, -6758}}, {{-831, -6708}}, {{-1126, -6665}},
+        {{-1557, -5899}}, {{-2733, -7117}}, {{-3103, -6005}}, {{-3801, -5589}}, {{-5018, -5748}}, {{-4107, -4266}},
+        {{-4897, -4104}, true, {-5031, -3460}, true}, {{-5619, -3756}, true, {-5137, -3221}, true},
+        {{-5781, -2898}, true, {-6220, -2755}, false}, {{-6351, -2313}, true, {-6323, -2046}, true},
+        {{-6502, -1847}, true, {-5438, -1953}, true}, {{-6232, -1237}, true, {-7362, -2474}, false}, {{-7532, -807}},
+        {{-6757, -148}}, {{-6135, 620}}, {{-6683, 1010}}, {{-6505, 1835}}, {{-6268, 2529}},
+        {{-6167, 2765}, true, {-6652, 3098}, false}, {{-6531, 3674}}, {{-4963, 3680}},
+        {{-5568, 4715}, true, {-5149, 5166}, false}, {{-4558, 4991}}, {{-4122, 4863}},
+        {{-3709, 5651}, true, {-4011, 6412}, false}, {{-3303, 6825}}, {{-2591, 6242}}, {{-2036, 7076}},
+        {{-1290, 6635}}, {{-841, 6080}}, {{-563, 6735}}, {{-86, 7153}, true, {499, 6710}, false}, {{497, 5976}},
+        {{831, 6066}}, {{1819, 6510}, true, {2104, 6118}, true}, {{2570, 6251}},
+        {{3190, 5959}, true, {3563, 6505}, false}, {{4164, 6231}}, {{4162, 5325}}, {{3993, 4658}}, {{4776, 4783}},
+        {{4866, 3757}}, {{5506, 3920}}, {{5696, 3639}, true, {7500, 3268}, false}, {{5718, 2802}}, {{6421, 2111}},
+        {{6057, 1370}, true, {5863, 519}, true}, {{6734, 580}}, {{6759, 0}}};
+    notch_past_short_bump.d = -236;
+    notch_past_short_bump.entry = OFF_POLY;
+    v.push_back({"shrink cuts a notch's offset where it crosses a short bump's offset", notch_past_short_bump});
     return v;
 }
 
@@ -3337,6 +3366,10 @@ TEST(OffsetNearFeatures, ShrinkPastFadedSpikeTipJoinsSideOffsetsWhereTheyCross)
 TEST(OffsetNearFeatures, GrowPastFadedNotchRunsAlongItsChordToTheNextOffset)
 {
     expect_holds(feature_cases()[156]);
+}
+TEST(OffsetNearFeatures, ShrinkCutsNotchOffsetWhereItCrossesShortBumpOffset)
+{
+    expect_holds(feature_cases()[157]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
