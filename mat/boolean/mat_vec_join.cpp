@@ -1637,10 +1637,11 @@ static bool spent_before_arc(const mat_cont_struc *sg, const mat_cont_struc *ar,
 /* Whether the line's last record sg, a segment from the end of the record
  * before (a segment too), starts more than two units inside the circle of
  * the arc ar's offset that comes next, on the arc itself, while the record
- * before crosses that offset within ten units of sg's start.  Three offsets
- * all but meet there: the side before crossed the short side's offset a
- * few units short of its end, which then ran on along its line (see
- * mat_vec_join_segs) but lies inside the arc's offset from its start on.
+ * before crosses that offset within twenty units of sg's start.  Three
+ * offsets all but meet there: the side before crossed the short side's
+ * offset a few units short of its end, which then ran on along its line
+ * (see mat_vec_join_segs) but lies inside the arc's offset from its start
+ * on.
  * Joined to the arc, the run-on was cut where it leaves the circle again
  * (150 units on), a chord cutting the arc's offset by its sagitta (8.7
  * units past the allowance for a grow of 110 past a bump of radius 190).
@@ -1674,8 +1675,13 @@ static bool run_on_spent_in_arc(const sa *line, const mat_cont_struc *ar, double
     pair_pts r;
     if (edge_pair_int(pr, ar, &r) != 0)
         return false;
+    /* The record before ends inside the circle, so it meets the circle
+     * once, entering it: the deeper sg starts, the farther back, as the
+     * record before comes in less steeply (8.6 units deep after entering
+     * at 34 degrees, 15.5 units back, the chord then cutting the arc's
+     * offset 21 units deep for a grow of 112 past a bump of radius 141). */
     for (int i = 0; i < r.n; i++)
-        if (!pt_eq(r.p[i], a) && pt_dist(r.p[i], a) <= 10)
+        if (!pt_eq(r.p[i], a) && pt_dist(r.p[i], a) <= 20)
             return true;
     return false;
 }

@@ -3000,6 +3000,24 @@ std::vector<Named> feature_cases()
     notch_past_short_bump.d = -236;
     notch_past_short_bump.entry = OFF_POLY;
     v.push_back({"shrink cuts a notch's offset where it crosses a short bump's offset", notch_past_short_bump});
+    /* An island grown by 112 through the contour enlarge: a side, a short
+     * side (232 units) and a bump (radius 141), both corners closing.  The
+     * side before crossed the short side's offset six units short of its
+     * end, 8.6 units inside the bump's offset circle, which it had entered
+     * 15.5 units before; the run-on left there was cut where it leaves
+     * the circle again, a chord cutting the bump's offset 21 units deep. */
+    OffCase short_side_into_bump_run_on;
+    short_side_into_bump_run_on.edges = {{{1043, -182}}, {{1304, -596}}, {{1197, -788}}, {{902, -749}}, {{1268, -1249}},
+        {{686, -1258}, true, {631, -1365}, false}, {{513, -1338}}, {{218, -1417}}, {{-132, -1427}}, {{-447, -1362}},
+        {{-603, -1300}}, {{-1218, -1372}, true, {-1747, -962}, false}, {{-1078, -945}}, {{-886, -623}}, {{-1583, -793}},
+        {{-1365, -437}}, {{-1417, -217}}, {{-1421, 185}}, {{-1011, 272}}, {{-1186, 424}, true, {-1169, 564}, true},
+        {{-1275, 656}}, {{-1471, 1020}}, {{-1321, 1103}}, {{-829, 1169}}, {{-486, 1135}}, {{-256, 1410}}, {{-88, 1431}},
+        {{240, 1632}}, {{433, 1366}}, {{770, 1529}}, {{981, 1045}}, {{1277, 1115}}, {{1206, 775}}, {{1720, 717}},
+        {{963, 223}}, {{1428, 125}}, {{1715, 0}}};
+    short_side_into_bump_run_on.d = 112;
+    short_side_into_bump_run_on.entry = OFF_ENLARGE;
+    v.push_back({"grow past a short side into a bump drops the run-on entering its offset steeply",
+                 short_side_into_bump_run_on});
     return v;
 }
 
@@ -3371,6 +3389,10 @@ TEST(OffsetNearFeatures, ShrinkCutsNotchOffsetWhereItCrossesShortBumpOffset)
 {
     expect_holds(feature_cases()[157]);
 }
+TEST(OffsetNearFeatures, GrowDropsShortSideRunOnEnteringBumpOffsetSteeply)
+{
+    expect_holds(feature_cases()[158]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3652,6 +3674,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[152].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[153].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[156].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[158].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
