@@ -5003,11 +5003,18 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
          * the round was given up and the run-on's end was joined straight
          * to the next offset, which starts inside that circle, cutting the
          * round of the tip 170 deep (a grow of 274 past a side meeting a
-         * bite of radius 257). */
+         * bite of radius 257).  An arc before the bite whose offset was
+         * kept though too short (see faded_before_bite) runs on alike when
+         * that offset is a chord: left on past it, the line ended 73 units
+         * from the bite's first end and the step to the next offset cut
+         * the tip's round 110 deep (a grow of 173 past a notch of radius
+         * 187 meeting a bite of radius 164). */
         const mat_cont_struc *side = eng->bite ? prev_offset_input(eng->poly, in_edge) : NULL;
         const mat_cont_struc run_on = line->s[line->num - 1];
         mat_cont_struc cut;
-        const bool cut_back = side && !mat_vec_literal_rules_on() && is_seg(side) && is_seg(&run_on) &&
+        const bool cut_back = side && !mat_vec_literal_rules_on() &&
+                              (is_seg(side) || (is_arc(side) && faded_before_bite(eng, side, in_edge))) &&
+                              is_seg(&run_on) &&
                               pt_eq(e_pe(side), e_ps(in_edge)) &&
                               fabs(pt_dist(e_pe(&run_on), e_ps(in_edge)) - fabs(eng->distance)) > 2 &&
                               run_on_cut(eng->distance, side, &run_on, &cut);

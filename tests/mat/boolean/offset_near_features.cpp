@@ -3018,6 +3018,30 @@ std::vector<Named> feature_cases()
     short_side_into_bump_run_on.entry = OFF_ENLARGE;
     v.push_back({"grow past a short side into a bump drops the run-on entering its offset steeply",
                  short_side_into_bump_run_on});
+    /* A polygon grown by 173: a side, a notch arc (radius 187, its offset
+     * of radius 14 kept as a chord of 26 units), then a notch of radius
+     * 164 that the offset turns inside out, the two notches meeting in a
+     * tip.  The chord was left running on 206 units for the next corner to
+     * cut back, ending 73 units from the tip, and the step from there to
+     * the next side's offset cut the tip's round 110 deep. */
+    OffCase chord_run_on_into_bite;
+    chord_run_on_into_bite.edges = {
+        {{3280, -367}}, {{3254, -551}}, {{3644, -1226}, true, {3640, -1554}, false}, {{3323, -1640}},
+        {{2473, -1539}}, {{3024, -2526}}, {{2233, -2431}, true, {2138, -2592}, false},
+        {{1962, -2655}, true, {1914, -2812}, false}, {{1751, -2798}}, {{1494, -2943}}, {{1300, -3034}},
+        {{960, -3721}}, {{371, -2803}}, {{140, -2674}, true, {28, -3119}, false}, {{-409, -2979}}, {{-728, -3220}},
+        {{-922, -2600}}, {{-1811, -3384}}, {{-1699, -2103}}, {{-1850, -1895}}, {{-2495, -1827}}, {{-3045, -1877}},
+        {{-2906, -1565}, true, {-2530, -1203}, true}, {{-2964, -913}}, {{-3599, -575}},
+        {{-2920, -156}, true, {-3447, -353}, false}, {{-3761, 113}, true, {-3232, -245}, true},
+        {{-3081, 376}, true, {-3392, 487}, false}, {{-3211, 764}}, {{-2997, 1382}}, {{-3307, 2218}}, {{-2379, 2289}},
+        {{-2187, 3027}}, {{-1787, 2775}}, {{-1623, 2874}, true, {-1154, 2583}, true},
+        {{-1057, 3127}, true, {-771, 3169}, false}, {{-775, 2880}, true, {-1126, 3993}, false}, {{-191, 3295}},
+        {{121, 3299}}, {{690, 3228}}, {{993, 2495}, true, {1578, 2197}, true}, {{1673, 2846}}, {{2170, 2487}},
+        {{2487, 2170}}, {{2842, 1679}}, {{2985, 1409}}, {{3116, 1089}, true, {3073, 905}, true},
+        {{3209, 773}, true, {3137, 659}, true}, {{3249, 584}}, {{3294, 215}}, {{3301, 0}}};
+    chord_run_on_into_bite.d = 173;
+    chord_run_on_into_bite.entry = OFF_POLY;
+    v.push_back({"grow past a kept notch chord before a bite rounds the tip between them", chord_run_on_into_bite});
     return v;
 }
 
@@ -3393,6 +3417,10 @@ TEST(OffsetNearFeatures, GrowDropsShortSideRunOnEnteringBumpOffsetSteeply)
 {
     expect_holds(feature_cases()[158]);
 }
+TEST(OffsetNearFeatures, GrowCutsKeptNotchChordRunOnBackBeforeBite)
+{
+    expect_holds(feature_cases()[159]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3675,6 +3703,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[153].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[156].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[158].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
