@@ -260,6 +260,12 @@ typedef struct mat_vec_eng {
      * kept one, 2 after several. */
     char faded;
     mat_cont_struc faded_arc;
+    /* The last corner of two sides' offsets lay within a few units of the
+     * new offset's end, which was run on along its line past that end
+     * (see mat_vec_join_segs): the record so run on, and where the offset
+     * truly ends (read while that record is the line's last). */
+    char run_on;
+    point run_on_ps, run_on_pe, run_on_end;
 } mat_vec_eng;
 
 /* Join result of a corner. */
@@ -269,6 +275,7 @@ typedef struct mat_vec_join_res {
     char connected;
     char bridged;     /* first is a bridge from the last record to new */
     char drop_last; /* the line's last record is replaced by first */
+    char ran_on;    /* second is the new edge run on past its end */
 } mat_vec_join_res;
 
 /* Offsets one checked polygon; see mat_vec_offset.cpp.  0 with a new

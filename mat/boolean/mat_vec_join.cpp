@@ -1237,8 +1237,10 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
  * and across b or that prolongation: within the band the next side sweeps,
  * so nothing of last is on the boundary.  The corner is then that of the
  * edge before last and b; joined at last's far end instead, b would start
- * there, turned off its own line into the margin. */
-static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext)
+ * there, turned off its own line into the margin.  `stop`, when given,
+ * stands for last's far end: where the offset of a run-on truly ends (see
+ * run_on_stop). */
+static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext, const point *stop = nullptr)
 {
     /* Asked at every segment corner: lines that cross ahead of a's start,
      * or past b's end, settle it before the lengths' roots. */
@@ -1251,7 +1253,7 @@ static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, do
     double t = 0, u = 0, la = 0, lb = 0;
     if (!line_crossing(a, b, &t, &u, &la, &lb) || !(t * la < -2 && u <= 1 && u * lb >= -ext))
         return false;
-    for (const point p : {a->ps, a->pe}) {
+    for (const point p : {a->ps, stop ? *stop : a->pe}) {
         const double px = (double)p.x - b->ps.x, py = (double)p.y - b->ps.y;
         const double side = (bx * py - by * px) / lb, along = (px * bx + py * by) / lb;
         if (side * distance >= 0 || fabs(side) >= fabs(distance) || along < -ext || along > lb)
@@ -1268,6 +1270,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     mat_cont_struc nw = *new_edge;
     res->tri_connect = 0;
     res->drop_last = 0;
+    res->ran_on = 0;
     point P = {0, 0};
     bool have_p = false;
     if (pt_within(nw.e.seg.ps, last->e.seg.pe, 10)) {
@@ -1332,6 +1335,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
                  * its own, for the next corner to cut back. */
                 res->first = mat_cont_seg_rec(last->e.seg.ps, P);
                 res->second = mat_cont_seg_rec(P, r);
+                res->ran_on = 1;
             }
         }
         res->drop_last = 1;
@@ -4920,6 +4924,39 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
 }
 
+/* Where the offset that the run-on record r stands for truly ends, or
+ * null: a side's offset ending within a few units of its corner with the
+ * side before is run on 201 units along its line (see mat_vec_join_segs),
+ * a length of no meaning when the next offset asks whether the record is
+ * spent.  Three offsets meeting all but in a point (a side of 111 between
+ * two corners closing by 92 and 13 degrees), the middle one's run-on
+ * passed the next offset's end, so it was not taken as spent: the next
+ * corner was cut at the run-on's end and the next offset joined by a step
+ * back to its own end, leaving the chord 32 units inside the margin.  The
+ * record keeps its direction (a true part of a unit or two has none). */
+[[gnu::noinline]] static const point *run_on_stop(const mat_vec_eng *eng, const mat_cont_struc *r)
+{
+    const point a = e_ps(r), b = e_pe(r), c = eng->run_on_end;
+    if (!pt_eq(a, eng->run_on_ps) || !pt_eq(b, eng->run_on_pe) ||
+        ((double)c.x - a.x) * ((double)b.x - a.x) + ((double)c.y - a.y) * ((double)b.y - a.y) <= 0)
+        return nullptr;
+    return &eng->run_on_end;
+}
+
+/* Notes the line's last record when it is the run-on of a side's offset
+ * joined to the side before it (see run_on_stop). */
+[[gnu::noinline]] static void note_run_on(mat_vec_eng *eng, const mat_vec_join_res *j, const mat_cont_struc *new_edge)
+{
+    const sa *line = eng->line;
+    if (line->num == 0 || !pt_eq(e_ps(&line->s[line->num - 1]), e_ps(&j->second)) ||
+        !pt_eq(e_pe(&line->s[line->num - 1]), e_pe(&j->second)))
+        return;
+    eng->run_on = 1;
+    eng->run_on_ps = e_ps(&j->second);
+    eng->run_on_pe = e_pe(&j->second);
+    eng->run_on_end = e_pe(new_edge);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -5117,8 +5154,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     if (is_seg(new_edge) && !mat_vec_literal_rules_on())
         while (line->num > 1 && is_seg(&line->s[line->num - 1]) &&
                pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
-               spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance,
-                            mat_vec_corner_len + 2) &&
+               spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance, mat_vec_corner_len + 2,
+                            eng->run_on ? run_on_stop(eng, &line->s[line->num - 1]) : nullptr) &&
                !ends_on_opening_round(&line->s[line->num - 1], new_edge, e_ps(in_edge), eng->distance))
             line->num--;
     const bool bite = eng->bite != 0;
@@ -5225,6 +5262,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     TOV_TRY(mat_vec_append(eng, &j.second, last, second_apart));
     if (j.tri_connect)
         TOV_TRY(mat_vec_append(eng, &j.third, last));
+    else if (j.ran_on)
+        note_run_on(eng, &j, new_edge);
     return 0;
 }
 

@@ -3042,6 +3042,29 @@ std::vector<Named> feature_cases()
     chord_run_on_into_bite.d = 173;
     chord_run_on_into_bite.entry = OFF_POLY;
     v.push_back({"grow past a kept notch chord before a bite rounds the tip between them", chord_run_on_into_bite});
+    /* An island grown by 103: a bump's tip, a side of 538 down into a
+     * pocket, a side of 111 and a side of 195 up to a corner standing out.
+     * Both corners of the 111-unit side close (by 92 and 13 degrees) and
+     * the three offsets meet all but in a point: the middle offset ends 4
+     * units past its corner with the first, so it ran on 201 units, past
+     * the next offset's end, and was not taken as spent; the next corner
+     * was cut at the run-on's end and a step back joined it to the next
+     * offset's end, 32 units inside the margin. */
+    OffCase spent_run_on;
+    spent_run_on.edges = {
+        {{1769, -333}}, {{1672, -668}}, {{1697, -1007}}, {{1408, -1122}}, {{972, -1040}, true, {1124, -1180}, false},
+        {{1148, -1386}}, {{920, -1778}}, {{609, -1694}}, {{426, -1749}}, {{269, -1780}}, {{9, -1800}},
+        {{-123, -1796}}, {{-261, -1781}}, {{-295, -1418}}, {{-641, -1804}},
+        {{-733, -1644}, true, {-848, -1646}, true}, {{-912, -1742}}, {{-1152, -1383}}, {{-1000, -967}},
+        {{-1121, -898}}, {{-1296, -776}}, {{-1690, -620}}, {{-1767, -344}}, {{-2132, -216}}, {{-2126, -66}},
+        {{-1664, 49}}, {{-1774, 305}}, {{-1840, 524}}, {{-1697, 601}}, {{-1609, 807}}, {{-1397, 1135}},
+        {{-1315, 1229}}, {{-1127, 1560}}, {{-725, 1648}}, {{-624, 1688}}, {{-575, 2089}}, {{-146, 1794}},
+        {{-33, 1800}, true, {68, 1704}, true}, {{176, 1791}}, {{562, 1710}, true, {838, 1582}, true}, {{873, 1884}},
+        {{844, 1346}}, {{955, 1344}}, {{1150, 1385}}, {{1279, 1267}}, {{1125, 912}}, {{1494, 1005}}, {{1773, 911}},
+        {{1735, 480}}, {{1655, 300}}, {{2196, 0}}};
+    spent_run_on.d = 103;
+    spent_run_on.entry = OFF_ISLAND;
+    v.push_back({"grow drops a run-on offset spent by the next side's", spent_run_on});
     return v;
 }
 
@@ -3421,6 +3444,10 @@ TEST(OffsetNearFeatures, GrowCutsKeptNotchChordRunOnBackBeforeBite)
 {
     expect_holds(feature_cases()[159]);
 }
+TEST(OffsetNearFeatures, GrowDropsRunOnOffsetSpentByNextSide)
+{
+    expect_holds(feature_cases()[160]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3565,7 +3592,9 @@ TEST(OffsetNearFeatures, GrowCutsKeptNotchChordRunOnBackBeforeBite)
  * bridged back past that point, a line started across the short half of
  * a bump split at its top crossed by that half's offset at its end, a
  * faded notch's chord whose end the next offset passes through mitred
- * past.
+ * past, a kept notch chord running on into a bite stepped across the
+ * tip's round, a side's offset run on past the next side's and so not
+ * taken as spent.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3704,6 +3733,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[156].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[158].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
