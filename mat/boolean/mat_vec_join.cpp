@@ -4210,6 +4210,26 @@ static bool arc_grazes(const mat_cont_struc *a, point p)
     return fabs(at) < fabs(sw);
 }
 
+/* Whether the line's last record lr and `own`, the offset of the faded
+ * arc after it, pass each other at the closing corner between them: both
+ * end on the round about that corner's vertex, they do not cross, and the
+ * arc's offset lies wholly within the offset of the rest of the input.
+ * Two notch arcs whose offset circles lie apart (a notch's offset inside
+ * the material that grows over the other) do so: the step between their
+ * ends lies within the distance of the vertex, and with the arc's offset
+ * and the round after it, it closes the loop the notches leave, cut off
+ * where the round crosses the line.  Left so, the corner gave up and the
+ * join stepped from lr's end straight to the next offset, across the round
+ * of the tip after the arc (255 units deep at a grow of 284). */
+[[gnu::noinline]] static bool offsets_pass_by(const mat_vec_eng *eng, const mat_cont_struc *lr,
+                                              const mat_cont_struc *own, const mat_cont_struc *arc)
+{
+    const double r = fabs(eng->distance);
+    const point v1 = e_ps(arc), a = e_pe(lr), b = e_ps(own);
+    return fabs(pt_dist(a, v1) - r) <= 2 && fabs(pt_dist(b, v1) - r) <= 2 && pt_dist(a, b) > 2 &&
+           arc_offset_covered(eng, arc);
+}
+
 /* Whether p, where the line ends, is where `own` (the offset of an edge
  * too short to keep) starts, the corner between them closing by so little
  * that the integer pieces miss their crossing: within 2 units, or on the
@@ -4425,6 +4445,15 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
              * is cut there and that offset runs on whole. */
             if (!found && !mat_vec_literal_rules_on() && arc_grazes(&lr, e_ps(&own))) {
                 y = e_ps(&own);
+                found = true;
+                whole = true;
+            }
+            /* Nor where the two offsets of the closing corner pass each
+             * other (see offsets_pass_by): a step joins them across the
+             * corner and the arc's offset runs on whole to the round. */
+            if (!found && !mat_vec_literal_rules_on() && offsets_pass_by(eng, &lr, &own, &arc)) {
+                path[n++] = mat_cont_seg_rec(e_pe(&lr), e_ps(&own));
+                y = e_pe(&lr);
                 found = true;
                 whole = true;
             }

@@ -3065,6 +3065,29 @@ std::vector<Named> feature_cases()
     spent_run_on.d = 103;
     spent_run_on.entry = OFF_ISLAND;
     v.push_back({"grow drops a run-on offset spent by the next side's", spent_run_on});
+    /* A polygon grown by 284: a side, two notch arcs (radius 369 and 407)
+     * meeting in a corner that closes, and a tip of 36 degrees after the
+     * second.  The notches' offset circles (radius 85 and 122) lie apart,
+     * each inside the material that grows over the other, so the two
+     * offsets do not meet; the second too short to keep, its corners were
+     * given up and the join stepped from the first's end straight to the
+     * next side's offset, across the tip's round 255 units deep. */
+    OffCase notch_offsets_pass;
+    notch_offsets_pass.edges = {
+        {{5216, -44}}, {{5195, -470}}, {{4981, -1551}, true, {5821, -1616}, false}, {{5471, -2382}}, {{4416, -2776}},
+        {{3738, -3639}}, {{3028, -4248}}, {{2464, -4598}}, {{2008, -4815}, true, {1450, -4281}, true},
+        {{1332, -5044}, true, {1083, -4325}, true}, {{323, -4324}}, {{-594, -4653}}, {{-1345, -5040}},
+        {{-2111, -5098}}, {{-2978, -4283}, true, {-3338, -4211}, false}, {{-3490, -3878}}, {{-4143, -3170}},
+        {{-4474, -2682}}, {{-4865, -1884}}, {{-5113, -1034}}, {{-5631, -322}}, {{-5176, 654}}, {{-5130, 948}},
+        {{-3933, 1371}, true, {-3865, 2174}, true}, {{-4440, 2738}}, {{-3911, 3452}},
+        {{-3682, 4233}, true, {-3092, 3989}, true}, {{-2679, 4476}, true, {-1533, 3094}, true}, {{-1938, 4843}},
+        {{-1216, 5914}}, {{-379, 5203}}, {{325, 4604}}, {{1120, 4478}}, {{2103, 4774}}, {{2604, 5112}},
+        {{2674, 4479}}, {{3356, 3994}}, {{3576, 3103}}, {{4256, 3017}}, {{4692, 2888}}, {{3937, 1858}},
+        {{4874, 1861}}, {{5028, 1390}}, {{4827, 298}, true, {4913, -61}, false},
+        {{4549, 0}, true, {4898, 209}, false}};
+    notch_offsets_pass.d = 284;
+    notch_offsets_pass.entry = OFF_POLY;
+    v.push_back({"grow past two notches whose offsets pass each other rounds the tip after them", notch_offsets_pass});
     return v;
 }
 
@@ -3448,6 +3471,10 @@ TEST(OffsetNearFeatures, GrowDropsRunOnOffsetSpentByNextSide)
 {
     expect_holds(feature_cases()[160]);
 }
+TEST(OffsetNearFeatures, GrowPastNotchOffsetsPassingEachOtherRoundsTheTip)
+{
+    expect_holds(feature_cases()[161]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3734,6 +3761,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[158].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
