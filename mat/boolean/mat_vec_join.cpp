@@ -2351,6 +2351,25 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
     return 0;
 }
 
+/* Whether the edge's rest, past a short piece kept as a record of its own,
+ * runs back through the piece's start, within a unit of it: the offset
+ * lines meeting there all but in a point (a mitre's two legs and the next
+ * side's offset through their corner).  The rest then passes that corner a
+ * fraction of a unit beyond the segment before, so the next round finds no
+ * crossing, and the piece and the rest stood as a needle back over itself
+ * (8 units out and back), the ring touching the loop cut off at the
+ * piece's end. */
+[[gnu::noinline]] static bool rest_through_piece_start(const mat_cont_struc *piece, const mat_cont_struc *rest)
+{
+    if (!is_seg(rest) || pt_eq(e_ps(rest), e_pe(rest)))
+        return false;
+    const point m = e_ps(piece), a = e_ps(rest), b = e_pe(rest);
+    const double ex = (double)b.x - a.x, ey = (double)b.y - a.y, len = sqrt(ex * ex + ey * ey);
+    const double mx = (double)m.x - a.x, my = (double)m.y - a.y;
+    const double t = (mx * ex + my * ey) / len;
+    return t > 0 && t < len && fabs(mx * ey - my * ex) / len <= 1;
+}
+
 /* The rest of an arc edge past the crossing P that cuts a loop off: as
  * set_end, but where the trim would make a chord of it (a chord within the
  * tolerance) that passes more than a unit inside its circle, the rest keeps
@@ -2412,7 +2431,12 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     TOV_TRY(rest_on_circle(edge, P, edge, 1));
     bool stays = false;
     TOV_TRY(short_piece_stays(line, &back, edge, &stays));
-    if (stays) {
+    if (stays && rest_through_piece_start(&back, edge)) {
+        /* The corner lies where the piece starts, on the line already:
+         * the rest starts there and the piece goes. */
+        TOV_TRY(set_end(edge, e_ps(&back), 1, edge));
+        stays = false;
+    } else if (stays) {
         if (line->num >= line->n_alloc - 1)
             TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
         line->s[line->num++] = back;

@@ -3088,6 +3088,30 @@ std::vector<Named> feature_cases()
     notch_offsets_pass.d = 284;
     notch_offsets_pass.entry = OFF_POLY;
     v.push_back({"grow past two notches whose offsets pass each other rounds the tip after them", notch_offsets_pass});
+    /* An island grown by 1532: a side into a notch arc (radius 3548) at a
+     * tip turning by 140 degrees, mitred 4222 units past the side's offset
+     * end.  The offset of the notch's far side runs on through that mitre's
+     * corner within 0.12 units and crosses its second leg 8 units past it;
+     * the pocket was cut off there, and the 8-unit piece of the leg stayed
+     * on the line with the offset running back through its start: a needle
+     * whose tip touched the pocket's ring. */
+    OffCase needle_through_mitre_corner;
+    needle_through_mitre_corner.edges = {
+        {{33525, -1815}}, {{28525, -6896}}, {{26651, -12285}}, {{25649, -14259}}, {{26519, -21398}}, {{20313, -21180}},
+        {{16388, -24344}}, {{13995, -25794}}, {{9870, -27637}}, {{5306, -28863}},
+        {{757, -29337}, true, {-1786, -26863}, false}, {{-951, -23414}}, {{-3462, -29141}}, {{-5988, -32105}},
+        {{-8675, -28035}}, {{-13927, -25831}, true, {-14932, -25755}, false}, {{-15498, -24920}}, {{-19509, -21923}},
+        {{-21767, -19682}}, {{-20195, -13255}}, {{-27280, -10817}}, {{-27155, -5825}}, {{-27151, -1953}},
+        {{-25843, 2000}, true, {-35187, 683}, false}, {{-28431, 7271}}, {{-31434, 15404}}, {{-22184, 14075}},
+        {{-23488, 17593}, true, {-28830, 20372}, false}, {{-22988, 21833}}, {{-16979, 23936}}, {{-15136, 25142}},
+        {{-11431, 22938}}, {{-9046, 23529}}, {{-5987, 28729}}, {{-3240, 31516}}, {{730, 23277}}, {{3782, 29102}},
+        {{10164, 29363}}, {{13758, 25922}}, {{18539, 28687}}, {{15971, 21229}},
+        {{21057, 20440}, true, {24174, 19971}, false}, {{24047, 16821}}, {{25082, 15234}}, {{23603, 11856}},
+        {{27439, 10407}, true, {31511, 9093}, false}, {{28765, 5812}}, {{25932, 0}}};
+    needle_through_mitre_corner.d = 1532;
+    needle_through_mitre_corner.entry = OFF_ISLAND;
+    v.push_back({"grow whose next offset runs through a mitre's corner leaves no needle there",
+                 needle_through_mitre_corner});
     return v;
 }
 
@@ -3475,6 +3499,10 @@ TEST(OffsetNearFeatures, GrowPastNotchOffsetsPassingEachOtherRoundsTheTip)
 {
     expect_holds(feature_cases()[161]);
 }
+TEST(OffsetNearFeatures, GrowWithOffsetThroughMitreCornerLeavesNoNeedle)
+{
+    expect_holds(feature_cases()[162]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3762,6 +3790,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[162].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
