@@ -2272,6 +2272,51 @@ static int drop_thin_piece_stubs(sa *loop)
     return 0;
 }
 
+/* Any other loop kept may close alike, its closing edge passing a tenth of
+ * a unit beyond the joint of two records (a shrink's outline closing by a
+ * side's offset past the mitre of two arcs' tangents: the crossing, found
+ * on the mitre's leg 0.4 short of its end, rounded to a unit from the
+ * joint).  The stub is dropped there too, but only where the ring truly
+ * folds, the record past the joint crossing the closing edge (or the
+ * record before the joint the first record): a stub that leaves the ring
+ * whole is part of the outline as it was closed. */
+static int stub_folds(const sa *loop, int joint_rec, int other, bool *folds)
+{
+    pair_pts r;
+    TOV_TRY(edge_pair_int(&loop->s[joint_rec], &loop->s[other], &r));
+    *folds = false;
+    for (int i = 0; i < r.n; i++)
+        *folds = *folds || r.kind[i] == 1;
+    return 0;
+}
+
+[[gnu::noinline]] static int drop_folding_stubs(sa *loop)
+{
+    if (loop->num < 3 || mat_vec_literal_rules_on())
+        return 0;
+    bool folds = false;
+    if (thin_stub_drops(loop, 0, 1, loop->num - 1)) {
+        TOV_TRY(stub_folds(loop, 1, loop->num - 1, &folds));
+        if (folds) {
+            TOV_TRY(mat_vec_sa_delete(loop, 0, 0));
+            TOV_TRY(set_end(&loop->s[loop->num - 1], e_ps(&loop->s[0]), 0, &loop->s[loop->num - 1]));
+        }
+    }
+    if (loop->num >= 3 && thin_stub_drops(loop, loop->num - 1, loop->num - 2, 0)) {
+        TOV_TRY(stub_folds(loop, loop->num - 2, 0, &folds));
+        if (folds) {
+            loop->num--;
+            TOV_TRY(set_end(&loop->s[loop->num - 1], e_ps(&loop->s[0]), 0, &loop->s[loop->num - 1]));
+        }
+    }
+    return 0;
+}
+
+static inline bool short_seg_at(const sa *loop, int i)
+{
+    return is_seg(&loop->s[i]) && mat_vec_edge_size(&loop->s[i]) < 10;
+}
+
 static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hint)
 {
     if (loop->num == 0)
@@ -2290,6 +2335,8 @@ static int store_loop(mat_vec_eng *eng, char keep, sa *loop, const cut_hint *hin
     TOV_TRY(loop_keep(eng, loop, keep, &ok));
     if (ok == 2 && !keep)
         TOV_TRY(drop_thin_piece_stubs(loop));
+    else if ((ok || keep) && loop->num >= 3 && (short_seg_at(loop, 0) || short_seg_at(loop, loop->num - 1)))
+        TOV_TRY(drop_folding_stubs(loop));
     if (ok || keep)
         TOV_TRY(store_copy(eng->loops, loop));
     return 0;

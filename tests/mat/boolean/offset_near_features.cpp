@@ -3112,6 +3112,29 @@ std::vector<Named> feature_cases()
     needle_through_mitre_corner.entry = OFF_ISLAND;
     v.push_back({"grow whose next offset runs through a mitre's corner leaves no needle there",
                  needle_through_mitre_corner});
+    /* An island shrunk by 779 through the contour enlarge: a side up into
+     * two bumps (radii 1543 and 1268) whose corner opens, their offsets
+     * joined by the mitre of their tangents.  The side's offset closed the
+     * outline crossing the mitre's leg 0.4 units short of the joint and
+     * passing a tenth of a unit outside it: the crossing, rounded, left a
+     * stub of one unit back to the joint, and the ring crossed itself
+     * there. */
+    OffCase stub_past_mitre_joint;
+    stub_past_mitre_joint.edges = {
+        {{11099, -1139}}, {{12426, -2109}}, {{12069, -3633}}, {{9276, -4578}}, {{10026, -7638}}, {{8898, -8927}},
+        {{7623, -10037}}, {{5405, -11386}}, {{2682, -12315}}, {{116, -12604}}, {{-2545, -12344}},
+        {{-4189, -14511}, true, {-6827, -12475}, false}, {{-4379, -10214}}, {{-6134, -11011}}, {{-6594, -7673}},
+        {{-7828, -5680}}, {{-10988, -6174}}, {{-12368, -5269}, true, {-13098, -4279}, false}, {{-12085, -3580}},
+        {{-12576, -846}}, {{-12580, 779}, true, {-13575, 2256}, false},
+        {{-12156, 3332}, true, {-11137, 4191}, false}, {{-9931, 3625}}, {{-8998, 4183}}, {{-8711, 4908}},
+        {{-9288, 8521}}, {{-8448, 9354}}, {{-6109, 11024}}, {{-3051, 9037}},
+        {{-3546, 13571}, true, {-3470, 12030}, true}, {{-1985, 12447}, true, {-1741, 11203}, true}, {{-682, 10506}},
+        {{1133, 10693}}, {{2604, 9922}, true, {1991, 13916}, false}, {{5212, 11476}}, {{7098, 10416}},
+        {{8844, 8980}}, {{11447, 7160}}, {{9217, 3078}}, {{9457, 1702}}, {{10188, 716}},
+        {{9891, 0}, true, {9888, -1213}, true}};
+    stub_past_mitre_joint.d = -779;
+    stub_past_mitre_joint.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing past a mitre's joint drops the stub the rounded crossing leaves", stub_past_mitre_joint});
     return v;
 }
 
@@ -3502,6 +3525,10 @@ TEST(OffsetNearFeatures, GrowPastNotchOffsetsPassingEachOtherRoundsTheTip)
 TEST(OffsetNearFeatures, GrowWithOffsetThroughMitreCornerLeavesNoNeedle)
 {
     expect_holds(feature_cases()[162]);
+}
+TEST(OffsetNearFeatures, ShrinkClosingPastMitreJointDropsRoundedCrossingStub)
+{
+    expect_holds(feature_cases()[163]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
