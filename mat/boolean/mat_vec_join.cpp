@@ -1451,6 +1451,36 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
 
 /* ---- the general corner ---- */
 
+/* Whether the mitre of a segment and an arc at P comes of lines all but
+ * parallel: the arc's offset runs on tangentially into the side's, their
+ * ends within rounding of each other (2.2 units apart here), and the
+ * crossing of the arc's tangent with the side's line, which the rounding
+ * puts anywhere along them, lies away from both ends.  Taken as the
+ * corner, it cut the side's offset in two 565 units past its start (the
+ * tangent leg, then the rest); the line's start, mitred onto that offset
+ * across a tip, lay on the first piece, and the closing, which meets the
+ * line's last record only, stepped back from the second piece's end to
+ * it: the loop, turned the wrong way, was not stored and the whole
+ * outline was lost (a hole shrunk by 975).  The two offsets meet where
+ * they end instead. */
+[[gnu::noinline]] static bool mitre_along_tangent(const mat_cont_struc *last, const mat_cont_struc *nw, point P)
+{
+    if (mat_vec_literal_rules_on() || is_seg(last) == is_seg(nw))
+        return false;
+    const point a = e_pe(last), b = e_ps(nw);
+    auto sq = [](point p, point q) {
+        const long long dx = (long long)p.x - q.x, dy = (long long)p.y - q.y;
+        return dx * dx + dy * dy;
+    };
+    if (sq(a, b) > 9 || sq(P, a) < 100 || sq(P, b) < 100)
+        return false;
+    dpt t1, t2;
+    if (!edge_dir(last, 0, &t1) || !edge_dir(nw, 1, &t2))
+        return false;
+    const double l1 = hypot(t1.x, t1.y), l2 = hypot(t2.x, t2.y);
+    return l1 > 0 && l2 > 0 && fabs(t1.x * t2.y - t1.y * t2.x) < 0.02 * l1 * l2 && t1.x * t2.x + t1.y * t2.y > 0;
+}
+
 /* Length by which a segment meeting an arc is prolonged. */
 static double seg_arc_ext(const mat_cont_struc *last, const mat_cont_struc *nw, double distance)
 {
@@ -1900,7 +1930,12 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     if (prolonged) {
         TOV_TRY(scratch_ip(&mat_vec_ip_line));
         TOV_TRY(mat__int_seg2seg(&pl.e.seg, &pn.e.seg, &mat_vec_ip_line, 0));
-        if (mat_vec_ip_line.num >= 1) {
+        /* Ends apart by more than rounding (most corners) make a mitre;
+         * seg and curve records keep their ends in the same places. */
+        const long long gx = (long long)last->e.seg.pe.x - new_edge->e.seg.ps.x;
+        const long long gy = (long long)last->e.seg.pe.y - new_edge->e.seg.ps.y;
+        const bool near_ends = gx >= -3 && gx <= 3 && gy >= -3 && gy <= 3;
+        if (mat_vec_ip_line.num >= 1 && !(near_ends && mitre_along_tangent(last, new_edge, mat_vec_ip_line.pt[0]))) {
             P = mat_vec_ip_line.pt[0];
             if (is_seg(last)) {
                 res->first = mat_cont_seg_rec(last->e.seg.ps, P);

@@ -3135,6 +3135,39 @@ std::vector<Named> feature_cases()
     stub_past_mitre_joint.d = -779;
     stub_past_mitre_joint.entry = OFF_ENLARGE;
     v.push_back({"shrink closing past a mitre's joint drops the stub the rounded crossing leaves", stub_past_mitre_joint});
+    /* A hole shrunk by 975 through the polygon entry: a notch arc
+     * (radius 1,572) runs on tangentially into a side of 2,514 up to the
+     * hole's highest vertex, a tip of 48 degrees, where the line starts.
+     * The arc's offset and the side's end 2 units apart, their lines all
+     * but parallel; the mitre at their crossing, 565 units along, cut the
+     * side's offset in two, and the line's start lay on the first piece:
+     * the closing stepped back from the second piece's end, the loop
+     * turned the wrong way, and nothing was left of the hole. */
+    OffCase tangent_split;
+    tangent_split.edges = {
+        {{25446, -1000}}, {{25465, 0}}, {{22611, 1804}}, {{27223, 3788}},
+        {{27520, 5809}, true, {26385, 7386}, true}, {{24472, 7043}}, {{20066, 8732}}, {{22864, 13538}},
+        {{19970, 15801}, true, {20132, 17207}, true}, {{18718, 17266}}, {{16897, 19052}}, {{14160, 21166}},
+        {{13382, 24337}}, {{9973, 23432}, true, {8823, 24401}, true}, {{7319, 24391}}, {{5979, 24754}},
+        {{4215, 25114}}, {{2717, 25320}}, {{591, 25459}}, {{-1376, 25428}}, {{-2373, 25355}},
+        {{-5687, 24822}, true, {-7222, 25161}, true}, {{-8343, 24060}}, {{-10102, 25857}}, {{-10245, 23314}},
+        {{-12708, 24640}}, {{-12096, 18733}, true, {-18931, 13740}, false}, {{-18214, 22174}}, {{-18075, 17938}},
+        {{-19429, 16462}}, {{-18665, 14529}, true, {-20226, 14743}, true}, {{-21440, 13740}},
+        {{-20057, 10246}, true, {-20782, 8819}, false}, {{-22351, 8503}, true, {-16947, 1470}, false},
+        {{-24878, 5440}}, {{-28826, 3123}}, {{-25461, -497}}, {{-25315, -2761}},
+        {{-25082, -4404}, true, {-24219, -4983}, false}, {{-24783, -5855}}, {{-26694, -8295}}, {{-23100, -10718}},
+        {{-22065, -12713}}, {{-20247, -15445}}, {{-18016, -15714}}, {{-17672, -18335}}, {{-15508, -20199}},
+        {{-13432, -21635}}, {{-9174, -20149}}, {{-8740, -23919}}, {{-5870, -24780}}, {{-2872, -26630}},
+        {{693, -25456}}, {{3220, -22712}}, {{7160, -24438}}, {{7479, -21716}, true, {12698, -21932}, false},
+        {{11199, -26935}}, {{11698, -22619}, true, {10190, -20879}, false}, {{11328, -18878}}, {{15299, -18716}},
+        {{17787, -18224}}, {{22009, -18575}}, {{20433, -15198}}, {{21526, -13607}, true, {23778, -13688}, true},
+        {{22576, -11782}}, {{22230, -8294}, true, {22000, -7187}, true}, {{20950, -6768}}, {{24830, -5651}},
+        {{25375, -2145}}};
+    tangent_split.hole = true;
+    tangent_split.d = 975;
+    tangent_split.entry = OFF_POLY;
+    v.push_back({"hole shrink past an arc running on tangentially into a side keeps that side's offset whole",
+                 tangent_split});
     return v;
 }
 
@@ -3530,6 +3563,10 @@ TEST(OffsetNearFeatures, ShrinkClosingPastMitreJointDropsRoundedCrossingStub)
 {
     expect_holds(feature_cases()[163]);
 }
+TEST(OffsetNearFeatures, HoleShrinkPastTangentArcKeepsSideOffsetWhole)
+{
+    expect_holds(feature_cases()[164]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3818,6 +3855,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[162].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[164].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
