@@ -5016,14 +5016,20 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 TOV_TRY(faded_into_bite(eng, last));
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
-        if (eng->faded == 1 && edge_faded && !eng->bite && !last && !mat_vec_literal_rules_on()) {
+        if (eng->faded == 1 && edge_faded && !eng->bite && !mat_vec_literal_rules_on()) {
             /* A second edge too short to keep right after the first: the
              * corners of the first are taken now, with this one's offset
              * as the next edge, which then stays the line's last record,
              * and the corner after this one is taken as any faded edge's.
              * Joined across both, the line passes over the round of the
              * corner between them where that corner opens (a sharp tip
-             * between two notch arcs). */
+             * between two notch arcs).  So also where the second is the
+             * line's last edge: its offset then ends the line, and the
+             * closing takes the corner after it as a faded edge's.  Left
+             * to the closing as two edges passed over, the line was
+             * bridged from the offset before them to its start by one arc
+             * across the tip's round (41 units deep, a hole grown by 254
+             * past two notches of radii 270 and 364). */
             bool done = false;
             TOV_TRY(faded_arc_corner(eng, in_edge, new_edge, last, &done));
             if (done) {
