@@ -3095,6 +3095,27 @@ std::vector<Named> feature_cases()
     two_faded_at_line_end.entry = OFF_POLY;
     v.push_back({"hole grow past two faded notch arcs that end the line rounds the tip between them",
                  two_faded_at_line_end});
+    /* An island grown by 108: a notch arc (radius 224) into a bump arc
+     * (radius 152), the corner between them opening by 10 degrees.  The
+     * mitre of the two offsets' tangents has legs of 9 units each; both
+     * merged into the notch's offset, which was refitted to the bump
+     * offset's start with its radius 2 units larger and cut the margin
+     * 1.6 deep. */
+    OffCase mitre_legs_into_notch;
+    mitre_legs_into_notch.edges = {
+        {{1758, -74}}, {{1689, -494}}, {{1549, -834}, true, {1510, -1055}, false},
+        {{1316, -1168}, true, {1173, -1220}, true}, {{1115, -1361}}, {{1120, -1609}, true, {888, -1334}, true},
+        {{676, -1625}}, {{322, -1730}}, {{21, -1481}}, {{-281, -1593}}, {{-445, -1702}},
+        {{-506, -1434}, true, {-734, -1378}, true}, {{-941, -1487}}, {{-1251, -1237}}, {{-1504, -1184}},
+        {{-1738, -1092}}, {{-1613, -702}}, {{-1386, -432}}, {{-1731, -318}},
+        {{-1758, -84}, true, {-1734, 75}, false}, {{-1580, 121}}, {{-2075, 307}}, {{-1897, 640}}, {{-1633, 1040}},
+        {{-1395, 1073}}, {{-1153, 1329}, true, {-952, 1194}, true}, {{-713, 1235}}, {{-704, 1613}}, {{-325, 1319}},
+        {{-73, 2064}}, {{114, 2146}}, {{288, 1861}}, {{526, 1679}}, {{817, 1559}}, {{1042, 1418}},
+        {{1244, 1245}, true, {1159, 981}, true}, {{1434, 1020}, true, {1302, 869}, true}, {{1350, 675}},
+        {{1641, 635}}, {{1548, 363}}, {{1457, 0}}};
+    mitre_legs_into_notch.d = 108;
+    mitre_legs_into_notch.entry = OFF_ISLAND;
+    v.push_back({"grow keeps a notch offset's circle where a short mitre follows it", mitre_legs_into_notch});
     return v;
 }
 
@@ -3482,6 +3503,10 @@ TEST(OffsetNearFeatures, HoleGrowRoundsTipBetweenTwoFadedNotchesEndingTheLine)
 {
     expect_holds(feature_cases()[161]);
 }
+TEST(OffsetNearFeatures, GrowKeepsNotchOffsetCircleBeforeShortMitre)
+{
+    expect_holds(feature_cases()[162]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3629,7 +3654,8 @@ TEST(OffsetNearFeatures, HoleGrowRoundsTipBetweenTwoFadedNotchesEndingTheLine)
  * past, a kept notch chord running on into a bite stepped across the
  * tip's round, a side's offset run on past the next side's and so not
  * taken as spent, two faded notches ending the line bridged across the
- * round of the tip between them.
+ * round of the tip between them, a short mitre's legs merged into a notch
+ * offset refitted off its circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3770,6 +3796,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[162].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
