@@ -4950,6 +4950,39 @@ static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, c
     return mat_vec_merge_bends(&line->s[line->num - 1], piece);
 }
 
+/* A mitre of two legs each shorter than a record, after an arc's offset
+ * (a corner opening by a few degrees): both legs merged into that arc
+ * carry its end onto the next offset's start, off its circle, and the
+ * arc refitted to that end leaves its circle toward the input along its
+ * later part (a notch of radius 224 grown by 108, the corner opening by
+ * 10 degrees: the legs of 9 units each grew the refitted radius by 2,
+ * and the arc cut the margin 1.6 deep three quarters along).  Its middle
+ * moved by less than the unit that mat_vec_merge_bends allows, so the
+ * arc is measured at its quarters too; where the refitted circle passes
+ * more than a unit off one of them, the first leg stays a record of its
+ * own. */
+[[gnu::noinline]] static bool mitre_legs_bend_arc(const sa *line, const mat_vec_join_res &j)
+{
+    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(&j.first) || !is_seg(&j.second) ||
+        mat_vec_edge_size(&j.second) >= 10)
+        return false;
+    const mat_cont_struc *lr = &line->s[line->num - 1];
+    if (!is_arc(lr) || !pt_eq(e_pe(lr), e_ps(&j.first)) || !pt_eq(e_pe(&j.first), e_ps(&j.second)))
+        return false;
+    mat_cont_struc moved;
+    if (set_end(lr, e_pe(&j.second), 0, &moved) != 0 || !is_arc(&moved))
+        return false;
+    const mat_curve &c = lr->e.curve, &m = moved.e.curve;
+    double a0 = 0;
+    const double sw = arc_sweep(c, &a0), r = pt_dist(c.ps, c.pc), rm = pt_dist(m.ps, m.pc);
+    for (int i = 1; i < 4; i++) {
+        const dpt p = arc_point(c.pc, r, a0, sw, i, 4);
+        if (fabs(hypot(p.x - m.pc.x, p.y - m.pc.y) - rm) > 1)
+            return true;
+    }
+    return false;
+}
+
 bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
 {
     if (mat_vec_merge_swings(last, edge))
@@ -5151,14 +5184,20 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                 TOV_TRY(faded_into_bite(eng, last));
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
-        if (eng->faded == 1 && edge_faded && !eng->bite && !last && !mat_vec_literal_rules_on()) {
+        if (eng->faded == 1 && edge_faded && !eng->bite && !mat_vec_literal_rules_on()) {
             /* A second edge too short to keep right after the first: the
              * corners of the first are taken now, with this one's offset
              * as the next edge, which then stays the line's last record,
              * and the corner after this one is taken as any faded edge's.
              * Joined across both, the line passes over the round of the
              * corner between them where that corner opens (a sharp tip
-             * between two notch arcs). */
+             * between two notch arcs).  So also where the second is the
+             * line's last edge: its offset then ends the line, and the
+             * closing takes the corner after it as a faded edge's.  Left
+             * to the closing as two edges passed over, the line was
+             * bridged from the offset before them to its start by one arc
+             * across the tip's round (41 units deep, a hole grown by 254
+             * past two notches of radii 270 and 364). */
             bool done = false;
             TOV_TRY(faded_arc_corner(eng, in_edge, new_edge, last, &done));
             if (done) {
@@ -5379,7 +5418,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const mat_cont_struc dropped = line->s[line->num - 1];
     if (j.drop_last)
         line->num--;
-    TOV_TRY(mat_vec_append(eng, &j.first, last, j.drop_last && trimmed_piece_apart(line, &dropped, &j.first)));
+    const bool first_apart = j.drop_last ? trimmed_piece_apart(line, &dropped, &j.first)
+                                         : j.tri_connect && mat_vec_edge_size(&j.first) < 10 &&
+                                               mitre_legs_bend_arc(line, j);
+    TOV_TRY(mat_vec_append(eng, &j.first, last, first_apart));
     /* Likewise a mitre's second leg onto an arc's offset, shorter than a
      * record (a corner opening by a few degrees): merged into the first
      * leg, it swung that leg's end onto the arc offset's start, off its

@@ -3168,6 +3168,57 @@ std::vector<Named> feature_cases()
     tangent_split.entry = OFF_POLY;
     v.push_back({"hole shrink past an arc running on tangentially into a side keeps that side's offset whole",
                  tangent_split});
+    /* A hole grown by 254 through the polygon entry: a bump arc (radius
+     * 582), then two notch arcs (radii 270 and 364) meeting in a tip of 62
+     * degrees, whose offsets keep a radius but are too short to keep; the
+     * second is the line's last edge, the side after it the first.  The
+     * closing bridged from the bump's offset to the line's start at the
+     * second notch offset's end by one arc, which cut the tip's round 41
+     * units deep. */
+    OffCase two_faded_at_line_end;
+    two_faded_at_line_end.edges = {
+        {{5851, -417}}, {{5866, 0}, true, {5696, 354}, false}, {{5820, 726}, true, {6026, 2457}, true},
+        {{4670, 1362}, true, {5300, 1536}, true}, {{5448, 2173}}, {{5297, 2519}}, {{4693, 2767}}, {{4233, 3528}},
+        {{3943, 4343}}, {{3470, 4729}}, {{2930, 5081}}, {{2901, 5664}}, {{2244, 5419}}, {{1681, 5619}},
+        {{1267, 5727}}, {{539, 5841}}, {{-334, 5856}, true, {-623, 5351}, false},
+        {{-1021, 5776}, true, {-1277, 5863}, true}, {{-1473, 5678}, true, {-1572, 6028}, true}, {{-1900, 6185}},
+        {{-2787, 5915}}, {{-3596, 5477}, true, {-1987, 4979}, false}, {{-3176, 3786}}, {{-4666, 5033}},
+        {{-4864, 4295}}, {{-4739, 3457}}, {{-5199, 2715}}, {{-5060, 1961}},
+        {{-6441, 1960}, true, {-5901, 1922}, false}, {{-5690, 1423}}, {{-5117, 873}}, {{-5534, 655}}, {{-6693, 428}},
+        {{-6610, -246}, true, {-6395, -843}, true}, {{-5842, -531}, true, {-6916, -525}, true}, {{-6142, -1270}},
+        {{-6091, -1778}}, {{-4641, -1699}}, {{-5241, -2634}}, {{-4845, -3306}, true, {-5053, -3917}, true},
+        {{-4409, -3869}}, {{-3754, -4507}}, {{-2634, -4452}}, {{-2223, -5428}},
+        {{-1658, -6112}, true, {-499, -6209}, true}, {{-981, -5151}, true, {1314, -5250}, false}, {{-477, -6689}},
+        {{50, -5865}, true, {80, -5120}, false}, {{824, -5169}}, {{1235, -5734}, true, {1593, -5286}, false},
+        {{2139, -5462}}, {{2270, -4921}}, {{3504, -5328}}, {{3353, -4365}, true, {3275, -4154}, false},
+        {{3490, -4088}}, {{4383, -3898}, true, {4692, -3743}, true}, {{4775, -3407}}, {{4598, -2504}},
+        {{5730, -2405}, true, {5873, -2067}, true}, {{5555, -1884}}, {{5774, -1031}}};
+    two_faded_at_line_end.hole = true;
+    two_faded_at_line_end.d = -254;
+    two_faded_at_line_end.entry = OFF_POLY;
+    v.push_back({"hole grow past two faded notch arcs that end the line rounds the tip between them",
+                 two_faded_at_line_end});
+    /* An island grown by 108: a notch arc (radius 224) into a bump arc
+     * (radius 152), the corner between them opening by 10 degrees.  The
+     * mitre of the two offsets' tangents has legs of 9 units each; both
+     * merged into the notch's offset, which was refitted to the bump
+     * offset's start with its radius 2 units larger and cut the margin
+     * 1.6 deep. */
+    OffCase mitre_legs_into_notch;
+    mitre_legs_into_notch.edges = {
+        {{1758, -74}}, {{1689, -494}}, {{1549, -834}, true, {1510, -1055}, false},
+        {{1316, -1168}, true, {1173, -1220}, true}, {{1115, -1361}}, {{1120, -1609}, true, {888, -1334}, true},
+        {{676, -1625}}, {{322, -1730}}, {{21, -1481}}, {{-281, -1593}}, {{-445, -1702}},
+        {{-506, -1434}, true, {-734, -1378}, true}, {{-941, -1487}}, {{-1251, -1237}}, {{-1504, -1184}},
+        {{-1738, -1092}}, {{-1613, -702}}, {{-1386, -432}}, {{-1731, -318}},
+        {{-1758, -84}, true, {-1734, 75}, false}, {{-1580, 121}}, {{-2075, 307}}, {{-1897, 640}}, {{-1633, 1040}},
+        {{-1395, 1073}}, {{-1153, 1329}, true, {-952, 1194}, true}, {{-713, 1235}}, {{-704, 1613}}, {{-325, 1319}},
+        {{-73, 2064}}, {{114, 2146}}, {{288, 1861}}, {{526, 1679}}, {{817, 1559}}, {{1042, 1418}},
+        {{1244, 1245}, true, {1159, 981}, true}, {{1434, 1020}, true, {1302, 869}, true}, {{1350, 675}},
+        {{1641, 635}}, {{1548, 363}}, {{1457, 0}}};
+    mitre_legs_into_notch.d = 108;
+    mitre_legs_into_notch.entry = OFF_ISLAND;
+    v.push_back({"grow keeps a notch offset's circle where a short mitre follows it", mitre_legs_into_notch});
     return v;
 }
 
@@ -3567,6 +3618,14 @@ TEST(OffsetNearFeatures, HoleShrinkPastTangentArcKeepsSideOffsetWhole)
 {
     expect_holds(feature_cases()[164]);
 }
+TEST(OffsetNearFeatures, HoleGrowRoundsTipBetweenTwoFadedNotchesEndingTheLine)
+{
+    expect_holds(feature_cases()[165]);
+}
+TEST(OffsetNearFeatures, GrowKeepsNotchOffsetCircleBeforeShortMitre)
+{
+    expect_holds(feature_cases()[166]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3856,6 +3915,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[162].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[164].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[165].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[166].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
