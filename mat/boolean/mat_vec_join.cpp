@@ -4107,6 +4107,7 @@ static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, 
  * (a grow of 686), the material there lost.
  * *done 0 otherwise (the join stays). */
 static bool seg_grazes(const mat_cont_struc *s, point p);
+static bool runs_on_from(point p, const mat_cont_struc *own);
 
 static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
                                 char last, bool *done, bool closing = false)
@@ -4120,8 +4121,16 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     bool f1 = false, f2 = false;
     TOV_TRY(first_cross(&lr, &own, &y1, &f1));
     /* The line ending where that offset starts (the corner before the arc
-     * smooth) meets it there, which the crossing search passes over. */
-    const bool at_start = !f1 && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2;
+     * smooth) meets it there, which the crossing search passes over: within
+     * 2 units, or on that offset's circle a few units from its start (see
+     * runs_on_from), the two ends rounded apart.  Taken only within 2, a
+     * side's offset ending 2.2 units from a bump's (0.7 inside its circle,
+     * the corner closing by half a degree) found no meeting; the line's
+     * end was then carried straight to the first record's start across
+     * the bump's offset, tilting the side's offset 44 units into the
+     * margin (a shrink of 179, the bump of radius 277 the line's last
+     * edge). */
+    const bool at_start = !f1 && !mat_vec_literal_rules_on() && runs_on_from(e_pe(&lr), &own);
     if (at_start) {
         y1 = e_ps(&own);
         f1 = true;

@@ -3065,6 +3065,36 @@ std::vector<Named> feature_cases()
     spent_run_on.d = 103;
     spent_run_on.entry = OFF_ISLAND;
     v.push_back({"grow drops a run-on offset spent by the next side's", spent_run_on});
+    /* An island shrunk by 179 through the contour enlarge: a side of
+     * 1,160 into a bump (radius 277, its offset of radius 98 too short to
+     * keep, the outline's last edge), both of the bump's corners closing,
+     * the first by half a degree.  The side's offset ends 2.2 units from
+     * the bump's (rounded apart), so the closing found no meeting and
+     * carried the side's end straight onto the first record's start, its
+     * offset tilted 44 units into the margin. */
+    OffCase side_into_last_faded_bump;
+    side_into_last_faded_bump.edges = {
+        {{5343, -131}}, {{5311, -599}}, {{4951, -874}}, {{4603, -1040}}, {{5112, -1559}, true, {4919, -1803}, false},
+        {{4632, -1681}}, {{4750, -2449}}, {{4576, -2760}}, {{4153, -2821}}, {{4095, -3434}}, {{3915, -3638}},
+        {{3873, -4279}}, {{3273, -4225}}, {{2790, -4262}}, {{2273, -4366}}, {{1782, -4703}}, {{1663, -5079}},
+        {{1087, -5233}}, {{670, -5302}}, {{446, -5671}}, {{-156, -5342}}, {{-730, -5294}, true, {-832, -5326}, false},
+        {{-920, -5265}}, {{-1493, -5132}}, {{-2088, -4920}}, {{-2654, -4639}},
+        {{-3177, -4297}, true, {-3503, -4267}, false}, {{-3597, -3953}}, {{-3986, -3560}}, {{-4242, -3251}},
+        {{-4618, -2689}}, {{-4670, -1966}, true, {-4421, -1774}, true}, {{-4413, -1460}}, {{-5168, -1360}},
+        {{-5537, -1199}}, {{-5314, -566}, true, {-4976, -464}, true}, {{-5120, -142}}, {{-5120, 33}}, {{-5520, 249}},
+        {{-5931, 603}}, {{-4602, 844}}, {{-4721, 1497}}, {{-4357, 1887}, true, {-4751, 2072}, false},
+        {{-4720, 2506}, true, {-5035, 3070}, false}, {{-4389, 3049}}, {{-4591, 3438}},
+        {{-4060, 3476}, true, {-3658, 3788}, true}, {{-4015, 4150}}, {{-3300, 4204}}, {{-2605, 4016}}, {{-2246, 4403}},
+        {{-2105, 4693}}, {{-1827, 5022}}, {{-1287, 4644}}, {{-885, 5271}}, {{-361, 5332}, true, {-265, 5421}, false},
+        {{-160, 5342}}, {{308, 5335}}, {{632, 4852}, true, {855, 4532}, true}, {{1238, 4609}},
+        {{2039, 5449}, true, {2238, 5256}, true}, {{2432, 5454}}, {{2573, 4276}},
+        {{3325, 4184}, true, {3719, 4953}, false}, {{3738, 4089}}, {{4410, 3878}}, {{3893, 3162}}, {{4413, 3015}},
+        {{4703, 2538}}, {{4836, 2275}}, {{5085, 1646}}, {{5227, 1112}, true, {5640, 825}, false}, {{5327, 432}},
+        {{4900, 0}, true, {5182, 140}, false}};
+    side_into_last_faded_bump.d = -179;
+    side_into_last_faded_bump.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing past a faded bump meets its offset where the side's ends a few units off",
+                 side_into_last_faded_bump});
     return v;
 }
 
@@ -3448,6 +3478,10 @@ TEST(OffsetNearFeatures, GrowDropsRunOnOffsetSpentByNextSide)
 {
     expect_holds(feature_cases()[160]);
 }
+TEST(OffsetNearFeatures, ShrinkClosesOntoFadedBumpOffsetRoundedApart)
+{
+    expect_holds(feature_cases()[161]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3734,6 +3768,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[158].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
