@@ -4966,6 +4966,25 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
     eng->run_on_end = e_pe(new_edge);
 }
 
+/* Whether e is a segment shorter than a record (mat_vec_edge_size under
+ * 10), asked of every corner's second piece: most fail on x alone. */
+static inline bool seg_under_record(const mat_cont_struc *e)
+{
+    return is_seg(e) && (unsigned long long)((long long)e->e.seg.pe.x - e->e.seg.ps.x + 9) < 19 &&
+           (unsigned long long)((long long)e->e.seg.pe.y - e->e.seg.ps.y + 9) < 19;
+}
+
+/* Whether the join's second piece, a segment shorter than a record, stays
+ * apart from the record before it (see mat_vec_add_offset_edge): called
+ * only for such a piece, out of the per-corner path. */
+[[gnu::noinline]] static bool second_piece_apart(const sa *line, const mat_vec_join_res &j,
+                                                 const mat_cont_struc *new_edge)
+{
+    return (j.tri_connect ? is_arc(&j.third) : !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
+           !mat_vec_literal_rules_on() && line->num > 0 && pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) &&
+           mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -5262,12 +5281,14 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * record (the side crossed a short arc's offset a few units before its
      * end): its chord, merged, moved the side's end 8 units along the
      * circle and tilted the side's offset 6 units off its line at that end
-     * (a hole shrunk by 554 past an arc cut in two at its top). */
-    const bool second_apart =
-        (j.tri_connect ? is_arc(&j.third)
-                       : is_arc(new_edge) && !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
-        !mat_vec_literal_rules_on() && is_seg(&j.second) && mat_vec_edge_size(&j.second) < 10 && line->num > 0 &&
-        pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) && mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
+     * (a hole shrunk by 554 past an arc cut in two at its top).  And so
+     * does the rest of a side's offset past its crossing with the record
+     * before, where the corner between them closes steeply: merged, a rest
+     * of 10 units swung the record's end 10 units off its offset line, and
+     * the next side's offset, which spends that rest, met the record on
+     * the swung part (a spike's tip of three sides, the middle one 189
+     * long, shrunk by 146: material lost 4 units past the margin). */
+    const bool second_apart = seg_under_record(&j.second) && second_piece_apart(line, j, new_edge);
     TOV_TRY(mat_vec_append(eng, &j.second, last, second_apart));
     if (j.tri_connect)
         TOV_TRY(mat_vec_append(eng, &j.third, last));

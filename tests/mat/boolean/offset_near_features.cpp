@@ -3095,6 +3095,31 @@ std::vector<Named> feature_cases()
     side_into_last_faded_bump.entry = OFF_ENLARGE;
     v.push_back({"shrink closing past a faded bump meets its offset where the side's ends a few units off",
                  side_into_last_faded_bump});
+    /* An island shrunk by 146: a spike's tip of three sides, the middle
+     * one 189 long, both its corners closing.  The first side's offset
+     * crosses the middle one's 10 units before that offset ends; the rest,
+     * shorter than a record, merged into the first side's offset and swung
+     * its end 10 units off its line, and the third side's offset, which
+     * spends that rest, met the first on the swung part. */
+    OffCase spike_tip_rest_apart;
+    spike_tip_rest_apart.edges = {
+        {{3657, -42}}, {{3609, -595}}, {{3530, -957}}, {{3116, -1238}}, {{3305, -1566}, true, {3212, -1620}, true},
+        {{3224, -1727}}, {{3035, -2042}}, {{3068, -2727}, true, {2639, -2375}, true}, {{2106, -2529}}, {{1756, -2870}},
+        {{1662, -3258}}, {{1416, -3372}}, {{1112, -4053}}, {{725, -3585}}, {{454, -3629}, true, {302, -3564}, true},
+        {{164, -3654}}, {{-153, -3654}}, {{-400, -3636}}, {{-636, -3057}}, {{-1295, -3421}}, {{-1625, -3104}},
+        {{-1957, -3393}}, {{-2081, -2755}}, {{-2465, -2703}}, {{-2742, -2421}}, {{-2905, -2222}}, {{-3211, -1752}},
+        {{-3849, -1775}}, {{-3521, -991}}, {{-3582, -742}}, {{-3158, -411}}, {{-3657, -48}, true, {-3559, 139}, true},
+        {{-3642, 334}}, {{-3935, 527}, true, {-3912, 932}, false}, {{-3515, 1012}}, {{-3634, 1267}}, {{-3400, 1347}},
+        {{-3025, 1538}}, {{-3104, 1934}, true, {-3141, 2274}, false}, {{-2807, 2345}}, {{-2704, 2463}},
+        {{-1970, 2388}}, {{-2207, 2917}}, {{-1790, 3190}}, {{-1454, 3356}, true, {-1182, 3025}, true},
+        {{-1205, 3453}, true, {-836, 3630}, true}, {{-1105, 3938}}, {{-548, 3799}}, {{-299, 3645}},
+        {{-95, 3656}, true, {-9, 3622}, true}, {{77, 3657}}, {{380, 3638}}, {{591, 3610}}, {{747, 3091}},
+        {{1132, 3904}}, {{1283, 3790}}, {{1537, 3319}}, {{1556, 2959}, true, {1952, 2017}, true}, {{2042, 3035}},
+        {{2487, 3190}}, {{2503, 2667}}, {{2644, 2528}}, {{3100, 2670}}, {{2544, 1820}}, {{3224, 1727}}, {{3140, 1122}},
+        {{3515, 1011}}, {{3573, 782}}, {{3911, 299}, true, {3991, -25}, false}, {{3658, 0}}};
+    spike_tip_rest_apart.d = -146;
+    spike_tip_rest_apart.entry = OFF_POLY;
+    v.push_back({"shrink keeps a short rest of a side's offset apart at a steep tip", spike_tip_rest_apart});
     return v;
 }
 
@@ -3482,6 +3507,10 @@ TEST(OffsetNearFeatures, ShrinkClosesOntoFadedBumpOffsetRoundedApart)
 {
     expect_holds(feature_cases()[161]);
 }
+TEST(OffsetNearFeatures, ShrinkKeepsShortRestApartAtSteepTip)
+{
+    expect_holds(feature_cases()[162]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3769,6 +3798,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[162].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
