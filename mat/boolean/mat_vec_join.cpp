@@ -4213,6 +4213,7 @@ static int crossed_past_round(const mat_vec_eng *eng, const mat_cont_struc *lr, 
  * (a grow of 686), the material there lost.
  * *done 0 otherwise (the join stays). */
 static bool seg_grazes(const mat_cont_struc *s, point p);
+static bool runs_on_from(point p, const mat_cont_struc *own);
 
 static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, const mat_cont_struc *new_edge,
                                 char last, bool *done, bool closing = false)
@@ -4226,8 +4227,16 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     bool f1 = false, f2 = false;
     TOV_TRY(first_cross(&lr, &own, &y1, &f1));
     /* The line ending where that offset starts (the corner before the arc
-     * smooth) meets it there, which the crossing search passes over. */
-    const bool at_start = !f1 && !mat_vec_literal_rules_on() && pt_dist(e_pe(&lr), e_ps(&own)) <= 2;
+     * smooth) meets it there, which the crossing search passes over: within
+     * 2 units, or on that offset's circle a few units from its start (see
+     * runs_on_from), the two ends rounded apart.  Taken only within 2, a
+     * side's offset ending 2.2 units from a bump's (0.7 inside its circle,
+     * the corner closing by half a degree) found no meeting; the line's
+     * end was then carried straight to the first record's start across
+     * the bump's offset, tilting the side's offset 44 units into the
+     * margin (a shrink of 179, the bump of radius 277 the line's last
+     * edge). */
+    const bool at_start = !f1 && !mat_vec_literal_rules_on() && runs_on_from(e_pe(&lr), &own);
     if (at_start) {
         y1 = e_ps(&own);
         f1 = true;
@@ -5125,6 +5134,25 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
     eng->run_on_end = e_pe(new_edge);
 }
 
+/* Whether e is a segment shorter than a record (mat_vec_edge_size under
+ * 10), asked of every corner's second piece: most fail on x alone. */
+static inline bool seg_under_record(const mat_cont_struc *e)
+{
+    return is_seg(e) && (unsigned long long)((long long)e->e.seg.pe.x - e->e.seg.ps.x + 9) < 19 &&
+           (unsigned long long)((long long)e->e.seg.pe.y - e->e.seg.ps.y + 9) < 19;
+}
+
+/* Whether the join's second piece, a segment shorter than a record, stays
+ * apart from the record before it (see mat_vec_add_offset_edge): called
+ * only for such a piece, out of the per-corner path. */
+[[gnu::noinline]] static bool second_piece_apart(const sa *line, const mat_vec_join_res &j,
+                                                 const mat_cont_struc *new_edge)
+{
+    return (j.tri_connect ? is_arc(&j.third) : !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
+           !mat_vec_literal_rules_on() && line->num > 0 && pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) &&
+           mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -5430,12 +5458,14 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * record (the side crossed a short arc's offset a few units before its
      * end): its chord, merged, moved the side's end 8 units along the
      * circle and tilted the side's offset 6 units off its line at that end
-     * (a hole shrunk by 554 past an arc cut in two at its top). */
-    const bool second_apart =
-        (j.tri_connect ? is_arc(&j.third)
-                       : is_arc(new_edge) && !j.bridged && pt_eq(e_pe(&j.second), e_pe(new_edge))) &&
-        !mat_vec_literal_rules_on() && is_seg(&j.second) && mat_vec_edge_size(&j.second) < 10 && line->num > 0 &&
-        pt_eq(e_pe(&line->s[line->num - 1]), e_ps(&j.second)) && mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
+     * (a hole shrunk by 554 past an arc cut in two at its top).  And so
+     * does the rest of a side's offset past its crossing with the record
+     * before, where the corner between them closes steeply: merged, a rest
+     * of 10 units swung the record's end 10 units off its offset line, and
+     * the next side's offset, which spends that rest, met the record on
+     * the swung part (a spike's tip of three sides, the middle one 189
+     * long, shrunk by 146: material lost 4 units past the margin). */
+    const bool second_apart = seg_under_record(&j.second) && second_piece_apart(line, j, new_edge);
     TOV_TRY(mat_vec_append(eng, &j.second, last, second_apart));
     if (j.tri_connect)
         TOV_TRY(mat_vec_append(eng, &j.third, last));

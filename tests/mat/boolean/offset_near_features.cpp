@@ -3219,6 +3219,61 @@ std::vector<Named> feature_cases()
     mitre_legs_into_notch.d = 108;
     mitre_legs_into_notch.entry = OFF_ISLAND;
     v.push_back({"grow keeps a notch offset's circle where a short mitre follows it", mitre_legs_into_notch});
+    /* An island shrunk by 179 through the contour enlarge: a side of
+     * 1,160 into a bump (radius 277, its offset of radius 98 too short to
+     * keep, the outline's last edge), both of the bump's corners closing,
+     * the first by half a degree.  The side's offset ends 2.2 units from
+     * the bump's (rounded apart), so the closing found no meeting and
+     * carried the side's end straight onto the first record's start, its
+     * offset tilted 44 units into the margin. */
+    OffCase side_into_last_faded_bump;
+    side_into_last_faded_bump.edges = {
+        {{5343, -131}}, {{5311, -599}}, {{4951, -874}}, {{4603, -1040}}, {{5112, -1559}, true, {4919, -1803}, false},
+        {{4632, -1681}}, {{4750, -2449}}, {{4576, -2760}}, {{4153, -2821}}, {{4095, -3434}}, {{3915, -3638}},
+        {{3873, -4279}}, {{3273, -4225}}, {{2790, -4262}}, {{2273, -4366}}, {{1782, -4703}}, {{1663, -5079}},
+        {{1087, -5233}}, {{670, -5302}}, {{446, -5671}}, {{-156, -5342}}, {{-730, -5294}, true, {-832, -5326}, false},
+        {{-920, -5265}}, {{-1493, -5132}}, {{-2088, -4920}}, {{-2654, -4639}},
+        {{-3177, -4297}, true, {-3503, -4267}, false}, {{-3597, -3953}}, {{-3986, -3560}}, {{-4242, -3251}},
+        {{-4618, -2689}}, {{-4670, -1966}, true, {-4421, -1774}, true}, {{-4413, -1460}}, {{-5168, -1360}},
+        {{-5537, -1199}}, {{-5314, -566}, true, {-4976, -464}, true}, {{-5120, -142}}, {{-5120, 33}}, {{-5520, 249}},
+        {{-5931, 603}}, {{-4602, 844}}, {{-4721, 1497}}, {{-4357, 1887}, true, {-4751, 2072}, false},
+        {{-4720, 2506}, true, {-5035, 3070}, false}, {{-4389, 3049}}, {{-4591, 3438}},
+        {{-4060, 3476}, true, {-3658, 3788}, true}, {{-4015, 4150}}, {{-3300, 4204}}, {{-2605, 4016}}, {{-2246, 4403}},
+        {{-2105, 4693}}, {{-1827, 5022}}, {{-1287, 4644}}, {{-885, 5271}}, {{-361, 5332}, true, {-265, 5421}, false},
+        {{-160, 5342}}, {{308, 5335}}, {{632, 4852}, true, {855, 4532}, true}, {{1238, 4609}},
+        {{2039, 5449}, true, {2238, 5256}, true}, {{2432, 5454}}, {{2573, 4276}},
+        {{3325, 4184}, true, {3719, 4953}, false}, {{3738, 4089}}, {{4410, 3878}}, {{3893, 3162}}, {{4413, 3015}},
+        {{4703, 2538}}, {{4836, 2275}}, {{5085, 1646}}, {{5227, 1112}, true, {5640, 825}, false}, {{5327, 432}},
+        {{4900, 0}, true, {5182, 140}, false}};
+    side_into_last_faded_bump.d = -179;
+    side_into_last_faded_bump.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing past a faded bump meets its offset where the side's ends a few units off",
+                 side_into_last_faded_bump});
+    /* An island shrunk by 146: a spike's tip of three sides, the middle
+     * one 189 long, both its corners closing.  The first side's offset
+     * crosses the middle one's 10 units before that offset ends; the rest,
+     * shorter than a record, merged into the first side's offset and swung
+     * its end 10 units off its line, and the third side's offset, which
+     * spends that rest, met the first on the swung part. */
+    OffCase spike_tip_rest_apart;
+    spike_tip_rest_apart.edges = {
+        {{3657, -42}}, {{3609, -595}}, {{3530, -957}}, {{3116, -1238}}, {{3305, -1566}, true, {3212, -1620}, true},
+        {{3224, -1727}}, {{3035, -2042}}, {{3068, -2727}, true, {2639, -2375}, true}, {{2106, -2529}}, {{1756, -2870}},
+        {{1662, -3258}}, {{1416, -3372}}, {{1112, -4053}}, {{725, -3585}}, {{454, -3629}, true, {302, -3564}, true},
+        {{164, -3654}}, {{-153, -3654}}, {{-400, -3636}}, {{-636, -3057}}, {{-1295, -3421}}, {{-1625, -3104}},
+        {{-1957, -3393}}, {{-2081, -2755}}, {{-2465, -2703}}, {{-2742, -2421}}, {{-2905, -2222}}, {{-3211, -1752}},
+        {{-3849, -1775}}, {{-3521, -991}}, {{-3582, -742}}, {{-3158, -411}}, {{-3657, -48}, true, {-3559, 139}, true},
+        {{-3642, 334}}, {{-3935, 527}, true, {-3912, 932}, false}, {{-3515, 1012}}, {{-3634, 1267}}, {{-3400, 1347}},
+        {{-3025, 1538}}, {{-3104, 1934}, true, {-3141, 2274}, false}, {{-2807, 2345}}, {{-2704, 2463}},
+        {{-1970, 2388}}, {{-2207, 2917}}, {{-1790, 3190}}, {{-1454, 3356}, true, {-1182, 3025}, true},
+        {{-1205, 3453}, true, {-836, 3630}, true}, {{-1105, 3938}}, {{-548, 3799}}, {{-299, 3645}},
+        {{-95, 3656}, true, {-9, 3622}, true}, {{77, 3657}}, {{380, 3638}}, {{591, 3610}}, {{747, 3091}},
+        {{1132, 3904}}, {{1283, 3790}}, {{1537, 3319}}, {{1556, 2959}, true, {1952, 2017}, true}, {{2042, 3035}},
+        {{2487, 3190}}, {{2503, 2667}}, {{2644, 2528}}, {{3100, 2670}}, {{2544, 1820}}, {{3224, 1727}}, {{3140, 1122}},
+        {{3515, 1011}}, {{3573, 782}}, {{3911, 299}, true, {3991, -25}, false}, {{3658, 0}}};
+    spike_tip_rest_apart.d = -146;
+    spike_tip_rest_apart.entry = OFF_POLY;
+    v.push_back({"shrink keeps a short rest of a side's offset apart at a steep tip", spike_tip_rest_apart});
     return v;
 }
 
@@ -3626,6 +3681,14 @@ TEST(OffsetNearFeatures, GrowKeepsNotchOffsetCircleBeforeShortMitre)
 {
     expect_holds(feature_cases()[166]);
 }
+TEST(OffsetNearFeatures, ShrinkClosesOntoFadedBumpOffsetRoundedApart)
+{
+    expect_holds(feature_cases()[167]);
+}
+TEST(OffsetNearFeatures, ShrinkKeepsShortRestApartAtSteepTip)
+{
+    expect_holds(feature_cases()[168]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3917,6 +3980,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[164].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[165].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[166].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[167].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[168].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
