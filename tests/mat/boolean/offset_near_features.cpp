@@ -3065,6 +3065,26 @@ std::vector<Named> feature_cases()
     spent_run_on.d = 103;
     spent_run_on.entry = OFF_ISLAND;
     v.push_back({"grow drops a run-on offset spent by the next side's", spent_run_on});
+    /* A polygon grown by 117 through the enlarge: a side, a notch arc of
+     * radius 117.7 (its offset a point), a tip of 37 degrees, a notch arc
+     * of radius 175 (its offset too short to keep), then a side, every
+     * corner opening.  The line was left at the first notch's corner, 7
+     * units short of the round about the tip, which was given up there,
+     * and the two sides' offsets were mitred across both notches: the
+     * tip's round lost 108 deep. */
+    OffCase point_notch_before_tip;
+    point_notch_before_tip.edges = {
+        {{1298, -67}}, {{1293, -194}}, {{1100, -543}}, {{1425, -969}}, {{1024, -992}}, {{687, -1249}},
+        {{507, -1333}}, {{165, -1873}}, {{-88, -1423}, true, {-198, -1465}, false},
+        {{-292, -1395}, true, {-467, -1402}, false}, {{-603, -1292}}, {{-779, -1194}},
+        {{-1114, -889}, true, {-1380, -669}, true}, {{-1511, -988}}, {{-1358, -434}}, {{-1228, -94}},
+        {{-1422, 98}, true, {-1371, 519}, true}, {{-1784, 612}}, {{-1275, 638}, true, {-1234, 841}, true},
+        {{-1411, 948}, true, {-1738, 1008}, false}, {{-1451, 1176}}, {{-848, 1146}}, {{-442, 902}},
+        {{-422, 1362}}, {{-83, 1423}, true, {63, 1246}, true}, {{225, 1408}}, {{515, 988}, true, {1226, 175}, true},
+        {{1172, 1254}}, {{1411, 1020}}, {{1315, 550}}, {{1394, 301}}, {{1126, 0}, true, {1279, 140}, false}};
+    point_notch_before_tip.d = 117;
+    point_notch_before_tip.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch whose offset is a point rounds the tip after it", point_notch_before_tip});
     return v;
 }
 
@@ -3448,6 +3468,10 @@ TEST(OffsetNearFeatures, GrowDropsRunOnOffsetSpentByNextSide)
 {
     expect_holds(feature_cases()[160]);
 }
+TEST(OffsetNearFeatures, GrowPastPointNotchRunsOnToTheTipRound)
+{
+    expect_holds(feature_cases()[161]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3734,6 +3758,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[158].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
