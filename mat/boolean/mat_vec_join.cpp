@@ -4425,6 +4425,22 @@ static bool line_enters_circle(const mat_cont_struc *e, dpt v, double r, dpt *P)
     return true;
 }
 
+/* Where the segment lr, the line's last record, ends short of the circle
+ * of radius r about v and its line, run on past that end by less than a
+ * record (10 units), enters the circle: *on is lr run on to there, along
+ * its own line.  The line may be left at the corner of an arc whose offset
+ * is a point (see vanished_arc_corner, which skips the piece on to that
+ * point as shorter than a record), that point lying on the round about
+ * the arc's end. */
+[[gnu::noinline]] static bool runs_into_round(const mat_cont_struc *lr, point v, double r, mat_cont_struc *on)
+{
+    double t[2];
+    if (!is_seg(lr) || !seg_line_circle(lr, {(double)v.x, (double)v.y}, r, t) || t[0] <= 1)
+        return false;
+    const dpt X = seg_line_point(lr, t[0]);
+    return in_range(X) && pt_dist(round_pt(X), e_pe(lr)) < 10 && set_end(lr, round_pt(X), 0, on) == 0;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -4516,11 +4532,27 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 return 0;
             n = 1;
         } else {
-            if (!vertex_round(e_pe(&lr), e_ps(&own), e_ps(&arc), d, &path[0]) ||
-                !vertex_round(e_pe(&own), e_ps(new_edge), e_pe(&arc), d, &path[2]))
+            /* The line may end a few units short of the round about the
+             * edge's start, at the corner of an arc before whose offset is
+             * a point on that round (a notch arc of radius 117.7 grown by
+             * 117, a tip after it): it runs on along its own line to the
+             * round.  Left there, the rounds were given up and the join
+             * mitred the offsets on either side across both notches, the
+             * round of the tip between them lost 108 deep. */
+            bool ran_on = false;
+            if (!vertex_round(e_pe(&lr), e_ps(&own), e_ps(&arc), d, &path[0])) {
+                if (mat_vec_literal_rules_on() || !runs_into_round(&lr, e_ps(&arc), r, &path[0]) ||
+                    !vertex_round(e_pe(&path[0]), e_ps(&own), e_ps(&arc), d, &path[1]))
+                    return 0;
+                ran_on = true;
+                n = 1;
+            }
+            if (!vertex_round(e_pe(&own), e_ps(new_edge), e_pe(&arc), d, &path[n + 2]))
                 return 0;
-            path[1] = own;
-            n = 3;
+            path[n + 1] = own;
+            n += 3;
+            if (ran_on)
+                line->num--;
         }
         path[n++] = *new_edge;
     } else if (open2) {

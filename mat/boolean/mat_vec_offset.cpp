@@ -671,6 +671,36 @@ static int fix_half(mat_cont_struc *half, double distance)
     return mat_vec_round_centre(&half->e.curve);
 }
 
+/* Whether the seed's join onto `off`, the offset of the first half of an
+ * arc split at its top (the half after the top, where the line starts;
+ * the half before it passed over for an offset too short to seed), cut
+ * that offset's start away at the far crossing of the seed's prolonged
+ * line with its circle, while the seed's offset (a segment) already enters
+ * that circle on itself.  Between the two crossings the circle is the
+ * offset of both halves, the top of the bump, which the chord from one
+ * crossing to the other cuts. */
+[[gnu::noinline]] static bool seed_cuts_top(const mat_cont_struc *seed_off, const mat_cont_struc *off,
+                                            const mat_vec_join_res &j)
+{
+    if (!is_seg(seed_off) || !is_arc(off) || !is_arc(&j.second) || j.tri_connect || j.bridged)
+        return false;
+    const mat_curve &c = off->e.curve;
+    if (pt_dist(j.second.e.curve.ps, c.ps) <= 2)
+        return false;
+    const mat_seg &sg = seed_off->e.seg;
+    const double ux = (double)sg.pe.x - sg.ps.x, uy = (double)sg.pe.y - sg.ps.y;
+    const double wx = (double)sg.ps.x - c.pc.x, wy = (double)sg.ps.y - c.pc.y, R = pt_dist(c.ps, c.pc);
+    const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - R * R;
+    const double disc = B * B - 4 * A * C;
+    if (A < 1 || disc <= 0)
+        return false;
+    /* It enters the circle on itself and ends inside it; where it enters
+     * on that half's offset, the join's crossing there is the corner. */
+    const double t0 = (-B - sqrt(disc)) / (2 * A), t1 = (-B + sqrt(disc)) / (2 * A);
+    const point n = {mat_round(sg.ps.x + t0 * ux), mat_round(sg.ps.y + t0 * uy)};
+    return t0 >= 0 && t0 <= 1 && t1 > 1 && pt_dist(n, j.second.e.curve.ps) > 2;
+}
+
 /* Rebuilds the polygon from the start edge and seeds the offset line; *out
  * null when no offset edge is usable.  *first_ne: the first edge that the
  * main loop offsets. */
@@ -798,6 +828,21 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
                 *out = s;
                 return 0;
             }
+        }
+        /* Likewise where the seed's offset enters the circle of the
+         * first half's offset before its own end and the join took the
+         * far crossing of its prolonged line with that circle: the chord
+         * between the crossings cut the top of the bump 2.5 units into the
+         * margin (a grow of 231 past a bump of radius 317 split 56 units
+         * after a side closing onto it by 10 degrees).  The line starts
+         * with the first half's offset alone and closes on it after the
+         * seed's offset and the other half's. */
+        if (i == 0 && split && seed == m - 2 && !mat_vec_literal_rules_on() && seed_cuts_top(&seed_off, &off, j)) {
+            line->s[0] = off;
+            line->num = 1;
+            *first_ne = 1;
+            *out = s;
+            return 0;
         }
         /* The seed being the last edge, edge 0 follows it at its end. */
         const mat_cont_struc *e0 = MAT_POLY_EDGE(s, 0);

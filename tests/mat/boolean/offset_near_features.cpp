@@ -3274,6 +3274,48 @@ std::vector<Named> feature_cases()
     spike_tip_rest_apart.d = -146;
     spike_tip_rest_apart.entry = OFF_POLY;
     v.push_back({"shrink keeps a short rest of a side's offset apart at a steep tip", spike_tip_rest_apart});
+    /* A polygon grown by 117 through the enlarge: a side, a notch arc of
+     * radius 117.7 (its offset a point), a tip of 37 degrees, a notch arc
+     * of radius 175 (its offset too short to keep), then a side, every
+     * corner opening.  The line was left at the first notch's corner, 7
+     * units short of the round about the tip, which was given up there,
+     * and the two sides' offsets were mitred across both notches: the
+     * tip's round lost 108 deep. */
+    OffCase point_notch_before_tip;
+    point_notch_before_tip.edges = {
+        {{1298, -67}}, {{1293, -194}}, {{1100, -543}}, {{1425, -969}}, {{1024, -992}}, {{687, -1249}},
+        {{507, -1333}}, {{165, -1873}}, {{-88, -1423}, true, {-198, -1465}, false},
+        {{-292, -1395}, true, {-467, -1402}, false}, {{-603, -1292}}, {{-779, -1194}},
+        {{-1114, -889}, true, {-1380, -669}, true}, {{-1511, -988}}, {{-1358, -434}}, {{-1228, -94}},
+        {{-1422, 98}, true, {-1371, 519}, true}, {{-1784, 612}}, {{-1275, 638}, true, {-1234, 841}, true},
+        {{-1411, 948}, true, {-1738, 1008}, false}, {{-1451, 1176}}, {{-848, 1146}}, {{-442, 902}},
+        {{-422, 1362}}, {{-83, 1423}, true, {63, 1246}, true}, {{225, 1408}}, {{515, 988}, true, {1226, 175}, true},
+        {{1172, 1254}}, {{1411, 1020}}, {{1315, 550}}, {{1394, 301}}, {{1126, 0}, true, {1279, 140}, false}};
+    point_notch_before_tip.d = 117;
+    point_notch_before_tip.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch whose offset is a point rounds the tip after it", point_notch_before_tip});
+    /* A polygon grown by 231 through the enlarge: a side closing by 10
+     * degrees onto a bump of radius 317 whose top, 56 units on, is where
+     * the line starts.  The half before the top was passed over for the
+     * seed, and the side's offset, which enters the bump offset's circle
+     * 20 units before its end, was joined to the other half's offset at
+     * the circle's far crossing: the chord cut the bump's top 2.5 units
+     * into the margin. */
+    OffCase seed_past_split_top;
+    seed_past_split_top.edges = {
+        {{3286, -609}}, {{3631, -1576}}, {{3703, -1960}}, {{3700, -2693}, true, {3306, -3230}, false},
+        {{2790, -2808}, true, {2420, -2836}, true}, {{2333, -3197}}, {{2026, -3400}, true, {1804, -3666}, false},
+        {{1458, -3680}, true, {1305, -3623}, true}, {{1223, -3764}, true, {1016, -4517}, false}, {{506, -3925}},
+        {{-309, -3106}}, {{-658, -3903}}, {{-1411, -4538}}, {{-1723, -3563}}, {{-2104, -3352}}, {{-2502, -3477}},
+        {{-2205, -2109}, true, {-2777, -1808}, true}, {{-3350, -2108}}, {{-3871, -1772}}, {{-3746, -1277}},
+        {{-4780, -856}, true, {-4052, -830}, true}, {{-3956, -108}}, {{-3875, 804}}, {{-3767, 1214}},
+        {{-3543, 1764}}, {{-3985, 2547}}, {{-2345, 2190}}, {{-2344, 3189}}, {{-1635, 3604}}, {{-960, 3840}},
+        {{-420, 3935}}, {{452, 3932}, true, {508, 3620}, true}, {{756, 3422}}, {{1293, 3741}}, {{2003, 3414}},
+        {{2614, 2972}}, {{3037, 2538}}, {{3471, 1901}, true, {3409, 1403}, true}, {{3804, 1092}}, {{3900, 675}},
+        {{3958, 0}}};
+    seed_past_split_top.d = 231;
+    seed_past_split_top.entry = OFF_ENLARGE;
+    v.push_back({"grow starting on a split bump keeps its top where the side before enters it", seed_past_split_top});
     return v;
 }
 
@@ -3689,6 +3731,14 @@ TEST(OffsetNearFeatures, ShrinkKeepsShortRestApartAtSteepTip)
 {
     expect_holds(feature_cases()[168]);
 }
+TEST(OffsetNearFeatures, GrowPastPointNotchRunsOnToTheTipRound)
+{
+    expect_holds(feature_cases()[169]);
+}
+TEST(OffsetNearFeatures, GrowStartingOnSplitBumpKeepsItsTop)
+{
+    expect_holds(feature_cases()[170]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3982,6 +4032,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[166].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[167].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[168].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[169].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[170].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
