@@ -3885,7 +3885,17 @@ TEST(OffsetNearFeatures, GrowStartingOnSplitBumpKeepsItsTop)
  * faded notch's chord whose end the next offset passes through mitred
  * past, a kept notch chord running on into a bite stepped across the
  * tip's round, a side's offset run on past the next side's and so not
- * taken as spent.
+ * taken as spent, two notch offsets passing each other stepped across the
+ * tip after them, a needle where a third offset runs through a mitre's
+ * corner, a side's offset cut in two by a mitre with the tangent of an
+ * arc running on into it, two faded notches ending the line bridged
+ * across the round of the tip between them, a short mitre's legs merged
+ * into a notch offset refitted off its circle, a closing onto a faded
+ * bump offset rounded 2.2 units apart given up, a short rest of a side's
+ * offset merged and swinging the record before off its line, a line left
+ * off a tip's round past a notch whose offset is a point and mitred
+ * across the notches, a seed on a side cutting a split bump's top at its
+ * offset circle's far crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
