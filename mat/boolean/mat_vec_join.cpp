@@ -4502,7 +4502,9 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
     const bool moved = pt_dist(e_pe(&lr), e_pe(&own)) <= 2;
     if (!open1 && !open2)
         return moved ? 0 : closing_faded_corner(eng, own, new_edge, last, done, closing);
-    mat_cont_struc path[4];
+    /* At most five pieces: a run-on to the first round, the two rounds,
+     * the edge's offset between them and the next offset. */
+    mat_cont_struc path[5];
     int n = 0;
     /* The edge's offset, shorter than a record, stays one of its own
      * between the two rounds: merged into the first, it made a chord of
