@@ -102,6 +102,10 @@ static inline int mat_vec_sa_push(const mat_cont_struc *edge, sa *sa, int step)
  * ends more than a unit off last's line: merged into last, it would swing
  * last's end off the line by that much. */
 bool mat_vec_merge_swings(const mat_cont_struc *last, const mat_cont_struc *edge);
+/* The parameters t[0] <= t[1] (0 at segment e's start, 1 at its end) where
+ * the line through e crosses the circle of radius r about v.  False when
+ * the line misses or only touches the circle, or e is shorter than a unit. */
+bool mat_vec_seg_line_circle(const mat_cont_struc *e, dpt v, double r, double t[2]);
 /* Whether the segment `edge`, following `last` from its end, merged into
  * last would bend it by more than a unit: a segment `last` as
  * mat_vec_merge_swings says; an arc `last` whose middle would leave its

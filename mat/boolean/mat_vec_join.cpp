@@ -3917,7 +3917,7 @@ static int bite_round_closing(mat_vec_eng *eng, char last, bool *done)
 /* The parameters t[0] <= t[1] (0 at segment e's start, 1 at its end) where
  * the line through e crosses the circle of radius r about v.  False when
  * the line misses or only touches the circle, or e is shorter than a unit. */
-static bool seg_line_circle(const mat_cont_struc *e, dpt v, double r, double t[2])
+bool mat_vec_seg_line_circle(const mat_cont_struc *e, dpt v, double r, double t[2])
 {
     const dpt s = {(double)e->e.seg.ps.x, (double)e->e.seg.ps.y};
     const double ux = (double)e->e.seg.pe.x - s.x, uy = (double)e->e.seg.pe.y - s.y;
@@ -3949,7 +3949,7 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
     int n = 0;
     if (is_seg(e)) {
         double ts[2];
-        if (!seg_line_circle(e, v, r, ts))
+        if (!mat_vec_seg_line_circle(e, v, r, ts))
             return false;
         for (double t : ts) {
             if (t >= 0 && t <= 1) {
@@ -4419,7 +4419,7 @@ static bool run_on_cut(double d, const mat_cont_struc *side, const mat_cont_stru
 static bool line_enters_circle(const mat_cont_struc *e, dpt v, double r, dpt *P)
 {
     double ts[2];
-    if (!seg_line_circle(e, v, r, ts))
+    if (!mat_vec_seg_line_circle(e, v, r, ts))
         return false;
     *P = seg_line_point(e, ts[0]);
     return true;
@@ -4435,7 +4435,7 @@ static bool line_enters_circle(const mat_cont_struc *e, dpt v, double r, dpt *P)
 [[gnu::noinline]] static bool runs_into_round(const mat_cont_struc *lr, point v, double r, mat_cont_struc *on)
 {
     double t[2];
-    if (!is_seg(lr) || !seg_line_circle(lr, {(double)v.x, (double)v.y}, r, t) || t[0] <= 1)
+    if (!is_seg(lr) || !mat_vec_seg_line_circle(lr, {(double)v.x, (double)v.y}, r, t) || t[0] <= 1)
         return false;
     const dpt X = seg_line_point(lr, t[0]);
     return in_range(X) && pt_dist(round_pt(X), e_pe(lr)) < 10 && set_end(lr, round_pt(X), 0, on) == 0;

@@ -688,17 +688,14 @@ static int fix_half(mat_cont_struc *half, double distance)
     if (pt_dist(j.second.e.curve.ps, c.ps) <= 2)
         return false;
     const mat_seg &sg = seed_off->e.seg;
-    const double ux = (double)sg.pe.x - sg.ps.x, uy = (double)sg.pe.y - sg.ps.y;
-    const double wx = (double)sg.ps.x - c.pc.x, wy = (double)sg.ps.y - c.pc.y, R = pt_dist(c.ps, c.pc);
-    const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - R * R;
-    const double disc = B * B - 4 * A * C;
-    if (A < 1 || disc <= 0)
+    double t[2];
+    if (!mat_vec_seg_line_circle(seed_off, {(double)c.pc.x, (double)c.pc.y}, pt_dist(c.ps, c.pc), t))
         return false;
     /* It enters the circle on itself and ends inside it; where it enters
      * on that half's offset, the join's crossing there is the corner. */
-    const double t0 = (-B - sqrt(disc)) / (2 * A), t1 = (-B + sqrt(disc)) / (2 * A);
-    const point n = {mat_round(sg.ps.x + t0 * ux), mat_round(sg.ps.y + t0 * uy)};
-    return t0 >= 0 && t0 <= 1 && t1 > 1 && pt_dist(n, j.second.e.curve.ps) > 2;
+    const double ux = (double)sg.pe.x - sg.ps.x, uy = (double)sg.pe.y - sg.ps.y;
+    const point n = {mat_round(sg.ps.x + t[0] * ux), mat_round(sg.ps.y + t[0] * uy)};
+    return t[0] >= 0 && t[0] <= 1 && t[1] > 1 && pt_dist(n, j.second.e.curve.ps) > 2;
 }
 
 /* Rebuilds the polygon from the start edge and seeds the offset line; *out
