@@ -2433,6 +2433,8 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
     return 0;
 }
 
+static bool seg_passes_within(const mat_cont_struc *s, point p, double tol);
+
 /* Whether the edge's rest, past a short piece kept as a record of its own,
  * runs back through the piece's start, within a unit of it: the offset
  * lines meeting there all but in a point (a mitre's two legs and the next
@@ -2443,13 +2445,7 @@ static int short_piece_stays(const sa *line, const mat_cont_struc *piece, const 
  * piece's end. */
 [[gnu::noinline]] static bool rest_through_piece_start(const mat_cont_struc *piece, const mat_cont_struc *rest)
 {
-    if (!is_seg(rest) || pt_eq(e_ps(rest), e_pe(rest)))
-        return false;
-    const point m = e_ps(piece), a = e_ps(rest), b = e_pe(rest);
-    const double ex = (double)b.x - a.x, ey = (double)b.y - a.y, len = sqrt(ex * ex + ey * ey);
-    const double mx = (double)m.x - a.x, my = (double)m.y - a.y;
-    const double t = (mx * ex + my * ey) / len;
-    return t > 0 && t < len && fabs(mx * ey - my * ex) / len <= 1;
+    return seg_passes_within(rest, e_ps(piece), 1);
 }
 
 /* The rest of an arc edge past the crossing P that cuts a loop off: as
@@ -4293,11 +4289,9 @@ static int closing_faded_corner(mat_vec_eng *eng, const mat_cont_struc &own, con
     return 0;
 }
 
-/* Whether segment s passes within 2 units of p at a point short of its
- * end: a side running onto (or leaving) an arc's offset along a tangent
- * (the corner nearly smooth) that it misses by a fraction of a unit, or
- * grazes at a point off the arc. */
-static bool seg_grazes(const mat_cont_struc *s, point p)
+/* Whether segment s passes within tol units of p, p projecting strictly
+ * between its ends. */
+static bool seg_passes_within(const mat_cont_struc *s, point p, double tol)
 {
     if (!is_seg(s))
         return false;
@@ -4307,7 +4301,16 @@ static bool seg_grazes(const mat_cont_struc *s, point p)
         return false;
     const double px = (double)p.x - g.ps.x, py = (double)p.y - g.ps.y, t = (px * ux + py * uy) / uu;
     const double cr = px * uy - py * ux;
-    return t > 0 && t < 1 && cr * cr <= 4 * uu;
+    return t > 0 && t < 1 && cr * cr <= tol * tol * uu;
+}
+
+/* Whether segment s passes within 2 units of p at a point short of its
+ * end: a side running onto (or leaving) an arc's offset along a tangent
+ * (the corner nearly smooth) that it misses by a fraction of a unit, or
+ * grazes at a point off the arc. */
+static bool seg_grazes(const mat_cont_struc *s, point p)
+{
+    return seg_passes_within(s, p, 2);
 }
 
 /* As seg_grazes for an arc's offset: p within 2 units of its circle,
