@@ -1221,13 +1221,19 @@ static bool line_crossing(const mat_seg *a, const mat_seg *b, double *t, double 
 
 /* Whether the lines of a and b cross behind a's start, by at most two
  * units, and on b or on its prolongation back by up to `ext`: three
- * offsets meet there (the one before a, a and b), and a is spent. */
+ * offsets meet there (the one before a, a and b), and a is spent.  So also
+ * where b's line passes through a's start exactly (t zero, or minus zero):
+ * the search ahead of a's start does not report a crossing on that start,
+ * and the join below, taking the lines as opening, moved b's start onto
+ * a's far end, tilting b off its line into the margin (three offsets
+ * meeting at one point, the middle side 120 long: 7 units lost past a
+ * hole grown by 112). */
 static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
 {
     double t = 0, u = 0, la = 0, lb = 0;
     if (!line_crossing(a, b, &t, &u, &la, &lb))
         return false;
-    return t < 0 && t * la >= -2 && u <= 1 && u * lb >= -ext;
+    return t <= 0 && t * la >= -2 && u <= 1 && u * lb >= -ext;
 }
 
 /* Whether the segment `last` of the line is spent by the next offset b: the

@@ -3316,6 +3316,26 @@ std::vector<Named> feature_cases()
     seed_past_split_top.d = 231;
     seed_past_split_top.entry = OFF_ENLARGE;
     v.push_back({"grow starting on a split bump keeps its top where the side before enters it", seed_past_split_top});
+    /* A hole grown by 112: a side of 120 between two corners closing, the
+     * offsets of the three sides meeting all but at one point, the
+     * crossing of the first two exactly on the third's line.  No crossing
+     * was found ahead of the middle offset's rest, and the third offset,
+     * taken as opening onto it, started at the rest's far end, 9 units
+     * inside its own line: 7 units lost past the margin. */
+    OffCase three_offsets_at_a_point;
+    three_offsets_at_a_point.edges = {
+        {{1411, -182}}, {{1635, 0}, true, {1755, 105}, true}, {{1623, 195}}, {{1819, 393}}, {{1237, 483}},
+        {{1676, 972}}, {{1219, 1089}}, {{891, 1371}}, {{773, 1441}}, {{609, 1715}}, {{121, 1630}}, {{-258, 1614}},
+        {{-716, 1598}}, {{-1168, 1599}, true, {-1753, 1322}, true}, {{-1119, 1192}}, {{-1702, 1087}}, {{-1590, 822}},
+        {{-1588, 390}}, {{-1630, 130}}, {{-1389, -162}}, {{-1606, -305}}, {{-1493, -665}}, {{-1392, -857}},
+        {{-1308, -981}}, {{-1122, -1189}}, {{-926, -1622}}, {{-501, -1556}, true, {-341, -1413}, false},
+        {{-264, -1613}}, {{-184, -1998}}, {{20, -1635}}, {{447, -1572}}, {{586, -1526}}, {{836, -1140}},
+        {{1148, -1164}}, {{1401, -842}}, {{1347, -630}}, {{1907, -708}}, {{1355, -288}}};
+    three_offsets_at_a_point.hole = true;
+    three_offsets_at_a_point.d = -112;
+    three_offsets_at_a_point.entry = OFF_POLY;
+    v.push_back({"hole grow where three side offsets meet at one point keeps the third on its line",
+                 three_offsets_at_a_point});
     return v;
 }
 
@@ -3739,6 +3759,10 @@ TEST(OffsetNearFeatures, GrowStartingOnSplitBumpKeepsItsTop)
 {
     expect_holds(feature_cases()[170]);
 }
+TEST(OffsetNearFeatures, HoleGrowThirdOffsetThroughTheCornerStaysOnItsLine)
+{
+    expect_holds(feature_cases()[171]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3895,7 +3919,8 @@ TEST(OffsetNearFeatures, GrowStartingOnSplitBumpKeepsItsTop)
  * offset merged and swinging the record before off its line, a line left
  * off a tip's round past a notch whose offset is a point and mitred
  * across the notches, a seed on a side cutting a split bump's top at its
- * offset circle's far crossing.
+ * offset circle's far crossing, a side's offset started at the far end of
+ * the offset before it, whose start lies on its line.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4044,6 +4069,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[168].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[169].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[170].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[171].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
