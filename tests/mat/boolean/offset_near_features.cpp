@@ -3920,7 +3920,8 @@ TEST(OffsetNearFeatures, GrowClosingPastBiteAndFadedNotchKeepsTipRound)
  * offset merged and swinging the record before off its line, a line left
  * off a tip's round past a notch whose offset is a point and mitred
  * across the notches, a seed on a side cutting a split bump's top at its
- * offset circle's far crossing.
+ * offset circle's far crossing, a closing past a bite and a faded notch
+ * bridged across the round of the tip after them.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4069,6 +4070,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[168].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[169].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[170].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[171].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
