@@ -5701,6 +5701,62 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
     return 0;
 }
 
+/* The closing bridges the line's end to its start across two edges passed
+ * over: a notch whose offset vanished (a bite) and then the line's last
+ * edge, a notch whose offset is too short to keep, the corner after it (V)
+ * opening into a sharp tip.  The bridge, tangent to the line's end and to
+ * the first record's start, passed inside the round about V (22 units
+ * deep, a grow of 155 past notches of radii 138 and 202 before a tip of
+ * 11 degrees).  The line is joined instead to the short offset, which
+ * ends on that round, as any corner is, and the round about V runs on
+ * from there to the first record, where neither the join nor the round
+ * comes nearer the tip or the bite's ends than the distance.  *done when
+ * the line took them (or was cut away meanwhile). */
+static __attribute__((noinline)) int bridge_to_tip_round(mat_vec_eng *eng, const mat_cont_struc *last_in_edge,
+                                                          const mat_cont_struc *bridge, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    const point V = e_pe(last_in_edge);
+    const double r = fabs(eng->distance);
+    if (line->num < 2 || !edge_passes_near(bridge, V, r - 1))
+        return 0;
+    const mat_cont_struc *f = &line->s[0];
+    mat_cont_struc off, round;
+    if (mat_vec_offset_edge_tol(eng->distance, last_in_edge, &off) != 0)
+        return 0;
+    const point X = e_pe(&off);
+    if (pt_eq(X, e_ps(f)) || !vertex_round(X, e_ps(f), V, eng->distance, &round))
+        return 0;
+    const long idx = last_in_edge - MAT_POLY_EDGE(eng->poly, 0);
+    if (idx < 1 || mat_vec_edge_size(&off) < 1)
+        return 0;
+    const point B0 = e_ps(last_in_edge - 1), B1 = e_ps(last_in_edge);
+    mat_vec_join_res j;
+    TOV_TRY(mat_vec_join(line, &off, 0, eng->distance, &j));
+    if (!j.connected)
+        return 0;
+    for (const point p : {V, B0, B1})
+        if (join_passes_near(j, p, r - 1))
+            return 0;
+    *done = true;
+    if (j.drop_last)
+        line->num--;
+    TOV_TRY(mat_vec_append(eng, &j.first, 1));
+    if (line->num == 0)
+        return 0;
+    TOV_TRY(mat_vec_append(eng, &j.second, 1));
+    if (line->num == 0)
+        return 0;
+    if (j.tri_connect) {
+        TOV_TRY(mat_vec_append(eng, &j.third, 1));
+        if (line->num == 0)
+            return 0;
+    }
+    TOV_TRY(mat_vec_append(eng, &round, 1));
+    return 0;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -5853,9 +5909,14 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
              * round where both ends keep the distance from it. */
             if (!mat_vec_literal_rules_on())
                 round_bridge(eng, V, &b);
+            bool tip_done = false;
+            if (eng->faded == 2 && !mat_vec_literal_rules_on())
+                TOV_TRY(bridge_to_tip_round(eng, last_in_edge, &b, &tip_done));
             double bulge = 0;
-            bool append = true;
-            if (is_arc(&b) &&
+            bool append = !tip_done;
+            if (tip_done) {
+                /* The line runs on along the short offset and the round. */
+            } else if (is_arc(&b) &&
                 mat__vec_bulge(&b.e.curve.ps, &b.e.curve.pe, &b.e.curve.pc, MAT_CURVE_GET_CW(b.e.curve.flags),
                                &bulge) == 0 &&
                 bulge >= tol) {

@@ -3336,6 +3336,27 @@ std::vector<Named> feature_cases()
     three_offsets_at_a_point.entry = OFF_POLY;
     v.push_back({"hole grow where three side offsets meet at one point keeps the third on its line",
                  three_offsets_at_a_point});
+    /* A polygon grown by 155 through the enlarge: a notch arc of radius
+     * 311, a notch of radius 138 (its offset vanishes), then a notch of
+     * radius 202 (its offset too short to keep) as the line's last edge,
+     * before a tip of 11 degrees where the line starts.  The closing
+     * bridged the first notch's offset to the side's offset after the tip
+     * by one arc, which cut the tip's round 22 deep. */
+    OffCase bite_faded_before_tip;
+    bite_faded_before_tip.edges = {
+        {{3062, -341}}, {{2486, -713}}, {{2340, -1101}}, {{2099, -1510}}, {{2269, -2069}}, {{1792, -1865}},
+        {{1306, -2232}}, {{1045, -2365}, true, {750, -2210}, true}, {{610, -2513}},
+        {{40, -2586}, true, {-332, -2561}, true}, {{-273, -2929}}, {{-414, -2553}}, {{-609, -2128}}, {{-865, -2437}},
+        {{-843, -1942}}, {{-1480, -2121}, true, {-1654, -1968}, true}, {{-1840, -2105}}, {{-2056, -1569}},
+        {{-2267, -1243}}, {{-2491, -696}}, {{-2583, -126}}, {{-2550, 432}}, {{-2907, 946}}, {{-2691, 1102}},
+        {{-2092, 1520}}, {{-1940, 1710}}, {{-1938, 2317}}, {{-1499, 2107}, true, {-1313, 2356}, false},
+        {{-1003, 2384}, true, {-940, 2507}, false}, {{-812, 2455}, true, {-817, 2657}, false}, {{-679, 2805}},
+        {{-296, 2569}, true, {-810, 1929}, true}, {{-32, 2191}}, {{481, 2117}, true, {689, 2574}, false},
+        {{1126, 2328}}, {{1604, 2029}}, {{1842, 1816}}, {{2035, 1596}}, {{2133, 1462}}, {{2220, 1326}}, {{2445, 842}},
+        {{2520, 582}}, {{2586, 0}}};
+    bite_faded_before_tip.d = 155;
+    bite_faded_before_tip.entry = OFF_ENLARGE;
+    v.push_back({"grow closing past a bite and a faded notch keeps the tip's round", bite_faded_before_tip});
     return v;
 }
 
@@ -3763,6 +3784,10 @@ TEST(OffsetNearFeatures, HoleGrowThirdOffsetThroughTheCornerStaysOnItsLine)
 {
     expect_holds(feature_cases()[171]);
 }
+TEST(OffsetNearFeatures, GrowClosingPastBiteAndFadedNotchKeepsTipRound)
+{
+    expect_holds(feature_cases()[172]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3920,7 +3945,8 @@ TEST(OffsetNearFeatures, HoleGrowThirdOffsetThroughTheCornerStaysOnItsLine)
  * off a tip's round past a notch whose offset is a point and mitred
  * across the notches, a seed on a side cutting a split bump's top at its
  * offset circle's far crossing, a side's offset started at the far end of
- * the offset before it, whose start lies on its line.
+ * the offset before it, whose start lies on its line, a closing past a
+ * bite and a faded notch bridged across the round of the tip after them.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4070,6 +4096,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[169].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[170].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[171].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
