@@ -4862,6 +4862,23 @@ static void round_bridge(const mat_vec_eng *eng, point v, mat_cont_struc *bridge
         *bridge = round;
 }
 
+/* Whether the closing bridge is the round about the last corner v turning
+ * by more than a half turn (a needle tip between a side and an arc whose
+ * tangent turns back past the side's reverse: the two offsets end beyond
+ * the diameter through v).  The chord from the line's end to its start then
+ * passes beyond v, not between v and the round, and the side of v it reads
+ * tells the loop's turn the wrong way. */
+static __attribute__((noinline)) bool bridge_round_past_half(const mat_vec_eng *eng, point v,
+                                                             const mat_cont_struc *bridge)
+{
+    if (!is_arc(bridge) || pt_dist(bridge->e.curve.pc, v) > 2)
+        return false;
+    const bool cw = MAT_CURVE_GET_CW(bridge->e.curve.flags) != 0;
+    if (cw != (eng->distance > 0))
+        return false;
+    return sweep_about(v, e_ps(bridge), e_pe(bridge), cw) > M_PI;
+}
+
 /* Where the circles of radius |d| about a side's two ends cross on the
  * side's offset side (its left for a positive distance). */
 static bool side_top(point p, point q, double d, point *x)
@@ -5861,6 +5878,8 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
                                  (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
                 }
             }
+            if (append && bridge_round_past_half(eng, V, &b))
+                s = -s;
             if (append)
                 TOV_TRY(mat_vec_append(eng, &b, 1));
         }

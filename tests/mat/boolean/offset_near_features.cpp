@@ -3316,6 +3316,28 @@ std::vector<Named> feature_cases()
     seed_past_split_top.d = 231;
     seed_past_split_top.entry = OFF_ENLARGE;
     v.push_back({"grow starting on a split bump keeps its top where the side before enters it", seed_past_split_top});
+    /* A polygon grown by 137: a side runs up into a needle tip of 3.4
+     * degrees whose other edge is a notch arc (radius 252) turning back
+     * past the side's reverse, and the line starts on that arc's offset.
+     * The line's two ends lie on the tip's round 183 degrees apart, so the
+     * straight gap between them passes 4 units beyond the tip: the closing
+     * read its loop as turned the wrong way and stored nothing, and the
+     * retries' answer lost 148 units of margin elsewhere. */
+    OffCase tip_round_past_half;
+    tip_round_past_half.edges = {
+        {{2174, -214}}, {{2117, -542}}, {{2318, -915}}, {{1955, -976}}, {{1791, -1252}}, {{1251, -1134}},
+        {{1789, -2057}}, {{1262, -1784}}, {{995, -1945}, true, {853, -2169}, true}, {{940, -2419}},
+        {{644, -2547}, true, {-136, -2438}, false}, {{86, -1683}}, {{-323, -2161}}, {{-460, -2136}}, {{-906, -2465}},
+        {{-1093, -2114}, true, {-1187, -1363}, true}, {{-1528, -2039}}, {{-1535, -1555}}, {{-1763, -1290}},
+        {{-1939, -1008}}, {{-1682, -521}}, {{-2705, -157}}, {{-2413, 49}}, {{-1814, 393}}, {{-2186, 1057}},
+        {{-1540, 1084}, true, {-1441, 1209}, false}, {{-1283, 1183}, true, {-1110, 1330}, true}, {{-1188, 1543}},
+        {{-1113, 1880}}, {{-914, 1985}}, {{-438, 1841}}, {{-341, 2456}, true, {-95, 2402}, false}, {{35, 2185}},
+        {{198, 2176}}, {{343, 2158}}, {{533, 2119}}, {{836, 2019}, true, {936, 3013}, false}, {{1325, 2093}},
+        {{1405, 1673}}, {{1517, 1573}}, {{1624, 1461}}, {{1799, 1240}}, {{1568, 893}}, {{2048, 761}}, {{2468, 359}},
+        {{2526, 0}}};
+    tip_round_past_half.d = 137;
+    tip_round_past_half.entry = OFF_POLY;
+    v.push_back({"grow closing on a needle tip's round past a half turn stores its loop", tip_round_past_half});
     return v;
 }
 
@@ -3738,6 +3760,10 @@ TEST(OffsetNearFeatures, GrowPastPointNotchRunsOnToTheTipRound)
 TEST(OffsetNearFeatures, GrowStartingOnSplitBumpKeepsItsTop)
 {
     expect_holds(feature_cases()[170]);
+}
+TEST(OffsetNearFeatures, GrowClosingOnTipRoundPastHalfTurnStoresItsLoop)
+{
+    expect_holds(feature_cases()[171]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
