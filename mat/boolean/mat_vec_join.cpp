@@ -2801,6 +2801,37 @@ static bool rest_apart(const sa *line, const mat_cont_struc *rest)
     return mat_vec_merge_bends(prev, rest);
 }
 
+/* The edge crosses record k at p within a few units of that record's
+ * start, the joint with record k - 1 (a mitre's corner lying just off the
+ * edge, a unit outside an arc's offset say).  The backward search finds
+ * record k first, but the edge may have crossed record k - 1 farther back
+ * along itself and come back across it by the joint: the loop begins at
+ * that earlier crossing, the first along the edge.  Cut by the joint, the
+ * line kept record k - 1 across the edge's own side (a mitre leg of 2,030
+ * units run through a bump's offset, its margin cut by 60). */
+[[gnu::noinline]] static int crossed_before_joint(const sa *line, int k, const mat_cont_struc *edge, point p,
+                                                 int *hit, point *q)
+{
+    if (mat_vec_literal_rules_on() || k < 1 || pt_dist(p, e_ps(&line->s[k])) > 3 ||
+        !pt_eq(e_pe(&line->s[k - 1]), e_ps(&line->s[k])))
+        return 0;
+    const mat_cont_struc *r = &line->s[k - 1];
+    const bool touch = !(k - 1 == 0 && pt_eq(e_ps(r), e_pe(edge)));
+    bool found = false;
+    point x;
+    TOV_TRY(first_cross(r, edge, &x, &found, NULL, touch));
+    if (!found || pt_dist(x, e_ps(&line->s[k])) <= 10)
+        return 0;
+    int lx = 0, lp = 0;
+    TOV_TRY(mat_vec_len_to_pt(&x, edge, &lx));
+    TOV_TRY(mat_vec_len_to_pt(&p, edge, &lp));
+    if (lx + 10 < lp) {
+        *hit = k - 1;
+        *q = x;
+    }
+    return 0;
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool apart)
 {
     sa *line = eng->line;
@@ -2856,8 +2887,10 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
                  * which starts there. */
                 if (touch && pt_eq(q, e_pe(r)) && !pt_eq(q, e_ps(r)))
                     hit = k + 1;
+                else if (pt_dist(q, e_ps(r)) <= 3)
+                    TOV_TRY(crossed_before_joint(line, k, &edge, q, &hit, &P));
                 hint.cross_k = true;
-                hint.q_k = q;
+                hint.q_k = P;
                 break;
             }
         }
@@ -4871,6 +4904,23 @@ static void round_bridge(const mat_vec_eng *eng, point v, mat_cont_struc *bridge
         *bridge = round;
 }
 
+/* Whether the closing bridge is the round about the last corner v turning
+ * by more than a half turn (a needle tip between a side and an arc whose
+ * tangent turns back past the side's reverse: the two offsets end beyond
+ * the diameter through v).  The chord from the line's end to its start then
+ * passes beyond v, not between v and the round, and the side of v it reads
+ * tells the loop's turn the wrong way. */
+static __attribute__((noinline)) bool bridge_round_past_half(const mat_vec_eng *eng, point v,
+                                                             const mat_cont_struc *bridge)
+{
+    if (!is_arc(bridge) || pt_dist(bridge->e.curve.pc, v) > 2)
+        return false;
+    const bool cw = MAT_CURVE_GET_CW(bridge->e.curve.flags) != 0;
+    if (cw != (eng->distance > 0))
+        return false;
+    return sweep_about(v, e_ps(bridge), e_pe(bridge), cw) > M_PI;
+}
+
 /* Where the circles of radius |d| about a side's two ends cross on the
  * side's offset side (its left for a positive distance). */
 static bool side_top(point p, point q, double d, point *x)
@@ -5931,6 +5981,8 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
                                  (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
                 }
             }
+            if (append && bridge_round_past_half(eng, V, &b))
+                s = -s;
             if (append)
                 TOV_TRY(mat_vec_append(eng, &b, 1));
         }

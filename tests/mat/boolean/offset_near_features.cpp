@@ -3357,6 +3357,56 @@ std::vector<Named> feature_cases()
     bite_faded_before_tip.d = 155;
     bite_faded_before_tip.entry = OFF_ENLARGE;
     v.push_back({"grow closing past a bite and a faded notch keeps the tip's round", bite_faded_before_tip});
+    /* A polygon grown by 137: a side runs up into a needle tip of 3.4
+     * degrees whose other edge is a notch arc (radius 252) turning back
+     * past the side's reverse, and the line starts on that arc's offset.
+     * The line's two ends lie on the tip's round 183 degrees apart, so the
+     * straight gap between them passes 4 units beyond the tip: the closing
+     * read its loop as turned the wrong way and stored nothing, and the
+     * retries' answer lost 148 units of margin elsewhere. */
+    OffCase tip_round_past_half;
+    tip_round_past_half.edges = {
+        {{2174, -214}}, {{2117, -542}}, {{2318, -915}}, {{1955, -976}}, {{1791, -1252}}, {{1251, -1134}},
+        {{1789, -2057}}, {{1262, -1784}}, {{995, -1945}, true, {853, -2169}, true}, {{940, -2419}},
+        {{644, -2547}, true, {-136, -2438}, false}, {{86, -1683}}, {{-323, -2161}}, {{-460, -2136}}, {{-906, -2465}},
+        {{-1093, -2114}, true, {-1187, -1363}, true}, {{-1528, -2039}}, {{-1535, -1555}}, {{-1763, -1290}},
+        {{-1939, -1008}}, {{-1682, -521}}, {{-2705, -157}}, {{-2413, 49}}, {{-1814, 393}}, {{-2186, 1057}},
+        {{-1540, 1084}, true, {-1441, 1209}, false}, {{-1283, 1183}, true, {-1110, 1330}, true}, {{-1188, 1543}},
+        {{-1113, 1880}}, {{-914, 1985}}, {{-438, 1841}}, {{-341, 2456}, true, {-95, 2402}, false}, {{35, 2185}},
+        {{198, 2176}}, {{343, 2158}}, {{533, 2119}}, {{836, 2019}, true, {936, 3013}, false}, {{1325, 2093}},
+        {{1405, 1673}}, {{1517, 1573}}, {{1624, 1461}}, {{1799, 1240}}, {{1568, 893}}, {{2048, 761}}, {{2468, 359}},
+        {{2526, 0}}};
+    tip_round_past_half.d = 137;
+    tip_round_past_half.entry = OFF_POLY;
+    v.push_back({"grow closing on a needle tip's round past a half turn stores its loop", tip_round_past_half});
+    /* A polygon grown by 847 through the enlarge: a side runs down into a
+     * tip opening by 135 degrees onto a notch arc too small to keep its
+     * offset, past a slot to a bump of radius 1,223.  The tip's mitre leg,
+     * 2,030 units, ends a unit outside the bump's offset, which crosses it
+     * twice: in 20 degrees before the leg's end and out 3.5 units before
+     * it, then the second leg by the joint.  Cut at the second leg, the
+     * line kept the leg across the bump's offset, its margin cut by 60. */
+    OffCase leg_across_bump;
+    leg_across_bump.edges = {
+        {{19129, -104}, true, {18111, -781}, true}, {{19067, -1544}}, {{18880, -3078}, true, {19155, -8272}, false},
+        {{16261, -3950}}, {{18138, -6077}}, {{16303, -8259}}, {{12944, -9266}}, {{15205, -15389}}, {{12800, -18356}},
+        {{8357, -17207}}, {{6382, -18033}}, {{4720, -15839}}, {{3574, -18792}, true, {2672, -17374}, true},
+        {{2239, -18998}}, {{525, -19122}}, {{-1211, -19091}}, {{-3523, -18802}},
+        {{-6619, -17948}, true, {-4767, -16135}, true}, {{-7352, -15956}}, {{-9735, -16467}}, {{-11598, -15212}},
+        {{-12496, -14484}}, {{-12071, -11761}, true, {-12845, -11765}, false},
+        {{-13027, -11013}, true, {-14347, -10096}, true}, {{-15484, -11233}}, {{-16300, -10012}}, {{-16882, -8995}},
+        {{-20059, -7787}}, {{-18537, -4721}}, {{-19058, -1642}}, {{-19083, 1324}, true, {-21244, 237}, false},
+        {{-21665, 2619}}, {{-18530, 4751}}, {{-16020, 6153}}, {{-16949, 8869}}, {{-16420, 9814}},
+        {{-15428, 11309}, true, {-14299, 11829}, true}, {{-14001, 13035}}, {{-11486, 15297}}, {{-10338, 16095}},
+        {{-8650, 16021}}, {{-7355, 17659}}, {{-4214, 15246}}, {{-4706, 21472}}, {{-984, 17177}}, {{1672, 19056}},
+        {{4649, 20489}}, {{6764, 17893}}, {{10828, 19197}}, {{10492, 15995}, true, {10394, 14807}, true},
+        {{11232, 13960}}, {{13776, 13272}}, {{14856, 12050}, true, {11825, 8513}, true}, {{16140, 10268}},
+        {{17662, 7347}}, {{21152, 6996}}, {{18505, 4845}}, {{18888, 3024}}, {{19110, 854}, true, {18546, 154}, false},
+        {{17661, 0}, true, {18318, -1135}, true}};
+    leg_across_bump.d = 847;
+    leg_across_bump.entry = OFF_ENLARGE;
+    v.push_back({"grow past a tip whose mitre leg runs across the next bump's offset cuts it where it first crosses",
+                 leg_across_bump});
     return v;
 }
 
@@ -3787,6 +3837,14 @@ TEST(OffsetNearFeatures, HoleGrowThirdOffsetThroughTheCornerStaysOnItsLine)
 TEST(OffsetNearFeatures, GrowClosingPastBiteAndFadedNotchKeepsTipRound)
 {
     expect_holds(feature_cases()[172]);
+}
+TEST(OffsetNearFeatures, GrowClosingOnTipRoundPastHalfTurnStoresItsLoop)
+{
+    expect_holds(feature_cases()[173]);
+}
+TEST(OffsetNearFeatures, GrowCutsMitreLegWhereNextBumpFirstCrossesIt)
+{
+    expect_holds(feature_cases()[174]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
