@@ -3316,6 +3316,35 @@ std::vector<Named> feature_cases()
     seed_past_split_top.d = 231;
     seed_past_split_top.entry = OFF_ENLARGE;
     v.push_back({"grow starting on a split bump keeps its top where the side before enters it", seed_past_split_top});
+    /* A hole grown by 753 past two sides meeting across a bump of radius
+     * 654, whose offset vanishes: the second side's offset lies inside the
+     * round about the bump's first end but for its last unit, and the
+     * lines of the two sides' offsets cross 47 units past the first's end
+     * and a unit past the second's.  Read as a corner whose offsets part,
+     * it was bevelled back to the second's start, and the thin triangle
+     * between the two was left out of the hole (23 units deep). */
+    OffCase spent_past_end;
+    spent_past_end.edges = {
+        {{19249, -37}, true, {18760, 397}, true}, {{18240, 0}}, {{19222, 1030}}, {{16168, 3119}}, {{18523, 5236}},
+        {{18621, 7524}, true, {17321, 6567}, false}, {{17426, 8178}}, {{18741, 9861}},
+        {{16227, 10355}, true, {14688, 11990}, true}, {{12703, 10939}}, {{12766, 14407}}, {{10654, 16032}},
+        {{8457, 14181}}, {{7914, 15723}}, {{6346, 19562}}, {{4868, 20623}}, {{3691, 20864}}, {{1557, 19186}},
+        {{-1108, 19217}, true, {-2227, 20194}, true}, {{-3107, 18997}, true, {-4374, 18929}, true},
+        {{-3838, 17779}, true, {-4618, 17883}, false}, {{-4919, 18610}}, {{-5994, 18292}}, {{-8568, 18277}},
+        {{-9386, 16806}}, {{-10437, 14191}, true, {-11598, 17381}, true}, {{-12932, 14259}}, {{-14881, 12210}},
+        {{-14693, 10133}}, {{-16295, 10247}, true, {-17191, 10754}, true}, {{-17568, 9796}},
+        {{-17438, 8152}, true, {-18070, 7887}, true}, {{-17834, 7244}}, {{-18651, 4762}}, {{-19127, 2168}},
+        {{-21474, 1495}}, {{-19229, -878}}, {{-17618, -2832}}, {{-19595, -4304}}, {{-20299, -6567}},
+        {{-16825, -6710}}, {{-18950, -8599}}, {{-16728, -9524}}, {{-15813, -10976}}, {{-13679, -10732}},
+        {{-13947, -13267}, true, {-13944, -13902}, true}, {{-13309, -13907}},
+        {{-10605, -14210}, true, {-7787, -14459}, false}, {{-9017, -17007}}, {{-6634, -18070}}, {{-5105, -18560}},
+        {{-4021, -18825}}, {{-1269, -19207}}, {{840, -19231}}, {{1870, -20005}}, {{4508, -21348}}, {{5939, -18310}},
+        {{8083, -16505}}, {{9399, -16798}}, {{10746, -15971}}, {{12656, -14503}}, {{15694, -14008}},
+        {{16053, -10623}}, {{16606, -9735}}, {{17341, -8357}}, {{16296, -6828}}, {{18680, -4647}}, {{21181, -2111}}};
+    spent_past_end.hole = true;
+    spent_past_end.d = -753;
+    spent_past_end.entry = OFF_POLY;
+    v.push_back({"grow of a hole past a vanished bump meets a side spent a unit past its end", spent_past_end});
     return v;
 }
 
@@ -3738,6 +3767,10 @@ TEST(OffsetNearFeatures, GrowPastPointNotchRunsOnToTheTipRound)
 TEST(OffsetNearFeatures, GrowStartingOnSplitBumpKeepsItsTop)
 {
     expect_holds(feature_cases()[170]);
+}
+TEST(OffsetNearFeatures, GrowMeetsSideSpentPastItsEnd)
+{
+    expect_holds(feature_cases()[171]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
