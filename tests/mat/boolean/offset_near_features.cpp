@@ -3345,6 +3345,28 @@ std::vector<Named> feature_cases()
     spent_past_end.d = -753;
     spent_past_end.entry = OFF_POLY;
     v.push_back({"grow of a hole past a vanished bump meets a side spent a unit past its end", spent_past_end});
+    /* A hole grown by 1291 whose line starts on the top of a bump of
+     * radius 2614: the side 62 units past the top closes onto the bump by
+     * 12 degrees, and its offset crosses the offset of the half before the
+     * top 46 units before it, spending the other half's.  Started with
+     * that half's offset, the line joined the side's offset to its start,
+     * 12 units off the side's offset line (10 deep into the margin). */
+    OffCase top_half_spent;
+    top_half_spent.edges = {
+        {{16434, -2379}, true, {19850, -1429}, true}, {{16605, 0}}, {{16095, 4082}},
+        {{16469, 7417}, true, {21816, 8352}, true}, {{16572, 9754}, true, {14651, 11589}, true},
+        {{11997, 11480}, true, {8826, 1779}, false}, {{6528, 11723}, true, {4509, 13384}, false}, {{4447, 15998}},
+        {{1389, 16547}}, {{-557, 13371}}, {{-4233, 14334}}, {{-4966, 12674}},
+        {{-8237, 14418}, true, {-8815, 13390}, false}, {{-9987, 13265}}, {{-13286, 9960}},
+        {{-13347, 6419}, true, {-12593, 2365}, false}, {{-15879, 4856}}, {{-16594, 592}}, {{-14450, -3092}},
+        {{-15356, -6317}}, {{-14094, -8779}, true, {-11262, -12098}, false}, {{-13619, -15769}}, {{-5277, -10416}},
+        {{-4785, -15900}}, {{-2231, -19317}}, {{2936, -20089}}, {{6972, -15070}}, {{10314, -18258}},
+        {{10938, -12493}}, {{9343, -8539}, true, {11939, -11008}, true}, {{14349, -8357}},
+        {{16034, -4318}, true, {17153, -3538}, true}};
+    top_half_spent.hole = true;
+    top_half_spent.d = -1291;
+    top_half_spent.entry = OFF_POLY;
+    v.push_back({"grow of a hole starting on a bump's top that the next side spends", top_half_spent});
     return v;
 }
 
@@ -3772,6 +3794,10 @@ TEST(OffsetNearFeatures, GrowMeetsSideSpentPastItsEnd)
 {
     expect_holds(feature_cases()[171]);
 }
+TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
+{
+    expect_holds(feature_cases()[172]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3928,7 +3954,8 @@ TEST(OffsetNearFeatures, GrowMeetsSideSpentPastItsEnd)
  * offset merged and swinging the record before off its line, a line left
  * off a tip's round past a notch whose offset is a point and mitred
  * across the notches, a seed on a side cutting a split bump's top at its
- * offset circle's far crossing.
+ * offset circle's far crossing, a line started on a bump's top whose half
+ * after the top the next side's offset spends.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4077,6 +4104,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[168].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[169].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[170].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
