@@ -1268,6 +1268,31 @@ static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, do
     return true;
 }
 
+/* Whether the lines of the last record a and the new edge b cross ahead
+ * of a's end (within `ext`) and past b's end by no more than the rounding
+ * of b's ends (two units): b is spent to its end by that crossing, which
+ * is the corner.  The searches look only on b and behind its start, so
+ * the corner read as one whose lines part and was bevelled by a step from
+ * a's end back to b's start; b, run on by the next corner, then passed
+ * beside a's end instead of crossing it, and the thin triangle between the
+ * two was left out of the result (47 units past a's end, 23 deep: a hole
+ * grown by 753 past two sides meeting across a bump of radius 654 whose
+ * offset vanished, b lying wholly inside the round about the bump's first
+ * end but for its last unit). */
+[[gnu::noinline]] static bool crosses_past_end(const mat_seg *a, const mat_seg *b, double ext, point *P)
+{
+    double t = 0, u = 0, la = 0, lb = 0;
+    if (mat_vec_literal_rules_on() || !line_crossing(a, b, &t, &u, &la, &lb))
+        return false;
+    if (!(t > 1 && (t - 1) * la <= ext && u > 1 && (u - 1) * lb <= 2))
+        return false;
+    const dpt X = {a->ps.x + t * ((double)a->pe.x - a->ps.x), a->ps.y + t * ((double)a->pe.y - a->ps.y)};
+    if (!(fabs(X.x) < 1e9 && fabs(X.y) < 1e9))
+        return false;
+    *P = {mat_round(X.x), mat_round(X.y)};
+    return true;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -1409,6 +1434,23 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
     }
     /* Parallel or opening lines. */
     res->drop_last = 1;
+    point Pe;
+    if (crosses_past_end(&last->e.seg, &nw.e.seg, L + 2, &Pe)) {
+        /* As a corner found within 9 units of the new edge's end (above):
+         * the corner stays at the crossing and the new edge runs on along
+         * its line for the next corner to cut back. */
+        const double nlen = seg_len(new_edge);
+        if (nlen >= 10) {
+            const dpt u = {((double)new_edge->e.seg.pe.x - new_edge->e.seg.ps.x) / nlen,
+                           ((double)new_edge->e.seg.pe.y - new_edge->e.seg.ps.y) / nlen};
+            const point r = {mat_round(nw.e.seg.pe.x + 201 * u.x), mat_round(nw.e.seg.pe.y + 201 * u.y)};
+            res->tri_connect = 0;
+            res->first = mat_cont_seg_rec(last->e.seg.ps, Pe);
+            res->second = mat_cont_seg_rec(Pe, r);
+            res->ran_on = 1;
+            return 0;
+        }
+    }
     if (pt_dist_i(last->e.seg.pe, nw.e.seg.ps) < 10) {
         res->first = *last;
         res->second = nw;

@@ -698,6 +698,39 @@ static int fix_half(mat_cont_struc *half, double distance)
     return t[0] >= 0 && t[0] <= 1 && t[1] > 1 && pt_dist(n, j.second.e.curve.ps) > 2;
 }
 
+/* Whether the offset of the side after an arc split at its top (the
+ * half after the top, where the line starts, lying between) crosses the
+ * offset of the half before the top more than two units before that
+ * offset's end: the side, closing onto the bump, then spends the whole
+ * offset of the half after the top. */
+[[gnu::noinline]] static bool side_spends_top(const mat_cont_struc *seed_off, const mat_cont_struc *side_off)
+{
+    if (!is_arc(seed_off) || !is_seg(side_off))
+        return false;
+    const mat_curve &c = seed_off->e.curve;
+    const mat_seg &sg = side_off->e.seg;
+    const double ux = (double)sg.pe.x - sg.ps.x, uy = (double)sg.pe.y - sg.ps.y;
+    const double wx = (double)sg.ps.x - c.pc.x, wy = (double)sg.ps.y - c.pc.y, R = pt_dist(c.ps, c.pc);
+    const double A = ux * ux + uy * uy, B = 2 * (ux * wx + uy * wy), C = wx * wx + wy * wy - R * R;
+    const double disc = B * B - 4 * A * C;
+    if (A < 1 || disc <= 0 || R < 1)
+        return false;
+    const bool cw = MAT_CURVE_GET_CW(c.flags);
+    const double two_pi = 2 * M_PI;
+    auto turn = [&](double a) { return fmod(fmod(cw ? -a : a, two_pi) + two_pi, two_pi); };
+    const double a_s = atan2((double)c.ps.y - c.pc.y, (double)c.ps.x - c.pc.x);
+    const double sw = turn(atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x) - a_s);
+    for (const double t : {(-B - sqrt(disc)) / (2 * A), (-B + sqrt(disc)) / (2 * A)}) {
+        if (t < 0 || t > 1)
+            continue;
+        const double xx = sg.ps.x + t * ux - c.pc.x, xy = sg.ps.y + t * uy - c.pc.y;
+        const double ax = turn(atan2(xy, xx) - a_s);
+        if (ax < sw && R * (sw - ax) > 2)
+            return true;
+    }
+    return false;
+}
+
 /* Rebuilds the polygon from the start edge and seeds the offset line; *out
  * null when no offset edge is usable.  *first_ne: the first edge that the
  * main loop offsets. */
@@ -838,6 +871,26 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
             line->s[0] = off;
             line->num = 1;
             *first_ne = 1;
+            *out = s;
+            return 0;
+        }
+        /* The seed being the half before the top, the side after the
+         * other half may close onto the bump so steeply that its offset
+         * crosses the seed's before the top: the other half's offset is
+         * spent.  Started with it, the line kept it, and the side's offset
+         * was joined to its start, turned 12 units off its line towards
+         * the input (a hole grown by 1291 past a bump of radius 2614, the
+         * side closing onto it by 12 degrees 62 units past the top).  The
+         * line starts with the side's offset instead, the spent half
+         * passed over, and the closing meets the seed's offset on it. */
+        mat_cont_struc side_off;
+        if (i == 0 && split && seed == m - 1 && m > 3 && !mat_vec_literal_rules_on() &&
+            mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, 1), &side_off) == 0 &&
+            side_spends_top(&seed_off, &side_off)) {
+            mat_vec_exact_note(MAT_POLY_EDGE(s, 1), distance, 1);
+            line->s[0] = side_off;
+            line->num = 1;
+            *first_ne = 2;
             *out = s;
             return 0;
         }

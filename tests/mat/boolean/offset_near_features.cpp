@@ -3407,6 +3407,57 @@ std::vector<Named> feature_cases()
     leg_across_bump.entry = OFF_ENLARGE;
     v.push_back({"grow past a tip whose mitre leg runs across the next bump's offset cuts it where it first crosses",
                  leg_across_bump});
+    /* A hole grown by 753 past two sides meeting across a bump of radius
+     * 654, whose offset vanishes: the second side's offset lies inside the
+     * round about the bump's first end but for its last unit, and the
+     * lines of the two sides' offsets cross 47 units past the first's end
+     * and a unit past the second's.  Read as a corner whose offsets part,
+     * it was bevelled back to the second's start, and the thin triangle
+     * between the two was left out of the hole (23 units deep). */
+    OffCase spent_past_end;
+    spent_past_end.edges = {
+        {{19249, -37}, true, {18760, 397}, true}, {{18240, 0}}, {{19222, 1030}}, {{16168, 3119}}, {{18523, 5236}},
+        {{18621, 7524}, true, {17321, 6567}, false}, {{17426, 8178}}, {{18741, 9861}},
+        {{16227, 10355}, true, {14688, 11990}, true}, {{12703, 10939}}, {{12766, 14407}}, {{10654, 16032}},
+        {{8457, 14181}}, {{7914, 15723}}, {{6346, 19562}}, {{4868, 20623}}, {{3691, 20864}}, {{1557, 19186}},
+        {{-1108, 19217}, true, {-2227, 20194}, true}, {{-3107, 18997}, true, {-4374, 18929}, true},
+        {{-3838, 17779}, true, {-4618, 17883}, false}, {{-4919, 18610}}, {{-5994, 18292}}, {{-8568, 18277}},
+        {{-9386, 16806}}, {{-10437, 14191}, true, {-11598, 17381}, true}, {{-12932, 14259}}, {{-14881, 12210}},
+        {{-14693, 10133}}, {{-16295, 10247}, true, {-17191, 10754}, true}, {{-17568, 9796}},
+        {{-17438, 8152}, true, {-18070, 7887}, true}, {{-17834, 7244}}, {{-18651, 4762}}, {{-19127, 2168}},
+        {{-21474, 1495}}, {{-19229, -878}}, {{-17618, -2832}}, {{-19595, -4304}}, {{-20299, -6567}},
+        {{-16825, -6710}}, {{-18950, -8599}}, {{-16728, -9524}}, {{-15813, -10976}}, {{-13679, -10732}},
+        {{-13947, -13267}, true, {-13944, -13902}, true}, {{-13309, -13907}},
+        {{-10605, -14210}, true, {-7787, -14459}, false}, {{-9017, -17007}}, {{-6634, -18070}}, {{-5105, -18560}},
+        {{-4021, -18825}}, {{-1269, -19207}}, {{840, -19231}}, {{1870, -20005}}, {{4508, -21348}}, {{5939, -18310}},
+        {{8083, -16505}}, {{9399, -16798}}, {{10746, -15971}}, {{12656, -14503}}, {{15694, -14008}},
+        {{16053, -10623}}, {{16606, -9735}}, {{17341, -8357}}, {{16296, -6828}}, {{18680, -4647}}, {{21181, -2111}}};
+    spent_past_end.hole = true;
+    spent_past_end.d = -753;
+    spent_past_end.entry = OFF_POLY;
+    v.push_back({"grow of a hole past a vanished bump meets a side spent a unit past its end", spent_past_end});
+    /* A hole grown by 1291 whose line starts on the top of a bump of
+     * radius 2614: the side 62 units past the top closes onto the bump by
+     * 12 degrees, and its offset crosses the offset of the half before the
+     * top 46 units before it, spending the other half's.  Started with
+     * that half's offset, the line joined the side's offset to its start,
+     * 12 units off the side's offset line (10 deep into the margin). */
+    OffCase top_half_spent;
+    top_half_spent.edges = {
+        {{16434, -2379}, true, {19850, -1429}, true}, {{16605, 0}}, {{16095, 4082}},
+        {{16469, 7417}, true, {21816, 8352}, true}, {{16572, 9754}, true, {14651, 11589}, true},
+        {{11997, 11480}, true, {8826, 1779}, false}, {{6528, 11723}, true, {4509, 13384}, false}, {{4447, 15998}},
+        {{1389, 16547}}, {{-557, 13371}}, {{-4233, 14334}}, {{-4966, 12674}},
+        {{-8237, 14418}, true, {-8815, 13390}, false}, {{-9987, 13265}}, {{-13286, 9960}},
+        {{-13347, 6419}, true, {-12593, 2365}, false}, {{-15879, 4856}}, {{-16594, 592}}, {{-14450, -3092}},
+        {{-15356, -6317}}, {{-14094, -8779}, true, {-11262, -12098}, false}, {{-13619, -15769}}, {{-5277, -10416}},
+        {{-4785, -15900}}, {{-2231, -19317}}, {{2936, -20089}}, {{6972, -15070}}, {{10314, -18258}},
+        {{10938, -12493}}, {{9343, -8539}, true, {11939, -11008}, true}, {{14349, -8357}},
+        {{16034, -4318}, true, {17153, -3538}, true}};
+    top_half_spent.hole = true;
+    top_half_spent.d = -1291;
+    top_half_spent.entry = OFF_POLY;
+    v.push_back({"grow of a hole starting on a bump's top that the next side spends", top_half_spent});
     return v;
 }
 
@@ -3846,6 +3897,14 @@ TEST(OffsetNearFeatures, GrowCutsMitreLegWhereNextBumpFirstCrossesIt)
 {
     expect_holds(feature_cases()[174]);
 }
+TEST(OffsetNearFeatures, GrowMeetsSideSpentPastItsEnd)
+{
+    expect_holds(feature_cases()[175]);
+}
+TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
+{
+    expect_holds(feature_cases()[176]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4004,7 +4063,9 @@ TEST(OffsetNearFeatures, GrowCutsMitreLegWhereNextBumpFirstCrossesIt)
  * across the notches, a seed on a side cutting a split bump's top at its
  * offset circle's far crossing, a side's offset started at the far end of
  * the offset before it, whose start lies on its line, a closing past a
- * bite and a faded notch bridged across the round of the tip after them.
+ * bite and a faded notch bridged across the round of the tip after them,
+ * a line started on a bump's top whose half after the top the next side's
+ * offset spends.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4155,6 +4216,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[170].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[171].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
