@@ -4065,7 +4065,8 @@ TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
  * the offset before it, whose start lies on its line, a closing past a
  * bite and a faded notch bridged across the round of the tip after them,
  * a line started on a bump's top whose half after the top the next side's
- * offset spends.
+ * offset spends, an arc's offset cut by a mitre's joint after crossing the
+ * mitre's first leg farther back.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4216,6 +4217,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[170].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[171].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[174].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
     mat_vec_test_literal_rules(0);
 }
