@@ -5158,6 +5158,23 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                             eng->run_on ? run_on_stop(eng, &line->s[line->num - 1]) : nullptr) &&
                !ends_on_opening_round(&line->s[line->num - 1], new_edge, e_ps(in_edge), eng->distance))
             line->num--;
+    /* So is the line's first record, the rest of the start edge's offset
+     * past the seed's join, where the next side's offset sweeps it whole:
+     * the line starts again on that offset, which the closing joins to the
+     * seed's (the two cross where the spent piece lay).  Joined at the
+     * piece's far end, the side's offset was swung onto it as a spike's
+     * fold and ran 15 units off its line into the margin (a shrink of
+     * 1,186 past a bump split at its top, turning 9 degrees onto a side of
+     * 7,894). */
+    if (is_seg(new_edge) && !last && !mat_vec_literal_rules_on() && line->num == 1 && eng->loops->num == 0 &&
+        !eng->bite && !eng->faded && is_seg(&line->s[0]) &&
+        spent_behind(&line->s[0].e.seg, &new_edge->e.seg, eng->distance, mat_vec_corner_len + 2) &&
+        !ends_on_opening_round(&line->s[0], new_edge, e_ps(in_edge), eng->distance)) {
+        line->num = 0;
+        mat_vec_line_touched(line, 0);
+        TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
+        return 0;
+    }
     const bool bite = eng->bite != 0;
     eng->bite = 0;
     const bool faded = eng->faded == 1;

@@ -3065,6 +3065,35 @@ std::vector<Named> feature_cases()
     spent_run_on.d = 103;
     spent_run_on.entry = OFF_ISLAND;
     v.push_back({"grow drops a run-on offset spent by the next side's", spent_run_on});
+    /* An island shrunk by 1,186: a side, then a bump arc of radius 2,272
+     * (the highest edge, the line starting and ending at its top), then a
+     * side of 7,894 leaving the arc's end 9 degrees off its tangent.  The
+     * sides' offsets cross each other where the arc's offset would begin
+     * between them: the piece of that offset left past the first side's
+     * offset to start the line lies wholly within the band the side after
+     * sweeps.  That side's offset was swung onto the piece's end, 15 units
+     * off its line, and cut the margin by 8. */
+    OffCase spent_start_piece;
+    spent_start_piece.edges = {
+        {{26436, -3364}}, {{26147, -5150}}, {{25553, -7567}, true, {26121, -8790}, false}, {{24929, -9421}},
+        {{23696, -12195}}, {{21563, -15660}}, {{17970, -17470}}, {{16214, -21149}}, {{10847, -20035}},
+        {{9457, -19957}}, {{10188, -24625}}, {{7981, -25426}, true, {5605, -24328}, true},
+        {{3950, -26355}, true, {3364, -26814}, false}, {{2682, -26514}}, {{-754, -23828}},
+        {{-4841, -26206}, true, {-8220, -31343}, false}, {{-8643, -25209}, true, {-8310, -33614}, false},
+        {{-12897, -26563}, true, {-15979, -24954}, false}, {{-12916, -23310}}, {{-15579, -21621}},
+        {{-14963, -16799}}, {{-17650, -17745}, true, {-16860, -15683}, true}, {{-18736, -14518}},
+        {{-22879, -13665}}, {{-22282, -10917}}, {{-27384, -11838}}, {{-25569, -7511}}, {{-25991, -5889}},
+        {{-26237, -4670}}, {{-22624, -2041}}, {{-26629, -1033}}, {{-24509, 2514}},
+        {{-25828, 6567}, true, {-24357, 6847}, true}, {{-25466, 7853}}, {{-23711, 12165}}, {{-25739, 17367}},
+        {{-19621, 18034}, true, {-20172, 20471}, false}, {{-17743, 19884}}, {{-16517, 20914}},
+        {{-14405, 22421}, true, {-11747, 20666}, true}, {{-11894, 23848}}, {{-9276, 23535}}, {{-6139, 25933}},
+        {{-4809, 26212}}, {{-980, 22468}}, {{256, 31116}, true, {303, 28844}, true}, {{2266, 29989}},
+        {{5124, 22631}, true, {3747, 26092}, false}, {{7438, 25590}}, {{10003, 26989}, true, {9228, 23466}, true},
+        {{12504, 21956}}, {{16390, 21013}}, {{21077, 19457}}, {{22707, 17720}}, {{19919, 11687}}, {{27470, 12263}},
+        {{28558, 7310}}, {{26336, 4075}}, {{26551, 2288}}, {{23427, 0}}};
+    spent_start_piece.d = -1186;
+    v.push_back(
+        {"shrink drops the start's piece of a split bump's offset that the next side sweeps", spent_start_piece});
     return v;
 }
 
@@ -3448,6 +3477,10 @@ TEST(OffsetNearFeatures, GrowDropsRunOnOffsetSpentByNextSide)
 {
     expect_holds(feature_cases()[160]);
 }
+TEST(OffsetNearFeatures, ShrinkDropsSpentStartPieceOfSplitBumpOffset)
+{
+    expect_holds(feature_cases()[161]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3594,7 +3627,9 @@ TEST(OffsetNearFeatures, GrowDropsRunOnOffsetSpentByNextSide)
  * faded notch's chord whose end the next offset passes through mitred
  * past, a kept notch chord running on into a bite stepped across the
  * tip's round, a side's offset run on past the next side's and so not
- * taken as spent.
+ * taken as spent, the
+ * spent piece a split bump's offset starts the line with kept, the next
+ * side's offset swung onto its end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -3734,6 +3769,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[158].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[159].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[160].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[161].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
