@@ -1239,8 +1239,10 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
  * edge before last and b; joined at last's far end instead, b would start
  * there, turned off its own line into the margin.  `stop`, when given,
  * stands for last's far end: where the offset of a run-on truly ends (see
- * run_on_stop). */
-static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext, const point *stop = nullptr)
+ * run_on_stop).  Inlined where asked: the call costs more than the early
+ * answer at every segment corner. */
+[[gnu::always_inline]] static inline bool spent_behind(const mat_seg *a, const mat_seg *b, double distance,
+                                                      double ext, const point *stop = nullptr)
 {
     /* Asked at every segment corner: lines that cross ahead of a's start,
      * or past b's end, settle it before the lengths' roots. */
@@ -4924,6 +4926,38 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
 }
 
+/* The first offset edge after the start, where the line holds only the
+ * rest of the start edge's offset past the seed's join (see top_connect):
+ * that rest may lie wholly within the band the next side sweeps, spent as
+ * spent_behind tells.  The line then starts again on the side's offset,
+ * which the closing joins to the seed's (the two cross where the spent
+ * piece lay).  Joined at the piece's far end, the side's offset was swung
+ * onto it as a spike's fold and ran 15 units off its line into the margin
+ * (a shrink of 1,186 past a bump split at its top, turning 9 degrees onto
+ * a side of 7,894).  *done when new_edge is taken so. */
+int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
+                             const mat_cont_struc *new_edge, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    if (line->num != 1 || last || !is_seg(new_edge) || !is_seg(&line->s[0]) || mat_vec_literal_rules_on() ||
+        eng->bite || eng->faded || eng->bite_round)
+        return 0;
+    /* An edge too short to keep goes the faded edge's way. */
+    if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip &&
+        !small_arc_kept(eng, in_edge, new_edge, last))
+        return 0;
+    if (!spent_behind(&line->s[0].e.seg, &new_edge->e.seg, eng->distance, mat_vec_corner_len + 2) ||
+        ends_on_opening_round(&line->s[0], new_edge, e_ps(in_edge), eng->distance))
+        return 0;
+    mat_vec_exact_note(in_edge, eng->distance, 0);
+    line->num = 0;
+    mat_vec_line_touched(line, 0);
+    TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
+    *done = true;
+    return 0;
+}
+
 /* Where the offset that the run-on record r stands for truly ends, or
  * null: a side's offset ending within a few units of its corner with the
  * side before is run on 201 units along its line (see mat_vec_join_segs),
@@ -5158,23 +5192,6 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                             eng->run_on ? run_on_stop(eng, &line->s[line->num - 1]) : nullptr) &&
                !ends_on_opening_round(&line->s[line->num - 1], new_edge, e_ps(in_edge), eng->distance))
             line->num--;
-    /* So is the line's first record, the rest of the start edge's offset
-     * past the seed's join, where the next side's offset sweeps it whole:
-     * the line starts again on that offset, which the closing joins to the
-     * seed's (the two cross where the spent piece lay).  Joined at the
-     * piece's far end, the side's offset was swung onto it as a spike's
-     * fold and ran 15 units off its line into the margin (a shrink of
-     * 1,186 past a bump split at its top, turning 9 degrees onto a side of
-     * 7,894). */
-    if (is_seg(new_edge) && !last && !mat_vec_literal_rules_on() && line->num == 1 && eng->loops->num == 0 &&
-        !eng->bite && !eng->faded && is_seg(&line->s[0]) &&
-        spent_behind(&line->s[0].e.seg, &new_edge->e.seg, eng->distance, mat_vec_corner_len + 2) &&
-        !ends_on_opening_round(&line->s[0], new_edge, e_ps(in_edge), eng->distance)) {
-        line->num = 0;
-        mat_vec_line_touched(line, 0);
-        TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
-        return 0;
-    }
     const bool bite = eng->bite != 0;
     eng->bite = 0;
     const bool faded = eng->faded == 1;
