@@ -3094,6 +3094,31 @@ std::vector<Named> feature_cases()
     spent_start_piece.d = -1186;
     v.push_back(
         {"shrink drops the start's piece of a split bump's offset that the next side sweeps", spent_start_piece});
+    /* A polygon shrunk by 170: a notch arc (radius 328), a bump arc
+     * (radius 234, the highest edge, split at its top) and a side of 801
+     * turning 57 degrees off the bump's end.  The first half's offset
+     * seeds the line, and the rest of the bump's offset past that join
+     * lies within the band the side sweeps, as in the case before; dropped,
+     * the closing read the top against the gap from the notch's offset to
+     * the side's offset start, took the outline for a swallowtail, and the
+     * retry at a tenth less cut the margin by 17. */
+    OffCase spent_start_piece_own_half;
+    spent_start_piece_own_half.edges = {
+        {{3517, -450}}, {{3427, -911}}, {{3354, -1151}}, {{3263, -1388}}, {{3147, -2014}}, {{2870, -2083}},
+        {{2521, -2494}}, {{2506, -2781}}, {{1874, -3010}}, {{1444, -3029}}, {{1244, -3768}}, {{580, -3498}},
+        {{236, -3303}}, {{7, -3546}}, {{-220, -2992}}, {{-455, -3307}}, {{-726, -3471}}, {{-1363, -3273}},
+        {{-1293, -2722}}, {{-2158, -3404}}, {{-2179, -2399}}, {{-2546, -2468}}, {{-2901, -2039}}, {{-3317, -1782}},
+        {{-3204, -1519}}, {{-3668, -1099}}, {{-3163, -569}}, {{-3538, -234}, true, {-3267, 30}, true},
+        {{-3533, 300}}, {{-3416, 950}}, {{-2913, 1123}, true, {-2838, 1319}, false},
+        {{-2632, 1358}, true, {-3616, 1273}, false}, {{-2936, 1989}}, {{-2740, 2251}}, {{-2342, 2662}},
+        {{-1978, 2943}}, {{-1547, 3191}}, {{-1042, 3389}}, {{-653, 3485}, true, {-416, 3711}, false},
+        {{-134, 3543}, true, {85, 3626}, true}, {{159, 3848}}, {{362, 3073}}, {{751, 3148}}, {{1206, 3335}},
+        {{1454, 2493}}, {{2581, 2990}}, {{2397, 2098}}, {{2791, 2187}}, {{2913, 2021}}, {{2645, 1564}},
+        {{3273, 1364}, true, {3706, 1484}, false}, {{4015, 1157}}, {{3494, 604}}, {{3092, 0}}};
+    spent_start_piece_own_half.d = -170;
+    spent_start_piece_own_half.entry = OFF_POLY;
+    v.push_back({"shrink past a bump split at its top keeps its own offset's start piece the side sweeps",
+                 spent_start_piece_own_half});
     return v;
 }
 
@@ -3481,6 +3506,10 @@ TEST(OffsetNearFeatures, ShrinkDropsSpentStartPieceOfSplitBumpOffset)
 {
     expect_holds(feature_cases()[161]);
 }
+TEST(OffsetNearFeatures, ShrinkKeepsSplitBumpOwnStartPieceWhenClosingOnItsHalf)
+{
+    expect_holds(feature_cases()[162]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -3627,9 +3656,8 @@ TEST(OffsetNearFeatures, ShrinkDropsSpentStartPieceOfSplitBumpOffset)
  * faded notch's chord whose end the next offset passes through mitred
  * past, a kept notch chord running on into a bite stepped across the
  * tip's round, a side's offset run on past the next side's and so not
- * taken as spent, the
- * spent piece a split bump's offset starts the line with kept, the next
- * side's offset swung onto its end.
+ * taken as spent, the spent piece a split bump's offset starts the line
+ * with kept, the next side's offset swung onto its end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
