@@ -930,21 +930,27 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
     mat_vec_line_touched(ps.line, 0);
     const int m = ps.s->e.poly.nedge;
     /* The first edge kept after the start meets the line as the start
-     * left it (see mat_vec_drop_spent_start). */
-    bool at_start = true;
-    for (int ne = first_ne; ne < m; ne++) {
+     * left it (see mat_vec_drop_spent_start); taken before the loop, the
+     * loop over every edge asks nothing more per edge. */
+    int ne = first_ne;
+    while (ne < m && mat_vec_is_speck(MAT_POLY_EDGE(ps.s, ne)))
+        ne++;
+    if (ne < m) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(ps.s, ne);
+        mat_cont_struc off;
+        TOV_TRY(mat_vec_offset_edge_tol(distance, e, &off));
+        bool done = false;
+        TOV_TRY(mat_vec_drop_spent_start(&eng, e, ne == m - 1, &off, &done));
+        if (!done)
+            TOV_TRY(mat_vec_add_offset_edge(&eng, e, ne == m - 1, &off));
+        ne++;
+    }
+    for (; ne < m; ne++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(ps.s, ne);
         if (mat_vec_is_speck(e))
             continue;
         mat_cont_struc off;
         TOV_TRY(mat_vec_offset_edge_tol(distance, e, &off));
-        if (at_start) {
-            at_start = false;
-            bool done = false;
-            TOV_TRY(mat_vec_drop_spent_start(&eng, e, ne == m - 1, &off, &done));
-            if (done)
-                continue;
-        }
         TOV_TRY(mat_vec_add_offset_edge(&eng, e, ne == m - 1, &off));
     }
     const double saved_len = mat_vec_corner_len;
