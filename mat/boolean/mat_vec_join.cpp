@@ -4933,18 +4933,18 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
  * which the closing joins to the seed's (the two cross where the spent
  * piece lay).  Joined at the piece's far end, the side's offset was swung
  * onto it as a spike's fold and ran 15 units off its line into the margin
- * (a shrink of 1,186 past a bump split at its top, turning 9 degrees onto
- * a side of 7,894).  Only where the line closes on a side (the last edge a
- * segment): the closing tells the outline from a swallowtail by the side
- * of the gap between the line's ends on which the last edge's end lies.
- * Closing instead on the first half of a bump split at its top (its
- * offset the seed, the piece the rest of the bump's own offset), the gap
- * ran from the notch's offset before that half across the half's offset
- * to the side's offset start, 147 units past where the side's offset
- * crosses the half's, and the top lay on the outline's side of it: the
- * outline was dropped, and the retry at a tenth less cut the margin by 17
- * (a shrink of 170, a bump of radius 234 between a notch and a side).
- * *done when new_edge is taken so. */
+ * (a shrink of 1,186 past a bump starting at its top, turning 9 degrees
+ * onto a side of 7,894).  Only where the line closes on a side (the last
+ * edge a segment): the closing tells the outline from a swallowtail by
+ * the side of the gap between the line's ends on which the last edge's
+ * end lies.  Closing instead on the first half of a bump split at its
+ * top (its offset the seed, the piece the rest of the bump's own offset),
+ * the gap ran from the notch's offset before that half across the half's
+ * offset to the side's offset start, 147 units past where the side's
+ * offset crosses the half's, and the top lay on the outline's side of it:
+ * the outline was dropped, and the retry at a tenth less cut the margin
+ * by 17 (a shrink of 170, a bump of radius 234 between a notch and a
+ * side).  *done when new_edge is taken so. */
 int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                              const mat_cont_struc *new_edge, bool *done)
 {
