@@ -312,6 +312,10 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
                       char *cut_p, mat_cont_struc *e2);
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge);
+/* The first offset edge after the start: *done when the line's only
+ * record is spent by it and the line starts again on it. */
+int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
+                             const mat_cont_struc *new_edge, bool *done);
 /* Appends new_edge to the line, cutting off the loops it closes.  When
  * apart, an edge shorter than a record stays a record of its own instead
  * of carrying the line's last segment on to its end (which would swing

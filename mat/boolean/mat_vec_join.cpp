@@ -1245,8 +1245,10 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
  * edge before last and b; joined at last's far end instead, b would start
  * there, turned off its own line into the margin.  `stop`, when given,
  * stands for last's far end: where the offset of a run-on truly ends (see
- * run_on_stop). */
-static bool spent_behind(const mat_seg *a, const mat_seg *b, double distance, double ext, const point *stop = nullptr)
+ * run_on_stop).  Inlined where asked: the call costs more than the early
+ * answer at every segment corner. */
+[[gnu::always_inline]] static inline bool spent_behind(const mat_seg *a, const mat_seg *b, double distance,
+                                                      double ext, const point *stop = nullptr)
 {
     /* Asked at every segment corner: lines that cross ahead of a's start,
      * or past b's end, settle it before the lengths' roots. */
@@ -5234,6 +5236,48 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
      * distance (the loop holding it, the whole outline, was dropped). */
     const bool short_piece = l1 < mat_vec_tol && u0 >= 0;
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
+}
+
+/* The first offset edge after the start, where the line holds only the
+ * rest of the start edge's offset past the seed's join (see top_connect):
+ * that rest may lie wholly within the band the next side sweeps, spent as
+ * spent_behind tells.  The line then starts again on the side's offset,
+ * which the closing joins to the seed's (the two cross where the spent
+ * piece lay).  Joined at the piece's far end, the side's offset was swung
+ * onto it as a spike's fold and ran 15 units off its line into the margin
+ * (a shrink of 1,186 past a bump starting at its top, turning 9 degrees
+ * onto a side of 7,894).  Only where the line closes on a side (the last
+ * edge a segment): the closing tells the outline from a swallowtail by
+ * the side of the gap between the line's ends on which the last edge's
+ * end lies.  Closing instead on the first half of a bump split at its
+ * top (its offset the seed, the piece the rest of the bump's own offset),
+ * the gap ran from the notch's offset before that half across the half's
+ * offset to the side's offset start, 147 units past where the side's
+ * offset crosses the half's, and the top lay on the outline's side of it:
+ * the outline was dropped, and the retry at a tenth less cut the margin
+ * by 17 (a shrink of 170, a bump of radius 234 between a notch and a
+ * side).  *done when new_edge is taken so. */
+int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
+                             const mat_cont_struc *new_edge, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    if (line->num != 1 || last || !is_seg(new_edge) || !is_seg(&line->s[0]) || mat_vec_literal_rules_on() ||
+        eng->bite || eng->faded || eng->bite_round || !is_seg(MAT_POLY_EDGE(eng->poly, eng->poly->e.poly.nedge - 1)))
+        return 0;
+    /* An edge too short to keep goes the faded edge's way. */
+    if (mat_vec_edge_size(new_edge) < mat_vec_tol && mat_vec_side_skip &&
+        !small_arc_kept(eng, in_edge, new_edge, last))
+        return 0;
+    if (!spent_behind(&line->s[0].e.seg, &new_edge->e.seg, eng->distance, mat_vec_corner_len + 2) ||
+        ends_on_opening_round(&line->s[0], new_edge, e_ps(in_edge), eng->distance))
+        return 0;
+    mat_vec_exact_note(in_edge, eng->distance, 0);
+    line->num = 0;
+    mat_vec_line_touched(line, 0);
+    TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
+    *done = true;
+    return 0;
 }
 
 /* Where the offset that the run-on record r stands for truly ends, or

@@ -1024,7 +1024,23 @@ static int offset_pass(const mat_cont_struc *copy, int start, double distance, c
 
     mat_vec_line_touched(ps.line, 0);
     const int m = ps.s->e.poly.nedge;
-    for (int ne = first_ne; ne < m; ne++) {
+    /* The first edge kept after the start meets the line as the start
+     * left it (see mat_vec_drop_spent_start); taken before the loop, the
+     * loop over every edge asks nothing more per edge. */
+    int ne = first_ne;
+    while (ne < m && mat_vec_is_speck(MAT_POLY_EDGE(ps.s, ne)))
+        ne++;
+    if (ne < m) {
+        const mat_cont_struc *e = MAT_POLY_EDGE(ps.s, ne);
+        mat_cont_struc off;
+        TOV_TRY(mat_vec_offset_edge_tol(distance, e, &off));
+        bool done = false;
+        TOV_TRY(mat_vec_drop_spent_start(&eng, e, ne == m - 1, &off, &done));
+        if (!done)
+            TOV_TRY(mat_vec_add_offset_edge(&eng, e, ne == m - 1, &off));
+        ne++;
+    }
+    for (; ne < m; ne++) {
         const mat_cont_struc *e = MAT_POLY_EDGE(ps.s, ne);
         if (mat_vec_is_speck(e))
             continue;

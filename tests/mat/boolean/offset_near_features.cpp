@@ -3458,6 +3458,60 @@ std::vector<Named> feature_cases()
     top_half_spent.d = -1291;
     top_half_spent.entry = OFF_POLY;
     v.push_back({"grow of a hole starting on a bump's top that the next side spends", top_half_spent});
+    /* An island shrunk by 1,186: a side, then a bump arc of radius 2,272
+     * (the highest edge, the line starting and ending at its top), then a
+     * side of 7,894 leaving the arc's end 9 degrees off its tangent.  The
+     * sides' offsets cross each other where the arc's offset would begin
+     * between them: the piece of that offset left past the first side's
+     * offset to start the line lies wholly within the band the side after
+     * sweeps.  That side's offset was swung onto the piece's end, 15 units
+     * off its line, and cut the margin by 8. */
+    OffCase spent_start_piece;
+    spent_start_piece.edges = {
+        {{26436, -3364}}, {{26147, -5150}}, {{25553, -7567}, true, {26121, -8790}, false}, {{24929, -9421}},
+        {{23696, -12195}}, {{21563, -15660}}, {{17970, -17470}}, {{16214, -21149}}, {{10847, -20035}},
+        {{9457, -19957}}, {{10188, -24625}}, {{7981, -25426}, true, {5605, -24328}, true},
+        {{3950, -26355}, true, {3364, -26814}, false}, {{2682, -26514}}, {{-754, -23828}},
+        {{-4841, -26206}, true, {-8220, -31343}, false}, {{-8643, -25209}, true, {-8310, -33614}, false},
+        {{-12897, -26563}, true, {-15979, -24954}, false}, {{-12916, -23310}}, {{-15579, -21621}},
+        {{-14963, -16799}}, {{-17650, -17745}, true, {-16860, -15683}, true}, {{-18736, -14518}},
+        {{-22879, -13665}}, {{-22282, -10917}}, {{-27384, -11838}}, {{-25569, -7511}}, {{-25991, -5889}},
+        {{-26237, -4670}}, {{-22624, -2041}}, {{-26629, -1033}}, {{-24509, 2514}},
+        {{-25828, 6567}, true, {-24357, 6847}, true}, {{-25466, 7853}}, {{-23711, 12165}}, {{-25739, 17367}},
+        {{-19621, 18034}, true, {-20172, 20471}, false}, {{-17743, 19884}}, {{-16517, 20914}},
+        {{-14405, 22421}, true, {-11747, 20666}, true}, {{-11894, 23848}}, {{-9276, 23535}}, {{-6139, 25933}},
+        {{-4809, 26212}}, {{-980, 22468}}, {{256, 31116}, true, {303, 28844}, true}, {{2266, 29989}},
+        {{5124, 22631}, true, {3747, 26092}, false}, {{7438, 25590}}, {{10003, 26989}, true, {9228, 23466}, true},
+        {{12504, 21956}}, {{16390, 21013}}, {{21077, 19457}}, {{22707, 17720}}, {{19919, 11687}}, {{27470, 12263}},
+        {{28558, 7310}}, {{26336, 4075}}, {{26551, 2288}}, {{23427, 0}}};
+    spent_start_piece.d = -1186;
+    v.push_back(
+        {"shrink drops the start's piece of a split bump's offset that the next side sweeps", spent_start_piece});
+    /* A polygon shrunk by 170: a notch arc (radius 328), a bump arc
+     * (radius 234, the highest edge, split at its top) and a side of 801
+     * turning 57 degrees off the bump's end.  The first half's offset
+     * seeds the line, and the rest of the bump's offset past that join
+     * lies within the band the side sweeps, as in the case before; dropped,
+     * the closing read the top against the gap from the notch's offset to
+     * the side's offset start, took the outline for a swallowtail, and the
+     * retry at a tenth less cut the margin by 17. */
+    OffCase spent_start_piece_own_half;
+    spent_start_piece_own_half.edges = {
+        {{3517, -450}}, {{3427, -911}}, {{3354, -1151}}, {{3263, -1388}}, {{3147, -2014}}, {{2870, -2083}},
+        {{2521, -2494}}, {{2506, -2781}}, {{1874, -3010}}, {{1444, -3029}}, {{1244, -3768}}, {{580, -3498}},
+        {{236, -3303}}, {{7, -3546}}, {{-220, -2992}}, {{-455, -3307}}, {{-726, -3471}}, {{-1363, -3273}},
+        {{-1293, -2722}}, {{-2158, -3404}}, {{-2179, -2399}}, {{-2546, -2468}}, {{-2901, -2039}}, {{-3317, -1782}},
+        {{-3204, -1519}}, {{-3668, -1099}}, {{-3163, -569}}, {{-3538, -234}, true, {-3267, 30}, true},
+        {{-3533, 300}}, {{-3416, 950}}, {{-2913, 1123}, true, {-2838, 1319}, false},
+        {{-2632, 1358}, true, {-3616, 1273}, false}, {{-2936, 1989}}, {{-2740, 2251}}, {{-2342, 2662}},
+        {{-1978, 2943}}, {{-1547, 3191}}, {{-1042, 3389}}, {{-653, 3485}, true, {-416, 3711}, false},
+        {{-134, 3543}, true, {85, 3626}, true}, {{159, 3848}}, {{362, 3073}}, {{751, 3148}}, {{1206, 3335}},
+        {{1454, 2493}}, {{2581, 2990}}, {{2397, 2098}}, {{2791, 2187}}, {{2913, 2021}}, {{2645, 1564}},
+        {{3273, 1364}, true, {3706, 1484}, false}, {{4015, 1157}}, {{3494, 604}}, {{3092, 0}}};
+    spent_start_piece_own_half.d = -170;
+    spent_start_piece_own_half.entry = OFF_POLY;
+    v.push_back({"shrink past a bump split at its top keeps its own offset's start piece the side sweeps",
+                 spent_start_piece_own_half});
     return v;
 }
 
@@ -3905,6 +3959,14 @@ TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
 {
     expect_holds(feature_cases()[176]);
 }
+TEST(OffsetNearFeatures, ShrinkDropsSpentStartPieceOfSplitBumpOffset)
+{
+    expect_holds(feature_cases()[177]);
+}
+TEST(OffsetNearFeatures, ShrinkKeepsSplitBumpOwnStartPieceWhenClosingOnItsHalf)
+{
+    expect_holds(feature_cases()[178]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4066,7 +4128,8 @@ TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
  * bite and a faded notch bridged across the round of the tip after them,
  * a line started on a bump's top whose half after the top the next side's
  * offset spends, an arc's offset cut by a mitre's joint after crossing the
- * mitre's first leg farther back.
+ * mitre's first leg farther back, the spent piece a split bump's offset
+ * starts the line with kept, the next side's offset swung onto its end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4219,6 +4282,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[174].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[177].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
