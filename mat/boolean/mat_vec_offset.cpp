@@ -882,9 +882,20 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
          * the input (a hole grown by 1291 past a bump of radius 2614, the
          * side closing onto it by 12 degrees 62 units past the top).  The
          * line starts with the side's offset instead, the spent half
-         * passed over, and the closing meets the seed's offset on it. */
+         * passed over, and the closing meets the seed's offset on it.
+         * That takes the seed's offset kept as the line's last edge: one
+         * smaller than the tolerance is passed over as a faded edge, and
+         * the closing then bridged from the offset before it straight to
+         * the side's offset start, across the round of the corner before
+         * the seed and the seed's offset up to the side's crossing (a
+         * shrink of 170 past a bump of radius 234, its offset a radius of
+         * 64 against a tolerance of 85): the top lay on the outline's side
+         * of that bridge, the outline was dropped and the retry at a tenth
+         * less cut the margin by 17.  There the line starts on the other
+         * half as before, the side's offset cutting its spent rest. */
         mat_cont_struc side_off;
         if (i == 0 && split && seed == m - 1 && m > 3 && !mat_vec_literal_rules_on() &&
+            !(mat_vec_side_skip && mat_vec_edge_size(&seed_off) < mat_vec_tol) &&
             mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, 1), &side_off) == 0 &&
             side_spends_top(&seed_off, &side_off)) {
             mat_vec_exact_note(MAT_POLY_EDGE(s, 1), distance, 1);
