@@ -5238,6 +5238,39 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
 }
 
+/* Where the true offset lines of the last edge and of the side (both
+ * segments) cross, rounded as a corner between them is (exact_cross_of),
+ * when that crossing lies more than a unit inside both edges' extents. */
+static bool side_meets_last_edge(const mat_cont_struc *last_edge, const mat_cont_struc *side, double distance,
+                                 point *Q)
+{
+    auto line_of = [distance](const mat_seg &s, exact_line *l) {
+        const double dx = (double)s.pe.x - s.ps.x, dy = (double)s.pe.y - s.ps.y;
+        const double len = sqrt(dx * dx + dy * dy);
+        if (!(len > 0.000001))
+            return false;
+        l->u = {dx / len, dy / len};
+        l->p = {s.ps.x - l->u.y * distance, s.ps.y + l->u.x * distance};
+        return true;
+    };
+    exact_line la, lb;
+    if (!is_seg(last_edge) || !is_seg(side) || !line_of(last_edge->e.seg, &la) || !line_of(side->e.seg, &lb))
+        return false;
+    const double den = la.u.x * lb.u.y - la.u.y * lb.u.x;
+    if (fabs(den) < 1e-9)
+        return false;
+    const double t = ((lb.p.x - la.p.x) * lb.u.y - (lb.p.y - la.p.y) * lb.u.x) / den;
+    const dpt q = {la.p.x + t * la.u.x, la.p.y + t * la.u.y};
+    if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
+        return false;
+    *Q = {mat_vec_round_in(q.x), mat_vec_round_in(q.y)};
+    auto inside = [Q](const mat_seg &s, const exact_line &l) {
+        return ((double)Q->x - s.ps.x) * l.u.x + ((double)Q->y - s.ps.y) * l.u.y > 1 &&
+               ((double)s.pe.x - Q->x) * l.u.x + ((double)s.pe.y - Q->y) * l.u.y > 1;
+    };
+    return inside(last_edge->e.seg, la) && inside(side->e.seg, lb);
+}
+
 /* The first offset edge after the start, where the line holds only the
  * rest of the start edge's offset past the seed's join (see top_connect):
  * that rest may lie wholly within the band the next side sweeps, spent as
@@ -5256,7 +5289,14 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
  * offset crosses the half's, and the top lay on the outline's side of it:
  * the outline was dropped, and the retry at a tenth less cut the margin
  * by 17 (a shrink of 170, a bump of radius 234 between a notch and a
- * side).  *done when new_edge is taken so. */
+ * side).  The side's offset starts where it crosses the last edge's, the
+ * corner the closing puts there: the part before that crossing lies past
+ * the last edge's offset, within the margin, and an offset met on the way
+ * round could cross it there and close the loop short.  So the offset of
+ * the diagonal before the top of a convex heptagon shrunk by 40,000 met
+ * the right side's 3,622 units above the top's offset and the loop closed
+ * there, without the 3,621 units left of the top's offset.  *done when
+ * new_edge is taken so. */
 int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                              const mat_cont_struc *new_edge, bool *done)
 {
@@ -5273,9 +5313,14 @@ int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
         ends_on_opening_round(&line->s[0], new_edge, e_ps(in_edge), eng->distance))
         return 0;
     mat_vec_exact_note(in_edge, eng->distance, 0);
+    mat_cont_struc side = *new_edge;
+    point Q;
+    if (side_meets_last_edge(MAT_POLY_EDGE(eng->poly, eng->poly->e.poly.nedge - 1), in_edge, eng->distance, &Q) &&
+        !pt_eq(Q, side.e.seg.pe))
+        side.e.seg.ps = Q;
     line->num = 0;
     mat_vec_line_touched(line, 0);
-    TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
+    TOV_TRY(mat_vec_sa_append(&side, line, 100));
     *done = true;
     return 0;
 }

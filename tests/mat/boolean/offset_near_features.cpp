@@ -3968,6 +3968,65 @@ TEST(OffsetNearFeatures, ShrinkKeepsSplitBumpOwnStartPieceWhenClosingOnItsHalf)
     expect_holds(feature_cases()[178]);
 }
 
+/* The shrink of a polygon through mat__vec_offset_island held to GEOS's
+ * erosion of the same polygon, at its place and moved by (2^28, -2^28):
+ * one island, the areas' symmetric difference within a unit's rounding
+ * along the outline, and no vertex of either farther than 2 units from
+ * the other.  For shapes whose mitre length exceeds the polygon, where
+ * the margin check excuses the whole outline as corner zones. */
+void expect_erosion_as_geos(const std::vector<point> &pts, double d)
+{
+    for (int moved = 0; moved < 2; moved++) {
+        std::vector<point> q = pts;
+        if (moved)
+            for (point &p : q) {
+                p.x += 1 << 28;
+                p.y -= 1 << 28;
+            }
+        mat_cont_struc *poly = off_poly_pts(q);
+        ASSERT_TRUE(poly);
+        mat_cont_struc *out = nullptr;
+        EXPECT_EQ(mat__vec_offset_island(poly, d, &out), 0);
+        ASSERT_TRUE(out);
+        OffGeos geos;
+        GEOSGeometry *in = geos.area(poly, 0.1);
+        GEOSGeometry *want = GEOSBuffer_r(geos.h, in, d, 16);
+        GEOSGeometry *got = geos.area(out, 0.1);
+        GEOSGeometry *diff = GEOSSymDifference_r(geos.h, got, want);
+        double a = 0, len = 0, hd = 0;
+        GEOSArea_r(geos.h, diff, &a);
+        GEOSLength_r(geos.h, want, &len);
+        GEOSHausdorffDistance_r(geos.h, got, want, &hd);
+        EXPECT_EQ(polys_of(out).size(), 1u) << (moved ? "moved" : "at its place");
+        EXPECT_LE(a, len) << (moved ? "moved" : "at its place");
+        EXPECT_LE(hd, 2) << (moved ? "moved" : "at its place");
+        for (GEOSGeometry *g : {in, want, got, diff})
+            GEOSGeom_destroy_r(geos.h, g);
+        mat__cont_free(out);
+        mat__cont_free(poly);
+    }
+}
+
+/* A convex heptagon of a layer's copper shrunk by 40,000: the offsets of
+ * its left side, of both cut corners at the top right and of the short
+ * one at the bottom right are spent, and what is left is a quadrilateral
+ * whose top edge, 3,621 units of the top side's offset, meets the right
+ * side's offset at a right angle.  The line starts on the offset of the
+ * cut corner after the top, which the right side's offset spends; the top
+ * edge was lost, the diagonal's offset running on to the right side's,
+ * and the margin was cut by 3,622. */
+TEST(OffsetNearFeatures, ShrinkOfConvexPolygonKeepsShortRestOfTopSide)
+{
+    expect_erosion_as_geos({{44158400, 30121300},
+                            {44158400, 30168490},
+                            {44269810, 30279900},
+                            {44306892, 30279900},
+                            {44330000, 30256792},
+                            {44330000, 30123194},
+                            {44328106, 30121300}},
+                           -40000);
+}
+
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the mitre's
