@@ -4887,8 +4887,8 @@ static bool side_closes_onto(const mat_vec_eng *eng, const mat_cont_struc *lr, c
  * Absorbed into the arc before it, its two corners would go with it:
  * where that corner opens, the arcs on both sides are joined across the
  * notch and cut the margin there. */
-static bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge, const mat_cont_struc *new_edge,
-                           char last)
+[[gnu::always_inline]] static inline bool small_arc_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge,
+                                                         const mat_cont_struc *new_edge, char last)
 {
     const sa *line = eng->line;
     if (mat_vec_literal_rules_on() || last || !is_arc(in_edge) || line->num < 1 ||
@@ -5052,7 +5052,8 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
  * of a notch arc whose radius is about the distance, the vertex after the
  * arc opening), and the corner is that round.  Dropped as spent, the side
  * was joined from the record before it, cutting across the round. */
-static bool ends_on_opening_round(const mat_cont_struc *last, const mat_cont_struc *nw, point v, double d)
+[[gnu::always_inline]] static inline bool ends_on_opening_round(const mat_cont_struc *last, const mat_cont_struc *nw,
+                                                                point v, double d)
 {
     mat_cont_struc round;
     return fabs(pt_dist(e_pe(last), v) - fabs(d)) <= 2 && pt_dist(e_ps(last), v) > fabs(d) + 2 &&
