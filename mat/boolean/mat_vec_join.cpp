@@ -146,6 +146,21 @@ struct arc_pieces_ask {
 };
 static thread_local arc_pieces_ask arc_pieces;
 
+/* The first leg of a mitre after an arc's offset, noted by that corner's
+ * join with the line's last record then (see leg_crosses_back).  Its append,
+ * finding first a crossing with a record before the arc's offset, gives
+ * leg_back_status instead of cutting there.  Any crossing found spends
+ * the note, so only a leg that crosses something pays for more than the
+ * note. */
+struct leg_probe_note {
+    bool armed = false;
+    const mat_cont_struc *last = nullptr; /* the line's last record then */
+    point ps = {0, 0}, pe = {0, 0};
+    const mat_cont_struc *in_edge = nullptr; /* the side after the tip */
+};
+static thread_local leg_probe_note leg_probe;
+static constexpr int leg_back_status = 23090;
+
 static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge, char last);
 
 static bool arc_pieces_kept()
@@ -1992,6 +2007,11 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
                 res->drop_last = 1;
             } else {
                 res->first = mat_cont_seg_rec(last->e.seg.pe, P);
+                /* A leg from an arc's offset: only a corner's own join
+                 * (arc_pieces set) notes it, its caller alone taking the
+                 * status (see leg_probe). */
+                if (arc_pieces.eng)
+                    leg_probe = {true, last, last->e.seg.pe, P, arc_pieces.in_edge};
             }
             if (is_seg(new_edge)) {
                 res->second = mat_cont_seg_rec(P, new_edge->e.seg.pe);
@@ -2923,6 +2943,16 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
                 found = false;
                 hint.cross_last = true;
                 hint.q_last = q;
+            }
+            /* The noted leg of a sharp tip's mitre crossing first a record
+             * before the arc's offset: reported, the line left as it is
+             * (see leg_crosses_back). */
+            if (found && leg_probe.armed) {
+                leg_probe.armed = false;
+                if (round == 0 && k < line->num - 1 && &line->s[line->num - 1] == leg_probe.last &&
+                    pt_eq(e_ps(&edge), leg_probe.ps) && pt_eq(e_pe(&edge), leg_probe.pe) &&
+                    is_arc(&line->s[line->num - 1]) && pt_eq(e_pe(&line->s[line->num - 1]), leg_probe.ps))
+                    return leg_back_status;
             }
             if (found) {
                 hit = k;
@@ -5378,6 +5408,35 @@ static inline bool seg_under_record(const mat_cont_struc *e)
            mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
 }
 
+/* The append of the first leg of the mitre j, at a sharp tip after an
+ * arc's offset (the line's last record), gave status st.  A leg longer
+ * than twice the distance (the tip turns by more than 127 degrees) may
+ * reach back across the line: cut where it first crosses a record before
+ * the arc's offset, it would take that offset's rest off with the loop it
+ * closes, while the side's offset new_edge, prolonged back to the mitre's
+ * corner, passes inside that rest (a slot grown shut between an arc's
+ * offset and the sides after it lost a lens 600 deep of the arc's offset
+ * that way, a hole grown by 15,534).  The append then leaves the line as
+ * it was and gives leg_back_status (see leg_probe), and the round about
+ * the tip is taken instead (*done): it keeps the distance and meets the
+ * earlier offset where the two truly cross.  Any other status stays. */
+[[gnu::noinline]] static int leg_crosses_back(mat_vec_eng *eng, int st, const mat_cont_struc *new_edge,
+                                              const mat_vec_join_res &j, char last, bool apart, bool *done)
+{
+    if (st != leg_back_status)
+        return st;
+    const double dx = (double)e_pe(&j.first).x - e_ps(&j.first).x, dy = (double)e_pe(&j.first).y - e_ps(&j.first).y;
+    mat_cont_struc round;
+    if (!is_seg(new_edge) || j.tri_connect || dx * dx + dy * dy <= 4 * eng->distance * eng->distance ||
+        mat_vec_literal_rules_on() ||
+        !vertex_round(e_ps(&j.first), e_ps(new_edge), e_ps(leg_probe.in_edge), eng->distance, &round))
+        return mat_vec_append(eng, &j.first, last, apart);
+    TOV_TRY(mat_vec_append(eng, &round, last));
+    TOV_TRY(mat_vec_append(eng, new_edge, last));
+    *done = true;
+    return 0;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -5391,6 +5450,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     TOV_ASSERT(line->num >= 0, MAT_VEC_ERR_ARG);
     mat_vec_exact_note(in_edge, eng->distance, 0);
     if (line->num == 0) {
+        leg_probe.armed = false; /* nor is one left from another line */
         mat_vec_line_touched(line, 0);
         TOV_TRY(mat_vec_sa_append(new_edge, line, 100));
         return 0;
@@ -5610,6 +5670,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * two segments, a mitre of two arcs' tangents) passes over the faded
      * arc alike. */
     if (faded && !mat_vec_literal_rules_on()) {
+        /* Its appends are not the leg's (see leg_probe). */
+        leg_probe.armed = false;
         bool done = false;
         TOV_TRY(faded_arc_corner(eng, in_edge, new_edge, last, &done));
         if (done)
@@ -5623,6 +5685,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
      * goes round the vertex instead. */
     mat_cont_struc round, round2;
     if (!mat_vec_literal_rules_on() && join_passes_near(j, e_ps(in_edge), fabs(eng->distance))) {
+        leg_probe.armed = false;
         const point a = e_pe(&line->s[line->num - 1]), v = e_ps(in_edge);
         if (vertex_round(a, e_ps(new_edge), v, eng->distance, &round)) {
             TOV_TRY(mat_vec_append(eng, &round, last));
@@ -5674,7 +5737,13 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool first_apart = j.drop_last ? trimmed_piece_apart(line, &dropped, &j.first)
                                          : j.tri_connect && mat_vec_edge_size(&j.first) < 10 &&
                                                mitre_legs_bend_arc(line, j);
-    TOV_TRY(mat_vec_append(eng, &j.first, last, first_apart));
+    const int first_st = mat_vec_append(eng, &j.first, last, first_apart);
+    if (first_st != 0) {
+        bool done = false;
+        TOV_TRY(leg_crosses_back(eng, first_st, new_edge, j, last, first_apart, &done));
+        if (done)
+            return 0;
+    }
     /* Likewise a mitre's second leg onto an arc's offset, shorter than a
      * record (a corner opening by a few degrees): merged into the first
      * leg, it swung that leg's end onto the arc offset's start, off its
@@ -5942,6 +6011,9 @@ static __attribute__((noinline)) int bridge_to_tip_round(mat_vec_eng *eng, const
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
+    /* A leg noted by the last corner's join is no closing's (see
+     * leg_probe). */
+    leg_probe.armed = false;
     if (line->num <= 1)
         return 0;
     mat_vec_line_touched(line, 0); /* the first records change too */

@@ -3512,6 +3512,32 @@ std::vector<Named> feature_cases()
     spent_start_piece_own_half.entry = OFF_POLY;
     v.push_back({"shrink past a bump split at its top keeps its own offset's start piece the side sweeps",
                  spent_start_piece_own_half});
+    /* A hole grown by 15,534: an arc, a side and a notch arc close a slot
+     * the grow fills, then a tip turning by 141 degrees from the notch
+     * arc's end onto a side.  The mitre there, its first leg 43,500 long
+     * along the notch offset's tangent, crossed the first arc's offset and
+     * cut its rest off with the slot; the side's offset, prolonged back to
+     * the mitre's corner, passed inside that rest, and a lens of the arc's
+     * offset 600 deep was lost. */
+    OffCase slot_tip_mitre;
+    slot_tip_mitre.edges = {
+        {{246517, -1759}}, {{188037, 0}, true, {221786, -8513}, true}, {{245970, 16518}},
+        {{243039, 41303}, true, {223050, 113512}, true}, {{183414, 49930}},
+        {{189449, 87341}, true, {203153, 160708}, true}, {{157889, 101364}}, {{184652, 163332}},
+        {{150043, 195604}, true, {195398, 321867}, true}, {{104306, 223370}, true, {147713, 291046}, true},
+        {{72777, 261912}}, {{18912, 245797}}, {{-6945, 246426}}, {{-31132, 277546}}, {{-78123, 267823}},
+        {{-83967, 231783}}, {{-135009, 206268}}, {{-155047, 191662}, true, {-161345, 177480}, false},
+        {{-176062, 172558}}, {{-227566, 143352}}, {{-248293, 88070}}, {{-244641, 30409}}, {{-189591, -3563}},
+        {{-289115, -35538}}, {{-235284, -73589}, true, {-220680, -86009}, false},
+        {{-223028, -105035}, true, {-301737, -184581}, true}, {{-195075, -150730}}, {{-168056, -180363}},
+        {{-143715, -200299}}, {{-73595, -186218}}, {{-51613, -193433}, true, {-51272, -208181}, true},
+        {{-39558, -217147}}, {{2733, -268173}}, {{32388, -244387}}, {{82706, -205066}}, {{129990, -252588}},
+        {{136901, -205017}}, {{132308, -153039}}, {{196952, -193284}}, {{160391, -106910}}, {{223512, -104001}},
+        {{286997, -75315}}, {{244460, -31829}, true, {223202, -15269}, false}};
+    slot_tip_mitre.hole = true;
+    slot_tip_mitre.d = -15534;
+    slot_tip_mitre.entry = OFF_POLY;
+    v.push_back({"hole grow past a slot grown shut rounds the tip after it", slot_tip_mitre});
     return v;
 }
 
@@ -4026,6 +4052,10 @@ TEST(OffsetNearFeatures, ShrinkOfConvexPolygonKeepsShortRestOfTopSide)
                             {44328106, 30121300}},
                            -40000);
 }
+TEST(OffsetNearFeatures, HoleGrowPastSlotGrownShutRoundsTheTipAfterIt)
+{
+    expect_holds(feature_cases()[179]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4188,7 +4218,9 @@ TEST(OffsetNearFeatures, ShrinkOfConvexPolygonKeepsShortRestOfTopSide)
  * a line started on a bump's top whose half after the top the next side's
  * offset spends, an arc's offset cut by a mitre's joint after crossing the
  * mitre's first leg farther back, the spent piece a split bump's offset
- * starts the line with kept, the next side's offset swung onto its end.
+ * starts the line with kept, the next side's offset swung onto its end, a
+ * tip's mitre past a slot grown shut reaching across an earlier arc's
+ * offset and cutting its rest off.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4342,6 +4374,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[174].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[177].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[179].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
