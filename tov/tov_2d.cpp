@@ -626,7 +626,19 @@ int tov__2d_clear(int id)
     indx *indx = nullptr;
     TOV_TRY(ix_get(id, &indx));
     if (indx->init_quant > 0 && indx->b_array != nullptr && indx->init_quant <= indx->room_b) {
-        /* The block is reused: only what was written needs zeroing. */
+        /* The block is reused: only what was written needs zeroing.  It is
+         * still asked of the memory service, at the size it has, as a clear
+         * always asked for its array: a refusal fails the clear with the
+         * index unchanged, where callers give the index up (a contour's
+         * hole index), and a host's memory manager sees the same requests. */
+        const long long room = indx->room_b;
+        const long long bytes = room * IX_OBJ_BYTES + (indx->b_dirty != nullptr ? ix_map_bytes(room) : 0);
+        ix_obj *_new_buf = (ix_obj *)TOV_REALLOC(indx->b_array, bytes);
+        TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
+        indx->b_array = _new_buf;
+        indx->b_flags = (uint16_t *)(_new_buf + room);
+        if (indx->b_dirty != nullptr)
+            indx->b_dirty = (uint8_t *)(indx->b_flags + room);
         ix_zero_written(indx);
         if (indx->init_quant > indx->clean_b) {
             ix_zero_records(indx, indx->clean_b, indx->init_quant);
