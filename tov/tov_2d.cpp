@@ -331,8 +331,9 @@ static int ix_queue(indx *indx, int ind)
  * of written pages.  A clear zeroes only the pages the map names, and
  * keeps the block, so that an index cleared between passes whose objects
  * are numbered from a large pool (the boolean engine's edges) costs what
- * those passes wrote, not the span of their numbers: an object numbered
- * 170,000 used to make every pass zero 170,000 records.
+ * those passes wrote, not the span of their numbers (zeroing the whole
+ * array, one object numbered 170,000 would make every pass zero 170,000
+ * records).
  */
 
 /* Bytes of the map of a block of room records; 0 when the block would then
