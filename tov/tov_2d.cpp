@@ -326,30 +326,111 @@ static int ix_queue(indx *indx, int ind)
     return 0;
 }
 
+/*
+ * The object array's block: room_b boxes, room_b flags words, then the map
+ * of written pages.  A clear zeroes only the pages the map names, and
+ * keeps the block, so that an index cleared between passes whose objects
+ * are numbered from a large pool (the boolean engine's edges) costs what
+ * those passes wrote, not the span of their numbers (zeroing the whole
+ * array, one object numbered 170,000 would make every pass zero 170,000
+ * records).
+ */
+
+/* Bytes of the map of a block of room records; 0 when the block would then
+ * not fit an int of bytes (it goes without one). */
+static long long ix_map_bytes(long long room)
+{
+    const long long bytes = ((room + IX_PAGE - 1) / IX_PAGE + 7) / 8;
+    return room * IX_OBJ_BYTES + bytes > 0x7fffffffLL ? 0 : bytes;
+}
+
+/* Notes that object ind's record is written (below alloc_b). */
+static inline void ix_mark_written(indx *indx, int ind)
+{
+    if (indx->b_dirty != nullptr)
+        indx->b_dirty[ind >> (IX_PAGE_SHIFT + 3)] |= (uint8_t)(1u << ((ind >> IX_PAGE_SHIFT) & 7));
+}
+
+static void ix_zero_records(indx *indx, long long lo, long long hi)
+{
+    memset(indx->b_array + lo, 0, (size_t)(hi - lo) * sizeof(ix_obj));
+    memset(indx->b_flags + lo, 0, (size_t)(hi - lo) * sizeof(uint16_t));
+}
+
+/* Zeroes every record written since the last clear and empties the map:
+ * the runs of written pages (records from alloc_b on are zero already),
+ * or all of 0 .. alloc_b - 1 without a map. */
+static void ix_zero_written(indx *indx)
+{
+    const long long n = indx->alloc_b;
+    if (indx->b_dirty == nullptr) {
+        ix_zero_records(indx, 0, n);
+        return;
+    }
+    const long long map_bytes = ((n + IX_PAGE - 1) / IX_PAGE + 7) / 8;
+    uint8_t *map = indx->b_dirty;
+    long long run_lo = 0, run_hi = 0; /* pages of the current run */
+    for (long long at = 0; at < map_bytes; at += 8) {
+        const long long len = std::min(8LL, map_bytes - at);
+        uint64_t word = 0;
+        memcpy(&word, map + at, (size_t)len);
+        if (word == 0)
+            continue;
+        memset(map + at, 0, (size_t)len);
+        while (word != 0) {
+            const long long page = at * 8 + __builtin_ctzll(word);
+            word &= word - 1;
+            if (page != run_hi) {
+                if (run_hi > run_lo)
+                    ix_zero_records(indx, run_lo * IX_PAGE, std::min(run_hi * IX_PAGE, n));
+                run_lo = page;
+            }
+            run_hi = page + 1;
+        }
+    }
+    if (run_hi > run_lo)
+        ix_zero_records(indx, run_lo * IX_PAGE, std::min(run_hi * IX_PAGE, n));
+}
+
 /* Makes the object array `want` objects long (new ones absent, with no
  * box).  The block grows to twice its room when that is more, its flags
- * words moving up behind the boxes; 11002 and nothing changed when the
- * memory is refused or the array would not fit an int of bytes. */
+ * words and map moving up behind the boxes; 11002 and nothing changed when
+ * the memory is refused or the array would not fit an int of bytes. */
 static int ix_grow_objects(indx *indx, long long want)
 {
-    const long long old = indx->alloc_b;
-    const long long room = want <= indx->room_b
-                               ? indx->room_b
-                               : std::max(want, std::min(2LL * indx->room_b, 0x7fffffffLL / IX_OBJ_BYTES));
+    const long long old_room = indx->room_b;
+    const long long room = want <= old_room
+                               ? old_room
+                               : std::max(want, std::min(2LL * old_room, 0x7fffffffLL / IX_OBJ_BYTES));
+    const long long map_bytes = room == old_room ? 0 : ix_map_bytes(room);
     ix_obj *_new_buf = want * IX_OBJ_BYTES > 0x7fffffffLL ? nullptr
-                       : room == indx->room_b         ? indx->b_array
-                                                      : (ix_obj *)TOV_REALLOC(indx->b_array, room * IX_OBJ_BYTES);
+                       : room == old_room                 ? indx->b_array
+                                                          : (ix_obj *)TOV_REALLOC(indx->b_array, room * IX_OBJ_BYTES + map_bytes);
     TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
-    if (room != indx->room_b) {
+    if (room != old_room) {
         uint16_t *flags = (uint16_t *)(_new_buf + room);
-        if (old > 0)
-            memmove(flags, (uint16_t *)(_new_buf + indx->room_b), (size_t)old * sizeof(uint16_t));
+        uint8_t *map = map_bytes > 0 ? (uint8_t *)(flags + room) : nullptr;
+        /* The map first: the flags' new place may cover its old one. */
+        if (map != nullptr) {
+            const long long old_bytes = indx->b_dirty != nullptr ? ((old_room + IX_PAGE - 1) / IX_PAGE + 7) / 8 : 0;
+            if (old_bytes > 0)
+                memmove(map, (uint8_t *)((uint16_t *)(_new_buf + old_room) + old_room), (size_t)old_bytes);
+            memset(map + old_bytes, 0, (size_t)(map_bytes - old_bytes));
+            if (indx->b_dirty == nullptr)
+                for (long long page = 0; page * IX_PAGE < indx->alloc_b; page++)
+                    map[page >> 3] |= (uint8_t)(1u << (page & 7));
+        }
+        if (indx->clean_b > 0)
+            memmove(flags, (uint16_t *)(_new_buf + old_room), (size_t)indx->clean_b * sizeof(uint16_t));
         indx->b_array = _new_buf;
         indx->b_flags = flags;
+        indx->b_dirty = map;
         indx->room_b = (int)room;
     }
-    memset(indx->b_array + old, 0, (size_t)(want - old) * sizeof(ix_obj));
-    memset(indx->b_flags + old, 0, (size_t)(want - old) * sizeof(uint16_t));
+    if (want > indx->clean_b) {
+        ix_zero_records(indx, indx->clean_b, want);
+        indx->clean_b = (int)want;
+    }
     indx->alloc_b = (int)want;
     indx->cur_quant = indx->b_quant;
     return 0;
@@ -383,6 +464,7 @@ int tov__2d_update(int id, int xmin_in, int ymin_in, int xmax_in, int ymax_in, i
         *flags |= IX_QUEUED;
         indx->mixed = 1;
     } else {
+        ix_mark_written(indx, ind);
         o->x = (int16_t)xmin;
         o->y = (int16_t)ymin;
         o->dx = (uint16_t)dx;
@@ -544,20 +626,47 @@ int tov__2d_clear(int id)
 {
     indx *indx = nullptr;
     TOV_TRY(ix_get(id, &indx));
-    ix_obj *b_array = nullptr;
-    if (indx->init_quant > 0) {
-        long long bytes = (long long)indx->init_quant * IX_OBJ_BYTES;
+    if (indx->init_quant > 0 && indx->b_array != nullptr && indx->init_quant <= indx->room_b) {
+        /* The block is reused: only what was written needs zeroing.  It is
+         * still asked of the memory service, at the size it has, as a clear
+         * always asked for its array: a refusal fails the clear with the
+         * index unchanged, where callers give the index up (a contour's
+         * hole index), and a host's memory manager sees the same requests. */
+        const long long room = indx->room_b;
+        const long long bytes = room * IX_OBJ_BYTES + (indx->b_dirty != nullptr ? ix_map_bytes(room) : 0);
+        ix_obj *_new_buf = (ix_obj *)TOV_REALLOC(indx->b_array, bytes);
+        TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
+        indx->b_array = _new_buf;
+        indx->b_flags = (uint16_t *)(_new_buf + room);
+        if (indx->b_dirty != nullptr)
+            indx->b_dirty = (uint8_t *)(indx->b_flags + room);
+        ix_zero_written(indx);
+        if (indx->init_quant > indx->clean_b) {
+            ix_zero_records(indx, indx->clean_b, indx->init_quant);
+            indx->clean_b = indx->init_quant;
+        }
+    } else if (indx->init_quant > 0) {
+        const long long room = indx->init_quant;
+        const long long map_bytes = ix_map_bytes(room);
+        long long bytes = room * IX_OBJ_BYTES + map_bytes;
         ix_obj *_new_buf = (ix_obj *)TOV_REALLOC(indx->b_array, bytes);
         TOV_CHECK_PTR(_new_buf, TOV_2D_ERR_MEM);
         memset(_new_buf, 0, (size_t)bytes);
-        b_array = _new_buf;
-    } else if (indx->b_array != nullptr) {
-        TOV_FREE(indx->b_array);
+        indx->b_array = _new_buf;
+        indx->b_flags = (uint16_t *)(_new_buf + room);
+        indx->b_dirty = map_bytes > 0 ? (uint8_t *)(indx->b_flags + room) : nullptr;
+        indx->room_b = (int)room;
+        indx->clean_b = (int)room;
+    } else {
+        if (indx->b_array != nullptr)
+            TOV_FREE(indx->b_array);
+        indx->b_array = nullptr;
+        indx->b_flags = nullptr;
+        indx->b_dirty = nullptr;
+        indx->room_b = 0;
+        indx->clean_b = 0;
     }
-    indx->b_array = b_array;
-    indx->b_flags = b_array != nullptr ? (uint16_t *)(b_array + indx->init_quant) : nullptr;
     indx->alloc_b = indx->init_quant > 0 ? indx->init_quant : 0;
-    indx->room_b = indx->alloc_b;
     indx->cur_quant = indx->b_quant;
     ix_store_empty(indx);
     indx->num_index = 0;

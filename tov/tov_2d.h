@@ -84,7 +84,9 @@ TOV_API int tov__2d_remove(int id, int ind);
 TOV_API int tov__2d_find(int id, int xmin, int ymin, int xmax, int ymax, int sort, ind_list *list);
 /* Sorts (first time) or merges the queue now; flag 1 also frees its storage. */
 TOV_API int tov__2d_sort(int id, int flag);
-/* Drops all objects; the handle stays valid. */
+/* Drops all objects; the handle stays valid.  The object array's block is
+ * kept for the objects to come, and only the records written since the
+ * last clear are zeroed. */
 TOV_API int tov__2d_clear(int id);
 TOV_API int tov__2d_delete(int id);
 /* Deletes *id_p when it is in range and sets it to 0. */

@@ -23,6 +23,9 @@
 #define IX_PRESENT 1u
 #define IX_QUEUED 2u
 #define IX_FLAG_BITS 3u
+/* Records per page of the object array's map of written records. */
+#define IX_PAGE_SHIFT 5
+#define IX_PAGE (1 << IX_PAGE_SHIFT)
 
 /* One object's stored box. */
 typedef struct ix_obj {
@@ -89,7 +92,14 @@ typedef struct indx {
     int alloc_b;       /* the object array's size as documented: objects 0 .. alloc_b - 1 */
     int room_b;        /* boxes (and flags words) the block holds, at least alloc_b: it grows
                         * geometrically while alloc_b steps by quanta, so that a large array
-                        * is not copied once per quantum */
+                        * is not copied once per quantum; a clear keeps it */
+    int clean_b;       /* records 0 .. clean_b - 1 hold defined values (the rest of the block
+                        * is as the allocator left it), those from alloc_b on zero */
+    uint8_t *b_dirty;  /* in b_array's block, after the flags: one bit per page of
+                        * IX_PAGE records, set when an object of the page was written
+                        * since the last clear (every record of a clear page below
+                        * clean_b is zero); null when the block is too large to hold it,
+                        * and then every record below alloc_b counts as written */
     ix_class *d_group_x, *d_group_y;
     int num_d_groups;
     int *b_unsort_array;

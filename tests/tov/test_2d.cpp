@@ -491,6 +491,37 @@ TEST_F(Index2dTest, ClearKeepsTheHandle)
     ASSERT_EQ(tov__2d_delete(id), 0);
 }
 
+/* After a clear every object is new, wherever its number lies: updated
+ * again with a box inside its old one, it is queued and found, not taken
+ * for a present object whose box already covers the new one.  The numbers
+ * sit at the edges of runs of neighbours and far apart, some written before
+ * a larger number made the object array grow past them. */
+TEST_F(Index2dTest, ClearedObjectsAreNewWhereverTheyWereWritten)
+{
+    const std::vector<std::vector<int>> rounds = {
+        {31, 32, 63, 0, 1000, 40000, 39999, 64},
+        {63, 95, 96, 127, 200000, 31, 1, 40031},
+        {0, 31, 32, 63, 64, 95, 96, 127, 128, 4095, 4096},
+    };
+    int id = 0;
+    ASSERT_EQ(tov__2d_create(nullptr, 0, nullptr, &id), 0);
+    for (size_t r = 0; r < rounds.size(); r++) {
+        std::vector<int> want = rounds[r];
+        std::sort(want.begin(), want.end());
+        for (int ind : rounds[r])
+            ASSERT_EQ(update(id, {0, 0, 100, 100}, ind), 0);
+        EXPECT_EQ(find(id, {10, 10, 20, 20}, 1), want) << "round " << r;
+        ASSERT_EQ(tov__2d_clear(id), 0);
+        EXPECT_EQ(find(id, {-32768, -32768, 32767, 32767}), (std::vector<int>{})) << "round " << r;
+        for (int ind : rounds[r])
+            ASSERT_EQ(update(id, {10, 10, 20, 20}, ind), 0);
+        EXPECT_EQ(find(id, {10, 10, 20, 20}, 1), want) << "round " << r;
+        EXPECT_EQ(info(id).num_b_unsort, (int)want.size()) << "round " << r;
+        ASSERT_EQ(tov__2d_clear(id), 0);
+    }
+    ASSERT_EQ(tov__2d_delete(id), 0);
+}
+
 TEST_F(Index2dTest, RefusalsAndHandles)
 {
     int a = 0, b = 0, c = 0;
