@@ -5849,6 +5849,42 @@ static __attribute__((noinline)) int bridge_to_tip_round(mat_vec_eng *eng, const
     return 0;
 }
 
+/* The line reads as closed by itself when its end lies within the
+ * closing's tolerance of its start, and the polygon made of it then runs
+ * the last record on to the first record's start.  Where the two are
+ * segments whose lines cross elsewhere, that turns the last one off its
+ * offset line: past a tip whose short top edge kept a 7-unit piece of its
+ * offset (lost from the line's start, which the start step put on the
+ * piece), the last side's offset was run on 75 units to the next side's,
+ * 6.5 units off its line at its end, and the margin was cut along its last
+ * 300 units (2 units past the allowance, a shrink of 109).
+ * Both records end at the crossing of their lines instead, when it lies
+ * no farther from either end than the ends lie apart. */
+[[gnu::noinline]] static void close_on_crossing(sa *line)
+{
+    if (line->num < 3)
+        return;
+    mat_cont_struc *f = &line->s[0], *l = &line->s[line->num - 1];
+    if (!is_seg(f) || !is_seg(l))
+        return;
+    const point a = e_pe(l), b = e_ps(f), s = e_ps(l);
+    const double mx = (double)b.x - s.x, my = (double)b.y - s.y, m = hypot(mx, my);
+    if (m < 1 || pt_eq(a, b) || fabs(mx * ((double)a.y - s.y) - my * ((double)a.x - s.x)) <= m)
+        return;
+    double t = 0, u = 0, la = 0, lb = 0;
+    if (!line_crossing(&l->e.seg, &f->e.seg, &t, &u, &la, &lb) || !(t > 0 && u < 1))
+        return;
+    const dpt X = {s.x + t * ((double)a.x - s.x), s.y + t * ((double)a.y - s.y)};
+    const double gap = pt_dist(a, b) + 2;
+    if (!in_range(X) || hypot(X.x - a.x, X.y - a.y) > gap || hypot(X.x - b.x, X.y - b.y) > gap)
+        return;
+    const point x = round_pt(X);
+    if (pt_eq(x, s) || pt_eq(x, e_pe(f)))
+        return;
+    l->e.seg.pe = x;
+    f->e.seg.ps = x;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -6050,6 +6086,8 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(store_copy(eng->loops, line));
         return 0;
     }
+    if (gap != 0 && !mat_vec_literal_rules_on())
+        close_on_crossing(line);
     /* The line closed by itself.  What is left of it may be no loop at all
      * (two segments back and forth, when the line started on a short
      * mitre piece that the last cut left behind): it holds no area. */

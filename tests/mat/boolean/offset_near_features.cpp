@@ -3458,6 +3458,33 @@ std::vector<Named> feature_cases()
     top_half_spent.d = -1291;
     top_half_spent.entry = OFF_POLY;
     v.push_back({"grow of a hole starting on a bump's top that the next side spends", top_half_spent});
+    /* A polygon shrunk by 109 through the enlarge, whose line starts on
+     * the short top of a tip (146 units between a side of 945 and one of
+     * 486): the next side's offset leaves 7 units of the top's offset, and
+     * the line starts past them.  Its last side's offset then ends 75
+     * units from that start, within the closing's tolerance, and was run
+     * on to it, 6.5 units off its own line (2 deep past the margin). */
+    OffCase tip_piece_lost;
+    tip_piece_lost.edges = {
+        {{2882, -287}}, {{2821, -656}}, {{2788, -782}}, {{2746, -920}, true, {2414, -1350}, true}, {{2942, -1479}},
+        {{2535, -1400}}, {{2265, -1597}, true, {2734, -1832}, false}, {{2211, -1870}}, {{2023, -2072}},
+        {{1935, -2155}, true, {1868, -2298}, false}, {{1714, -2334}, true, {1545, -2253}, true},
+        {{1559, -2440}, true, {1800, -2761}, false}, {{1423, -2900}}, {{835, -2647}}, {{730, -2802}},
+        {{380, -2871}, true, {294, -3066}, false}, {{172, -2891}}, {{-17, -3202}}, {{-455, -3072}},
+        {{-721, -2805}, true, {-877, -2991}, false}, {{-1108, -2916}}, {{-1269, -2956}}, {{-1280, -2598}},
+        {{-1327, -2249}}, {{-2004, -2499}}, {{-1928, -2161}, true, {-1997, -1929}, false}, {{-1836, -1747}},
+        {{-2283, -1782}}, {{-2433, -1571}}, {{-2632, -1207}}, {{-2449, -972}}, {{-2800, -739}},
+        {{-2595, -331}, true, {-2925, -403}, false}, {{-2895, -67}, true, {-2622, 126}, true},
+        {{-2875, 345}, true, {-2596, 497}, true}, {{-2800, 741}}, {{-2493, 1026}, true, {-2608, 1163}, false},
+        {{-2569, 1337}}, {{-2720, 1671}}, {{-2622, 1975}}, {{-2148, 1942}, true, {-1730, 2116}, true}, {{-2118, 2350}},
+        {{-1631, 2393}}, {{-1087, 2257}}, {{-1000, 2718}}, {{-837, 3043}}, {{-627, 2827}}, {{-493, 3102}},
+        {{-29, 2896}}, {{324, 2878}}, {{462, 2436}}, {{1094, 3138}}, {{1214, 3055}},
+        {{1316, 2580}, true, {1451, 2686}, false}, {{1618, 2646}}, {{1548, 2228}}, {{2111, 2240}}, {{2145, 1946}},
+        {{2266, 1803}}, {{2431, 1573}, true, {2676, 1577}, false}, {{2810, 1372}}, {{2863, 1067}}, {{2785, 794}},
+        {{2852, 504}}, {{2882, 280}}, {{2896, 0}}};
+    tip_piece_lost.d = -109;
+    tip_piece_lost.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing past a tip's short top keeps the last side on its line", tip_piece_lost});
     return v;
 }
 
@@ -3905,6 +3932,10 @@ TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
 {
     expect_holds(feature_cases()[176]);
 }
+TEST(OffsetNearFeatures, ShrinkClosingPastShortTipTopKeepsLastSideOnItsLine)
+{
+    expect_holds(feature_cases()[177]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4066,7 +4097,8 @@ TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
  * bite and a faded notch bridged across the round of the tip after them,
  * a line started on a bump's top whose half after the top the next side's
  * offset spends, an arc's offset cut by a mitre's joint after crossing the
- * mitre's first leg farther back.
+ * mitre's first leg farther back, a closing within the tolerance that runs
+ * the last side's offset on to a start off its line.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4219,6 +4251,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[174].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[177].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
