@@ -3192,7 +3192,7 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     const double tol2 = 2.0 * mat_vec_tol;
 
     /* Before the arc. */
-    bool pre = false, rounded_in = false;
+    bool pre = false, rounded_in = false, chord_cut = false;
     mat_cont_struc pre_round;
     dpt P = lp, A = Ee, B = Ee;
     double a = 0, b = 0;
@@ -3238,9 +3238,10 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         double a3 = 0, b3 = 0;
         const dpt ch = {Ee.x - Es.x, Ee.y - Es.y};
         if (!mat_vec_literal_rules_on() && line_cross(lp, t0, Es, ch, &a3, &b3) && a3 < -1 &&
-            a3 > -seg_len(&lr) && b3 > 0 && b3 < 1)
+            a3 > -seg_len(&lr) && b3 > 0 && b3 < 1) {
             P = {lp.x + a3 * t0.x, lp.y + a3 * t0.y};
-        else if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
+            chord_cut = true;
+        } else if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
             P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
@@ -3359,8 +3360,15 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
              * the margin about the corner's vertex cut by 2).  It stays a
              * record of its own, as a mitre's second leg onto an arc's
              * offset does in the joins. */
-            const bool apart = !mat_vec_literal_rules_on() && has_radius && pre && !rounded_in && pt_eq(at, p_i) &&
-                               pt_eq(q, a_i) && mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
+            /* So also the chord's rest past the point where the last
+             * segment crosses it (the corner before the arc closing): that
+             * rest is the arc's offset, a few units long where the offset
+             * keeps a small radius.  Merged, it swung the segment's end
+             * onto the chord's end, 7 units off its offset line, and the
+             * segment cut into the margin along its last 300 units (a
+             * shrink of 101 past a bump of radius 112 at a spike's tip). */
+            const bool apart = !mat_vec_literal_rules_on() && has_radius && (pre || chord_cut) && !rounded_in &&
+                               pt_eq(at, p_i) && pt_eq(q, a_i) && mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
                                mat_vec_merge_swings(&line->s[line->num - 1], &piece);
             TOV_TRY(mat_vec_append(eng, &piece, last, apart));
             at = q;

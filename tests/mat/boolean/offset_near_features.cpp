@@ -3485,6 +3485,28 @@ std::vector<Named> feature_cases()
     tip_piece_lost.d = -109;
     tip_piece_lost.entry = OFF_ENLARGE;
     v.push_back({"shrink closing past a tip's short top keeps the last side on its line", tip_piece_lost});
+    /* A polygon shrunk by 101 through the enlarge past a spike whose tip
+     * is a bump of radius 112: its offset, of radius 11, stands as a
+     * chord, which the side before crosses 6 units before the chord's
+     * end.  That rest, merged into the side, swung its end 7 units off
+     * its offset line (2 deep past the margin, 305 units from the tip). */
+    OffCase chord_rest;
+    chord_rest.edges = {
+        {{2339, -186}}, {{2074, -540}}, {{2210, -946}}, {{2101, -1361}}, {{1670, -1343}}, {{1609, -1846}},
+        {{1291, -1711}, true, {1476, -1860}, false}, {{1248, -1926}}, {{874, -1957}}, {{614, -2185}}, {{461, -2093}},
+        {{331, -2118}, true, {288, -1817}, true}, {{5, -1929}}, {{-291, -2124}}, {{-498, -2085}},
+        {{-842, -1971}, true, {-876, -1919}, true}, {{-938, -1928}}, {{-889, -1509}},
+        {{-1466, -2049}, true, {-1491, -1940}, true}, {{-1588, -1883}}, {{-1858, -1566}},
+        {{-1545, -935}, true, {-1703, -845}, false}, {{-1594, -700}, true, {-1867, -702}, false},
+        {{-2077, -528}, true, {-2616, -466}, false}, {{-2132, -221}}, {{-2291, 152}}, {{-2084, 501}}, {{-1995, 784}},
+        {{-1859, 1067}}, {{-1888, 1408}}, {{-1561, 1469}}, {{-1333, 1678}}, {{-1193, 2072}},
+        {{-778, 2217}, true, {-715, 2041}, true}, {{-531, 2077}}, {{-118, 1823}}, {{-15, 2144}}, {{79, 1904}},
+        {{258, 2128}, true, {229, 1998}, true}, {{353, 1948}}, {{514, 2081}}, {{637, 1767}}, {{976, 1909}},
+        {{1195, 1780}}, {{1454, 1575}}, {{1609, 1416}}, {{1679, 1333}, true, {1744, 1053}, false}, {{1525, 866}},
+        {{1913, 968}}, {{2278, 811}}, {{2068, 564}}, {{2126, 273}}, {{2144, 0}}};
+    chord_rest.d = -101;
+    chord_rest.entry = OFF_ENLARGE;
+    v.push_back({"shrink past a spike's small bump keeps the side on its line to the bump's offset", chord_rest});
     return v;
 }
 
@@ -3936,6 +3958,10 @@ TEST(OffsetNearFeatures, ShrinkClosingPastShortTipTopKeepsLastSideOnItsLine)
 {
     expect_holds(feature_cases()[177]);
 }
+TEST(OffsetNearFeatures, ShrinkPastSmallBumpKeepsSideOnItsLine)
+{
+    expect_holds(feature_cases()[178]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4098,7 +4124,8 @@ TEST(OffsetNearFeatures, ShrinkClosingPastShortTipTopKeepsLastSideOnItsLine)
  * a line started on a bump's top whose half after the top the next side's
  * offset spends, an arc's offset cut by a mitre's joint after crossing the
  * mitre's first leg farther back, a closing within the tolerance that runs
- * the last side's offset on to a start off its line.
+ * the last side's offset on to a start off its line, a chord's short rest
+ * merged into the side crossing it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4252,6 +4279,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[174].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[177].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[178].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
