@@ -3224,7 +3224,7 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     const double tol2 = 2.0 * mat_vec_tol;
 
     /* Before the arc. */
-    bool pre = false, rounded_in = false;
+    bool pre = false, rounded_in = false, chord_cut = false;
     mat_cont_struc pre_round;
     dpt P = lp, A = Ee, B = Ee;
     double a = 0, b = 0;
@@ -3270,9 +3270,10 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
         double a3 = 0, b3 = 0;
         const dpt ch = {Ee.x - Es.x, Ee.y - Es.y};
         if (!mat_vec_literal_rules_on() && line_cross(lp, t0, Es, ch, &a3, &b3) && a3 < -1 &&
-            a3 > -seg_len(&lr) && b3 > 0 && b3 < 1)
+            a3 > -seg_len(&lr) && b3 > 0 && b3 < 1) {
             P = {lp.x + a3 * t0.x, lp.y + a3 * t0.y};
-        else if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
+            chord_cut = true;
+        } else if (vanished_end_tilts(&lr, round_pt(Ee), d, eng->is_island != eng->positive))
             P = lp;
     } else {
         if (!line_cross(lp, t0, Ee, te, &a, &b) || a < -(seg_len(&lr) / 2) || a > tol2)
@@ -3391,8 +3392,15 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
              * the margin about the corner's vertex cut by 2).  It stays a
              * record of its own, as a mitre's second leg onto an arc's
              * offset does in the joins. */
-            const bool apart = !mat_vec_literal_rules_on() && has_radius && pre && !rounded_in && pt_eq(at, p_i) &&
-                               pt_eq(q, a_i) && mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
+            /* So also the chord's rest past the point where the last
+             * segment crosses it (the corner before the arc closing): that
+             * rest is the arc's offset, a few units long where the offset
+             * keeps a small radius.  Merged, it swung the segment's end
+             * onto the chord's end, 7 units off its offset line, and the
+             * segment cut into the margin along its last 300 units (a
+             * shrink of 101 past a bump of radius 112 at a spike's tip). */
+            const bool apart = !mat_vec_literal_rules_on() && has_radius && (pre || chord_cut) && !rounded_in &&
+                               pt_eq(at, p_i) && pt_eq(q, a_i) && mat_vec_edge_size(&piece) < 10 && line->num > 0 &&
                                mat_vec_merge_swings(&line->s[line->num - 1], &piece);
             TOV_TRY(mat_vec_append(eng, &piece, last, apart));
             at = q;
@@ -6008,6 +6016,42 @@ static __attribute__((noinline)) int bridge_to_tip_round(mat_vec_eng *eng, const
     return 0;
 }
 
+/* The line reads as closed by itself when its end lies within the
+ * closing's tolerance of its start, and the polygon made of it then runs
+ * the last record on to the first record's start.  Where the two are
+ * segments whose lines cross elsewhere, that turns the last one off its
+ * offset line: past a tip whose short top edge kept a 7-unit piece of its
+ * offset (lost from the line's start, which the start step put on the
+ * piece), the last side's offset was run on 75 units to the next side's,
+ * 6.5 units off its line at its end, and the margin was cut along its last
+ * 300 units (2 units past the allowance, a shrink of 109).
+ * Both records end at the crossing of their lines instead, when it lies
+ * no farther from either end than the ends lie apart. */
+[[gnu::noinline]] static void close_on_crossing(sa *line)
+{
+    if (line->num < 3)
+        return;
+    mat_cont_struc *f = &line->s[0], *l = &line->s[line->num - 1];
+    if (!is_seg(f) || !is_seg(l))
+        return;
+    const point a = e_pe(l), b = e_ps(f), s = e_ps(l);
+    const double mx = (double)b.x - s.x, my = (double)b.y - s.y, m = hypot(mx, my);
+    if (m < 1 || pt_eq(a, b) || fabs(mx * ((double)a.y - s.y) - my * ((double)a.x - s.x)) <= m)
+        return;
+    double t = 0, u = 0, la = 0, lb = 0;
+    if (!line_crossing(&l->e.seg, &f->e.seg, &t, &u, &la, &lb) || !(t > 0 && u < 1))
+        return;
+    const dpt X = {s.x + t * ((double)a.x - s.x), s.y + t * ((double)a.y - s.y)};
+    const double gap = pt_dist(a, b) + 2;
+    if (!in_range(X) || hypot(X.x - a.x, X.y - a.y) > gap || hypot(X.x - b.x, X.y - b.y) > gap)
+        return;
+    const point x = round_pt(X);
+    if (pt_eq(x, s) || pt_eq(x, e_pe(f)))
+        return;
+    l->e.seg.pe = x;
+    f->e.seg.ps = x;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -6212,6 +6256,8 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(store_copy(eng->loops, line));
         return 0;
     }
+    if (gap != 0 && !mat_vec_literal_rules_on())
+        close_on_crossing(line);
     /* The line closed by itself.  What is left of it may be no loop at all
      * (two segments back and forth, when the line started on a short
      * mitre piece that the last cut left behind): it holds no area. */

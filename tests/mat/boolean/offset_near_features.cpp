@@ -3538,6 +3538,55 @@ std::vector<Named> feature_cases()
     slot_tip_mitre.d = -15534;
     slot_tip_mitre.entry = OFF_POLY;
     v.push_back({"hole grow past a slot grown shut rounds the tip after it", slot_tip_mitre});
+    /* A polygon shrunk by 109 through the enlarge, whose line starts on
+     * the short top of a tip (146 units between a side of 945 and one of
+     * 486): the next side's offset leaves 7 units of the top's offset, and
+     * the line starts past them.  Its last side's offset then ends 75
+     * units from that start, within the closing's tolerance, and was run
+     * on to it, 6.5 units off its own line (2 deep past the margin). */
+    OffCase tip_piece_lost;
+    tip_piece_lost.edges = {
+        {{2882, -287}}, {{2821, -656}}, {{2788, -782}}, {{2746, -920}, true, {2414, -1350}, true}, {{2942, -1479}},
+        {{2535, -1400}}, {{2265, -1597}, true, {2734, -1832}, false}, {{2211, -1870}}, {{2023, -2072}},
+        {{1935, -2155}, true, {1868, -2298}, false}, {{1714, -2334}, true, {1545, -2253}, true},
+        {{1559, -2440}, true, {1800, -2761}, false}, {{1423, -2900}}, {{835, -2647}}, {{730, -2802}},
+        {{380, -2871}, true, {294, -3066}, false}, {{172, -2891}}, {{-17, -3202}}, {{-455, -3072}},
+        {{-721, -2805}, true, {-877, -2991}, false}, {{-1108, -2916}}, {{-1269, -2956}}, {{-1280, -2598}},
+        {{-1327, -2249}}, {{-2004, -2499}}, {{-1928, -2161}, true, {-1997, -1929}, false}, {{-1836, -1747}},
+        {{-2283, -1782}}, {{-2433, -1571}}, {{-2632, -1207}}, {{-2449, -972}}, {{-2800, -739}},
+        {{-2595, -331}, true, {-2925, -403}, false}, {{-2895, -67}, true, {-2622, 126}, true},
+        {{-2875, 345}, true, {-2596, 497}, true}, {{-2800, 741}}, {{-2493, 1026}, true, {-2608, 1163}, false},
+        {{-2569, 1337}}, {{-2720, 1671}}, {{-2622, 1975}}, {{-2148, 1942}, true, {-1730, 2116}, true}, {{-2118, 2350}},
+        {{-1631, 2393}}, {{-1087, 2257}}, {{-1000, 2718}}, {{-837, 3043}}, {{-627, 2827}}, {{-493, 3102}},
+        {{-29, 2896}}, {{324, 2878}}, {{462, 2436}}, {{1094, 3138}}, {{1214, 3055}},
+        {{1316, 2580}, true, {1451, 2686}, false}, {{1618, 2646}}, {{1548, 2228}}, {{2111, 2240}}, {{2145, 1946}},
+        {{2266, 1803}}, {{2431, 1573}, true, {2676, 1577}, false}, {{2810, 1372}}, {{2863, 1067}}, {{2785, 794}},
+        {{2852, 504}}, {{2882, 280}}, {{2896, 0}}};
+    tip_piece_lost.d = -109;
+    tip_piece_lost.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing past a tip's short top keeps the last side on its line", tip_piece_lost});
+    /* A polygon shrunk by 101 through the enlarge past a spike whose tip
+     * is a bump of radius 112: its offset, of radius 11, stands as a
+     * chord, which the side before crosses 6 units before the chord's
+     * end.  That rest, merged into the side, swung its end 7 units off
+     * its offset line (2 deep past the margin, 305 units from the tip). */
+    OffCase chord_rest;
+    chord_rest.edges = {
+        {{2339, -186}}, {{2074, -540}}, {{2210, -946}}, {{2101, -1361}}, {{1670, -1343}}, {{1609, -1846}},
+        {{1291, -1711}, true, {1476, -1860}, false}, {{1248, -1926}}, {{874, -1957}}, {{614, -2185}}, {{461, -2093}},
+        {{331, -2118}, true, {288, -1817}, true}, {{5, -1929}}, {{-291, -2124}}, {{-498, -2085}},
+        {{-842, -1971}, true, {-876, -1919}, true}, {{-938, -1928}}, {{-889, -1509}},
+        {{-1466, -2049}, true, {-1491, -1940}, true}, {{-1588, -1883}}, {{-1858, -1566}},
+        {{-1545, -935}, true, {-1703, -845}, false}, {{-1594, -700}, true, {-1867, -702}, false},
+        {{-2077, -528}, true, {-2616, -466}, false}, {{-2132, -221}}, {{-2291, 152}}, {{-2084, 501}}, {{-1995, 784}},
+        {{-1859, 1067}}, {{-1888, 1408}}, {{-1561, 1469}}, {{-1333, 1678}}, {{-1193, 2072}},
+        {{-778, 2217}, true, {-715, 2041}, true}, {{-531, 2077}}, {{-118, 1823}}, {{-15, 2144}}, {{79, 1904}},
+        {{258, 2128}, true, {229, 1998}, true}, {{353, 1948}}, {{514, 2081}}, {{637, 1767}}, {{976, 1909}},
+        {{1195, 1780}}, {{1454, 1575}}, {{1609, 1416}}, {{1679, 1333}, true, {1744, 1053}, false}, {{1525, 866}},
+        {{1913, 968}}, {{2278, 811}}, {{2068, 564}}, {{2126, 273}}, {{2144, 0}}};
+    chord_rest.d = -101;
+    chord_rest.entry = OFF_ENLARGE;
+    v.push_back({"shrink past a spike's small bump keeps the side on its line to the bump's offset", chord_rest});
     return v;
 }
 
@@ -4056,6 +4105,14 @@ TEST(OffsetNearFeatures, HoleGrowPastSlotGrownShutRoundsTheTipAfterIt)
 {
     expect_holds(feature_cases()[179]);
 }
+TEST(OffsetNearFeatures, ShrinkClosingPastShortTipTopKeepsLastSideOnItsLine)
+{
+    expect_holds(feature_cases()[180]);
+}
+TEST(OffsetNearFeatures, ShrinkPastSmallBumpKeepsSideOnItsLine)
+{
+    expect_holds(feature_cases()[181]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4220,7 +4277,9 @@ TEST(OffsetNearFeatures, HoleGrowPastSlotGrownShutRoundsTheTipAfterIt)
  * mitre's first leg farther back, the spent piece a split bump's offset
  * starts the line with kept, the next side's offset swung onto its end, a
  * tip's mitre past a slot grown shut reaching across an earlier arc's
- * offset and cutting its rest off.
+ * offset and cutting its rest off, a closing within the tolerance that
+ * runs the last side's offset on to a start off its line, a chord's short
+ * rest merged into the side crossing it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4375,6 +4434,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[177].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[179].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[180].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[181].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
