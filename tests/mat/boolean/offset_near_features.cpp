@@ -3458,6 +3458,31 @@ std::vector<Named> feature_cases()
     top_half_spent.d = -1291;
     top_half_spent.entry = OFF_POLY;
     v.push_back({"grow of a hole starting on a bump's top that the next side spends", top_half_spent});
+    /* A hole shrunk by 110 whose line is seeded on the side before a
+     * channel's end: that end, 178 long and 162 wide, closes at both its
+     * corners, and the side after it spends the rest of its offset past
+     * the seed's crossing.  Started with that rest alone, the line met the
+     * side with nothing before it to cut back to, and the side's whole
+     * offset was bevelled over (62 units into the margin). */
+    OffCase channel_end_spent;
+    channel_end_spent.edges = {
+        {{2923, -418}}, {{2526, 0}}, {{2697, 335}, true, {3516, 179}, true}, {{2868, 704}}, {{2832, 836}},
+        {{3168, 1164}}, {{2611, 1380}, true, {2393, 1476}, false}, {{2405, 1714}, true, {1961, 1565}, false},
+        {{2205, 1965}, true, {2703, 2049}, true}, {{2309, 2365}}, {{1910, 2252}}, {{1558, 2509}}, {{1611, 2961}},
+        {{1024, 2770}}, {{980, 3241}}, {{825, 3153}}, {{341, 2563}}, {{208, 2794}}, {{-189, 2947}}, {{-572, 2897}},
+        {{-882, 2818}}, {{-1105, 2328}, true, {-1724, 1308}, false}, {{-1583, 2493}}, {{-1772, 2362}}, {{-1754, 2152}},
+        {{-2121, 2055}}, {{-2718, 1984}}, {{-2560, 1473}}, {{-2624, 1355}}, {{-2722, 1146}}, {{-3140, 1020}},
+        {{-2910, 503}}, {{-2948, 178}}, {{-2724, -71}}, {{-3183, -234}, true, {-2841, -140}, false}, {{-2913, -487}},
+        {{-2512, -517}, true, {-2293, -962}, false}, {{-2789, -972}}, {{-2723, -1143}}, {{-2596, -1408}},
+        {{-2422, -1690}}, {{-2292, -2061}}, {{-1893, -2267}}, {{-1738, -2388}}, {{-1418, -2256}}, {{-1185, -2297}},
+        {{-1062, -2755}}, {{-712, -2866}, true, {-638, -3022}, true}, {{-508, -2909}}, {{-389, -2927}}, {{-42, -2953}},
+        {{309, -2547}}, {{507, -2909}}, {{686, -2872}}, {{1006, -3133}}, {{1067, -2754}}, {{1333, -2635}},
+        {{1582, -2494}}, {{1683, -2427}}, {{1825, -2322}}, {{2131, -2044}}, {{2402, -1718}}, {{2482, -1599}},
+        {{2611, -1379}}, {{2716, -1158}}, {{2795, -952}}, {{2880, -654}}};
+    channel_end_spent.hole = true;
+    channel_end_spent.d = 110;
+    channel_end_spent.entry = OFF_POLY;
+    v.push_back({"hole shrink seeded before a channel's end whose next side spends it", channel_end_spent});
     return v;
 }
 
@@ -3904,6 +3929,10 @@ TEST(OffsetNearFeatures, GrowMeetsSideSpentPastItsEnd)
 TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
 {
     expect_holds(feature_cases()[176]);
+}
+TEST(OffsetNearFeatures, ShrinkSeededBeforeSpentChannelEndKeepsNextSide)
+{
+    expect_holds(feature_cases()[177]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
