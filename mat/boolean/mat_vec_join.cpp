@@ -2552,8 +2552,16 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
         TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
         TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
     }
+    /* The cut record's part before P stays on the line and keeps its
+     * circle as the edge's rest does: a corner's round cut 26 degrees past
+     * its start by the next mitre's leg left a chord of 74 units, 4.2
+     * nearer the vertex than the distance (a grow of 166 past a bump, a
+     * vanished notch and a spike's tip). */
     mat_cont_struc back;
-    TOV_TRY(set_end(&rec_k, P, 0, &back));
+    if (is_arc(&rec_k))
+        TOV_TRY(rest_on_circle(&rec_k, P, &back, 0));
+    else
+        TOV_TRY(set_end(&rec_k, P, 0, &back));
     TOV_TRY(rest_on_circle(edge, P, edge, 1));
     bool stays = false;
     TOV_TRY(short_piece_stays(line, &back, edge, &stays));

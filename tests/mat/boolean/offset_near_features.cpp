@@ -3483,6 +3483,23 @@ std::vector<Named> feature_cases()
     channel_end_spent.d = 110;
     channel_end_spent.entry = OFF_POLY;
     v.push_back({"hole shrink seeded before a channel's end whose next side spends it", channel_end_spent});
+    /* An island grown by 166 past a bump, a notch of radius 194 whose
+     * offset fades, and a short side into a spike's tip: the round about
+     * the notch's start, cut 26 degrees on by the tip's mitre leg, kept
+     * its part before the cut as a chord of 74 units, 4 inside the round
+     * (material lost 1.9 past the margin). */
+    OffCase round_cut_by_leg;
+    round_cut_by_leg.edges = {
+        {{1960, -6}}, {{1625, -468}}, {{2267, -937}, true, {1975, -773}, true}, {{1834, -1077}}, {{1347, -1079}},
+        {{1047, -1516}, true, {995, -1813}, false}, {{773, -1609}}, {{638, -2029}}, {{389, -2091}}, {{-181, -2347}},
+        {{-404, -2088}}, {{-971, -1892}}, {{-1374, -1623}}, {{-1677, -1309}}, {{-1898, -960}}, {{-2486, -678}},
+        {{-2127, 24}}, {{-2035, 618}}, {{-1974, 792}}, {{-2158, 1616}}, {{-1556, 1450}}, {{-1076, 1244}},
+        {{-1083, 2120}}, {{-600, 1467}}, {{-551, 1847}}, {{-31, 2127}, true, {155, 2385}, false}, {{305, 2105}},
+        {{594, 2597}}, {{486, 1417}}, {{928, 1914}}, {{1272, 1978}}, {{1335, 1385}}, {{1489, 1137}},
+        {{1995, 737}, true, {1814, 406}, true}, {{2119, 184}, true, {2029, 12}, false}, {{1835, 0}}};
+    round_cut_by_leg.d = 166;
+    round_cut_by_leg.entry = OFF_POLY;
+    v.push_back({"grow past a faded notch keeps the round a tip's mitre leg cuts on its circle", round_cut_by_leg});
     return v;
 }
 
@@ -3934,6 +3951,10 @@ TEST(OffsetNearFeatures, ShrinkSeededBeforeSpentChannelEndKeepsNextSide)
 {
     expect_holds(feature_cases()[177]);
 }
+TEST(OffsetNearFeatures, GrowKeepsCutRoundOnItsCircle)
+{
+    expect_holds(feature_cases()[178]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4248,6 +4269,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[174].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[178].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
