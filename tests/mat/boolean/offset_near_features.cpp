@@ -4116,7 +4116,8 @@ TEST(OffsetNearFeatures, GrowKeepsCutRoundOnItsCircle)
  * bite and a faded notch bridged across the round of the tip after them,
  * a line started on a bump's top whose half after the top the next side's
  * offset spends, an arc's offset cut by a mitre's joint after crossing the
- * mitre's first leg farther back.
+ * mitre's first leg farther back, a corner's round cut by a mitre's leg
+ * kept as its chord.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
