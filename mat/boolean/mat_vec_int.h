@@ -308,6 +308,13 @@ int mat_vec_bridge(const mat_cont_struc *first, const mat_cont_struc *last, mat_
  * next_off's start) and next_off instead of the join. */
 bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *next_off, point v, double distance,
                         const mat_vec_join_res *j, mat_cont_struc *round);
+/* Whether the rest of edge 0's offset off0 that the seed's join j leaves
+ * (j's second, run on past off0's end) is spent by next_off, the offset
+ * of edge 1, a side: next_off crosses off0 before the rest's start, and
+ * the rest lies within the band that side sweeps.  The line then starts
+ * with next_off, and the closing meets the seed's offset on it. */
+bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *next_off, const mat_vec_join_res *j,
+                             double distance);
 int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
                       char *cut_p, mat_cont_struc *e2);
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,

@@ -2574,8 +2574,16 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
         TOV_TRY(set_end(&loop->s[0], P, 1, &loop->s[0]));
         TOV_TRY(set_end(&loop->s[loop->num - 1], P, 0, &loop->s[loop->num - 1]));
     }
+    /* The cut record's part before P stays on the line and keeps its
+     * circle as the edge's rest does: a corner's round cut 26 degrees past
+     * its start by the next mitre's leg left a chord of 74 units, 4.2
+     * nearer the vertex than the distance (a grow of 166 past a bump, a
+     * vanished notch and a spike's tip). */
     mat_cont_struc back;
-    TOV_TRY(set_end(&rec_k, P, 0, &back));
+    if (is_arc(&rec_k))
+        TOV_TRY(rest_on_circle(&rec_k, P, &back, 0));
+    else
+        TOV_TRY(set_end(&rec_k, P, 0, &back));
     TOV_TRY(rest_on_circle(edge, P, edge, 1));
     bool stays = false;
     TOV_TRY(short_piece_stays(line, &back, edge, &stays));
@@ -5125,6 +5133,35 @@ bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *ne
      * units deep for a grow of 162). */
     return !mat_vec_literal_rules_on() && mat_vec_side_skip && mat_vec_edge_size(next_off) < mat_vec_tol &&
            join_passes_near(*j, v, fabs(distance)) && vertex_round(e_pe(seed_off), e_ps(next_off), v, distance, round);
+}
+
+bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *next_off, const mat_vec_join_res *j,
+                             double distance)
+{
+    if (mat_vec_literal_rules_on() || !j->ran_on || j->tri_connect || j->bridged || !is_seg(&j->second) ||
+        !is_seg(off0) || !is_seg(next_off) || mat_vec_edge_size(next_off) < mat_vec_tol)
+        return false;
+    const mat_seg &a = off0->e.seg, &b = next_off->e.seg;
+    double t = 0, u = 0, la = 0, lb = 0;
+    if (!line_crossing(&a, &b, &t, &u, &la, &lb) || u < 0 || u > 1)
+        return false;
+    /* The side's offset crosses edge 0's on it, more than two units before
+     * the rest's start (where the seed's offset crossed it). */
+    const point r0 = j->second.e.seg.ps;
+    const double ax = (double)a.pe.x - a.ps.x, ay = (double)a.pe.y - a.ps.y;
+    const double at_r0 = (((double)r0.x - a.ps.x) * ax + ((double)r0.y - a.ps.y) * ay) / la;
+    if (t < 0 || t * la > at_r0 - 2)
+        return false;
+    /* The rest, from there to edge 0's offset's own end (not the run-on's),
+     * lies within the band the side sweeps, as spent_behind asks. */
+    const double bx = (double)b.pe.x - b.ps.x, by = (double)b.pe.y - b.ps.y;
+    for (const point p : {r0, a.pe}) {
+        const double px = (double)p.x - b.ps.x, py = (double)p.y - b.ps.y;
+        const double side = (bx * py - by * px) / lb, along = (px * bx + py * by) / lb;
+        if (side * distance >= 0 || fabs(side) >= fabs(distance) || along < -(mat_vec_corner_len + 2) || along > lb)
+            return false;
+    }
+    return true;
 }
 
 static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)

@@ -905,6 +905,27 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
             *out = s;
             return 0;
         }
+        /* The seed being the last edge, the rest of edge 0's offset past
+         * its crossing with the seed's may be wholly spent by the offset of
+         * the side after it, both corners of edge 0 closing (a channel's
+         * end narrower than twice the distance).  Started with that rest,
+         * run on past its end, the line held it alone when that side came:
+         * nothing before it to meet, the join bevelled from the run-on's
+         * end back to the side's offset, and the side's whole offset was
+         * left out (62 units into the margin of a hole shrunk by 110).
+         * The line starts with the side's offset instead, edge 0 passed
+         * over, and the closing meets the seed's offset on it. */
+        mat_cont_struc next_off;
+        if (j.ran_on && i == 0 && seed == m - 1 && m > 3 && !mat_vec_literal_rules_on() &&
+            is_seg(MAT_POLY_EDGE(s, 1)) && mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, 1), &next_off) == 0 &&
+            mat_vec_seed_rest_spent(&off, &next_off, &j, distance)) {
+            mat_vec_exact_note(MAT_POLY_EDGE(s, 1), distance, 1);
+            line->s[0] = next_off;
+            line->num = 1;
+            *first_ne = 2;
+            *out = s;
+            return 0;
+        }
         /* The seed being the last edge, edge 0 follows it at its end. */
         const mat_cont_struc *e0 = MAT_POLY_EDGE(s, 0);
         mat_cont_struc round;

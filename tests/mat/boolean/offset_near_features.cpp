@@ -3587,6 +3587,48 @@ std::vector<Named> feature_cases()
     chord_rest.d = -101;
     chord_rest.entry = OFF_ENLARGE;
     v.push_back({"shrink past a spike's small bump keeps the side on its line to the bump's offset", chord_rest});
+    /* A hole shrunk by 110 whose line is seeded on the side before a
+     * channel's end: that end, 178 long and 162 wide, closes at both its
+     * corners, and the side after it spends the rest of its offset past
+     * the seed's crossing.  Started with that rest alone, the line met the
+     * side with nothing before it to cut back to, and the side's whole
+     * offset was bevelled over (62 units into the margin). */
+    OffCase channel_end_spent;
+    channel_end_spent.edges = {
+        {{2923, -418}}, {{2526, 0}}, {{2697, 335}, true, {3516, 179}, true}, {{2868, 704}}, {{2832, 836}},
+        {{3168, 1164}}, {{2611, 1380}, true, {2393, 1476}, false}, {{2405, 1714}, true, {1961, 1565}, false},
+        {{2205, 1965}, true, {2703, 2049}, true}, {{2309, 2365}}, {{1910, 2252}}, {{1558, 2509}}, {{1611, 2961}},
+        {{1024, 2770}}, {{980, 3241}}, {{825, 3153}}, {{341, 2563}}, {{208, 2794}}, {{-189, 2947}}, {{-572, 2897}},
+        {{-882, 2818}}, {{-1105, 2328}, true, {-1724, 1308}, false}, {{-1583, 2493}}, {{-1772, 2362}}, {{-1754, 2152}},
+        {{-2121, 2055}}, {{-2718, 1984}}, {{-2560, 1473}}, {{-2624, 1355}}, {{-2722, 1146}}, {{-3140, 1020}},
+        {{-2910, 503}}, {{-2948, 178}}, {{-2724, -71}}, {{-3183, -234}, true, {-2841, -140}, false}, {{-2913, -487}},
+        {{-2512, -517}, true, {-2293, -962}, false}, {{-2789, -972}}, {{-2723, -1143}}, {{-2596, -1408}},
+        {{-2422, -1690}}, {{-2292, -2061}}, {{-1893, -2267}}, {{-1738, -2388}}, {{-1418, -2256}}, {{-1185, -2297}},
+        {{-1062, -2755}}, {{-712, -2866}, true, {-638, -3022}, true}, {{-508, -2909}}, {{-389, -2927}}, {{-42, -2953}},
+        {{309, -2547}}, {{507, -2909}}, {{686, -2872}}, {{1006, -3133}}, {{1067, -2754}}, {{1333, -2635}},
+        {{1582, -2494}}, {{1683, -2427}}, {{1825, -2322}}, {{2131, -2044}}, {{2402, -1718}}, {{2482, -1599}},
+        {{2611, -1379}}, {{2716, -1158}}, {{2795, -952}}, {{2880, -654}}};
+    channel_end_spent.hole = true;
+    channel_end_spent.d = 110;
+    channel_end_spent.entry = OFF_POLY;
+    v.push_back({"hole shrink seeded before a channel's end whose next side spends it", channel_end_spent});
+    /* An island grown by 166 past a bump, a notch of radius 194 whose
+     * offset fades, and a short side into a spike's tip: the round about
+     * the notch's start, cut 26 degrees on by the tip's mitre leg, kept
+     * its part before the cut as a chord of 74 units, 4 inside the round
+     * (material lost 1.9 past the margin). */
+    OffCase round_cut_by_leg;
+    round_cut_by_leg.edges = {
+        {{1960, -6}}, {{1625, -468}}, {{2267, -937}, true, {1975, -773}, true}, {{1834, -1077}}, {{1347, -1079}},
+        {{1047, -1516}, true, {995, -1813}, false}, {{773, -1609}}, {{638, -2029}}, {{389, -2091}}, {{-181, -2347}},
+        {{-404, -2088}}, {{-971, -1892}}, {{-1374, -1623}}, {{-1677, -1309}}, {{-1898, -960}}, {{-2486, -678}},
+        {{-2127, 24}}, {{-2035, 618}}, {{-1974, 792}}, {{-2158, 1616}}, {{-1556, 1450}}, {{-1076, 1244}},
+        {{-1083, 2120}}, {{-600, 1467}}, {{-551, 1847}}, {{-31, 2127}, true, {155, 2385}, false}, {{305, 2105}},
+        {{594, 2597}}, {{486, 1417}}, {{928, 1914}}, {{1272, 1978}}, {{1335, 1385}}, {{1489, 1137}},
+        {{1995, 737}, true, {1814, 406}, true}, {{2119, 184}, true, {2029, 12}, false}, {{1835, 0}}};
+    round_cut_by_leg.d = 166;
+    round_cut_by_leg.entry = OFF_POLY;
+    v.push_back({"grow past a faded notch keeps the round a tip's mitre leg cuts on its circle", round_cut_by_leg});
     return v;
 }
 
@@ -4113,6 +4155,14 @@ TEST(OffsetNearFeatures, ShrinkPastSmallBumpKeepsSideOnItsLine)
 {
     expect_holds(feature_cases()[181]);
 }
+TEST(OffsetNearFeatures, ShrinkSeededBeforeSpentChannelEndKeepsNextSide)
+{
+    expect_holds(feature_cases()[182]);
+}
+TEST(OffsetNearFeatures, GrowKeepsCutRoundOnItsCircle)
+{
+    expect_holds(feature_cases()[183]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4436,6 +4486,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[179].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[180].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[181].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[183].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
