@@ -4329,7 +4329,8 @@ TEST(OffsetNearFeatures, GrowKeepsCutRoundOnItsCircle)
  * tip's mitre past a slot grown shut reaching across an earlier arc's
  * offset and cutting its rest off, a closing within the tolerance that
  * runs the last side's offset on to a start off its line, a chord's short
- * rest merged into the side crossing it.
+ * rest merged into the side crossing it, a corner's round cut by a
+ * mitre's leg kept as its chord.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
