@@ -103,9 +103,10 @@ inline dpt off_tangent(const std::vector<OffEdge> &e, size_t i, bool at_end)
 /* OFFSET_STRICT=1: a corner zone only where the engine may draw a clipped
  * mitre, each of the same radius: around a vertex where the two offsets
  * part (the boundary turns away from the side the offset moves to), and
- * around both ends of an arc whose offset vanishes or turns inside out
- * (the offset moves towards its centre and its radius falls to the
- * engine's tolerance, round(|d| / 2) within 10 .. 100, or below).  At
+ * around both ends of an arc whose offset vanishes, turns inside out or
+ * is cut into chords (the offset moves towards its centre and its radius
+ * falls to the engine's tolerance tol, round(|d| / 2) within 10 .. 100,
+ * or to tol^2 / 16).  At
  * a closing corner the two offsets cross and no point of the result may
  * come nearer the input than |d|.  A zone's radius of -1 marks none. */
 inline bool off_strict_zones()
@@ -134,8 +135,11 @@ inline std::vector<double> off_zones(const std::vector<OffEdge> &e, double d, do
         if (!e[i].arc)
             continue;
         const double R = hypot((double)e[i].p.x - e[i].c.x, (double)e[i].p.y - e[i].c.y);
-        /* A counter-clockwise arc has its centre on its left. */
-        if ((d > 0) == !e[i].cw && R - fabs(d) <= tol + 1)
+        /* A counter-clockwise arc has its centre on its left.  A piece of
+         * an offset arc shorter than tol is drawn as its chord, which lies
+         * up to tol^2 / (8 R') inside the offset circle: beyond the
+         * margin's 2 units where R' < tol^2 / 16. */
+        if ((d > 0) == !e[i].cw && R - fabs(d) <= std::max(tol + 1, tol * tol / 16))
             zone[i] = zone[(i + 1) % n] = radius;
     }
     return zone;
