@@ -4842,8 +4842,9 @@ std::set<std::pair<int, int>> strict_zoned(const OffCase &c)
 /* The strict checker excuses only the corners where the offsets part (the
  * convex corners of the region an island or a hole encloses when it
  * grows, its concave ones when it shrinks) and the ends of an arc whose
- * offset falls to a point or turns inside out; a side meeting an arc
- * along its tangent parts nowhere, a cusp beside an arc both ways. */
+ * offset falls to a point, turns inside out or is drawn in chords; a side
+ * meeting an arc along its tangent parts nowhere, a cusp beside an arc
+ * both ways. */
 TEST(OffsetNearFeatures, StrictZonesLieWhereTheOffsetsPart)
 {
     const std::vector<OffEdge> ell = pts_edges({{0, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}});
