@@ -4847,7 +4847,8 @@ std::set<std::pair<int, int>> strict_zoned(const OffCase &c)
  * both ways. */
 TEST(OffsetNearFeatures, StrictZonesLieWhereTheOffsetsPart)
 {
-    const std::vector<OffEdge> ell = pts_edges({{0, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}});
+    const std::vector<OffEdge> ell =
+        pts_edges({{0, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}});
     /* A square of 1000 whose top is a half circle of radius 500. */
     const std::vector<OffEdge> dome = {{{0, 0}}, {{1000, 0}}, {{1000, 1000}, true, {500, 1000}, false}, {{0, 1000}}};
     const std::set<std::pair<int, int>> convex = {{0, 0}, {2000, 0}, {2000, 1000}, {1000, 2000}, {0, 2000}};
