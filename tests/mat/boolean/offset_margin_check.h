@@ -106,9 +106,9 @@ inline dpt off_tangent(const std::vector<OffEdge> &e, size_t i, bool at_end)
  * around both ends of an arc whose offset vanishes, turns inside out or
  * is cut into chords (the offset moves towards its centre and its radius
  * falls to the engine's tolerance tol, round(|d| / 2) within 10 .. 100,
- * or to tol^2 / 16).  At
- * a closing corner the two offsets cross and no point of the result may
- * come nearer the input than |d|.  A zone's radius of -1 marks none. */
+ * or to tol^2 / 16).  At a closing corner the two offsets cross and no
+ * point of the result may come nearer the input than |d|.  A zone's
+ * radius of -1 marks none. */
 inline bool off_strict_zones()
 {
     const char *s = getenv("OFFSET_STRICT");
@@ -417,9 +417,9 @@ inline OffVerdict off_check(const OffCase &c)
                 }
                 if (in_zone)
                     continue;
-                /* Only where every vertex's zone would hold the point is an
-                 * arc's slack given back: elsewhere both modes measure the
-                 * same. */
+                /* Only where the default mode's zones would hold the point
+                 * is an arc's slack given back: elsewhere both modes
+                 * measure alike. */
                 const double dist =
                     strict && near_vertex ? off_dist_strict(poly, c.d, x, y) : off_dist_to(poly, x, y);
                 if (ad - dist > worst)
