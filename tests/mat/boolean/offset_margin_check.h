@@ -5,7 +5,8 @@
  * themselves, no outline point nearer the input than |d| - 2 away from the
  * corner (mitre) zones, a grow holding the round buffer by d - 2, a shrink
  * inside the input and holding the erosion by |d| + 3 away from the
- * corner zones.
+ * corner zones.  OFFSET_STRICT=1 keeps a corner zone only where the
+ * engine may clip a mitre (off_zones).
  */
 #ifndef TESTS_OFFSET_MARGIN_CHECK_H
 #define TESTS_OFFSET_MARGIN_CHECK_H
@@ -87,6 +88,63 @@ inline double off_mitre_len(const std::vector<OffEdge> &e, double d)
     return q * fabs(d);
 }
 
+/* The direction in which edge i of e leaves its start (at_end false) or
+ * reaches its end (at_end true): an arc's tangent there. */
+inline dpt off_tangent(const std::vector<OffEdge> &e, size_t i, bool at_end)
+{
+    const OffEdge &a = e[i];
+    const point p = at_end ? e[(i + 1) % e.size()].p : a.p;
+    if (!a.arc)
+        return {(double)e[(i + 1) % e.size()].p.x - a.p.x, (double)e[(i + 1) % e.size()].p.y - a.p.y};
+    const double rx = (double)p.x - a.c.x, ry = (double)p.y - a.c.y;
+    return a.cw ? dpt{ry, -rx} : dpt{-ry, rx};
+}
+
+/* OFFSET_STRICT=1: a corner zone only where the engine may draw a clipped
+ * mitre, each of the same radius: around a vertex where the two offsets
+ * part (the boundary turns away from the side the offset moves to), and
+ * around both ends of an arc whose offset vanishes, turns inside out or
+ * is cut into chords (the offset moves towards its centre and its radius
+ * falls to the engine's tolerance tol, round(|d| / 2) within 10 .. 100,
+ * or to tol^2 / 16).  At a closing corner the two offsets cross and no
+ * point of the result may come nearer the input than |d|.  A zone's
+ * radius of -1 marks none. */
+inline bool off_strict_zones()
+{
+    const char *s = getenv("OFFSET_STRICT");
+    return s && atoi(s) == 1;
+}
+
+inline std::vector<double> off_zones(const std::vector<OffEdge> &e, double d, double radius, bool strict)
+{
+    const size_t n = e.size();
+    if (!strict)
+        return std::vector<double>(n, radius);
+    std::vector<double> zone(n, -1);
+    const double tol = std::min(100.0, std::max(10.0, round(fabs(d) / 2)));
+    for (size_t i = 0; i < n; i++) {
+        /* Vertex i joins edge i - 1 to edge i; d > 0 moves to the left. */
+        const dpt a = off_tangent(e, (i + n - 1) % n, true), b = off_tangent(e, i, false);
+        const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
+        /* At a tip whose tangents turn back within 1.8 degrees of a half
+         * turn beside an arc, the arc's bend, not the tangents, tells
+         * which way the boundary parts: such a tip counts both ways. */
+        const bool needle = (e[(i + n - 1) % n].arc || e[i].arc) && dot < 0 && fabs(cross) <= -dot * tan(M_PI / 100);
+        if (cross * d < 0 || needle)
+            zone[i] = radius;
+        if (!e[i].arc)
+            continue;
+        const double R = hypot((double)e[i].p.x - e[i].c.x, (double)e[i].p.y - e[i].c.y);
+        /* A counter-clockwise arc has its centre on its left.  A piece of
+         * an offset arc shorter than tol is drawn as its chord, which lies
+         * up to tol^2 / (8 R') inside the offset circle: beyond the
+         * margin's 2 units where R' < tol^2 / 16. */
+        if ((d > 0) == !e[i].cw && R - fabs(d) <= std::max(tol + 1, tol * tol / 16))
+            zone[i] = zone[(i + 1) % n] = radius;
+    }
+    return zone;
+}
+
 /* The arc record of a curved edge, for its sweep. */
 inline mat_curve edge_curve(const Edge &e)
 {
@@ -130,6 +188,30 @@ inline double off_dist_to(const mat_cont_struc *poly, double x, double y)
         best = std::min(best, v);
     }
     return (double)best;
+}
+
+/* Distance from (x, y) to the boundary of the polygon for the strict
+ * margin test: an arc whose integer ends lie at radii Rs and Re from its
+ * centre is offset from Rs to R', its end scaled by R' / Rs, so the
+ * offset's end may lie |Rs - Re| R' / Rs off the offset circle; that much
+ * is given back beside an arc. */
+inline double off_dist_strict(const mat_cont_struc *poly, double d, double x, double y)
+{
+    double best = 1e300;
+    for (const Edge &e : edges_of(poly)) {
+        if (e.type != MAT_CONT_TYPE_CURVE) {
+            best = std::min(best, (double)dist_to_seg(x, y, e.ps.x, e.ps.y, e.pe.x, e.pe.y));
+            continue;
+        }
+        const double Rs = hypot((double)e.ps.x - e.pc.x, (double)e.ps.y - e.pc.y);
+        const double Re = hypot((double)e.pe.x - e.pc.x, (double)e.pe.y - e.pc.y);
+        /* A clockwise arc has its centre on its right; d > 0 moves left. */
+        const double Rn = (d > 0) == !e.cw ? fabs(Rs - fabs(d)) : Rs + fabs(d);
+        const double v = dist_to_arc(x, y, e.pc.x, e.pc.y, Rs, atan2((double)e.ps.y - e.pc.y, (double)e.ps.x - e.pc.x),
+                                     arc_sweep(edge_curve(e)));
+        best = std::min(best, v + fabs(Rs - Re) * Rn / Rs);
+    }
+    return best;
 }
 
 struct OffVerdict {
@@ -311,33 +393,61 @@ inline OffVerdict off_check(const OffCase &c)
     if (!rings_valid)
         v.faults.push_back("ring crosses itself");
     /* The margin, away from the corner zones. */
-    /* The corner zones around every input vertex: a clipped mitre runs on
-     * by the corner length L of the pre-check beyond the ends of the two
-     * offset edges, which lie |d| from the vertex. */
+    /* The corner zones around every input vertex (in the strict mode
+     * around some): a clipped mitre runs on by the corner length L of the
+     * pre-check beyond the ends of the two offset edges, which lie |d|
+     * from the vertex; the strict mode also names the worst point. */
     const double L = off_mitre_len(c.edges, c.d);
     v.mitre = L;
-    const std::vector<double> zone(c.edges.size(), hypot(L, ad) + 2);
+    const bool strict = off_strict_zones();
+    const std::vector<double> zone = off_zones(c.edges, c.d, hypot(L, ad) + 2, strict);
     double worst = 0;
+    dpt worst_at = {0, 0};
     for (const mat_cont_struc *q : rings) {
         for (const Edge &e : edges_of(q)) {
             const int k = 24;
             for (int s = 0; s <= k; s++) {
                 double x, y;
                 edge_point(e, s, k, &x, &y);
-                bool in_zone = false;
-                for (size_t iv = 0; iv < c.edges.size(); iv++)
-                    in_zone = in_zone || hypot(x - c.edges[iv].p.x, y - c.edges[iv].p.y) <= zone[iv];
+                bool in_zone = false, near_vertex = false;
+                for (size_t iv = 0; iv < c.edges.size(); iv++) {
+                    const double r = hypot(x - c.edges[iv].p.x, y - c.edges[iv].p.y);
+                    in_zone = in_zone || r <= zone[iv];
+                    near_vertex = near_vertex || r <= hypot(L, ad) + 2;
+                }
                 if (in_zone)
                     continue;
-                const double dist = off_dist_to(poly, x, y);
+                /* Only where the default mode's zones would hold the point
+                 * is an arc's slack given back: elsewhere both modes
+                 * measure alike. */
+                const double dist =
+                    strict && near_vertex ? off_dist_strict(poly, c.d, x, y) : off_dist_to(poly, x, y);
+                if (ad - dist > worst)
+                    worst_at = {x, y};
                 worst = std::max(worst, ad - dist);
             }
         }
     }
     if (worst > 2)
-        v.faults.push_back("margin cut by " + std::to_string(worst));
+        v.faults.push_back("margin cut by " + std::to_string(worst) +
+                           (strict ? " at " + std::to_string(worst_at.x) + "," + std::to_string(worst_at.y) : ""));
     /* Areas: the region the offset polygon encloses, before and after. */
-    GEOSGeometry *in = geos.area(poly, 0.5, c.hole);
+    /* The buffers magnify the sagitta of an arc's chords by R' / R: an
+     * arc far smaller than |d| whose offset moves away from its centre
+     * (R' up to 18 R in the sample) is cut finer, or its erosion, 8 units
+     * too deep, shows as lost material where the strict mode leaves no
+     * zone. */
+    GEOSGeometry *in = geos.area(poly, strict ? 0.05 : 0.5, c.hole);
+    /* An arc ending in a needle tip with a side, densified, may cross the
+     * side by a fraction of a unit: the buffers of such an invalid ring
+     * run wild near the tip, which only a corner zone there hid. */
+    if (strict && GEOSisValid_r(h, in) != 1) {
+        GEOSGeometry *fixed = GEOSMakeValid_r(h, in);
+        if (fixed) {
+            gone(in);
+            in = fixed;
+        }
+    }
     /* A crossing ring (reported above) leaves no area to measure. */
     GEOSGeometry *got = rings_valid ? geos.area(out, 0.1, c.hole) : nullptr;
     if (rings_valid && (!got || GEOSisValid_r(h, got) != 1)) {
@@ -381,6 +491,8 @@ inline OffVerdict off_check(const OffCase &c)
         GEOSGeometry *want = GEOSBuffer_r(h, in, -(ad + 3), 16);
         GEOSGeometry *lost = GEOSDifference_r(h, want, got_wide);
         for (size_t iv = 0; iv < c.edges.size(); iv++) {
+            if (zone[iv] < 0)
+                continue;
             GEOSGeometry *pt = GEOSGeom_createPointFromXY_r(h, c.edges[iv].p.x, c.edges[iv].p.y);
             /* GEOS's disc is a polygon whose corners lie on the circle:
              * drawn about a circle a little larger, it holds the whole

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 #include "../../support/case_count.h"
 
@@ -5090,6 +5091,69 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchKeepsTipRound)
     for (int which = 0; which < 4; which++)
         EXPECT_FALSE(off_check(faded_notch_case(which, OFF_ISLAND)).ok()) << which;
     mat_vec_test_literal_rules(0);
+}
+
+} // namespace
+
+namespace {
+
+/* The vertices the strict checker excuses a zone around. */
+std::set<std::pair<int, int>> strict_zoned(const OffCase &c)
+{
+    const std::vector<double> zone = off_zones(c.edges, c.d, 1000, true);
+    std::set<std::pair<int, int>> s;
+    for (size_t i = 0; i < c.edges.size(); i++)
+        if (zone[i] >= 0)
+            s.insert({c.edges[i].p.x, c.edges[i].p.y});
+    return s;
+}
+
+/* The strict checker excuses only the corners where the offsets part (the
+ * convex corners of the region an island or a hole encloses when it
+ * grows, its concave ones when it shrinks) and the ends of an arc whose
+ * offset falls to a point, turns inside out or is drawn in chords; a side
+ * meeting an arc along its tangent parts nowhere, a cusp beside an arc
+ * both ways. */
+TEST(OffsetNearFeatures, StrictZonesLieWhereTheOffsetsPart)
+{
+    const std::vector<OffEdge> ell =
+        pts_edges({{0, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}});
+    /* A square of 1000 whose top is a half circle of radius 500. */
+    const std::vector<OffEdge> dome = {{{0, 0}}, {{1000, 0}}, {{1000, 1000}, true, {500, 1000}, false}, {{0, 1000}}};
+    const std::set<std::pair<int, int>> convex = {{0, 0}, {2000, 0}, {2000, 1000}, {1000, 2000}, {0, 2000}};
+    const std::set<std::pair<int, int>> concave = {{1000, 1000}};
+    const std::set<std::pair<int, int>> dome_base = {{0, 0}, {1000, 0}};
+    const std::set<std::pair<int, int>> dome_ends = {{1000, 1000}, {0, 1000}};
+    /* A side and an arc leaving the cusp (0,0) back along it: only the
+     * arc's bend tells a needle from a slit. */
+    const std::vector<OffEdge> cusp = {
+        {{4000, 0}}, {{0, 0}, true, {0, -1000}, true}, {{1000, -1000}}, {{4000, -3000}}};
+    const std::set<std::pair<int, int>> cusp_convex = {{0, 0}, {1000, -1000}, {4000, -3000}, {4000, 0}};
+    const struct {
+        const char *what;
+        OffCase c;
+        std::set<std::pair<int, int>> zoned;
+    } table[] = {
+        {"island grown", island(ell, 300), convex},
+        {"island shrunk", island(ell, -300), concave},
+        {"hole grown", hole(ell, -300), convex},
+        {"hole shrunk", hole(ell, 300), concave},
+        {"dome grown", island(dome, 300), dome_base},
+        {"dome shrunk, its arc's offset kept", island(dome, -100), {}},
+        {"dome shrunk, its arc's offset drawn in chords", island(dome, -300), dome_ends},
+        {"dome shrunk, its arc's offset a speck", island(dome, -450), dome_ends},
+        {"dome shrunk past its arc's centre", island(dome, -700), dome_ends},
+        {"dome as a hole grown past its arc's centre", hole(dome, -700), dome_base},
+        {"dome as a hole shrunk past its arc's centre", hole(dome, 700), dome_ends},
+        {"cusp grown", island(cusp, 300), cusp_convex},
+        {"cusp shrunk", island(cusp, -300), {{0, 0}}},
+    };
+    for (const auto &t : table) {
+        EXPECT_EQ(strict_zoned(t.c), t.zoned) << t.what;
+        EXPECT_EQ(strict_zoned(OffCase{off_moved(t.c.edges, 1 << 28, -(1 << 28)), t.c.hole, t.c.d, t.c.entry}).size(),
+                  t.zoned.size())
+            << t.what << " (moved)";
+    }
 }
 
 } // namespace
