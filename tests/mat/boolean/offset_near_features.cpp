@@ -3458,6 +3458,32 @@ std::vector<Named> feature_cases()
     top_half_spent.d = -1291;
     top_half_spent.entry = OFF_POLY;
     v.push_back({"grow of a hole starting on a bump's top that the next side spends", top_half_spent});
+    /* An island grown by 43,952 past a side and a notch arc of radius
+     * 71,159 into a bump of radius 71,130: the corner of the side and the
+     * notch opens by some 115 degrees and its mitre's first leg, run on
+     * 77,000 units, dips 109 units into the bump's offset over a chord of
+     * 10,000, whose end lies 84 units along the second leg.  Cut at that
+     * second leg, the line kept the cap of the first leg across the bump's
+     * offset (107 deep). */
+    OffCase long_leg_dips;
+    long_leg_dips.edges = {
+        {{754305, -6552}, true, {762044, -77260}, true}, {{816645, -122847}}, {{751412, -213163}},
+        {{697295, -298659}}, {{682941, -377944}}, {{667774, -485878}}, {{629652, -534357}}, {{493162, -467041}},
+        {{643170, -730630}}, {{446344, -694821}}, {{319513, -761519}}, {{130522, -637557}}, {{67952, -823032}},
+        {{17455, -825648}}, {{-115231, -982482}, true, {-78622, -701463}, true}, {{-294403, -885176}},
+        {{-397035, -724129}, true, {-463448, -758608}, false}, {{-463084, -683779}}, {{-498814, -658167}},
+        {{-552836, -613492}}, {{-587399, -580484}}, {{-813323, -566022}}, {{-800965, -491228}}, {{-765599, -309609}},
+        {{-807548, -172816}}, {{-751697, -28297}}, {{-823363, 63818}}, {{-663793, 88400}}, {{-793946, 227265}},
+        {{-667959, 284953}}, {{-601725, 367028}}, {{-665404, 489119}}, {{-656709, 740547}}, {{-426459, 707200}},
+        {{-381953, 732197}}, {{-221313, 795626}, true, {-152496, 804900}, false}, {{-161990, 736113}},
+        {{-10159, 825770}}, {{141731, 813580}, true, {240720, 987081}, false}, {{248720, 787488}},
+        {{315922, 763016}}, {{440233, 698709}}, {{514673, 645842}}, {{629261, 534818}}, {{601136, 456019}},
+        {{692963, 449223}}, {{787649, 396729}}, {{785064, 256269}}, {{810118, 160337}},
+        {{825833, 0}, true, {795673, -64451}, false}};
+    long_leg_dips.d = 43952;
+    long_leg_dips.entry = OFF_ISLAND;
+    v.push_back({"grow past a long mitre leg dipping into the next bump's offset cuts it where it first crosses",
+                 long_leg_dips});
     return v;
 }
 
@@ -3904,6 +3930,10 @@ TEST(OffsetNearFeatures, GrowMeetsSideSpentPastItsEnd)
 TEST(OffsetNearFeatures, GrowStartingOnTopSpentByNextSide)
 {
     expect_holds(feature_cases()[176]);
+}
+TEST(OffsetNearFeatures, GrowCutsLongMitreLegWhereNextBumpFirstCrossesIt)
+{
+    expect_holds(feature_cases()[177]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
