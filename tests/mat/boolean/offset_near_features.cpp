@@ -4096,7 +4096,8 @@ TEST(OffsetNearFeatures, GrowCutsLongMitreLegWhereNextBumpFirstCrossesIt)
  * bite and a faded notch bridged across the round of the tip after them,
  * a line started on a bump's top whose half after the top the next side's
  * offset spends, an arc's offset cut by a mitre's joint after crossing the
- * mitre's first leg farther back.
+ * mitre's first leg farther back, and a bump's offset cut on a mitre's
+ * second leg after crossing in and out of the long first leg.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4249,6 +4250,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[172].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[174].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[176].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[177].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
