@@ -2873,6 +2873,28 @@ static bool rest_apart(const sa *line, const mat_cont_struc *rest)
     return mat_vec_merge_bends(prev, rest);
 }
 
+/* Whether segment `leg`, followed by segment `next` from its end, dips
+ * into the circle of the arc `edge` by more than a unit between its two
+ * ends, which both lie outside it: the arc then crosses the leg twice,
+ * in and out, before it can reach the joint.  A mitre's first leg run on
+ * far past its corner does so where the next bump's offset swells past
+ * it (a leg of 77,000 units dipped 109 into such an offset over 10,000). */
+static bool leg_dips_into_arc(const mat_cont_struc *leg, const mat_cont_struc *next, const mat_cont_struc *edge)
+{
+    if (!is_seg(leg) || !is_seg(next) || !is_arc(edge))
+        return false;
+    const point pc = edge->e.curve.pc, a = e_ps(leg), b = e_pe(leg);
+    const double r = pt_dist(edge->e.curve.ps, pc);
+    const double dx = (double)b.x - a.x, dy = (double)b.y - a.y, ll = dx * dx + dy * dy;
+    if (!(ll > 0) || pt_dist(a, pc) <= r || pt_dist(b, pc) <= r)
+        return false;
+    const double t = (((double)pc.x - a.x) * dx + ((double)pc.y - a.y) * dy) / ll;
+    if (!(t > 0 && t < 1))
+        return false;
+    const double fx = a.x + t * dx - pc.x, fy = a.y + t * dy - pc.y;
+    return sqrt(fx * fx + fy * fy) < r - 1;
+}
+
 /* The edge crosses record k at p within a few units of that record's
  * start, the joint with record k - 1 (a mitre's corner lying just off the
  * edge, a unit outside an arc's offset say).  The backward search finds
@@ -2880,12 +2902,16 @@ static bool rest_apart(const sa *line, const mat_cont_struc *rest)
  * along itself and come back across it by the joint: the loop begins at
  * that earlier crossing, the first along the edge.  Cut by the joint, the
  * line kept record k - 1 across the edge's own side (a mitre leg of 2,030
- * units run through a bump's offset, its margin cut by 60). */
+ * units run through a bump's offset, its margin cut by 60).  The same
+ * holds farther from the joint where record k - 1 is a segment dipping
+ * into the arc's circle between two ends outside it: a joint 75 units
+ * outside a bump's offset put the crossing 84 units down the second leg. */
 [[gnu::noinline]] static int crossed_before_joint(const sa *line, int k, const mat_cont_struc *edge, point p,
                                                  int *hit, point *q)
 {
-    if (mat_vec_literal_rules_on() || k < 1 || pt_dist(p, e_ps(&line->s[k])) > 3 ||
-        !pt_eq(e_pe(&line->s[k - 1]), e_ps(&line->s[k])))
+    if (mat_vec_literal_rules_on() || k < 1 || !pt_eq(e_pe(&line->s[k - 1]), e_ps(&line->s[k])))
+        return 0;
+    if (pt_dist(p, e_ps(&line->s[k])) > 3 && !leg_dips_into_arc(&line->s[k - 1], &line->s[k], edge))
         return 0;
     const mat_cont_struc *r = &line->s[k - 1];
     const bool touch = !(k - 1 == 0 && pt_eq(e_ps(r), e_pe(edge)));
@@ -2969,7 +2995,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
                  * which starts there. */
                 if (touch && pt_eq(q, e_pe(r)) && !pt_eq(q, e_ps(r)))
                     hit = k + 1;
-                else if (pt_dist(q, e_ps(r)) <= 3)
+                else if (pt_dist(q, e_ps(r)) <= 3 || !is_seg(&edge))
                     TOV_TRY(crossed_before_joint(line, k, &edge, q, &hit, &P));
                 hint.cross_k = true;
                 hint.q_k = P;

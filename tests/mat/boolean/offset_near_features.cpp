@@ -3630,6 +3630,32 @@ std::vector<Named> feature_cases()
     round_cut_by_leg.d = 166;
     round_cut_by_leg.entry = OFF_POLY;
     v.push_back({"grow past a faded notch keeps the round a tip's mitre leg cuts on its circle", round_cut_by_leg});
+    /* An island grown by 43,952 past a side and a notch arc of radius
+     * 71,159 into a bump of radius 71,130: the corner of the side and the
+     * notch opens by some 115 degrees and its mitre's first leg, run on
+     * 77,000 units, dips 109 units into the bump's offset over a chord of
+     * 10,000, whose end lies 84 units along the second leg.  Cut at that
+     * second leg, the line kept the cap of the first leg across the bump's
+     * offset (107 deep). */
+    OffCase long_leg_dips;
+    long_leg_dips.edges = {
+        {{754305, -6552}, true, {762044, -77260}, true}, {{816645, -122847}}, {{751412, -213163}},
+        {{697295, -298659}}, {{682941, -377944}}, {{667774, -485878}}, {{629652, -534357}}, {{493162, -467041}},
+        {{643170, -730630}}, {{446344, -694821}}, {{319513, -761519}}, {{130522, -637557}}, {{67952, -823032}},
+        {{17455, -825648}}, {{-115231, -982482}, true, {-78622, -701463}, true}, {{-294403, -885176}},
+        {{-397035, -724129}, true, {-463448, -758608}, false}, {{-463084, -683779}}, {{-498814, -658167}},
+        {{-552836, -613492}}, {{-587399, -580484}}, {{-813323, -566022}}, {{-800965, -491228}}, {{-765599, -309609}},
+        {{-807548, -172816}}, {{-751697, -28297}}, {{-823363, 63818}}, {{-663793, 88400}}, {{-793946, 227265}},
+        {{-667959, 284953}}, {{-601725, 367028}}, {{-665404, 489119}}, {{-656709, 740547}}, {{-426459, 707200}},
+        {{-381953, 732197}}, {{-221313, 795626}, true, {-152496, 804900}, false}, {{-161990, 736113}},
+        {{-10159, 825770}}, {{141731, 813580}, true, {240720, 987081}, false}, {{248720, 787488}},
+        {{315922, 763016}}, {{440233, 698709}}, {{514673, 645842}}, {{629261, 534818}}, {{601136, 456019}},
+        {{692963, 449223}}, {{787649, 396729}}, {{785064, 256269}}, {{810118, 160337}},
+        {{825833, 0}, true, {795673, -64451}, false}};
+    long_leg_dips.d = 43952;
+    long_leg_dips.entry = OFF_ISLAND;
+    v.push_back({"grow past a long mitre leg dipping into the next bump's offset cuts it where it first crosses",
+                 long_leg_dips});
     return v;
 }
 
@@ -4164,6 +4190,10 @@ TEST(OffsetNearFeatures, GrowKeepsCutRoundOnItsCircle)
 {
     expect_holds(feature_cases()[183]);
 }
+TEST(OffsetNearFeatures, GrowCutsLongMitreLegWhereNextBumpFirstCrossesIt)
+{
+    expect_holds(feature_cases()[184]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4331,7 +4361,8 @@ TEST(OffsetNearFeatures, GrowKeepsCutRoundOnItsCircle)
  * offset and cutting its rest off, a closing within the tolerance that
  * runs the last side's offset on to a start off its line, a chord's short
  * rest merged into the side crossing it, a corner's round cut by a
- * mitre's leg kept as its chord.
+ * mitre's leg kept as its chord, a bump's offset cut on a mitre's second
+ * leg after crossing in and out of the long first leg.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4489,6 +4520,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[180].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[181].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[183].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[184].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
