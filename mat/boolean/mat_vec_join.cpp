@@ -5899,16 +5899,35 @@ static point seg_point_at(const mat_seg *s, point v, double r)
  * line: the arc is then cut where they cross, in *j.  Bridged from the
  * arc's end instead, the line would keep the arc past the crossing, where
  * its offset no longer keeps the distance (the arc ends at a sharp tip
- * whose next side's offset has vanished). */
+ * whose next side's offset has vanished).
+ * Likewise a last record that is a segment and a first that is an arc (run
+ * on back along its circle where need be): the segment is cut where they
+ * cross and the arc starts there.  Three offsets may all but meet at the
+ * line's start: the seed's, that of a short side after it, which keeps a
+ * piece shorter than a record between the two crossings, and that of the
+ * arc after the short side.  The piece goes, and the line starts with the
+ * arc's offset a few units past where the seed's offset crosses its
+ * circle, so the seed's offset, coming last, does not cross it.  Bridged
+ * from that offset's end, the line ran on past the crossing along the
+ * seed's offset to its end, across the corner, and came back by an arc
+ * tangent to it (a radius of 11,824), 75 units outside the input (a hole
+ * shrunk by 229 past a tip of 71 degrees before a notch of radius 565, the
+ * short side's offset keeping 5 units, the seed's offset crossing the
+ * notch's 8 units before its start). */
 static int mixed_closing_crosses(const mat_vec_eng *eng, mat_vec_join_res *j, bool *crosses)
 {
     const sa *line = eng->line;
     *crosses = false;
-    if (mat_vec_literal_rules_on() || line->num < 2 || !is_arc(&line->s[line->num - 1]) || !is_seg(&line->s[0]))
+    if (mat_vec_literal_rules_on() || line->num < 2)
         return 0;
-    const mat_cont_struc fr = line->s[0];
+    const mat_cont_struc *l = &line->s[line->num - 1], *f = &line->s[0];
+    const bool arc_last = is_arc(l) && is_seg(f);
+    if (!arc_last && !(is_seg(l) && is_arc(f)))
+        return 0;
+    const mat_cont_struc fr = *f;
     TOV_TRY(mat_vec_join(line, &fr, 0, eng->distance, j));
-    *crosses = j->connected && !j->bridged && !j->tri_connect && is_arc(&j->first) && is_seg(&j->second);
+    *crosses = j->connected && !j->bridged && !j->tri_connect && is_arc(&j->first) == arc_last &&
+               is_seg(&j->second) == arc_last;
     return 0;
 }
 
@@ -6235,8 +6254,9 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
                 TOV_TRY(set_end(f, b, 1, f));
             TOV_TRY(mat_vec_append(eng, &round, 1));
         } else if ((is_seg(l) && is_seg(f)) || crosses) {
-            /* A closing arc that crosses the first segment (never a
-             * three-piece join) is cut there as two segments are. */
+            /* A closing arc that crosses the first segment, or a closing
+             * segment that crosses the first arc (never a three-piece
+             * join), is cut there as two segments are. */
             line->s[0] = j.tri_connect ? j.third : j.second;
             if (j.drop_last)
                 line->num--;

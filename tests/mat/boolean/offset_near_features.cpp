@@ -3656,6 +3656,37 @@ std::vector<Named> feature_cases()
     long_leg_dips.entry = OFF_ISLAND;
     v.push_back({"grow past a long mitre leg dipping into the next bump's offset cuts it where it first crosses",
                  long_leg_dips});
+    /* A hole shrunk by 229 past a tip of 71 degrees between a side and a
+     * short side before a notch of radius 565: the side's offset (the seed)
+     * crosses the short side's 5 units before the notch's offset does, and
+     * crosses the notch's offset circle 8 units before that offset's start.
+     * The line started with the notch's offset, the short piece gone, and
+     * its closing bridged from the end of the side's offset back to it by
+     * an arc of radius 11,824, 75 units outside the input. */
+    OffCase seed_behind_notch;
+    seed_behind_notch.edges = {
+        {{6221, -39}}, {{5571, 0}}, {{6184, 679}}, {{7036, 1056}}, {{6075, 1340}}, {{5829, 2173}},
+        {{6020, 3158}, true, {5526, 2915}, false}, {{5226, 3376}}, {{5166, 3961}}, {{4542, 4251}},
+        {{4310, 4486}, true, {3577, 4236}, false}, {{3702, 5000}}, {{2946, 4654}},
+        {{2789, 5561}, true, {3267, 6377}, true}, {{2325, 6294}}, {{1931, 5914}},
+        {{1230, 6098}, true, {723, 4979}, false}, {{557, 6196}}, {{273, 5589}}, {{-442, 6957}},
+        {{-723, 6659}, true, {-1288, 6656}, true}, {{-1267, 6091}}, {{-1741, 5238}}, {{-2592, 6363}},
+        {{-2978, 5462}, true, {-3192, 4978}, false}, {{-3721, 4986}, true, {-4202, 4890}, true},
+        {{-4369, 4429}, true, {-5014, 4435}, true}, {{-4928, 3796}}, {{-4659, 2688}}, {{-5336, 2130}},
+        {{-5278, 1256}}, {{-6176, 746}}, {{-6211, 354}}, {{-6208, -409}}, {{-7035, -759}}, {{-5377, -1090}},
+        {{-5940, -1847}, true, {-6021, -2036}, true}, {{-5842, -2138}}, {{-6052, -3195}}, {{-5061, -3186}},
+        {{-4876, -3863}, true, {-4877, -1789}, false}, {{-4059, -3695}},
+        {{-4527, -5081}, true, {-4115, -4586}, false}, {{-3653, -5035}},
+        {{-2908, -5500}, true, {-2617, -5976}, true}, {{-2070, -5866}}, {{-1799, -5955}}, {{-1011, -6138}},
+        {{-848, -7070}}, {{-242, -6216}}, {{640, -6188}}, {{1028, -6135}, true, {1517, -5772}, true},
+        {{1239, -5231}}, {{2169, -5830}}, {{2973, -6033}}, {{3812, -5622}}, {{4434, -5195}},
+        {{4525, -4269}, true, {3724, -4143}, false}, {{4204, -3490}, true, {4806, -3922}, true}, {{5254, -3331}},
+        {{5653, -2598}}, {{5124, -2002}}, {{5918, -1917}}, {{6559, -1748}}, {{5675, -826}}, {{6186, -655}}};
+    seed_behind_notch.hole = true;
+    seed_behind_notch.d = 229;
+    seed_behind_notch.entry = OFF_POLY;
+    v.push_back({"shrink of a hole closing its seed side onto a notch offset started past their crossing",
+                 seed_behind_notch});
     return v;
 }
 
@@ -4194,6 +4225,10 @@ TEST(OffsetNearFeatures, GrowCutsLongMitreLegWhereNextBumpFirstCrossesIt)
 {
     expect_holds(feature_cases()[184]);
 }
+TEST(OffsetNearFeatures, HoleShrinkClosesSeedSideOntoNotchOffsetStartedPastTheirCrossing)
+{
+    expect_holds(feature_cases()[185]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4362,7 +4397,9 @@ TEST(OffsetNearFeatures, GrowCutsLongMitreLegWhereNextBumpFirstCrossesIt)
  * runs the last side's offset on to a start off its line, a chord's short
  * rest merged into the side crossing it, a corner's round cut by a
  * mitre's leg kept as its chord, a bump's offset cut on a mitre's second
- * leg after crossing in and out of the long first leg.
+ * leg after crossing in and out of the long first leg, a closing side's
+ * offset bridged outside the input back to a notch's offset started past
+ * their crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4521,6 +4558,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[181].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[183].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[184].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[185].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
