@@ -842,7 +842,9 @@ void mat_vec_exact_reset(void)
     memset(&mat_vec_exact, 0, sizeof mat_vec_exact);
 }
 
-void mat_vec_exact_note(const mat_cont_struc *in_edge, double distance, char head)
+/* The body of mat_vec_exact_note, inlined where every corner asks it
+ * (mat_vec_add_offset_edge); the rare callers take the function. */
+[[gnu::always_inline]] static inline void exact_note(const mat_cont_struc *in_edge, double distance, char head)
 {
     if (!is_seg(in_edge))
         return;
@@ -863,6 +865,11 @@ void mat_vec_exact_note(const mat_cont_struc *in_edge, double distance, char hea
         x.ring[x.next] = l;
         x.next = (x.next + 1) % exact_ring;
     }
+}
+
+void mat_vec_exact_note(const mat_cont_struc *in_edge, double distance, char head)
+{
+    exact_note(in_edge, distance, head);
 }
 
 /* The search for the kept line a stored segment lies on: both ends within
@@ -5519,7 +5526,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
               "( ((((mat_cont_struc *) (edge))->flags.type) == 3) || ((((mat_cont_struc *) (edge))->flags.type) == 4))",
               MAT_VEC_ERR_ARG);
     TOV_ASSERT(line->num >= 0, MAT_VEC_ERR_ARG);
-    mat_vec_exact_note(in_edge, eng->distance, 0);
+    exact_note(in_edge, eng->distance, 0);
     if (line->num == 0) {
         leg_probe.armed = false; /* nor is one left from another line */
         mat_vec_line_touched(line, 0);
