@@ -6137,6 +6137,26 @@ static __attribute__((noinline)) int bridge_to_tip_round(mat_vec_eng *eng, const
     const point x = round_pt(X);
     if (pt_eq(x, s) || pt_eq(x, e_pe(f)))
         return;
+    /* Where the last record is a short piece run back along the record
+     * before it (64 units, turned by 171 degrees past the end of a side's
+     * offset at an island's shrink of 179), the crossing lies 7.7 units
+     * across that record, and the first side, started there, crossed it
+     * back: the ring crossed itself.  The closing then stays as run, a
+     * short step from the piece's end to the first side's start. */
+    const mat_cont_struc *p = &line->s[line->num - 2];
+    if (is_seg(p) && pt_eq(e_pe(p), s)) {
+        const point p0 = e_ps(p), fe = e_pe(f);
+        const __int128 sx = cross128((long long)s.x - p0.x, (long long)s.y - p0.y, (long long)x.x - p0.x,
+                                     (long long)x.y - p0.y),
+                       se = cross128((long long)s.x - p0.x, (long long)s.y - p0.y, (long long)fe.x - p0.x,
+                                     (long long)fe.y - p0.y),
+                       s0 = cross128((long long)fe.x - x.x, (long long)fe.y - x.y, (long long)p0.x - x.x,
+                                     (long long)p0.y - x.y),
+                       s1 = cross128((long long)fe.x - x.x, (long long)fe.y - x.y, (long long)s.x - x.x,
+                                     (long long)s.y - x.y);
+        if (((sx > 0 && se < 0) || (sx < 0 && se > 0)) && ((s0 > 0 && s1 < 0) || (s0 < 0 && s1 > 0)))
+            return;
+    }
     l->e.seg.pe = x;
     f->e.seg.ps = x;
 }

@@ -3687,6 +3687,25 @@ std::vector<Named> feature_cases()
     seed_behind_notch.entry = OFF_POLY;
     v.push_back({"shrink of a hole closing its seed side onto a notch offset started past their crossing",
                  seed_behind_notch});
+    /* An island shrunk by 179 past a bump of radius 266 between two
+     * sides: the line closes on itself just after a piece of 64 units run
+     * back along the side's offset before it (turned by 171 degrees).
+     * Closed at the crossing of that piece's line with the first side's,
+     * the first side started 7.7 units across the side's offset before the
+     * piece, and the ring crossed itself. */
+    OffCase back_piece_close;
+    back_piece_close.edges = {
+        {{2916, -265}}, {{2952, -590}}, {{2586, -780}}, {{2658, -1615}}, {{2128, -1664}}, {{1665, -2128}},
+        {{1082, -2475}}, {{531, -2649}}, {{227, -2692}}, {{-161, -2697}}, {{-479, -2659}}, {{-1284, -2805}},
+        {{-1060, -1767}, true, {-2070, -1225}, true}, {{-2212, -2363}, true, {-2855, -1926}, false}, {{-2119, -1675}},
+        {{-2472, -1090}}, {{-2670, -412}}, {{-2692, 221}}, {{-2164, 621}}, {{-2484, 1062}},
+        {{-2230, 1524}, true, {-1385, 1198}, true}, {{-1830, 1987}}, {{-1655, 2135}, true, {-1183, 2208}, true},
+        {{-1453, 2602}, true, {-1386, 1866}, true}, {{-649, 1923}}, {{-277, 2687}}, {{433, 2667}},
+        {{772, 2892}, true, {801, 2627}, true}, {{1033, 2496}}, {{1375, 2325}}, {{1615, 1853}}, {{2152, 1633}},
+        {{2846, 1654}}, {{2452, 1135}}, {{2592, 763}}, {{2674, 386}}, {{2047, 0}}};
+    back_piece_close.d = -179;
+    back_piece_close.entry = OFF_POLY;
+    v.push_back({"shrink closing just past a piece run back along the side before keeps its closing", back_piece_close});
     return v;
 }
 
@@ -4228,6 +4247,10 @@ TEST(OffsetNearFeatures, GrowCutsLongMitreLegWhereNextBumpFirstCrossesIt)
 TEST(OffsetNearFeatures, HoleShrinkClosesSeedSideOntoNotchOffsetStartedPastTheirCrossing)
 {
     expect_holds(feature_cases()[185]);
+}
+TEST(OffsetNearFeatures, ShrinkClosingPastPieceRunBackKeepsRingSimple)
+{
+    expect_holds(feature_cases()[186]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
