@@ -5317,6 +5317,35 @@ static int faded_into_bite(mat_vec_eng *eng, char last)
     return mat_vec_append(eng, &cut, last);
 }
 
+/* A bite right after a side too short to keep that ends at the bite's
+ * first end, the line still ending on the offset before that side, on the
+ * round about the side's first end (its corner opens): the round about
+ * the bite's ends starts only on the circle about its first end, and a
+ * line ending a few units off it went without.  Joined instead to the
+ * offset past the bite where the two offset lines cross, the outline cut
+ * the rounds of both corners 54 units deep (a grow of 122 past a side of
+ * 3 units before a notch of radius 87).  The line goes on round the
+ * side's first end to the end of the side's own offset, which lies on the
+ * circle about the bite's first end. */
+static int faded_side_before_bite(mat_vec_eng *eng, char last)
+{
+    const sa *line = eng->line;
+    const mat_cont_struc *side = &eng->faded_arc;
+    const point v = eng->bite_ps, u = e_ps(side);
+    const double d = eng->distance, r = fabs(d);
+    if (line->num < 1 || !is_seg(side) || !pt_eq(e_pe(side), v))
+        return 0;
+    const point a = e_pe(&line->s[line->num - 1]);
+    mat_cont_struc off;
+    if (fabs(pt_dist(a, u) - r) > 2 || fabs(pt_dist(a, v) - r) <= 2 || mat_vec_offset_edge_tol(d, side, &off) != 0)
+        return 0;
+    const point b = e_pe(&off);
+    /* Only where the round turns the offset's way, by less than a half turn. */
+    if (fabs(pt_dist(b, v) - r) > 2 || sweep_about(u, a, b, d > 0) > M_PI)
+        return 0;
+    return append_round(eng, a, b, u, last);
+}
+
 /* Whether the next offset b, a segment, crosses the line's record before
  * its last (a segment too) ahead of where it crosses the last record: the
  * last record (a piece past an edge too short to keep) then runs out from
@@ -5571,8 +5600,10 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         if (eng->bite) {
             eng->bite_ps = e_ps(in_edge);
             eng->bite_pe = e_pe(in_edge);
-            if (eng->faded == 1 && !mat_vec_literal_rules_on())
+            if (eng->faded == 1 && !mat_vec_literal_rules_on()) {
                 TOV_TRY(faded_into_bite(eng, last));
+                TOV_TRY(faded_side_before_bite(eng, last));
+            }
         }
         const bool edge_faded = is_arc(in_edge) || (is_seg(in_edge) && !mat_vec_literal_rules_on());
         if (eng->faded == 1 && edge_faded && !eng->bite && !mat_vec_literal_rules_on()) {

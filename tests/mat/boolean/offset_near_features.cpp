@@ -3706,6 +3706,28 @@ std::vector<Named> feature_cases()
     back_piece_close.d = -179;
     back_piece_close.entry = OFF_POLY;
     v.push_back({"shrink closing just past a piece run back along the side before keeps its closing", back_piece_close});
+    /* An island grown by 122 past a side of 3 units into a notch arc of
+     * radius 87, whose offset turns inside out: the line, ending on the
+     * round about the short side's first corner, 3 units off the circle
+     * about the notch's first end, went round neither and was joined to
+     * the next side's offset where the two offset lines cross, 54 units
+     * inside both corners' rounds. */
+    OffCase short_side_into_bite;
+    short_side_into_bite.edges = {
+        {{2088, -3}, true, {2127, -81}, false}, {{2082, -156}}, {{2244, -624}, true, {1927, -392}, true},
+        {{1935, -785}}, {{1793, -1070}}, {{1560, -1388}}, {{1298, -1636}},
+        {{1085, -1784}, true, {1030, -2090}, false}, {{753, -1948}}, {{585, -2005}, true, {665, -1379}, true},
+        {{313, -1903}}, {{-141, -2083}, true, {-296, -2392}, false}, {{-641, -2378}}, {{-709, -1964}},
+        {{-1089, -1782}, true, {-1374, -1937}, false}, {{-1321, -1617}, true, {-1126, -1316}, true}, {{-1275, -990}},
+        {{-1783, -1087}}, {{-1940, -773}}, {{-2421, -577}}, {{-2077, -218}}, {{-2266, 83}}, {{-2077, 217}},
+        {{-2026, 505}}, {{-1989, 636}, true, {-2004, 779}, false}, {{-1896, 875}, true, {-1623, 790}, true},
+        {{-1426, 998}}, {{-1622, 1316}}, {{-1385, 1381}}, {{-1213, 1700}}, {{-1109, 1770}}, {{-845, 1910}},
+        {{-657, 1982}}, {{-592, 2284}}, {{-268, 2071}}, {{128, 1883}}, {{368, 2055}}, {{620, 2342}}, {{770, 2181}},
+        {{867, 1899}}, {{1179, 2126}}, {{1301, 1859}}, {{1362, 1583}}, {{1662, 1264}}, {{2051, 913}}, {{2021, 527}},
+        {{2364, 375}}, {{1654, 99}}, {{2088, 0}}};
+    short_side_into_bite.d = 122;
+    short_side_into_bite.entry = OFF_ENLARGE;
+    v.push_back({"grow past a short side into a notch narrower than the distance rounds both", short_side_into_bite});
     return v;
 }
 
@@ -4253,6 +4275,11 @@ TEST(OffsetNearFeatures, ShrinkClosingPastPieceRunBackKeepsRingSimple)
     expect_holds(feature_cases()[186]);
 }
 
+TEST(OffsetNearFeatures, GrowPastShortSideIntoNarrowNotchRoundsBothCorners)
+{
+    expect_holds(feature_cases()[187]);
+}
+
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
  * finds nothing ending in 23001, the bevel at a tip sharper than the mitre's
@@ -4422,7 +4449,8 @@ TEST(OffsetNearFeatures, ShrinkClosingPastPieceRunBackKeepsRingSimple)
  * mitre's leg kept as its chord, a bump's offset cut on a mitre's second
  * leg after crossing in and out of the long first leg, a closing side's
  * offset bridged outside the input back to a notch's offset started past
- * their crossing.
+ * their crossing, a short side's and a narrow notch's rounds cut by a join
+ * across both.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4582,6 +4610,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[183].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[184].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[185].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[187].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
