@@ -6324,6 +6324,26 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             l = &line->s[line->num - 1];
             s = cross128((long long)e_pe(l).x - e_ps(l).x, (long long)e_pe(l).y - e_ps(l).y,
                          (long long)V.x - e_pe(l).x, (long long)V.y - e_pe(l).y);
+            /* The join dropped the last record (the last edge's offset,
+             * wholly spent) and met the first record within 2 units of that
+             * record's start: three offsets meet there, and the record now
+             * last, the offset of an edge before, ends on its own line.  V,
+             * the last edge's end, may lie across that line prolonged (a
+             * tip bending back over it: a shrink of 305 read its one loop
+             * as turned the wrong way, dropped the outline, and the retry
+             * at a tenth less cut the margin by 31 all round); the last
+             * edge's start, the corner at that record's own end, does not,
+             * and the line's polygon decides where the two disagree.  A
+             * longer closing piece, merged, swings the record off its line
+             * (by 9 units at a shrink of 3,417), and V's side stands. */
+            if (j.drop_last && !j.tri_connect && s != 0 && is_seg(&j.first) &&
+                pt_dist(e_ps(&j.first), e_pe(&j.first)) <= 2 && !mat_vec_literal_rules_on()) {
+                const point W = e_ps(last_in_edge);
+                const __int128 sw = cross128((long long)e_pe(l).x - e_ps(l).x, (long long)e_pe(l).y - e_ps(l).y,
+                                             (long long)W.x - e_pe(l).x, (long long)W.y - e_pe(l).y);
+                if ((sw > 0 && s < 0) || (sw < 0 && s > 0))
+                    s = 0;
+            }
             if (j.tri_connect) {
                 const int before = eng->loops->num;
                 TOV_TRY(mat_vec_append(eng, &j.second, 0));

@@ -3728,6 +3728,30 @@ std::vector<Named> feature_cases()
     short_side_into_bite.d = 122;
     short_side_into_bite.entry = OFF_ENLARGE;
     v.push_back({"grow past a short side into a notch narrower than the distance rounds both", short_side_into_bite});
+    /* An island shrunk by 305 whose tip is a side of 458 units between
+     * corners turning by 49 and 93 degrees: the offsets of the sides
+     * before and after it and its own meet within a unit, so the closing
+     * dropped the tip side's offset, and read its one loop as turned the
+     * wrong way from the tip, which lies across the line of the side
+     * before prolonged.  The outline was dropped and the retry at a tenth
+     * less cut the margin by 31 all round. */
+    OffCase spent_tip_closing;
+    spent_tip_closing.edges = {
+        {{7910, -394}}, {{7001, -1519}}, {{7732, -2512}}, {{5823, -2242}}, {{6333, -3347}}, {{5428, -3462}},
+        {{5381, -4729}}, {{4736, -5375}}, {{4414, -6590}}, {{3683, -6144}}, {{2245, -5532}}, {{2083, -6854}},
+        {{778, -6091}}, {{-3, -7164}}, {{-521, -7145}}, {{-1389, -7028}}, {{-1908, -6905}},
+        {{-2599, -6676}, true, {-3217, -6841}, false}, {{-3783, -6541}, true, {-5553, -7113}, false},
+        {{-4408, -5647}}, {{-5090, -5041}}, {{-5503, -4586}}, {{-5473, -3585}, true, {-5937, -3868}, false},
+        {{-6280, -3447}}, {{-6551, -2898}}, {{-6790, -2283}}, {{-7071, -1147}}, {{-7162, -148}}, {{-7553, 417}},
+        {{-7443, 770}}, {{-6625, 1672}}, {{-6681, 2586}}, {{-6236, 3526}}, {{-5595, 4473}}, {{-4865, 5258}},
+        {{-4433, 5627}}, {{-3828, 6055}}, {{-3125, 6446}}, {{-1889, 5739}}, {{-1332, 8028}}, {{-925, 8238}},
+        {{-423, 7151}}, {{542, 7143}}, {{962, 7099}, true, {1615, 6904}, false}, {{1451, 6242}}, {{2531, 6701}},
+        {{3292, 6362}, true, {3913, 6850}, false}, {{3809, 6067}}, {{3848, 4787}}, {{5369, 5193}}, {{4746, 3652}},
+        {{6047, 3841}}, {{6551, 2898}}, {{6718, 2488}}, {{6872, 2024}, true, {6337, 1680}, true}, {{6972, 1646}},
+        {{6673, 562}}, {{7164, 0}, true, {7812, 323}, false}};
+    spent_tip_closing.d = -305;
+    spent_tip_closing.entry = OFF_POLY;
+    v.push_back({"shrink closing past a spent spike tip keeps its outline", spent_tip_closing});
     return v;
 }
 
@@ -4279,6 +4303,10 @@ TEST(OffsetNearFeatures, GrowPastShortSideIntoNarrowNotchRoundsBothCorners)
 {
     expect_holds(feature_cases()[187]);
 }
+TEST(OffsetNearFeatures, ShrinkClosingPastSpentTipKeepsOutline)
+{
+    expect_holds(feature_cases()[188]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4450,7 +4478,8 @@ TEST(OffsetNearFeatures, GrowPastShortSideIntoNarrowNotchRoundsBothCorners)
  * leg after crossing in and out of the long first leg, a closing side's
  * offset bridged outside the input back to a notch's offset started past
  * their crossing, a short side's and a narrow notch's rounds cut by a join
- * across both.
+ * across both, a closing past a spent tip side whose loop is read from the
+ * tip as turned the wrong way.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4611,6 +4640,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[184].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[185].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[187].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
