@@ -1860,8 +1860,21 @@ static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *n
     const point q = round_pt(T);
     point f;
     int inside = 0;
-    if (mat__vec_project_on_curve(&q, &a, &f, &inside) != 0 || !inside || pt_eq(q, a.ps) || pt_eq(q, b.pe) ||
-        pt_dist(q, b.ps) > 20)
+    if (pt_eq(q, a.ps) || pt_eq(q, b.pe) || mat__vec_project_on_curve(&q, &a, &f, &inside) != 0)
+        return false;
+    if (inside && pt_dist(q, b.ps) <= 20) {
+        *P = q;
+        return true;
+    }
+    /* The other way about: the last offset ends a few units short of the
+     * touching point and the next starts far before it (310 units on radii
+     * 4800 and 4473, the corner turning 4 degrees), its part before the
+     * touching point lying within the distance of the last edge.  The two
+     * meet there as well: bridged back to the next one's start, the line
+     * ran back along the next circle and out again, a spike of no width. */
+    if (inside || pt_dist(q, a.pe) > 5)
+        return false;
+    if (mat__vec_project_on_curve(&q, &b, &f, &inside) != 0 || !inside)
         return false;
     *P = q;
     return true;

@@ -3752,6 +3752,35 @@ std::vector<Named> feature_cases()
     spent_tip_closing.d = -305;
     spent_tip_closing.entry = OFF_POLY;
     v.push_back({"shrink closing past a spent spike tip keeps its outline", spent_tip_closing});
+    /* A hole grown by 4,400 where a wide arc (radius 9,200, its offset
+     * 4,800) runs on, turning 4 degrees, into a small bump arc (radius 72,
+     * its offset 4,473): the two offset circles all but touch, no crossing
+     * is found, the wide one's offset ending 3 units short of the touching
+     * point and the bump's starting 310 units before it.  Bridged back to
+     * that start, the line ran back along the bump's offset and out again
+     * over itself, a spike of no width. */
+    OffCase touch_short_of_end;
+    touch_short_of_end.edges = {
+        {{100974, -137}, true, {100949, -69}, false}, {{100974, 0}}, {{100799, 5935}}, {{100001, 13978}},
+        {{97977, 24415}, true, {102918, 33686}, true}, {{100284, 43856}}, {{102170, 51494}}, {{68796, 50090}},
+        {{63025, 58180}}, {{62707, 79142}}, {{45024, 79196}}, {{44248, 90762}}, {{31036, 96085}}, {{18633, 113631}},
+        {{2855, 116810}, true, {-14942, 105292}, true}, {{-2143, 88393}, true, {-12290, 89999}, false},
+        {{-11930, 100266}}, {{-25593, 97676}}, {{-35199, 94640}}, {{-47658, 89019}, true, {-60788, 78833}, false},
+        {{-68298, 93657}}, {{-75690, 77721}}, {{-81486, 59630}, true, {-81723, 41155}, false},
+        {{-98450, 49003}, true, {-100786, 41197}, true}, {{-92734, 39951}}, {{-78851, 28824}}, {{-83069, 17668}},
+        {{-86869, 9303}}, {{-89120, -1311}}, {{-82475, -12286}}, {{-95987, -31339}},
+        {{-89874, -46026}, true, {-88817, -52748}, true}, {{-83420, -56893}}, {{-68818, -57036}},
+        {{-63155, -67509}}, {{-59238, -81771}, true, {-40455, -77977}, false}, {{-47883, -95641}},
+        {{-35452, -94546}}, {{-27368, -97194}}, {{-12906, -87388}}, {{-5014, -100849}, true, {4283, -98121}, false},
+        {{4236, -107810}}, {{17650, -93606}}, {{31740, -95856}}, {{42621, -99004}},
+        {{48202, -88726}, true, {35891, -80436}, false}, {{50589, -78376}}, {{54102, -64378}},
+        {{68682, -74017}, true, {82549, -79721}, true}, {{76364, -66062}}, {{83785, -56354}}, {{89293, -47142}},
+        {{94772, -34841}, true, {97362, -31985}, true}, {{96971, -28149}},
+        {{99665, -16201}, true, {104744, -8530}, true}};
+    touch_short_of_end.hole = true;
+    touch_short_of_end.d = -4400;
+    touch_short_of_end.entry = OFF_POLY;
+    v.push_back({"hole grow past a wide arc into a bump whose offset circles all but touch", touch_short_of_end});
     return v;
 }
 
@@ -4306,6 +4335,10 @@ TEST(OffsetNearFeatures, GrowPastShortSideIntoNarrowNotchRoundsBothCorners)
 TEST(OffsetNearFeatures, ShrinkClosingPastSpentTipKeepsOutline)
 {
     expect_holds(feature_cases()[188]);
+}
+TEST(OffsetNearFeatures, HoleGrowMeetsBumpOffsetTouchingPastWideArcsEnd)
+{
+    expect_holds(feature_cases()[189]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
