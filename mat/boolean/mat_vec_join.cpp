@@ -842,20 +842,44 @@ void mat_vec_exact_reset(void)
     memset(&mat_vec_exact, 0, sizeof mat_vec_exact);
 }
 
+/* The true offset line of an input segment: its unit direction and the
+ * start moved by distance to its left.  False for a segment of no length. */
+[[gnu::always_inline]] static inline bool offset_line_of(const mat_seg &s, double distance, exact_line *l)
+{
+    const double dx = (double)s.pe.x - s.ps.x;
+    const double dy = (double)s.pe.y - s.ps.y;
+    const double len = sqrt(dx * dx + dy * dy);
+    if (!(len > 0.000001))
+        return false;
+    l->u = {dx / len, dy / len};
+    l->p = {s.ps.x - l->u.y * distance, s.ps.y + l->u.x * distance};
+    return true;
+}
+
+/* Where two offset lines cross, rounded to the grid, with the sine of the
+ * turn from la to lb; false when they are parallel or the crossing is out
+ * of range. */
+[[gnu::always_inline]] static inline bool offset_lines_cross(const exact_line *la, const exact_line *lb, double *den,
+                                                             point *Q)
+{
+    *den = la->u.x * lb->u.y - la->u.y * lb->u.x;
+    if (fabs(*den) < 1e-9)
+        return false;
+    const double t = ((lb->p.x - la->p.x) * lb->u.y - (lb->p.y - la->p.y) * lb->u.x) / *den;
+    const dpt q = {la->p.x + t * la->u.x, la->p.y + t * la->u.y};
+    if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
+        return false;
+    *Q = {mat_vec_round_in(q.x), mat_vec_round_in(q.y)};
+    return true;
+}
+
 /* The body of mat_vec_exact_note, inlined where every corner asks it
  * (mat_vec_add_offset_edge); the rare callers take the function. */
 [[gnu::always_inline]] static inline void exact_note(const mat_cont_struc *in_edge, double distance, char head)
 {
-    if (!is_seg(in_edge))
-        return;
-    const double dx = (double)in_edge->e.seg.pe.x - in_edge->e.seg.ps.x;
-    const double dy = (double)in_edge->e.seg.pe.y - in_edge->e.seg.ps.y;
-    const double len = sqrt(dx * dx + dy * dy);
-    if (!(len > 0.000001))
-        return;
     exact_line l;
-    l.u = {dx / len, dy / len};
-    l.p = {in_edge->e.seg.ps.x - l.u.y * distance, in_edge->e.seg.ps.y + l.u.x * distance};
+    if (!is_seg(in_edge) || !offset_line_of(in_edge->e.seg, distance, &l))
+        return;
     l.used = true;
     exact_lines &x = mat_vec_exact;
     if (head) {
@@ -942,19 +966,10 @@ static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
 {
     const exact_line *la, *lb;
     exact_find_pair(a, b, &la, &lb);
-    if (!la || !lb || la == lb)
-        return false;
-    const double den = la->u.x * lb->u.y - la->u.y * lb->u.x;
-    if (fabs(den) < 1e-9)
-        return false;
-    const double t = ((lb->p.x - la->p.x) * lb->u.y - (lb->p.y - la->p.y) * lb->u.x) / den;
-    const dpt q = {la->p.x + t * la->u.x, la->p.y + t * la->u.y};
-    if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
+    if (!la || !lb || la == lb || !offset_lines_cross(la, lb, &x->den, &x->Q))
         return false;
     x->la = la;
     x->lb = lb;
-    x->den = den;
-    x->Q = {mat_vec_round_in(q.x), mat_vec_round_in(q.y)};
     return true;
 }
 
@@ -5046,7 +5061,7 @@ static void round_bridge(const mat_vec_eng *eng, point v, mat_cont_struc *bridge
  * the diameter through v).  The chord from the line's end to its start then
  * passes beyond v, not between v and the round, and the side of v it reads
  * tells the loop's turn the wrong way. */
-static __attribute__((noinline)) bool bridge_round_past_half(const mat_vec_eng *eng, point v,
+[[gnu::noinline]] static bool bridge_round_past_half(const mat_vec_eng *eng, point v,
                                                              const mat_cont_struc *bridge)
 {
     if (!is_arc(bridge) || pt_dist(bridge->e.curve.pc, v) > 2)
@@ -5395,26 +5410,11 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
 static bool side_meets_last_edge(const mat_cont_struc *last_edge, const mat_cont_struc *side, double distance,
                                  point *Q)
 {
-    auto line_of = [distance](const mat_seg &s, exact_line *l) {
-        const double dx = (double)s.pe.x - s.ps.x, dy = (double)s.pe.y - s.ps.y;
-        const double len = sqrt(dx * dx + dy * dy);
-        if (!(len > 0.000001))
-            return false;
-        l->u = {dx / len, dy / len};
-        l->p = {s.ps.x - l->u.y * distance, s.ps.y + l->u.x * distance};
-        return true;
-    };
     exact_line la, lb;
-    if (!is_seg(last_edge) || !is_seg(side) || !line_of(last_edge->e.seg, &la) || !line_of(side->e.seg, &lb))
+    double den;
+    if (!is_seg(last_edge) || !is_seg(side) || !offset_line_of(last_edge->e.seg, distance, &la) ||
+        !offset_line_of(side->e.seg, distance, &lb) || !offset_lines_cross(&la, &lb, &den, Q))
         return false;
-    const double den = la.u.x * lb.u.y - la.u.y * lb.u.x;
-    if (fabs(den) < 1e-9)
-        return false;
-    const double t = ((lb.p.x - la.p.x) * lb.u.y - (lb.p.y - la.p.y) * lb.u.x) / den;
-    const dpt q = {la.p.x + t * la.u.x, la.p.y + t * la.u.y};
-    if (!(fabs(q.x) < 2e9 && fabs(q.y) < 2e9))
-        return false;
-    *Q = {mat_vec_round_in(q.x), mat_vec_round_in(q.y)};
     auto inside = [Q](const mat_seg &s, const exact_line &l) {
         return ((double)Q->x - s.ps.x) * l.u.x + ((double)Q->y - s.ps.y) * l.u.y > 1 &&
                ((double)s.pe.x - Q->x) * l.u.x + ((double)s.pe.y - Q->y) * l.u.y > 1;
@@ -6104,7 +6104,7 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
  * from there to the first record, where neither the join nor the round
  * comes nearer the tip or the bite's ends than the distance.  *done when
  * the line took them (or was cut away meanwhile). */
-static __attribute__((noinline)) int bridge_to_tip_round(mat_vec_eng *eng, const mat_cont_struc *last_in_edge,
+[[gnu::noinline]] static int bridge_to_tip_round(mat_vec_eng *eng, const mat_cont_struc *last_in_edge,
                                                           const mat_cont_struc *bridge, bool *done)
 {
     *done = false;
