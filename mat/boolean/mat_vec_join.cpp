@@ -5167,6 +5167,26 @@ static int vanished_end_cut(mat_vec_eng *eng, const mat_cont_struc *lr, const ma
            vertex_round(e_pe(last), e_ps(nw), v, d, &round);
 }
 
+/* Whether the line's last segment ends on the round about the start v of
+ * the one edge passed over since (too short to keep), coming from outside
+ * it, while the next offset nw starts inside that round: the round then
+ * bulges past nw's line prolonged back, and the corner is taken there as
+ * any faded edge's (faded_arc_corner, from the segment's end round to where
+ * nw leaves the circle).  Dropped as spent, the join ran nw's line back to
+ * the record before, straight across that round: a notch's offset (radius
+ * 90, drawn as its chord) ending on the round about a 71-unit side's start,
+ * the next side's line passing 1172.7 from that start for a grow of 1210,
+ * cut the round 37 deep. */
+[[gnu::noinline]] static bool ends_on_faded_round(const mat_vec_eng *eng, const mat_cont_struc *last,
+                                                  const mat_cont_struc *nw)
+{
+    if (eng->faded != 1 || !(is_seg(&eng->faded_arc) || is_arc(&eng->faded_arc)))
+        return false;
+    const point v = e_ps(&eng->faded_arc);
+    const double r = fabs(eng->distance);
+    return fabs(pt_dist(e_pe(last), v) - r) <= 2 && pt_dist(e_ps(last), v) > r + 2 && pt_dist(e_ps(nw), v) < r - 1;
+}
+
 /* Whether a piece of the join passes nearer v than r, by more than 2
  * units. */
 static bool join_passes_near(const mat_vec_join_res &j, point v, double r)
@@ -5765,7 +5785,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])) &&
                spent_behind(&line->s[line->num - 1].e.seg, &new_edge->e.seg, eng->distance, mat_vec_corner_len + 2,
                             eng->run_on ? run_on_stop(eng, &line->s[line->num - 1]) : nullptr) &&
-               !ends_on_opening_round(&line->s[line->num - 1], new_edge, e_ps(in_edge), eng->distance))
+               !ends_on_opening_round(&line->s[line->num - 1], new_edge, e_ps(in_edge), eng->distance) &&
+               !ends_on_faded_round(eng, &line->s[line->num - 1], new_edge))
             line->num--;
     const bool bite = eng->bite != 0;
     eng->bite = 0;

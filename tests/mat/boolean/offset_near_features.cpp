@@ -3781,6 +3781,29 @@ std::vector<Named> feature_cases()
     touch_short_of_end.d = -4400;
     touch_short_of_end.entry = OFF_POLY;
     v.push_back({"hole grow past a wide arc into a bump whose offset circles all but touch", touch_short_of_end});
+    /* An island grown by 1,210 past a notch arc (radius 1,300, its offset
+     * 90, drawn as its chord), a side of 71 units too short to keep and a
+     * long side whose corner with it closes: the long side's line passes
+     * 1,172.7 units from the short side's start, so the round about that
+     * start bulges 37 units past it.  The chord, ending on that round, was
+     * dropped as spent behind the long side's line, which then ran back to
+     * the mitre before the notch straight across the round. */
+    OffCase faded_side_round;
+    faded_side_round.edges = {
+        {{16702, -71}}, {{17967, -2121}, true, {15587, -5557}, true}, {{19098, -7824}}, {{11224, -6774}},
+        {{10021, -9707}}, {{10766, -12769}, true, {10473, -14024}, false}, {{9186, -13949}}, {{8152, -14577}},
+        {{4726, -16020}}, {{2019, -16580}}, {{-1305, -13680}, true, {-2933, -12225}, true}, {{-3453, -14346}},
+        {{-7562, -14892}, true, {-9261, -14835}, false}, {{-10058, -13334}},
+        {{-11581, -12035}, true, {-9874, -10620}, true}, {{-9527, -8430}}, {{-11584, -5534}}, {{-15686, -5738}},
+        {{-16287, -3702}}, {{-12068, -1353}}, {{-19042, 1294}}, {{-16442, 2937}}, {{-15848, 5273}}, {{-18795, 9297}},
+        {{-14000, 9108}, true, {-12341, 9623}, true}, {{-12246, 11357}}, {{-9844, 13493}}, {{-8816, 16535}},
+        {{-5046, 11783}}, {{-2564, 20355}, true, {-1183, 18800}, true}, {{8, 20505}}, {{4410, 16109}},
+        {{6702, 15298}}, {{10185, 13237}, true, {11609, 10058}, true}, {{14573, 11888}}, {{11873, 5776}},
+        {{14086, 5414}, true, {15924, 6129}, false}, {{16173, 4172}}, {{16536, 2350}, true, {17168, 1214}, false},
+        {{16702, 0}}};
+    faded_side_round.d = 1210;
+    faded_side_round.entry = OFF_ENLARGE;
+    v.push_back({"grow past a notch and a short side keeps the round of the side's start", faded_side_round});
     return v;
 }
 
@@ -4340,6 +4363,10 @@ TEST(OffsetNearFeatures, HoleGrowMeetsBumpOffsetTouchingPastWideArcsEnd)
 {
     expect_holds(feature_cases()[189]);
 }
+TEST(OffsetNearFeatures, GrowPastNotchAndShortSideKeepsRoundOfSideStart)
+{
+    expect_holds(feature_cases()[190]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4512,7 +4539,9 @@ TEST(OffsetNearFeatures, HoleGrowMeetsBumpOffsetTouchingPastWideArcsEnd)
  * offset bridged outside the input back to a notch's offset started past
  * their crossing, a short side's and a narrow notch's rounds cut by a join
  * across both, a closing past a spent tip side whose loop is read from the
- * tip as turned the wrong way.
+ * tip as turned the wrong way, a notch's chord ending on the round about a
+ * short side's start dropped as spent and the next side's line run back
+ * across that round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4674,6 +4703,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[185].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[187].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[190].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
