@@ -5012,7 +5012,24 @@ static bool side_closes_onto(const mat_vec_eng *eng, const mat_cont_struc *lr, c
     if (!next_in || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 || !edge_dir(next_in, 1, &t2))
         return false;
     const dpt te = {ne.y, -ne.x};
-    return !((te.x * t2.y - te.y * t2.x) * eng->distance < 0);
+    bool open = (te.x * t2.y - te.y * t2.x) * eng->distance < 0;
+    if (!open) {
+        /* A corner turning back by nearly a half turn is read by the sign
+         * of a tiny turn, which the arc's bend can belie: the next side
+         * dipping less than a unit into a notch's circle before it leaves
+         * it again (a needle tip beside the notch), the arc's offset and
+         * the side's lie on the two sides of the tip, far apart.  Such a
+         * corner opens as faded_arc_corner reads it (cusp_opens): kept,
+         * the offset's chord (its direction off the arc's tangent by half
+         * the sweep) met the side's offset by a mitre across the tip's
+         * round, 200 units inside it (a grow of 349 past a notch of
+         * radius 371). */
+        mat_cont_struc next_off;
+        if (mat_vec_offset_edge_tol(eng->distance, next_in, &next_off) != 0 ||
+            cusp_opens(new_edge, te, &next_off, t2, open) != 0)
+            return true;
+    }
+    return !open;
 }
 
 /* Whether the offset of the input edge after in_edge is an edge of its

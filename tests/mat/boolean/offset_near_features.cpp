@@ -3804,6 +3804,34 @@ std::vector<Named> feature_cases()
     faded_side_round.d = 1210;
     faded_side_round.entry = OFF_ENLARGE;
     v.push_back({"grow past a notch and a short side keeps the round of the side's start", faded_side_round});
+    /* An island grown by 349 past a notch arc of radius 371 (its offset a
+     * chord of 39 units) whose end is a needle tip: the side after it turns
+     * back by 176 degrees, dipping under a unit into the notch's circle
+     * before it leaves it.  Read as a corner that closes, the chord was
+     * kept and met the side's offset by a mitre 149 units from the tip,
+     * cutting its round 200 deep. */
+    OffCase tip_after_faded_notch;
+    tip_after_faded_notch.edges = {
+        {{10254, -674}}, {{10098, -1905}}, {{10026, -2256}}, {{9801, -3089}, true, {9407, -4664}, true},
+        {{10808, -3844}}, {{9478, -3970}}, {{8974, -5008}}, {{9368, -6865}}, {{7662, -6848}},
+        {{7147, -7384}, true, {5922, -6751}, true}, {{6392, -8047}}, {{5479, -8694}}, {{5047, -8951}}, {{4501, -9757}},
+        {{3462, -8249}}, {{3087, -10280}, true, {2572, -9947}, true}, {{1975, -10085}}, {{1387, -10182}},
+        {{1148, -11493}, true, {1259, -10341}, true}, {{269, -9740}}, {{-832, -10243}}, {{-1390, -9110}},
+        {{-1989, -9396}}, {{-2613, -9193}}, {{-3826, -9538}}, {{-4768, -9576}},
+        {{-4824, -7781}, true, {-5414, -10270}, false}, {{-6505, -7956}}, {{-6683, -6832}}, {{-7448, -7080}},
+        {{-7983, -6471}}, {{-8225, -6160}, true, {-7793, -5113}, true}, {{-8925, -5093}}, {{-10543, -4729}},
+        {{-9052, -2753}}, {{-10045, -2167}}, {{-10161, -1538}}, {{-10266, -472}, true, {-10605, 114}, false},
+        {{-10253, 692}}, {{-10222, 1054}, true, {-10661, 1585}, true}, {{-11342, 1693}, true, {-10484, 3082}, false},
+        {{-9430, 1835}}, {{-9951, 2564}}, {{-8894, 2900}}, {{-9043, 3502}}, {{-9448, 4043}}, {{-8412, 4547}},
+        {{-8770, 5356}}, {{-9097, 6191}}, {{-7477, 6490}}, {{-7095, 8047}}, {{-6085, 8281}}, {{-5493, 8685}},
+        {{-3949, 8329}}, {{-4058, 9916}, true, {-3853, 9487}, true}, {{-3423, 9689}, true, {-3023, 9135}, true},
+        {{-2340, 9130}}, {{-1724, 10131}}, {{-724, 11178}, true, {-86, 10892}, true}, {{545, 11194}},
+        {{1109, 10216}, true, {1823, 11204}, false}, {{2188, 10041}}, {{2746, 10544}}, {{3231, 9755}}, {{3619, 9618}},
+        {{4451, 10483}}, {{4849, 9060}}, {{5281, 7473}}, {{6787, 7717}}, {{6961, 6773}, true, {7256, 6998}, false},
+        {{7614, 6902}}, {{7298, 5968}}, {{8899, 6669}}, {{8968, 5018}}, {{8663, 4009}}, {{10361, 4194}},
+        {{9894, 2776}}, {{10175, 1443}}, {{10246, 794}}, {{10268, 408}}, {{11520, 0}}};
+    tip_after_faded_notch.d = 349;
+    v.push_back({"grow past a faded notch whose end is a needle tip rounds the tip", tip_after_faded_notch});
     return v;
 }
 
@@ -4367,6 +4395,10 @@ TEST(OffsetNearFeatures, GrowPastNotchAndShortSideKeepsRoundOfSideStart)
 {
     expect_holds(feature_cases()[190]);
 }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoNeedleTipRoundsTheTip)
+{
+    expect_holds(feature_cases()[191]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4541,7 +4573,8 @@ TEST(OffsetNearFeatures, GrowPastNotchAndShortSideKeepsRoundOfSideStart)
  * across both, a closing past a spent tip side whose loop is read from the
  * tip as turned the wrong way, a notch's chord ending on the round about a
  * short side's start dropped as spent and the next side's line run back
- * across that round.
+ * across that round, a needle tip after a faded notch joined across the
+ * tip's round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4704,6 +4737,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[187].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[190].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[191].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
