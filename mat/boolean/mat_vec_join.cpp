@@ -4634,6 +4634,22 @@ static bool line_enters_circle(const mat_cont_struc *e, dpt v, double r, dpt *P)
     return in_range(X) && pt_dist(round_pt(X), e_pe(lr)) < 10 && set_end(lr, round_pt(X), 0, on) == 0;
 }
 
+/* Whether p, within the tolerance of the end of the arc `own` (an edge's
+ * offset too short to keep), lies on own's circle (within a unit of the
+ * mean radius of its ends) and inside its sweep, short of its end. */
+[[gnu::noinline]] static bool start_on_arc_before_end(const mat_cont_struc *own, point p)
+{
+    const mat_curve &c = own->e.curve;
+    if (pt_eq(p, c.pe) || pt_dist(p, c.pe) >= mat_vec_tol)
+        return false;
+    const double R = (pt_dist(c.ps, c.pc) + pt_dist(c.pe, c.pc)) / 2;
+    if (fabs(pt_dist(p, c.pc) - R) > 1)
+        return false;
+    const bool cw = MAT_CURVE_GET_CW(c.flags) != 0;
+    const double sw = sweep_about(c.pc, c.ps, c.pe, cw), at = sweep_about(c.pc, c.ps, p, cw);
+    return at > 0 && at < sw;
+}
+
 /* The corner after an arc whose offset kept a radius but was too short to
  * keep (a notch arc a little wider than the distance), or after a side
  * too short to keep.  The join of the offsets on its two sides (a circle
@@ -4927,6 +4943,23 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 fabs(pt_dist(e_pe(&own), new_edge->e.curve.pc) - pt_dist(e_ps(new_edge), new_edge->e.curve.pc)) <= 1 &&
                 pt_dist(e_pe(&own), e_ps(new_edge)) < mat_vec_tol) {
                 y = e_pe(&own);
+                found = true;
+            }
+            /* Nor, the other way round, where that offset's circle runs
+             * through the next arc offset's start a few units before its
+             * own end: the two circles cross at that start, which the
+             * rounded ends put a fraction of a unit outside the next
+             * offset.  That offset is cut there and the next one runs on
+             * whole.  Left without a crossing, the corner was given up and
+             * the join bridged from the side's offset before the faded arc
+             * to the next offset by a circle centred off the tip, cutting
+             * the tip's round 140 deep (a grow of 107 past two notches of
+             * radii 159 and 222 all but tangent at the vertex between them,
+             * the faded one's offset of 52 ending 7 units past the next
+             * one's start). */
+            if (!found && !mat_vec_literal_rules_on() && is_arc(new_edge) && is_arc(&own) &&
+                start_on_arc_before_end(&own, e_ps(new_edge))) {
+                y = e_ps(new_edge);
                 found = true;
             }
             if (!found || !vertex_round(a, e_ps(&own), v, d, &path[n++]))

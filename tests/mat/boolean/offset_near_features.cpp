@@ -3832,6 +3832,34 @@ std::vector<Named> feature_cases()
         {{9894, 2776}}, {{10175, 1443}}, {{10246, 794}}, {{10268, 408}}, {{11520, 0}}};
     tip_after_faded_notch.d = 349;
     v.push_back({"grow past a faded notch whose end is a needle tip rounds the tip", tip_after_faded_notch});
+    /* An island grown by 107 past a needle tip between a side and a notch
+     * arc of radius 159 (its offset of 52 too short to keep), then a notch
+     * of radius 222 all but tangent to it at the vertex between them: the
+     * two offset circles cross at the start of the wider notch's offset,
+     * which its rounded ends put a fraction of a unit past that crossing,
+     * so none was found between the two offsets; the corner was given up
+     * and the line bridged from the side's offset to the wider notch's by
+     * a circle centred off the tip, 140 units inside the tip's round. */
+    OffCase faded_notch_into_tangent;
+    faded_notch_into_tangent.edges = {
+        {{2816, -271}}, {{2666, -490}}, {{2589, -804}}, {{2459, -1143}}, {{2402, -1258}}, {{2267, -1487}},
+        {{2286, -1778}}, {{2181, -1967}}, {{1836, -1995}}, {{1614, -2178}}, {{1442, -2296}}, {{1254, -2815}},
+        {{1084, -2902}}, {{622, -2639}}, {{380, -2267}}, {{289, -2696}, true, {-63, -2764}, false}, {{-73, -2405}},
+        {{-291, -2696}}, {{-493, -2666}}, {{-708, -2461}}, {{-859, -2571}}, {{-972, -2531}},
+        {{-1096, -2480}, true, {-1410, -2806}, false}, {{-1334, -2360}}, {{-1484, -2269}, true, {-1920, -2549}, false},
+        {{-1771, -2053}}, {{-2020, -1808}, true, {-2252, -2025}, false}, {{-2431, -1762}}, {{-2334, -1380}},
+        {{-2495, -1061}, true, {-2320, -826}, true}, {{-2604, -753}}, {{-2652, -565}, true, {-2344, -555}, true},
+        {{-2320, -248}}, {{-2575, -53}, true, {-2527, 99}, false}, {{-2372, 134}, true, {-2585, 71}, false},
+        {{-2698, 262}, true, {-2574, 440}, true}, {{-2632, 650}, true, {-2668, 731}, false}, {{-2596, 783}},
+        {{-2475, 1107}}, {{-2380, 1299}}, {{-2194, 1593}}, {{-1995, 1649}}, {{-2254, 2135}}, {{-1810, 2019}},
+        {{-1623, 2172}}, {{-1417, 2311}}, {{-1277, 2392}}, {{-1145, 2457}, true, {-1011, 2485}, false}, {{-915, 2386}},
+        {{-824, 2583}}, {{-505, 2254}}, {{-367, 2478}}, {{-148, 2302}, true, {7, 2491}, false},
+        {{132, 2281}, true, {-241, 2675}, false}, {{301, 2694}}, {{433, 2676}}, {{569, 2651}}, {{757, 2603}},
+        {{873, 2567}}, {{1241, 2849}}, {{1257, 2402}}, {{1568, 2211}}, {{1746, 2074}},
+        {{1882, 1761}, true, {1967, 1614}, true}, {{2074, 1746}, true, {2065, 1509}, true}, {{2294, 1445}},
+        {{2400, 1261}}, {{2499, 1052}}, {{2742, 874}}, {{3022, 797}}, {{2274, 265}}, {{2709, 112}}, {{2711, 0}}};
+    faded_notch_into_tangent.d = 107;
+    v.push_back({"grow past a faded notch into a notch all but tangent to it rounds the tip", faded_notch_into_tangent});
     return v;
 }
 
@@ -4399,6 +4427,10 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoNeedleTipRoundsTheTip)
 {
     expect_holds(feature_cases()[191]);
 }
+TEST(OffsetNearFeatures, GrowPastFadedNotchIntoTangentNotchRoundsTip)
+{
+    expect_holds(feature_cases()[192]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4574,7 +4606,8 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoNeedleTipRoundsTheTip)
  * tip as turned the wrong way, a notch's chord ending on the round about a
  * short side's start dropped as spent and the next side's line run back
  * across that round, a needle tip after a faded notch joined across the
- * tip's round.
+ * tip's round, a faded notch's offset crossing the next notch's just at
+ * its start bridged across the round of the tip before.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4738,6 +4771,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[190].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[191].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[192].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
