@@ -5295,7 +5295,10 @@ bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *n
     return true;
 }
 
-static bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped, const mat_cont_struc *piece)
+/* Inlined at both its callers: called out of line, the join along the line
+ * paid a call for every edge. */
+[[gnu::always_inline]] static inline bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped,
+                                                              const mat_cont_struc *piece)
 {
     if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
@@ -6400,9 +6403,22 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
              * segment that crosses the first arc (never a three-piece
              * join), is cut there as two segments are. */
             line->s[0] = j.tri_connect ? j.third : j.second;
+            const mat_cont_struc dropped = line->s[line->num - 1];
             if (j.drop_last)
                 line->num--;
-            TOV_TRY(mat_vec_append(eng, &j.first, 0));
+            /* As along the line (see trimmed_piece_apart): the last record,
+             * trimmed to a piece shorter than a record where the first one
+             * crosses it, stays a record of its own where merging would
+             * swing the record before it.  Three offsets all but meeting at
+             * a tip (a 947-unit top between corners of 37 and 110 degrees,
+             * shrunk by 532) left an 8-unit piece of the top's offset: merged,
+             * it tilted the side's offset 5 units off its line, and the
+             * tip, read against that offset prolonged, lay on its far side:
+             * the one loop was taken as turned the wrong way and dropped,
+             * and the retry at a tenth less cut the margin by 53 all
+             * round. */
+            const bool first_apart = j.drop_last && !j.tri_connect && trimmed_piece_apart(line, &dropped, &j.first);
+            TOV_TRY(mat_vec_append(eng, &j.first, 0, first_apart));
             if (line->num == 0)
                 return 0;
             l = &line->s[line->num - 1];

@@ -3860,6 +3860,39 @@ std::vector<Named> feature_cases()
         {{2400, 1261}}, {{2499, 1052}}, {{2742, 874}}, {{3022, 797}}, {{2274, 265}}, {{2709, 112}}, {{2711, 0}}};
     faded_notch_into_tangent.d = 107;
     v.push_back({"grow past a faded notch into a notch all but tangent to it rounds the tip", faded_notch_into_tangent});
+    /* An island shrunk by 532 whose tip is a top of 947 units between
+     * corners turning by 37 and 110 degrees: the offsets of the sides
+     * before and after it and its own meet within 8 units, so the closing
+     * trimmed the top's offset to an 8-unit piece.  Merged into the side
+     * before, it tilted that side's offset 5 units off its line, the tip
+     * lay across that line prolonged, the one loop was read as turned the
+     * wrong way and dropped, and the retry at a tenth less cut the margin
+     * by 53 all round. */
+    OffCase spent_top_piece;
+    spent_top_piece.edges = {
+        {{17426, -1765}}, {{15064, -3631}}, {{15696, -4887}, true, {13878, -3925}, true}, {{14314, -5935}},
+        {{14048, -6540}, true, {14261, -7294}, false}, {{13525, -7563}}, {{12322, -7799}},
+        {{14033, -10477}, true, {13037, -9222}, true}, {{11721, -10136}, true, {10824, -10547}, true},
+        {{10436, -11454}}, {{7998, -11463}}, {{6332, -12245}}, {{5728, -14398}, true, {4950, -15362}, false},
+        {{3755, -15034}}, {{2609, -15274}}, {{1395, -15433}}, {{-213, -14807}}, {{-1711, -14495}},
+        {{-3304, -15139}}, {{-4150, -16124}, true, {-4548, -16558}, false}, {{-5074, -16293}}, {{-5865, -14343}},
+        {{-6565, -14036}, true, {-6782, -15688}, false}, {{-8364, -15165}}, {{-9263, -12423}},
+        {{-10784, -11127}, true, {-11614, -11088}, false}, {{-11615, -10257}}, {{-12789, -8750}}, {{-14252, -7345}},
+        {{-14109, -6406}, true, {-14882, -4774}, false}, {{-13077, -4841}}, {{-14810, -4560}}, {{-15199, -3019}},
+        {{-15418, -1546}}, {{-15493, 309}, true, {-14946, 901}, true}, {{-15417, 1556}}, {{-15343, 2173}},
+        {{-15090, 3522}}, {{-14624, 5122}, true, {-13525, 7212}, true}, {{-15638, 6158}}, {{-14142, 6333}},
+        {{-14193, 8587}, true, {-15074, 10111}, false}, {{-13314, 10095}, true, {-12561, 10404}, false},
+        {{-11952, 9863}}, {{-10915, 10999}}, {{-10399, 11488}}, {{-9369, 12343}}, {{-8663, 12848}},
+        {{-7879, 13343}, true, {-6728, 14054}, false}, {{-5850, 13025}}, {{-5174, 16199}}, {{-3146, 15173}},
+        {{-2295, 13792}}, {{-1508, 15422}, true, {-1177, 15586}, false}, {{-825, 15474}, true, {-72, 16891}, false},
+        {{692, 15480}, true, {1216, 15680}, false}, {{1703, 15402}}, {{2567, 15281}}, {{3387, 16405}},
+        {{4294, 16677}}, {{4125, 13743}}, {{5499, 12845}}, {{6684, 13980}, true, {7876, 13743}, true},
+        {{8342, 14866}}, {{10118, 13548}}, {{9113, 10200}}, {{12105, 11847}, true, {14311, 13898}, false},
+        {{13436, 11016}}, {{11358, 8308}}, {{13439, 7714}}, {{14903, 6184}}, {{14785, 4640}}, {{14566, 3105}},
+        {{16170, 2779}}, {{14456, 1860}}, {{15441, 1294}}, {{14919, 0}}};
+    spent_top_piece.d = -532;
+    spent_top_piece.entry = OFF_ENLARGE;
+    v.push_back({"shrink closing past a short piece of a spent top keeps its outline", spent_top_piece});
     return v;
 }
 
@@ -4431,6 +4464,10 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoTangentNotchRoundsTip)
 {
     expect_holds(feature_cases()[192]);
 }
+TEST(OffsetNearFeatures, ShrinkClosingPastShortPieceOfSpentTopKeepsOutline)
+{
+    expect_holds(feature_cases()[193]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4607,7 +4644,9 @@ TEST(OffsetNearFeatures, GrowPastFadedNotchIntoTangentNotchRoundsTip)
  * short side's start dropped as spent and the next side's line run back
  * across that round, a needle tip after a faded notch joined across the
  * tip's round, a faded notch's offset crossing the next notch's just at
- * its start bridged across the round of the tip before.
+ * its start bridged across the round of the tip before, a closing merging
+ * a short piece of a spent top into the side before and reading its loop
+ * as turned the wrong way.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4772,6 +4811,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[190].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[191].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[192].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[193].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
