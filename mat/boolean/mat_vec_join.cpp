@@ -6038,7 +6038,16 @@ static point seg_point_at(const mat_seg *s, point v, double r)
  * tangent to it (a radius of 11,824), 75 units outside the input (a hole
  * shrunk by 229 past a tip of 71 degrees before a notch of radius 565, the
  * short side's offset keeping 5 units, the seed's offset crossing the
- * notch's 8 units before its start). */
+ * notch's 8 units before its start).
+ * The last arc may be spent whole: a loop cut where it crossed the first
+ * record left the line that record's part before the crossing and the
+ * arc's rest past it, two tails of one crossing holding no area.  The
+ * join trims the arc to a point there, a segment record.  Bridged instead,
+ * the line came back from the arc's end to the first record's start by an
+ * arc of radius 232,920 dipping 45 units across both, a sliver kept with
+ * the outline that made the ring cross itself (an island shrunk by 17,021
+ * past a notch's offset meeting a side's offset all but tangent, 0.07
+ * units across the circle). */
 static int mixed_closing_crosses(const mat_vec_eng *eng, mat_vec_join_res *j, bool *crosses)
 {
     const sa *line = eng->line;
@@ -6051,7 +6060,9 @@ static int mixed_closing_crosses(const mat_vec_eng *eng, mat_vec_join_res *j, bo
         return 0;
     const mat_cont_struc fr = *f;
     TOV_TRY(mat_vec_join(line, &fr, 0, eng->distance, j));
-    *crosses = j->connected && !j->bridged && !j->tri_connect && is_arc(&j->first) == arc_last &&
+    const bool arc_spent = arc_last && j->drop_last && pt_eq(e_ps(&j->first), e_pe(&j->first)) &&
+                           pt_eq(e_pe(&j->first), e_ps(&j->second));
+    *crosses = j->connected && !j->bridged && !j->tri_connect && (is_arc(&j->first) == arc_last || arc_spent) &&
                is_seg(&j->second) == arc_last;
     return 0;
 }

@@ -3893,6 +3893,33 @@ std::vector<Named> feature_cases()
     spent_top_piece.d = -532;
     spent_top_piece.entry = OFF_ENLARGE;
     v.push_back({"shrink closing past a short piece of a spent top keeps its outline", spent_top_piece});
+    /* An island shrunk by 17,021 where a notch arc (radius 65,767) runs
+     * into a side all but tangent to it: the side's offset line cuts the
+     * notch's offset circle 0.07 units deep.  The line starts on the side's
+     * offset run on back; the notch's offset, coming last, crosses it there
+     * and the loop is cut, leaving the two tails of that crossing.  Closed
+     * by a bridge from the notch offset's end back to the line's start,
+     * they made a sliver dipping 45 units into the outline, and the ring
+     * crossed itself. */
+    OffCase spent_notch_closing;
+    spent_notch_closing.edges = {
+        {{330415, -6265}}, {{320880, -43483}}, {{361078, -89239}, true, {402252, -137638}, false}, {{340059, -150667}},
+        {{313939, -199456}, true, {290026, -225061}, false}, {{257142, -212975}}, {{301105, -276478}},
+        {{243113, -281490}}, {{210790, -356756}}, {{121053, -284078}}, {{124072, -350638}},
+        {{85804, -361909}, true, {73380, -371607}, false}, {{58203, -367360}},
+        {{40358, -369746}, true, {16372, -349817}, true}, {{-5649, -371899}},
+        {{-37128, -394015}, true, {-27437, -369874}, true}, {{-53389, -368090}, true, {-70186, -397046}, false},
+        {{-76038, -364086}}, {{-135054, -373202}}, {{-153483, -294681}}, {{-222585, -374443}}, {{-238543, -285373}},
+        {{-246935, -217612}}, {{-297371, -223408}}, {{-322724, -184904}, true, {-359879, -168237}, false},
+        {{-348840, -129040}}, {{-362629, -82710}}, {{-371606, -15798}}, {{-371910, 4885}}, {{-368699, 49009}},
+        {{-360801, 90351}}, {{-403575, 158584}}, {{-322057, 186064}}, {{-310346, 205002}}, {{-279152, 245794}},
+        {{-232202, 290556}}, {{-186915, 321564}}, {{-130826, 348174}},
+        {{-76879, 413646}, true, {-15521, 437319}, false}, {{-16760, 371564}}, {{31838, 370576}}, {{57280, 367505}},
+        {{88674, 361217}}, {{134058, 346942}, true, {147692, 316297}, true}, {{179941, 325518}}, {{200067, 313550}},
+        {{253108, 301280}}, {{286691, 265974}}, {{288642, 234577}}, {{275393, 199501}, true, {200243, 160338}, true},
+        {{281990, 138007}}, {{355583, 109095}}, {{307638, 48565}, true, {314946, -8613}, true}, {{371942, 0}}};
+    spent_notch_closing.d = -17021;
+    v.push_back({"island shrink closing where a notch's offset all but touches the side's", spent_notch_closing});
     return v;
 }
 
@@ -4468,6 +4495,10 @@ TEST(OffsetNearFeatures, ShrinkClosingPastShortPieceOfSpentTopKeepsOutline)
 {
     expect_holds(feature_cases()[193]);
 }
+TEST(OffsetNearFeatures, ShrinkClosingOnSpentNotchOffsetLeavesNoSliver)
+{
+    expect_holds(feature_cases()[194]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4646,7 +4677,8 @@ TEST(OffsetNearFeatures, ShrinkClosingPastShortPieceOfSpentTopKeepsOutline)
  * tip's round, a faded notch's offset crossing the next notch's just at
  * its start bridged across the round of the tip before, a closing merging
  * a short piece of a spent top into the side before and reading its loop
- * as turned the wrong way.
+ * as turned the wrong way, a closing on the two tails of a crossing
+ * bridged into a sliver across the outline.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4812,6 +4844,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[191].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[192].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[193].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[194].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
