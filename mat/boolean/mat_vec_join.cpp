@@ -4211,8 +4211,10 @@ static bool arc_within(point x, const mat_curve &a, point on, double r)
 /* Whether x lies nearer than the distance (by a unit) to an input edge
  * other than `skip`.  `on_outline`: at the distance at most, from a point
  * of that edge off the ends of `skip` (the round about such an end is
- * what a cut goes round, and an offset of skip leaves it outwards). */
-static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip, bool on_outline = false)
+ * what a cut goes round, and an offset of skip leaves it outwards), or at
+ * `rounded`, an end of skip whose round the caller takes. */
+static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip, bool on_outline = false,
+                       const point *rounded = nullptr)
 {
     const double r = fabs(eng->distance) - (on_outline ? 0 : 1);
     for (int j = 0; j < eng->poly->e.poly.nedge; j++) {
@@ -4224,7 +4226,8 @@ static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *sk
         if (is_seg(in) ? mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r
                        : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 &&
                              (dist <= r || (on_outline && dist <= r + 2 && arc_within(x, in->e.curve, on, r)))) {
-            if (on_outline && skip && (pt_dist(on, e_ps(skip)) <= 2 || pt_dist(on, e_pe(skip)) <= 2))
+            if (on_outline && skip && (pt_dist(on, e_ps(skip)) <= 2 || pt_dist(on, e_pe(skip)) <= 2) &&
+                !(rounded && pt_dist(on, *rounded) <= 2))
                 continue;
             return true;
         }
@@ -4263,8 +4266,10 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
  * it) lies within the offset of the rest of the input, on its outline at
  * worst; a segment's the same way.  A side whose offset is tangent to it
  * (a notch a little wider than the distance, whose slot closes to a
- * point) leaves it on that outline: a cut across it loses no material. */
-static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
+ * point) leaves it on that outline: a cut across it loses no material.
+ * `rounded`: the arc's end whose round the caller takes, which covers
+ * what lies within the distance of that end. */
+static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc, const point *rounded = nullptr)
 {
     const bool on_outline = !mat_vec_literal_rules_on();
     if (is_seg(arc)) {
@@ -4274,7 +4279,7 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
         const point p = own.e.seg.ps, q = own.e.seg.pe;
         for (int i = 0; i <= 4; i++)
             if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc,
-                            on_outline))
+                            on_outline, rounded))
                 return false;
         return true;
     }
@@ -4284,7 +4289,7 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
     double a0 = 0;
     const double sw = arc_sweep(a, &a0);
     for (int i = 0; i <= 4; i++)
-        if (!near_input(eng, round_pt(arc_point(a.pc, r, a0, sw, i, 4)), arc, on_outline))
+        if (!near_input(eng, round_pt(arc_point(a.pc, r, a0, sw, i, 4)), arc, on_outline, rounded))
             return false;
     return true;
 }
@@ -4878,7 +4883,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         const bool wholly_inside = !closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
                                    pt_dist(e_ps(new_edge), v) < r - 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
                                    line_enters_circle(new_edge, vd, r, &E) && in_range(E) &&
-                                   fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc) &&
+                                   fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc, &v) &&
                                    set_end(new_edge, round_pt(E), 1, &spent) == 0;
         const bool spent_inside = wholly_inside ||
                                   (!closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
@@ -4887,7 +4892,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                                    edge_circle_cross(new_edge, vd, r, false, &E) && in_range(E) &&
                                    fabs(pt_dist(a, v) - r) <= 2 && !pt_eq(round_pt(E), e_pe(new_edge)) &&
                                    piece_covered(eng, new_edge, e_ps(new_edge), round_pt(E)) &&
-                                   arc_offset_covered(eng, &arc) && set_end(new_edge, round_pt(E), 1, &spent) == 0);
+                                   arc_offset_covered(eng, &arc, &v) && set_end(new_edge, round_pt(E), 1, &spent) == 0);
         if (spent_inside) {
             /* Two rounds where it turns by more than a half turn (a round
              * of one record takes at most that). */
@@ -4905,7 +4910,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         } else if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
             !pt_eq(round_pt(X), e_ps(new_edge)) &&
             (starts_inside || piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X))) &&
-            arc_offset_covered(eng, &arc)) {
+            arc_offset_covered(eng, &arc, &v)) {
             /* Leave the round where the next offset does. */
             y = round_pt(X);
             if (!vertex_round(a, y, v, d, &path[n++]))

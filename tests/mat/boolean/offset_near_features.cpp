@@ -3781,6 +3781,25 @@ std::vector<Named> feature_cases()
     touch_short_of_end.d = -4400;
     touch_short_of_end.entry = OFF_POLY;
     v.push_back({"hole grow past a wide arc into a bump whose offset circles all but touch", touch_short_of_end});
+    /* An island grown by 247 past a convex corner, a side of 72 units
+     * too short to keep and a closing corner: the next side's offset
+     * starts inside the round about the short side's start and leaves it
+     * where the short side's offset starts.  That offset's start lies on
+     * the round alone, which the check of what the cut passes over did
+     * not count, though the corner takes that round: the offsets on either
+     * side were joined where their lines cross, cutting the round 37 deep. */
+    OffCase round_over_short_side;
+    round_over_short_side.edges = {
+        {{3349, -72}}, {{3853, -881}}, {{3099, -1272}}, {{2733, -1937}}, {{1734, -1619}}, {{2024, -2669}},
+        {{1483, -3421}}, {{405, -2781}, true, {-1401, -2379}, true}, {{-608, -4051}},
+        {{-911, -2386}, true, {-1961, -3920}, false}, {{-1608, -2095}}, {{-2597, -2116}}, {{-3069, -1342}},
+        {{-3260, -769}}, {{-2534, -195}}, {{-2518, 548}}, {{-2946, 1593}, true, {-3521, 2293}, false},
+        {{-2648, 2052}}, {{-2205, 2522}}, {{-1980, 2702}, true, {-1478, 3074}, false}, {{-1265, 2486}},
+        {{-723, 3271}}, {{-283, 3338}}, {{705, 3992}}, {{909, 3224}}, {{1410, 3039}}, {{2073, 2631}},
+        {{2731, 1939}, true, {2528, 1408}, true}, {{3087, 1301}}, {{3268, 735}}, {{2883, 250}}, {{3350, 0}}};
+    round_over_short_side.d = 247;
+    round_over_short_side.entry = OFF_ISLAND;
+    v.push_back({"grow past a short side after a convex corner keeps that corner's round", round_over_short_side});
     return v;
 }
 
@@ -4340,6 +4359,10 @@ TEST(OffsetNearFeatures, HoleGrowMeetsBumpOffsetTouchingPastWideArcsEnd)
 {
     expect_holds(feature_cases()[189]);
 }
+TEST(OffsetNearFeatures, GrowPastShortSideKeepsRoundOfOpeningCorner)
+{
+    expect_holds(feature_cases()[190]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4512,7 +4535,8 @@ TEST(OffsetNearFeatures, HoleGrowMeetsBumpOffsetTouchingPastWideArcsEnd)
  * offset bridged outside the input back to a notch's offset started past
  * their crossing, a short side's and a narrow notch's rounds cut by a join
  * across both, a closing past a spent tip side whose loop is read from the
- * tip as turned the wrong way.
+ * tip as turned the wrong way, a short side's offset starting on the round
+ * of the corner before it read as uncovered and that round cut.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4674,6 +4698,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[185].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[187].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[190].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
