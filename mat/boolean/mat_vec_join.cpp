@@ -4125,6 +4125,50 @@ static dpt seg_line_point(const mat_cont_struc *e, double t)
     return {s.x + t * ux, s.y + t * uy};
 }
 
+/* Where the circle of arc a crosses the circle of radius r about v: the
+ * two points q and their angles t along a's travel from its start (in
+ * [0, 2 pi)), with a's own sweep.  False when the circles do not cross. */
+static bool arc_circle_points(const mat_curve &a, dpt v, double r, dpt q[2], double t[2], double *sweep)
+{
+    const dpt o = {(double)a.pc.x, (double)a.pc.y};
+    const double R = pt_dist(a.ps, a.pc), D = hypot(v.x - o.x, v.y - o.y);
+    if (D < 1 || D >= R + r || D <= fabs(R - r))
+        return false;
+    const double m = (R * R - r * r + D * D) / (2 * D), h = sqrt(fmax(0.0, R * R - m * m));
+    const double ux = (v.x - o.x) / D, uy = (v.y - o.y) / D;
+    const bool cw = MAT_CURVE_GET_CW(a.flags);
+    const double a0 = atan2((double)a.ps.y - o.y, (double)a.ps.x - o.x);
+    auto along = [&](double x, double y) {
+        double at = cw ? a0 - atan2(y - o.y, x - o.x) : atan2(y - o.y, x - o.x) - a0;
+        while (at < 0)
+            at += 2 * M_PI;
+        while (at >= 2 * M_PI)
+            at -= 2 * M_PI;
+        return at;
+    };
+    *sweep = pt_eq(a.ps, a.pe) ? 2 * M_PI : along(a.pe.x, a.pe.y);
+    int i = 0;
+    for (double sg : {-1.0, 1.0}) {
+        q[i] = {o.x + m * ux - sg * h * uy, o.y + m * uy + sg * h * ux};
+        t[i] = along(q[i].x, q[i].y);
+        i++;
+    }
+    return true;
+}
+
+/* Where the circle of an arc lying wholly inside the circle of radius r
+ * about v, run back from the arc's start, enters that circle: the
+ * crossing of the two circles nearest before the start. */
+static bool arc_enters_before_start(const mat_cont_struc *e, dpt v, double r, dpt *P)
+{
+    dpt q[2];
+    double t[2], sweep;
+    if (!is_arc(e) || !arc_circle_points(e->e.curve, v, r, q, t, &sweep) || t[0] <= sweep || t[1] <= sweep)
+        return false;
+    *P = t[0] > t[1] ? q[0] : q[1];
+    return true;
+}
+
 /* Where an edge crosses the circle of radius r about v, by its travel:
  * the first point where it enters (exit 0) or the last where it leaves
  * (exit 1).  False when there is none. */
@@ -4144,30 +4188,14 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
             }
         }
     } else if (is_arc(e)) {
-        const mat_curve &a = e->e.curve;
-        const dpt o = {(double)a.pc.x, (double)a.pc.y};
-        const double R = pt_dist(a.ps, a.pc), D = hypot(v.x - o.x, v.y - o.y);
-        if (D < 1 || D >= R + r || D <= fabs(R - r))
+        dpt q[2];
+        double t[2], sweep;
+        if (!arc_circle_points(e->e.curve, v, r, q, t, &sweep))
             return false;
-        const double m = (R * R - r * r + D * D) / (2 * D), h = sqrt(fmax(0.0, R * R - m * m));
-        const double ux = (v.x - o.x) / D, uy = (v.y - o.y) / D;
-        const bool cw = MAT_CURVE_GET_CW(a.flags);
-        const double a0 = atan2((double)a.ps.y - o.y, (double)a.ps.x - o.x);
-        auto along = [&](double x, double y) {
-            double t = cw ? a0 - atan2(y - o.y, x - o.x) : atan2(y - o.y, x - o.x) - a0;
-            while (t < 0)
-                t += 2 * M_PI;
-            while (t >= 2 * M_PI)
-                t -= 2 * M_PI;
-            return t;
-        };
-        const double sweep = pt_eq(a.ps, a.pe) ? 2 * M_PI : along(a.pe.x, a.pe.y);
-        for (double sg : {-1.0, 1.0}) {
-            const dpt q = {o.x + m * ux - sg * h * uy, o.y + m * uy + sg * h * ux};
-            const double t = along(q.x, q.y);
-            if (t <= sweep) {
-                c[n] = q;
-                at[n++] = t;
+        for (int i = 0; i < 2; i++) {
+            if (t[i] <= sweep) {
+                c[n] = q[i];
+                at[n++] = t[i];
             }
         }
     }
@@ -4267,8 +4295,11 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
  * worst; a segment's the same way.  A side whose offset is tangent to it
  * (a notch a little wider than the distance, whose slot closes to a
  * point) leaves it on that outline: a cut across it loses no material.
- * `rounded`: the arc's end whose round the caller takes, which covers
- * what lies within the distance of that end. */
+ * `rounded`: a segment's end whose round the caller takes, which covers
+ * what lies within the distance of that end (a short side's offset
+ * starting on the round of the corner before it).  Not for an arc: its
+ * offset, bulging between the samples, may pass beyond both the round
+ * and the next offset where its samples lie on them. */
 static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc, const point *rounded = nullptr)
 {
     const bool on_outline = !mat_vec_literal_rules_on();
@@ -4289,7 +4320,7 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
     double a0 = 0;
     const double sw = arc_sweep(a, &a0);
     for (int i = 0; i <= 4; i++)
-        if (!near_input(eng, round_pt(arc_point(a.pc, r, a0, sw, i, 4)), arc, on_outline, rounded))
+        if (!near_input(eng, round_pt(arc_point(a.pc, r, a0, sw, i, 4)), arc, on_outline))
             return false;
     return true;
 }
@@ -4885,7 +4916,19 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                                    line_enters_circle(new_edge, vd, r, &E) && in_range(E) &&
                                    fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc, &v) &&
                                    set_end(new_edge, round_pt(E), 1, &spent) == 0;
-        const bool spent_inside = wholly_inside ||
+        /* An arc's offset lying wholly inside that round (a notch's
+         * offset, the corner after the faded arc closing) is taken back
+         * along its circle to where the circle enters the round, alike.
+         * Bridged straight from the line's end to its start, the line cut
+         * the round of a notch's lip 37 units deep (a grow of 206, the
+         * faded arc a notch of radius 212 in the slot between the lips). */
+        const bool arc_inside = !wholly_inside && !closing && !mat_vec_literal_rules_on() && is_arc(new_edge) &&
+                                pt_dist(e_ps(new_edge), v) < r - 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
+                                !edge_circle_cross(new_edge, vd, r, true, &X) &&
+                                arc_enters_before_start(new_edge, vd, r, &E) && in_range(E) &&
+                                fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc, &v) &&
+                                set_end(new_edge, round_pt(E), 1, &spent) == 0;
+        const bool spent_inside = wholly_inside || arc_inside ||
                                   (!closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
                                    !edge_circle_cross(new_edge, vd, r, true, &X) &&
                                    pt_dist(e_ps(new_edge), v) > r + 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&

@@ -3800,6 +3800,34 @@ std::vector<Named> feature_cases()
     round_over_short_side.d = 247;
     round_over_short_side.entry = OFF_ISLAND;
     v.push_back({"grow past a short side after a convex corner keeps that corner's round", round_over_short_side});
+    /* An island grown by 206 past a slot between two lips 355 apart,
+     * its walls notch arcs (radii 212 and 463) meeting at a sharp end:
+     * the upper wall's offset is too short to keep, and the lower wall's
+     * lies wholly inside the round about the upper lip.  Bridged from the
+     * round's start to that offset's start, the line cut the round 37
+     * deep. */
+    OffCase slot_between_lips;
+    slot_between_lips.edges = {
+        {{5841, -87}, true, {6243, 143}, false}, {{6299, -317}, true, {6366, -1724}, false}, {{5219, -906}},
+        {{5701, -1275}}, {{5538, -1861}, true, {5183, -2427}, false}, {{4738, -1928}}, {{4828, -2387}},
+        {{4807, -2668}}, {{5487, -3691}}, {{4560, -3652}}, {{4280, -3977}},
+        {{3728, -4498}, true, {3472, -4345}, true}, {{3564, -4629}}, {{3382, -4763}, true, {2972, -4287}, true},
+        {{2364, -4445}}, {{2052, -5470}}, {{1349, -5684}}, {{617, -5809}, true, {155, -5797}, true}, {{-6, -6231}},
+        {{-680, -5424}}, {{-1468, -5655}}, {{-1839, -5545}}, {{-2534, -5264}}, {{-2915, -5063}},
+        {{-3218, -4532}, true, {-3646, -4779}, false}, {{-3896, -4353}}, {{-4170, -4091}}, {{-4390, -3854}},
+        {{-4487, -3184}, true, {-4567, -2552}, true}, {{-5191, -2680}}, {{-4864, -1813}}, {{-5601, -1660}},
+        {{-5777, -868}}, {{-5838, -206}, true, {-5443, 105}, true}, {{-5826, 431}}, {{-5758, 985}}, {{-5150, 1304}},
+        {{-5451, 2102}}, {{-5599, 2943}, true, {-5351, 1357}, true}, {{-4550, 2748}}, {{-4531, 3688}},
+        {{-4242, 4017}, true, {-3715, 3801}, true}, {{-3919, 4333}, true, {-4228, 4912}, false}, {{-3619, 5157}},
+        {{-2837, 5107}}, {{-2295, 5372}}, {{-1386, 4878}}, {{-1311, 6431}}, {{-920, 5769}}, {{-542, 5817}},
+        {{-217, 5838}}, {{68, 5842}, true, {375, 6370}, false}, {{616, 5809}},
+        {{1357, 5682}, true, {1322, 6675}, false}, {{2143, 6115}}, {{2317, 4811}}, {{3151, 4919}}, {{3675, 4541}},
+        {{4088, 4173}}, {{4724, 3998}, true, {5305, 3704}, false}, {{4882, 3209}, true, {4877, 3032}, true},
+        {{5038, 2958}}, {{5937, 2955}}, {{5478, 2029}}, {{5668, 1417}, true, {5312, 999}, true},
+        {{5795, 738}, true, {5237, 30}, true}, {{6138, 0}, true, {6030, -183}, false}};
+    slot_between_lips.d = 206;
+    slot_between_lips.entry = OFF_ENLARGE;
+    v.push_back({"grow past a slot between two lips keeps the round of the upper lip", slot_between_lips});
     return v;
 }
 
@@ -4363,6 +4391,10 @@ TEST(OffsetNearFeatures, GrowPastShortSideKeepsRoundOfOpeningCorner)
 {
     expect_holds(feature_cases()[190]);
 }
+TEST(OffsetNearFeatures, GrowPastSlotBetweenLipsKeepsLipRound)
+{
+    expect_holds(feature_cases()[191]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4536,7 +4568,8 @@ TEST(OffsetNearFeatures, GrowPastShortSideKeepsRoundOfOpeningCorner)
  * their crossing, a short side's and a narrow notch's rounds cut by a join
  * across both, a closing past a spent tip side whose loop is read from the
  * tip as turned the wrong way, a short side's offset starting on the round
- * of the corner before it read as uncovered and that round cut.
+ * of the corner before it read as uncovered and that round cut, a notch's
+ * offset wholly inside a lip's round bridged to across that round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4699,6 +4732,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[187].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[190].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[191].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
