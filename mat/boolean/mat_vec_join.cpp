@@ -5888,6 +5888,31 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             TOV_TRY(mat_vec_append(eng, new_edge, last));
             return 0;
         }
+        /* The side before the corner ended within a few units of its
+         * corner with the side before it, and its offset was run on along
+         * its line (see run_on_stop), out of the round about v: the round
+         * starts where that offset truly ends, the run-on cut back there
+         * (dropped when what is left is shorter than 3 units).  Bridged
+         * from the run-on's end, the line passed 4.6 units outside the
+         * input across the mouth of a slit (a shrink of 373, the slit's
+         * end turning by 180 degrees). */
+        const point *stop = eng->run_on && !j.drop_last && is_seg(&lr) ? run_on_stop(eng, &lr) : nullptr;
+        if (stop && prev && is_seg(prev) && pt_eq(e_pe(prev), v) && line->num > 1 &&
+            pt_dist(a, v) > fabs(eng->distance) + 2) {
+            const bool whole = pt_dist(*stop, e_ps(&lr)) < 3;
+            const point from = whole ? e_ps(&lr) : *stop;
+            if (vertex_round(from, e_ps(new_edge), v, eng->distance, &round) &&
+                (whole || set_end(&lr, from, 0, &cut) == 0)) {
+                mat_vec_line_touched(line, line->num - 2);
+                if (whole)
+                    line->num--;
+                else
+                    line->s[line->num - 1] = cut;
+                TOV_TRY(mat_vec_append(eng, &round, last));
+                TOV_TRY(mat_vec_append(eng, new_edge, last));
+                return 0;
+            }
+        }
         /* A side too short to keep its offset between the line's end and
          * the corner: round its start, then its end, from where their
          * circles cross. */

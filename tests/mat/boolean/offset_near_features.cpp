@@ -3828,6 +3828,27 @@ std::vector<Named> feature_cases()
     slot_between_lips.d = 206;
     slot_between_lips.entry = OFF_ENLARGE;
     v.push_back({"grow past a slot between two lips keeps the round of the upper lip", slot_between_lips});
+    /* An island shrunk by 373 past a slit 17 to 70 units wide between a
+     * side of 488 and an arc (radius 1,480), its end turning by 180
+     * degrees: the side's offset ends 2 units past its corner with the
+     * side before, so it was run on 201 units along its line, and the
+     * round about the slit's end was bridged from the run-on's end, by a
+     * circle passing 4.6 units outside the input across the slit. */
+    OffCase slit_after_run_on;
+    slit_after_run_on.edges = {
+        {{5202, -73}, true, {5451, -1532}, true}, {{6842, -1026}}, {{5435, -1667}}, {{5123, -2463}}, {{4676, -3233}},
+        {{3173, -2841}}, {{3807, -4221}}, {{2624, -5043}}, {{1585, -4028}}, {{956, -5604}}, {{-37, -5187}},
+        {{-1738, -6653}, true, {-1287, -5639}, true}, {{-1649, -4589}}, {{-2865, -4910}}, {{-3251, -4664}},
+        {{-3999, -4788}, true, {-4500, -4419}, false}, {{-4041, -3998}},
+        {{-5029, -3390}, true, {-5816, -2852}, false}, {{-5302, -2050}}, {{-7052, -1028}, true, {-5424, -632}, true},
+        {{-6398, 731}}, {{-5368, 1872}}, {{-6076, 3196}, true, {-5306, 4199}, false}, {{-4805, 3038}},
+        {{-4203, 3827}}, {{-4490, 4666}, true, {-3808, 5536}, false}, {{-2922, 4876}}, {{-1740, 5412}},
+        {{-1030, 6282}}, {{65, 5177}, true, {613, 5099}, true}, {{607, 5652}}, {{1336, 5525}}, {{2192, 5245}},
+        {{2637, 5036}}, {{3790, 5808}}, {{3993, 4046}}, {{5409, 3682}}, {{5322, 1998}}, {{5170, 1172}}, {{5685, 0}}};
+    slit_after_run_on.d = -373;
+    slit_after_run_on.entry = OFF_ISLAND;
+    v.push_back({"shrink past a slit's end after a run-on side rounds the end from that side's true end",
+                 slit_after_run_on});
     return v;
 }
 
@@ -4395,6 +4416,10 @@ TEST(OffsetNearFeatures, GrowPastSlotBetweenLipsKeepsLipRound)
 {
     expect_holds(feature_cases()[191]);
 }
+TEST(OffsetNearFeatures, ShrinkPastSlitEndRoundsFromRunOnSidesTrueEnd)
+{
+    expect_holds(feature_cases()[192]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4569,7 +4594,8 @@ TEST(OffsetNearFeatures, GrowPastSlotBetweenLipsKeepsLipRound)
  * across both, a closing past a spent tip side whose loop is read from the
  * tip as turned the wrong way, a short side's offset starting on the round
  * of the corner before it read as uncovered and that round cut, a notch's
- * offset wholly inside a lip's round bridged to across that round.
+ * offset wholly inside a lip's round bridged to across that round, a
+ * slit's end rounded from a side's run-on outside the input.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4733,6 +4759,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[190].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[191].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[192].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
