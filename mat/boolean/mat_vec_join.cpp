@@ -4125,6 +4125,50 @@ static dpt seg_line_point(const mat_cont_struc *e, double t)
     return {s.x + t * ux, s.y + t * uy};
 }
 
+/* Where the circle of arc a crosses the circle of radius r about v: the
+ * two points q and their angles t along a's travel from its start (in
+ * [0, 2 pi)), with a's own sweep.  False when the circles do not cross. */
+static bool arc_circle_points(const mat_curve &a, dpt v, double r, dpt q[2], double t[2], double *sweep)
+{
+    const dpt o = {(double)a.pc.x, (double)a.pc.y};
+    const double R = pt_dist(a.ps, a.pc), D = hypot(v.x - o.x, v.y - o.y);
+    if (D < 1 || D >= R + r || D <= fabs(R - r))
+        return false;
+    const double m = (R * R - r * r + D * D) / (2 * D), h = sqrt(fmax(0.0, R * R - m * m));
+    const double ux = (v.x - o.x) / D, uy = (v.y - o.y) / D;
+    const bool cw = MAT_CURVE_GET_CW(a.flags);
+    const double a0 = atan2((double)a.ps.y - o.y, (double)a.ps.x - o.x);
+    auto along = [&](double x, double y) {
+        double at = cw ? a0 - atan2(y - o.y, x - o.x) : atan2(y - o.y, x - o.x) - a0;
+        while (at < 0)
+            at += 2 * M_PI;
+        while (at >= 2 * M_PI)
+            at -= 2 * M_PI;
+        return at;
+    };
+    *sweep = pt_eq(a.ps, a.pe) ? 2 * M_PI : along(a.pe.x, a.pe.y);
+    int i = 0;
+    for (double sg : {-1.0, 1.0}) {
+        q[i] = {o.x + m * ux - sg * h * uy, o.y + m * uy + sg * h * ux};
+        t[i] = along(q[i].x, q[i].y);
+        i++;
+    }
+    return true;
+}
+
+/* Where the circle of an arc lying wholly inside the circle of radius r
+ * about v, run back from the arc's start, enters that circle: the
+ * crossing of the two circles nearest before the start. */
+static bool arc_enters_before_start(const mat_cont_struc *e, dpt v, double r, dpt *P)
+{
+    dpt q[2];
+    double t[2], sweep;
+    if (!is_arc(e) || !arc_circle_points(e->e.curve, v, r, q, t, &sweep) || t[0] <= sweep || t[1] <= sweep)
+        return false;
+    *P = t[0] > t[1] ? q[0] : q[1];
+    return true;
+}
+
 /* Where an edge crosses the circle of radius r about v, by its travel:
  * the first point where it enters (exit 0) or the last where it leaves
  * (exit 1).  False when there is none. */
@@ -4144,30 +4188,14 @@ static bool edge_circle_cross(const mat_cont_struc *e, dpt v, double r, bool exi
             }
         }
     } else if (is_arc(e)) {
-        const mat_curve &a = e->e.curve;
-        const dpt o = {(double)a.pc.x, (double)a.pc.y};
-        const double R = pt_dist(a.ps, a.pc), D = hypot(v.x - o.x, v.y - o.y);
-        if (D < 1 || D >= R + r || D <= fabs(R - r))
+        dpt q[2];
+        double t[2], sweep;
+        if (!arc_circle_points(e->e.curve, v, r, q, t, &sweep))
             return false;
-        const double m = (R * R - r * r + D * D) / (2 * D), h = sqrt(fmax(0.0, R * R - m * m));
-        const double ux = (v.x - o.x) / D, uy = (v.y - o.y) / D;
-        const bool cw = MAT_CURVE_GET_CW(a.flags);
-        const double a0 = atan2((double)a.ps.y - o.y, (double)a.ps.x - o.x);
-        auto along = [&](double x, double y) {
-            double t = cw ? a0 - atan2(y - o.y, x - o.x) : atan2(y - o.y, x - o.x) - a0;
-            while (t < 0)
-                t += 2 * M_PI;
-            while (t >= 2 * M_PI)
-                t -= 2 * M_PI;
-            return t;
-        };
-        const double sweep = pt_eq(a.ps, a.pe) ? 2 * M_PI : along(a.pe.x, a.pe.y);
-        for (double sg : {-1.0, 1.0}) {
-            const dpt q = {o.x + m * ux - sg * h * uy, o.y + m * uy + sg * h * ux};
-            const double t = along(q.x, q.y);
-            if (t <= sweep) {
-                c[n] = q;
-                at[n++] = t;
+        for (int i = 0; i < 2; i++) {
+            if (t[i] <= sweep) {
+                c[n] = q[i];
+                at[n++] = t[i];
             }
         }
     }
@@ -4211,8 +4239,10 @@ static bool arc_within(point x, const mat_curve &a, point on, double r)
 /* Whether x lies nearer than the distance (by a unit) to an input edge
  * other than `skip`.  `on_outline`: at the distance at most, from a point
  * of that edge off the ends of `skip` (the round about such an end is
- * what a cut goes round, and an offset of skip leaves it outwards). */
-static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip, bool on_outline = false)
+ * what a cut goes round, and an offset of skip leaves it outwards), or at
+ * `rounded`, an end of skip whose round the caller takes. */
+static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *skip, bool on_outline = false,
+                       const point *rounded = nullptr)
 {
     const double r = fabs(eng->distance) - (on_outline ? 0 : 1);
     for (int j = 0; j < eng->poly->e.poly.nedge; j++) {
@@ -4224,7 +4254,8 @@ static bool near_input(const mat_vec_eng *eng, point x, const mat_cont_struc *sk
         if (is_seg(in) ? mat__dist_pt2seg(&x, &in->e.seg, &on, &dist) == 0 && dist <= r
                        : is_arc(in) && mat__dist_pt2curve(&x, &in->e.curve, &on, &dist) == 0 &&
                              (dist <= r || (on_outline && dist <= r + 2 && arc_within(x, in->e.curve, on, r)))) {
-            if (on_outline && skip && (pt_dist(on, e_ps(skip)) <= 2 || pt_dist(on, e_pe(skip)) <= 2))
+            if (on_outline && skip && (pt_dist(on, e_ps(skip)) <= 2 || pt_dist(on, e_pe(skip)) <= 2) &&
+                !(rounded && pt_dist(on, *rounded) <= 2))
                 continue;
             return true;
         }
@@ -4263,8 +4294,13 @@ static bool piece_covered(const mat_vec_eng *eng, const mat_cont_struc *e, point
  * it) lies within the offset of the rest of the input, on its outline at
  * worst; a segment's the same way.  A side whose offset is tangent to it
  * (a notch a little wider than the distance, whose slot closes to a
- * point) leaves it on that outline: a cut across it loses no material. */
-static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc)
+ * point) leaves it on that outline: a cut across it loses no material.
+ * `rounded`: a segment's end whose round the caller takes, which covers
+ * what lies within the distance of that end (a short side's offset
+ * starting on the round of the corner before it).  Not for an arc: its
+ * offset, bulging between the samples, may pass beyond both the round
+ * and the next offset where its samples lie on them. */
+static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc, const point *rounded = nullptr)
 {
     const bool on_outline = !mat_vec_literal_rules_on();
     if (is_seg(arc)) {
@@ -4274,7 +4310,7 @@ static bool arc_offset_covered(const mat_vec_eng *eng, const mat_cont_struc *arc
         const point p = own.e.seg.ps, q = own.e.seg.pe;
         for (int i = 0; i <= 4; i++)
             if (!near_input(eng, round_pt({p.x + ((double)q.x - p.x) * i / 4, p.y + ((double)q.y - p.y) * i / 4}), arc,
-                            on_outline))
+                            on_outline, rounded))
                 return false;
         return true;
     }
@@ -4894,16 +4930,28 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         const bool wholly_inside = !closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
                                    pt_dist(e_ps(new_edge), v) < r - 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
                                    line_enters_circle(new_edge, vd, r, &E) && in_range(E) &&
-                                   fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc) &&
+                                   fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc, &v) &&
                                    set_end(new_edge, round_pt(E), 1, &spent) == 0;
-        const bool spent_inside = wholly_inside ||
+        /* An arc's offset lying wholly inside that round (a notch's
+         * offset, the corner after the faded arc closing) is taken back
+         * along its circle to where the circle enters the round, alike.
+         * Bridged straight from the line's end to its start, the line cut
+         * the round of a notch's lip 37 units deep (a grow of 206, the
+         * faded arc a notch of radius 212 in the slot between the lips). */
+        const bool arc_inside = !wholly_inside && !closing && !mat_vec_literal_rules_on() && is_arc(new_edge) &&
+                                pt_dist(e_ps(new_edge), v) < r - 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
+                                !edge_circle_cross(new_edge, vd, r, true, &X) &&
+                                arc_enters_before_start(new_edge, vd, r, &E) && in_range(E) &&
+                                fabs(pt_dist(a, v) - r) <= 2 && arc_offset_covered(eng, &arc, &v) &&
+                                set_end(new_edge, round_pt(E), 1, &spent) == 0;
+        const bool spent_inside = wholly_inside || arc_inside ||
                                   (!closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
                                    !edge_circle_cross(new_edge, vd, r, true, &X) &&
                                    pt_dist(e_ps(new_edge), v) > r + 1 && pt_dist(e_pe(new_edge), v) < r - 1 &&
                                    edge_circle_cross(new_edge, vd, r, false, &E) && in_range(E) &&
                                    fabs(pt_dist(a, v) - r) <= 2 && !pt_eq(round_pt(E), e_pe(new_edge)) &&
                                    piece_covered(eng, new_edge, e_ps(new_edge), round_pt(E)) &&
-                                   arc_offset_covered(eng, &arc) && set_end(new_edge, round_pt(E), 1, &spent) == 0);
+                                   arc_offset_covered(eng, &arc, &v) && set_end(new_edge, round_pt(E), 1, &spent) == 0);
         if (spent_inside) {
             /* Two rounds where it turns by more than a half turn (a round
              * of one record takes at most that). */
@@ -4921,7 +4969,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         } else if (edge_circle_cross(new_edge, {(double)v.x, (double)v.y}, r, true, &X) && in_range(X) &&
             !pt_eq(round_pt(X), e_ps(new_edge)) &&
             (starts_inside || piece_covered(eng, new_edge, e_ps(new_edge), round_pt(X))) &&
-            arc_offset_covered(eng, &arc)) {
+            arc_offset_covered(eng, &arc, &v)) {
             /* Leave the round where the next offset does. */
             y = round_pt(X);
             if (!vertex_round(a, y, v, d, &path[n++]))
@@ -5913,6 +5961,31 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             TOV_TRY(mat_vec_append(eng, &round, last));
             TOV_TRY(mat_vec_append(eng, new_edge, last));
             return 0;
+        }
+        /* The side before the corner ended within a few units of its
+         * corner with the side before it, and its offset was run on along
+         * its line (see run_on_stop), out of the round about v: the round
+         * starts where that offset truly ends, the run-on cut back there
+         * (dropped when what is left is shorter than 3 units).  Bridged
+         * from the run-on's end, the line passed 4.6 units outside the
+         * input across the mouth of a slit (a shrink of 373, the slit's
+         * end turning by 180 degrees). */
+        const point *stop = eng->run_on && !j.drop_last && is_seg(&lr) ? run_on_stop(eng, &lr) : nullptr;
+        if (stop && prev && is_seg(prev) && pt_eq(e_pe(prev), v) && line->num > 1 &&
+            pt_dist(a, v) > fabs(eng->distance) + 2) {
+            const bool whole = pt_dist(*stop, e_ps(&lr)) < 3;
+            const point from = whole ? e_ps(&lr) : *stop;
+            if (vertex_round(from, e_ps(new_edge), v, eng->distance, &round) &&
+                (whole || set_end(&lr, from, 0, &cut) == 0)) {
+                mat_vec_line_touched(line, line->num - 2);
+                if (whole)
+                    line->num--;
+                else
+                    line->s[line->num - 1] = cut;
+                TOV_TRY(mat_vec_append(eng, &round, last));
+                TOV_TRY(mat_vec_append(eng, new_edge, last));
+                return 0;
+            }
         }
         /* A side too short to keep its offset between the line's end and
          * the corner: round its start, then its end, from where their

@@ -3920,6 +3920,74 @@ std::vector<Named> feature_cases()
         {{281990, 138007}}, {{355583, 109095}}, {{307638, 48565}, true, {314946, -8613}, true}, {{371942, 0}}};
     spent_notch_closing.d = -17021;
     v.push_back({"island shrink closing where a notch's offset all but touches the side's", spent_notch_closing});
+    /* An island grown by 247 past a convex corner, a side of 72 units
+     * too short to keep and a closing corner: the next side's offset
+     * starts inside the round about the short side's start and leaves it
+     * where the short side's offset starts.  That offset's start lies on
+     * the round alone, which the check of what the cut passes over did
+     * not count, though the corner takes that round: the offsets on either
+     * side were joined where their lines cross, cutting the round 37 deep. */
+    OffCase round_over_short_side;
+    round_over_short_side.edges = {
+        {{3349, -72}}, {{3853, -881}}, {{3099, -1272}}, {{2733, -1937}}, {{1734, -1619}}, {{2024, -2669}},
+        {{1483, -3421}}, {{405, -2781}, true, {-1401, -2379}, true}, {{-608, -4051}},
+        {{-911, -2386}, true, {-1961, -3920}, false}, {{-1608, -2095}}, {{-2597, -2116}}, {{-3069, -1342}},
+        {{-3260, -769}}, {{-2534, -195}}, {{-2518, 548}}, {{-2946, 1593}, true, {-3521, 2293}, false},
+        {{-2648, 2052}}, {{-2205, 2522}}, {{-1980, 2702}, true, {-1478, 3074}, false}, {{-1265, 2486}},
+        {{-723, 3271}}, {{-283, 3338}}, {{705, 3992}}, {{909, 3224}}, {{1410, 3039}}, {{2073, 2631}},
+        {{2731, 1939}, true, {2528, 1408}, true}, {{3087, 1301}}, {{3268, 735}}, {{2883, 250}}, {{3350, 0}}};
+    round_over_short_side.d = 247;
+    round_over_short_side.entry = OFF_ISLAND;
+    v.push_back({"grow past a short side after a convex corner keeps that corner's round", round_over_short_side});
+    /* An island grown by 206 past a slot between two lips 355 apart,
+     * its walls notch arcs (radii 212 and 463) meeting at a sharp end:
+     * the upper wall's offset is too short to keep, and the lower wall's
+     * lies wholly inside the round about the upper lip.  Bridged from the
+     * round's start to that offset's start, the line cut the round 37
+     * deep. */
+    OffCase slot_between_lips;
+    slot_between_lips.edges = {
+        {{5841, -87}, true, {6243, 143}, false}, {{6299, -317}, true, {6366, -1724}, false}, {{5219, -906}},
+        {{5701, -1275}}, {{5538, -1861}, true, {5183, -2427}, false}, {{4738, -1928}}, {{4828, -2387}},
+        {{4807, -2668}}, {{5487, -3691}}, {{4560, -3652}}, {{4280, -3977}},
+        {{3728, -4498}, true, {3472, -4345}, true}, {{3564, -4629}}, {{3382, -4763}, true, {2972, -4287}, true},
+        {{2364, -4445}}, {{2052, -5470}}, {{1349, -5684}}, {{617, -5809}, true, {155, -5797}, true}, {{-6, -6231}},
+        {{-680, -5424}}, {{-1468, -5655}}, {{-1839, -5545}}, {{-2534, -5264}}, {{-2915, -5063}},
+        {{-3218, -4532}, true, {-3646, -4779}, false}, {{-3896, -4353}}, {{-4170, -4091}}, {{-4390, -3854}},
+        {{-4487, -3184}, true, {-4567, -2552}, true}, {{-5191, -2680}}, {{-4864, -1813}}, {{-5601, -1660}},
+        {{-5777, -868}}, {{-5838, -206}, true, {-5443, 105}, true}, {{-5826, 431}}, {{-5758, 985}}, {{-5150, 1304}},
+        {{-5451, 2102}}, {{-5599, 2943}, true, {-5351, 1357}, true}, {{-4550, 2748}}, {{-4531, 3688}},
+        {{-4242, 4017}, true, {-3715, 3801}, true}, {{-3919, 4333}, true, {-4228, 4912}, false}, {{-3619, 5157}},
+        {{-2837, 5107}}, {{-2295, 5372}}, {{-1386, 4878}}, {{-1311, 6431}}, {{-920, 5769}}, {{-542, 5817}},
+        {{-217, 5838}}, {{68, 5842}, true, {375, 6370}, false}, {{616, 5809}},
+        {{1357, 5682}, true, {1322, 6675}, false}, {{2143, 6115}}, {{2317, 4811}}, {{3151, 4919}}, {{3675, 4541}},
+        {{4088, 4173}}, {{4724, 3998}, true, {5305, 3704}, false}, {{4882, 3209}, true, {4877, 3032}, true},
+        {{5038, 2958}}, {{5937, 2955}}, {{5478, 2029}}, {{5668, 1417}, true, {5312, 999}, true},
+        {{5795, 738}, true, {5237, 30}, true}, {{6138, 0}, true, {6030, -183}, false}};
+    slot_between_lips.d = 206;
+    slot_between_lips.entry = OFF_ENLARGE;
+    v.push_back({"grow past a slot between two lips keeps the round of the upper lip", slot_between_lips});
+    /* An island shrunk by 373 past a slit 17 to 70 units wide between a
+     * side of 488 and an arc (radius 1,480), its end turning by 180
+     * degrees: the side's offset ends 2 units past its corner with the
+     * side before, so it was run on 201 units along its line, and the
+     * round about the slit's end was bridged from the run-on's end, by a
+     * circle passing 4.6 units outside the input across the slit. */
+    OffCase slit_after_run_on;
+    slit_after_run_on.edges = {
+        {{5202, -73}, true, {5451, -1532}, true}, {{6842, -1026}}, {{5435, -1667}}, {{5123, -2463}}, {{4676, -3233}},
+        {{3173, -2841}}, {{3807, -4221}}, {{2624, -5043}}, {{1585, -4028}}, {{956, -5604}}, {{-37, -5187}},
+        {{-1738, -6653}, true, {-1287, -5639}, true}, {{-1649, -4589}}, {{-2865, -4910}}, {{-3251, -4664}},
+        {{-3999, -4788}, true, {-4500, -4419}, false}, {{-4041, -3998}},
+        {{-5029, -3390}, true, {-5816, -2852}, false}, {{-5302, -2050}}, {{-7052, -1028}, true, {-5424, -632}, true},
+        {{-6398, 731}}, {{-5368, 1872}}, {{-6076, 3196}, true, {-5306, 4199}, false}, {{-4805, 3038}},
+        {{-4203, 3827}}, {{-4490, 4666}, true, {-3808, 5536}, false}, {{-2922, 4876}}, {{-1740, 5412}},
+        {{-1030, 6282}}, {{65, 5177}, true, {613, 5099}, true}, {{607, 5652}}, {{1336, 5525}}, {{2192, 5245}},
+        {{2637, 5036}}, {{3790, 5808}}, {{3993, 4046}}, {{5409, 3682}}, {{5322, 1998}}, {{5170, 1172}}, {{5685, 0}}};
+    slit_after_run_on.d = -373;
+    slit_after_run_on.entry = OFF_ISLAND;
+    v.push_back({"shrink past a slit's end after a run-on side rounds the end from that side's true end",
+                 slit_after_run_on});
     return v;
 }
 
@@ -4499,6 +4567,18 @@ TEST(OffsetNearFeatures, ShrinkClosingOnSpentNotchOffsetLeavesNoSliver)
 {
     expect_holds(feature_cases()[194]);
 }
+TEST(OffsetNearFeatures, GrowPastShortSideKeepsRoundOfOpeningCorner)
+{
+    expect_holds(feature_cases()[195]);
+}
+TEST(OffsetNearFeatures, GrowPastSlotBetweenLipsKeepsLipRound)
+{
+    expect_holds(feature_cases()[196]);
+}
+TEST(OffsetNearFeatures, ShrinkPastSlitEndRoundsFromRunOnSidesTrueEnd)
+{
+    expect_holds(feature_cases()[197]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4678,7 +4758,10 @@ TEST(OffsetNearFeatures, ShrinkClosingOnSpentNotchOffsetLeavesNoSliver)
  * its start bridged across the round of the tip before, a closing merging
  * a short piece of a spent top into the side before and reading its loop
  * as turned the wrong way, a closing on the two tails of a crossing
- * bridged into a sliver across the outline.
+ * bridged into a sliver across the outline, a short side's offset
+ * starting on the round of the corner before it read as uncovered and that
+ * round cut, a notch's offset wholly inside a lip's round bridged to across
+ * that round, a slit's end rounded from a side's run-on outside the input.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4845,6 +4928,9 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[192].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[193].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[194].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[195].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[196].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[197].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
