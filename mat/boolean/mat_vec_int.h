@@ -312,7 +312,9 @@ bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *ne
  * (j's second, run on past off0's end) is spent by next_off, the offset
  * of edge 1, a side: next_off crosses off0 before the rest's start, and
  * the rest lies within the band that side sweeps.  The line then starts
- * with next_off, and the closing meets the seed's offset on it. */
+ * with next_off, and the closing meets the seed's offset on it: one of
+ * the ways the start is found spent in the offset pass (its spent_start),
+ * asked there along a side, where the join ran on. */
 bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *next_off, const mat_vec_join_res *j,
                              double distance);
 int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
@@ -320,7 +322,10 @@ int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, i
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge);
 /* The first offset edge after the start: *done when the line's only
- * record is spent by it and the line starts again on it. */
+ * record is spent by it and the line starts again on it.  The start
+ * asks first, of the piece its join leaves (spent_start in the offset
+ * pass); this asks it of a piece on a side that the start left
+ * standing. */
 int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                              const mat_cont_struc *new_edge, bool *done);
 /* Appends new_edge to the line, cutting off the loops it closes.  When

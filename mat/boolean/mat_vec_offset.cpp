@@ -731,11 +731,108 @@ static int fix_half(mat_cont_struc *half, double distance)
     return false;
 }
 
+/* Whether the start that the seed's join leaves will not do: the line
+ * would start on the piece of edge 0's offset past the join, and a later
+ * offset passes over that piece (or the join cut it wrongly).  Started
+ * with it, the line kept it and joined the offsets after it onto it, off
+ * their lines.  The line then starts instead on one offset alone, whole,
+ * and the closing joins the seed's offset to it after all the others,
+ * passing over what lay between.  Returns the edge whose offset starts the
+ * line, that offset in *spender (0: the start stands):
+ * - 1, edge 0's own whole offset, where the line starts at the top of an
+ *   arc split there and the seed is the side before the half before the
+ *   top (that half's offset too short to seed): the seed's join onto the
+ *   first half's offset cut its start away wrongly, and the closing
+ *   reaches it after the seed's offset and the other half's;
+ * - 2, the offset of edge 1, a side, where the seed is the last edge and
+ *   that side's offset reaches back past the piece (it crosses the seed's
+ *   offset, or edge 0's short of the piece), the piece lying within the
+ *   band the side sweeps: spent.
+ * The tests differ by what the piece is: across a bump's top they ask
+ * where the offsets meet the circle of the bump's offset; along a side,
+ * whether the rest run on past the side's end lies in the next side's
+ * band.  A piece on a side that stands here is asked the same at the
+ * pass's first edge (mat_vec_drop_spent_start), with the line as the
+ * start left it; that test starts the side's offset where the true offset
+ * lines of the last edge and the side cross, where the closing here meets
+ * the seed's offset on the side's offset as it is. */
+static int spent_start(const mat_cont_struc *s, int seed, bool split, double distance, const mat_cont_struc *seed_off,
+                       const mat_cont_struc *off, const mat_vec_join_res &j, mat_cont_struc *spender)
+{
+    const int m = s->e.poly.nedge;
+    if (mat_vec_literal_rules_on())
+        return 0;
+    if (split && seed == m - 2) {
+        /* The seed's join onto the first half's offset leaves a step from
+         * where the two offsets' lines meet to that offset's start, across
+         * the corner before the arc, where the pass, offsetting the half
+         * before the top at its end, comes back.  It crossed the step
+         * there, and the rest closed as a sliver twisted over itself.  So
+         * where that half's offset ends on the first half's start. */
+        if (j.tri_connect && is_seg(&j.second)) {
+            mat_cont_struc half;
+            if (mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, m - 1), &half) == 0 &&
+                pt_dist(is_arc(&half) ? half.e.curve.pe : half.e.seg.pe,
+                        is_arc(off) ? off->e.curve.ps : off->e.seg.ps) <= 2) {
+                *spender = *off;
+                return 1;
+            }
+        }
+        /* Likewise where the seed's offset enters the circle of the first
+         * half's offset before its own end and the join took the far
+         * crossing of its prolonged line with that circle: the chord
+         * between the crossings cut the top of the bump 2.5 units into the
+         * margin (a grow of 231 past a bump of radius 317 split 56 units
+         * after a side closing onto it by 10 degrees). */
+        if (seed_cuts_top(seed_off, off, j)) {
+            *spender = *off;
+            return 1;
+        }
+        return 0;
+    }
+    if (seed != m - 1 || m <= 3)
+        return 0;
+    /* The seed being the half before the top, the side after the other
+     * half may close onto the bump so steeply that its offset crosses the
+     * seed's before the top: the other half's offset is spent.  Started
+     * with it, the line kept it, and the side's offset was joined to its
+     * start, turned 12 units off its line towards the input (a hole grown
+     * by 1291 past a bump of radius 2614, the side closing onto it by 12
+     * degrees 62 units past the top).  The closing meets the seed's offset
+     * on the side's.  That takes the seed's offset kept as the line's last
+     * edge: one smaller than the tolerance is passed over as a faded edge,
+     * and the closing then bridged from the offset before it straight to
+     * the side's offset start, across the round of the corner before the
+     * seed and the seed's offset up to the side's crossing (a shrink of 170
+     * past a bump of radius 234, its offset a radius of 64 against a
+     * tolerance of 85): the top lay on the outline's side of that bridge,
+     * the outline was dropped and the retry at a tenth less cut the margin
+     * by 17.  There the line starts on the other half as before, the
+     * side's offset cutting its spent rest. */
+    if (split && !(mat_vec_side_skip && mat_vec_edge_size(seed_off) < mat_vec_tol) &&
+        mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, 1), spender) == 0 && side_spends_top(seed_off, spender))
+        return 2;
+    /* The rest of edge 0's offset past its crossing with the seed's may be
+     * wholly spent by the offset of the side after it, both corners of
+     * edge 0 closing (a channel's end narrower than twice the distance).
+     * Started with that rest, run on past its end, the line held it alone
+     * when that side came: nothing before it to meet, the join bevelled
+     * from the run-on's end back to the side's offset, and the side's whole
+     * offset was left out (62 units into the margin of a hole shrunk by
+     * 110). */
+    if (j.ran_on && is_seg(MAT_POLY_EDGE(s, 1)) &&
+        mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, 1), spender) == 0 &&
+        mat_vec_seed_rest_spent(off, spender, &j, distance))
+        return 2;
+    return 0;
+}
+
 /* Rebuilds the polygon from the start edge and seeds the offset line; *out
  * null when no offset edge is usable.  *first_ne: the first edge that the
- * main loop offsets. */
-static int top_connect(const mat_cont_struc *poly, int start, double distance, sa *line, mat_cont_struc **out,
-                       int *first_ne)
+ * main loop offsets.  Called once a pass, apart from it: inlined, it
+ * crowded the registers of the pass's loop over every edge. */
+[[gnu::noinline]] static int top_connect(const mat_cont_struc *poly, int start, double distance, sa *line,
+                                         mat_cont_struc **out, int *first_ne)
 {
     *out = NULL;
     const int n = poly->e.poly.nedge;
@@ -837,92 +934,17 @@ static int top_connect(const mat_cont_struc *poly, int start, double distance, s
         }
         if (!j.connected)
             continue;
-        /* The line starting on an arc split at its top, the half before
-         * the top passed over for an offset too short to seed: the seed's
-         * join onto the first half's offset leaves a step from where the
-         * two offsets' lines meet to that offset's start, across the
-         * corner before the arc, where the pass, offsetting that half at
-         * its end, comes back.  It crossed the step there, and the rest
-         * closed as a sliver twisted over itself.  Where that half's
-         * offset ends on the first half's start, the line starts with the
-         * first half's offset alone, and closes on it after the other. */
-        if (i == 0 && split && seed == m - 2 && !mat_vec_literal_rules_on() && j.tri_connect &&
-            is_seg(&j.second)) {
-            mat_cont_struc half;
-            if (mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, m - 1), &half) == 0 &&
-                pt_dist(is_arc(&half) ? half.e.curve.pe : half.e.seg.pe,
-                        is_arc(&off) ? off.e.curve.ps : off.e.seg.ps) <= 2) {
-                line->s[0] = off;
-                line->num = 1;
-                *first_ne = 1;
-                *out = s;
-                return 0;
-            }
-        }
-        /* Likewise where the seed's offset enters the circle of the
-         * first half's offset before its own end and the join took the
-         * far crossing of its prolonged line with that circle: the chord
-         * between the crossings cut the top of the bump 2.5 units into the
-         * margin (a grow of 231 past a bump of radius 317 split 56 units
-         * after a side closing onto it by 10 degrees).  The line starts
-         * with the first half's offset alone and closes on it after the
-         * seed's offset and the other half's. */
-        if (i == 0 && split && seed == m - 2 && !mat_vec_literal_rules_on() && seed_cuts_top(&seed_off, &off, j)) {
-            line->s[0] = off;
+        /* The piece of edge 0's offset that the join leaves may be spent
+         * (see spent_start): the line then starts on the offset that
+         * spends it, alone, and the closing joins the seed's to it. */
+        mat_cont_struc spender;
+        const int from = i == 0 ? spent_start(s, seed, split, distance, &seed_off, &off, j, &spender) : 0;
+        if (from != 0) {
+            if (from == 2)
+                mat_vec_exact_note(MAT_POLY_EDGE(s, 1), distance, 1);
+            line->s[0] = spender;
             line->num = 1;
-            *first_ne = 1;
-            *out = s;
-            return 0;
-        }
-        /* The seed being the half before the top, the side after the
-         * other half may close onto the bump so steeply that its offset
-         * crosses the seed's before the top: the other half's offset is
-         * spent.  Started with it, the line kept it, and the side's offset
-         * was joined to its start, turned 12 units off its line towards
-         * the input (a hole grown by 1291 past a bump of radius 2614, the
-         * side closing onto it by 12 degrees 62 units past the top).  The
-         * line starts with the side's offset instead, the spent half
-         * passed over, and the closing meets the seed's offset on it.
-         * That takes the seed's offset kept as the line's last edge: one
-         * smaller than the tolerance is passed over as a faded edge, and
-         * the closing then bridged from the offset before it straight to
-         * the side's offset start, across the round of the corner before
-         * the seed and the seed's offset up to the side's crossing (a
-         * shrink of 170 past a bump of radius 234, its offset a radius of
-         * 64 against a tolerance of 85): the top lay on the outline's side
-         * of that bridge, the outline was dropped and the retry at a tenth
-         * less cut the margin by 17.  There the line starts on the other
-         * half as before, the side's offset cutting its spent rest. */
-        mat_cont_struc side_off;
-        if (i == 0 && split && seed == m - 1 && m > 3 && !mat_vec_literal_rules_on() &&
-            !(mat_vec_side_skip && mat_vec_edge_size(&seed_off) < mat_vec_tol) &&
-            mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, 1), &side_off) == 0 &&
-            side_spends_top(&seed_off, &side_off)) {
-            mat_vec_exact_note(MAT_POLY_EDGE(s, 1), distance, 1);
-            line->s[0] = side_off;
-            line->num = 1;
-            *first_ne = 2;
-            *out = s;
-            return 0;
-        }
-        /* The seed being the last edge, the rest of edge 0's offset past
-         * its crossing with the seed's may be wholly spent by the offset of
-         * the side after it, both corners of edge 0 closing (a channel's
-         * end narrower than twice the distance).  Started with that rest,
-         * run on past its end, the line held it alone when that side came:
-         * nothing before it to meet, the join bevelled from the run-on's
-         * end back to the side's offset, and the side's whole offset was
-         * left out (62 units into the margin of a hole shrunk by 110).
-         * The line starts with the side's offset instead, edge 0 passed
-         * over, and the closing meets the seed's offset on it. */
-        mat_cont_struc next_off;
-        if (j.ran_on && i == 0 && seed == m - 1 && m > 3 && !mat_vec_literal_rules_on() &&
-            is_seg(MAT_POLY_EDGE(s, 1)) && mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, 1), &next_off) == 0 &&
-            mat_vec_seed_rest_spent(&off, &next_off, &j, distance)) {
-            mat_vec_exact_note(MAT_POLY_EDGE(s, 1), distance, 1);
-            line->s[0] = next_off;
-            line->num = 1;
-            *first_ne = 2;
+            *first_ne = from;
             *out = s;
             return 0;
         }
