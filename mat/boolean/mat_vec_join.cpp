@@ -5014,6 +5014,22 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 return 0;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
                 return 0;
+            /* The edge's offset, spent a few units past its start where
+             * the next offset crosses it, is shorter than a record: the
+             * append merges it into the round, whose end then moves to the
+             * crossing, and a round whose chord is under the tolerance
+             * becomes that chord.  The round runs on to the crossing
+             * itself instead (it lies on the circle within rounding): the
+             * chord (93 units) cut the round of 199 about the corner before
+             * a side of 98 units 5.5 deep at its middle, the next side's
+             * offset crossing that side's offset a unit past its start. */
+            mat_cont_struc merged, to_y;
+            if (!mat_vec_literal_rules_on() && n >= 2 && !pt_eq(y, e_ps(&own)) && is_arc(&path[n - 2]) &&
+                mat_vec_edge_size(&path[n - 1]) < 10 && set_end(&path[n - 2], y, 0, &merged) == 0 &&
+                !is_arc(&merged) && vertex_round(a, y, v, d, &to_y) && is_arc(&to_y)) {
+                path[n - 2] = to_y;
+                n--;
+            }
         }
         if (!spent_inside && (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0))
             return 0;

@@ -3988,6 +3988,29 @@ std::vector<Named> feature_cases()
     slit_after_run_on.entry = OFF_ISLAND;
     v.push_back({"shrink past a slit's end after a run-on side rounds the end from that side's true end",
                  slit_after_run_on});
+    /* An island grown by 199 past a side of 98 units, shorter than the
+     * tolerance, between a corner that opens and one that closes: the
+     * next side's offset crosses the short side's offset a unit past its
+     * start, and that unit, merged into the round about the short side's
+     * first corner, turned the round (a chord of 93 units) into its chord,
+     * 5.5 units inside the round at its middle. */
+    OffCase round_before_spent_side;
+    round_before_spent_side.edges = {
+        {{3391, -98}}, {{4113, -683}}, {{3236, -1019}}, {{3305, -1846}}, {{3034, -2612}}, {{2256, -2534}},
+        {{1880, -2824}}, {{1156, -2589}}, {{798, -2691}}, {{782, -3911}, true, {970, -3377}, true},
+        {{404, -3369}, true, {45, -2317}, true}, {{-277, -3381}}, {{-598, -3898}}, {{-1028, -4038}},
+        {{-1354, -3111}}, {{-1881, -2824}}, {{-2221, -2867}}, {{-2513, -2279}}, {{-2887, -1782}},
+        {{-3194, -1143}, true, {-3168, -1017}, true}, {{-3263, -930}, true, {-3538, -748}, false}, {{-3360, -471}},
+        {{-3392, -81}}, {{-4063, 336}, true, {-3789, 732}, false}, {{-3308, 754}}, {{-3179, 1184}}, {{-2654, 1510}},
+        {{-2791, 1929}, true, {-3515, 1917}, false}, {{-3141, 2537}}, {{-2174, 2316}},
+        {{-1517, 2160}, true, {-1747, 2324}, false}, {{-1524, 2497}}, {{-1465, 3060}, true, {-1663, 3713}, false},
+        {{-1057, 4028}, true, {-1057, 3531}, true}, {{-599, 3339}}, {{-98, 3391}}, {{629, 3334}}, {{1005, 3958}},
+        {{1244, 2647}}, {{2132, 3599}}, {{1911, 2803}, true, {2442, 3010}, false}, {{2630, 2472}}, {{2815, 1893}},
+        {{2971, 1638}, true, {2672, 1403}, true}, {{2801, 1045}, true, {2680, 684}, true}, {{3061, 689}},
+        {{3393, 0}}};
+    round_before_spent_side.d = 199;
+    round_before_spent_side.entry = OFF_POLY;
+    v.push_back({"grow past a short side spent at its start keeps the round before it", round_before_spent_side});
     return v;
 }
 
@@ -4578,6 +4601,10 @@ TEST(OffsetNearFeatures, GrowPastSlotBetweenLipsKeepsLipRound)
 TEST(OffsetNearFeatures, ShrinkPastSlitEndRoundsFromRunOnSidesTrueEnd)
 {
     expect_holds(feature_cases()[197]);
+}
+TEST(OffsetNearFeatures, GrowPastShortSideSpentAtItsStartKeepsRoundBefore)
+{
+    expect_holds(feature_cases()[198]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
