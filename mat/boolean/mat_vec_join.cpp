@@ -2143,6 +2143,32 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     return 0;
 }
 
+/* Whether the loop closes where two arcs' circles all but touch: at its
+ * closing point P their radii lie on one line (within 2 degrees), so the
+ * loop meets the rest of the line there with no width between them.  A
+ * thin piece of a shrink cut off there hangs on the outline by a neck of
+ * just twice the distance (a notch's vertex 744.4 units from the circle of
+ * an arc across it, shrunk by 372: the arc's offset crossed the vertex's
+ * round at 0.9 degrees, a lens 14 units wide beyond); kept, the clean-up
+ * united it with the outline at that point, one ring touching itself
+ * there.  Thinner than the tolerance, it goes as any thin loop does. */
+static bool hangs_by_touch(const sa *loop)
+{
+    if (loop->num < 2)
+        return false;
+    const mat_cont_struc *f = &loop->s[0], *l = &loop->s[loop->num - 1];
+    if (!is_arc(f) || !is_arc(l))
+        return false;
+    const point P = e_ps(f);
+    const double r1 = pt_dist(P, f->e.curve.pc), r2 = pt_dist(P, l->e.curve.pc);
+    if (r1 < 1 || r2 < 1 || pt_dist(f->e.curve.pc, l->e.curve.pc) < 2)
+        return false;
+    const double cr = (((double)f->e.curve.pc.x - P.x) * ((double)l->e.curve.pc.y - P.y) -
+                       ((double)f->e.curve.pc.y - P.y) * ((double)l->e.curve.pc.x - P.x)) /
+                      (r1 * r2);
+    return fabs(cr) < 0.035;
+}
+
 /* ok: the loop belongs to the result by its distance to the input (2: it
  * does as a thin piece of a shrink, see thin_piece below).
  * stored: the loop is stored whatever ok says; then only the check of its
@@ -2200,6 +2226,10 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
     }
     int dist = 0, inter = 0, inc = 0;
     if (thin_piece) {
+        if (hangs_by_touch(loop)) {
+            mat__poly_free(lp);
+            return 0;
+        }
         st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist,
                              &inter, &inc);
         mat__poly_free(lp);

@@ -3781,6 +3781,30 @@ std::vector<Named> feature_cases()
     touch_short_of_end.d = -4400;
     touch_short_of_end.entry = OFF_POLY;
     v.push_back({"hole grow past a wide arc into a bump whose offset circles all but touch", touch_short_of_end});
+    /* An island shrunk by 372 where a notch's vertex lies 744.4 units from
+     * the circle of an arc across it (radius 886): the arc's offset crosses
+     * the vertex's round at 0.9 degrees from tangent, and beyond that point
+     * the offsets of the arc, the next arc and the round bound a lens 14
+     * units wide.  Kept as a thin piece of the shrink, it was united with
+     * the outline at that point into one ring touching itself. */
+    OffCase lens_on_touch;
+    lens_on_touch.edges = {
+        {{7780, -433}}, {{7708, -1141}}, {{6269, -1947}}, {{6917, -3587}}, {{6501, -4295}}, {{5106, -3746}},
+        {{6067, -6002}, true, {5363, -6000}, true}, {{5622, -6654}}, {{3942, -6721}}, {{3230, -8610}},
+        {{2295, -7446}, true, {1324, -7583}, false}, {{798, -6755}, true, {1273, -7503}, false},
+        {{432, -7780}, true, {229, -7249}, true}, {{-269, -6974}}, {{-1530, -7640}, true, {-2267, -7501}, true},
+        {{-2834, -7991}}, {{-3058, -7167}}, {{-3968, -6706}}, {{-5633, -6540}},
+        {{-5633, -5384}, true, {-6124, -5487}, false}, {{-5967, -5011}}, {{-6675, -4020}}, {{-8500, -3560}},
+        {{-6854, -1672}}, {{-7714, -1102}, true, {-8210, -810}, false}, {{-7780, -428}}, {{-9228, 136}},
+        {{-7705, 1164}}, {{-7915, 2371}, true, {-7288, 2648}, true}, {{-7061, 3295}}, {{-6847, 3719}},
+        {{-6187, 4737}}, {{-5308, 5705}, true, {-4881, 5818}, true}, {{-4695, 6219}}, {{-4326, 6481}},
+        {{-4118, 7196}}, {{-2703, 7759}}, {{-1346, 7675}}, {{-39, 7792}}, {{387, 7782}},
+        {{771, 7754}, true, {1211, 6633}, true}, {{2017, 7527}}, {{3811, 8114}}, {{4513, 6352}},
+        {{5839, 6560}, true, {3922, 5306}, true}, {{6152, 4783}}, {{6688, 3998}}, {{7296, 3746}},
+        {{8100, 2487}, true, {10557, 3383}, false}, {{8805, 1441}}, {{7751, 800}}, {{6352, 0}}};
+    lens_on_touch.d = -372;
+    lens_on_touch.entry = OFF_POLY;
+    v.push_back({"shrink past a neck of twice the distance between a notch's vertex and an arc", lens_on_touch});
     return v;
 }
 
@@ -4339,6 +4363,10 @@ TEST(OffsetNearFeatures, ShrinkClosingPastSpentTipKeepsOutline)
 TEST(OffsetNearFeatures, HoleGrowMeetsBumpOffsetTouchingPastWideArcsEnd)
 {
     expect_holds(feature_cases()[189]);
+}
+TEST(OffsetNearFeatures, ShrinkDropsLensHangingOnOutlineByTouch)
+{
+    expect_holds(feature_cases()[190]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
