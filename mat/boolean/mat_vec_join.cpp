@@ -1317,6 +1317,20 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
     return true;
 }
 
+/* Whether Q lies more than a unit past the end of a or before the start
+ * of c, along their lines. */
+static bool past_clipped_ends(point Q, const mat_seg &a, const mat_seg &c)
+{
+    const double ax = (double)a.pe.x - a.ps.x, ay = (double)a.pe.y - a.ps.y;
+    const double cx = (double)c.pe.x - c.ps.x, cy = (double)c.pe.y - c.ps.y;
+    const double la = hypot(ax, ay), lc = hypot(cx, cy);
+    if (la <= 0 || lc <= 0)
+        return false;
+    const double past_a = (((double)Q.x - a.pe.x) * ax + ((double)Q.y - a.pe.y) * ay) / la;
+    const double before_c = -(((double)Q.x - c.ps.x) * cx + ((double)Q.y - c.ps.y) * cy) / lc;
+    return past_a > 1 || before_c > 1;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -1432,10 +1446,17 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
             int on_a = 0, on_c = 0;
             TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &on_a));
             TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &on_c));
-            /* The prolongations overlap: the lines cross within them. */
+            /* The prolongations overlap: the lines cross within them.
+             * Not so where the lines meet at an acute angle just past both
+             * clipped ends: one end then projects onto the other's
+             * prolongation all the same, and the crossing lies beyond
+             * them (two offsets 38 degrees apart crossing 3,041 units past
+             * their ends, L 3,018: moved there, the corner cut 6 units
+             * past the clip into the shrunk polygon).  The ends stay at
+             * their midpoint's projections then. */
             point Q = ma;
             exact_corner(&last->e.seg, &nw.e.seg, 8 + pt_dist(a.pe, c.ps), &Q);
-            if (!pt_eq(Q, ma))
+            if (!pt_eq(Q, ma) && (mat_vec_literal_rules_on() || !past_clipped_ends(Q, a, c)))
                 ma = mc = Q;
             a.pe = ma;
             c.ps = mc;

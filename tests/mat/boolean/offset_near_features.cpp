@@ -3805,6 +3805,28 @@ std::vector<Named> feature_cases()
     lens_on_touch.d = -372;
     lens_on_touch.entry = OFF_POLY;
     v.push_back({"shrink past a neck of twice the distance between a notch's vertex and an arc", lens_on_touch});
+    /* An island shrunk by 1,067 where a notch ends in a bump of radius 84
+     * (its offset vanishes; it stands as its chord): the side into the
+     * notch and the chord turn by 142 degrees, their offset lines crossing
+     * 3,041 units past the offsets' ends, just beyond the mitre's clip at L
+     * (3,018).  The clipped ends overlapped as seen by projection, and the
+     * corner was moved out to the crossing, cutting the shrunk polygon. */
+    OffCase clip_short_of_cross;
+    clip_short_of_cross.edges = {
+        {{18179, -1}}, {{20310, -1591}}, {{17008, -4129}}, {{20555, -7054}}, {{19562, -9465}}, {{20023, -13370}},
+        {{16348, -14318}}, {{14658, -16044}}, {{12841, -19667}}, {{10671, -18931}}, {{9124, -19724}},
+        {{7297, -23130}, true, {5473, -22922}, false}, {{5022, -21143}}, {{2080, -21632}}, {{-403, -21728}},
+        {{-2233, -21617}}, {{-4926, -16801}}, {{-8784, -19877}, true, {-12733, -18988}, false}, {{-9679, -16331}},
+        {{-13683, -16883}}, {{-15553, -15178}, true, {-19940, -17204}, false}, {{-17292, -13162}},
+        {{-23053, -11724}}, {{-23462, -7046}}, {{-19049, -4043}}, {{-22901, -2491}}, {{-18217, 1074}},
+        {{-21549, 2810}}, {{-21322, 4201}}, {{-21087, 5254}}, {{-20265, 7848}},
+        {{-17439, 10252}, true, {-17078, 11487}, true}, {{-17693, 12618}}, {{-15808, 14912}}, {{-14552, 16140}},
+        {{-12951, 17451}}, {{-10127, 19228}}, {{-5340, 17863}}, {{-3932, 21373}}, {{-2072, 17765}}, {{1118, 21703}},
+        {{4621, 21235}}, {{7434, 20421}}, {{8870, 19839}}, {{10527, 19012}, true, {12466, 19046}, false},
+        {{13210, 17256}}, {{14601, 16096}}, {{15088, 12092}, true, {19009, 17470}, false}, {{22588, 11858}},
+        {{17618, 8100}}, {{18375, 5961}}, {{21557, 2751}}, {{18059, 0}, true, {18119, -59}, true}};
+    clip_short_of_cross.d = -1067;
+    v.push_back({"shrink past a notch turning 142 degrees keeps its mitre clipped", clip_short_of_cross});
     return v;
 }
 
@@ -4368,6 +4390,10 @@ TEST(OffsetNearFeatures, ShrinkDropsLensHangingOnOutlineByTouch)
 {
     expect_holds(feature_cases()[190]);
 }
+TEST(OffsetNearFeatures, ShrinkKeepsMitreClippedWhereLinesCrossPastClip)
+{
+    expect_holds(feature_cases()[191]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4540,7 +4566,8 @@ TEST(OffsetNearFeatures, ShrinkDropsLensHangingOnOutlineByTouch)
  * offset bridged outside the input back to a notch's offset started past
  * their crossing, a short side's and a narrow notch's rounds cut by a join
  * across both, a closing past a spent tip side whose loop is read from the
- * tip as turned the wrong way.
+ * tip as turned the wrong way, a mitre's clipped ends moved out to where
+ * their lines cross past them.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4702,6 +4729,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[185].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[187].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[188].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[191].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
