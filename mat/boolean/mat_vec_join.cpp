@@ -1332,6 +1332,20 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
     return true;
 }
 
+/* Whether Q lies more than a unit past the end of a or before the start
+ * of c, along their lines. */
+static bool past_clipped_ends(point Q, const mat_seg &a, const mat_seg &c)
+{
+    const double ax = (double)a.pe.x - a.ps.x, ay = (double)a.pe.y - a.ps.y;
+    const double cx = (double)c.pe.x - c.ps.x, cy = (double)c.pe.y - c.ps.y;
+    const double la = hypot(ax, ay), lc = hypot(cx, cy);
+    if (la <= 0 || lc <= 0)
+        return false;
+    const double past_a = (((double)Q.x - a.pe.x) * ax + ((double)Q.y - a.pe.y) * ay) / la;
+    const double before_c = -(((double)Q.x - c.ps.x) * cx + ((double)Q.y - c.ps.y) * cy) / lc;
+    return past_a > 1 || before_c > 1;
+}
+
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,
                       double distance, mat_vec_join_res *res)
 {
@@ -1447,10 +1461,17 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
             int on_a = 0, on_c = 0;
             TOV_TRY(mat__vec_project_on_seg(&M, &a, &ma, &on_a));
             TOV_TRY(mat__vec_project_on_seg(&M, &c, &mc, &on_c));
-            /* The prolongations overlap: the lines cross within them. */
+            /* The prolongations overlap: the lines cross within them.
+             * Not so where the lines meet at an acute angle just past both
+             * clipped ends: one end then projects onto the other's
+             * prolongation all the same, and the crossing lies beyond
+             * them (two offsets 38 degrees apart crossing 3,041 units past
+             * their ends, L 3,018: moved there, the corner cut 6 units
+             * past the clip into the shrunk polygon).  The ends stay at
+             * their midpoint's projections then. */
             point Q = ma;
             exact_corner(&last->e.seg, &nw.e.seg, 8 + pt_dist(a.pe, c.ps), &Q);
-            if (!pt_eq(Q, ma))
+            if (!pt_eq(Q, ma) && (mat_vec_literal_rules_on() || !past_clipped_ends(Q, a, c)))
                 ma = mc = Q;
             a.pe = ma;
             c.ps = mc;
@@ -2158,6 +2179,32 @@ int mat_vec_loop_to_poly(const sa *loop, mat_cont_struc **poly_p)
     return 0;
 }
 
+/* Whether the loop closes where two arcs' circles all but touch: at its
+ * closing point P their radii lie on one line (within 2 degrees), so the
+ * loop meets the rest of the line there with no width between them.  A
+ * thin piece of a shrink cut off there hangs on the outline by a neck of
+ * just twice the distance (a notch's vertex 744.4 units from the circle of
+ * an arc across it, shrunk by 372: the arc's offset crossed the vertex's
+ * round at 0.9 degrees, a lens 14 units wide beyond); kept, the clean-up
+ * united it with the outline at that point, one ring touching itself
+ * there.  Thinner than the tolerance, it goes as any thin loop does. */
+static bool hangs_by_touch(const sa *loop)
+{
+    if (loop->num < 2)
+        return false;
+    const mat_cont_struc *f = &loop->s[0], *l = &loop->s[loop->num - 1];
+    if (!is_arc(f) || !is_arc(l))
+        return false;
+    const point P = e_ps(f);
+    const double r1 = pt_dist(P, f->e.curve.pc), r2 = pt_dist(P, l->e.curve.pc);
+    if (r1 < 1 || r2 < 1 || pt_dist(f->e.curve.pc, l->e.curve.pc) < 2)
+        return false;
+    const double cr = (((double)f->e.curve.pc.x - P.x) * ((double)l->e.curve.pc.y - P.y) -
+                       ((double)f->e.curve.pc.y - P.y) * ((double)l->e.curve.pc.x - P.x)) /
+                      (r1 * r2);
+    return fabs(cr) < 0.035;
+}
+
 /* ok: the loop belongs to the result by its distance to the input (2: it
  * does as a thin piece of a shrink, see thin_piece below).
  * stored: the loop is stored whatever ok says; then only the check of its
@@ -2215,6 +2262,10 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
     }
     int dist = 0, inter = 0, inc = 0;
     if (thin_piece) {
+        if (hangs_by_touch(loop)) {
+            mat__poly_free(lp);
+            return 0;
+        }
         st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist,
                              &inter, &inc);
         mat__poly_free(lp);

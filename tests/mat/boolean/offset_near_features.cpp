@@ -4011,6 +4011,52 @@ std::vector<Named> feature_cases()
     round_before_spent_side.d = 199;
     round_before_spent_side.entry = OFF_POLY;
     v.push_back({"grow past a short side spent at its start keeps the round before it", round_before_spent_side});
+    /* An island shrunk by 372 where a notch's vertex lies 744.4 units from
+     * the circle of an arc across it (radius 886): the arc's offset crosses
+     * the vertex's round at 0.9 degrees from tangent, and beyond that point
+     * the offsets of the arc, the next arc and the round bound a lens 14
+     * units wide.  Kept as a thin piece of the shrink, it was united with
+     * the outline at that point into one ring touching itself. */
+    OffCase lens_on_touch;
+    lens_on_touch.edges = {
+        {{7780, -433}}, {{7708, -1141}}, {{6269, -1947}}, {{6917, -3587}}, {{6501, -4295}}, {{5106, -3746}},
+        {{6067, -6002}, true, {5363, -6000}, true}, {{5622, -6654}}, {{3942, -6721}}, {{3230, -8610}},
+        {{2295, -7446}, true, {1324, -7583}, false}, {{798, -6755}, true, {1273, -7503}, false},
+        {{432, -7780}, true, {229, -7249}, true}, {{-269, -6974}}, {{-1530, -7640}, true, {-2267, -7501}, true},
+        {{-2834, -7991}}, {{-3058, -7167}}, {{-3968, -6706}}, {{-5633, -6540}},
+        {{-5633, -5384}, true, {-6124, -5487}, false}, {{-5967, -5011}}, {{-6675, -4020}}, {{-8500, -3560}},
+        {{-6854, -1672}}, {{-7714, -1102}, true, {-8210, -810}, false}, {{-7780, -428}}, {{-9228, 136}},
+        {{-7705, 1164}}, {{-7915, 2371}, true, {-7288, 2648}, true}, {{-7061, 3295}}, {{-6847, 3719}},
+        {{-6187, 4737}}, {{-5308, 5705}, true, {-4881, 5818}, true}, {{-4695, 6219}}, {{-4326, 6481}},
+        {{-4118, 7196}}, {{-2703, 7759}}, {{-1346, 7675}}, {{-39, 7792}}, {{387, 7782}},
+        {{771, 7754}, true, {1211, 6633}, true}, {{2017, 7527}}, {{3811, 8114}}, {{4513, 6352}},
+        {{5839, 6560}, true, {3922, 5306}, true}, {{6152, 4783}}, {{6688, 3998}}, {{7296, 3746}},
+        {{8100, 2487}, true, {10557, 3383}, false}, {{8805, 1441}}, {{7751, 800}}, {{6352, 0}}};
+    lens_on_touch.d = -372;
+    lens_on_touch.entry = OFF_POLY;
+    v.push_back({"shrink past a neck of twice the distance between a notch's vertex and an arc", lens_on_touch});
+    /* An island shrunk by 1,067 where a notch ends in a bump of radius 84
+     * (its offset vanishes; it stands as its chord): the side into the
+     * notch and the chord turn by 142 degrees, their offset lines crossing
+     * 3,041 units past the offsets' ends, just beyond the mitre's clip at L
+     * (3,018).  The clipped ends overlapped as seen by projection, and the
+     * corner was moved out to the crossing, cutting the shrunk polygon. */
+    OffCase clip_short_of_cross;
+    clip_short_of_cross.edges = {
+        {{18179, -1}}, {{20310, -1591}}, {{17008, -4129}}, {{20555, -7054}}, {{19562, -9465}}, {{20023, -13370}},
+        {{16348, -14318}}, {{14658, -16044}}, {{12841, -19667}}, {{10671, -18931}}, {{9124, -19724}},
+        {{7297, -23130}, true, {5473, -22922}, false}, {{5022, -21143}}, {{2080, -21632}}, {{-403, -21728}},
+        {{-2233, -21617}}, {{-4926, -16801}}, {{-8784, -19877}, true, {-12733, -18988}, false}, {{-9679, -16331}},
+        {{-13683, -16883}}, {{-15553, -15178}, true, {-19940, -17204}, false}, {{-17292, -13162}},
+        {{-23053, -11724}}, {{-23462, -7046}}, {{-19049, -4043}}, {{-22901, -2491}}, {{-18217, 1074}},
+        {{-21549, 2810}}, {{-21322, 4201}}, {{-21087, 5254}}, {{-20265, 7848}},
+        {{-17439, 10252}, true, {-17078, 11487}, true}, {{-17693, 12618}}, {{-15808, 14912}}, {{-14552, 16140}},
+        {{-12951, 17451}}, {{-10127, 19228}}, {{-5340, 17863}}, {{-3932, 21373}}, {{-2072, 17765}}, {{1118, 21703}},
+        {{4621, 21235}}, {{7434, 20421}}, {{8870, 19839}}, {{10527, 19012}, true, {12466, 19046}, false},
+        {{13210, 17256}}, {{14601, 16096}}, {{15088, 12092}, true, {19009, 17470}, false}, {{22588, 11858}},
+        {{17618, 8100}}, {{18375, 5961}}, {{21557, 2751}}, {{18059, 0}, true, {18119, -59}, true}};
+    clip_short_of_cross.d = -1067;
+    v.push_back({"shrink past a notch turning 142 degrees keeps its mitre clipped", clip_short_of_cross});
     return v;
 }
 
@@ -4606,6 +4652,14 @@ TEST(OffsetNearFeatures, GrowPastShortSideSpentAtItsStartKeepsRoundBefore)
 {
     expect_holds(feature_cases()[198]);
 }
+TEST(OffsetNearFeatures, ShrinkDropsLensHangingOnOutlineByTouch)
+{
+    expect_holds(feature_cases()[199]);
+}
+TEST(OffsetNearFeatures, ShrinkKeepsMitreClippedWhereLinesCrossPastClip)
+{
+    expect_holds(feature_cases()[200]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4788,7 +4842,8 @@ TEST(OffsetNearFeatures, GrowPastShortSideSpentAtItsStartKeepsRoundBefore)
  * bridged into a sliver across the outline, a short side's offset
  * starting on the round of the corner before it read as uncovered and that
  * round cut, a notch's offset wholly inside a lip's round bridged to across
- * that round, a slit's end rounded from a side's run-on outside the input.
+ * that round, a slit's end rounded from a side's run-on outside the input,
+ * a mitre's clipped ends moved out to where their lines cross past them.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -4958,6 +5013,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[195].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[196].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[197].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[200].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
