@@ -5161,7 +5161,7 @@ static bool side_closes_onto(const mat_vec_eng *eng, const mat_cont_struc *lr, c
         return false;
     const dpt te = {ne.y, -ne.x};
     bool open = (te.x * t2.y - te.y * t2.x) * eng->distance < 0;
-    if (!open) {
+    if (!open && is_seg(next_in)) {
         /* A corner turning back by nearly a half turn is read by the sign
          * of a tiny turn, which the arc's bend can belie: the next side
          * dipping less than a unit into a notch's circle before it leaves
@@ -5171,7 +5171,10 @@ static bool side_closes_onto(const mat_vec_eng *eng, const mat_cont_struc *lr, c
          * the offset's chord (its direction off the arc's tangent by half
          * the sweep) met the side's offset by a mitre across the tip's
          * round, 200 units inside it (a grow of 349 past a notch of
-         * radius 371). */
+         * radius 371).  Only before a side: between two notch arcs the
+         * kept offset is the notch's own small round, which the faded
+         * corner's join passes over (1.5 units inside it for a grow of
+         * 536 past a notch of radius 561). */
         mat_cont_struc next_off;
         if (mat_vec_offset_edge_tol(eng->distance, next_in, &next_off) != 0 ||
             cusp_opens(new_edge, te, &next_off, t2, open) != 0)

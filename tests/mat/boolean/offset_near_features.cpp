@@ -4057,6 +4057,32 @@ std::vector<Named> feature_cases()
         {{17618, 8100}}, {{18375, 5961}}, {{21557, 2751}}, {{18059, 0}, true, {18119, -59}, true}};
     clip_short_of_cross.d = -1067;
     v.push_back({"shrink past a notch turning 142 degrees keeps its mitre clipped", clip_short_of_cross});
+    /* An island grown by 536 past a needle tip between two notch arcs
+     * (radii 561 and 1,156), turning back by 177 degrees: the first
+     * notch's offset (radius 25) stays a record of the line.  Passed over
+     * as a faded edge before a side would be, its small round was cut 1.5
+     * units deep by the join across it. */
+    OffCase tip_between_notches;
+    tip_between_notches.edges = {
+        {{12613, -192}}, {{14563, -1717}}, {{13866, -3036}}, {{12369, -4531}}, {{11495, -5196}}, {{10863, -6413}},
+        {{10286, -7303}}, {{8182, -8215}, true, {7836, -9867}, true}, {{9016, -11075}},
+        {{7986, -10840}, true, {7421, -14251}, false}, {{5973, -11111}}, {{4630, -10142}}, {{4144, -10712}},
+        {{2597, -12345}, true, {1539, -11948}, false}, {{1536, -10819}}, {{915, -12582}}, {{-924, -14400}},
+        {{-2037, -12449}, true, {-3824, -15217}, false}, {{-4091, -11933}},
+        {{-5739, -11234}, true, {-5504, -9950}, true}, {{-6466, -10832}, true, {-6610, -9526}, true},
+        {{-7883, -9849}}, {{-7679, -7689}}, {{-10146, -7496}}, {{-10783, -6548}}, {{-11994, -6138}},
+        {{-12002, -3884}}, {{-12398, -2331}, true, {-13051, -1174}, false}, {{-11903, -506}}, {{-13219, 1286}},
+        {{-12417, 2227}}, {{-11424, 3198}, true, {-11928, 3444}, false},
+        {{-11963, 4004}, true, {-11973, 5160}, false}, {{-11126, 5946}}, {{-10297, 7288}}, {{-9575, 8213}},
+        {{-8986, 8853}, true, {-8226, 9027}, true}, {{-7982, 9768}}, {{-6560, 10775}}, {{-5086, 11544}},
+        {{-3991, 11967}}, {{-2383, 13720}}, {{-605, 12600}}, {{1531, 12522}},
+        {{3290, 12178}, true, {4981, 14765}, false}, {{4761, 11682}}, {{6650, 12749}}, {{7354, 10249}},
+        {{8894, 8946}, true, {8878, 8497}, true}, {{9327, 8494}}, {{10804, 8146}}, {{12843, 6883}}, {{11712, 4687}},
+        {{12181, 3281}, true, {12245, 1588}, false}, {{10552, 1525}}, {{10473, 0}}};
+    tip_between_notches.d = 536;
+    tip_between_notches.entry = OFF_ISLAND;
+    v.push_back({"grow past a needle tip between two notches keeps the first notch's small round",
+                 tip_between_notches});
     return v;
 }
 
@@ -4659,6 +4685,10 @@ TEST(OffsetNearFeatures, ShrinkDropsLensHangingOnOutlineByTouch)
 TEST(OffsetNearFeatures, ShrinkKeepsMitreClippedWhereLinesCrossPastClip)
 {
     expect_holds(feature_cases()[200]);
+}
+TEST(OffsetNearFeatures, GrowPastNeedleTipBetweenNotchesKeepsSmallRound)
+{
+    expect_holds(feature_cases()[201]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
