@@ -4083,6 +4083,31 @@ std::vector<Named> feature_cases()
     tip_between_notches.entry = OFF_ISLAND;
     v.push_back({"grow past a needle tip between two notches keeps the first notch's small round",
                  tip_between_notches});
+    /* An island shrunk by 516 where a clipped mitre's true corner lies
+     * 1.35 units before the second offset's clipped start, within the
+     * rounding of the clip: the corner moves there.  Left at the clipped
+     * ends, it cut the margin 1.4 units. */
+    OffCase clip_within_rounding;
+    clip_within_rounding.edges = {
+        {{12240, -349}}, {{13979, -1246}}, {{11977, -2189}}, {{13562, -3610}}, {{14765, -6131}}, {{12239, -6868}},
+        {{12241, -8150}}, {{10235, -8410}}, {{9876, -9972}}, {{9627, -12273}}, {{7763, -11692}}, {{6935, -12202}},
+        {{6293, -12545}}, {{5019, -13107}, true, {3421, -13868}, true}, {{3669, -15620}},
+        {{2648, -13783}, true, {2062, -14772}, false}, {{1228, -13981}}, {{413, -14029}}, {{-758, -15922}},
+        {{-1707, -13335}}, {{-2765, -13760}}, {{-4085, -13427}, true, {-2530, -10984}, true}, {{-5241, -12003}},
+        {{-6793, -13599}}, {{-7340, -11178}}, {{-8781, -11883}}, {{-10406, -10550}},
+        {{-11181, -8482}, true, {-10467, -6857}, true}, {{-12242, -6863}}, {{-12896, -5537}},
+        {{-13359, -4303}, true, {-13273, -3841}, true}, {{-13592, -3497}}, {{-14919, -2309}}, {{-14031, -316}},
+        {{-13976, 1277}}, {{-13656, 3237}}, {{-11436, 3549}, true, {-10876, 5622}, true}, {{-12998, 5293}},
+        {{-12250, 6849}}, {{-12927, 8132}, true, {-12071, 11562}, false},
+        {{-10206, 8559}, true, {-10809, 8951}, false}, {{-10337, 9493}}, {{-8809, 9774}, true, {-8146, 10356}, true},
+        {{-8509, 11161}}, {{-7458, 11889}}, {{-6969, 12182}}, {{-5770, 12794}}, {{-4272, 11530}}, {{-3276, 13647}},
+        {{-2239, 11934}}, {{-1685, 12638}}, {{-890, 14006}}, {{673, 12976}}, {{2818, 14926}}, {{4221, 13385}},
+        {{6187, 13903}}, {{6880, 11316}}, {{7783, 11679}}, {{9534, 11804}},
+        {{9113, 8665}, true, {10167, 9181}, false}, {{11144, 8531}}, {{11770, 7645}}, {{14391, 7193}},
+        {{13049, 5167}}, {{13418, 4114}}, {{12715, 2393}}, {{12028, 752}}, {{14035, 0}}};
+    clip_within_rounding.d = -516;
+    clip_within_rounding.entry = OFF_ENLARGE;
+    v.push_back({"shrink moves a clipped mitre's corner to a crossing within the clip's rounding", clip_within_rounding});
     return v;
 }
 
@@ -4689,6 +4714,10 @@ TEST(OffsetNearFeatures, ShrinkKeepsMitreClippedWhereLinesCrossPastClip)
 TEST(OffsetNearFeatures, GrowPastNeedleTipBetweenNotchesKeepsSmallRound)
 {
     expect_holds(feature_cases()[201]);
+}
+TEST(OffsetNearFeatures, ShrinkMovesClippedMitreToCrossingWithinRounding)
+{
+    expect_holds(feature_cases()[202]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
