@@ -1332,10 +1332,13 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
     return true;
 }
 
-/* Whether Q lies more than 3 units past the end of a or before the start
- * of c, along their lines: more than the rounding of the clipped ends and
- * of the crossing (1.35 units before c's start for a corner of a shrink
- * of 516, where keeping the ends cut the margin 1.4). */
+/* Whether Q lies past both clipped ends, more than 3 units past the end
+ * of a and before the start of c along their lines: more than the
+ * rounding of the clipped ends and of the crossing (1.35 units before c's
+ * start for a corner of a shrink of 516, where keeping the ends cut the
+ * margin 1.4).  Past one end alone, Q lies on the other prolongation and
+ * the corner moves there as before (8 to 16 units before c's start, kept
+ * at the ends, cut 4 to 5 units into the grow's round). */
 static bool past_clipped_ends(point Q, const mat_seg &a, const mat_seg &c)
 {
     const double ax = (double)a.pe.x - a.ps.x, ay = (double)a.pe.y - a.ps.y;
@@ -1345,7 +1348,7 @@ static bool past_clipped_ends(point Q, const mat_seg &a, const mat_seg &c)
         return false;
     const double past_a = (((double)Q.x - a.pe.x) * ax + ((double)Q.y - a.pe.y) * ay) / la;
     const double before_c = -(((double)Q.x - c.ps.x) * cx + ((double)Q.y - c.ps.y) * cy) / lc;
-    return past_a > 3 || before_c > 3;
+    return past_a > 3 && before_c > 3;
 }
 
 int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const mat_cont_struc *new_edge,

@@ -4108,6 +4108,47 @@ std::vector<Named> feature_cases()
     clip_within_rounding.d = -516;
     clip_within_rounding.entry = OFF_ENLARGE;
     v.push_back({"shrink moves a clipped mitre's corner to a crossing within the clip's rounding", clip_within_rounding});
+    /* A grow of 131 (an island) and a hole shrunk by 128 where a clipped
+     * mitre's true corner lies on one prolongation, 8 and 16 units before
+     * the second offset's clipped start but before the first's end: the
+     * corner moves there.  Left at the clipped ends, the rounds were cut 4
+     * to 5 units. */
+    OffCase clip_one_side_grow;
+    clip_one_side_grow.edges = {
+        {{2769, -177}, true, {3175, -264}, false}, {{2977, -629}, true, {2773, -1399}, true}, {{3401, -909}},
+        {{3248, -1108}}, {{2895, -1538}, true, {2756, -1613}, true}, {{2758, -1771}}, {{2356, -1981}},
+        {{2196, -2149}}, {{2085, -2529}}, {{1829, -3004}}, {{1406, -2961}}, {{953, -2734}}, {{950, -3409}},
+        {{483, -3242}}, {{30, -3598}}, {{-115, -3276}}, {{-376, -3256}}, {{-872, -3159}},
+        {{-1088, -3092}, true, {-1389, -3135}, true}, {{-1517, -3411}}, {{-1532, -2898}}, {{-2093, -2793}},
+        {{-2397, -2442}, true, {-2168, -2123}, true}, {{-2555, -2053}}, {{-2762, -1764}}, {{-2967, -1393}},
+        {{-2757, -1159}}, {{-3562, -929}}, {{-3237, -516}, true, {-3611, -452}, false}, {{-3264, -299}},
+        {{-3277, 75}}, {{-3250, 421}}, {{-3616, 1024}, true, {-3422, 1539}, false}, {{-3086, 1103}}, {{-2901, 1525}},
+        {{-2833, 1648}}, {{-2653, 1925}}, {{-2392, 2241}}, {{-1904, 2090}, true, {-2091, 2288}, false},
+        {{-2050, 2557}, true, {-2015, 2656}, false}, {{-1910, 2663}}, {{-1950, 3078}}, {{-1505, 2912}},
+        {{-1325, 2998}}, {{-1181, 3057}}, {{-789, 3181}}, {{-371, 3082}}, {{-139, 3275}}, {{207, 2784}},
+        {{691, 3384}}, {{1001, 3582}, true, {1132, 3513}, false}, {{1139, 3365}}, {{1414, 2957}}, {{1966, 2985}},
+        {{2093, 2522}}, {{2322, 2313}}, {{2581, 2020}}, {{3137, 1757}, true, {3341, 1450}, false}, {{2986, 1351}},
+        {{3160, 870}}, {{3238, 508}}, {{3606, 0}}};
+    clip_one_side_grow.d = 131;
+    clip_one_side_grow.entry = OFF_ENLARGE;
+    v.push_back({"grow moves a clipped mitre's corner to a crossing on one prolongation", clip_one_side_grow});
+    OffCase clip_one_side_hole;
+    clip_one_side_hole.edges = {
+        {{1594, -28}, true, {1862, -864}, true}, {{2017, 0}}, {{1782, 139}}, {{1980, 387}},
+        {{2379, 714}, true, {1917, 422}, false}, {{1498, 773}}, {{1697, 1090}},
+        {{1756, 1687}, true, {1486, 1114}, false}, {{958, 1464}}, {{1063, 2201}}, {{896, 2211}},
+        {{680, 2236}, true, {544, 2234}, true}, {{458, 2129}}, {{63, 2016}}, {{-175, 2010}},
+        {{-526, 1947}, true, {-576, 1857}, false}, {{-668, 1903}}, {{-959, 1775}}, {{-1202, 1620}},
+        {{-1516, 1331}, true, {-1557, 993}, true}, {{-1248, 849}}, {{-1897, 685}},
+        {{-2265, 617}, true, {-2005, 606}, false}, {{-1987, 346}, true, {-2144, 199}, true}, {{-2017, 25}},
+        {{-1993, -315}}, {{-1930, -586}}, {{-2016, -1084}}, {{-1686, -1108}}, {{-1587, -1472}},
+        {{-1117, -1680}, true, {-1079, -1752}, true}, {{-998, -1753}}, {{-561, -1606}}, {{-508, -1952}},
+        {{-321, -1992}}, {{167, -2010}}, {{536, -2346}}, {{656, -1607}}, {{1047, -1724}}, {{1342, -1506}},
+        {{1186, -1035}}, {{1941, -1241}}, {{1915, -633}}, {{1686, -378}}};
+    clip_one_side_hole.hole = true;
+    clip_one_side_hole.d = -128;
+    clip_one_side_hole.entry = OFF_POLY;
+    v.push_back({"hole shrink moves a clipped mitre's corner to a crossing on one prolongation", clip_one_side_hole});
     return v;
 }
 
@@ -4718,6 +4759,11 @@ TEST(OffsetNearFeatures, GrowPastNeedleTipBetweenNotchesKeepsSmallRound)
 TEST(OffsetNearFeatures, ShrinkMovesClippedMitreToCrossingWithinRounding)
 {
     expect_holds(feature_cases()[202]);
+}
+TEST(OffsetNearFeatures, ClippedMitreMovesToCrossingOnOneProlongation)
+{
+    expect_holds(feature_cases()[203]);
+    expect_holds(feature_cases()[204]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
