@@ -5042,9 +5042,14 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
              * offset's end a few units before its own start (the corner
              * after the arc closing by a few degrees, the two offsets'
              * crossing falls on neither piece): the next offset starts
-             * there, back along its circle. */
+             * there, back along its circle.  Within 2 units: a chord's end
+             * standing for a small offset lies off the true circle by its
+             * rounding (1.2 units for a notch's offset of radius 47 before
+             * a notch's of 909; missed, the corner was given up and the
+             * mitre of the next offset's tangent cut off the round of the
+             * tip before, 443 deep). */
             if (!found && !mat_vec_literal_rules_on() && is_arc(new_edge) &&
-                fabs(pt_dist(e_pe(&own), new_edge->e.curve.pc) - pt_dist(e_ps(new_edge), new_edge->e.curve.pc)) <= 1 &&
+                fabs(pt_dist(e_pe(&own), new_edge->e.curve.pc) - pt_dist(e_ps(new_edge), new_edge->e.curve.pc)) <= 2 &&
                 pt_dist(e_pe(&own), e_ps(new_edge)) < mat_vec_tol) {
                 y = e_pe(&own);
                 found = true;

@@ -4149,6 +4149,27 @@ std::vector<Named> feature_cases()
     clip_one_side_hole.d = -128;
     clip_one_side_hole.entry = OFF_POLY;
     v.push_back({"hole shrink moves a clipped mitre's corner to a crossing on one prolongation", clip_one_side_hole});
+    /* An island grown by 310 past a needle tip between a side and a
+     * notch (radius 357, its offset a chord of a circle of 47) before a
+     * wider notch (offset radius 909): that offset's circle passes 1.2
+     * units from the chord's end.  Missed by a 1-unit gate, the corner was
+     * given up and the tip's round cut off 443 deep. */
+    OffCase chord_end_near_circle;
+    chord_end_near_circle.edges = {
+        {{4651, -429}}, {{5378, -894}}, {{6235, -1721}}, {{4974, -2232}}, {{4440, -3162}}, {{3810, -3899}},
+        {{3330, -4316}}, {{2955, -4581}}, {{2258, -4962}}, {{1313, -5291}, true, {2219, -2983}, true},
+        {{435, -4705}}, {{-725, -5805}, true, {-764, -5279}, true}, {{-1291, -5296}}, {{-1817, -4734}},
+        {{-2500, -3980}}, {{-3416, -4248}, true, {-3608, -3947}, false},
+        {{-3356, -3693}, true, {-4194, -4578}, false}, {{-4290, -3363}},
+        {{-4834, -2520}, true, {-4777, -2080}, true}, {{-5138, -1822}}, {{-5083, -762}}, {{-5438, 387}},
+        {{-4822, 664}}, {{-5223, 1562}}, {{-5554, 2559}}, {{-4760, 2657}}, {{-4421, 3190}}, {{-4585, 4737}},
+        {{-3735, 5128}}, {{-2443, 4873}}, {{-2460, 5939}}, {{-1804, 5869}}, {{-791, 5394}}, {{196, 5448}},
+        {{1058, 5348}, true, {996, 6360}, false}, {{1969, 6076}}, {{2006, 3777}}, {{3435, 4233}}, {{3010, 3107}},
+        {{4526, 3038}, true, {3839, 2255}, true}, {{4857, 2475}}, {{4727, 1473}}, {{5436, 413}}, {{4347, 0}}};
+    chord_end_near_circle.d = 310;
+    chord_end_near_circle.entry = OFF_ISLAND;
+    v.push_back({"grow past a needle tip and a faded notch meets the next notch's offset near the chord's end",
+                 chord_end_near_circle});
     return v;
 }
 
@@ -4764,6 +4785,10 @@ TEST(OffsetNearFeatures, ClippedMitreMovesToCrossingOnOneProlongation)
 {
     expect_holds(feature_cases()[203]);
     expect_holds(feature_cases()[204]);
+}
+TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchMeetsNextNotchNearChordEnd)
+{
+    expect_holds(feature_cases()[205]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
