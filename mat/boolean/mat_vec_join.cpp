@@ -1889,12 +1889,21 @@ static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *n
     /* How far from the last one's centre, towards the next one's, the
      * circles touch: outside each other, or the one inside the other. */
     double s;
-    if (fabs(D - (r1 + r2)) <= 1)
+    /* How far along the circles from the touching point a unit of
+     * rounding moves their crossings: the half chord of two circles
+     * outside each other overlapping by a unit.  A next offset starting
+     * within it starts where the circles meet, as rounded (23 units past
+     * the touching point on radii 6770 and 1832, whose crossings a unit's
+     * overlap puts 54 units either side). */
+    double reach = 20;
+    if (fabs(D - (r1 + r2)) <= 1) {
         s = r1;
-    else if (fabs(D - fabs(r1 - r2)) <= 1)
+        reach = fmax(reach, sqrt(2 * r1 * r2 / (r1 + r2)));
+    } else if (fabs(D - fabs(r1 - r2)) <= 1) {
         s = r1 > r2 ? r1 : -r1;
-    else
+    } else {
         return false;
+    }
     const dpt T = {a.pc.x + s * dx / D, a.pc.y + s * dy / D};
     if (!in_range(T))
         return false;
@@ -1903,7 +1912,7 @@ static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *n
     int inside = 0;
     if (pt_eq(q, a.ps) || pt_eq(q, b.pe) || mat__vec_project_on_curve(&q, &a, &f, &inside) != 0)
         return false;
-    if (inside && pt_dist(q, b.ps) <= 20) {
+    if (inside && pt_dist(q, b.ps) <= reach) {
         *P = q;
         return true;
     }

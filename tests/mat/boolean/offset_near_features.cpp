@@ -4170,6 +4170,35 @@ std::vector<Named> feature_cases()
     chord_end_near_circle.entry = OFF_ISLAND;
     v.push_back({"grow past a needle tip and a faded notch meets the next notch's offset near the chord's end",
                  chord_end_near_circle});
+    /* An island shrunk by 3,909 past an S-bend of two arcs (radii 2,862
+     * and 5,742) meeting at a corner turning 1.6 degrees: the offset
+     * circles (radii 6,770 and 1,833) all but touch, the next offset
+     * starting 23 units past the touching point.  Refused by a 20-unit
+     * gate, the corner was bridged back along the last offset: a ring
+     * crossing itself. */
+    OffCase s_bend_touch;
+    s_bend_touch.edges = {
+        {{87507, -6099}}, {{81762, -11093}, true, {91916, -11648}, false}, {{85514, -19549}}, {{70622, -23437}},
+        {{77508, -41076}}, {{71165, -51286}}, {{60834, -52859}}, {{57578, -66178}, true, {41548, -57181}, true},
+        {{45153, -75206}}, {{38384, -78876}}, {{27547, -88360}}, {{17288, -85999}},
+        {{9325, -87223}, true, {-12712, -90717}, false}, {{2678, -74562}},
+        {{-1091, -94976}, true, {1685, -86425}, true}, {{-5226, -80676}}, {{-12342, -81698}}, {{-23363, -84551}},
+        {{-30825, -82125}}, {{-44985, -91931}, true, {-97253, -96656}, false}, {{-51440, -71054}},
+        {{-51305, -60635}}, {{-58959, -50965}}, {{-73903, -47256}},
+        {{-77553, -40990}, true, {-85630, -50737}, false}, {{-94445, -41652}}, {{-95901, -35957}},
+        {{-98859, -22797}}, {{-72717, -3575}}, {{-82150, 8767}}, {{-97784, 19257}, true, {-86360, 20316}, true},
+        {{-88071, 31661}}, {{-77979, 40174}}, {{-75010, 45478}}, {{-67190, 56393}}, {{-63733, 60273}},
+        {{-46049, 60657}}, {{-54181, 79023}}, {{-45430, 75039}}, {{-33789, 80951}}, {{-24301, 68157}},
+        {{-20143, 85376}}, {{-5995, 100710}}, {{1235, 87711}}, {{7629, 94533}},
+        {{11105, 87014}, true, {15510, 101423}, false}, {{29925, 97035}},
+        {{35770, 80095}, true, {46156, 81546}, true}, {{46222, 92032}}, {{50286, 78551}},
+        {{55257, 68127}, true, {57997, 67300}, false}, {{59220, 64713}, true, {61455, 59424}, true},
+        {{66666, 57012}, true, {70947, 62792}, false}, {{77747, 60450}, true, {66503, 55271}, true},
+        {{74696, 45991}}, {{64137, 35209}}, {{65641, 30026}}, {{84892, 22093}}, {{72280, 7773}}, {{87571, 5104}},
+        {{99357, 0}}};
+    s_bend_touch.d = -3909;
+    s_bend_touch.entry = OFF_ENLARGE;
+    v.push_back({"shrink past an S-bend of two arcs meets where their offset circles touch", s_bend_touch});
     return v;
 }
 
@@ -4790,6 +4819,10 @@ TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchMeetsNextNotchNearChordEnd)
 {
     expect_holds(feature_cases()[205]);
 }
+TEST(OffsetNearFeatures, ShrinkPastSBendMeetsWhereOffsetCirclesTouch)
+{
+    expect_holds(feature_cases()[206]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -4973,7 +5006,8 @@ TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchMeetsNextNotchNearChordEnd)
  * starting on the round of the corner before it read as uncovered and that
  * round cut, a notch's offset wholly inside a lip's round bridged to across
  * that round, a slit's end rounded from a side's run-on outside the input,
- * a mitre's clipped ends moved out to where their lines cross past them.
+ * a mitre's clipped ends moved out to where their lines cross past them,
+ * an S-bend's offsets all but touching bridged back across the last one.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5144,6 +5178,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[196].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[197].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[200].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[206].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
