@@ -1848,6 +1848,29 @@ static bool corner_opens(const mat_cont_struc *last, const mat_cont_struc *nw, d
     return (t1.x * t2.y - t1.y * t2.x) * (distance > 0 ? 1 : -1) < -1e-3;
 }
 
+/* Whether the arc's end at the corner lies more than a unit on the
+ * input's side of the side's offset line: the arc's offset there is spent
+ * already, the side's line having crossed its circle before that end.
+ * Run on along its circle, the arc then meets the line only where it
+ * leaves the side's band again, on the far side of the circle's top, and
+ * a corner there keeps the whole spent piece bulging past the line (a
+ * notch's offset of radius 102, cut by the bump's offset before it to 12
+ * units lying 4 units inside the next side's offset, was run on to the
+ * line's other crossing 40 units on: material lost 2.3 units deep). */
+static bool arc_end_spent(const mat_cont_struc *last, const mat_cont_struc *nw, double distance)
+{
+    const bool arc_next = is_arc(nw);
+    const mat_cont_struc *sg = arc_next ? last : nw;
+    const point p = arc_next ? e_ps(nw) : e_pe(last);
+    const double ux = (double)sg->e.seg.pe.x - sg->e.seg.ps.x, uy = (double)sg->e.seg.pe.y - sg->e.seg.ps.y;
+    const double u = hypot(ux, uy);
+    if (u < 1)
+        return false;
+    /* The offset lies on the left of its way for a positive distance. */
+    const double side = (ux * ((double)p.y - sg->e.seg.ps.y) - uy * ((double)p.x - sg->e.seg.ps.x)) / u;
+    return (distance > 0 ? -side : side) > 1;
+}
+
 /* The arc run on along its circle by about len units, back before its
  * start (at_start) or on past its end; false where the new end does not
  * fit. */
@@ -1956,7 +1979,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
     else
         TOV_TRY(pair_int_pick(new_edge, last, true, &P, &found));
     if (!found && is_seg(last) != is_seg(new_edge) && !mat_vec_literal_rules_on() &&
-        !corner_opens(last, new_edge, distance)) {
+        !corner_opens(last, new_edge, distance) && !arc_end_spent(last, new_edge, distance)) {
         /* A corner closing at a grazing angle: the side's offset may cross
          * the arc's offset circle a few units past the arc's offset, as
          * rounded (a unit across the circle is ten along it at six

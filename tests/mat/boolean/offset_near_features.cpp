@@ -4199,6 +4199,35 @@ std::vector<Named> feature_cases()
     s_bend_touch.d = -3909;
     s_bend_touch.entry = OFF_ENLARGE;
     v.push_back({"shrink past an S-bend of two arcs meets where their offset circles touch", s_bend_touch});
+    /* An island grown by 576 past a bump (radius 1318) into a notch of
+     * radius 678 whose corner with the next side closes by 7 degrees: the
+     * bump's offset cuts the notch's offset (radius 102) down to 12 units
+     * lying 4 units inside the side's offset line.  Run on along its
+     * circle to meet that line, the piece met it only on the circle's far
+     * side and bulged past the line, losing material 2.3 units deep. */
+    OffCase notch_spent_by_side;
+    notch_spent_by_side.edges = {
+        {{15154, -1986}}, {{15681, -2732}}, {{17505, -4203}}, {{13895, -4876}}, {{15654, -6576}},
+        {{14042, -7496}, true, {16004, -10010}, false}, {{12885, -9346}, true, {10304, -13307}, false},
+        {{10975, -8627}, true, {10259, -10059}, true}, {{11062, -11445}}, {{9816, -12531}}, {{9315, -13634}},
+        {{7924, -13805}}, {{7220, -14186}}, {{5369, -14985}, true, {4526, -14831}, true}, {{3913, -15429}},
+        {{1746, -15821}}, {{1031, -15884}, true, {610, -14736}, true}, {{-461, -14148}, true, {-776, -13348}, true},
+        {{-1602, -13586}}, {{-2991, -15634}}, {{-3632, -15497}}, {{-4315, -14418}, true, {-4717, -15260}, false},
+        {{-5581, -14907}, true, {-6148, -14929}, false}, {{-6535, -14514}},
+        {{-8789, -14253}, true, {-8164, -13093}, true}, {{-9451, -12808}, true, {-10079, -13064}, false},
+        {{-9990, -12392}}, {{-12777, -12359}}, {{-11852, -10626}}, {{-13256, -8811}}, {{-13695, -8112}},
+        {{-14626, -6281}}, {{-15218, -4667}}, {{-15407, -3998}, true, {-16026, -3222}, false}, {{-15755, -2267}},
+        {{-14637, -250}}, {{-15797, 1952}}, {{-15445, 3847}}, {{-15185, 4773}}, {{-13755, 5516}}, {{-12808, 6770}},
+        {{-14392, 8341}}, {{-12568, 9768}}, {{-12305, 11243}}, {{-11806, 12071}},
+        {{-10123, 12284}, true, {-9228, 12428}, true}, {{-8831, 13243}}, {{-7329, 14130}}, {{-5377, 14982}},
+        {{-4954, 16693}}, {{-3107, 17214}}, {{-1589, 13602}}, {{-323, 17984}}, {{1914, 15802}}, {{3663, 15490}},
+        {{4924, 12808}}, {{6200, 13183}}, {{8103, 13700}}, {{10018, 13572}, true, {10930, 12697}, false},
+        {{11066, 11441}}, {{12319, 10080}}, {{12806, 9453}}, {{13886, 7781}},
+        {{14429, 6721}, true, {15258, 6319}, false}, {{14956, 5448}}, {{15458, 3796}}, {{13567, 2210}},
+        {{15810, 1842}}, {{15917, 0}}};
+    notch_spent_by_side.d = 576;
+    notch_spent_by_side.entry = OFF_ISLAND;
+    v.push_back({"grow past a bump into a notch whose offset's rest the next side spends", notch_spent_by_side});
     return v;
 }
 
@@ -4823,6 +4852,10 @@ TEST(OffsetNearFeatures, ShrinkPastSBendMeetsWhereOffsetCirclesTouch)
 {
     expect_holds(feature_cases()[206]);
 }
+TEST(OffsetNearFeatures, GrowPastNotchOffsetSpentBySideKeepsSidesLine)
+{
+    expect_holds(feature_cases()[207]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5007,7 +5040,9 @@ TEST(OffsetNearFeatures, ShrinkPastSBendMeetsWhereOffsetCirclesTouch)
  * round cut, a notch's offset wholly inside a lip's round bridged to across
  * that round, a slit's end rounded from a side's run-on outside the input,
  * a mitre's clipped ends moved out to where their lines cross past them,
- * an S-bend's offsets all but touching bridged back across the last one.
+ * an S-bend's offsets all but touching bridged back across the last one,
+ * a notch offset's rest spent by the next side run on to meet that side's
+ * line on its circle's far side.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5179,6 +5214,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[197].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[200].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[206].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[207].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
