@@ -45,6 +45,13 @@ static double pt_dist(point a, point b)
     return hypot((double)a.x - b.x, (double)a.y - b.y);
 }
 
+/* (p - o) . dir: how far p lies past o along dir, times dir's length
+ * (a signed length where dir is a unit vector). */
+[[gnu::always_inline]] static inline double along_line(point p, point o, dpt dir)
+{
+    return ((double)p.x - o.x) * dir.x + ((double)p.y - o.y) * dir.y;
+}
+
 static int pt_dist_i(point a, point b)
 {
     return mat_trunc(pt_dist(a, b) + 0.5);
@@ -977,10 +984,7 @@ static bool exact_cross_of(const mat_seg *a, const mat_seg *b, exact_cross *x)
  * start and before b's end. */
 static inline bool exact_cross_inside(const exact_cross *x, const mat_seg *a, const mat_seg *b)
 {
-    const point Q = x->Q;
-    const double ia = ((double)Q.x - a->ps.x) * x->la->u.x + ((double)Q.y - a->ps.y) * x->la->u.y;
-    const double ib = ((double)b->pe.x - Q.x) * x->lb->u.x + ((double)b->pe.y - Q.y) * x->lb->u.y;
-    return ia > 1 && ib > 1;
+    return along_line(x->Q, a->ps, x->la->u) > 1 && along_line(b->pe, x->Q, x->lb->u) > 1;
 }
 
 /* exact_corner once the true crossing is known. */
@@ -1346,8 +1350,8 @@ static bool past_clipped_ends(point Q, const mat_seg &a, const mat_seg &c)
     const double la = hypot(ax, ay), lc = hypot(cx, cy);
     if (la <= 0 || lc <= 0)
         return false;
-    const double past_a = (((double)Q.x - a.pe.x) * ax + ((double)Q.y - a.pe.y) * ay) / la;
-    const double before_c = -(((double)Q.x - c.ps.x) * cx + ((double)Q.y - c.ps.y) * cy) / lc;
+    const double past_a = along_line(Q, a.pe, {ax, ay}) / la;
+    const double before_c = -along_line(Q, c.ps, {cx, cy}) / lc;
     return past_a > 3 && before_c > 3;
 }
 
@@ -4724,7 +4728,7 @@ static bool run_on_cut(double d, const mat_cont_struc *side, const mat_cont_stru
     const double l = hypot(ax, ay), qx = (double)q.x - lr->e.seg.ps.x, qy = (double)q.y - lr->e.seg.ps.y;
     if (l < 1 || fabs(ax * qy - ay * qx) / l > 2)
         return false;
-    const double along = (ax * qx + ay * qy) / l;
+    const double along = along_line(q, lr->e.seg.ps, {ax, ay}) / l;
     if (along <= 0 || along >= l - 2)
         return false;
     return set_end(lr, q, 0, cut) == 0;
