@@ -4877,10 +4877,22 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
              * 117, a tip after it): it runs on along its own line to the
              * round.  Left there, the rounds were given up and the join
              * mitred the offsets on either side across both notches, the
-             * round of the tip between them lost 108 deep. */
+             * round of the tip between them lost 108 deep.  Or it runs on
+             * past the end of the offset of the side before the arc (left
+             * running on 201 units by mat_vec_join_segs for the next corner
+             * to cut back, its corner with the record before a few units
+             * from its end): it is cut back there, where the round begins.
+             * Left on, off the round, the rounds were given up and the join
+             * bridged from the run-on's end to the next offset by a circle
+             * centred off the tip, cutting the tip's round 23 deep (a grow
+             * of 104, the faded arc a notch of radius 144 between a tip of
+             * 31 degrees and a bump). */
             bool ran_on = false;
             if (!vertex_round(e_pe(&lr), e_ps(&own), e_ps(&arc), d, &path[0])) {
-                if (mat_vec_literal_rules_on() || !runs_into_round(&lr, e_ps(&arc), r, &path[0]) ||
+                if (mat_vec_literal_rules_on() ||
+                    (!runs_into_round(&lr, e_ps(&arc), r, &path[0]) &&
+                     !(is_seg(&lr) && prev_in && is_seg(prev_in) && pt_eq(e_pe(prev_in), e_ps(&arc)) &&
+                       run_on_cut(d, prev_in, &lr, &path[0]))) ||
                     !vertex_round(e_pe(&path[0]), e_ps(&own), e_ps(&arc), d, &path[1]))
                     return 0;
                 ran_on = true;

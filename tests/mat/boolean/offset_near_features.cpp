@@ -4228,6 +4228,29 @@ std::vector<Named> feature_cases()
     notch_spent_by_side.d = 576;
     notch_spent_by_side.entry = OFF_ISLAND;
     v.push_back({"grow past a bump into a notch whose offset's rest the next side spends", notch_spent_by_side});
+    /* A hole grown by 104 past a tip of 31 degrees between a side and a
+     * notch (radius 144, its offset of 40 too short to keep) before a
+     * bump.  The side's offset, meeting the record before 4 units from
+     * its end, runs on 196 units past the tip; not cut back where the
+     * tip's round begins, the rounds were given up and the bridge to the
+     * bump's offset cut the tip's round 23 deep. */
+    OffCase run_on_past_tip;
+    run_on_past_tip.edges = {
+        {{1576, -43}}, {{1576, 0}}, {{1242, 164}}, {{1470, 569}}, {{1580, 790}}, {{1299, 892}}, {{1073, 850}},
+        {{1136, 1093}}, {{1011, 1209}}, {{874, 1461}, true, {741, 1578}, true}, {{618, 1450}}, {{613, 1888}},
+        {{316, 1544}, true, {343, 1354}, false}, {{159, 1301}, true, {155, 1199}, false}, {{58, 1167}}, {{-302, 1683}},
+        {{-499, 1495}, true, {-670, 1432}, false}, {{-807, 1552}}, {{-775, 1099}},
+        {{-916, 1131}, true, {-1016, 1028}, true}, {{-1018, 884}, true, {-892, 690}, false}, {{-1123, 683}},
+        {{-1294, 403}}, {{-1575, 70}, true, {-832, 591}, false}, {{-1237, -221}}, {{-1471, -567}}, {{-1420, -685}},
+        {{-1150, -695}}, {{-1023, -865}}, {{-1113, -1499}}, {{-1062, -1681}}, {{-589, -1462}},
+        {{-441, -1513}, true, {-20, -1560}, false}, {{-243, -1920}}, {{0, -1576}}, {{339, -1355}}, {{595, -1221}},
+        {{676, -991}}, {{976, -1238}, true, {958, -1075}, false}, {{1118, -1111}}, {{1230, -986}}, {{1623, -744}},
+        {{1788, -330}, true, {1949, 11}, true}};
+    run_on_past_tip.hole = true;
+    run_on_past_tip.d = -104;
+    run_on_past_tip.entry = OFF_POLY;
+    v.push_back({"hole grown past a tip and a faded notch cuts the side's run-on back to the tip's round",
+                 run_on_past_tip});
     return v;
 }
 
@@ -4856,6 +4879,10 @@ TEST(OffsetNearFeatures, GrowPastNotchOffsetSpentBySideKeepsSidesLine)
 {
     expect_holds(feature_cases()[207]);
 }
+TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchCutsSidesRunOnBackToTipRound)
+{
+    expect_holds(feature_cases()[208]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5042,7 +5069,9 @@ TEST(OffsetNearFeatures, GrowPastNotchOffsetSpentBySideKeepsSidesLine)
  * a mitre's clipped ends moved out to where their lines cross past them,
  * an S-bend's offsets all but touching bridged back across the last one,
  * a notch offset's rest spent by the next side run on to meet that side's
- * line on its circle's far side.
+ * line on its circle's far side,
+ * a side's run-on past a tip before a faded notch bridged across the
+ * tip's round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5215,6 +5244,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[200].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[206].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[207].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[208].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
