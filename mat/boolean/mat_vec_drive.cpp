@@ -14,6 +14,8 @@
 #include "mat/boolean/mat_vec_drive.h"
 #include "mat/boolean/mat_vec_int.h"
 #include "mat/contour/mat_cont.h"
+#include "mat/contour/mat_cont_build.h"
+#include "mat/contour/mat_cont_shape.h"
 #include "mat/contour/mat_cont_trans.h"
 #include "mat/shape/mat_poly.h"
 #include "tov/tov_assert.h"
@@ -394,6 +396,108 @@ static int flip_polys(mat_cont_struc *cont)
     return st == 0 ? 0 : TOV_TRACED(st);
 }
 
+static int mat_vec_cop_run(cont_op *ops, int n, mat_cont_struc **result);
+
+/* The band that a stroke of radius r sweeps along an arc, without its
+ * end discs: the ring sector between the arc's radius less r and plus r
+ * (the pie out to the radius plus r where r reaches the centre), as an
+ * island polygon in *band; null for an arc without a radius. */
+static int arc_band(const mat_curve *c, long long r, mat_cont_struc **band)
+{
+    *band = NULL;
+    const bool cw = MAT_CURVE_GET_CW(c->flags) != 0;
+    const point a = cw ? c->ps : c->pe, b = cw ? c->pe : c->ps, pc = c->pc;
+    const double ax = (double)a.x - pc.x, ay = (double)a.y - pc.y, bx = (double)b.x - pc.x, by = (double)b.y - pc.y;
+    const double ra = hypot(ax, ay), rb = hypot(bx, by);
+    if (ra < 1 || rb < 1)
+        return 0;
+    const double R = (ra + rb) / 2, ro = R + (double)r, ri = R - (double)r;
+    auto at = [&](double x, double y, double len, double rad) {
+        return point{mat_round(pc.x + x / len * rad), mat_round(pc.y + y / len * rad)};
+    };
+    const point ao = at(ax, ay, ra, ro), bo = at(bx, by, rb, ro);
+    mat_cont_struc recs[4];
+    int m = 0;
+    /* Clockwise (an island): on along the outer arc, back along the
+     * inner one. */
+    recs[m++] = mat_cont_curve_rec(ao, bo, pc, 1);
+    if (ri >= 2) {
+        const point ai = at(ax, ay, ra, ri), bi = at(bx, by, rb, ri);
+        recs[m++] = mat_cont_seg_rec(bo, bi);
+        recs[m++] = mat_cont_curve_rec(bi, ai, pc, 0);
+        recs[m++] = mat_cont_seg_rec(ai, ao);
+    } else {
+        recs[m++] = mat_cont_seg_rec(bo, pc);
+        recs[m++] = mat_cont_seg_rec(pc, ao);
+    }
+    mat_cont_struc *p = NULL;
+    TOV_TRY(mat__poly_create(m + 2, &p));
+    int st = mat__poly_add_edges(&p, recs, m);
+    if (st == 0)
+        st = mat__poly_close(p);
+    if (st != 0) {
+        mat__poly_free(p);
+        return TOV_TRACED(st);
+    }
+    MAT_POLY_SET_ISLAND(p, 1);
+    *band = p;
+    return 0;
+}
+
+/* The operands of the stroke of radius r with round ends along edge e,
+ * from ops[0] on; *n how many.  The boolean engine's own strokes are a
+ * track's, not an offset's: it snaps a line onto the axis it nearly
+ * follows (a side 1,216 long rising 156 became level at a grow of 231,
+ * its stroke then 53 units short of the margin at one end), and draws an
+ * arc whose ends lie within 500 units of each other as its chord's stroke
+ * (a bump of radius 328, 453 units across, lost the 88 units of its
+ * offset beyond the chord's) or, past a half turn, as the whole ring.  A
+ * line's stroke is built here as the contour builder draws it, exactly;
+ * such a short arc's as its band and the discs about its ends; a longer
+ * arc's stroke the engine draws as it is. */
+static int edge_stroke(const mat_cont_struc *e, long long r, cont_op *ops, int *n)
+{
+    *n = 0;
+    const uint32_t word = (uint32_t)MAT_W_MAKE(r, MAT_CAP_ROUND);
+    if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
+        mat_line line;
+        line.seg = e->e.seg;
+        line.w = word;
+        mat_cont_struc *outline = NULL;
+        TOV_TRY(mat__cont_line(&line, &outline));
+        ops[0].shape.type = MAT_SHAPE_CONT;
+        ops[0].shape.s.cont = outline;
+        *n = 1;
+        return 0;
+    }
+    if (MAT_REC_TYPE(e) != MAT_CONT_TYPE_CURVE)
+        return 0;
+    const mat_curve &c = e->e.curve;
+    const long long dx = (long long)c.pe.x - c.ps.x, dy = (long long)c.pe.y - c.ps.y;
+    mat_cont_struc *band = NULL;
+    if (llabs(dx) < 500 && llabs(dy) < 500 && (dx != 0 || dy != 0))
+        TOV_TRY(arc_band(&c, r, &band));
+    if (!band) {
+        ops[0].shape.type = MAT_SHAPE_ARC;
+        ops[0].shape.s.arc.ps = c.ps;
+        ops[0].shape.s.arc.pe = c.pe;
+        ops[0].shape.s.arc.pc = c.pc;
+        ops[0].shape.s.arc.flags = c.flags;
+        ops[0].shape.s.arc.w = word;
+        *n = 1;
+        return 0;
+    }
+    ops[0].shape.type = MAT_SHAPE_CONT;
+    ops[0].shape.s.cont = band;
+    for (int j = 1; j <= 2; j++) {
+        ops[j].shape.type = MAT_SHAPE_CIRCLE;
+        ops[j].shape.s.circle.pc = j == 1 ? c.ps : c.pe;
+        ops[j].shape.s.circle.r = (int)r;
+    }
+    *n = 3;
+    return 0;
+}
+
 /* The round offset of a polygon whose region grows by |distance| (an
  * island by a positive distance, a hole by a negative one): the region
  * united with a stroke of radius |distance| and round ends along every
@@ -421,36 +525,32 @@ static int round_offset(const mat_cont_struc *poly, double distance, mat_cont_st
             return TOV_TRACED(fs);
         }
     }
-    cont_op *ops = (cont_op *)TOV_CALLOC((size_t)n + 1, sizeof(cont_op));
+    /* An edge's stroke takes up to three operands. */
+    cont_op *ops = (cont_op *)TOV_CALLOC(3 * (size_t)n + 1, sizeof(cont_op));
     if (!TOV_PTR_OK(ops))
         mat__cont_free(copy);
     TOV_CHECK(TOV_PTR_OK(ops), "((unsigned int)(ops) > 1000)", MAT_VEC_ERR_ARG);
     ops[0].shape.type = MAT_SHAPE_CONT;
     ops[0].shape.s.cont = copy;
     ops[0].op = MAT_COP_OP_UNION;
-    const uint32_t word = (uint32_t)MAT_W_MAKE(r, MAT_CAP_ROUND);
     int k = 1;
-    for (int i = 0; i < n; i++) {
-        const mat_cont_struc *e = MAT_POLY_EDGE(poly, i);
-        cont_op *o = &ops[k];
-        o->op = MAT_COP_OP_UNION;
-        if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_SEG) {
-            o->shape.type = MAT_SHAPE_LINE;
-            o->shape.s.line.seg = e->e.seg;
-            o->shape.s.line.w = word;
-        } else if (MAT_REC_TYPE(e) == MAT_CONT_TYPE_CURVE) {
-            o->shape.type = MAT_SHAPE_ARC;
-            o->shape.s.arc.ps = e->e.curve.ps;
-            o->shape.s.arc.pe = e->e.curve.pe;
-            o->shape.s.arc.pc = e->e.curve.pc;
-            o->shape.s.arc.flags = e->e.curve.flags;
-            o->shape.s.arc.w = word;
-        } else
-            continue;
-        k++;
+    int st = 0;
+    for (int i = 0; i < n && st == 0; i++) {
+        int m = 0;
+        st = edge_stroke(MAT_POLY_EDGE(poly, i), r, &ops[k], &m);
+        for (int j = 0; j < m; j++)
+            ops[k + j].op = MAT_COP_OP_UNION;
+        k += m;
     }
     mat_cont_struc *res = NULL;
-    int st = mat__cop_do(ops, k, &res, NULL);
+    /* United as the clean-up unites (see mat_vec_cop_run): the default
+     * setup's chaining put chords in place of the rounds, 15 units inside
+     * the round of a corner. */
+    if (st == 0)
+        st = mat_vec_cop_run(ops, k, &res);
+    for (int i = 1; i < k; i++)
+        if (ops[i].shape.type == MAT_SHAPE_CONT)
+            mat__cont_free(ops[i].shape.s.cont);
     TOV_FREE(ops);
     mat__cont_free(copy);
     if (st == 0 && res && !usable(res))

@@ -4251,6 +4251,28 @@ std::vector<Named> feature_cases()
     run_on_past_tip.entry = OFF_POLY;
     v.push_back({"hole grown past a tip and a faded notch cuts the side's run-on back to the tip's round",
                  run_on_past_tip});
+    /* An island enlarged by 231 whose sharp tip's mitre passes 168 units
+     * from another vertex: the engine gives up at every distance it
+     * tries, and the island's round offset stands in.  Built from the
+     * boolean engine's strokes, that outline lost 88 units beyond the
+     * chord of a bump of radius 328 (its ends 453 apart, drawn as its
+     * chord's stroke), 53 along a side rising 156 over 1,216 (snapped
+     * level) and 15 where a corner's round was chained as its chord. */
+    OffCase round_fallback_strokes;
+    round_fallback_strokes.edges = {
+        {{3341, -372}}, {{2801, -899}}, {{2400, -1701}, true, {2666, -3525}, false},
+        {{1658, -1982}, true, {1416, -2204}, true}, {{1650, -2435}}, {{878, -2807}, true, {701, -2974}, false},
+        {{468, -2904}, true, {-105, -3355}, false}, {{-318, -2658}}, {{-659, -2112}}, {{-1525, -3536}},
+        {{-1177, -1771}}, {{-2210, -2807}}, {{-1818, -1515}}, {{-2268, -1309}}, {{-2196, -864}}, {{-2295, -610}},
+        {{-3676, -658}}, {{-2920, 351}, true, {-1165, -561}, true}, {{-2360, 1015}},
+        {{-2219, 1931}, true, {-1808, 2018}, false}, {{-1564, 1676}}, {{-2126, 2953}}, {{-910, 2797}},
+        {{-233, 2932}}, {{96, 2940}}, {{371, 2918}, true, {581, 2141}, true},
+        {{1155, 2705}, true, {1496, 781}, true}, {{1964, 2678}}, {{2464, 2244}, true, {2617, 1628}, false},
+        {{2026, 1398}, true, {1524, -389}, true}, {{2772, 985}}, {{2194, 368}}, {{2941, 0}, true, {3329, 17}, false}};
+    round_fallback_strokes.d = 231;
+    round_fallback_strokes.entry = OFF_ENLARGE;
+    v.push_back({"an enlarge the engine gives up on gets a round offset keeping short arcs and slanted sides",
+                 round_fallback_strokes});
     return v;
 }
 
@@ -4882,6 +4904,10 @@ TEST(OffsetNearFeatures, GrowPastNotchOffsetSpentBySideKeepsSidesLine)
 TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchCutsSidesRunOnBackToTipRound)
 {
     expect_holds(feature_cases()[208]);
+}
+TEST(OffsetNearFeatures, EnlargeGivenUpKeepsShortArcsAndSlantedSidesInRoundOffset)
+{
+    expect_holds(feature_cases()[209]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
