@@ -4107,6 +4107,20 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
      * the circle and runs round the second end from there. */
     mat_cont_struc cut;
     if (ends_inside_after(eng, a, x, v1, v2, &X, &cut)) {
+        /* Where the next offset starts behind X on that circle (the round
+         * from X to b would turn back), it comes in across the last record
+         * at X itself: the two meet there as at any corner that closes,
+         * and the ordinary join takes them.  Rounded back to b, the line
+         * retraced 13 units of the next offset and the ring touched itself
+         * (a shrink of 464 past a bump of radius 366 whose side before
+         * passes 18 units from its second end). */
+        bool meets = false;
+        point P;
+        if (new_edge && sweep_about(v2, X, b, d > 0) > 1.5 * M_PI) {
+            TOV_TRY(pair_int_pick(new_edge, &line->s[line->num - 1], true, &P, &meets));
+            if (meets && pt_dist(P, X) <= 2)
+                return 0;
+        }
         *done = true;
         eng->line->num--;
         TOV_TRY(mat_vec_append(eng, &cut, last));

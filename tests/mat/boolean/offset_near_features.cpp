@@ -4170,6 +4170,33 @@ std::vector<Named> feature_cases()
     chord_end_near_circle.entry = OFF_ISLAND;
     v.push_back({"grow past a needle tip and a faded notch meets the next notch's offset near the chord's end",
                  chord_end_near_circle});
+    /* An island shrunk by 464 past a bump of radius 366 whose side before
+     * passes 18 units from the bump's second end: that side's offset
+     * enters the circle about the end just where the next offset crosses
+     * it, 13 units past where that offset starts on the circle.  Rounded
+     * back to that start, the outline retraced the piece and touched
+     * itself. */
+    OffCase bump_end_behind;
+    bump_end_behind.edges = {
+        {{11916, -636}}, {{11750, -2083}}, {{10014, -3293}}, {{11629, -4979}, true, {11053, -4808}, true},
+        {{10696, -5291}}, {{8835, -5477}}, {{9490, -7234}}, {{8344, -8531}},
+        {{7764, -9062}, true, {6541, -6944}, true}, {{5710, -9244}, true, {4863, -9787}, true}, {{5348, -10668}},
+        {{3853, -11294}}, {{2403, -13064}, true, {4083, -8914}, true}, {{755, -11909}}, {{117, -11933}},
+        {{-784, -11907}}, {{-2478, -11673}}, {{-3495, -12016}}, {{-4452, -11072}}, {{-5250, -10716}},
+        {{-6255, -10163}}, {{-7424, -9343}}, {{-9096, -10209}}, {{-8785, -8076}}, {{-9846, -6742}}, {{-10164, -6253}},
+        {{-10674, -5336}}, {{-11338, -3722}}, {{-12966, -2468}}, {{-12616, -668}}, {{-10090, 894}}, {{-11734, 2170}},
+        {{-11344, 3702}, true, {-12210, 4902}, false}, {{-10755, 5170}}, {{-10531, 5612}, true, {-9615, 3749}, true},
+        {{-8667, 5596}}, {{-9288, 7493}}, {{-7711, 7789}, true, {-7442, 8439}, true}, {{-7756, 9069}},
+        {{-6080, 8210}}, {{-5909, 10367}, true, {-5555, 10273}, true}, {{-5441, 10621}, true, {-5531, 9309}, true},
+        {{-4717, 10342}}, {{-4041, 11228}}, {{-2887, 12282}}, {{-1906, 11780}, true, {-3676, 8520}, true},
+        {{-630, 10637}}, {{-194, 11076}}, {{1378, 11853}}, {{3150, 11510}}, {{3605, 10129}}, {{4811, 10132}},
+        {{5634, 10519}}, {{5986, 9702}}, {{8435, 9985}}, {{8353, 8523}}, {{9559, 7143}},
+        {{10201, 6192}, true, {11001, 6997}, false}, {{11856, 6251}}, {{11181, 4169}}, {{11636, 2647}},
+        {{11847, 1431}}, {{10688, 0}}};
+    bump_end_behind.d = -464;
+    bump_end_behind.entry = OFF_ISLAND;
+    v.push_back({"shrink past a bump meets the next offset where the side's offset enters the end's circle",
+                 bump_end_behind});
     return v;
 }
 
@@ -4789,6 +4816,10 @@ TEST(OffsetNearFeatures, ClippedMitreMovesToCrossingOnOneProlongation)
 TEST(OffsetNearFeatures, GrowPastTipAndFadedNotchMeetsNextNotchNearChordEnd)
 {
     expect_holds(feature_cases()[205]);
+}
+TEST(OffsetNearFeatures, ShrinkPastBumpMeetsNextOffsetInsideEndCircle)
+{
+    expect_holds(feature_cases()[206]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
