@@ -5498,7 +5498,15 @@ bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
     double a0 = 0;
     const double sw = arc_sweep(m, &a0), rm = pt_dist(m.ps, m.pc);
     const dpt mid = arc_point(m.pc, rm, a0, sw, 1, 2);
-    return fabs(hypot(mid.x - c.pc.x, mid.y - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
+    if (fabs(hypot(mid.x - c.pc.x, mid.y - c.pc.y) - pt_dist(c.ps, c.pc)) > 1)
+        return true;
+    /* Nor may its old end leave the refitted circle by that much: a piece
+     * leading off the circle pulls the arc's last part with it while the
+     * middle stays (the second of a round's two short legs, merged after
+     * the first into a notch's offset, moved its end 2.5 units off the
+     * circle towards the corner's vertex, and the arc passed 1.8 units
+     * inside the round there, its middle 0.8 off). */
+    return !mat_vec_literal_rules_on() && fabs(hypot((double)c.pe.x - m.pc.x, (double)c.pe.y - m.pc.y) - rm) > 1;
 }
 
 /* The line's start may be a piece of a side's offset cut short by the

@@ -4197,6 +4197,31 @@ std::vector<Named> feature_cases()
     bump_end_behind.entry = OFF_ISLAND;
     v.push_back({"shrink past a bump meets the next offset where the side's offset enters the end's circle",
                  bump_end_behind});
+    /* An island grown by 103 past two notches (radii 256 and 177) meeting
+     * at a tip: the round about the tip is two legs of 11 and 8 units.
+     * Merged one after the other into the first notch's offset when the
+     * loop was cut out, the second moved the arc's end 2.5 units off its
+     * circle towards the tip, and the refitted arc passed 1.8 units inside
+     * the round there. */
+    OffCase round_legs_merged;
+    round_legs_merged.edges = {
+        {{2360, -220}}, {{1916, -415}}, {{2540, -814}}, {{2135, -1029}}, {{2266, -1329}, true, {2323, -1575}, false},
+        {{2075, -1527}, true, {1820, -1553}, false}, {{1662, -1351}, true, {1744, -1508}, false}, {{1679, -1673}},
+        {{1722, -2153}, true, {1235, -2618}, false}, {{1343, -1953}}, {{1145, -2484}}, {{857, -2209}}, {{739, -2394}},
+        {{658, -2645}}, {{332, -2346}}, {{111, -2367}}, {{-23, -2370}}, {{-410, -2706}, true, {-202, -2478}, true},
+        {{-469, -2323}}, {{-659, -2100}}, {{-1134, -2435}, true, {-1056, -2266}, true},
+        {{-1116, -2090}, true, {-1077, -1882}, true}, {{-1236, -2022}}, {{-1453, -1872}, true, {-1495, -1796}, true},
+        {{-1577, -1769}}, {{-1736, -1614}}, {{-1935, -1368}}, {{-2411, -1219}, true, {-2468, -943}, false},
+        {{-2237, -782}}, {{-2140, -430}}, {{-2707, -175}}, {{-2370, 20}}, {{-2333, 416}},
+        {{-2260, 712}, true, {-2352, 879}, false}, {{-2301, 1063}}, {{-1814, 1173}}, {{-1880, 1442}}, {{-1692, 1660}},
+        {{-1792, 1969}}, {{-1280, 1708}, true, {-1281, 1936}, false}, {{-1114, 2091}}, {{-884, 2199}}, {{-646, 2280}},
+        {{-272, 2354}}, {{63, 2369}}, {{223, 2359}}, {{474, 2322}}, {{713, 2260}},
+        {{876, 2202}, true, {1395, 1861}, true}, {{1262, 2468}}, {{1344, 1952}}, {{1598, 1750}},
+        {{1910, 1610}, true, {1958, 2021}, false}, {{2198, 1684}}, {{2046, 1196}}, {{1850, 942}}, {{2572, 883}},
+        {{2302, 563}}, {{2221, 261}, true, {2365, 35}, true}, {{2631, 0}}};
+    round_legs_merged.d = 103;
+    round_legs_merged.entry = OFF_POLY;
+    v.push_back({"grow past a tip between notches keeps the round's legs off the notch's offset", round_legs_merged});
     return v;
 }
 
@@ -4821,6 +4846,10 @@ TEST(OffsetNearFeatures, ShrinkPastBumpMeetsNextOffsetInsideEndCircle)
 {
     expect_holds(feature_cases()[206]);
 }
+TEST(OffsetNearFeatures, GrowPastTipBetweenNotchesKeepsRoundLegsApart)
+{
+    expect_holds(feature_cases()[207]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5004,7 +5033,9 @@ TEST(OffsetNearFeatures, ShrinkPastBumpMeetsNextOffsetInsideEndCircle)
  * starting on the round of the corner before it read as uncovered and that
  * round cut, a notch's offset wholly inside a lip's round bridged to across
  * that round, a slit's end rounded from a side's run-on outside the input,
- * a mitre's clipped ends moved out to where their lines cross past them.
+ * a mitre's clipped ends moved out to where their lines cross past them,
+ * a round's short legs merged one after the other into a notch's offset,
+ * its end bent into the round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5175,6 +5206,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[196].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[197].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[200].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[207].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
