@@ -4143,6 +4143,20 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
      * the circle and runs round the second end from there. */
     mat_cont_struc cut;
     if (ends_inside_after(eng, a, x, v1, v2, &X, &cut)) {
+        /* Where the next offset starts behind X on that circle (the round
+         * from X to b would turn back), it comes in across the last record
+         * at X itself: the two meet there as at any corner that closes,
+         * and the ordinary join takes them.  Rounded back to b, the line
+         * retraced 13 units of the next offset and the ring touched itself
+         * (a shrink of 464 past a bump of radius 366 whose side before
+         * passes 18 units from its second end). */
+        bool meets = false;
+        point P;
+        if (new_edge && sweep_about(v2, X, b, d > 0) > 1.5 * M_PI) {
+            TOV_TRY(pair_int_pick(new_edge, &line->s[line->num - 1], true, &P, &meets));
+            if (meets && pt_dist(P, X) <= 2)
+                return 0;
+        }
         *done = true;
         eng->line->num--;
         TOV_TRY(mat_vec_append(eng, &cut, last));
@@ -5532,7 +5546,15 @@ bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
     double a0 = 0;
     const double sw = arc_sweep(m, &a0), rm = pt_dist(m.ps, m.pc);
     const dpt mid = arc_point(m.pc, rm, a0, sw, 1, 2);
-    return fabs(hypot(mid.x - c.pc.x, mid.y - c.pc.y) - pt_dist(c.ps, c.pc)) > 1;
+    if (fabs(hypot(mid.x - c.pc.x, mid.y - c.pc.y) - pt_dist(c.ps, c.pc)) > 1)
+        return true;
+    /* Nor may its old end leave the refitted circle by that much: a piece
+     * leading off the circle pulls the arc's last part with it while the
+     * middle stays (the second of a round's two short legs, merged after
+     * the first into a notch's offset, moved its end 2.5 units off the
+     * circle towards the corner's vertex, and the arc passed 1.8 units
+     * inside the round there, its middle 0.8 off). */
+    return !mat_vec_literal_rules_on() && fabs(hypot((double)c.pe.x - m.pc.x, (double)c.pe.y - m.pc.y) - rm) > 1;
 }
 
 /* The line's start may be a piece of a side's offset cut short by the

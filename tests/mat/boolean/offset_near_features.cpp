@@ -4273,6 +4273,58 @@ std::vector<Named> feature_cases()
     round_fallback_strokes.entry = OFF_ENLARGE;
     v.push_back({"an enlarge the engine gives up on gets a round offset keeping short arcs and slanted sides",
                  round_fallback_strokes});
+    /* An island shrunk by 464 past a bump of radius 366 whose side before
+     * passes 18 units from the bump's second end: that side's offset
+     * enters the circle about the end just where the next offset crosses
+     * it, 13 units past where that offset starts on the circle.  Rounded
+     * back to that start, the outline retraced the piece and touched
+     * itself. */
+    OffCase bump_end_behind;
+    bump_end_behind.edges = {
+        {{11916, -636}}, {{11750, -2083}}, {{10014, -3293}}, {{11629, -4979}, true, {11053, -4808}, true},
+        {{10696, -5291}}, {{8835, -5477}}, {{9490, -7234}}, {{8344, -8531}},
+        {{7764, -9062}, true, {6541, -6944}, true}, {{5710, -9244}, true, {4863, -9787}, true}, {{5348, -10668}},
+        {{3853, -11294}}, {{2403, -13064}, true, {4083, -8914}, true}, {{755, -11909}}, {{117, -11933}},
+        {{-784, -11907}}, {{-2478, -11673}}, {{-3495, -12016}}, {{-4452, -11072}}, {{-5250, -10716}},
+        {{-6255, -10163}}, {{-7424, -9343}}, {{-9096, -10209}}, {{-8785, -8076}}, {{-9846, -6742}}, {{-10164, -6253}},
+        {{-10674, -5336}}, {{-11338, -3722}}, {{-12966, -2468}}, {{-12616, -668}}, {{-10090, 894}}, {{-11734, 2170}},
+        {{-11344, 3702}, true, {-12210, 4902}, false}, {{-10755, 5170}}, {{-10531, 5612}, true, {-9615, 3749}, true},
+        {{-8667, 5596}}, {{-9288, 7493}}, {{-7711, 7789}, true, {-7442, 8439}, true}, {{-7756, 9069}},
+        {{-6080, 8210}}, {{-5909, 10367}, true, {-5555, 10273}, true}, {{-5441, 10621}, true, {-5531, 9309}, true},
+        {{-4717, 10342}}, {{-4041, 11228}}, {{-2887, 12282}}, {{-1906, 11780}, true, {-3676, 8520}, true},
+        {{-630, 10637}}, {{-194, 11076}}, {{1378, 11853}}, {{3150, 11510}}, {{3605, 10129}}, {{4811, 10132}},
+        {{5634, 10519}}, {{5986, 9702}}, {{8435, 9985}}, {{8353, 8523}}, {{9559, 7143}},
+        {{10201, 6192}, true, {11001, 6997}, false}, {{11856, 6251}}, {{11181, 4169}}, {{11636, 2647}},
+        {{11847, 1431}}, {{10688, 0}}};
+    bump_end_behind.d = -464;
+    bump_end_behind.entry = OFF_ISLAND;
+    v.push_back({"shrink past a bump meets the next offset where the side's offset enters the end's circle",
+                 bump_end_behind});
+    /* An island grown by 103 past two notches (radii 256 and 177) meeting
+     * at a tip: the round about the tip is two legs of 11 and 8 units.
+     * Merged one after the other into the first notch's offset when the
+     * loop was cut out, the second moved the arc's end 2.5 units off its
+     * circle towards the tip, and the refitted arc passed 1.8 units inside
+     * the round there. */
+    OffCase round_legs_merged;
+    round_legs_merged.edges = {
+        {{2360, -220}}, {{1916, -415}}, {{2540, -814}}, {{2135, -1029}}, {{2266, -1329}, true, {2323, -1575}, false},
+        {{2075, -1527}, true, {1820, -1553}, false}, {{1662, -1351}, true, {1744, -1508}, false}, {{1679, -1673}},
+        {{1722, -2153}, true, {1235, -2618}, false}, {{1343, -1953}}, {{1145, -2484}}, {{857, -2209}}, {{739, -2394}},
+        {{658, -2645}}, {{332, -2346}}, {{111, -2367}}, {{-23, -2370}}, {{-410, -2706}, true, {-202, -2478}, true},
+        {{-469, -2323}}, {{-659, -2100}}, {{-1134, -2435}, true, {-1056, -2266}, true},
+        {{-1116, -2090}, true, {-1077, -1882}, true}, {{-1236, -2022}}, {{-1453, -1872}, true, {-1495, -1796}, true},
+        {{-1577, -1769}}, {{-1736, -1614}}, {{-1935, -1368}}, {{-2411, -1219}, true, {-2468, -943}, false},
+        {{-2237, -782}}, {{-2140, -430}}, {{-2707, -175}}, {{-2370, 20}}, {{-2333, 416}},
+        {{-2260, 712}, true, {-2352, 879}, false}, {{-2301, 1063}}, {{-1814, 1173}}, {{-1880, 1442}}, {{-1692, 1660}},
+        {{-1792, 1969}}, {{-1280, 1708}, true, {-1281, 1936}, false}, {{-1114, 2091}}, {{-884, 2199}}, {{-646, 2280}},
+        {{-272, 2354}}, {{63, 2369}}, {{223, 2359}}, {{474, 2322}}, {{713, 2260}},
+        {{876, 2202}, true, {1395, 1861}, true}, {{1262, 2468}}, {{1344, 1952}}, {{1598, 1750}},
+        {{1910, 1610}, true, {1958, 2021}, false}, {{2198, 1684}}, {{2046, 1196}}, {{1850, 942}}, {{2572, 883}},
+        {{2302, 563}}, {{2221, 261}, true, {2365, 35}, true}, {{2631, 0}}};
+    round_legs_merged.d = 103;
+    round_legs_merged.entry = OFF_POLY;
+    v.push_back({"grow past a tip between notches keeps the round's legs off the notch's offset", round_legs_merged});
     return v;
 }
 
@@ -4909,6 +4961,14 @@ TEST(OffsetNearFeatures, EnlargeGivenUpKeepsShortArcsAndSlantedSidesInRoundOffse
 {
     expect_holds(feature_cases()[209]);
 }
+TEST(OffsetNearFeatures, ShrinkPastBumpMeetsNextOffsetInsideEndCircle)
+{
+    expect_holds(feature_cases()[210]);
+}
+TEST(OffsetNearFeatures, GrowPastTipBetweenNotchesKeepsRoundLegsApart)
+{
+    expect_holds(feature_cases()[211]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5097,7 +5157,9 @@ TEST(OffsetNearFeatures, EnlargeGivenUpKeepsShortArcsAndSlantedSidesInRoundOffse
  * a notch offset's rest spent by the next side run on to meet that side's
  * line on its circle's far side,
  * a side's run-on past a tip before a faded notch bridged across the
- * tip's round.
+ * tip's round,
+ * a round's short legs merged one after the other into a notch's offset,
+ * its end bent into the round.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5271,6 +5333,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[206].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[207].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[208].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[211].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
