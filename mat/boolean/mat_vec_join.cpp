@@ -1957,6 +1957,68 @@ static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *n
     return true;
 }
 
+/* An arc's offset circle as a crossing is found on it (its centre fitted
+ * to the arc's ends), with the side away from its input arc: outwards
+ * where the circle grew from the arc's, as where the arc turns against
+ * the distance's side. */
+struct off_circle {
+    dpt c;
+    double r, away;
+};
+
+static bool off_circle_of(const mat_cont_struc *e, double distance, off_circle *o)
+{
+    const mat_curve &c = e->e.curve;
+    dcurve dc;
+    dc.ps = {(double)c.ps.x, (double)c.ps.y};
+    dc.pe = {(double)c.pe.x, (double)c.pe.y};
+    dc.pc = {(double)c.pc.x, (double)c.pc.y};
+    dc.flags = c.flags;
+    if (mat__trans_dcurve_round(&dc, &o->r) != 0)
+        return false;
+    o->c = dc.pc;
+    o->away = (MAT_CURVE_GET_CW(c.flags) ? distance > 0 : distance < 0) ? 1 : -1;
+    return true;
+}
+
+/* Where two arcs' offsets cross, the crossing is the outline's point
+ * nearest the input there: both circles lie just the distance from their
+ * arcs, and it is the one vertex of the two pieces.  Each circle, fitted
+ * to integer ends rounded at every trim, may already sit a unit nearer its
+ * arc than the distance; rounded to the nearest whole point, the crossing
+ * lost up to 0.7 more towards both arcs (a notch of radius 12,956 running
+ * into a bump of 57,485, shrunk by 4,210: margin cut 2.1 at the vertex).
+ * Where the rounding put it more than a quarter unit inside either
+ * circle, the crossing moves to the whole point beside it that lies off
+ * both on their far sides, or the least inside them.  Not at the seed's
+ * join, where the line starts: its closing finds that crossing again,
+ * rounded to the nearest point, and must meet the start there. */
+[[gnu::noinline]] static void crossing_off_arcs(const mat_cont_struc *a, const mat_cont_struc *b, double distance,
+                                                point *P)
+{
+    off_circle ca, cb;
+    if (!off_circle_of(a, distance, &ca) || !off_circle_of(b, distance, &cb))
+        return;
+    auto least = [&](point q) {
+        const double ea = ca.away * (hypot(q.x - ca.c.x, q.y - ca.c.y) - ca.r);
+        const double eb = cb.away * (hypot(q.x - cb.c.x, q.y - cb.c.y) - cb.r);
+        return std::min(ea, eb);
+    };
+    double best = least(*P);
+    if (best >= -0.25)
+        return;
+    const point p0 = *P;
+    for (int dx = -1; dx <= 1; dx++)
+        for (int dy = -1; dy <= 1; dy++) {
+            const point q = {p0.x + dx, p0.y + dy};
+            const double v = least(q);
+            if (v > best + 1e-9) {
+                best = v;
+                *P = q;
+            }
+        }
+}
+
 int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char flag, double distance,
                  mat_vec_join_res *res)
 {
@@ -1978,10 +2040,13 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
         return 0;
     point P;
     bool found = false;
-    if (flag)
+    if (flag) {
         TOV_TRY(pair_int_pick(last, new_edge, false, &P, &found));
-    else
+    } else {
         TOV_TRY(pair_int_pick(new_edge, last, true, &P, &found));
+        if (found && is_arc(last) && is_arc(new_edge) && !mat_vec_literal_rules_on())
+            crossing_off_arcs(last, new_edge, distance, &P);
+    }
     if (!found && is_seg(last) != is_seg(new_edge) && !mat_vec_literal_rules_on() &&
         !corner_opens(last, new_edge, distance) && !arc_end_spent(last, new_edge, distance)) {
         /* A corner closing at a grazing angle: the side's offset may cross

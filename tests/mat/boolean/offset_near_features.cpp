@@ -4325,6 +4325,37 @@ std::vector<Named> feature_cases()
     round_legs_merged.d = 103;
     round_legs_merged.entry = OFF_POLY;
     v.push_back({"grow past a tip between notches keeps the round's legs off the notch's offset", round_legs_merged});
+    /* An island shrunk by 4,210 where a notch arc (radius 12,956) runs
+     * into a bump arc (radius 57,485): their offsets cross 14,200 from
+     * the vertex, past its corner zone.  The notch's offset, its ends
+     * rounded when offset and again when trimmed, lay 1.1 nearer the notch
+     * than the distance, and the crossing, rounded to its nearest whole
+     * point, 0.5 more; with the piece's centre refitted on the way out, the
+     * margin was cut by 2.09 there. */
+    OffCase arcs_cross_rounded;
+    arcs_cross_rounded.edges = {
+        {{98126, -10457}}, {{111423, -21738}}, {{100736, -32387}, true, {100178, -38695}, true},
+        {{105303, -42414}, true, {100663, -43862}, true}, {{102761, -48246}}, {{97321, -58448}}, {{104201, -70228}},
+        {{91208, -67593}}, {{86533, -73482}}, {{72702, -78422}}, {{66341, -92122}}, {{58933, -108252}},
+        {{51792, -108084}}, {{31851, -92483}}, {{21316, -111504}}, {{5618, -113384}}, {{-5145, -113407}},
+        {{-13169, -106032}, true, {-15727, -121263}, false}, {{-26656, -110350}}, {{-32010, -108917}},
+        {{-46702, -111104}}, {{-50862, -101492}}, {{-56815, -98284}}, {{-69420, -89825}}, {{-79224, -81309}},
+        {{-92984, -74367}}, {{-103136, -71544}}, {{-110725, -65974}}, {{-92083, -46424}}, {{-90510, -40848}},
+        {{-107042, -37810}}, {{-108984, -31782}}, {{-112441, -15641}, true, {-114349, -13604}, false},
+        {{-112972, -11177}}, {{-113521, -795}}, {{-101304, 4078}}, {{-98033, 11071}, true, {-107936, 12450}, false},
+        {{-111405, 21828}}, {{-107949, 35137}}, {{-106349, 39717}}, {{-102656, 48470}, true, {-113105, 56130}, false},
+        {{-110405, 68801}, true, {-110035, 11317}, true}, {{-77249, 58536}}, {{-86161, 73918}},
+        {{-78158, 75380}, true, {-89570, 80737}, false}, {{-77211, 83223}},
+        {{-66834, 91765}, true, {-58823, 84398}, true}, {{-62961, 94464}}, {{-53824, 99953}}, {{-38898, 106651}},
+        {{-36507, 119302}}, {{-19791, 111785}, true, {-8152, 110739}, false}, {{-12894, 100058}},
+        {{-4901, 118132}, true, {-3162, 102259}, true}, {{8461, 113208}, true, {8195, 120411}, false},
+        {{15238, 121942}}, {{21710, 111428}}, {{29918, 109510}}, {{42529, 105256}}, {{48795, 89737}},
+        {{61392, 95491}}, {{74200, 85918}}, {{84533, 75775}}, {{88995, 70481}}, {{94573, 62798}}, {{91896, 53026}},
+        {{109631, 48037}}, {{107756, 35723}}, {{111209, 22808}}, {{112894, 11942}, true, {110104, 5807}, true},
+        {{113524, 0}}};
+    arcs_cross_rounded.d = -4210;
+    arcs_cross_rounded.entry = OFF_ENLARGE;
+    v.push_back({"shrink keeps the margin where a notch's and a bump's offsets cross", arcs_cross_rounded});
     return v;
 }
 
@@ -4969,6 +5000,10 @@ TEST(OffsetNearFeatures, GrowPastTipBetweenNotchesKeepsRoundLegsApart)
 {
     expect_holds(feature_cases()[211]);
 }
+TEST(OffsetNearFeatures, ShrinkKeepsMarginWhereNotchAndBumpOffsetsCross)
+{
+    expect_holds(feature_cases()[212]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5159,7 +5194,8 @@ TEST(OffsetNearFeatures, GrowPastTipBetweenNotchesKeepsRoundLegsApart)
  * a side's run-on past a tip before a faded notch bridged across the
  * tip's round,
  * a round's short legs merged one after the other into a notch's offset,
- * its end bent into the round.
+ * its end bent into the round,
+ * two arcs' offsets crossing where rounding put the vertex inside both.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5334,6 +5370,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[207].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[208].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[211].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[212].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
