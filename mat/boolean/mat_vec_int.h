@@ -270,6 +270,9 @@ typedef struct mat_vec_eng {
      * truly ends (read while that record is the line's last). */
     char run_on;
     point run_on_ps, run_on_pe, run_on_end;
+    /* The corner's join whose first piece is being appended, set for that
+     * append alone (see MAT_VEC_APPEND_JOIN_FIRST). */
+    const struct mat_vec_join_res *join;
 } mat_vec_eng;
 
 /* Join result of a corner. */
@@ -328,11 +331,15 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
  * standing. */
 int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                              const mat_cont_struc *new_edge, bool *done);
-/* Appends new_edge to the line, cutting off the loops it closes.  When
- * apart, an edge shorter than a record stays a record of its own instead
- * of carrying the line's last segment on to its end (which would swing
- * that segment off its own offset line). */
-int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool apart = false);
+/* Appends new_edge to the line, cutting off the loops it closes.  With
+ * MAT_VEC_APPEND_APART in apart, an edge shorter than a record stays a
+ * record of its own instead of carrying the line's last segment on to its
+ * end (which would swing that segment off its own offset line).
+ * MAT_VEC_APPEND_JOIN_FIRST: new_edge is the first piece of the corner's
+ * join eng->join, whose append may report a cut instead of making it (see
+ * mat_vec_join.cpp). */
+enum { MAT_VEC_APPEND_APART = 1, MAT_VEC_APPEND_JOIN_FIRST = 2 };
+int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, int apart = 0);
 /* A box holding the edge: a segment's ends; an arc's ends a unit wider and
  * the circle's extremes on the axis directions it sweeps through. */
 limits mat_vec_edge_box(const mat_cont_struc *e);

@@ -167,6 +167,9 @@ struct leg_probe_note {
 };
 static thread_local leg_probe_note leg_probe;
 static constexpr int leg_back_status = 23090;
+/* The status of a corner's first piece whose cut would drop a bulge of
+ * an arc's offset past the second piece (see tail_bulges_past). */
+static constexpr int leg_tail_status = 23091;
 
 static bool next_offset_kept(const mat_vec_eng *eng, const mat_cont_struc *in_edge, char last);
 
@@ -3122,7 +3125,50 @@ static bool leg_dips_into_arc(const mat_cont_struc *leg, const mat_cont_struc *n
     return 0;
 }
 
-int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, bool apart)
+/* Whether the rest of an arc's offset, record k of the line, past q,
+ * where the first piece of the corner's join (eng->join, a mitre of two
+ * sides' offsets) cuts it, passes more than a unit beyond the line of the
+ * second piece, on the side the corner does not turn to, alongside that
+ * piece.  The cut drops that rest with the loop it closes, and the second
+ * piece, appended next, finds nothing left to meet: the bulge of the
+ * arc's offset past it is lost.  So where a short side after a bump closes
+ * onto it (its offset wholly inside the bump's, the corner between them
+ * rounded back) and the next side opens: the mitre's first leg, run on
+ * 1,915 units past that offset, cut the bump's offset, whose rest swelled
+ * 8 units past the second leg (an island grown by 4,373, material lost 6
+ * deep). */
+[[gnu::noinline]] static bool tail_bulges_past(const mat_vec_eng *eng, const sa *line, int k, point q, int round)
+{
+    const mat_cont_struc *r = &line->s[k];
+    if (round != 0 || !is_arc(r) || !eng->join || mat_vec_literal_rules_on())
+        return false;
+    const mat_vec_join_res &j = *eng->join;
+    if (!is_seg(&j.first) || !is_seg(&j.second) || j.tri_connect || !j.drop_last)
+        return false;
+    const point P = e_ps(&j.second), b = e_pe(&j.second);
+    const mat_curve &c = r->e.curve;
+    /* The circle's farthest point away from the turn lies alongside the
+     * second piece where its centre does. */
+    const double vx = (double)b.x - P.x, vy = (double)b.y - P.y, cx = (double)c.pc.x - P.x,
+                 cy = (double)c.pc.y - P.y, along = cx * vx + cy * vy;
+    if (!(along > 0 && along < vx * vx + vy * vy))
+        return false;
+    const double ux = (double)P.x - e_ps(&j.first).x, uy = (double)P.y - e_ps(&j.first).y;
+    const double turn = ux * vy - uy * vx, lv = hypot(vx, vy);
+    if (turn == 0)
+        return false;
+    /* The unit normal of the second piece pointing away from the turn. */
+    const double nx = turn > 0 ? vy / lv : -vy / lv, ny = turn > 0 ? -vx / lv : vx / lv;
+    if (!(cx * nx + cy * ny + pt_dist(c.ps, c.pc) > 1))
+        return false;
+    /* That point on the rest from q on. */
+    const bool cw = MAT_CURVE_GET_CW(c.flags);
+    const double aq = atan2((double)q.y - c.pc.y, (double)q.x - c.pc.x);
+    const double rest = mat_poly_turn(aq, atan2((double)c.pe.y - c.pc.y, (double)c.pe.x - c.pc.x), cw);
+    return fabs(mat_poly_turn(aq, atan2(ny, nx), cw)) < fabs(rest);
+}
+
+int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, int apart)
 {
     sa *line = eng->line;
     mat_cont_struc edge = *new_edge;
@@ -3180,6 +3226,14 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
                     is_arc(&line->s[line->num - 1]) && pt_eq(e_pe(&line->s[line->num - 1]), leg_probe.ps))
                     return leg_back_status;
             }
+            /* The first piece of a corner's join (eng->join) cutting the
+             * record before the last (the arc's offset before the join of
+             * its corner with the side the piece runs on), whose rest
+             * swells past the second piece: reported, the line left as it
+             * is (see leg_tail_round). */
+            if (found && (apart & MAT_VEC_APPEND_JOIN_FIRST) && k == line->num - 2 &&
+                tail_bulges_past(eng, line, k, q, round))
+                return leg_tail_status;
             if (found) {
                 hit = k;
                 P = q;
@@ -3208,7 +3262,8 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
-            if ((apart || (round > 0 && rest_apart(line, &edge))) && mat_vec_edge_size(&edge) < 10) {
+            if (((apart & MAT_VEC_APPEND_APART) || (round > 0 && rest_apart(line, &edge))) &&
+                mat_vec_edge_size(&edge) < 10) {
                 if (line->num >= line->n_alloc - 1)
                     TOV_TRY(mat_vec_sa_realloc(line, line->n_alloc + line_step(line)));
                 line->s[line->num++] = edge;
@@ -5893,6 +5948,37 @@ static inline bool seg_under_record(const mat_cont_struc *e)
     return 0;
 }
 
+/* The append of the first leg of the mitre j gave status st.  Given
+ * leg_tail_status (see tail_bulges_past), the line's last record, the
+ * side's offset `dropped` that the leg would have run on, goes back as it
+ * was and the round about the vertex is taken from its end to the next
+ * side's offset instead (*done): the round keeps the distance and meets
+ * the arc's offset where the two circles truly cross, past the bulge.
+ * Where that round cannot be had, the leg is appended as any (*st 0);
+ * any other status stays, for leg_crosses_back. */
+[[gnu::noinline]] static int leg_tail_round(mat_vec_eng *eng, int *st, const mat_cont_struc &dropped,
+                                            const mat_cont_struc *in_edge, const mat_cont_struc *new_edge,
+                                            const mat_vec_join_res &j, char last, bool apart, bool *done)
+{
+    if (*st != leg_tail_status)
+        return 0;
+    *st = 0;
+    sa *line = eng->line;
+    mat_cont_struc round;
+    if (!is_seg(&dropped) || !is_seg(new_edge) || !pt_eq(e_ps(&dropped), e_ps(&j.first)) ||
+        line->num >= line->n_alloc ||
+        !vertex_round(e_pe(&dropped), e_ps(new_edge), e_ps(in_edge), eng->distance, &round)) {
+        TOV_TRY(mat_vec_append(eng, &j.first, last, apart));
+        return 0;
+    }
+    line->s[line->num++] = dropped;
+    mat_vec_line_touched(line, line->num - 1);
+    TOV_TRY(mat_vec_append(eng, &round, last));
+    TOV_TRY(mat_vec_append(eng, new_edge, last));
+    *done = true;
+    return 0;
+}
+
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
                             const mat_cont_struc *new_edge)
 {
@@ -6221,9 +6307,13 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool first_apart = j.drop_last ? trimmed_piece_apart(line, &dropped, &j.first)
                                          : j.tri_connect && mat_vec_edge_size(&j.first) < 10 &&
                                                mitre_legs_bend_arc(line, j);
-    const int first_st = mat_vec_append(eng, &j.first, last, first_apart);
+    eng->join = &j; /* read only by this append (see tail_bulges_past) */
+    int first_st = mat_vec_append(eng, &j.first, last, first_apart | MAT_VEC_APPEND_JOIN_FIRST);
     if (first_st != 0) {
         bool done = false;
+        TOV_TRY(leg_tail_round(eng, &first_st, dropped, in_edge, new_edge, j, last, first_apart, &done));
+        if (done)
+            return 0;
         TOV_TRY(leg_crosses_back(eng, first_st, new_edge, j, last, first_apart, &done));
         if (done)
             return 0;

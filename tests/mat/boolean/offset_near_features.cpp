@@ -4356,6 +4356,35 @@ std::vector<Named> feature_cases()
     arcs_cross_rounded.d = -4210;
     arcs_cross_rounded.entry = OFF_ENLARGE;
     v.push_back({"shrink keeps the margin where a notch's and a bump's offsets cross", arcs_cross_rounded});
+    /* An island grown by 4,373 past a bump (radius 4,378, offset 8,751)
+     * ending in a side of 181, whose offset lies wholly inside the bump's,
+     * before a side turning by 47 degrees.  The mitre's first leg, run on
+     * 1,915 past that offset, cut the bump's offset, whose rest past the
+     * cut swells 8 units beyond the second leg: dropped with the loop,
+     * the material there was lost 6 deep. */
+    OffCase bump_past_mitre_leg;
+    bump_past_mitre_leg.edges = {
+        {{116243, -181}}, {{104457, -11060}}, {{112794, -28107}}, {{109555, -38863}}, {{105161, -49535}},
+        {{98865, -61141}}, {{90598, -72833}}, {{73301, -67702}}, {{73860, -89762}}, {{59721, -80408}},
+        {{48744, -91389}}, {{41265, -108673}}, {{35841, -110580}}, {{20397, -114440}, true, {18664, -119193}, false},
+        {{15561, -115197}}, {{3795, -108149}}, {{-1612, -116232}}, {{-11738, -109916}}, {{-23820, -98945}},
+        {{-39464, -102471}}, {{-49330, -105257}}, {{-54283, -102790}}, {{-61493, -84580}}, {{-64979, -82144}},
+        {{-95553, -89642}, true, {-124511, -77815}, false}, {{-95357, -66480}, true, {-92604, -56728}, true},
+        {{-102542, -54751}}, {{-107506, -44214}, true, {-107101, -37357}, true}, {{-111683, -32239}},
+        {{-114587, -19552}, true, {-117006, -15764}, false}, {{-115676, -11470}}, {{-116215, 2569}},
+        {{-130602, 11492}}, {{-108867, 23281}}, {{-112430, 29528}}, {{-123121, 48689}}, {{-105937, 47853}},
+        {{-105158, 64382}, true, {-101205, 70832}, false}, {{-96354, 65027}},
+        {{-92805, 69998}, true, {-98271, 80987}, false}, {{-86440, 77722}}, {{-69688, 82951}}, {{-67332, 94757}},
+        {{-47699, 90947}}, {{-42707, 118019}}, {{-32628, 111570}, true, {-15286, 127620}, false}, {{-14772, 103996}},
+        {{-2575, 123556}}, {{9166, 115881}}, {{17560, 114909}}, {{22489, 114047}},
+        {{29575, 112418}, true, {16383, 138402}, false}, {{42388, 125252}}, {{55594, 112624}}, {{61070, 98909}},
+        {{66003, 95687}}, {{66879, 80330}}, {{82989, 81396}}, {{86000, 78208}}, {{87797, 60172}}, {{87733, 51290}},
+        {{104395, 51130}}, {{109390, 39325}}, {{113770, 23854}}, {{114694, 18917}}, {{115400, 13981}},
+        {{115978, 7856}, true, {114182, 3863}, true}, {{116243, 0}}};
+    bump_past_mitre_leg.d = 4373;
+    bump_past_mitre_leg.entry = OFF_ISLAND;
+    v.push_back({"grow past a bump and a short side keeps the bump's offset swelling past the mitre's second leg",
+                 bump_past_mitre_leg});
     return v;
 }
 
@@ -5004,6 +5033,10 @@ TEST(OffsetNearFeatures, ShrinkKeepsMarginWhereNotchAndBumpOffsetsCross)
 {
     expect_holds(feature_cases()[212]);
 }
+TEST(OffsetNearFeatures, GrowPastBumpAndShortSideKeepsBulgePastMitreLeg)
+{
+    expect_holds(feature_cases()[213]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5195,7 +5228,9 @@ TEST(OffsetNearFeatures, ShrinkKeepsMarginWhereNotchAndBumpOffsetsCross)
  * tip's round,
  * a round's short legs merged one after the other into a notch's offset,
  * its end bent into the round,
- * two arcs' offsets crossing where rounding put the vertex inside both.
+ * two arcs' offsets crossing where rounding put the vertex inside both,
+ * a mitre's first leg cutting off a bump's offset that swells past its
+ * second leg.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5371,6 +5406,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[208].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[211].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[212].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[213].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
