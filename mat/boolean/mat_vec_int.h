@@ -270,6 +270,11 @@ typedef struct mat_vec_eng {
      * truly ends (read while that record is the line's last). */
     char run_on;
     point run_on_ps, run_on_pe, run_on_end;
+    /* Set while the first leg of a join that dropped the line's last
+     * record is appended: that record then stays in its slot just past the
+     * line's end (see side_leg_back). */
+    char side_leg;
+    int side_leg_hit; /* the record that leg crossed first */
 } mat_vec_eng;
 
 /* Join result of a corner. */
