@@ -273,6 +273,11 @@ typedef struct mat_vec_eng {
     /* The corner's join whose first piece is being appended, set for that
      * append alone (see MAT_VEC_APPEND_JOIN_FIRST). */
     const struct mat_vec_join_res *join;
+    /* Set while the first leg of a join that dropped the line's last
+     * record is appended: that record then stays in its slot just past the
+     * line's end (see side_leg_back). */
+    char side_leg;
+    int side_leg_hit; /* the record that leg crossed first */
 } mat_vec_eng;
 
 /* Join result of a corner. */

@@ -3168,6 +3168,30 @@ static bool leg_dips_into_arc(const mat_cont_struc *leg, const mat_cont_struc *n
     return fabs(mat_poly_turn(aq, atan2(ny, nx), cw)) < fabs(rest);
 }
 
+
+/* Whether the first leg `leg` of a mitre of two sides' offsets, the line's
+ * last record `side` (dropped from the line) run on to the corner, crossed
+ * a record before the one before `side` first at q on its run-on, and
+ * that run-on is longer than twice the distance (the corner turns by more
+ * than 127 degrees): such a leg may reach back across the line as a
+ * mitre's leg after an arc's offset does (see leg_crosses_back).  Cut
+ * there (a bump grown by 11,031 whose end meets a side turning back by 177
+ * degrees, then a tip turning by 133, the run-on 25,000 long inside the
+ * bump's offset crossing the offset of the side before the bump), the loop
+ * took off the start of the bump's offset, which passes 313 units outside
+ * the mitre's second leg.  Asked only where a crossing is found. */
+[[gnu::noinline]] static bool side_leg_back(const mat_vec_eng *eng, const mat_cont_struc *side,
+                                            const mat_cont_struc *leg, point q)
+{
+    auto sq = [](point a, point b) {
+        const double dx = (double)a.x - b.x, dy = (double)a.y - b.y;
+        return dx * dx + dy * dy;
+    };
+    const double run2 = sq(e_pe(side), e_pe(leg));
+    return run2 > 4 * eng->distance * eng->distance && sq(q, e_pe(leg)) < run2 && pt_eq(e_ps(leg), e_ps(side)) &&
+           is_seg(side) && is_seg(leg) && eng->line->num >= 2 && !mat_vec_literal_rules_on();
+}
+
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, int apart)
 {
     sa *line = eng->line;
@@ -3234,7 +3258,14 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
             if (found && (apart & MAT_VEC_APPEND_JOIN_FIRST) && k == line->num - 2 &&
                 tail_bulges_past(eng, line, k, q, round))
                 return leg_tail_status;
+            /* Likewise a side's offset run on to a mitre's corner (see
+             * side_leg_back). */
             if (found) {
+                if (eng->side_leg && round == 0 && k < line->num - 1 &&
+                    side_leg_back(eng, &line->s[line->num], &edge, q)) {
+                    eng->side_leg_hit = k;
+                    return leg_back_status;
+                }
                 hit = k;
                 P = q;
                 /* Touched at its end: the loop begins with the next record,
@@ -5919,6 +5950,34 @@ static inline bool seg_under_record(const mat_cont_struc *e)
            mat_vec_merge_bends(&line->s[line->num - 1], &j.second);
 }
 
+/* Whether an arc's offset among the records the run-on of `side` would cut
+ * off (those after the one it crossed, eng->side_leg_hit) passes more than
+ * a unit beyond the line of the next offset new_edge, the mitre's second
+ * leg, on the side away from the run-on.  Without such an arc the cut
+ * leaves the mitre whole, as it must (sides alone folding back). */
+[[gnu::noinline]] static bool arc_past_leg(const mat_vec_eng *eng, const mat_cont_struc *side,
+                                           const mat_cont_struc *new_edge)
+{
+    const sa *line = eng->line;
+    const point a = e_ps(new_edge), b = e_pe(new_edge);
+    const double len = pt_dist(a, b);
+    if (len < 1 || eng->side_leg_hit < 0 || eng->side_leg_hit >= line->num)
+        return false;
+    auto off = [&](point p) {
+        return ((double)(b.x - a.x) * ((double)p.y - a.y) - (double)(b.y - a.y) * ((double)p.x - a.x)) / len;
+    };
+    const double in = off(e_ps(side));
+    for (int i = eng->side_leg_hit + 1; i < line->num; i++) {
+        const mat_cont_struc *r = &line->s[i];
+        if (!is_arc(r))
+            continue;
+        for (point p : {e_ps(r), arc_mid(r), e_pe(r)})
+            if ((in > 0 && off(p) < -1) || (in < 0 && off(p) > 1))
+                return true;
+    }
+    return false;
+}
+
 /* The append of the first leg of the mitre j, at a sharp tip after an
  * arc's offset (the line's last record), gave status st.  A leg longer
  * than twice the distance (the tip turns by more than 127 degrees) may
@@ -5930,12 +5989,28 @@ static inline bool seg_under_record(const mat_cont_struc *e)
  * that way, a hole grown by 15,534).  The append then leaves the line as
  * it was and gives leg_back_status (see leg_probe), and the round about
  * the tip is taken instead (*done): it keeps the distance and meets the
- * earlier offset where the two truly cross.  Any other status stays. */
+ * earlier offset where the two truly cross.  Any other status stays.
+ * So for a side's offset `side` run on to the corner as the first leg
+ * (see side_leg_back) where an arc's offset the cut would take off passes
+ * beyond the second leg (arc_past_leg): the side's offset is kept as it
+ * was and the round about the corner's vertex starts at its end. */
 [[gnu::noinline]] static int leg_crosses_back(mat_vec_eng *eng, int st, const mat_cont_struc *new_edge,
-                                              const mat_vec_join_res &j, char last, bool apart, bool *done)
+                                              const mat_vec_join_res &j, char last, bool apart, bool *done,
+                                              const mat_cont_struc *side, const mat_cont_struc *in_edge)
 {
     if (st != leg_back_status)
         return st;
+    if (side) {
+        mat_cont_struc round;
+        if (!is_seg(new_edge) || j.tri_connect || j.bridged || !arc_past_leg(eng, side, new_edge) ||
+            !vertex_round(e_pe(side), e_ps(new_edge), e_ps(in_edge), eng->distance, &round))
+            return mat_vec_append(eng, &j.first, last, apart);
+        TOV_TRY(mat_vec_append(eng, side, last));
+        TOV_TRY(mat_vec_append(eng, &round, last));
+        TOV_TRY(mat_vec_append(eng, new_edge, last));
+        *done = true;
+        return 0;
+    }
     const double dx = (double)e_pe(&j.first).x - e_ps(&j.first).x, dy = (double)e_pe(&j.first).y - e_ps(&j.first).y;
     mat_cont_struc round;
     if (!is_seg(new_edge) || j.tri_connect || dx * dx + dy * dy <= 4 * eng->distance * eng->distance ||
@@ -6302,19 +6377,24 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         }
     }
     const mat_cont_struc dropped = line->s[line->num - 1];
-    if (j.drop_last)
+    if (j.drop_last) {
         line->num--;
+        eng->side_leg = 1;
+    }
     const bool first_apart = j.drop_last ? trimmed_piece_apart(line, &dropped, &j.first)
                                          : j.tri_connect && mat_vec_edge_size(&j.first) < 10 &&
                                                mitre_legs_bend_arc(line, j);
     eng->join = &j; /* read only by this append (see tail_bulges_past) */
     int first_st = mat_vec_append(eng, &j.first, last, first_apart | MAT_VEC_APPEND_JOIN_FIRST);
+    eng->join = nullptr;
+    eng->side_leg = 0;
     if (first_st != 0) {
         bool done = false;
         TOV_TRY(leg_tail_round(eng, &first_st, dropped, in_edge, new_edge, j, last, first_apart, &done));
         if (done)
             return 0;
-        TOV_TRY(leg_crosses_back(eng, first_st, new_edge, j, last, first_apart, &done));
+        TOV_TRY(leg_crosses_back(eng, first_st, new_edge, j, last, first_apart, &done,
+                                 j.drop_last ? &line->s[line->num] : nullptr, in_edge));
         if (done)
             return 0;
     }

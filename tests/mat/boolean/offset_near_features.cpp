@@ -4385,6 +4385,34 @@ std::vector<Named> feature_cases()
     bump_past_mitre_leg.entry = OFF_ISLAND;
     v.push_back({"grow past a bump and a short side keeps the bump's offset swelling past the mitre's second leg",
                  bump_past_mitre_leg});
+    /* An island enlarged by 11,031 past a bump (radius 49,007) whose end
+     * meets a side turning back by 177 degrees, the side ending at a tip
+     * that turns by 133: the tip's mitre runs the side's offset on 25,000
+     * units, inside the bump's offset, across the offset of the side
+     * before the bump.  Cut there, the loop took the bump offset's start,
+     * which passes 313 units outside the mitre's other leg. */
+    OffCase side_leg_back;
+    side_leg_back.edges = {
+        {{225013, -41}}, {{194936, -32166}, true, {224136, -69088}, true}, {{271206, -68501}},
+        {{219509, -97643}, true, {173592, -89422}, true}, {{206943, -122036}}, {{189425, -147772}}, {{181753, -157112}},
+        {{162670, -176796}}, {{151399, -186539}}, {{124448, -205502}}, {{86245, -196393}},
+        {{74824, -228298}, true, {59835, -226292}, true}, {{47797, -235444}},
+        {{7750, -240122}, true, {-6636, -249461}, false}, {{-20505, -239370}, true, {-55540, -235492}, false},
+        {{-43393, -202402}}, {{-72440, -229065}}, {{-110227, -213468}, true, {-124697, -191628}, false},
+        {{-113508, -167939}}, {{-149848, -187787}}, {{-179335, -159867}}, {{-237195, -143742}},
+        {{-217582, -101866}, true, {-175232, -69954}, true}, {{-227916, -75977}},
+        {{-233868, -54993}, true, {-230384, -38695}, true}, {{-239001, -24430}, true, {-263582, -22713}, false},
+        {{-274182, -469}}, {{-238911, 25297}}, {{-235500, 47519}}, {{-241861, 69521}}, {{-224668, 85104}},
+        {{-213637, 109898}}, {{-197611, 136632}}, {{-181501, 180018}}, {{-161235, 178106}}, {{-130124, 201956}},
+        {{-97405, 219615}}, {{-77143, 227525}}, {{-44529, 236084}, true, {-30941, 215294}, true},
+        {{-23756, 239069}, true, {-3367, 185771}, true}, {{15076, 239773}}, {{30502, 238303}},
+        {{60161, 187737}, true, {93396, 184786}, true}, {{105158, 216010}}, {{136101, 197977}}, {{170950, 219478}},
+        {{188457, 206448}}, {{185522, 152644}}, {{205027, 125229}}, {{212701, 111700}}, {{211711, 85699}},
+        {{260114, 61659}}, {{239762, 15250}, true, {204194, 48964}, true}, {{206250, 0}}};
+    side_leg_back.d = 11031;
+    side_leg_back.entry = OFF_ENLARGE;
+    v.push_back({"enlarge past a bump into a side turning back keeps the bump's offset from the tip's leg",
+                 side_leg_back});
     return v;
 }
 
@@ -5037,6 +5065,10 @@ TEST(OffsetNearFeatures, GrowPastBumpAndShortSideKeepsBulgePastMitreLeg)
 {
     expect_holds(feature_cases()[213]);
 }
+TEST(OffsetNearFeatures, EnlargePastBumpIntoTurnBackKeepsBumpOffsetFromTipLeg)
+{
+    expect_holds(feature_cases()[214]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5230,7 +5262,9 @@ TEST(OffsetNearFeatures, GrowPastBumpAndShortSideKeepsBulgePastMitreLeg)
  * its end bent into the round,
  * two arcs' offsets crossing where rounding put the vertex inside both,
  * a mitre's first leg cutting off a bump's offset that swells past its
- * second leg.
+ * second leg,
+ * a tip's mitre running a side's offset on across the offset before a
+ * bump and cutting off the bump offset's start.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5407,6 +5441,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[211].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[212].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[213].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[214].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
