@@ -2231,6 +2231,27 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
 
 /* ---- loops ---- */
 
+/* Whether a side's piece and an arc's piece, the two records left of a
+ * line, lie within a unit of the side's line: the arc a sliver of its
+ * circle just past where the side's line touches it.  Such a leftover
+ * holds no area, its closing running back along both (a shrink by 16,324
+ * past a notch running on tangent into a side: 12 units of the side's
+ * offset and 151 of the notch's, of sagitta 0.04); stored as a loop, the
+ * clean-up's union refitted the outline's arc through it 7 units off its
+ * centre. */
+static point arc_mid(const mat_cont_struc *e);
+static bool seg_arc_flat(const mat_cont_struc *sg, const mat_cont_struc *ar)
+{
+    const point a = e_ps(sg), b = e_pe(sg);
+    const double len = pt_dist(a, b);
+    if (len < 1 || mat_vec_literal_rules_on())
+        return false;
+    auto off = [&](point p) {
+        return fabs(((double)b.x - a.x) * ((double)p.y - a.y) - ((double)b.y - a.y) * ((double)p.x - a.x)) / len;
+    };
+    return off(e_ps(ar)) <= 1 && off(e_pe(ar)) <= 1 && off(arc_mid(ar)) <= 1;
+}
+
 static bool loop_is_proper(const sa *loop)
 {
     const int tol = mat_vec_tol;
@@ -2240,7 +2261,7 @@ static bool loop_is_proper(const sa *loop)
         return true;
     const mat_cont_struc *a = &loop->s[0], *b = &loop->s[1];
     if (is_seg(a) != is_seg(b))
-        return true;
+        return !seg_arc_flat(is_seg(a) ? a : b, is_seg(a) ? b : a);
     if (is_seg(a)) {
         const double la = seg_len(a), lb = seg_len(b);
         if (la <= 0 || lb <= 0)

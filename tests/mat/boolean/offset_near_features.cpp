@@ -4413,6 +4413,32 @@ std::vector<Named> feature_cases()
     side_leg_back.entry = OFF_ENLARGE;
     v.push_back({"enlarge past a bump into a side turning back keeps the bump's offset from the tip's leg",
                  side_leg_back});
+    /* An island shrunk by 16,324 past a notch (radius 54,991) running on
+     * tangent into a side: the line, started where the side's offset
+     * touches the notch offset's circle, closed by itself and left 12
+     * units of the side's offset and 151 of the notch's, a sliver of
+     * sagitta 0.04.  Stored as a loop, the clean-up's union refitted the
+     * outline's arc through it, its start 6.5 units off the true crossing:
+     * material lost 2 deep. */
+    OffCase tangent_sliver;
+    tangent_sliver.edges = {
+        {{294239, -24010}}, {{286975, -69270}, true, {238619, -83546}, true}, {{267508, -124869}},
+        {{251298, -185148}}, {{219985, -196874}}, {{188186, -227462}}, {{146982, -236870}}, {{133746, -263182}},
+        {{97077, -253334}}, {{85957, -282426}, true, {77653, -360240}, false}, {{38029, -292757}},
+        {{-2460, -328225}}, {{-57791, -289505}, true, {-112374, -268330}, false}, {{-74112, -224016}},
+        {{-150392, -254038}}, {{-199362, -217733}}, {{-211751, -205704}}, {{-244627, -165259}},
+        {{-217050, -106826}, true, {-252295, -178891}, false}, {{-276845, -102518}},
+        {{-236367, -42580}, true, {-281032, -39665}, false}, {{-295203, 2792}}, {{-339127, 51916}},
+        {{-281166, 89990}}, {{-263845, 132433}}, {{-251283, 154950}}, {{-233596, 210110}}, {{-217092, 241258}},
+        {{-208455, 283999}}, {{-151709, 253254}}, {{-91394, 218139}},
+        {{-64852, 349911}, true, {-9861, 350047}, false}, {{-9745, 295056}}, {{17555, 294694}},
+        {{42288, 292172}, true, {84057, 372851}, false}, {{87169, 282054}},
+        {{130112, 264998}, true, {41427, 221218}, true}, {{134718, 188378}}, {{250902, 227832}},
+        {{198459, 132294}, true, {231890, 158811}, false}, {{264447, 131227}, true, {314231, 118467}, false},
+        {{285262, 76016}}, {{315264, 49813}}, {{258816, 0}}};
+    tangent_sliver.d = -16324;
+    tangent_sliver.entry = OFF_ISLAND;
+    v.push_back({"shrink past a notch running on tangent into a side stores no sliver", tangent_sliver});
     return v;
 }
 
@@ -5069,6 +5095,10 @@ TEST(OffsetNearFeatures, EnlargePastBumpIntoTurnBackKeepsBumpOffsetFromTipLeg)
 {
     expect_holds(feature_cases()[214]);
 }
+TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
+{
+    expect_holds(feature_cases()[215]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5264,7 +5294,9 @@ TEST(OffsetNearFeatures, EnlargePastBumpIntoTurnBackKeepsBumpOffsetFromTipLeg)
  * a mitre's first leg cutting off a bump's offset that swells past its
  * second leg,
  * a tip's mitre running a side's offset on across the offset before a
- * bump and cutting off the bump offset's start.
+ * bump and cutting off the bump offset's start,
+ * a sliver left where a notch runs on tangent into a side stored as a
+ * loop.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5442,6 +5474,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[212].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[213].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[214].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[215].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
