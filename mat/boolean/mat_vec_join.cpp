@@ -2240,16 +2240,13 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
  * clean-up's union refitted the outline's arc through it 7 units off its
  * centre. */
 static point arc_mid(const mat_cont_struc *e);
+static double off_edge_line(const mat_cont_struc *e, point p);
 static bool seg_arc_flat(const mat_cont_struc *sg, const mat_cont_struc *ar)
 {
-    const point a = e_ps(sg), b = e_pe(sg);
-    const double len = pt_dist(a, b);
-    if (len < 1 || mat_vec_literal_rules_on())
+    if (seg_len(sg) < 1 || mat_vec_literal_rules_on())
         return false;
-    auto off = [&](point p) {
-        return fabs(((double)b.x - a.x) * ((double)p.y - a.y) - ((double)b.y - a.y) * ((double)p.x - a.x)) / len;
-    };
-    return off(e_ps(ar)) <= 1 && off(e_pe(ar)) <= 1 && off(arc_mid(ar)) <= 1;
+    return off_edge_line(sg, e_ps(ar)) <= 1 && off_edge_line(sg, e_pe(ar)) <= 1 &&
+           off_edge_line(sg, arc_mid(ar)) <= 1;
 }
 
 static bool loop_is_proper(const sa *loop)
