@@ -3561,8 +3561,9 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     mat_cont_struc pre_round;
     dpt P = lp, A = Ee, B = Ee;
     double a = 0, b = 0;
-    if ((t0.x * ts.y - t0.y * ts.x) * d < 0 && line_cross(lp, t0, Es, ts, &a, &b) && a > -tol2 && a <= L + 2 &&
-        b <= 0 && b >= -(L + 2)) {
+    const bool opens_before = (t0.x * ts.y - t0.y * ts.x) * d < 0;
+    const bool crossed = opens_before && line_cross(lp, t0, Es, ts, &a, &b);
+    if (crossed && a > -tol2 && a <= L + 2 && b <= 0 && b >= -(L + 2)) {
         pre = true;
         P = {lp.x + a * t0.x, lp.y + a * t0.y};
         A = Es;
@@ -3590,6 +3591,26 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             P = lp;
             rounded_in = true;
         }
+    } else if (!has_radius && opens_before && !mat_vec_literal_rules_on() && (!crossed || a > L + 2 || b < -(L + 2)) &&
+               vertex_round(e_pe(&lr), round_pt(Es), c.ps, d, &pre_round)) {
+        /* A sharp tip before the arc: the mitre of the last segment with
+         * the start line lies beyond the corner allowance.  The end-line
+         * cut below is a closing corner's: there it cut the last segment
+         * back to where its line meets the arc's end line, behind the tip,
+         * and the line went from there straight to the arc's offset,
+         * across the tip's round (196 deep for a hole grown by 164 past a
+         * tip of 165 degrees before a notch of radius 164).  The tip is
+         * rounded about the arc's start instead, and the line goes on from
+         * the round to the arc's offset, the crossing of its end lines. */
+        double a2 = 0, b2 = 0;
+        A = {c.pc.x + 0.0, c.pc.y + 0.0};
+        if (line_cross(Es, ts, Ee, te, &a2, &b2)) {
+            if (fabs(a2) > L || fabs(b2) > L)
+                return 0;
+            A = {Es.x + a2 * ts.x, Es.y + a2 * ts.y};
+        }
+        B = A;
+        pre = rounded_in = true;
     } else if (has_radius) {
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;

@@ -4439,6 +4439,34 @@ std::vector<Named> feature_cases()
     tangent_sliver.d = -16324;
     tangent_sliver.entry = OFF_ISLAND;
     v.push_back({"shrink past a notch running on tangent into a side stores no sliver", tangent_sliver});
+    /* A hole grown by 164 past a tip turning by 165 degrees into a notch
+     * of radius 164, whose offset shrinks to a point at its centre.  The
+     * tip's mitre lies far beyond the corner allowance; the notch's corners
+     * were taken by cutting the side's offset back 276 units to where its
+     * line meets the notch's end line, and the line went on from there to
+     * the notch's centre across the tip's round: material lost 196 deep. */
+    OffCase tip_into_vanished_notch;
+    tip_into_vanished_notch.edges = {
+        {{3214, -370}, true, {3334, -15}, false}, {{3709, 0}}, {{4208, 620}},
+        {{3523, 1162}, true, {3085, 1244}, false}, {{3344, 1606}}, {{2572, 1734}},
+        {{2805, 2427}, true, {2664, 2458}, false}, {{2644, 2601}}, {{2433, 2800}}, {{2068, 2670}},
+        {{2200, 3471}, true, {2103, 4376}, true}, {{1564, 3643}}, {{1028, 3564}}, {{487, 3677}}, {{-126, 4258}},
+        {{-682, 4260}}, {{-833, 3615}, true, {-775, 4020}, true}, {{-1159, 4161}},
+        {{-1740, 3942}, true, {-1719, 3668}, false}, {{-1989, 3617}}, {{-2039, 3099}}, {{-2549, 2986}},
+        {{-3089, 2661}}, {{-3091, 2051}}, {{-3393, 1498}}, {{-3227, 938}}, {{-3881, 594}, true, {-3846, 434}, true},
+        {{-3689, 385}}, {{-3706, -154}}, {{-3628, -772}}, {{-3568, -1013}}, {{-3513, -1190}}, {{-3106, -1261}},
+        {{-3209, -1861}}, {{-3042, -2122}}, {{-3169, -2781}, true, {-2827, -2944}, true},
+        {{-2518, -2724}, true, {-2424, -2968}, true}, {{-2167, -3011}}, {{-2013, -3856}, true, {-1848, -4425}, true},
+        {{-1444, -3991}}, {{-919, -3594}, true, {-429, -3860}, true}, {{-602, -3330}}, {{-491, -3677}},
+        {{-144, -3286}, true, {-74, -3880}, true}, {{488, -3677}}, {{679, -3170}, true, {902, -3097}, false},
+        {{1120, -3186}}, {{1845, -3876}, true, {1432, -3402}, false}, {{1997, -3126}}, {{2031, -2406}},
+        {{2156, -2199}, true, {2610, -1770}, false}, {{2885, -2331}}, {{3146, -1966}}, {{2952, -1560}},
+        {{3423, -1430}}, {{3583, -959}}};
+    tip_into_vanished_notch.hole = true;
+    tip_into_vanished_notch.d = -164;
+    tip_into_vanished_notch.entry = OFF_POLY;
+    v.push_back({"hole grown past a sharp tip into a notch whose offset vanishes rounds the tip",
+                 tip_into_vanished_notch});
     return v;
 }
 
@@ -5099,6 +5127,10 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
 {
     expect_holds(feature_cases()[215]);
 }
+TEST(OffsetNearFeatures, HoleGrownPastSharpTipIntoVanishedNotchRoundsTip)
+{
+    expect_holds(feature_cases()[216]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5296,7 +5328,9 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
  * a tip's mitre running a side's offset on across the offset before a
  * bump and cutting off the bump offset's start,
  * a sliver left where a notch runs on tangent into a side stored as a
- * loop.
+ * loop,
+ * a sharp tip before a notch whose offset vanishes cut off where the
+ * side's line meets the notch's end line.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5475,6 +5509,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[213].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[214].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[215].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[216].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
