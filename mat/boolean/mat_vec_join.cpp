@@ -5206,7 +5206,17 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         const bool cut_back = !mat_vec_literal_rules_on() && is_seg(&lr) && prev_in && is_seg(prev_in) &&
                               pt_eq(e_pe(prev_in), v) && fabs(pt_dist(e_pe(&lr), v) - r) > 2 &&
                               run_on_cut(d, prev_in, &lr, &cut);
-        const point a = cut_back ? e_pe(&cut) : e_pe(&lr);
+        /* Or the line's end was carried to the end of the edge's offset by
+         * a step from the offset before, a chord across the round about the
+         * arc's start (a side of 21 units after a bump, the corner after it
+         * closing onto the next bump's offset): that offset leaves the
+         * round before the step's end, from where no round reaches it, and
+         * the join cut the step at that offset's circle, 3 units inside the
+         * round.  The step gives way to the round, from its start. */
+        const bool step_back = !cut_back && moved && !mat_vec_literal_rules_on() && is_seg(&lr) && line->num > 1 &&
+                               pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&lr)) &&
+                               fabs(pt_dist(e_ps(&lr), v) - r) <= 2 && edge_passes_near(&lr, v, r);
+        const point a = cut_back ? e_pe(&cut) : step_back ? e_ps(&lr) : e_pe(&lr);
         if (cut_back)
             path[n++] = cut;
         /* The piece cut away lies inside that round where the next offset
@@ -5349,7 +5359,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         }
         if (!spent_inside && (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0))
             return 0;
-        if (cut_back)
+        if (cut_back || step_back)
             line->num--;
     }
     *done = true;
