@@ -3558,8 +3558,9 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     mat_cont_struc pre_round;
     dpt P = lp, A = Ee, B = Ee;
     double a = 0, b = 0;
-    if ((t0.x * ts.y - t0.y * ts.x) * d < 0 && line_cross(lp, t0, Es, ts, &a, &b) && a > -tol2 && a <= L + 2 &&
-        b <= 0 && b >= -(L + 2)) {
+    const bool opens_before = (t0.x * ts.y - t0.y * ts.x) * d < 0;
+    const bool crossed = opens_before && line_cross(lp, t0, Es, ts, &a, &b);
+    if (crossed && a > -tol2 && a <= L + 2 && b <= 0 && b >= -(L + 2)) {
         pre = true;
         P = {lp.x + a * t0.x, lp.y + a * t0.y};
         A = Es;
@@ -3587,6 +3588,26 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
             P = lp;
             rounded_in = true;
         }
+    } else if (!has_radius && opens_before && !mat_vec_literal_rules_on() && (!crossed || a > L + 2 || b < -(L + 2)) &&
+               vertex_round(e_pe(&lr), round_pt(Es), c.ps, d, &pre_round)) {
+        /* A sharp tip before the arc: the mitre of the last segment with
+         * the start line lies beyond the corner allowance.  The end-line
+         * cut below is a closing corner's: there it cut the last segment
+         * back to where its line meets the arc's end line, behind the tip,
+         * and the line went from there straight to the arc's offset,
+         * across the tip's round (196 deep for a hole grown by 164 past a
+         * tip of 165 degrees before a notch of radius 164).  The tip is
+         * rounded about the arc's start instead, and the line goes on from
+         * the round to the arc's offset, the crossing of its end lines. */
+        double a2 = 0, b2 = 0;
+        A = {c.pc.x + 0.0, c.pc.y + 0.0};
+        if (line_cross(Es, ts, Ee, te, &a2, &b2)) {
+            if (fabs(a2) > L || fabs(b2) > L)
+                return 0;
+            A = {Es.x + a2 * ts.x, Es.y + a2 * ts.y};
+        }
+        B = A;
+        pre = rounded_in = true;
     } else if (has_radius) {
         if (hypot(Ee.x - lp.x, Ee.y - lp.y) > tol2)
             return 0;
@@ -5182,7 +5203,17 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         const bool cut_back = !mat_vec_literal_rules_on() && is_seg(&lr) && prev_in && is_seg(prev_in) &&
                               pt_eq(e_pe(prev_in), v) && fabs(pt_dist(e_pe(&lr), v) - r) > 2 &&
                               run_on_cut(d, prev_in, &lr, &cut);
-        const point a = cut_back ? e_pe(&cut) : e_pe(&lr);
+        /* Or the line's end was carried to the end of the edge's offset by
+         * a step from the offset before, a chord across the round about the
+         * arc's start (a side of 21 units after a bump, the corner after it
+         * closing onto the next bump's offset): that offset leaves the
+         * round before the step's end, from where no round reaches it, and
+         * the join cut the step at that offset's circle, 3 units inside the
+         * round.  The step gives way to the round, from its start. */
+        const bool step_back = !cut_back && moved && !mat_vec_literal_rules_on() && is_seg(&lr) && line->num > 1 &&
+                               pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&lr)) &&
+                               fabs(pt_dist(e_ps(&lr), v) - r) <= 2 && edge_passes_near(&lr, v, r);
+        const point a = cut_back ? e_pe(&cut) : step_back ? e_ps(&lr) : e_pe(&lr);
         if (cut_back)
             path[n++] = cut;
         /* The piece cut away lies inside that round where the next offset
@@ -5325,7 +5356,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         }
         if (!spent_inside && (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0))
             return 0;
-        if (cut_back)
+        if (cut_back || step_back)
             line->num--;
     }
     *done = true;

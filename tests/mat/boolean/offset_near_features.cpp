@@ -4439,6 +4439,67 @@ std::vector<Named> feature_cases()
     tangent_sliver.d = -16324;
     tangent_sliver.entry = OFF_ISLAND;
     v.push_back({"shrink past a notch running on tangent into a side stores no sliver", tangent_sliver});
+    /* A hole grown by 164 past a tip turning by 165 degrees into a notch
+     * of radius 164, whose offset shrinks to a point at its centre.  The
+     * tip's mitre lies far beyond the corner allowance; the notch's corners
+     * were taken by cutting the side's offset back 276 units to where its
+     * line meets the notch's end line, and the line went on from there to
+     * the notch's centre across the tip's round: material lost 196 deep. */
+    OffCase tip_into_vanished_notch;
+    tip_into_vanished_notch.edges = {
+        {{3214, -370}, true, {3334, -15}, false}, {{3709, 0}}, {{4208, 620}},
+        {{3523, 1162}, true, {3085, 1244}, false}, {{3344, 1606}}, {{2572, 1734}},
+        {{2805, 2427}, true, {2664, 2458}, false}, {{2644, 2601}}, {{2433, 2800}}, {{2068, 2670}},
+        {{2200, 3471}, true, {2103, 4376}, true}, {{1564, 3643}}, {{1028, 3564}}, {{487, 3677}}, {{-126, 4258}},
+        {{-682, 4260}}, {{-833, 3615}, true, {-775, 4020}, true}, {{-1159, 4161}},
+        {{-1740, 3942}, true, {-1719, 3668}, false}, {{-1989, 3617}}, {{-2039, 3099}}, {{-2549, 2986}},
+        {{-3089, 2661}}, {{-3091, 2051}}, {{-3393, 1498}}, {{-3227, 938}}, {{-3881, 594}, true, {-3846, 434}, true},
+        {{-3689, 385}}, {{-3706, -154}}, {{-3628, -772}}, {{-3568, -1013}}, {{-3513, -1190}}, {{-3106, -1261}},
+        {{-3209, -1861}}, {{-3042, -2122}}, {{-3169, -2781}, true, {-2827, -2944}, true},
+        {{-2518, -2724}, true, {-2424, -2968}, true}, {{-2167, -3011}}, {{-2013, -3856}, true, {-1848, -4425}, true},
+        {{-1444, -3991}}, {{-919, -3594}, true, {-429, -3860}, true}, {{-602, -3330}}, {{-491, -3677}},
+        {{-144, -3286}, true, {-74, -3880}, true}, {{488, -3677}}, {{679, -3170}, true, {902, -3097}, false},
+        {{1120, -3186}}, {{1845, -3876}, true, {1432, -3402}, false}, {{1997, -3126}}, {{2031, -2406}},
+        {{2156, -2199}, true, {2610, -1770}, false}, {{2885, -2331}}, {{3146, -1966}}, {{2952, -1560}},
+        {{3423, -1430}}, {{3583, -959}}};
+    tip_into_vanished_notch.hole = true;
+    tip_into_vanished_notch.d = -164;
+    tip_into_vanished_notch.entry = OFF_POLY;
+    v.push_back({"hole grown past a sharp tip into a notch whose offset vanishes rounds the tip",
+                 tip_into_vanished_notch});
+    /* A hole grown by 128 past a bump (radius 744), a side of 21 units and
+     * a bump (radius 188): the corner before the side opens, the one after
+     * it closes onto the second bump's offset, which leaves the round about
+     * the side's start 21 units before the side's offset ends.  The line,
+     * carried to that end by a step across the round, was cut where the
+     * step meets the bump's offset: material lost 1.2 deep. */
+    OffCase step_past_round_exit;
+    step_past_round_exit.edges = {
+        {{3758, -21}}, {{3758, 0}, true, {3584, 70}, false}, {{3502, 239}}, {{3708, 608}}, {{3896, 918}},
+        {{3510, 1343}}, {{3334, 1734}, true, {3176, 1461}, false}, {{2966, 1696}, true, {3354, 1801}, true},
+        {{3105, 2116}}, {{2979, 2657}}, {{2354, 2318}}, {{2844, 3063}}, {{2424, 2871}},
+        {{2087, 3125}, true, {1220, 2886}, false}, {{1923, 3447}}, {{1397, 2954}},
+        {{1323, 3074}, true, {1179, 3305}, true}, {{932, 3190}}, {{805, 3459}}, {{639, 3703}}, {{495, 4033}},
+        {{50, 3304}}, {{-83, 3757}, true, {-296, 3602}, false}, {{-532, 3720}},
+        {{-938, 3639}, true, {-902, 3985}, true}, {{-1248, 4016}, true, {-989, 3565}, false}, {{-1368, 3210}},
+        {{-1767, 3050}}, {{-2110, 3268}}, {{-2379, 2909}}, {{-2516, 2791}}, {{-2735, 2577}}, {{-2968, 2304}},
+        {{-3084, 2146}}, {{-3200, 1969}}, {{-3397, 1607}}, {{-3511, 1339}},
+        {{-3580, 1142}, true, {-3542, 901}, false}, {{-3690, 708}}, {{-3265, 369}, true, {-3736, 501}, true},
+        {{-3895, 39}, true, {-3492, 591}, false}, {{-3452, -91}}, {{-3268, -272}}, {{-3514, -742}}, {{-3538, -1265}},
+        {{-3464, -1456}, true, {-3215, -1540}, false}, {{-3306, -1787}}, {{-3098, -2127}}, {{-2842, -2459}},
+        {{-2758, -2738}}, {{-2312, -2962}}, {{-1954, -3210}}, {{-1619, -3391}},
+        {{-1282, -3532}, true, {-1112, -3726}, false}, {{-1229, -3956}, true, {-438, -4120}, true}, {{-594, -3327}},
+        {{-453, -3730}}, {{-237, -3238}}, {{108, -3756}}, {{495, -3725}}, {{656, -3700}},
+        {{1150, -4017}, true, {721, -3721}, false}, {{1215, -3556}}, {{1650, -3549}}, {{1798, -3299}},
+        {{2221, -3031}, true, {2085, -2626}, false}, {{2448, -2851}}, {{2565, -2746}},
+        {{2745, -2351}, true, {2978, -2523}, true}, {{3020, -2236}}, {{2841, -1883}}, {{3379, -2046}},
+        {{3754, -1716}}, {{3105, -994}}, {{3355, -853}}, {{3431, -589}, true, {3085, -319}, false},
+        {{3522, -362}, true, {3052, 215}, false}};
+    step_past_round_exit.hole = true;
+    step_past_round_exit.d = -128;
+    step_past_round_exit.entry = OFF_POLY;
+    v.push_back({"hole grown past a short side between bumps rounds its start up to the next bump's offset",
+                 step_past_round_exit});
     return v;
 }
 
@@ -5099,6 +5160,14 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
 {
     expect_holds(feature_cases()[215]);
 }
+TEST(OffsetNearFeatures, HoleGrownPastSharpTipIntoVanishedNotchRoundsTip)
+{
+    expect_holds(feature_cases()[216]);
+}
+TEST(OffsetNearFeatures, HoleGrownPastShortSideBetweenBumpsRoundsUpToNextOffset)
+{
+    expect_holds(feature_cases()[217]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5296,7 +5365,11 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
  * a tip's mitre running a side's offset on across the offset before a
  * bump and cutting off the bump offset's start,
  * a sliver left where a notch runs on tangent into a side stored as a
- * loop.
+ * loop,
+ * a sharp tip before a notch whose offset vanishes cut off where the
+ * side's line meets the notch's end line,
+ * a step across a short side's round cut where the next bump's offset
+ * crosses it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5475,6 +5548,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[213].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[214].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[215].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[216].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[217].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
