@@ -3220,7 +3220,11 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
     for (int round = 0; round < 1000; round++) {
         if (line->num == 0) {
             mat_vec_line_touched(line, 0);
-            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
+            /* A piece kept apart has no record to carry on here either. */
+            if ((apart & MAT_VEC_APPEND_APART) && mat_vec_edge_size(&edge) < 10)
+                line->s[line->num++] = edge;
+            else
+                TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
             return 0;
         }
         const limits eb = mat_vec_quick_box(&edge);
@@ -5662,10 +5666,17 @@ bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *n
 [[gnu::always_inline]] static inline bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped,
                                                               const mat_cont_struc *piece)
 {
-    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||
+    if (mat_vec_literal_rules_on() || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
-    return mat_vec_merge_bends(&line->s[line->num - 1], piece);
+    /* The dropped record was the line's only one (the start's piece of a
+     * side's offset, cut a few units on by the next offset): merged into
+     * nothing, the piece was lost, and the line started on the next offset
+     * past the point where the seed's offset meets the side's.  Coming
+     * round last, the seed's offset (a notch's, shrunk by 133) found no
+     * crossing on that first arc, ran on to its own end past a tip and was
+     * bridged back, 106 units outside the input.  The piece stays. */
+    return line->num == 0 || mat_vec_merge_bends(&line->s[line->num - 1], piece);
 }
 
 /* A mitre of two legs each shorter than a record, after an arc's offset

@@ -4439,6 +4439,30 @@ std::vector<Named> feature_cases()
     tangent_sliver.d = -16324;
     tangent_sliver.entry = OFF_ISLAND;
     v.push_back({"shrink past a notch running on tangent into a side stores no sliver", tangent_sliver});
+    /* An island (listed clockwise) shrunk by 133 through the enlarge: a
+     * side of 279 runs from a tip of 37 degrees (after a notch of radius
+     * 358) into a notch of radius 120.  The line starts on the side's
+     * offset where the first notch's offset leaves it, and the second
+     * notch's offset cuts that piece 8.6 units on: the piece, once the
+     * line's only record was dropped, had nothing to merge into and was
+     * lost, and the first notch's offset, coming round last, found no
+     * crossing on the second's and was bridged back from past the tip,
+     * 106 units outside the input. */
+    OffCase start_piece;
+    start_piece.edges = {
+        {{1865, -79}}, {{1825, -389}}, {{1376, -487}, true, {1186, -849}, true}, {{1539, -1056}}, {{1396, -1238}},
+        {{1164, -1459}}, {{1018, -1564}}, {{933, -1885}}, {{331, -1837}, true, {78, -1709}, false}, {{49, -1427}},
+        {{-361, -1831}}, {{-723, -1939}, true, {-1071, -1394}, true}, {{-1182, -2031}, true, {-1467, -1738}, false},
+        {{-1181, -1445}}, {{-1413, -1220}}, {{-1521, -1082}}, {{-1409, -810}}, {{-2103, -644}}, {{-1845, -282}},
+        {{-2007, 16}}, {{-2182, 389}}, {{-1481, 428}}, {{-1669, 835}}, {{-1452, 1172}},
+        {{-1079, 1523}, true, {-1042, 1879}, false}, {{-697, 1974}}, {{-476, 1804}, true, {-375, 1868}, false},
+        {{-257, 1848}}, {{121, 1862}}, {{553, 1783}, true, {671, 1797}, false}, {{751, 1708}}, {{1172, 1452}},
+        {{1327, 1313}, true, {561, 990}, true}, {{1357, 751}}, {{2002, 858}}, {{1794, 513}}, {{1851, 240}},
+        {{1866, 0}, true, {1887, -40}, false}};
+    start_piece.d = -133;
+    start_piece.entry = OFF_ENLARGE;
+    v.push_back({"enlarge shrinking past a tip keeps the line's first piece where the next notch's offset cuts it",
+                 start_piece});
     return v;
 }
 
@@ -5099,6 +5123,10 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
 {
     expect_holds(feature_cases()[215]);
 }
+TEST(OffsetNearFeatures, EnlargeShrinkPastTipKeepsLinesFirstPiece)
+{
+    expect_holds(feature_cases()[216]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5296,7 +5324,8 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
  * a tip's mitre running a side's offset on across the offset before a
  * bump and cutting off the bump offset's start,
  * a sliver left where a notch runs on tangent into a side stored as a
- * loop.
+ * loop,
+ * the line's first piece lost where the next offset cut it short.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5475,6 +5504,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[213].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[214].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[215].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[216].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
