@@ -2762,7 +2762,20 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     sa *loop;
     TOV_TRY(scratch_loop(&loop));
     const mat_cont_struc rec_k = line->s[k];
+    const bool more = k < line->num - 1;
     TOV_TRY(mat_vec_sa_cut(line, k, line->num - 1, loop));
+    /* A tiny segment that starts the loop has no record before it to
+     * carry on, and the cut lost it: the loop then started at the next
+     * record's start, and its last record, closing the ring, was bent onto
+     * that point (a notch's offset refitted 8.4 units off its circle where
+     * the line's first piece was a side's 8.6 units between two notches'
+     * offsets).  It stays, holding the point where the loop closes. */
+    if (more && !mat_vec_literal_rules_on() && is_seg(&rec_k) && mat_vec_edge_size(&rec_k) < 10 &&
+        !pt_eq(e_ps(&rec_k), e_pe(&rec_k))) {
+        memmove(loop->s + 1, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+        loop->s[0] = rec_k;
+        loop->num++;
+    }
     /* The hint holds only while the loop is the cut records as they were
      * (none merged as tiny) followed by the edge itself. */
     bool as_searched = hint->known && hint->n_line == k + loop->num;
