@@ -5871,6 +5871,39 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
 }
 
+/* As crosses_record_before where the record before the last is an arc's
+ * offset: the last record, shorter than the tolerance, is the step from
+ * that offset's end to the end of an edge too short to keep, lying within
+ * the band of the next offset b, which crosses the arc's offset before it
+ * meets the step's line prolonged.  Mitred on that line, b started past
+ * where it leaves the arc's offset circle, and the step's piece from the
+ * arc to b cut the corner between them (1.9 units at a grow of 495 past a
+ * side of 60 between two closing corners after a bump of radius 800). */
+static bool crosses_arc_before(const sa *line, const mat_cont_struc *b)
+{
+    if (mat_vec_literal_rules_on() || line->num < 2 || !is_seg(b))
+        return false;
+    const mat_cont_struc *ar = &line->s[line->num - 2], *st = &line->s[line->num - 1];
+    if (!is_arc(ar) || !is_seg(st) || !pt_eq(e_pe(ar), e_ps(st)) || pt_dist(e_ps(st), e_pe(st)) >= mat_vec_tol)
+        return false;
+    double t1 = 0, u1 = 0, l1 = 0, lb = 0;
+    if (!line_crossing(&st->e.seg, &b->e.seg, &t1, &u1, &l1, &lb) || t1 < 0 || u1 <= 0 || u1 >= 1)
+        return false;
+    pair_pts r;
+    if (edge_pair_int(ar, b, &r) != 0)
+        return false;
+    for (int i = 0; i < r.n; i++) {
+        if (r.kind[i] != 1)
+            continue;
+        const double u0 = (((double)r.p[i].x - b->e.seg.ps.x) * ((double)b->e.seg.pe.x - b->e.seg.ps.x) +
+                           ((double)r.p[i].y - b->e.seg.ps.y) * ((double)b->e.seg.pe.y - b->e.seg.ps.y)) /
+                          (lb * lb);
+        if (u0 >= 0 && u0 < u1)
+            return true;
+    }
+    return false;
+}
+
 /* Where the true offset lines of the last edge and of the side (both
  * segments) cross, rounded as a corner between them is (exact_cross_of),
  * when that crossing lies more than a unit inside both edges' extents. */
@@ -6315,6 +6348,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool faded = eng->faded == 1;
     eng->faded = 0;
     if ((bite || faded) && crosses_record_before(line, new_edge))
+        line->num--;
+    else if (faded && crosses_arc_before(line, new_edge))
         line->num--;
     mat_vec_join_res j;
     bool behind = false;

@@ -4463,6 +4463,25 @@ std::vector<Named> feature_cases()
     start_piece.entry = OFF_ENLARGE;
     v.push_back({"enlarge shrinking past a tip keeps the line's first piece where the next notch's offset cuts it",
                  start_piece});
+    /* An island (listed clockwise) grown by 495 through the enlarge: a
+     * bump of radius 800 ends at a corner closing by 18 degrees onto a
+     * side of 60, too short to keep, whose other corner closes by 33
+     * degrees.  The line stepped from the bump's offset end to that side's
+     * offset end, and the next side's offset, mitred on the step's line,
+     * started past where it leaves the bump offset's circle: the step's
+     * piece cut the corner, material lost 1.9 deep. */
+    OffCase step_past_bump;
+    step_past_bump.edges = {
+        {{6332, -60}}, {{7772, -2405}}, {{5791, -2563}}, {{4898, -4014}}, {{3708, -5134}}, {{3664, -6827}},
+        {{2208, -5936}}, {{1091, -6238}}, {{-99, -6332}}, {{-863, -5661}}, {{-2219, -7410}}, {{-3095, -5525}},
+        {{-3109, -3518}}, {{-4681, -4265}, true, {-5564, -3793}, false}, {{-5681, -2798}}, {{-5884, -2341}},
+        {{-6313, -498}}, {{-6211, 1234}}, {{-5102, 2103}}, {{-5530, 3086}}, {{-5230, 3571}}, {{-4101, 4825}},
+        {{-2497, 5820}, true, {-1619, 5328}, true}, {{-1161, 6225}}, {{-303, 4477}}, {{574, 6307}}, {{1944, 6027}},
+        {{2515, 5812}}, {{4798, 6085}}, {{3680, 3042}, true, {4614, 2709}, true}, {{5389, 3327}},
+        {{5262, 1607}, true, {5312, 615}, true}, {{6305, 597}, true, {5578, 264}, true}, {{6333, 0}}};
+    step_past_bump.d = 495;
+    step_past_bump.entry = OFF_ENLARGE;
+    v.push_back({"enlarge past a bump and a short side meets the bump's offset, not the step's line", step_past_bump});
     return v;
 }
 
@@ -5126,6 +5145,10 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
 TEST(OffsetNearFeatures, EnlargeShrinkPastTipKeepsLinesFirstPiece)
 {
     expect_holds(feature_cases()[216]);
+}
+TEST(OffsetNearFeatures, EnlargePastBumpAndShortSideMeetsBumpOffsetNotStepLine)
+{
+    expect_holds(feature_cases()[217]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
