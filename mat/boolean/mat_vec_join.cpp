@@ -5688,8 +5688,11 @@ bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *n
      * past the point where the seed's offset meets the side's.  Coming
      * round last, the seed's offset (a notch's, shrunk by 133) found no
      * crossing on that first arc, ran on to its own end past a tip and was
-     * bridged back, 106 units outside the input.  The piece stays. */
-    return line->num == 0 || mat_vec_merge_bends(&line->s[line->num - 1], piece);
+     * bridged back, 106 units outside the input.  The piece stays where
+     * it lies on the dropped segment's line; a piece left of an arc's
+     * offset is a chord of it and goes as before (kept, a shrink of 1,637
+     * lost 3.5 units further round). */
+    return line->num == 0 ? is_seg(dropped) : mat_vec_merge_bends(&line->s[line->num - 1], piece);
 }
 
 /* A mitre of two legs each shorter than a record, after an arc's offset
