@@ -2759,7 +2759,20 @@ static int cut_loop(mat_vec_eng *eng, int k, point P, mat_cont_struc *edge, char
     sa *loop;
     TOV_TRY(scratch_loop(&loop));
     const mat_cont_struc rec_k = line->s[k];
+    const bool more = k < line->num - 1;
     TOV_TRY(mat_vec_sa_cut(line, k, line->num - 1, loop));
+    /* A tiny segment that starts the loop has no record before it to
+     * carry on, and the cut lost it: the loop then started at the next
+     * record's start, and its last record, closing the ring, was bent onto
+     * that point (a notch's offset refitted 8.4 units off its circle where
+     * the line's first piece was a side's 8.6 units between two notches'
+     * offsets).  It stays, holding the point where the loop closes. */
+    if (more && !mat_vec_literal_rules_on() && is_seg(&rec_k) && mat_vec_edge_size(&rec_k) < 10 &&
+        !pt_eq(e_ps(&rec_k), e_pe(&rec_k))) {
+        memmove(loop->s + 1, loop->s, (size_t)loop->num * sizeof(mat_cont_struc));
+        loop->s[0] = rec_k;
+        loop->num++;
+    }
     /* The hint holds only while the loop is the cut records as they were
      * (none merged as tiny) followed by the edge itself. */
     bool as_searched = hint->known && hint->n_line == k + loop->num;
@@ -3217,7 +3230,11 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
     for (int round = 0; round < 1000; round++) {
         if (line->num == 0) {
             mat_vec_line_touched(line, 0);
-            TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
+            /* A piece kept apart has no record to carry on here either. */
+            if ((apart & MAT_VEC_APPEND_APART) && mat_vec_edge_size(&edge) < 10)
+                line->s[line->num++] = edge;
+            else
+                TOV_TRY(mat_vec_sa_append(&edge, line, line_step(line)));
             return 0;
         }
         const limits eb = mat_vec_quick_box(&edge);
@@ -5690,10 +5707,20 @@ bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *n
 [[gnu::always_inline]] static inline bool trimmed_piece_apart(const sa *line, const mat_cont_struc *dropped,
                                                               const mat_cont_struc *piece)
 {
-    if (mat_vec_literal_rules_on() || line->num == 0 || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||
+    if (mat_vec_literal_rules_on() || !is_seg(piece) || !(is_seg(dropped) || is_arc(dropped)) ||
         mat_vec_edge_size(piece) >= 10 || !pt_eq(e_ps(dropped), e_ps(piece)) || pt_eq(e_ps(piece), e_pe(piece)))
         return false;
-    return mat_vec_merge_bends(&line->s[line->num - 1], piece);
+    /* The dropped record was the line's only one (the start's piece of a
+     * side's offset, cut a few units on by the next offset): merged into
+     * nothing, the piece was lost, and the line started on the next offset
+     * past the point where the seed's offset meets the side's.  Coming
+     * round last, the seed's offset (a notch's, shrunk by 133) found no
+     * crossing on that first arc, ran on to its own end past a tip and was
+     * bridged back, 106 units outside the input.  The piece stays where
+     * it lies on the dropped segment's line; a piece left of an arc's
+     * offset is a chord of it and goes as before (kept, a shrink of 1,637
+     * lost 3.5 units further round). */
+    return line->num == 0 ? is_seg(dropped) : mat_vec_merge_bends(&line->s[line->num - 1], piece);
 }
 
 /* A mitre of two legs each shorter than a record, after an arc's offset
@@ -5873,6 +5900,39 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
      * distance (the loop holding it, the whole outline, was dropped). */
     const bool short_piece = l1 < mat_vec_tol && u0 >= 0;
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
+}
+
+/* As crosses_record_before where the record before the last is an arc's
+ * offset: the last record, shorter than the tolerance, is the step from
+ * that offset's end to the end of an edge too short to keep, lying within
+ * the band of the next offset b, which crosses the arc's offset before it
+ * meets the step's line prolonged.  Mitred on that line, b started past
+ * where it leaves the arc's offset circle, and the step's piece from the
+ * arc to b cut the corner between them (1.9 units at a grow of 495 past a
+ * side of 60 between two closing corners after a bump of radius 800). */
+static bool crosses_arc_before(const sa *line, const mat_cont_struc *b)
+{
+    if (mat_vec_literal_rules_on() || line->num < 2 || !is_seg(b))
+        return false;
+    const mat_cont_struc *ar = &line->s[line->num - 2], *st = &line->s[line->num - 1];
+    if (!is_arc(ar) || !is_seg(st) || !pt_eq(e_pe(ar), e_ps(st)) || pt_dist(e_ps(st), e_pe(st)) >= mat_vec_tol)
+        return false;
+    double t1 = 0, u1 = 0, l1 = 0, lb = 0;
+    if (!line_crossing(&st->e.seg, &b->e.seg, &t1, &u1, &l1, &lb) || t1 < 0 || u1 <= 0 || u1 >= 1)
+        return false;
+    pair_pts r;
+    if (edge_pair_int(ar, b, &r) != 0)
+        return false;
+    for (int i = 0; i < r.n; i++) {
+        if (r.kind[i] != 1)
+            continue;
+        const double u0 = (((double)r.p[i].x - b->e.seg.ps.x) * ((double)b->e.seg.pe.x - b->e.seg.ps.x) +
+                           ((double)r.p[i].y - b->e.seg.ps.y) * ((double)b->e.seg.pe.y - b->e.seg.ps.y)) /
+                          (lb * lb);
+        if (u0 >= 0 && u0 < u1)
+            return true;
+    }
+    return false;
 }
 
 /* Where the true offset lines of the last edge and of the side (both
@@ -6319,6 +6379,8 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool faded = eng->faded == 1;
     eng->faded = 0;
     if ((bite || faded) && crosses_record_before(line, new_edge))
+        line->num--;
+    else if (faded && crosses_arc_before(line, new_edge))
         line->num--;
     mat_vec_join_res j;
     bool behind = false;

@@ -4500,6 +4500,49 @@ std::vector<Named> feature_cases()
     step_past_round_exit.entry = OFF_POLY;
     v.push_back({"hole grown past a short side between bumps rounds its start up to the next bump's offset",
                  step_past_round_exit});
+    /* An island (listed clockwise) shrunk by 133 through the enlarge: a
+     * side of 279 runs from a tip of 37 degrees (after a notch of radius
+     * 358) into a notch of radius 120.  The line starts on the side's
+     * offset where the first notch's offset leaves it, and the second
+     * notch's offset cuts that piece 8.6 units on: the piece, once the
+     * line's only record was dropped, had nothing to merge into and was
+     * lost, and the first notch's offset, coming round last, found no
+     * crossing on the second's and was bridged back from past the tip,
+     * 106 units outside the input. */
+    OffCase start_piece;
+    start_piece.edges = {
+        {{1865, -79}}, {{1825, -389}}, {{1376, -487}, true, {1186, -849}, true}, {{1539, -1056}}, {{1396, -1238}},
+        {{1164, -1459}}, {{1018, -1564}}, {{933, -1885}}, {{331, -1837}, true, {78, -1709}, false}, {{49, -1427}},
+        {{-361, -1831}}, {{-723, -1939}, true, {-1071, -1394}, true}, {{-1182, -2031}, true, {-1467, -1738}, false},
+        {{-1181, -1445}}, {{-1413, -1220}}, {{-1521, -1082}}, {{-1409, -810}}, {{-2103, -644}}, {{-1845, -282}},
+        {{-2007, 16}}, {{-2182, 389}}, {{-1481, 428}}, {{-1669, 835}}, {{-1452, 1172}},
+        {{-1079, 1523}, true, {-1042, 1879}, false}, {{-697, 1974}}, {{-476, 1804}, true, {-375, 1868}, false},
+        {{-257, 1848}}, {{121, 1862}}, {{553, 1783}, true, {671, 1797}, false}, {{751, 1708}}, {{1172, 1452}},
+        {{1327, 1313}, true, {561, 990}, true}, {{1357, 751}}, {{2002, 858}}, {{1794, 513}}, {{1851, 240}},
+        {{1866, 0}, true, {1887, -40}, false}};
+    start_piece.d = -133;
+    start_piece.entry = OFF_ENLARGE;
+    v.push_back({"enlarge shrinking past a tip keeps the line's first piece where the next notch's offset cuts it",
+                 start_piece});
+    /* An island (listed clockwise) grown by 495 through the enlarge: a
+     * bump of radius 800 ends at a corner closing by 18 degrees onto a
+     * side of 60, too short to keep, whose other corner closes by 33
+     * degrees.  The line stepped from the bump's offset end to that side's
+     * offset end, and the next side's offset, mitred on the step's line,
+     * started past where it leaves the bump offset's circle: the step's
+     * piece cut the corner, material lost 1.9 deep. */
+    OffCase step_past_bump;
+    step_past_bump.edges = {
+        {{6332, -60}}, {{7772, -2405}}, {{5791, -2563}}, {{4898, -4014}}, {{3708, -5134}}, {{3664, -6827}},
+        {{2208, -5936}}, {{1091, -6238}}, {{-99, -6332}}, {{-863, -5661}}, {{-2219, -7410}}, {{-3095, -5525}},
+        {{-3109, -3518}}, {{-4681, -4265}, true, {-5564, -3793}, false}, {{-5681, -2798}}, {{-5884, -2341}},
+        {{-6313, -498}}, {{-6211, 1234}}, {{-5102, 2103}}, {{-5530, 3086}}, {{-5230, 3571}}, {{-4101, 4825}},
+        {{-2497, 5820}, true, {-1619, 5328}, true}, {{-1161, 6225}}, {{-303, 4477}}, {{574, 6307}}, {{1944, 6027}},
+        {{2515, 5812}}, {{4798, 6085}}, {{3680, 3042}, true, {4614, 2709}, true}, {{5389, 3327}},
+        {{5262, 1607}, true, {5312, 615}, true}, {{6305, 597}, true, {5578, 264}, true}, {{6333, 0}}};
+    step_past_bump.d = 495;
+    step_past_bump.entry = OFF_ENLARGE;
+    v.push_back({"enlarge past a bump and a short side meets the bump's offset, not the step's line", step_past_bump});
     return v;
 }
 
@@ -5168,6 +5211,14 @@ TEST(OffsetNearFeatures, HoleGrownPastShortSideBetweenBumpsRoundsUpToNextOffset)
 {
     expect_holds(feature_cases()[217]);
 }
+TEST(OffsetNearFeatures, EnlargeShrinkPastTipKeepsLinesFirstPiece)
+{
+    expect_holds(feature_cases()[218]);
+}
+TEST(OffsetNearFeatures, EnlargePastBumpAndShortSideMeetsBumpOffsetNotStepLine)
+{
+    expect_holds(feature_cases()[219]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5369,7 +5420,8 @@ TEST(OffsetNearFeatures, HoleGrownPastShortSideBetweenBumpsRoundsUpToNextOffset)
  * a sharp tip before a notch whose offset vanishes cut off where the
  * side's line meets the notch's end line,
  * a step across a short side's round cut where the next bump's offset
- * crosses it.
+ * crosses it,
+ * the line's first piece lost where the next offset cut it short.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5550,6 +5602,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[215].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[216].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[217].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[218].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
