@@ -5818,15 +5818,21 @@ static int faded_side_before_bite(mat_vec_eng *eng, char last)
 }
 
 /* Whether the next offset b, a segment, crosses the line's record before
- * its last (a segment too) ahead of where it crosses the last record: the
+ * its last (a segment too, or an arc: see crosses_arc_before) ahead of where it crosses the last record: the
  * last record (a piece past an edge too short to keep) then runs out from
  * the corner and back across b, and joined to it, b starts on it past that
  * corner, leaving a notch of a few units cut into the next side's band
  * that no loop cut sees.  The corner is that of the record before. */
+static bool crosses_arc_before(const mat_cont_struc *arc, const mat_cont_struc *last, const mat_cont_struc *b);
+
 static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
 {
     if (mat_vec_literal_rules_on() || line->num < 2 || !is_seg(b) || !is_seg(&line->s[line->num - 1]) ||
-        !is_seg(&line->s[line->num - 2]) || !pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])))
+        !pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])))
+        return false;
+    if (is_arc(&line->s[line->num - 2]))
+        return crosses_arc_before(&line->s[line->num - 2], &line->s[line->num - 1], b);
+    if (!is_seg(&line->s[line->num - 2]))
         return false;
     double t0 = 0, u0 = 0, t1 = 0, u1 = 0, l0 = 0, l1 = 0, lb = 0;
     if (!line_crossing(&line->s[line->num - 2].e.seg, &b->e.seg, &t0, &u0, &l0, &lb) ||
@@ -5845,6 +5851,39 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
      * distance (the loop holding it, the whole outline, was dropped). */
     const bool short_piece = l1 < mat_vec_tol && u0 >= 0;
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
+}
+
+/* The same where the record before the last is an arc's offset and the
+ * last record, shorter than the tolerance, the step from that arc's end to
+ * the end of the offset of an edge too short to keep (wholly inside the
+ * arc's offset circle, spent): b, a segment, leaves that circle across the
+ * arc's record ahead of where it meets the step's line.  Joined to the
+ * step run on along its line, b started past the arc's offset, whose cut
+ * there left the step's run-on as a chord from inside the circle to b's
+ * line, 28 units short of the distance (a hole grown by 192 past an arc
+ * of radius 452, a side of 46 and a tip).  The corner is the arc's. */
+static bool crosses_arc_before(const mat_cont_struc *arc, const mat_cont_struc *last, const mat_cont_struc *b)
+{
+    double t1 = 0, u1 = 0, l1 = 0, lb = 0;
+    if (!line_crossing(&last->e.seg, &b->e.seg, &t1, &u1, &l1, &lb) || l1 >= mat_vec_tol || t1 < 0 || u1 <= 0 ||
+        u1 >= 1)
+        return false;
+    const point c = arc->e.curve.pc;
+    const dpt v = {(double)c.x, (double)c.y};
+    const double r = pt_dist(arc->e.curve.ps, c);
+    double ts[2];
+    if (pt_dist(e_pe(last), c) >= r || !mat_vec_seg_line_circle(b, v, r, ts))
+        return false;
+    const bool cw = MAT_CURVE_GET_CW(arc->e.curve.flags) != 0;
+    const double sweep = sweep_about(c, arc->e.curve.ps, arc->e.curve.pe, cw);
+    for (double u0 : ts) {
+        if (u0 <= 0 || u0 >= u1)
+            continue;
+        const point X = round_pt(seg_line_point(b, u0));
+        if (!pt_eq(X, arc->e.curve.pe) && sweep_about(c, arc->e.curve.ps, X, cw) < sweep)
+            return true;
+    }
+    return false;
 }
 
 /* Where the true offset lines of the last edge and of the side (both

@@ -4439,6 +4439,33 @@ std::vector<Named> feature_cases()
     tangent_sliver.d = -16324;
     tangent_sliver.entry = OFF_ISLAND;
     v.push_back({"shrink past a notch running on tangent into a side stores no sliver", tangent_sliver});
+    /* A hole grown by 192 past an arc of radius 452, a side of 46 whose
+     * offset lies inside the arc offset's circle, and a tip: the step from
+     * the arc's offset to that side's offset was run on along its line to
+     * the next side's offset, past where that offset leaves the arc
+     * offset's circle, and the arc's offset cut by the run-on: a chord 28
+     * units short of the distance. */
+    OffCase step_past_arc_offset;
+    step_past_arc_offset.edges = {
+        {{4099, -24}}, {{4060, 0}}, {{4583, 509}}, {{4546, 773}}, {{4468, 1138}, true, {4912, 1592}, true},
+        {{4286, 1699}}, {{4560, 2042}}, {{4016, 2265}}, {{3654, 2812}}, {{3429, 3083}, true, {3989, 3420}, true},
+        {{3524, 3880}}, {{2835, 3636}}, {{2454, 3904}}, {{2623, 4629}}, {{1941, 4182}}, {{1702, 4836}}, {{914, 4520}},
+        {{192, 4607}, true, {36, 4751}, true}, {{-121, 4609}}, {{-277, 3841}}, {{-685, 3834}}, {{-1177, 4458}},
+        {{-1890, 4206}}, {{-2518, 3863}}, {{-3447, 4034}}, {{-3483, 3021}},
+        {{-3296, 2283}, true, {-3594, 1596}, false}, {{-4062, 2181}}, {{-4160, 1988}}, {{-4691, 1536}},
+        {{-4513, 947}}, {{-4250, 298}}, {{-4826, -297}}, {{-4570, -610}, true, {-4637, -756}, true}, {{-4527, -874}},
+        {{-4377, -1450}}, {{-4099, -2111}}, {{-4253, -3070}}, {{-3077, -3014}, true, {-3160, -3829}, true},
+        {{-2733, -3130}}, {{-2559, -3836}}, {{-2271, -4013}}, {{-1826, -4234}}, {{-1399, -4394}},
+        {{-1078, -4483}, true, {-983, -4578}, true}, {{-857, -4531}}, {{-367, -4256}, true, {-154, -4126}, false},
+        {{71, -4235}}, {{413, -4592}}, {{1115, -4474}}, {{1788, -4250}}, {{2435, -3916}}, {{2846, -3628}},
+        {{3061, -3449}, true, {3489, -3188}, true}, {{3105, -2866}, true, {3361, -2671}, false}, {{3580, -2906}},
+        {{4280, -3039}}, {{3918, -2431}}, {{4049, -2206}, true, {3665, -1859}, false}, {{4171, -1967}},
+        {{4883, -2044}}, {{4362, -1495}}, {{4494, -1031}}, {{4588, -463}, true, {4136, -474}, false}};
+    step_past_arc_offset.hole = true;
+    step_past_arc_offset.d = -192;
+    step_past_arc_offset.entry = OFF_POLY;
+    v.push_back({"hole grow past an arc and a short side cuts the arc's offset where the next side's offset leaves it",
+                 step_past_arc_offset});
     return v;
 }
 
@@ -5099,6 +5126,10 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
 {
     expect_holds(feature_cases()[215]);
 }
+TEST(OffsetNearFeatures, HoleGrowPastArcAndShortSideCutsArcOffsetAtNextSide)
+{
+    expect_holds(feature_cases()[216]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5296,7 +5327,9 @@ TEST(OffsetNearFeatures, ShrinkPastNotchTangentIntoSideStoresNoSliver)
  * a tip's mitre running a side's offset on across the offset before a
  * bump and cutting off the bump offset's start,
  * a sliver left where a notch runs on tangent into a side stored as a
- * loop.
+ * loop,
+ * the step past a short side spent inside an arc's offset run on to the
+ * next side's offset across that arc's offset.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5475,6 +5508,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[213].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[214].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[215].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[216].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
