@@ -6808,6 +6808,27 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
     f->e.seg.ps = x;
 }
 
+/* The closing's way round V from the line's end a lying more than 2 units
+ * outside the circle of radius |d| about V: the tangent from a to that
+ * circle on the way the offset turns, and the round from there to b on
+ * the first record.  Only where the line's last edge `in`, ending at V, is
+ * an arc turned inside out (the line then ends where its end lines
+ * cross). */
+static bool off_circle_round(const mat_vec_eng *eng, const mat_cont_struc *in, point V, point b,
+                             mat_cont_struc *tangent, mat_cont_struc *round)
+{
+    const sa *line = eng->line;
+    const double d = eng->distance, r = fabs(d);
+    const point a = e_pe(&line->s[line->num - 1]);
+    point touch;
+    if (!is_arc(in) || !pt_eq(e_pe(in), V) || !inside_out(in, d) || pt_dist(a, V) <= r + 2 ||
+        !circle_touch({(double)a.x, (double)a.y}, V, d, &touch) || pt_eq(touch, a) ||
+        !vertex_round(touch, b, V, d, round))
+        return false;
+    *tangent = mat_cont_seg_rec(a, touch);
+    return true;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -6910,6 +6931,7 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         bool crosses = false;
         if (!faded_done && !(is_seg(l) && is_seg(f)))
             TOV_TRY(mixed_closing_crosses(eng, &j, &crosses));
+        mat_cont_struc tangent;
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
          * of the start) or past its corner point (a mitre of the start
@@ -6926,6 +6948,26 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             }
             if (!pt_eq(b, e_ps(f)))
                 TOV_TRY(set_end(f, b, 1, f));
+            TOV_TRY(mat_vec_append(eng, &round, 1));
+        } else if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() &&
+                   join_passes_near(j, V, fabs(eng->distance)) &&
+                   off_circle_round(eng, last_in_edge, V, b, &tangent, &round)) {
+            /* The line ends off the circle about V (the crossing of the end
+             * lines of an arc turned inside out, see vanished_arc_corner,
+             * the arc the line's last edge): as there, the line goes on
+             * along a tangent to that circle and round V onto the first
+             * record.  Joined straight to the first record's start, the
+             * closing cut the round of the tip at V (5.3 deep at a hole
+             * grown by 276 past an arc of radius 234 into a tip of 165
+             * degrees). */
+            if (clip_first) {
+                mat_vec_line_touched(line, 0);
+                TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+                f = &line->s[0];
+            }
+            if (!pt_eq(b, e_ps(f)))
+                TOV_TRY(set_end(f, b, 1, f));
+            TOV_TRY(mat_vec_append(eng, &tangent, 1));
             TOV_TRY(mat_vec_append(eng, &round, 1));
         } else if ((is_seg(l) && is_seg(f)) || crosses) {
             /* A closing arc that crosses the first segment, or a closing

@@ -4466,6 +4466,29 @@ std::vector<Named> feature_cases()
     step_past_arc_offset.entry = OFF_POLY;
     v.push_back({"hole grow past an arc and a short side cuts the arc's offset where the next side's offset leaves it",
                  step_past_arc_offset});
+    /* A hole grown by 276 past an arc of radius 234 (turned inside out)
+     * into a tip of 165 degrees, the arc the line's last edge: the line
+     * ended where the arc's end lines cross, 17 units off the circle about
+     * the tip, and the closing joined it straight to the line's start,
+     * cutting the tip's round 5.3 deep. */
+    OffCase inside_out_arc_closing;
+    inside_out_arc_closing.edges = {
+        {{5333, -283}, true, {5680, -346}, true}, {{5747, 0}}, {{5236, 1052}}, {{5038, 1772}},
+        {{4860, 2213}, true, {4196, 2455}, false}, {{4311, 3152}}, {{3878, 4186}}, {{3282, 5086}}, {{1998, 4952}},
+        {{1252, 4775}}, {{1039, 5238}, true, {984, 5466}, true}, {{783, 5586}}, {{218, 5049}}, {{-828, 5276}},
+        {{-1696, 5064}, true, {-749, 4214}, false}, {{-1997, 3967}}, {{-2746, 4580}}, {{-2858, 3139}},
+        {{-4985, 3891}}, {{-3864, 2212}}, {{-4230, 1377}, true, {-4729, 1670}, true}, {{-5178, 1305}}, {{-5314, 531}},
+        {{-5340, -29}}, {{-5735, -622}}, {{-5188, -1267}}, {{-5041, -1761}}, {{-4751, -2437}}, {{-4547, -2800}},
+        {{-4175, -3329}}, {{-3521, -4015}}, {{-2760, -4572}, true, {-2254, -4894}, false},
+        {{-2078, -5467}, true, {-1803, -5357}, false}, {{-1674, -5624}}, {{-882, -6267}}, {{275, -6249}},
+        {{1219, -5199}, true, {993, -4626}, false}, {{1420, -4183}}, {{2061, -4050}}, {{3140, -4320}},
+        {{3499, -4034}}, {{3736, -3816}, true, {4081, -3291}, false}, {{4709, -3305}}, {{5133, -3195}},
+        {{4797, -2347}, true, {4798, -1790}, false}, {{5162, -1369}}, {{5233, -1067}}};
+    inside_out_arc_closing.hole = true;
+    inside_out_arc_closing.d = -276;
+    inside_out_arc_closing.entry = OFF_POLY;
+    v.push_back({"hole grow closing past an arc turned inside out into a tip keeps the tip's round",
+                 inside_out_arc_closing});
     return v;
 }
 
@@ -5130,6 +5153,10 @@ TEST(OffsetNearFeatures, HoleGrowPastArcAndShortSideCutsArcOffsetAtNextSide)
 {
     expect_holds(feature_cases()[216]);
 }
+TEST(OffsetNearFeatures, HoleGrowClosingPastInsideOutArcIntoTipKeepsTipRound)
+{
+    expect_holds(feature_cases()[217]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5329,7 +5356,9 @@ TEST(OffsetNearFeatures, HoleGrowPastArcAndShortSideCutsArcOffsetAtNextSide)
  * a sliver left where a notch runs on tangent into a side stored as a
  * loop,
  * the step past a short side spent inside an arc's offset run on to the
- * next side's offset across that arc's offset.
+ * next side's offset across that arc's offset,
+ * a closing past an arc turned inside out joined straight from its end
+ * lines' crossing across the round of the tip after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5509,6 +5538,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[214].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[215].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[216].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[217].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
