@@ -5873,15 +5873,21 @@ static int faded_side_before_bite(mat_vec_eng *eng, char last)
 }
 
 /* Whether the next offset b, a segment, crosses the line's record before
- * its last (a segment too) ahead of where it crosses the last record: the
+ * its last (a segment too, or an arc: see crosses_arc_before) ahead of where it crosses the last record: the
  * last record (a piece past an edge too short to keep) then runs out from
  * the corner and back across b, and joined to it, b starts on it past that
  * corner, leaving a notch of a few units cut into the next side's band
  * that no loop cut sees.  The corner is that of the record before. */
+static bool crosses_arc_before(const mat_cont_struc *arc, const mat_cont_struc *last, const mat_cont_struc *b);
+
 static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
 {
     if (mat_vec_literal_rules_on() || line->num < 2 || !is_seg(b) || !is_seg(&line->s[line->num - 1]) ||
-        !is_seg(&line->s[line->num - 2]) || !pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])))
+        !pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&line->s[line->num - 1])))
+        return false;
+    if (is_arc(&line->s[line->num - 2]))
+        return crosses_arc_before(&line->s[line->num - 2], &line->s[line->num - 1], b);
+    if (!is_seg(&line->s[line->num - 2]))
         return false;
     double t0 = 0, u0 = 0, t1 = 0, u1 = 0, l0 = 0, l1 = 0, lb = 0;
     if (!line_crossing(&line->s[line->num - 2].e.seg, &b->e.seg, &t0, &u0, &l0, &lb) ||
@@ -5902,34 +5908,34 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
     return t0 > 0 && t0 < 1 && (near_corner || short_piece) && t1 >= 0 && u1 > 0 && u1 < 1 && u0 < u1;
 }
 
-/* As crosses_record_before where the record before the last is an arc's
- * offset: the last record, shorter than the tolerance, is the step from
- * that offset's end to the end of an edge too short to keep, lying within
- * the band of the next offset b, which crosses the arc's offset before it
- * meets the step's line prolonged.  Mitred on that line, b started past
- * where it leaves the arc's offset circle, and the step's piece from the
- * arc to b cut the corner between them (1.9 units at a grow of 495 past a
- * side of 60 between two closing corners after a bump of radius 800). */
-static bool crosses_arc_before(const sa *line, const mat_cont_struc *b)
+/* The same where the record before the last is an arc's offset and the
+ * last record, shorter than the tolerance, the step from that arc's end to
+ * the end of the offset of an edge too short to keep (wholly inside the
+ * arc's offset circle, spent): b, a segment, leaves that circle across the
+ * arc's record ahead of where it meets the step's line.  Joined to the
+ * step run on along its line, b started past the arc's offset, whose cut
+ * there left the step's run-on as a chord from inside the circle to b's
+ * line, 28 units short of the distance (a hole grown by 192 past an arc
+ * of radius 452, a side of 46 and a tip).  The corner is the arc's. */
+static bool crosses_arc_before(const mat_cont_struc *arc, const mat_cont_struc *last, const mat_cont_struc *b)
 {
-    if (mat_vec_literal_rules_on() || line->num < 2 || !is_seg(b))
-        return false;
-    const mat_cont_struc *ar = &line->s[line->num - 2], *st = &line->s[line->num - 1];
-    if (!is_arc(ar) || !is_seg(st) || !pt_eq(e_pe(ar), e_ps(st)) || pt_dist(e_ps(st), e_pe(st)) >= mat_vec_tol)
-        return false;
     double t1 = 0, u1 = 0, l1 = 0, lb = 0;
-    if (!line_crossing(&st->e.seg, &b->e.seg, &t1, &u1, &l1, &lb) || t1 < 0 || u1 <= 0 || u1 >= 1)
+    if (!line_crossing(&last->e.seg, &b->e.seg, &t1, &u1, &l1, &lb) || l1 >= mat_vec_tol || t1 < 0 || u1 <= 0 ||
+        u1 >= 1)
         return false;
-    pair_pts r;
-    if (edge_pair_int(ar, b, &r) != 0)
+    const point c = arc->e.curve.pc;
+    const dpt v = {(double)c.x, (double)c.y};
+    const double r = pt_dist(arc->e.curve.ps, c);
+    double ts[2];
+    if (pt_dist(e_pe(last), c) >= r || !mat_vec_seg_line_circle(b, v, r, ts))
         return false;
-    for (int i = 0; i < r.n; i++) {
-        if (r.kind[i] != 1)
+    const bool cw = MAT_CURVE_GET_CW(arc->e.curve.flags) != 0;
+    const double sweep = sweep_about(c, arc->e.curve.ps, arc->e.curve.pe, cw);
+    for (double u0 : ts) {
+        if (u0 <= 0 || u0 >= u1)
             continue;
-        const double u0 = (((double)r.p[i].x - b->e.seg.ps.x) * ((double)b->e.seg.pe.x - b->e.seg.ps.x) +
-                           ((double)r.p[i].y - b->e.seg.ps.y) * ((double)b->e.seg.pe.y - b->e.seg.ps.y)) /
-                          (lb * lb);
-        if (u0 >= 0 && u0 < u1)
+        const point X = round_pt(seg_line_point(b, u0));
+        if (!pt_eq(X, arc->e.curve.pe) && sweep_about(c, arc->e.curve.ps, X, cw) < sweep)
             return true;
     }
     return false;
@@ -6379,8 +6385,6 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
     const bool faded = eng->faded == 1;
     eng->faded = 0;
     if ((bite || faded) && crosses_record_before(line, new_edge))
-        line->num--;
-    else if (faded && crosses_arc_before(line, new_edge))
         line->num--;
     mat_vec_join_res j;
     bool behind = false;
@@ -6859,6 +6863,27 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
     f->e.seg.ps = x;
 }
 
+/* The closing's way round V from the line's end a lying more than 2 units
+ * outside the circle of radius |d| about V: the tangent from a to that
+ * circle on the way the offset turns, and the round from there to b on
+ * the first record.  Only where the line's last edge `in`, ending at V, is
+ * an arc turned inside out (the line then ends where its end lines
+ * cross). */
+static bool off_circle_round(const mat_vec_eng *eng, const mat_cont_struc *in, point V, point b,
+                             mat_cont_struc *tangent, mat_cont_struc *round)
+{
+    const sa *line = eng->line;
+    const double d = eng->distance, r = fabs(d);
+    const point a = e_pe(&line->s[line->num - 1]);
+    point touch;
+    if (!is_arc(in) || !pt_eq(e_pe(in), V) || !inside_out(in, d) || pt_dist(a, V) <= r + 2 ||
+        !circle_touch({(double)a.x, (double)a.y}, V, d, &touch) || pt_eq(touch, a) ||
+        !vertex_round(touch, b, V, d, round))
+        return false;
+    *tangent = mat_cont_seg_rec(a, touch);
+    return true;
+}
+
 int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
 {
     sa *line = eng->line;
@@ -6961,6 +6986,7 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         bool crosses = false;
         if (!faded_done && !(is_seg(l) && is_seg(f)))
             TOV_TRY(mixed_closing_crosses(eng, &j, &crosses));
+        mat_cont_struc tangent;
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
          * of the start) or past its corner point (a mitre of the start
@@ -6977,6 +7003,26 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             }
             if (!pt_eq(b, e_ps(f)))
                 TOV_TRY(set_end(f, b, 1, f));
+            TOV_TRY(mat_vec_append(eng, &round, 1));
+        } else if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() &&
+                   join_passes_near(j, V, fabs(eng->distance)) &&
+                   off_circle_round(eng, last_in_edge, V, b, &tangent, &round)) {
+            /* The line ends off the circle about V (the crossing of the end
+             * lines of an arc turned inside out, see vanished_arc_corner,
+             * the arc the line's last edge): as there, the line goes on
+             * along a tangent to that circle and round V onto the first
+             * record.  Joined straight to the first record's start, the
+             * closing cut the round of the tip at V (5.3 deep at a hole
+             * grown by 276 past an arc of radius 234 into a tip of 165
+             * degrees). */
+            if (clip_first) {
+                mat_vec_line_touched(line, 0);
+                TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+                f = &line->s[0];
+            }
+            if (!pt_eq(b, e_ps(f)))
+                TOV_TRY(set_end(f, b, 1, f));
+            TOV_TRY(mat_vec_append(eng, &tangent, 1));
             TOV_TRY(mat_vec_append(eng, &round, 1));
         } else if ((is_seg(l) && is_seg(f)) || crosses) {
             /* A closing arc that crosses the first segment, or a closing

@@ -4543,6 +4543,56 @@ std::vector<Named> feature_cases()
     step_past_bump.d = 495;
     step_past_bump.entry = OFF_ENLARGE;
     v.push_back({"enlarge past a bump and a short side meets the bump's offset, not the step's line", step_past_bump});
+    /* A hole grown by 192 past an arc of radius 452, a side of 46 whose
+     * offset lies inside the arc offset's circle, and a tip: the step from
+     * the arc's offset to that side's offset was run on along its line to
+     * the next side's offset, past where that offset leaves the arc
+     * offset's circle, and the arc's offset cut by the run-on: a chord 28
+     * units short of the distance. */
+    OffCase step_past_arc_offset;
+    step_past_arc_offset.edges = {
+        {{4099, -24}}, {{4060, 0}}, {{4583, 509}}, {{4546, 773}}, {{4468, 1138}, true, {4912, 1592}, true},
+        {{4286, 1699}}, {{4560, 2042}}, {{4016, 2265}}, {{3654, 2812}}, {{3429, 3083}, true, {3989, 3420}, true},
+        {{3524, 3880}}, {{2835, 3636}}, {{2454, 3904}}, {{2623, 4629}}, {{1941, 4182}}, {{1702, 4836}}, {{914, 4520}},
+        {{192, 4607}, true, {36, 4751}, true}, {{-121, 4609}}, {{-277, 3841}}, {{-685, 3834}}, {{-1177, 4458}},
+        {{-1890, 4206}}, {{-2518, 3863}}, {{-3447, 4034}}, {{-3483, 3021}},
+        {{-3296, 2283}, true, {-3594, 1596}, false}, {{-4062, 2181}}, {{-4160, 1988}}, {{-4691, 1536}},
+        {{-4513, 947}}, {{-4250, 298}}, {{-4826, -297}}, {{-4570, -610}, true, {-4637, -756}, true}, {{-4527, -874}},
+        {{-4377, -1450}}, {{-4099, -2111}}, {{-4253, -3070}}, {{-3077, -3014}, true, {-3160, -3829}, true},
+        {{-2733, -3130}}, {{-2559, -3836}}, {{-2271, -4013}}, {{-1826, -4234}}, {{-1399, -4394}},
+        {{-1078, -4483}, true, {-983, -4578}, true}, {{-857, -4531}}, {{-367, -4256}, true, {-154, -4126}, false},
+        {{71, -4235}}, {{413, -4592}}, {{1115, -4474}}, {{1788, -4250}}, {{2435, -3916}}, {{2846, -3628}},
+        {{3061, -3449}, true, {3489, -3188}, true}, {{3105, -2866}, true, {3361, -2671}, false}, {{3580, -2906}},
+        {{4280, -3039}}, {{3918, -2431}}, {{4049, -2206}, true, {3665, -1859}, false}, {{4171, -1967}},
+        {{4883, -2044}}, {{4362, -1495}}, {{4494, -1031}}, {{4588, -463}, true, {4136, -474}, false}};
+    step_past_arc_offset.hole = true;
+    step_past_arc_offset.d = -192;
+    step_past_arc_offset.entry = OFF_POLY;
+    v.push_back({"hole grow past an arc and a short side cuts the arc's offset where the next side's offset leaves it",
+                 step_past_arc_offset});
+    /* A hole grown by 276 past an arc of radius 234 (turned inside out)
+     * into a tip of 165 degrees, the arc the line's last edge: the line
+     * ended where the arc's end lines cross, 17 units off the circle about
+     * the tip, and the closing joined it straight to the line's start,
+     * cutting the tip's round 5.3 deep. */
+    OffCase inside_out_arc_closing;
+    inside_out_arc_closing.edges = {
+        {{5333, -283}, true, {5680, -346}, true}, {{5747, 0}}, {{5236, 1052}}, {{5038, 1772}},
+        {{4860, 2213}, true, {4196, 2455}, false}, {{4311, 3152}}, {{3878, 4186}}, {{3282, 5086}}, {{1998, 4952}},
+        {{1252, 4775}}, {{1039, 5238}, true, {984, 5466}, true}, {{783, 5586}}, {{218, 5049}}, {{-828, 5276}},
+        {{-1696, 5064}, true, {-749, 4214}, false}, {{-1997, 3967}}, {{-2746, 4580}}, {{-2858, 3139}},
+        {{-4985, 3891}}, {{-3864, 2212}}, {{-4230, 1377}, true, {-4729, 1670}, true}, {{-5178, 1305}}, {{-5314, 531}},
+        {{-5340, -29}}, {{-5735, -622}}, {{-5188, -1267}}, {{-5041, -1761}}, {{-4751, -2437}}, {{-4547, -2800}},
+        {{-4175, -3329}}, {{-3521, -4015}}, {{-2760, -4572}, true, {-2254, -4894}, false},
+        {{-2078, -5467}, true, {-1803, -5357}, false}, {{-1674, -5624}}, {{-882, -6267}}, {{275, -6249}},
+        {{1219, -5199}, true, {993, -4626}, false}, {{1420, -4183}}, {{2061, -4050}}, {{3140, -4320}},
+        {{3499, -4034}}, {{3736, -3816}, true, {4081, -3291}, false}, {{4709, -3305}}, {{5133, -3195}},
+        {{4797, -2347}, true, {4798, -1790}, false}, {{5162, -1369}}, {{5233, -1067}}};
+    inside_out_arc_closing.hole = true;
+    inside_out_arc_closing.d = -276;
+    inside_out_arc_closing.entry = OFF_POLY;
+    v.push_back({"hole grow closing past an arc turned inside out into a tip keeps the tip's round",
+                 inside_out_arc_closing});
     return v;
 }
 
@@ -5219,6 +5269,14 @@ TEST(OffsetNearFeatures, EnlargePastBumpAndShortSideMeetsBumpOffsetNotStepLine)
 {
     expect_holds(feature_cases()[219]);
 }
+TEST(OffsetNearFeatures, HoleGrowPastArcAndShortSideCutsArcOffsetAtNextSide)
+{
+    expect_holds(feature_cases()[220]);
+}
+TEST(OffsetNearFeatures, HoleGrowClosingPastInsideOutArcIntoTipKeepsTipRound)
+{
+    expect_holds(feature_cases()[221]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5421,7 +5479,11 @@ TEST(OffsetNearFeatures, EnlargePastBumpAndShortSideMeetsBumpOffsetNotStepLine)
  * side's line meets the notch's end line,
  * a step across a short side's round cut where the next bump's offset
  * crosses it,
- * the line's first piece lost where the next offset cut it short.
+ * the line's first piece lost where the next offset cut it short,
+ * the step past a short side spent inside an arc's offset run on to the
+ * next side's offset across that arc's offset,
+ * a closing past an arc turned inside out joined straight from its end
+ * lines' crossing across the round of the tip after it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5603,6 +5665,8 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[216].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[217].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[218].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[220].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[221].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
