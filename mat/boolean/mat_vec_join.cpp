@@ -6863,6 +6863,43 @@ static int retrace_first_record(mat_vec_eng *eng, bool *done)
     f->e.seg.ps = x;
 }
 
+/* The line read as closed by itself, ending on an arc's offset (its last
+ * edge's, ending on the circle of radius |d| about V) a little short of a
+ * first record that is a start leg: the offset after V prolonged back
+ * along its tangent, from where the seed's offset, mitred across that
+ * last edge (its offset too small to seed from), meets it.  The polygon
+ * made of the line would run the arc on to the leg's start, its centre
+ * refitted through that point off the arc's offset circle, and the arc
+ * then bulged into the margin before its own end (2 units at a hole grown
+ * by 131 past a notch of radius 213, its offset a radius of 82, the leg
+ * starting 5.7 units off that circle).  As at any corner that opens, the
+ * line goes round V from the arc's end onto the leg's end, and the leg,
+ * outside the circle about V up to there, goes.  *done when it did. */
+static int close_leg_round(mat_vec_eng *eng, point V, bool *done)
+{
+    *done = false;
+    sa *line = eng->line;
+    if (mat_vec_literal_rules_on() || line->num < 3)
+        return 0;
+    const mat_cont_struc *f = &line->s[0], *l = &line->s[line->num - 1];
+    if (!is_arc(l) || !is_seg(f) || !pt_eq(e_pe(f), e_ps(&line->s[1])))
+        return 0;
+    const double r = fabs(eng->distance);
+    const point a = e_pe(l), b = e_pe(f), s0 = e_ps(f);
+    const mat_curve &c = l->e.curve;
+    if (pt_dist(s0, V) <= r + 2 || edge_passes_near(f, V, r) ||
+        fabs(pt_dist(s0, c.pc) - pt_dist(c.ps, c.pc)) <= 1)
+        return 0;
+    mat_cont_struc round;
+    if (!vertex_round(a, b, V, eng->distance, &round))
+        return 0;
+    mat_vec_line_touched(line, 0);
+    TOV_TRY(mat_vec_sa_delete(line, 0, 0));
+    TOV_TRY(mat_vec_append(eng, &round, 1));
+    *done = true;
+    return 0;
+}
+
 /* The closing's way round V from the line's end a lying more than 2 units
  * outside the circle of radius |d| about V: the tangent from a to that
  * circle on the way the offset turns, and the round from there to b on
@@ -7143,8 +7180,14 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             TOV_TRY(store_copy(eng->loops, line));
         return 0;
     }
-    if (gap != 0 && !mat_vec_literal_rules_on())
-        close_on_crossing(line);
+    if (gap != 0 && !mat_vec_literal_rules_on()) {
+        bool leg_done = false;
+        TOV_TRY(close_leg_round(eng, V, &leg_done));
+        if (line->num == 0)
+            return 0;
+        if (!leg_done)
+            close_on_crossing(line);
+    }
     /* The line closed by itself.  What is left of it may be no loop at all
      * (two segments back and forth, when the line started on a short
      * mitre piece that the last cut left behind): it holds no area. */

@@ -4593,6 +4593,30 @@ std::vector<Named> feature_cases()
     inside_out_arc_closing.entry = OFF_POLY;
     v.push_back({"hole grow closing past an arc turned inside out into a tip keeps the tip's round",
                  inside_out_arc_closing});
+    /* A hole grown by 131 whose line starts on a notch of radius 509 after
+     * a tip of 51 degrees, the notch of radius 213 before the tip (its
+     * offset a radius of 82) too small to seed from: the seed's mitre
+     * across it began the line with the first notch's offset prolonged
+     * back, and the line, ending on the small notch's offset 54 units
+     * short of that leg's start, read as closed by itself.  Run on to the
+     * leg's start, 5.7 units off its circle, the small notch's offset was
+     * refitted about a centre 4 units away and cut the margin by 2. */
+    OffCase leg_after_notch;
+    leg_after_notch.edges = {
+        {{2580, -238}}, {{2278, 0}}, {{2546, 203}}, {{2198, 598}}, {{2147, 760}},
+        {{2017, 1058}, true, {1780, 1180}, false}, {{1760, 1446}}, {{1456, 1752}}, {{1155, 1963}}, {{751, 1958}},
+        {{500, 2222}}, {{128, 2274}, true, {46, 2471}, true}, {{-42, 2277}, true, {-269, 2733}, true},
+        {{-404, 2242}, true, {-484, 2264}, true}, {{-548, 2211}}, {{-777, 2141}, true, {-691, 1627}, false},
+        {{-1001, 2046}}, {{-1139, 1973}}, {{-1215, 1531}}, {{-1617, 1604}}, {{-1800, 1396}}, {{-2000, 1090}},
+        {{-2433, 1109}}, {{-1947, 595}}, {{-2619, 593}}, {{-2276, 84}}, {{-2273, -153}}, {{-2213, -539}},
+        {{-1749, -786}}, {{-1943, -1188}, true, {-2067, -1308}, true}, {{-1984, -1459}}, {{-1384, -1478}},
+        {{-1629, -2002}, true, {-1156, -2477}, true}, {{-919, -1850}}, {{-795, -2135}}, {{-297, -2258}},
+        {{-36, -2534}}, {{332, -2254}, true, {338, -1337}, false}, {{779, -2141}}, {{1001, -2046}}, {{1145, -1969}},
+        {{1364, -1824}}, {{1821, -1918}}, {{1537, -1159}}, {{1794, -1001}}, {{2163, -713}}, {{2252, -343}}};
+    leg_after_notch.hole = true;
+    leg_after_notch.d = -131;
+    leg_after_notch.entry = OFF_POLY;
+    v.push_back({"hole grow closing on a start leg after a small notch rounds the tip", leg_after_notch});
     return v;
 }
 
@@ -5277,6 +5301,10 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastInsideOutArcIntoTipKeepsTipRound)
 {
     expect_holds(feature_cases()[221]);
 }
+TEST(OffsetNearFeatures, HoleGrowClosingOnStartLegAfterSmallNotchRoundsTip)
+{
+    expect_holds(feature_cases()[222]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5483,7 +5511,9 @@ TEST(OffsetNearFeatures, HoleGrowClosingPastInsideOutArcIntoTipKeepsTipRound)
  * the step past a short side spent inside an arc's offset run on to the
  * next side's offset across that arc's offset,
  * a closing past an arc turned inside out joined straight from its end
- * lines' crossing across the round of the tip after it.
+ * lines' crossing across the round of the tip after it,
+ * a small notch's offset run on to a start leg that the closing took as
+ * reached, its circle refitted into the margin.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5667,6 +5697,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[218].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[220].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[221].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[222].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
