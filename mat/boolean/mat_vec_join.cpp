@@ -199,10 +199,24 @@ static int piece_on_circle(const mat_cont_struc *e, point p, char at_start, mat_
     return 0;
 }
 
+/* The line's last edge: its corner's first piece, the offset before it
+ * cut at its end, keeps its circle too.  The next edge is asked about the
+ * piece the corner leaves last on the line, which the closing then joins
+ * to the line's start; the first piece lies behind that and the closing
+ * leaves it alone.  Left a chord, it cut a bump's offset by its sagitta
+ * (93 units of a circle of 341, 3.2 deep: an island grown by 201 past a
+ * bump of radius 140 between a side and a wide arc, the polygon's last
+ * edge, both corners closing). */
+static bool last_corner_first_piece(char at_start)
+{
+    return !at_start && arc_pieces.eng && arc_pieces.last;
+}
+
 static int set_end_on_circle(const mat_cont_struc *e, point p, char at_start, mat_cont_struc *out)
 {
     TOV_TRY(set_end(e, p, at_start, out));
-    if (mat_vec_literal_rules_on() || !is_arc(e) || !is_seg(out) || !arc_pieces_kept())
+    if (mat_vec_literal_rules_on() || !is_arc(e) || !is_seg(out) ||
+        !(last_corner_first_piece(at_start) || arc_pieces_kept()))
         return 0;
     const mat_curve &c = e->e.curve;
     const double R = pt_dist(c.ps, c.pc);

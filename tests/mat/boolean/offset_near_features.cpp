@@ -4617,6 +4617,32 @@ std::vector<Named> feature_cases()
     leg_after_notch.d = -131;
     leg_after_notch.entry = OFF_POLY;
     v.push_back({"hole grow closing on a start leg after a small notch rounds the tip", leg_after_notch});
+    /* An island (listed clockwise) grown by 201 through the enlarge: a
+     * bump of radius 140 between a side and a wide arc (the polygon's last
+     * edge), both corners closing.  The bump's offset, cut where the side's
+     * offset crosses it and where the wide arc's offset does, kept 93
+     * units of a circle of 341 and was made its chord: material lost 1.4
+     * past the margin. */
+    OffCase bump_before_last_arc;
+    bump_before_last_arc.edges = {
+        {{3679, -308}}, {{3960, -581}}, {{4401, -937}}, {{3540, -1137}}, {{3967, -1558}}, {{4449, -2345}},
+        {{3577, -2318}, true, {2864, -2882}, true}, {{3762, -2740}, true, {3665, -2926}, false}, {{3459, -2885}},
+        {{3071, -3434}, true, {2504, -3455}, true}, {{2421, -4016}, true, {2028, -4180}, false}, {{1698, -3910}},
+        {{1180, -3458}}, {{711, -4203}}, {{167, -4259}}, {{-452, -4238}}, {{-760, -4610}, true, {701, -3627}, true},
+        {{-1052, -3796}}, {{-1371, -4036}, true, {-2246, -3840}, false}, {{-1742, -3098}}, {{-2905, -3616}},
+        {{-3030, -2997}, true, {-3806, -3231}, false}, {{-3450, -2503}}, {{-4260, -2244}}, {{-4050, -1327}},
+        {{-4118, -1101}}, {{-4616, -499}}, {{-4254, 273}}, {{-4215, 633}}, {{-4026, 1401}},
+        {{-3892, 1738}, true, {-4825, 2491}, false}, {{-3671, 2166}}, {{-3545, 2367}},
+        {{-3126, 2897}, true, {-2370, 2597}, true}, {{-2601, 3377}}, {{-2362, 3548}, true, {-2118, 3535}, true},
+        {{-2015, 3756}, true, {-1735, 3659}, true}, {{-1632, 3937}}, {{-835, 3499}, true, {-729, 3696}, false},
+        {{-507, 3671}}, {{86, 3522}, true, {159, 3402}, true}, {{283, 3468}, true, {1165, 3271}, true}, {{963, 4152}},
+        {{1352, 4042}}, {{1662, 3430}}, {{2185, 3660}, true, {2623, 3677}, false}, {{2750, 3257}},
+        {{3185, 2832}, true, {4003, 3091}, false}, {{3548, 2363}}, {{4343, 2218}}, {{4034, 1376}}, {{3936, 788}},
+        {{4253, 287}}, {{4262, 0}}};
+    bump_before_last_arc.d = 201;
+    bump_before_last_arc.entry = OFF_ENLARGE;
+    v.push_back({"enlarge past a bump before the last edge's wide arc keeps the bump's offset on its circle",
+                 bump_before_last_arc});
     return v;
 }
 
@@ -5305,6 +5331,10 @@ TEST(OffsetNearFeatures, HoleGrowClosingOnStartLegAfterSmallNotchRoundsTip)
 {
     expect_holds(feature_cases()[222]);
 }
+TEST(OffsetNearFeatures, EnlargePastBumpBeforeLastArcKeepsBumpOffsetOnCircle)
+{
+    expect_holds(feature_cases()[223]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5513,7 +5543,8 @@ TEST(OffsetNearFeatures, HoleGrowClosingOnStartLegAfterSmallNotchRoundsTip)
  * a closing past an arc turned inside out joined straight from its end
  * lines' crossing across the round of the tip after it,
  * a small notch's offset run on to a start leg that the closing took as
- * reached, its circle refitted into the margin.
+ * reached, its circle refitted into the margin,
+ * a bump's offset cut at the last edge's corner kept as its chord.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5698,6 +5729,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[220].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[221].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[222].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[223].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
