@@ -4342,6 +4342,23 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
     const int inside = starts_inside_before(eng, a, x, v1, v2, b, new_edge, &X, &rest);
     if (inside < 0)
         return 0;
+    /* That offset may leave the circle about the first end behind the
+     * line's end (the round from a to X would turn back): the last record,
+     * tangent to the circle at a, then ends inside the next offset's reach,
+     * and the next offset comes in across it at X.  The two meet there as
+     * at any corner that closes, and the ordinary join takes them.  Rounded
+     * back from a to X, the line ran a chord 14 units back along the last
+     * record and the ring crossed itself (a shrink of 671 past a bump of
+     * radius 443 between a bump of radius 2,668 and a notch of radius
+     * 1,621, whose offsets cross just where the notch's leaves that
+     * circle). */
+    if (inside > 0 && new_edge && sweep_about(v1, a, X, d > 0) > 1.5 * M_PI) {
+        bool meets = false;
+        point P;
+        TOV_TRY(pair_int_pick(new_edge, &line->s[line->num - 1], true, &P, &meets));
+        if (meets && pt_dist(P, X) <= 2)
+            return 0;
+    }
     if (inside > 0) {
         *done = true;
         TOV_TRY(append_round(eng, a, X, v1, last));

@@ -4673,6 +4673,37 @@ std::vector<Named> feature_cases()
     mitre_legs_notch.entry = OFF_POLY;
     v.push_back({"island grow past a notch into a corner opening by a few degrees keeps the notch offset's circle",
                  mitre_legs_notch});
+    /* An island (listed clockwise) shrunk by 671 through the enlarge: a
+     * bump of radius 2,668, a bump of radius 443 (turned inside out) and a
+     * notch of radius 1,621.  The notch's offset starts inside the circle
+     * about the small bump's first end and leaves it 14 units behind where
+     * the big bump's offset ends on it, crossing that offset there: the
+     * round about that end from the line's end back to the crossing turned
+     * back and became a chord along the big bump's offset, and the ring
+     * crossed itself. */
+    OffCase bite_round_back;
+    bite_round_back.edges = {
+        {{18278, -664}, true, {17357, -1901}, true}, {{17989, -3307}}, {{17685, -4665}}, {{18087, -6843}},
+        {{18809, -8522}, true, {16935, -8362}, true}, {{15548, -9633}}, {{14701, -10882}}, {{13167, -12695}},
+        {{12578, -13279}}, {{11270, -14406}}, {{9432, -15671}}, {{8027, -18131}}, {{6122, -17235}}, {{5466, -17454}},
+        {{5338, -20226}}, {{2691, -18091}}, {{1374, -17006}}, {{-719, -18276}}, {{-1551, -18224}}, {{-2292, -18146}},
+        {{-3917, -15224}}, {{-6306, -15623}, true, {-10628, -13619}, true},
+        {{-8016, -17603}, true, {-9138, -17132}, false}, {{-8211, -16344}}, {{-10315, -15104}},
+        {{-11192, -14466}, true, {-9846, -13851}, true}, {{-11105, -13074}}, {{-11312, -10858}}, {{-14381, -12807}},
+        {{-13069, -10506}, true, {-13843, -8632}, true}, {{-15769, -9266}}, {{-15513, -7482}}, {{-17287, -5975}},
+        {{-15511, -4557}}, {{-17958, -3471}}, {{-17086, -2570}}, {{-19701, -1985}}, {{-18269, -873}}, {{-18285, 440}},
+        {{-18160, 2183}}, {{-16223, 2993}}, {{-17503, 5310}}, {{-18372, 7222}}, {{-16385, 8129}}, {{-15642, 9479}},
+        {{-14743, 10825}, true, {-16861, 10922}, false}, {{-15917, 12820}}, {{-14742, 13426}}, {{-10952, 11218}},
+        {{-11992, 13810}}, {{-10478, 16093}}, {{-9323, 15736}}, {{-7928, 17737}}, {{-6136, 17230}}, {{-4949, 17608}},
+        {{-3552, 17942}, true, {-2511, 15485}, true}, {{-2302, 18145}, true, {-1920, 17920}, true},
+        {{-1594, 18221}, true, {-82, 17636}, false}, {{668, 16200}}, {{1436, 18234}}, {{2607, 18104}}, {{4520, 15764}},
+        {{7057, 19652}}, {{7321, 16761}}, {{9575, 15584}}, {{10829, 14740}},
+        {{11559, 14175}, true, {10615, 12487}, true}, {{11934, 11073}}, {{16787, 12420}}, {{15949, 8954}},
+        {{17084, 6533}}, {{17550, 5151}, true, {17989, 4641}, false}, {{17851, 3982}}, {{18240, 1349}}, {{16647, 0}}};
+    bite_round_back.d = -671;
+    bite_round_back.entry = OFF_ENLARGE;
+    v.push_back({"enlarge shrinking past a bite meets the notch's offset where it crosses the bump's",
+                 bite_round_back});
     return v;
 }
 
@@ -5368,6 +5399,10 @@ TEST(OffsetNearFeatures, EnlargePastBumpBeforeLastArcKeepsBumpOffsetOnCircle)
 TEST(OffsetNearFeatures, IslandGrowPastNotchIntoOpeningCornerKeepsNotchOffsetCircle)
 {
     expect_holds(feature_cases()[224]);
+}
+TEST(OffsetNearFeatures, EnlargeShrinkPastBiteMeetsNotchOffsetWhereItCrossesBumpOffset)
+{
+    expect_holds(feature_cases()[225]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
