@@ -45,6 +45,13 @@ static double pt_dist(point a, point b)
     return hypot((double)a.x - b.x, (double)a.y - b.y);
 }
 
+/* How far p lies off the line from a to b (len its length, not 0):
+ * positive on the left of a -> b. */
+static double side_dist(point a, point b, double len, point p)
+{
+    return (((double)b.x - a.x) * ((double)p.y - a.y) - ((double)b.y - a.y) * ((double)p.x - a.x)) / len;
+}
+
 /* (p - o) . dir: how far p lies past o along dir, times dir's length
  * (a signed length where dir is a unit vector). */
 [[gnu::always_inline]] static inline double along_line(point p, point o, dpt dir)
@@ -2559,9 +2566,7 @@ static double off_edge_line(const mat_cont_struc *e, point p)
     const double len = seg_len(e);
     if (len <= 0)
         return pt_dist(p, e->e.seg.ps);
-    const double cr = ((double)e->e.seg.pe.x - e->e.seg.ps.x) * ((double)p.y - e->e.seg.ps.y) -
-                      ((double)e->e.seg.pe.y - e->e.seg.ps.y) * ((double)p.x - e->e.seg.ps.x);
-    return fabs(cr) / len;
+    return fabs(side_dist(e->e.seg.ps, e->e.seg.pe, len, p));
 }
 
 /* A thin piece of a shrink kept as a ring must not cross itself.  Its
@@ -3168,6 +3173,14 @@ static bool leg_dips_into_arc(const mat_cont_struc *leg, const mat_cont_struc *n
         *q = x;
     }
     return 0;
+}
+
+/* The round about a corner's vertex, then the next offset: the corner
+ * taken round in place of its join.  Returns the first failing status. */
+static int round_then(mat_vec_eng *eng, const mat_cont_struc *round, const mat_cont_struc *next, char last)
+{
+    TOV_TRY(mat_vec_append(eng, round, last));
+    return mat_vec_append(eng, next, last);
 }
 
 /* Whether the rest of an arc's offset, record k of the line, past q,
@@ -6155,9 +6168,7 @@ static inline bool seg_under_record(const mat_cont_struc *e)
     const double len = pt_dist(a, b);
     if (len < 1 || eng->side_leg_hit < 0 || eng->side_leg_hit >= line->num)
         return false;
-    auto off = [&](point p) {
-        return ((double)(b.x - a.x) * ((double)p.y - a.y) - (double)(b.y - a.y) * ((double)p.x - a.x)) / len;
-    };
+    auto off = [&](point p) { return side_dist(a, b, len, p); };
     const double in = off(e_ps(side));
     for (int i = eng->side_leg_hit + 1; i < line->num; i++) {
         const mat_cont_struc *r = &line->s[i];
@@ -6198,10 +6209,8 @@ static inline bool seg_under_record(const mat_cont_struc *e)
             !vertex_round(e_pe(side), e_ps(new_edge), e_ps(in_edge), eng->distance, &round))
             return mat_vec_append(eng, &j.first, last, apart);
         TOV_TRY(mat_vec_append(eng, side, last));
-        TOV_TRY(mat_vec_append(eng, &round, last));
-        TOV_TRY(mat_vec_append(eng, new_edge, last));
         *done = true;
-        return 0;
+        return round_then(eng, &round, new_edge, last);
     }
     const double dx = (double)e_pe(&j.first).x - e_ps(&j.first).x, dy = (double)e_pe(&j.first).y - e_ps(&j.first).y;
     mat_cont_struc round;
@@ -6209,10 +6218,8 @@ static inline bool seg_under_record(const mat_cont_struc *e)
         mat_vec_literal_rules_on() ||
         !vertex_round(e_ps(&j.first), e_ps(new_edge), e_ps(leg_probe.in_edge), eng->distance, &round))
         return mat_vec_append(eng, &j.first, last, apart);
-    TOV_TRY(mat_vec_append(eng, &round, last));
-    TOV_TRY(mat_vec_append(eng, new_edge, last));
     *done = true;
-    return 0;
+    return round_then(eng, &round, new_edge, last);
 }
 
 /* The append of the first leg of the mitre j gave status st.  Given
@@ -6240,10 +6247,8 @@ static inline bool seg_under_record(const mat_cont_struc *e)
     }
     line->s[line->num++] = dropped;
     mat_vec_line_touched(line, line->num - 1);
-    TOV_TRY(mat_vec_append(eng, &round, last));
-    TOV_TRY(mat_vec_append(eng, new_edge, last));
     *done = true;
-    return 0;
+    return round_then(eng, &round, new_edge, last);
 }
 
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,
@@ -6500,9 +6505,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
         leg_probe.armed = false;
         const point a = e_pe(&line->s[line->num - 1]), v = e_ps(in_edge);
         if (vertex_round(a, e_ps(new_edge), v, eng->distance, &round)) {
-            TOV_TRY(mat_vec_append(eng, &round, last));
-            TOV_TRY(mat_vec_append(eng, new_edge, last));
-            return 0;
+            return round_then(eng, &round, new_edge, last);
         }
         const long idx = in_edge - MAT_POLY_EDGE(eng->poly, 0);
         const mat_cont_struc *prev = idx > 0 && idx < eng->poly->e.poly.nedge ? in_edge - 1 : NULL;
@@ -6526,9 +6529,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             TOV_TRY(set_end(&lr, round_pt(X), 0, &cut));
             mat_vec_line_touched(line, line->num - 2);
             line->s[line->num - 1] = cut;
-            TOV_TRY(mat_vec_append(eng, &round, last));
-            TOV_TRY(mat_vec_append(eng, new_edge, last));
-            return 0;
+            return round_then(eng, &round, new_edge, last);
         }
         /* The side before the corner ended within a few units of its
          * corner with the side before it, and its offset was run on along
@@ -6550,9 +6551,7 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                     line->num--;
                 else
                     line->s[line->num - 1] = cut;
-                TOV_TRY(mat_vec_append(eng, &round, last));
-                TOV_TRY(mat_vec_append(eng, new_edge, last));
-                return 0;
+                return round_then(eng, &round, new_edge, last);
             }
         }
         /* A side too short to keep its offset between the line's end and
