@@ -2439,21 +2439,69 @@ struct cut_hint {
     point q_last = {0, 0};
 };
 
+/* Whether the edge, crossing record k of recs[0 .. n - 1] (the line, or
+ * a loop's records before its closing edge) at q within 3 units of that
+ * record's start, only passes through the joint there (*joint): records
+ * k - 1 and k are segments that both leave the joint to the same side of
+ * the edge's line, which passes within 2 units of it.  The line touches
+ * the edge there, within rounding: at most it clips a unit or two off the
+ * joint's tip, the crossings with both records lying by the joint, and it
+ * does not cross over.  Cut at such a point, the loop took the whole line
+ * after the joint, a mitre's corner run out 1,203 units from a sharp tip:
+ * the mitre's second leg passed 324 units from the input where offsets
+ * still to come cut it back, so the loop was dropped and with it the body
+ * of the outline (a hole shrunk by 485, a side's offset passing a tenth
+ * of a unit inside the mitre's corner). */
+static bool passes_joint(const mat_cont_struc *recs, int n, int k, const mat_cont_struc *edge, point q, point *joint)
+{
+    if (mat_vec_literal_rules_on() || k < 1 || k >= n - 1 || !is_seg(edge))
+        return false;
+    const mat_cont_struc *r = &recs[k], *before = &recs[k - 1];
+    const point j = e_ps(r);
+    if (!is_seg(r) || !is_seg(before) || !pt_eq(e_pe(before), j) || pt_dist(q, j) > 3)
+        return false;
+    const point a = e_ps(edge), b = e_pe(edge), f = e_pe(r), g = e_ps(before);
+    const double ex = (double)b.x - a.x, ey = (double)b.y - a.y, le = hypot(ex, ey);
+    if (!(le >= 1))
+        return false;
+    /* Signed distances from the edge's line. */
+    auto side = [&](point p) { return (ex * ((double)p.y - a.y) - ey * ((double)p.x - a.x)) / le; };
+    const double sj = side(j), sf = side(f), sg = side(g);
+    if (!(fabs(sj) < 2) || !((sf > 2 && sg > 2) || (sf < -2 && sg < -2)))
+        return false;
+    *joint = j;
+    return true;
+}
+
 /* The last of the records recs[0 .. n-1] that the record last crosses:
  * its index in *cut and the crossing in *P (both left alone where none
  * does).  by_box skips a record whose box keeps 2 units clear of last's,
  * which cannot cross it. */
 static int last_cross_with(const mat_cont_struc *recs, int n, const mat_cont_struc *last, bool by_box, int *cut,
-                           point *P)
+                           point *P, bool joints = false)
 {
     const limits lb = mat_vec_quick_box(last);
+    int cut0 = *cut;
+    point P0 = *P;
     for (int i = 0; i < n; i++) {
         if (by_box && !boxes_meet(mat_vec_quick_box(&recs[i]), lb, 2))
             continue;
         point q;
         bool found = false;
         TOV_TRY(first_cross(&recs[i], last, &q, &found));
+        point joint;
+        if (found && joints && passes_joint(recs, n, i, last, q, &joint)) {
+            /* As in the line's search: neither record at the joint
+             * crosses there. */
+            if (*cut == i - 1 && pt_dist(*P, joint) <= 3) {
+                *cut = cut0;
+                *P = P0;
+            }
+            continue;
+        }
         if (found) {
+            cut0 = *cut;
+            P0 = *P;
             *cut = i;
             *P = q;
         }
@@ -2490,7 +2538,7 @@ static int close_loop(sa *loop, const cut_hint *hint)
             P = hint->q_k;
         }
     } else {
-        TOV_TRY(last_cross_with(loop->s, loop->num - 1, lastr, !plain, &cut, &P));
+        TOV_TRY(last_cross_with(loop->s, loop->num - 1, lastr, !plain, &cut, &P, true));
     }
     /* The crossing of two segments sits on their true offset lines, as
      * where the line itself is cut. */
@@ -3250,6 +3298,8 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
          * the fast search every record whose box meets the edge's is
          * tested down to the one crossing, which the hint records for
          * closing the loop. */
+        int joint_k = -1;
+        point joint = {0, 0};
         cut_hint hint;
         hint.known = !plain;
         hint.n_line = line->num;
@@ -3270,6 +3320,14 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
             const bool touch = !mat_vec_literal_rules_on() && k < line->num - 1 &&
                                !(k == 0 && pt_eq(e_ps(r), e_pe(&edge)));
             TOV_TRY(first_cross(r, &edge, &q, &found, neighbours ? &start : NULL, touch));
+            /* A pass through a joint (see passes_joint) counts for
+             * neither record meeting there. */
+            if (found && k == joint_k && pt_dist(q, joint) <= 3)
+                found = false;
+            else if (found && passes_joint(line->s, line->num, k, &edge, q, &joint)) {
+                found = false;
+                joint_k = k - 1;
+            }
             if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10) {
                 found = false;
                 hint.cross_last = true;
