@@ -2460,21 +2460,64 @@ struct cut_hint {
     point q_last = {0, 0};
 };
 
+/* Whether the edge, crossing record k of recs[0 .. n - 1] (the line, or
+ * a loop's records before its closing edge) at q within 3 units of that
+ * record's start, only passes through the joint there (*joint): records
+ * k - 1 and k are segments that both leave the joint to the same side of
+ * the edge's line, which passes within 2 units of it.  The line touches
+ * the edge there, within rounding: at most it clips a unit or two off the
+ * joint's tip, the crossings with both records lying by the joint, and it
+ * does not cross over (see joint_loop_too_near for where that counts). */
+static bool passes_joint(const mat_cont_struc *recs, int n, int k, const mat_cont_struc *edge, point q, point *joint)
+{
+    if (mat_vec_literal_rules_on() || k < 1 || k >= n - 1 || !is_seg(edge))
+        return false;
+    const mat_cont_struc *r = &recs[k], *before = &recs[k - 1];
+    const point j = e_ps(r);
+    if (!is_seg(r) || !is_seg(before) || !pt_eq(e_pe(before), j) || pt_dist(q, j) > 3)
+        return false;
+    const point a = e_ps(edge), b = e_pe(edge), f = e_pe(r), g = e_ps(before);
+    const double ex = (double)b.x - a.x, ey = (double)b.y - a.y, le = hypot(ex, ey);
+    if (!(le >= 1))
+        return false;
+    /* Signed distances from the edge's line. */
+    auto side = [&](point p) { return (ex * ((double)p.y - a.y) - ey * ((double)p.x - a.x)) / le; };
+    const double sj = side(j), sf = side(f), sg = side(g);
+    if (!(fabs(sj) < 2) || !((sf > 2 && sg > 2) || (sf < -2 && sg < -2)))
+        return false;
+    *joint = j;
+    return true;
+}
+
 /* The last of the records recs[0 .. n-1] that the record last crosses:
  * its index in *cut and the crossing in *P (both left alone where none
  * does).  by_box skips a record whose box keeps 2 units clear of last's,
  * which cannot cross it. */
 static int last_cross_with(const mat_cont_struc *recs, int n, const mat_cont_struc *last, bool by_box, int *cut,
-                           point *P)
+                           point *P, bool joints = false)
 {
     const limits lb = mat_vec_quick_box(last);
+    int cut0 = *cut;
+    point P0 = *P;
     for (int i = 0; i < n; i++) {
         if (by_box && !boxes_meet(mat_vec_quick_box(&recs[i]), lb, 2))
             continue;
         point q;
         bool found = false;
         TOV_TRY(first_cross(&recs[i], last, &q, &found));
+        point joint;
+        if (found && joints && passes_joint(recs, n, i, last, q, &joint)) {
+            /* As in the line's search, which cut no loop there: neither
+             * record at the joint crosses there. */
+            if (*cut == i - 1 && pt_dist(*P, joint) <= 3) {
+                *cut = cut0;
+                *P = P0;
+            }
+            continue;
+        }
         if (found) {
+            cut0 = *cut;
+            P0 = *P;
             *cut = i;
             *P = q;
         }
@@ -2511,7 +2554,7 @@ static int close_loop(sa *loop, const cut_hint *hint)
             P = hint->q_k;
         }
     } else {
-        TOV_TRY(last_cross_with(loop->s, loop->num - 1, lastr, !plain, &cut, &P));
+        TOV_TRY(last_cross_with(loop->s, loop->num - 1, lastr, !plain, &cut, &P, true));
     }
     /* The crossing of two segments sits on their true offset lines, as
      * where the line itself is cut. */
@@ -3250,6 +3293,18 @@ static int round_then(mat_vec_eng *eng, const mat_cont_struc *round, const mat_c
            is_seg(side) && is_seg(leg) && eng->line->num >= 2 && !mat_vec_literal_rules_on();
 }
 
+/* Whether p lies on the edge: its foot on the edge within 2 units, and
+ * on a segment between its ends.  The append's test of the line's start
+ * where it finds no crossing (see closes_on_start). */
+static bool lies_on_edge(point p, const mat_cont_struc *edge)
+{
+    if (is_seg(edge) && !projects_onto(&p, &edge->e.seg))
+        return false;
+    point foot;
+    bool in = false;
+    return mat__vec_project_on_edge(&p, edge, &foot, &in) == 0 && in && pt_dist(p, foot) < 2;
+}
+
 /* Whether the edge, crossing the line's first record at P, closes the line
  * on the line's start instead: P lies within 2 units of that start, which
  * lies on the edge (as the search takes it where it finds no crossing),
@@ -3268,17 +3323,100 @@ static int round_then(mat_vec_eng *eng, const mat_cont_struc *round, const mat_c
     if (mat_vec_literal_rules_on() || pt_eq(P, s0) || pt_dist(P, s0) > 2 || (is_seg(&line->s[0]) && is_seg(edge)) ||
         pt_eq(s0, e_ps(edge)))
         return false;
-    if (is_seg(edge) && !projects_onto(&s0, &edge->e.seg))
+    return lies_on_edge(s0, edge);
+}
+
+/* Whether the loop that a cut at a pass through a joint (see
+ * passes_joint) would close off, records k .. num - 1 of the line and the
+ * edge up to the joint, is dropped only for coming too near the input: it
+ * runs as a kept loop runs and lies on the side of the input a kept loop
+ * lies on, but it comes nearer the input than loop_keep allows.  Such a
+ * loop is a piece of the outline that offsets still to come cut back: a
+ * side's offset passed a tenth of a unit inside the corner of a mitre run
+ * out 1,203 units from a sharp tip, whose second leg passed 324 units
+ * from a corner of the input further on; cut off there and dropped, the
+ * loop took the whole body of the outline with it (a hole shrunk by 485).
+ * The line then goes on through the joint, and the offsets to come cut
+ * the leg back.  A loop that holds, or one dropped for another reason, is
+ * cut there as at any crossing: two pieces of the outline that touch at a
+ * corner stay two rings. */
+[[gnu::noinline]] static int joint_loop_too_near(const mat_vec_eng *eng, int k, const mat_cont_struc *edge,
+                                                 point joint, bool *skip)
+{
+    *skip = false;
+    const sa *line = eng->line;
+    /* Only without a pre-check distance is a loop of the right relation
+     * dropped for its distance (see loop_keep). */
+    if (!eng->no_pre || pt_eq(e_ps(edge), joint) || !pt_eq(e_ps(&line->s[k]), joint))
+        return 0;
+    sa loop;
+    TOV_TRY(mat_vec_sa_init(&loop, line->num - k + 2));
+    memcpy(loop.s, line->s + k, (size_t)(line->num - k) * sizeof(mat_cont_struc));
+    loop.num = line->num - k;
+    loop.s[loop.num++] = mat_cont_seg_rec(e_ps(edge), joint);
+    mat_cont_struc *lp = NULL;
+    int st = loop_is_proper(&loop) ? mat_vec_loop_to_poly(&loop, &lp) : 0;
+    char thin = 1;
+    if (st == 0 && lp)
+        st = mat_vec_poly_thin(lp, mat_vec_tol, &thin);
+    if (st == 0 && lp && !thin) {
+        /* loop_keep's relation and limit, read as it reads them. */
+        const bool flip = !eng->is_island, positive = eng->positive != flip;
+        const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
+        const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
+        int dist = 0, inter = 0, inc = 0;
+        st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist, &inter,
+                             &inc);
+        const bool right = positive ? (loop_island ? inc == 1 : inc == 0) : loop_island && inc == -1;
+        *skip = st == 0 && right && abs(dist) < limit;
+    }
+    if (lp)
+        mat__poly_free(lp);
+    mat_vec_sa_free(&loop);
+    return st == 0 ? 0 : TOV_TRACED(st);
+}
+
+/* Whether q lies within 3 units (in x and in y) of the start of record k,
+ * one with a record before it and after it: the first, cheap step of
+ * passes_joint. */
+static inline bool near_record_start(const sa *line, int k, point q)
+{
+    if (k < 1 || k >= line->num - 1)
         return false;
-    point foot;
-    bool in = false;
-    return mat__vec_project_on_edge(&s0, edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2;
+    const point p = e_ps(&line->s[k]);
+    return llabs((long long)q.x - p.x) <= 3 && llabs((long long)q.y - p.y) <= 3;
+}
+
+/* The search's test of a crossing q of the edge with record k for a pass
+ * through a joint whose loop would be too near (*skip): the record before
+ * (*joint_k) then passes over its crossing by the joint (*joint) too. */
+[[gnu::noinline]] static int joint_pass_skips(const mat_vec_eng *eng, int k, const mat_cont_struc *edge, point q,
+                                              int *joint_k, point *joint, bool *skip)
+{
+    *skip = false;
+    if (k == *joint_k && pt_dist(q, *joint) <= 3) {
+        *skip = true;
+        return 0;
+    }
+    point j;
+    if (!passes_joint(eng->line->s, eng->line->num, k, edge, q, &j))
+        return 0;
+    TOV_TRY(joint_loop_too_near(eng, k, edge, j, skip));
+    if (*skip) {
+        *joint_k = k - 1;
+        *joint = j;
+    }
+    return 0;
 }
 
 int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, int apart)
 {
     sa *line = eng->line;
     mat_cont_struc edge = *new_edge;
+    /* The record before a joint the edge passes through (see
+     * joint_pass_skips) and that joint, within one round's search. */
+    int joint_k = -1;
+    point joint = {0, 0};
     for (int round = 0; round < 1000; round++) {
         if (line->num == 0) {
             mat_vec_line_touched(line, 0);
@@ -3322,6 +3460,14 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
             const bool touch = !mat_vec_literal_rules_on() && k < line->num - 1 &&
                                !(k == 0 && pt_eq(e_ps(r), e_pe(&edge)));
             TOV_TRY(first_cross(r, &edge, &q, &found, neighbours ? &start : NULL, touch));
+            /* A pass through a joint (see passes_joint) whose loop would
+             * be dropped as too near (see joint_loop_too_near) counts for
+             * neither record meeting there. */
+            if (found && (joint_k >= 0 || near_record_start(line, k, q))) [[unlikely]] {
+                bool skip = false;
+                TOV_TRY(joint_pass_skips(eng, k, &edge, q, &joint_k, &joint, &skip));
+                found = !skip;
+            }
             if (found && k == line->num - 1 && pt_dist(q, e_ps(&edge)) + 0.5 < 10) {
                 found = false;
                 hint.cross_last = true;
@@ -3369,11 +3515,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
         if (hit < 0 && !(is_seg(&line->s[0]) && is_seg(&edge)) && !start_far_from_edge(e_ps(&line->s[0]), &edge, eb)) {
             /* The line's start counts when it lies on the edge. */
             const point s0 = e_ps(&line->s[0]);
-            point foot;
-            bool in = false;
-            if ((!is_seg(&edge) || projects_onto(&s0, &edge.e.seg)) &&
-                mat__vec_project_on_edge(&s0, &edge, &foot, &in) == 0 && in && pt_dist(s0, foot) < 2 &&
-                !pt_eq(s0, e_ps(&edge))) {
+            if (lies_on_edge(s0, &edge) && !pt_eq(s0, e_ps(&edge))) {
                 hit = 0;
                 P = s0;
             }
@@ -3398,6 +3540,7 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
         if (is_seg(&line->s[hit]) && is_seg(&edge))
             exact_corner(&line->s[hit].e.seg, &edge.e.seg, 8, &P);
         TOV_TRY(cut_loop(eng, hit, P, &edge, last, &hint));
+        joint_k = -1;
     }
     return MAT_VEC_ERR_ARG;
 }

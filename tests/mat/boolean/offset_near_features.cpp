@@ -4730,6 +4730,29 @@ std::vector<Named> feature_cases()
     closing_near_start.entry = OFF_POLY;
     v.push_back({"hole shrink closing on an arc's offset a unit from the line's start closes on that start",
                  closing_near_start});
+    /* A hole shrunk by 485 past a sharp tip after an arc of radius 882:
+     * the tip's mitre runs out 1,203 units, its second leg (the next
+     * side's offset run back) passing 324 units from a vertex further on.
+     * The offset of a side far on along the outline passes through the mitre's
+     * corner, a tenth of a unit inside it, before the offsets that cut the
+     * leg back come: cut there, the loop held the whole body of the
+     * outline and was dropped as too near the input. */
+    OffCase through_mitre_tip;
+    through_mitre_tip.edges = {
+        {{7498, -607}}, {{6435, 0}}, {{6701, 604}}, {{8649, 2116}}, {{5885, 2729}}, {{7330, 5818}}, {{5415, 5222}},
+        {{5015, 5608}, true, {4085, 4999}, false}, {{4496, 6032}}, {{2499, 6176}}, {{1668, 5350}}, {{1780, 7864}},
+        {{1172, 7431}}, {{766, 9045}, true, {731, 8164}, false}, {{127, 7522}}, {{-1230, 7422}},
+        {{-1961, 6687}, true, {-2780, 6154}, false}, {{-3665, 6570}}, {{-6108, 6350}}, {{-6039, 4487}},
+        {{-5238, 2952}}, {{-8011, 2198}, true, {-6395, 1555}, false}, {{-7519, 227}}, {{-6748, -617}},
+        {{-7167, -2286}}, {{-6538, -3721}}, {{-5693, -4917}}, {{-4762, -5824}, true, {-4036, -5981}, false},
+        {{-3619, -6595}}, {{-2771, -6349}}, {{-1733, -7321}}, {{-62, -7523}, true, {282, -7346}, false},
+        {{638, -7496}}, {{1803, -7304}, true, {2232, -7686}, true}, {{2389, -7133}, true, {3351, -7143}, true},
+        {{3958, -6397}, true, {3869, -4981}, false}, {{5219, -5418}}, {{5781, -4814}, true, {5041, -3745}, false},
+        {{6279, -4143}}, {{6270, -2258}}, {{6066, -1295}}};
+    through_mitre_tip.hole = true;
+    through_mitre_tip.d = 485;
+    through_mitre_tip.entry = OFF_POLY;
+    v.push_back({"hole shrink keeps its body where a side's offset passes through a mitre's corner", through_mitre_tip});
     return v;
 }
 
@@ -5434,6 +5457,10 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
 {
     expect_holds(feature_cases()[226]);
 }
+TEST(OffsetNearFeatures, HoleShrinkKeepsBodyWhereSideOffsetPassesThroughMitreCorner)
+{
+    expect_holds(feature_cases()[227]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5647,7 +5674,9 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
  * an arc whose end a corner's short mitre legs carried off its circle
  * measured about the centre it kept, not the one fitted through its ends,
  * a line closed on its first arc piece a unit from its start, off that
- * piece's circle.
+ * piece's circle,
+ * a side's offset passing through a mitre's corner cutting off the body
+ * of the outline there.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5835,6 +5864,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[223].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[224].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
