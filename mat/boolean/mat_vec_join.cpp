@@ -1930,7 +1930,13 @@ static bool arc_prolonged(const mat_cont_struc *ar, double len, bool at_start, m
  * offset, a ring crossing itself.  The two meet at the touching point, on
  * the line of the centres: *P, where it lies on the last offset and near
  * the next one's start. */
-static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *nw, point *P)
+static double input_radius(const mat_curve &c, double r, double distance)
+{
+    const bool grew = MAT_CURVE_GET_CW(c.flags) ? distance > 0 : distance < 0;
+    return grew ? r - fabs(distance) : r + fabs(distance);
+}
+
+static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *nw, double distance, point *P)
 {
     const mat_curve &a = last->e.curve, &b = nw->e.curve;
     const double r1 = pt_dist(a.pe, a.pc), r2 = pt_dist(b.ps, b.pc);
@@ -1947,9 +1953,23 @@ static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *n
      * the touching point on radii 6770 and 1832, whose crossings a unit's
      * overlap puts 54 units either side). */
     double reach = 20;
+    /* How far short of the touching point the last offset may end.  The
+     * input arcs, about the same centres, touch where their offsets do,
+     * overlapping or parting by the same fraction of a unit; their shared
+     * vertex, rounded, is one of their crossings, up to the half chord of
+     * a unit's overlap of the input circles from their touching point, and
+     * the last offset ends on the ray through it: that half chord scaled
+     * to the offset's radius.  A notch of radius 38,511 running into a
+     * bump of 956, grown by 22,705: the vertex lies 25 units along the
+     * notch from the touching point, the notch's offset ends 10.3 short of
+     * it and the bump's starts 629 before it. */
+    double short_by = 5;
     if (fabs(D - (r1 + r2)) <= 1) {
         s = r1;
         reach = fmax(reach, sqrt(2 * r1 * r2 / (r1 + r2)));
+        const double R1 = input_radius(a, r1, distance), R2 = input_radius(b, r2, distance);
+        if (R1 >= 1 && R2 >= 1)
+            short_by = fmax(short_by, r1 / R1 * sqrt(2 * R1 * R2 / (R1 + R2)) + 1);
     } else if (fabs(D - fabs(r1 - r2)) <= 1) {
         s = r1 > r2 ? r1 : -r1;
     } else {
@@ -1973,7 +1993,7 @@ static bool circles_touch_at(const mat_cont_struc *last, const mat_cont_struc *n
      * touching point lying within the distance of the last edge.  The two
      * meet there as well: bridged back to the next one's start, the line
      * ran back along the next circle and out again, a spike of no width. */
-    if (inside || pt_dist(q, a.pe) > 5)
+    if (inside || pt_dist(q, a.pe) > short_by)
         return false;
     if (mat__vec_project_on_curve(&q, &b, &f, &inside) != 0 || !inside)
         return false;
@@ -2123,7 +2143,7 @@ int mat_vec_join(const sa *offset_line, const mat_cont_struc *new_edge, char fla
                 found = false;
         }
         if (!found)
-            found = circles_touch_at(last, new_edge, &P);
+            found = circles_touch_at(last, new_edge, distance, &P);
     }
     if (found) {
         TOV_TRY(set_end_on_circle(last, P, 0, &res->first));

@@ -4753,6 +4753,32 @@ std::vector<Named> feature_cases()
     through_mitre_tip.d = 485;
     through_mitre_tip.entry = OFF_POLY;
     v.push_back({"hole shrink keeps its body where a side's offset passes through a mitre's corner", through_mitre_tip});
+    /* An island grown by 22,705 past a notch of radius 38,511 running into
+     * a bump of 956 at a corner turning 1.6 degrees: their offset circles
+     * (radii 15,807 and 23,660) part by 0.4 units, the notch's offset
+     * ending 10.3 units short of the touching point and the bump's
+     * starting 629 before it.  Refused by a 5-unit gate, the corner was
+     * bridged from the one's end back along the other's circle: a ring
+     * crossing itself. */
+    OffCase notch_bump_touch;
+    notch_bump_touch.edges = {
+        {{425109, -1707}}, {{380566, -64853}}, {{385573, -93041}}, {{489958, -146978}}, {{384445, -181446}},
+        {{348122, -243991}}, {{335912, -348570}}, {{225677, -360264}}, {{162296, -392913}}, {{140790, -482438}},
+        {{96408, -414036}}, {{11630, -424953}}, {{-33943, -423755}}, {{-60500, -420785}},
+        {{-113861, -409580}, true, {-136960, -452810}, false}, {{-170482, -417051}}, {{-198070, -376150}},
+        {{-244851, -305314}}, {{-301887, -249514}}, {{-354128, -235188}}, {{-374146, -201829}}, {{-399604, -145042}},
+        {{-410085, -112028}}, {{-473400, -29527}}, {{-422331, 48546}},
+        {{-343340, 63576}, true, {-348293, 121478}, true}, {{-395953, 154730}},
+        {{-386591, 176828}, true, {-311758, 171619}, true}, {{-356183, 232064}}, {{-312963, 287705}},
+        {{-256273, 272941}}, {{-308296, 413663}}, {{-209257, 320158}, true, {-232416, 355611}, false},
+        {{-196004, 377230}}, {{-122057, 407213}}, {{-37729, 423435}}, {{-7031, 425054}}, {{47928, 422402}},
+        {{86301, 416260}}, {{199882, 463631}}, {{191438, 379568}}, {{227501, 314867}}, {{305274, 295851}},
+        {{318537, 220129}}, {{364254, 219179}}, {{396620, 153013}}, {{408922, 116205}},
+        {{420175, 64601}, true, {443411, 33888}, false}, {{425112, 0}, true, {424681, -853}, true}
+    };
+    notch_bump_touch.d = 22705;
+    notch_bump_touch.entry = OFF_ISLAND;
+    v.push_back({"grow past a notch into a small bump meets where their offset circles touch", notch_bump_touch});
     return v;
 }
 
@@ -5461,6 +5487,10 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsBodyWhereSideOffsetPassesThroughMitreCor
 {
     expect_holds(feature_cases()[227]);
 }
+TEST(OffsetNearFeatures, GrowPastNotchIntoSmallBumpMeetsWhereOffsetsTouch)
+{
+    expect_holds(feature_cases()[228]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5676,7 +5706,9 @@ TEST(OffsetNearFeatures, HoleShrinkKeepsBodyWhereSideOffsetPassesThroughMitreCor
  * a line closed on its first arc piece a unit from its start, off that
  * piece's circle,
  * a side's offset passing through a mitre's corner cutting off the body
- * of the outline there.
+ * of the outline there,
+ * a notch's offset ending short of where it touches a small bump's offset
+ * bridged back along the bump's.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5865,6 +5897,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[224].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
