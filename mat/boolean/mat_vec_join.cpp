@@ -1293,12 +1293,26 @@ static bool line_crossing(const mat_seg *a, const mat_seg *b, double *t, double 
  * a's far end, tilting b off its line into the margin (three offsets
  * meeting at one point, the middle side 120 long: 7 units lost past a
  * hole grown by 112). */
-static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext)
+static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext, double distance)
 {
     double t = 0, u = 0, la = 0, lb = 0;
-    if (!line_crossing(a, b, &t, &u, &la, &lb))
+    if (!line_crossing(a, b, &t, &u, &la, &lb) || !(t <= 0 && u <= 1 && u * lb >= -ext))
         return false;
-    return t <= 0 && t * la >= -2 && u <= 1 && u * lb >= -ext;
+    if (t * la >= -2)
+        return true;
+    /* Lines a degree or two apart: the rounding of the ends (a's start is
+     * itself a rounded corner) moves their crossing many units along
+     * them, here behind a's start.  The three offsets meet at that start
+     * all the same where it lies within a unit of b's line and a's far
+     * end lies behind that line, within the band b sweeps: a is spent
+     * (a side of 127 between corners closing by 57 and 1.7 degrees, its
+     * offset run on past the second corner, whose lines crossed 7 units
+     * behind the run-on's start: b, moved onto the run-on's far end, was
+     * tilted 10 units into the margin of an island grown by 223). */
+    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
+    auto side = [&](point p) { return (bx * ((double)p.y - b->ps.y) - by * ((double)p.x - b->ps.x)) / lb; };
+    const double s0 = side(a->ps), s1 = side(a->pe);
+    return fabs(s0) <= 1 && s1 * distance < 0 && fabs(s1) < fabs(distance);
 }
 
 /* Whether the segment `last` of the line is spent by the next offset b: the
@@ -1458,7 +1472,7 @@ int mat_vec_join_segs(const sa *offset_line, const mat_cont_struc *last, const m
         res->drop_last = 1;
         return 0;
     }
-    if (!have_p && !mat_vec_literal_rules_on() && crosses_at_start(&last->e.seg, &nw.e.seg, L + 2)) {
+    if (!have_p && !mat_vec_literal_rules_on() && crosses_at_start(&last->e.seg, &nw.e.seg, L + 2, distance)) {
         /* The corner lies at the last record's start (the search above
          * looks only ahead of it, and a mitre of the two would pass its
          * far end): the record goes, the first piece is that point alone

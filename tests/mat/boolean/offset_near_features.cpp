@@ -4779,6 +4779,30 @@ std::vector<Named> feature_cases()
     notch_bump_touch.d = 22705;
     notch_bump_touch.entry = OFF_ISLAND;
     v.push_back({"grow past a notch into a small bump meets where their offset circles touch", notch_bump_touch});
+    /* An island grown by 223 past a side of 127 between corners closing
+     * by 57 and 1.7 degrees: the side's offset, run on past the second
+     * corner, crossed the next offset's line 7 units behind its start (the
+     * rounding of lines so nearly parallel), and the next offset, moved
+     * onto the run-on's far end, was tilted 10 units into the margin. */
+    OffCase nearly_straight_corner;
+    nearly_straight_corner.edges = {
+        {{6056, -110}}, {{6406, -672}, true, {5361, -111}, true}, {{5519, -1287}}, {{5304, -1995}},
+        {{5608, -2486}, true, {5152, -2460}, true}, {{4903, -2842}}, {{4534, -3399}}, {{4915, -4106}}, {{4493, -4736}},
+        {{3020, -4020}}, {{2726, -4968}}, {{2230, -5210}}, {{1618, -5666}, true, {1349, -5165}, true}, {{784, -5096}},
+        {{98, -6359}}, {{-601, -5635}}, {{-1144, -5055}}, {{-1777, -5381}},
+        {{-2769, -5734}, true, {-2628, -5254}, true}, {{-2926, -4853}}, {{-3293, -4612}}, {{-3953, -4061}},
+        {{-4797, -3730}}, {{-4310, -2640}}, {{-4613, -2060}}, {{-5290, -2033}}, {{-5875, -1793}}, {{-5279, -748}},
+        {{-5663, -209}}, {{-5385, 413}}, {{-5540, 1191}, true, {-6681, 1801}, false}, {{-5388, 1757}}, {{-5248, 2138}},
+        {{-5014, 2640}}, {{-4906, 3472}}, {{-3997, 3266}}, {{-4132, 3878}, true, {-4239, 4244}, false},
+        {{-3873, 4137}, true, {-3436, 4002}, true}, {{-3504, 4454}}, {{-3021, 4794}}, {{-2786, 4935}}, {{-2470, 5567}},
+        {{-1283, 4663}}, {{-884, 5598}}, {{-282, 5660}}, {{562, 5639}}, {{1345, 5505}}, {{1864, 4640}}, {{2364, 5150}},
+        {{2882, 4403}, true, {2880, 5600}, false}, {{3997, 5169}}, {{3995, 4411}},
+        {{4320, 3667}, true, {4524, 3590}, false}, {{4553, 3374}}, {{4975, 2714}},
+        {{4737, 2188}, true, {5102, 2141}, false}, {{5350, 1869}}, {{5556, 1117}}, {{6387, 765}}, {{5992, 0}}};
+    nearly_straight_corner.d = 223;
+    v.push_back({"island grow past a short side into a nearly straight corner meets the next offset at the side's "
+                 "corner",
+                 nearly_straight_corner});
     return v;
 }
 
@@ -5491,6 +5515,10 @@ TEST(OffsetNearFeatures, GrowPastNotchIntoSmallBumpMeetsWhereOffsetsTouch)
 {
     expect_holds(feature_cases()[228]);
 }
+TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNextOffsetLine)
+{
+    expect_holds(feature_cases()[229]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5708,7 +5736,9 @@ TEST(OffsetNearFeatures, GrowPastNotchIntoSmallBumpMeetsWhereOffsetsTouch)
  * a side's offset passing through a mitre's corner cutting off the body
  * of the outline there,
  * a notch's offset ending short of where it touches a small bump's offset
- * bridged back along the bump's.
+ * bridged back along the bump's,
+ * the offset after a nearly straight corner moved onto the far end of the
+ * short side's run-on before it.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5898,6 +5928,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[229].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
