@@ -1309,9 +1309,7 @@ static bool crosses_at_start(const mat_seg *a, const mat_seg *b, double ext, dou
      * offset run on past the second corner, whose lines crossed 7 units
      * behind the run-on's start: b, moved onto the run-on's far end, was
      * tilted 10 units into the margin of an island grown by 223). */
-    const double bx = (double)b->pe.x - b->ps.x, by = (double)b->pe.y - b->ps.y;
-    auto side = [&](point p) { return (bx * ((double)p.y - b->ps.y) - by * ((double)p.x - b->ps.x)) / lb; };
-    const double s0 = side(a->ps), s1 = side(a->pe);
+    const double s0 = side_dist(b->ps, b->pe, lb, a->ps), s1 = side_dist(b->ps, b->pe, lb, a->pe);
     return fabs(s0) <= 1 && s1 * distance < 0 && fabs(s1) < fabs(distance);
 }
 
@@ -1944,6 +1942,8 @@ static bool arc_prolonged(const mat_cont_struc *ar, double len, bool at_start, m
  * offset, a ring crossing itself.  The two meet at the touching point, on
  * the line of the centres: *P, where it lies on the last offset and near
  * the next one's start. */
+/* The radius of the input arc whose offset is c, of radius r: the arc's
+ * turn tells whether the distance grew it or shrank it. */
 static double input_radius(const mat_curve &c, double r, double distance)
 {
     const bool grew = MAT_CURVE_GET_CW(c.flags) ? distance > 0 : distance < 0;
@@ -2511,12 +2511,10 @@ static bool passes_joint(const mat_cont_struc *recs, int n, int k, const mat_con
     if (!is_seg(r) || !is_seg(before) || !pt_eq(e_pe(before), j) || pt_dist(q, j) > 3)
         return false;
     const point a = e_ps(edge), b = e_pe(edge), f = e_pe(r), g = e_ps(before);
-    const double ex = (double)b.x - a.x, ey = (double)b.y - a.y, le = hypot(ex, ey);
+    const double le = hypot((double)b.x - a.x, (double)b.y - a.y);
     if (!(le >= 1))
         return false;
-    /* Signed distances from the edge's line. */
-    auto side = [&](point p) { return (ex * ((double)p.y - a.y) - ey * ((double)p.x - a.x)) / le; };
-    const double sj = side(j), sf = side(f), sg = side(g);
+    const double sj = side_dist(a, b, le, j), sf = side_dist(a, b, le, f), sg = side_dist(a, b, le, g);
     if (!(fabs(sj) < 2) || !((sf > 2 && sg > 2) || (sf < -2 && sg < -2)))
         return false;
     *joint = j;
@@ -6140,11 +6138,12 @@ static int faded_side_before_bite(mat_vec_eng *eng, char last)
 }
 
 /* Whether the next offset b, a segment, crosses the line's record before
- * its last (a segment too, or an arc: see crosses_arc_before) ahead of where it crosses the last record: the
- * last record (a piece past an edge too short to keep) then runs out from
- * the corner and back across b, and joined to it, b starts on it past that
- * corner, leaving a notch of a few units cut into the next side's band
- * that no loop cut sees.  The corner is that of the record before. */
+ * its last (a segment too, or an arc: see crosses_arc_before) ahead of
+ * where it crosses the last record: the last record (a piece past an edge
+ * too short to keep) then runs out from the corner and back across b, and
+ * joined to it, b starts on it past that corner, leaving a notch of a few
+ * units cut into the next side's band that no loop cut sees.  The corner
+ * is that of the record before. */
 static bool crosses_arc_before(const mat_cont_struc *arc, const mat_cont_struc *last, const mat_cont_struc *b);
 
 static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
@@ -6183,7 +6182,10 @@ static bool crosses_record_before(const sa *line, const mat_cont_struc *b)
  * step run on along its line, b started past the arc's offset, whose cut
  * there left the step's run-on as a chord from inside the circle to b's
  * line, 28 units short of the distance (a hole grown by 192 past an arc
- * of radius 452, a side of 46 and a tip).  The corner is the arc's. */
+ * of radius 452, a side of 46 and a tip); mitred on the step's line, b cut
+ * the corner 1.9 deep (an island grown by 495 past a bump of radius 800
+ * and a side of 60 between two closing corners).  The corner is the
+ * arc's. */
 static bool crosses_arc_before(const mat_cont_struc *arc, const mat_cont_struc *last, const mat_cont_struc *b)
 {
     double t1 = 0, u1 = 0, l1 = 0, lb = 0;
