@@ -7279,34 +7279,24 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
         if (!faded_done && !(is_seg(l) && is_seg(f)))
             TOV_TRY(mixed_closing_crosses(eng, &j, &crosses));
         mat_cont_struc tangent;
+        bool tangent_first = false;
         /* As at any opening corner (see mat_vec_add_offset_edge); the
          * first record may start on its offset line prolonged (a mitre leg
          * of the start) or past its corner point (a mitre of the start
          * across an edge too small to keep), and starts again where the
-         * round meets that line. */
+         * round meets that line.  The line may end off the circle about V
+         * (the crossing of the end lines of an arc turned inside out, see
+         * vanished_arc_corner, the arc the line's last edge): as there, it
+         * goes on along a tangent to that circle first.  Joined straight
+         * to the first record's start, the closing cut the round of the
+         * tip at V (5.3 deep at a hole grown by 276 past an arc of radius
+         * 234 into a tip of 165 degrees). */
         if (faded_done) {
             /* The line has closed on the first record. */
         } else if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() &&
-                   join_passes_near(j, V, fabs(eng->distance)) && vertex_round(e_pe(l), b, V, eng->distance, &round)) {
-            if (clip_first) {
-                mat_vec_line_touched(line, 0);
-                TOV_TRY(mat_vec_sa_delete(line, 0, 0));
-                f = &line->s[0];
-            }
-            if (!pt_eq(b, e_ps(f)))
-                TOV_TRY(set_end(f, b, 1, f));
-            TOV_TRY(mat_vec_append(eng, &round, 1));
-        } else if (is_seg(l) && is_seg(f) && !mat_vec_literal_rules_on() &&
                    join_passes_near(j, V, fabs(eng->distance)) &&
-                   off_circle_round(eng, last_in_edge, V, b, &tangent, &round)) {
-            /* The line ends off the circle about V (the crossing of the end
-             * lines of an arc turned inside out, see vanished_arc_corner,
-             * the arc the line's last edge): as there, the line goes on
-             * along a tangent to that circle and round V onto the first
-             * record.  Joined straight to the first record's start, the
-             * closing cut the round of the tip at V (5.3 deep at a hole
-             * grown by 276 past an arc of radius 234 into a tip of 165
-             * degrees). */
+                   (vertex_round(e_pe(l), b, V, eng->distance, &round) ||
+                    (tangent_first = off_circle_round(eng, last_in_edge, V, b, &tangent, &round)))) {
             if (clip_first) {
                 mat_vec_line_touched(line, 0);
                 TOV_TRY(mat_vec_sa_delete(line, 0, 0));
@@ -7314,7 +7304,8 @@ int mat_vec_close_line(mat_vec_eng *eng, const mat_cont_struc *last_in_edge)
             }
             if (!pt_eq(b, e_ps(f)))
                 TOV_TRY(set_end(f, b, 1, f));
-            TOV_TRY(mat_vec_append(eng, &tangent, 1));
+            if (tangent_first)
+                TOV_TRY(mat_vec_append(eng, &tangent, 1));
             TOV_TRY(mat_vec_append(eng, &round, 1));
         } else if ((is_seg(l) && is_seg(f)) || crosses) {
             /* A closing arc that crosses the first segment, or a closing
