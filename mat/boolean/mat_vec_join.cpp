@@ -6003,24 +6003,6 @@ bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *n
     return false;
 }
 
-/* The arc `moved` (last with its end moved by set_end) as it is read: on
- * the circle through its two ends.  set_end keeps the centre where the
- * ends lie within 2 units of one radius about it (a cut at a crossing on
- * the circle), and the clean-up fits it anew through the ends.  Measured
- * about the kept centre, an end carried 1.5 units off the circle went
- * unseen: a notch's offset of radius 72 (grown by 101, the corner after
- * it opening by 9 degrees) took the first leg of the corner's mitre (8
- * units), then the second (4) carried its end off; fitted through its
- * ends, the arc's radius grew to 72.5 and it ran 2 units nearer the input
- * than its offset circle, cutting the margin a unit deep near its end.
- * The centre is fitted here as the clean-up fits it. */
-static int read_circle(const mat_cont_struc *last, mat_cont_struc *moved)
-{
-    if (mat_vec_literal_rules_on() || !pt_eq(moved->e.curve.pc, last->e.curve.pc))
-        return 0;
-    return mat_vec_round_centre(&moved->e.curve);
-}
-
 bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
 {
     if (mat_vec_merge_swings(last, edge))
@@ -6028,7 +6010,7 @@ bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
     if (!is_arc(last) || !is_seg(edge) || !pt_eq(e_pe(last), e_ps(edge)))
         return false;
     mat_cont_struc moved;
-    if (set_end(last, e_pe(edge), 0, &moved) != 0 || !is_arc(&moved) || read_circle(last, &moved) != 0)
+    if (set_end(last, e_pe(edge), 0, &moved) != 0 || !is_arc(&moved))
         return false;
     /* The refitted arc's middle, against the circle the arc was offset
      * onto: its centre may move by less than the 3 units that
