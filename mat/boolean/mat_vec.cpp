@@ -238,10 +238,10 @@ int mat__vec_bulge2(const mat_curve *curve, double *bulge)
 /* What a call sets for its own run lives with the thread that runs it, so
  * that offsets on several threads never see each other's tolerance; the
  * process-wide settings keep the last values set or reset. */
-thread_local int mat_vec_tol = 400;
-thread_local int mat_vec_tol_base = 400;
-thread_local double mat_vec_corner_len = 400.0;
-thread_local char mat_vec_side_skip = 1;
+thread_local constinit int mat_vec_tol = 400;
+thread_local constinit int mat_vec_tol_base = 400;
+thread_local constinit double mat_vec_corner_len = 400.0;
+thread_local constinit char mat_vec_side_skip = 1;
 static std::atomic<int> mat_vec_tol_setting{400};
 
 void mat_vec_set_tolerances(double distance)
@@ -271,7 +271,7 @@ int mat_vec_tol_process(void)
 }
 
 /* Test hook: the joins and loop rules as first written (see mat_vec_int.h). */
-thread_local int mat_vec_literal_rules = 0;
+thread_local constinit int mat_vec_literal_rules = 0;
 
 void mat_vec_test_literal_rules(int on)
 {

@@ -44,11 +44,14 @@ typedef struct mat_vec_loops {
     "( ((unsigned int)(" n ") > 1000) && ((" n ")->magic == 123456789) && ((" n ")->n_alloc > 0) && " \
     "((unsigned int)((" n ")->s) > 1000) )"
 
-/* ---- module state of the running call (this thread's) ---- */
-extern thread_local int mat_vec_tol;          /* length tolerance of the engine */
-extern thread_local int mat_vec_tol_base;     /* the tolerance as set from the distance */
-extern thread_local double mat_vec_corner_len; /* corner extension length L */
-extern thread_local char mat_vec_side_skip;   /* absorb tiny offset edges */
+/* ---- module state of the running call (this thread's) ----
+ * Declared constinit, so that the engine reads them straight from the
+ * thread's block, not through the wrapper call a thread_local that might
+ * need dynamic initialisation takes at every use. */
+extern thread_local constinit int mat_vec_tol;          /* length tolerance of the engine */
+extern thread_local constinit int mat_vec_tol_base;     /* the tolerance as set from the distance */
+extern thread_local constinit double mat_vec_corner_len; /* corner extension length L */
+extern thread_local constinit char mat_vec_side_skip;   /* absorb tiny offset edges */
 /* The process-wide tolerance: the value last set or reset on any thread. */
 int mat_vec_tol_process(void);
 /* Test hook (this thread): with on != 0 the corner joins, the fold cuts,
@@ -57,7 +60,7 @@ int mat_vec_tol_process(void);
  * the true offset lines, material cut beyond the distance, loops outside
  * the input, failed grows); tests compare the two. */
 void mat_vec_test_literal_rules(int on);
-extern thread_local int mat_vec_literal_rules;
+extern thread_local constinit int mat_vec_literal_rules;
 static inline int mat_vec_literal_rules_on(void)
 {
     return mat_vec_literal_rules;

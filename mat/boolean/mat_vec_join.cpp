@@ -3685,7 +3685,7 @@ static bool shorter_than(double x, double y, double r)
 
 /* Whether the segment a -> b passes nearer v than r, by more than 2
  * units. */
-static bool piece_passes_near(dpt a, dpt b, point v, double r)
+[[gnu::always_inline]] static inline bool piece_passes_near(dpt a, dpt b, point v, double r)
 {
     const double ux = b.x - a.x, uy = b.y - a.y, uu = ux * ux + uy * uy;
     /* No point of the segment is nearer v than its line: a line that keeps
@@ -3699,15 +3699,10 @@ static bool piece_passes_near(dpt a, dpt b, point v, double r)
     return shorter_than(a.x + t * ux - v.x, a.y + t * uy - v.y, r - 2);
 }
 
-/* Whether an edge passes nearer v than r, by more than 2 units: a
- * segment at its point nearest v, an arc tried at 15 points along it. */
-static bool edge_passes_near(const mat_cont_struc *e, point v, double r)
+/* Whether an arc passes nearer v than r, by more than 2 units, tried at
+ * 15 points along it. */
+static bool arc_passes_near(const mat_cont_struc *e, point v, double r)
 {
-    if (is_seg(e))
-        return piece_passes_near({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y},
-                                 {(double)e->e.seg.pe.x, (double)e->e.seg.pe.y}, v, r);
-    if (!is_arc(e))
-        return false;
     /* A circle centred a few units off v (a bridge centred where the
      * normals at its rounded ends meet) passes nearer v on one side. */
     const mat_curve &c = e->e.curve;
@@ -3728,6 +3723,17 @@ static bool edge_passes_near(const mat_cont_struc *e, point v, double r)
             return true;
     }
     return false;
+}
+
+/* Whether an edge passes nearer v than r, by more than 2 units: a
+ * segment at its point nearest v, an arc tried at 15 points along it.
+ * Every corner asks it of its join's pieces. */
+[[gnu::always_inline]] static inline bool edge_passes_near(const mat_cont_struc *e, point v, double r)
+{
+    if (is_seg(e))
+        return piece_passes_near({(double)e->e.seg.ps.x, (double)e->e.seg.ps.y},
+                                 {(double)e->e.seg.pe.x, (double)e->e.seg.pe.y}, v, r);
+    return is_arc(e) && arc_passes_near(e, v, r);
 }
 
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
