@@ -2392,6 +2392,32 @@ static bool hangs_by_touch(const sa *loop)
  * stored: the loop is stored whatever ok says; then only the check of its
  * closing runs (ok stays 0), since the screening below can change nothing
  * but ok.  The plain reference mode screens it all the same. */
+/* How the loop rules read a loop of this offset: written for an island, a
+ * hole's rules read the distance's sign and the loop's orientation the
+ * other way round (flip); `limit` is the distance from the input below
+ * which a loop is too near to keep. */
+struct loop_rule {
+    bool flip, positive;
+    int limit;
+};
+
+static loop_rule loop_rule_of(const mat_vec_eng *eng)
+{
+    loop_rule r;
+    r.flip = !eng->is_island;
+    r.positive = eng->positive != r.flip;
+    r.limit = r.positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
+    return r;
+}
+
+/* Whether a loop, read as an island or not, stands in the relation to the
+ * input (its inclusion inc, as mat_vec_measure gives it) that the rules
+ * keep; for a shrink only an island can. */
+static bool loop_lies_right(const loop_rule &r, bool loop_island, int inc)
+{
+    return r.positive ? (loop_island ? inc == 1 : inc == 0) : loop_island && inc == -1;
+}
+
 static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *ok_p)
 {
     *ok_p = 0;
@@ -2405,9 +2431,9 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
         return 0;
     if (!loop_is_proper(loop))
         return 0;
-    const bool flip = !eng->is_island;
-    const bool positive = eng->positive != flip;
-    const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
+    const loop_rule rule = loop_rule_of(eng);
+    const bool flip = rule.flip, positive = rule.positive;
+    const int limit = rule.limit;
     /* Without a pre-check distance a loop closer than the limit is never
      * kept, whatever its shape: a pair of edges found that close spares
      * building, testing and measuring its polygon. */
@@ -2466,12 +2492,7 @@ static int loop_keep(const mat_vec_eng *eng, const sa *loop, char stored, char *
                              &inter, &inc);
     mat__poly_free(lp);
     TOV_TRY(st);
-    bool right;
-    if (positive)
-        right = loop_island ? inc == 1 : inc == 0;
-    else
-        right = inc == -1;
-    if (!right)
+    if (!loop_lies_right(rule, loop_island, inc))
         return 0;
     if (abs(dist) >= limit || !eng->no_pre)
         *ok_p = 1;
@@ -2511,7 +2532,7 @@ static bool passes_joint(const mat_cont_struc *recs, int n, int k, const mat_con
     if (!is_seg(r) || !is_seg(before) || !pt_eq(e_pe(before), j) || pt_dist(q, j) > 3)
         return false;
     const point a = e_ps(edge), b = e_pe(edge), f = e_pe(r), g = e_ps(before);
-    const double le = hypot((double)b.x - a.x, (double)b.y - a.y);
+    const double le = pt_dist(a, b);
     if (!(le >= 1))
         return false;
     const double sj = side_dist(a, b, le, j), sf = side_dist(a, b, le, f), sg = side_dist(a, b, le, g);
@@ -3371,14 +3392,12 @@ static bool lies_on_edge(point p, const mat_cont_struc *edge)
         st = mat_vec_poly_thin(lp, mat_vec_tol, &thin);
     if (st == 0 && lp && !thin) {
         /* loop_keep's relation and limit, read as it reads them. */
-        const bool flip = !eng->is_island, positive = eng->positive != flip;
-        const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != flip;
-        const int limit = positive ? mat_trunc(0.9 * fabs(eng->distance)) : mat_trunc(0.75 * fabs(eng->distance));
+        const loop_rule rule = loop_rule_of(eng);
+        const bool loop_island = (MAT_POLY_GET_ISLAND(lp) != 0) != rule.flip;
         int dist = 0, inter = 0, inc = 0;
         st = mat_vec_measure(eng->in_poly, lp, DIST_MODE_FULL_BOUND, mat_trunc(2 * fabs(eng->distance)), &dist, &inter,
                              &inc);
-        const bool right = positive ? (loop_island ? inc == 1 : inc == 0) : loop_island && inc == -1;
-        *skip = st == 0 && right && abs(dist) < limit;
+        *skip = st == 0 && loop_lies_right(rule, loop_island, inc) && abs(dist) < rule.limit;
     }
     if (lp)
         mat__poly_free(lp);
