@@ -6699,14 +6699,24 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
          * (dropped when what is left is shorter than 3 units).  Bridged
          * from the run-on's end, the line passed 4.6 units outside the
          * input across the mouth of a slit (a shrink of 373, the slit's
-         * end turning by 180 degrees). */
-        const point *stop = eng->run_on && !j.drop_last && is_seg(&lr) ? run_on_stop(eng, &lr) : nullptr;
-        if (stop && prev && is_seg(prev) && pt_eq(e_pe(prev), v) && line->num > 1 &&
-            pt_dist(a, v) > fabs(eng->distance) + 2) {
-            const bool whole = pt_dist(*stop, e_ps(&lr)) < 3;
-            const point from = whole ? e_ps(&lr) : *stop;
+         * end turning by 180 degrees).  So also where the run-on is the
+         * chord that stands for the small offset of an arc before the
+         * corner, crossed by the offset before it a few units short of its
+         * end, and the join dropped it for the first leg of a mitre: that
+         * leg, the chord's line, leaves the arc's offset at half the arc's
+         * sweep to its tangent and passes well inside the round (330 units
+         * from a tip of 4.5 degrees between notches of radii 552 and 942,
+         * grown by 486, the chord of the first one's offset run on from 3
+         * units short of its end: material lost 12.9 deep). */
+        const mat_cont_struc *rec = &line->s[line->num - 1];
+        const bool chord = j.drop_last && prev && is_arc(prev);
+        const point *stop = eng->run_on && (chord || !j.drop_last) && is_seg(rec) ? run_on_stop(eng, rec) : nullptr;
+        if (stop && prev && pt_eq(e_pe(prev), v) && line->num > 1 &&
+            (chord || (is_seg(prev) && pt_dist(a, v) > fabs(eng->distance) + 2))) {
+            const bool whole = pt_dist(*stop, e_ps(rec)) < 3;
+            const point from = whole ? e_ps(rec) : *stop;
             if (vertex_round(from, e_ps(new_edge), v, eng->distance, &round) &&
-                (whole || set_end(&lr, from, 0, &cut) == 0)) {
+                (whole || set_end(rec, from, 0, &cut) == 0)) {
                 mat_vec_line_touched(line, line->num - 2);
                 if (whole)
                     line->num--;

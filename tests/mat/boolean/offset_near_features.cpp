@@ -4747,6 +4747,31 @@ std::vector<Named> feature_cases()
     v.push_back({"island grow past a short side into a nearly straight corner meets the next offset at the side's "
                  "corner",
                  nearly_straight_corner});
+    /* An island grown by 486 past a tip of 4.5 degrees between a notch of
+     * radius 552, whose offset of radius 66 is kept as its chord, and a
+     * notch of radius 942: the side before crossed that chord 3 units
+     * short of its end and the chord was run on along its line; the tip's
+     * join took the run-on as the first leg of a mitre, which, at half the
+     * small notch's sweep to its tangent, passed 330 units from the tip,
+     * cutting the tip's round (material lost 12.9 deep). */
+    OffCase chord_run_on_tip;
+    chord_run_on_tip.edges = {
+        {{9668, -655}}, {{9553, -1623}}, {{9353, -2533}}, {{10167, -4929}}, {{8377, -4872}}, {{6897, -5142}},
+        {{6755, -6948}}, {{5953, -8497}, true, {5260, -7907}, true}, {{4597, -8530}}, {{3243, -9132}},
+        {{2227, -8074}, true, {1423, -8633}, true}, {{1856, -9511}}, {{1371, -11065}}, {{-360, -9684}},
+        {{-1684, -9543}}, {{-2207, -9436}}, {{-3837, -8898}}, {{-4685, -8482}}, {{-4624, -6810}}, {{-6669, -7030}},
+        {{-7734, -5838}, true, {-7853, -5013}, false}, {{-7368, -4336}}, {{-8918, -3791}}, {{-9273, -2812}},
+        {{-9614, -1211}}, {{-10926, 215}}, {{-7779, 1038}}, {{-8743, 2573}}, {{-8959, 3693}}, {{-8502, 5626}},
+        {{-6997, 5861}, true, {-7387, 6252}, false}, {{-7028, 6671}, true, {-6361, 7336}, false},
+        {{-5450, 7095}, true, {-4727, 8288}, false}, {{-4560, 6903}}, {{-3888, 7487}}, {{-3302, 9844}},
+        {{-1696, 10474}}, {{-493, 9678}, true, {-234, 9573}, true}, {{19, 9690}}, {{1848, 10519}},
+        {{3348, 9094}, true, {3170, 11643}, false}, {{5258, 10171}, true, {4550, 9358}, true},
+        {{5449, 8764}, true, {4619, 7358}, true}, {{5529, 6003}}, {{7255, 6424}}, {{8274, 5044}}, {{10020, 3999}},
+        {{9475, 2034}}, {{9659, 773}}, {{8376, 0}}};
+    chord_run_on_tip.d = 486;
+    chord_run_on_tip.entry = OFF_ISLAND;
+    v.push_back({"island grow past a tip after a small notch kept as its chord rounds the tip from the chord's end",
+                 chord_run_on_tip});
     return v;
 }
 
@@ -5455,6 +5480,10 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
 {
     expect_holds(feature_cases()[227]);
 }
+TEST(OffsetNearFeatures, IslandGrowPastTipAfterChordOfSmallNotchRoundsFromChordEnd)
+{
+    expect_holds(feature_cases()[228]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5670,7 +5699,9 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
  * a notch's offset ending short of where it touches a small bump's offset
  * bridged back along the bump's,
  * the offset after a nearly straight corner moved onto the far end of the
- * short side's run-on before it.
+ * short side's run-on before it,
+ * a small notch's chord run on into the round of the tip after it as a
+ * mitre's first leg.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5859,6 +5890,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[225].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
