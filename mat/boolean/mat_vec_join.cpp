@@ -4501,6 +4501,19 @@ static bool step_cuts_round(point a, point b, point v, double d)
            piece_passes_near({(double)a.x, (double)a.y}, {(double)b.x, (double)b.y}, v, fabs(d));
 }
 
+/* Whether b, where the next offset starts on the circle about v, the
+ * last end of a row of bites, lies behind x, where that circle crosses
+ * the one about the end before, by no more than rounding moves a point
+ * (2 units): the start is that crossing.  Read as a start inside the
+ * circle about the end before, it never leaves that circle (it starts on
+ * it) and the row was given up: the join then ran a chord from the
+ * offset before the row to that start, across the rounds of its ends (78
+ * units deep past two notches of radius 151 and 142 grown by 174). */
+static bool behind_crossing_by_rounding(const mat_vec_eng *eng, point x, point b, point v)
+{
+    return !pt_eq(b, x) && pt_dist(b, x) <= 2 && sweep_about(v, x, b, eng->distance > 0) > 1.5 * M_PI;
+}
+
 /* The outline round the bite's ends (see bite_round_ahead) from the
  * line's end to b, where new_edge (when given) starts; new_edge is then
  * appended as it is. */
@@ -4525,10 +4538,15 @@ static int bite_round(mat_vec_eng *eng, point b, const mat_cont_struc *new_edge,
          * keep the distance (a grow; see row_round). */
         point X;
         mat_cont_struc rest;
-        const int inside = eng->is_island != eng->positive
-                               ? 0
-                               : starts_inside_before(eng, xs[n - 2], xs[n - 1], eng->bite_v[n - 1],
-                                                      eng->bite_v[n], b, new_edge, &X, &rest);
+        int inside = eng->is_island != eng->positive
+                         ? 0
+                         : starts_inside_before(eng, xs[n - 2], xs[n - 1], eng->bite_v[n - 1],
+                                                eng->bite_v[n], b, new_edge, &X, &rest);
+        if (inside < 0 && behind_crossing_by_rounding(eng, xs[n - 1], b, eng->bite_v[n])) {
+            inside = 1;
+            X = b;
+            rest = *new_edge;
+        }
         if (inside < 0)
             return 0;
         *done = true;

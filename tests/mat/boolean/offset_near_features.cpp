@@ -4772,6 +4772,32 @@ std::vector<Named> feature_cases()
     chord_run_on_tip.entry = OFF_ISLAND;
     v.push_back({"island grow past a tip after a small notch kept as its chord rounds the tip from the chord's end",
                  chord_run_on_tip});
+    /* An island grown by 174 past a row of two notches of radius 151 and
+     * 142, both turned inside out: the next side's offset starts on the
+     * circle about the row's last end one unit behind where it crosses the
+     * circle about the end before (rounding).  Read as a start inside that
+     * circle that never leaves it, the row was given up and the join ran a
+     * chord from the offset before the row to that start, 78 units into the
+     * rounds about the notches' ends. */
+    OffCase notch_row_start_behind_crossing;
+    notch_row_start_behind_crossing.edges = {
+        {{3827, -157}}, {{4314, -468}, true, {4111, -1645}, false}, {{3342, -731}}, {{3564, -1402}}, {{3344, -1868}},
+        {{3150, -2178}}, {{3143, -2832}}, {{2615, -3034}}, {{2704, -3574}}, {{1964, -3005}}, {{1824, -3368}},
+        {{1489, -4176}}, {{841, -3737}}, {{511, -3096}, true, {7, -3290}, true}, {{-9, -3830}}, {{-496, -3798}},
+        {{-890, -3725}}, {{-1315, -3597}}, {{-1621, -2837}}, {{-2274, -3082}}, {{-2635, -2779}}, {{-3417, -2748}},
+        {{-3153, -2174}}, {{-3338, -1879}}, {{-3185, -1100}, true, {-3195, -452}, true},
+        {{-3748, -790}, true, {-3844, -665}, false}, {{-3795, -516}, true, {-4002, -348}, false},
+        {{-3827, -147}, true, {-3743, -16}, true}, {{-3828, 114}, true, {-3998, 560}, true},
+        {{-4436, 750}, true, {-3845, 1658}, false}, {{-3192, 794}}, {{-3615, 1265}}, {{-3775, 1778}}, {{-3242, 2039}},
+        {{-2861, 2546}}, {{-2686, 2730}}, {{-2372, 3007}}, {{-1950, 2840}},
+        {{-1936, 3305}, true, {-1891, 3449}, false}, {{-1746, 3409}, true, {-1654, 3517}, false}, {{-1513, 3519}},
+        {{-1351, 4053}}, {{-662, 3772}}, {{-427, 4319}}, {{145, 3827}}, {{785, 3749}}, {{1230, 3627}},
+        {{1681, 4054}, true, {2122, 4080}, false}, {{2167, 3640}}, {{2706, 3540}}, {{2885, 2809}}, {{3179, 2136}},
+        {{3506, 1541}}, {{3717, 925}}, {{4433, 570}}, {{3205, 0}}};
+    notch_row_start_behind_crossing.d = 174;
+    notch_row_start_behind_crossing.entry = OFF_ISLAND;
+    v.push_back({"island grow past two notches turned inside out rounds onto a start behind their crossing by rounding",
+                 notch_row_start_behind_crossing});
     return v;
 }
 
@@ -5481,6 +5507,7 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
     expect_holds(feature_cases()[227]);
 }
 TEST(OffsetNearFeatures, IslandGrowPastTipAfterChordOfSmallNotchRoundsFromChordEnd)
+TEST(OffsetNearFeatures, IslandGrowPastTwoInsideOutNotchesRoundsOntoStartBehindCrossing)
 {
     expect_holds(feature_cases()[228]);
 }
@@ -5701,7 +5728,9 @@ TEST(OffsetNearFeatures, IslandGrowPastTipAfterChordOfSmallNotchRoundsFromChordE
  * the offset after a nearly straight corner moved onto the far end of the
  * short side's run-on before it,
  * a small notch's chord run on into the round of the tip after it as a
- * mitre's first leg.
+ * mitre's first leg,
+ * a row of two notches turned inside out joined across the rounds of
+ * their ends to a start behind their crossing by rounding.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
