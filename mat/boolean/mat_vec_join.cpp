@@ -3755,6 +3755,36 @@ static bool arc_passes_near(const mat_cont_struc *e, point v, double r)
     return is_arc(e) && arc_passes_near(e, v, r);
 }
 
+/* The direction of the side before the arc, where the line's last segment
+ * is the few units left of that side's offset (the offset of the edge
+ * before the side cuts it back): the rest's rounded ends lie on the side's
+ * offset line, but the direction they give is off the side's by as much as
+ * a unit and a half over the rest's length (17 degrees for a rest of 2.8
+ * units).  Run along that, the mitre before the arc missed the arc's start
+ * line, and the arc's offset, a small round at a notch's tip, was taken
+ * into the rest as a chord across the round of the corner before the notch
+ * (2.7 units into the margin).  False where the last segment is not such a
+ * rest, or turns off the side by under two degrees (its own direction then
+ * stands). */
+[[gnu::noinline]] static bool rest_takes_side_dir(const mat_cont_struc *poly, const mat_cont_struc *in_edge,
+                                                 const mat_cont_struc *lr, double d, dpt t0, dpt *t)
+{
+    if (mat_vec_literal_rules_on() || seg_len(lr) >= 10)
+        return false;
+    const mat_cont_struc *side = prev_offset_input(poly, in_edge);
+    if (!side || !is_seg(side) || !pt_eq(e_pe(side), e_ps(in_edge)))
+        return false;
+    const point a = e_ps(side), b = e_pe(side);
+    const double len = seg_len(side);
+    if (!(len > 0) || fabs(side_dist(a, b, len, e_ps(lr)) - d) > 1.5 || fabs(side_dist(a, b, len, e_pe(lr)) - d) > 1.5)
+        return false;
+    const dpt u = {((double)b.x - a.x) / len, ((double)b.y - a.y) / len};
+    if (u.x * t0.x + u.y * t0.y <= 0 || fabs(u.x * t0.y - u.y * t0.x) < 0.035)
+        return false;
+    *t = u;
+    return true;
+}
+
 /* The corners at an arc whose offset shrinks to (nearly) a point.  As a
  * tiny edge, the arc's offset would be absorbed into the line's last record
  * and the next offset edge joined to that record, whose prolongation runs
@@ -3791,6 +3821,9 @@ static int vanished_arc_corner(mat_vec_eng *eng, const mat_cont_struc *in_edge, 
     if (mat__vec_norm_to_edge(in_edge, 1, &ns) != 0 || mat__vec_norm_to_edge(in_edge, 0, &ne) != 0 ||
         !edge_dir(&lr, 0, &t0))
         return 0;
+    dpt t_side;
+    if (rest_takes_side_dir(poly, in_edge, &lr, d, t0, &t_side))
+        t0 = t_side;
     const dpt ts = {ns.y, -ns.x}, te = {ne.y, -ne.x};
     const mat_curve &c = in_edge->e.curve;
     const dpt Es = {c.ps.x + d * ns.x, c.ps.y + d * ns.y}, Ee = {c.pe.x + d * ne.x, c.pe.y + d * ne.y};

@@ -4798,6 +4798,30 @@ std::vector<Named> feature_cases()
     notch_row_start_behind_crossing.entry = OFF_ISLAND;
     v.push_back({"island grow past two notches turned inside out rounds onto a start behind their crossing by rounding",
                  notch_row_start_behind_crossing});
+    /* A hole grown by 120 past a notch of radius 123 (its offset a round
+     * of 3) after a side of 126 whose offset the offset of a bump before it
+     * cuts back to a rest of 2.8 units.  The rest's rounded ends turned it
+     * 17 degrees off the side's line, the mitre along it missed the
+     * notch's start line, and the notch's offset was taken into the rest as
+     * a chord across the round of the corner before the notch (2.7 units
+     * into the margin). */
+    OffCase rest_before_notch;
+    rest_before_notch.edges = {
+        {{2317, -15}}, {{2070, 0}}, {{2019, 456}}, {{2404, 720}, true, {2076, 637}, false}, {{1863, 901}},
+        {{1805, 1013}, true, {1864, 1121}, true}, {{1741, 1119}}, {{1503, 1423}, true, {1327, 1379}, false},
+        {{1364, 1557}}, {{1110, 1747}}, {{1004, 2138}}, {{761, 1925}}, {{325, 1764}}, {{-20, 2455}}, {{-402, 2030}},
+        {{-647, 1966}}, {{-906, 1861}}, {{-1182, 1699}}, {{-1408, 1517}, true, {-1634, 1532}, true}, {{-1604, 1308}},
+        {{-1739, 1123}}, {{-1576, 811}}, {{-1956, 678}}, {{-2049, 291}, true, {-2179, -54}, false}, {{-2453, 193}},
+        {{-2070, 10}}, {{-2037, -365}, true, {-1352, 50}, false}, {{-1656, -691}}, {{-1823, -980}},
+        {{-1593, -1321}, true, {-1702, -1693}, true}, {{-1329, -1587}}, {{-783, -1497}},
+        {{-755, -1927}, true, {-513, -1793}, false}, {{-379, -2035}}, {{99, -2472}}, {{207, -2059}}, {{530, -2001}},
+        {{777, -2151}}, {{848, -1888}}, {{1058, -1954}, true, {1067, -1802}, false}, {{1181, -1700}}, {{1271, -1244}},
+        {{2100, -1269}}, {{1676, -721}}, {{2179, -697}}, {{2053, -266}}};
+    rest_before_notch.hole = true;
+    rest_before_notch.d = -120;
+    rest_before_notch.entry = OFF_POLY;
+    v.push_back({"hole grow past a notch after a side cut back to a short rest mitres along the side",
+                 rest_before_notch});
     return v;
 }
 
@@ -5507,9 +5531,16 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
     expect_holds(feature_cases()[227]);
 }
 TEST(OffsetNearFeatures, IslandGrowPastTipAfterChordOfSmallNotchRoundsFromChordEnd)
-TEST(OffsetNearFeatures, IslandGrowPastTwoInsideOutNotchesRoundsOntoStartBehindCrossing)
 {
     expect_holds(feature_cases()[228]);
+}
+TEST(OffsetNearFeatures, IslandGrowPastTwoInsideOutNotchesRoundsOntoStartBehindCrossing)
+{
+    expect_holds(feature_cases()[229]);
+}
+TEST(OffsetNearFeatures, HoleGrowPastNotchAfterShortRestMitresAlongSide)
+{
+    expect_holds(feature_cases()[230]);
 }
 
 /* The first-written forms, kept as the reference mode, still give the
@@ -5920,6 +5951,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[229].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
