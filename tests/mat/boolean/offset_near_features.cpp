@@ -4747,6 +4747,33 @@ std::vector<Named> feature_cases()
     v.push_back({"island grow past a short side into a nearly straight corner meets the next offset at the side's "
                  "corner",
                  nearly_straight_corner});
+    /* An island grown by 132 past a notch of radius 195 between a bump
+     * of radius 180 and a side all but in line with the bump's end: the
+     * notch's offset (a radius of 63) is too short to seed from, and the
+     * line was started from the bump's offset across the notch, by a leg
+     * along the bump offset's tangent onto the side's offset line 150
+     * units past that offset's start.  The pass, coming back to the bump
+     * at its end, met the leg's start and closed the loop there, before
+     * the notch: the leg passed 7 units inside the round about the notch's
+     * end. */
+    OffCase leg_past_faded_notch;
+    leg_past_faded_notch.edges = {
+        {{2513, -257}}, {{2458, -580}}, {{2337, -959}}, {{2247, -1155}}, {{1976, -1573}, true, {1899, -1808}, false},
+        {{1668, -1896}, true, {1826, -2186}, false}, {{1566, -1982}}, {{1294, -2386}}, {{816, -2636}}, {{600, -2943}},
+        {{46, -3047}}, {{-298, -2508}, true, {-585, -2599}, true}, {{-546, -2897}}, {{-891, -2363}},
+        {{-1187, -2230}, true, {-1096, -3020}, false}, {{-1639, -2439}}, {{-1735, -1835}}, {{-2076, -1439}},
+        {{-2169, -1295}}, {{-2270, -1109}}, {{-2747, -1062}}, {{-2465, -551}, true, {-2378, -287}, true},
+        {{-2525, -51}}, {{-2523, 127}, true, {-2379, 297}, true}, {{-2476, 497}, true, {-2503, 689}, false},
+        {{-2382, 840}}, {{-2313, 1015}}, {{-2198, 1531}}, {{-1982, 1821}}, {{-1746, 1825}},
+        {{-1626, 1933}, true, {-1552, 1954}, true}, {{-1514, 2021}}, {{-1208, 2218}}, {{-1032, 2305}},
+        {{-657, 2237}, true, {-520, 2191}, true}, {{-419, 2294}, true, {-243, 2334}, true},
+        {{-247, 2514}, true, {-164, 2690}, false}, {{-60, 2525}}, {{188, 2519}}, {{687, 2430}}, {{1051, 2297}},
+        {{1356, 2131}}, {{1766, 2265}}, {{1832, 1739}}, {{2441, 1709}}, {{1964, 862}}, {{2445, 633}}, {{2519, 184}},
+        {{2526, 0}}};
+    leg_past_faded_notch.d = 132;
+    leg_past_faded_notch.entry = OFF_ISLAND;
+    v.push_back({"island grow started by a leg across a faded notch keeps the round about the notch's end",
+                 leg_past_faded_notch});
     return v;
 }
 
@@ -5455,6 +5482,10 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
 {
     expect_holds(feature_cases()[227]);
 }
+TEST(OffsetNearFeatures, IslandGrowStartedByLegAcrossFadedNotchKeepsRoundAboutNotchEnd)
+{
+    expect_holds(feature_cases()[228]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5670,7 +5701,9 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
  * a notch's offset ending short of where it touches a small bump's offset
  * bridged back along the bump's,
  * the offset after a nearly straight corner moved onto the far end of the
- * short side's run-on before it.
+ * short side's run-on before it,
+ * a start leg across a faded notch closing the line before the notch,
+ * inside the round about the notch's end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5859,6 +5892,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[225].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
