@@ -328,6 +328,15 @@ bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *ne
  * asked there along a side, where the join ran on. */
 bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *next_off, const mat_vec_join_res *j,
                              double distance);
+/* Whether the seed's join j onto edge 0's offset, the seed's offset
+ * seed_off an arc and the last edge between them passed over (its offset
+ * faded_off too short to keep), starts the line with a leg from the seed
+ * offset's end that passes over the round about v, the last edge's end:
+ * the line then starts on edge 0's whole offset, and the closing takes
+ * the last edge's corners (one of the ways the start will not do, see
+ * spent_start in the offset pass). */
+bool mat_vec_seed_leg_past_faded(const mat_cont_struc *seed_off, const mat_cont_struc *faded_off, point v,
+                                 double distance, const mat_vec_join_res *j);
 int mat_vec_spike_cut(mat_cont_struc *e1, mat_cont_struc *e3, double distance, int tol, char force, char *fold_p,
                       char *cut_p, mat_cont_struc *e2);
 int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, char last,

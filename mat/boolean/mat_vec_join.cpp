@@ -5971,6 +5971,22 @@ bool mat_vec_seed_round(const mat_cont_struc *seed_off, const mat_cont_struc *ne
            join_passes_near(*j, v, fabs(distance)) && vertex_round(e_pe(seed_off), e_ps(next_off), v, distance, round);
 }
 
+bool mat_vec_seed_leg_past_faded(const mat_cont_struc *seed_off, const mat_cont_struc *faded_off, point v,
+                                 double distance, const mat_vec_join_res *j)
+{
+    /* The leg starts where the seed's offset ends: the pass, offsetting
+     * the seed's edge again at its end, comes back to the line's start
+     * there and closes the loop at once, before the edge after it (the
+     * closing takes the corners of such an edge, see close_past_faded,
+     * only while the line is open).  Across that edge, the leg passed
+     * inside the round about its end (7 units deep at an island grown by
+     * 132 past a notch of radius 195, its offset a radius of 63, between
+     * a bump and a side all but in line with the bump's end). */
+    return !mat_vec_literal_rules_on() && mat_vec_side_skip && is_arc(seed_off) && !j->drop_last && !j->bridged &&
+           is_seg(&j->first) && pt_eq(e_ps(&j->first), e_pe(seed_off)) && !pt_eq(e_ps(&j->first), e_pe(&j->first)) &&
+           mat_vec_edge_size(faded_off) < mat_vec_tol && join_passes_near(*j, v, fabs(distance));
+}
+
 bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *next_off, const mat_vec_join_res *j,
                              double distance)
 {

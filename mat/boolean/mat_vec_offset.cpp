@@ -743,7 +743,11 @@ static int fix_half(mat_cont_struc *half, double distance)
  *   arc split there and the seed is the side before the half before the
  *   top (that half's offset too short to seed): the seed's join onto the
  *   first half's offset cut its start away wrongly, and the closing
- *   reaches it after the seed's offset and the other half's;
+ *   reaches it after the seed's offset and the other half's; or where the
+ *   seed is the edge before the last, whose offset is too short to seed
+ *   from, and the join left a leg from the seed offset's end across that
+ *   edge, cutting the round about its end: the closing then takes that
+ *   edge's corners;
  * - 2, the offset of edge 1, a side, where the seed is the last edge and
  *   that side's offset reaches back past the piece (it crosses the seed's
  *   offset, or edge 0's short of the piece), the piece lying within the
@@ -789,6 +793,21 @@ static int spent_start(const mat_cont_struc *s, int seed, bool split, double dis
             return 1;
         }
         return 0;
+    }
+    if (!split && seed == m - 2) {
+        /* The last edge, whose offset is too short to seed from, lies
+         * between the seed and edge 0, and the join mitred the seed's
+         * offset across it with a leg from that offset's end: the pass
+         * closes the line on the leg's start before it comes to that edge
+         * (see mat_vec_seed_leg_past_faded). */
+        mat_cont_struc faded;
+        const mat_cont_struc *e0 = MAT_POLY_EDGE(s, 0);
+        if (mat_vec_offset_edge_tol(distance, MAT_POLY_EDGE(s, m - 1), &faded) == 0 &&
+            mat_vec_seed_leg_past_faded(seed_off, &faded, is_arc(e0) ? e0->e.curve.ps : e0->e.seg.ps, distance,
+                                        &j)) {
+            *spender = *off;
+            return 1;
+        }
     }
     if (seed != m - 1 || m <= 3)
         return 0;
