@@ -4747,6 +4747,29 @@ std::vector<Named> feature_cases()
     v.push_back({"island grow past a short side into a nearly straight corner meets the next offset at the side's "
                  "corner",
                  nearly_straight_corner});
+    /* A hole (listed counter-clockwise) grown by 113 through the polygon
+     * offset: a side, a short side (167 units) and an arc of radius 121,
+     * both corners closing.  The side before crossed the short side's
+     * offset 4.5 units short of its end, 11.6 units inside the arc's
+     * offset circle, which it had entered 15.3 units before; the run-on
+     * left there was cut where it leaves the circle again, a chord cutting
+     * the arc's offset 24.6 units deep. */
+    OffCase short_side_deep_run_on;
+    short_side_deep_run_on.edges = {
+        {{1745, -204}}, {{1622, 0}}, {{1617, 136}}, {{1527, 549}}, {{1470, 686}}, {{1356, 891}}, {{1002, 927}},
+        {{898, 1351}}, {{773, 1426}}, {{561, 1522}}, {{341, 1185}}, {{212, 1609}}, {{-15, 1237}},
+        {{-118, 1369}, true, {-239, 1371}, false}, {{-319, 1463}}, {{-575, 1517}, true, {-557, 1259}, false},
+        {{-747, 1083}}, {{-1229, 1317}}, {{-1592, 1312}}, {{-1107, 756}}, {{-1490, 641}},
+        {{-1760, 373}, true, {-1831, 168}, true}, {{-1616, 142}}, {{-1600, -268}}, {{-1546, -492}}, {{-1759, -1064}},
+        {{-1622, -1241}}, {{-992, -928}, true, {-914, -838}, false}, {{-824, -915}}, {{-890, -1357}},
+        {{-543, -1237}, true, {-377, -1372}, false}, {{-351, -1584}}, {{-150, -1615}}, {{134, -1321}}, {{279, -1598}},
+        {{482, -1549}}, {{742, -1443}, true, {771, -1269}, false}, {{939, -1323}}, {{1067, -1222}}, {{1337, -919}},
+        {{1429, -769}}, {{1531, -538}, true, {999, 39}, false}};
+    short_side_deep_run_on.hole = true;
+    short_side_deep_run_on.d = -113;
+    short_side_deep_run_on.entry = OFF_POLY;
+    v.push_back({"hole grow past a short side into an arc drops the run-on starting deep in its offset",
+                 short_side_deep_run_on});
     return v;
 }
 
@@ -5455,6 +5478,10 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
 {
     expect_holds(feature_cases()[227]);
 }
+TEST(OffsetNearFeatures, HoleGrowPastShortSideIntoArcDropsRunOnStartingDeepInItsOffset)
+{
+    expect_holds(feature_cases()[228]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5670,7 +5697,9 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
  * a notch's offset ending short of where it touches a small bump's offset
  * bridged back along the bump's,
  * the offset after a nearly straight corner moved onto the far end of the
- * short side's run-on before it.
+ * short side's run-on before it,
+ * a short side's run-on starting deep inside an arc's offset cut at that
+ * offset's far crossing.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5859,6 +5888,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[225].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
