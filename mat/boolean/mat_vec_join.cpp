@@ -1853,7 +1853,12 @@ static bool run_on_spent_in_arc(const sa *line, const mat_cont_struc *ar, double
     if (a2 >= r2)
         return false;
     const double in = sqrt(r2) - sqrt(a2);
-    if (in <= 2 || in > 10)
+    /* No deeper than the twenty units within which the record before
+     * must cross the circle (below): a start deeper than ten is spent all
+     * the more (11.6 units deep, the side before entering 15.3 units back
+     * at 50 degrees, the chord cut the offset of an arc of radius 121 by
+     * 24.6 units for a hole grown by 113). */
+    if (in <= 2 || in > 20)
         return false;
     point foot;
     bool on = false;
