@@ -4747,6 +4747,36 @@ std::vector<Named> feature_cases()
     v.push_back({"island grow past a short side into a nearly straight corner meets the next offset at the side's "
                  "corner",
                  nearly_straight_corner});
+    /* An island (listed clockwise) grown by 101 past a notch arc of radius
+     * 171 into a corner opening by 9 degrees onto a wider notch arc: the
+     * corner's mitre, legs of 8 and 4 units, merged into the notch's
+     * offset (radius 71), carrying its end 1.5 units off its circle about
+     * the centre it kept; fitted anew through its ends, the arc ran 2
+     * units inside its offset circle and cut the margin a unit deep. */
+    OffCase mitre_legs_notch;
+    mitre_legs_notch.edges = {
+        {{2991, -70}, true, {3207, -78}, false}, {{3138, -283}}, {{2964, -401}, true, {2768, -450}, true},
+        {{2709, -643}, true, {3457, -456}, false}, {{2845, -925}}, {{2805, -1039}}, {{2765, -1142}}, {{2682, -1324}},
+        {{2573, -1526}, true, {2409, -1542}, true}, {{2463, -1698}}, {{2523, -1975}}, {{2178, -2051}},
+        {{1989, -2234}, true, {1930, -2368}, false}, {{1787, -2399}}, {{1622, -2870}}, {{1300, -2531}}, {{1250, -2718}},
+        {{995, -2821}}, {{661, -2616}}, {{345, -2971}}, {{15, -2600}}, {{-427, -3298}, true, {-479, -3127}, true},
+        {{-653, -3167}}, {{-830, -2874}, true, {-998, -2888}, false}, {{-1122, -2773}, true, {-1211, -2843}, false},
+        {{-1224, -2730}}, {{-1407, -2640}}, {{-1524, -2574}}, {{-1765, -2416}},
+        {{-1930, -2286}, true, {-1927, -2063}, false}, {{-1777, -1899}}, {{-2440, -2285}},
+        {{-2274, -1944}, true, {-2262, -1739}, true}, {{-2463, -1698}, true, {-2549, -1550}, false},
+        {{-2416, -1441}, true, {-2772, -1651}, false}, {{-2722, -1241}}, {{-2857, -886}}, {{-2638, -575}},
+        {{-2671, -481}}, {{-2856, -127}}, {{-2988, 152}}, {{-3184, 490}}, {{-2880, 809}}, {{-2822, 992}},
+        {{-2681, 1327}, true, {-2745, 1447}, false}, {{-2610, 1462}}, {{-2454, 1711}}, {{-2235, 1988}}, {{-1975, 2246}},
+        {{-1784, 2401}}, {{-1527, 2218}}, {{-1555, 2556}, true, {-1582, 2807}, false}, {{-1389, 2970}},
+        {{-986, 3056}, true, {-877, 3824}, false}, {{-645, 3084}, true, {-631, 2877}, true}, {{-440, 2959}},
+        {{-294, 2977}, true, {-215, 3018}, false}, {{-131, 2989}}, {{248, 3184}},
+        {{478, 2953}, true, {1102, 2535}, true}, {{835, 3237}}, {{912, 2849}}, {{1242, 2846}}, {{1140, 2386}},
+        {{1590, 2534}}, {{1891, 2318}}, {{2142, 2088}}, {{2625, 2141}}, {{2438, 1734}}, {{2887, 1527}}, {{2614, 1121}},
+        {{2623, 852}}, {{3292, 628}, true, {3920, -212}, false}, {{2981, 255}}, {{3323, 0}}};
+    mitre_legs_notch.d = 101;
+    mitre_legs_notch.entry = OFF_POLY;
+    v.push_back({"island grow past a notch into a corner opening by a few degrees keeps the notch offset's circle",
+                 mitre_legs_notch});
     return v;
 }
 
@@ -5455,6 +5485,10 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
 {
     expect_holds(feature_cases()[227]);
 }
+TEST(OffsetNearFeatures, IslandGrowPastNotchIntoOpeningCornerKeepsNotchOffsetCircle)
+{
+    expect_holds(feature_cases()[228]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5670,7 +5704,9 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
  * a notch's offset ending short of where it touches a small bump's offset
  * bridged back along the bump's,
  * the offset after a nearly straight corner moved onto the far end of the
- * short side's run-on before it.
+ * short side's run-on before it,
+ * an arc whose end a corner's short mitre legs carried off its circle
+ * measured about the centre it kept, not the one fitted through its ends.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5859,6 +5895,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[225].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
