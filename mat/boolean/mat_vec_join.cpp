@@ -6075,6 +6075,34 @@ bool mat_vec_seed_rest_spent(const mat_cont_struc *off0, const mat_cont_struc *n
     return false;
 }
 
+/* The arc `moved` (last with its end moved by set_end to the end of the
+ * segment `edge`) as it is read: on the circle through its two ends.
+ * set_end keeps the centre where the ends lie within 2 units of one
+ * radius about it (a cut at a crossing on the circle), and the clean-up
+ * fits it anew through the ends.  Measured about the kept centre, an end
+ * carried 1.5 units off the circle went unseen: a notch's offset of
+ * radius 72 (grown by 101, the corner after it opening by 9 degrees) took
+ * the first leg of the corner's mitre (8 units), then the second (4)
+ * carried its end off; fitted through its ends, the arc's radius grew to
+ * 72.5 and it ran 2 units nearer the input than its offset circle,
+ * cutting the margin a unit deep near its end.  The centre is fitted here
+ * as the clean-up fits it.
+ * Not for a speck: it moves the end by no more than the rounding of an
+ * integer point, yet on a long flat arc the centre fitted through the
+ * rounded ends swings by units (4 on a radius of 1,285 over a chord of
+ * 344), and the old end read off by more than a unit kept the speck
+ * apart.  A record of its own, the speck's direction is only rounding:
+ * it was run on 73 units along it, 45 degrees off, to meet the next
+ * side's offset, and the outline cut across the corner (an island grown
+ * by 131, material lost 1.3 past the margin).  Merged, the arc is
+ * measured about its kept centre, as it was before. */
+static int read_circle(const mat_cont_struc *last, const mat_cont_struc *edge, mat_cont_struc *moved)
+{
+    if (mat_vec_literal_rules_on() || mat_vec_is_speck(edge) || !pt_eq(moved->e.curve.pc, last->e.curve.pc))
+        return 0;
+    return mat_vec_round_centre(&moved->e.curve);
+}
+
 bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
 {
     if (mat_vec_merge_swings(last, edge))
@@ -6082,7 +6110,7 @@ bool mat_vec_merge_bends(const mat_cont_struc *last, const mat_cont_struc *edge)
     if (!is_arc(last) || !is_seg(edge) || !pt_eq(e_pe(last), e_ps(edge)))
         return false;
     mat_cont_struc moved;
-    if (set_end(last, e_pe(edge), 0, &moved) != 0 || !is_arc(&moved))
+    if (set_end(last, e_pe(edge), 0, &moved) != 0 || !is_arc(&moved) || read_circle(last, edge, &moved) != 0)
         return false;
     /* The refitted arc's middle, against the circle the arc was offset
      * onto: its centre may move by less than the 3 units that
