@@ -4747,6 +4747,32 @@ std::vector<Named> feature_cases()
     v.push_back({"island grow past a short side into a nearly straight corner meets the next offset at the side's "
                  "corner",
                  nearly_straight_corner});
+    /* A hole shrunk by 345 past a side into an arc of radius 1,230 at a
+     * tip of 177 degrees, the line seeded on that side's offset and the
+     * arc's: the side's offset, the line's last edge, crossed the line's
+     * first record (the arc's offset cut down to 940 units) a unit from
+     * the line's start, on that piece's circle fitted anew through its
+     * rounded ends; the ring closed there and its arc, fitted through that
+     * point, lay 2.2 nearer the input than the distance. */
+    OffCase closing_near_start;
+    closing_near_start.edges = {
+        {{7181, -324}}, {{7557, 0}}, {{7547, 385}}, {{7511, 829}}, {{7370, 1670}, true, {8003, 2455}, true},
+        {{7039, 2750}}, {{6904, 3072}}, {{6693, 3510}}, {{6791, 5200}}, {{5349, 5338}}, {{4828, 5814}},
+        {{4259, 6242}}, {{3626, 6630}}, {{2897, 6360}}, {{2508, 7129}}, {{1771, 6933}}, {{1368, 7432}},
+        {{331, 7550}}, {{-326, 6312}}, {{-1183, 8799}, true, {-2365, 8458}, true}, {{-2130, 7251}},
+        {{-2720, 5673}, true, {-1649, 8216}, true}, {{-3824, 6518}}, {{-4657, 5952}}, {{-4528, 4373}},
+        {{-5820, 3901}}, {{-7804, 3547}}, {{-7778, 2865}, true, {-7104, 2446}, false}, {{-7364, 1696}},
+        {{-6846, 774}}, {{-7547, 380}}, {{-7522, -726}}, {{-7326, -1855}}, {{-7159, -2420}}, {{-7814, -3767}},
+        {{-5744, -4056}}, {{-5342, -5346}}, {{-4831, -5811}, true, {-4547, -5851}, false}, {{-4438, -6117}},
+        {{-3055, -5991}}, {{-2209, -5789}}, {{-1981, -7293}}, {{-1104, -8613}},
+        {{-350, -6924}, true, {-1279, -9132}, true}, {{511, -7540}}, {{1854, -7326}, true, {1942, -6120}, false},
+        {{2707, -7056}}, {{3582, -6654}}, {{4567, -6021}}, {{5540, -5139}}, {{6222, -4290}}, {{6544, -3779}},
+        {{7006, -2833}}, {{8343, -2563}}, {{7471, -1137}}};
+    closing_near_start.hole = true;
+    closing_near_start.d = 345;
+    closing_near_start.entry = OFF_POLY;
+    v.push_back({"hole shrink closing on an arc's offset a unit from the line's start closes on that start",
+                 closing_near_start});
     return v;
 }
 
@@ -5455,6 +5481,10 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
 {
     expect_holds(feature_cases()[227]);
 }
+TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
+{
+    expect_holds(feature_cases()[228]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5670,7 +5700,9 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
  * a notch's offset ending short of where it touches a small bump's offset
  * bridged back along the bump's,
  * the offset after a nearly straight corner moved onto the far end of the
- * short side's run-on before it.
+ * short side's run-on before it,
+ * a line closed on its first arc piece a unit from its start, off that
+ * piece's circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5859,6 +5891,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[225].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
