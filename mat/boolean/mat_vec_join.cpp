@@ -3352,7 +3352,8 @@ static int round_then(mat_vec_eng *eng, const mat_cont_struc *round, const mat_c
 }
 
 /* Whether p lies on the edge: its foot on the edge within 2 units, and
- * on a segment between its ends. */
+ * on a segment between its ends.  The append's test of the line's start
+ * where it finds no crossing (see closes_on_start). */
 static bool lies_on_edge(point p, const mat_cont_struc *edge)
 {
     if (is_seg(edge) && !projects_onto(&p, &edge->e.seg))
@@ -3360,6 +3361,31 @@ static bool lies_on_edge(point p, const mat_cont_struc *edge)
     point foot;
     bool in = false;
     return mat__vec_project_on_edge(&p, edge, &foot, &in) == 0 && in && pt_dist(p, foot) < 2;
+}
+
+/* Whether the edge, a segment crossing the line's first record, an arc,
+ * at P, closes the line on the line's start instead: P lies within 2 units
+ * of that start, which lies on the edge (as the search takes it where it
+ * finds no crossing).  That start is where the same two offsets met when
+ * the line was seeded; found again on the record cut down since, the
+ * crossing lies on a circle fitted anew through the piece's rounded ends,
+ * which moves the centre on a short piece of a large circle (by 1.5 units
+ * for a piece of 940 on a radius of 1,575, its ends 0.7 apart in radius).
+ * The loop's first record then started a unit inside its own circle, and
+ * the ring's arc, fitted through that point, lay 2.2 nearer the input than
+ * the distance (a hole shrunk by 345 past a side into an arc at a tip of
+ * 177 degrees).  The edge must be the segment: an arc closing on the
+ * line's start (a segment's) has P on its own circle and the start may lie
+ * a unit inside it, and that circle fitted anew through the start lay 2.1
+ * nearer the input (an island grown by 2,024 closing on an arc of radius
+ * 7,513, the start 0.7 inside it). */
+[[gnu::noinline]] static bool closes_on_start(const sa *line, const mat_cont_struc *edge, point P)
+{
+    const point s0 = e_ps(&line->s[0]);
+    if (mat_vec_literal_rules_on() || !is_arc(&line->s[0]) || !is_seg(edge) || pt_eq(P, s0) || pt_dist(P, s0) > 2 ||
+        pt_eq(s0, e_ps(edge)))
+        return false;
+    return lies_on_edge(s0, edge);
 }
 
 /* Whether the loop that a cut at a pass through a joint (see
@@ -3553,6 +3579,9 @@ int mat_vec_append(mat_vec_eng *eng, const mat_cont_struc *new_edge, char last, 
                 hit = 0;
                 P = s0;
             }
+        } else if (hit == 0 && closes_on_start(line, &edge, P)) {
+            P = e_ps(&line->s[0]);
+            hint.q_k = P;
         }
         if (hit < 0) {
             index_touched(li, line, line->num - 1);
