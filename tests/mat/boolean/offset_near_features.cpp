@@ -4822,6 +4822,112 @@ std::vector<Named> feature_cases()
     rest_before_notch.entry = OFF_POLY;
     v.push_back({"hole grow past a notch after a side cut back to a short rest mitres along the side",
                  rest_before_notch});
+    /* An island grown by 132 past a notch of radius 195 between a bump
+     * of radius 180 and a side all but in line with the bump's end: the
+     * notch's offset (a radius of 63) is too short to seed from, and the
+     * line was started from the bump's offset across the notch, by a leg
+     * along the bump offset's tangent onto the side's offset line 150
+     * units past that offset's start.  The pass, coming back to the bump
+     * at its end, met the leg's start and closed the loop there, before
+     * the notch: the leg passed 7 units inside the round about the notch's
+     * end. */
+    OffCase leg_past_faded_notch;
+    leg_past_faded_notch.edges = {
+        {{2513, -257}}, {{2458, -580}}, {{2337, -959}}, {{2247, -1155}}, {{1976, -1573}, true, {1899, -1808}, false},
+        {{1668, -1896}, true, {1826, -2186}, false}, {{1566, -1982}}, {{1294, -2386}}, {{816, -2636}}, {{600, -2943}},
+        {{46, -3047}}, {{-298, -2508}, true, {-585, -2599}, true}, {{-546, -2897}}, {{-891, -2363}},
+        {{-1187, -2230}, true, {-1096, -3020}, false}, {{-1639, -2439}}, {{-1735, -1835}}, {{-2076, -1439}},
+        {{-2169, -1295}}, {{-2270, -1109}}, {{-2747, -1062}}, {{-2465, -551}, true, {-2378, -287}, true},
+        {{-2525, -51}}, {{-2523, 127}, true, {-2379, 297}, true}, {{-2476, 497}, true, {-2503, 689}, false},
+        {{-2382, 840}}, {{-2313, 1015}}, {{-2198, 1531}}, {{-1982, 1821}}, {{-1746, 1825}},
+        {{-1626, 1933}, true, {-1552, 1954}, true}, {{-1514, 2021}}, {{-1208, 2218}}, {{-1032, 2305}},
+        {{-657, 2237}, true, {-520, 2191}, true}, {{-419, 2294}, true, {-243, 2334}, true},
+        {{-247, 2514}, true, {-164, 2690}, false}, {{-60, 2525}}, {{188, 2519}}, {{687, 2430}}, {{1051, 2297}},
+        {{1356, 2131}}, {{1766, 2265}}, {{1832, 1739}}, {{2441, 1709}}, {{1964, 862}}, {{2445, 633}}, {{2519, 184}},
+        {{2526, 0}}};
+    leg_past_faded_notch.d = 132;
+    leg_past_faded_notch.entry = OFF_ISLAND;
+    v.push_back({"island grow started by a leg across a faded notch keeps the round about the notch's end",
+                 leg_past_faded_notch});
+    /* A hole (listed counter-clockwise) grown by 113 through the polygon
+     * offset: a side, a short side (167 units) and an arc of radius 121,
+     * both corners closing.  The side before crossed the short side's
+     * offset 4.5 units short of its end, 11.6 units inside the arc's
+     * offset circle, which it had entered 15.3 units before; the run-on
+     * left there was cut where it leaves the circle again, a chord cutting
+     * the arc's offset 24.6 units deep. */
+    OffCase short_side_deep_run_on;
+    short_side_deep_run_on.edges = {
+        {{1745, -204}}, {{1622, 0}}, {{1617, 136}}, {{1527, 549}}, {{1470, 686}}, {{1356, 891}}, {{1002, 927}},
+        {{898, 1351}}, {{773, 1426}}, {{561, 1522}}, {{341, 1185}}, {{212, 1609}}, {{-15, 1237}},
+        {{-118, 1369}, true, {-239, 1371}, false}, {{-319, 1463}}, {{-575, 1517}, true, {-557, 1259}, false},
+        {{-747, 1083}}, {{-1229, 1317}}, {{-1592, 1312}}, {{-1107, 756}}, {{-1490, 641}},
+        {{-1760, 373}, true, {-1831, 168}, true}, {{-1616, 142}}, {{-1600, -268}}, {{-1546, -492}}, {{-1759, -1064}},
+        {{-1622, -1241}}, {{-992, -928}, true, {-914, -838}, false}, {{-824, -915}}, {{-890, -1357}},
+        {{-543, -1237}, true, {-377, -1372}, false}, {{-351, -1584}}, {{-150, -1615}}, {{134, -1321}}, {{279, -1598}},
+        {{482, -1549}}, {{742, -1443}, true, {771, -1269}, false}, {{939, -1323}}, {{1067, -1222}}, {{1337, -919}},
+        {{1429, -769}}, {{1531, -538}, true, {999, 39}, false}};
+    short_side_deep_run_on.hole = true;
+    short_side_deep_run_on.d = -113;
+    short_side_deep_run_on.entry = OFF_POLY;
+    v.push_back({"hole grow past a short side into an arc drops the run-on starting deep in its offset",
+                 short_side_deep_run_on});
+    /* An island (listed clockwise) grown by 101 past a notch arc of radius
+     * 171 into a corner opening by 9 degrees onto a wider notch arc: the
+     * corner's mitre, legs of 8 and 4 units, merged into the notch's
+     * offset (radius 71), carrying its end 1.5 units off its circle about
+     * the centre it kept; fitted anew through its ends, the arc ran 2
+     * units inside its offset circle and cut the margin a unit deep. */
+    OffCase mitre_legs_notch;
+    mitre_legs_notch.edges = {
+        {{2991, -70}, true, {3207, -78}, false}, {{3138, -283}}, {{2964, -401}, true, {2768, -450}, true},
+        {{2709, -643}, true, {3457, -456}, false}, {{2845, -925}}, {{2805, -1039}}, {{2765, -1142}}, {{2682, -1324}},
+        {{2573, -1526}, true, {2409, -1542}, true}, {{2463, -1698}}, {{2523, -1975}}, {{2178, -2051}},
+        {{1989, -2234}, true, {1930, -2368}, false}, {{1787, -2399}}, {{1622, -2870}}, {{1300, -2531}}, {{1250, -2718}},
+        {{995, -2821}}, {{661, -2616}}, {{345, -2971}}, {{15, -2600}}, {{-427, -3298}, true, {-479, -3127}, true},
+        {{-653, -3167}}, {{-830, -2874}, true, {-998, -2888}, false}, {{-1122, -2773}, true, {-1211, -2843}, false},
+        {{-1224, -2730}}, {{-1407, -2640}}, {{-1524, -2574}}, {{-1765, -2416}},
+        {{-1930, -2286}, true, {-1927, -2063}, false}, {{-1777, -1899}}, {{-2440, -2285}},
+        {{-2274, -1944}, true, {-2262, -1739}, true}, {{-2463, -1698}, true, {-2549, -1550}, false},
+        {{-2416, -1441}, true, {-2772, -1651}, false}, {{-2722, -1241}}, {{-2857, -886}}, {{-2638, -575}},
+        {{-2671, -481}}, {{-2856, -127}}, {{-2988, 152}}, {{-3184, 490}}, {{-2880, 809}}, {{-2822, 992}},
+        {{-2681, 1327}, true, {-2745, 1447}, false}, {{-2610, 1462}}, {{-2454, 1711}}, {{-2235, 1988}}, {{-1975, 2246}},
+        {{-1784, 2401}}, {{-1527, 2218}}, {{-1555, 2556}, true, {-1582, 2807}, false}, {{-1389, 2970}},
+        {{-986, 3056}, true, {-877, 3824}, false}, {{-645, 3084}, true, {-631, 2877}, true}, {{-440, 2959}},
+        {{-294, 2977}, true, {-215, 3018}, false}, {{-131, 2989}}, {{248, 3184}},
+        {{478, 2953}, true, {1102, 2535}, true}, {{835, 3237}}, {{912, 2849}}, {{1242, 2846}}, {{1140, 2386}},
+        {{1590, 2534}}, {{1891, 2318}}, {{2142, 2088}}, {{2625, 2141}}, {{2438, 1734}}, {{2887, 1527}}, {{2614, 1121}},
+        {{2623, 852}}, {{3292, 628}, true, {3920, -212}, false}, {{2981, 255}}, {{3323, 0}}};
+    mitre_legs_notch.d = 101;
+    mitre_legs_notch.entry = OFF_POLY;
+    v.push_back({"island grow past a notch into a corner opening by a few degrees keeps the notch offset's circle",
+                 mitre_legs_notch});
+    /* A hole shrunk by 345 past a side into an arc of radius 1,230 at a
+     * tip of 177 degrees, the line seeded on that side's offset and the
+     * arc's: the side's offset, the line's last edge, crossed the line's
+     * first record (the arc's offset cut down to 940 units) a unit from
+     * the line's start, on that piece's circle fitted anew through its
+     * rounded ends; the ring closed there and its arc, fitted through that
+     * point, lay 2.2 nearer the input than the distance. */
+    OffCase closing_near_start;
+    closing_near_start.edges = {
+        {{7181, -324}}, {{7557, 0}}, {{7547, 385}}, {{7511, 829}}, {{7370, 1670}, true, {8003, 2455}, true},
+        {{7039, 2750}}, {{6904, 3072}}, {{6693, 3510}}, {{6791, 5200}}, {{5349, 5338}}, {{4828, 5814}},
+        {{4259, 6242}}, {{3626, 6630}}, {{2897, 6360}}, {{2508, 7129}}, {{1771, 6933}}, {{1368, 7432}},
+        {{331, 7550}}, {{-326, 6312}}, {{-1183, 8799}, true, {-2365, 8458}, true}, {{-2130, 7251}},
+        {{-2720, 5673}, true, {-1649, 8216}, true}, {{-3824, 6518}}, {{-4657, 5952}}, {{-4528, 4373}},
+        {{-5820, 3901}}, {{-7804, 3547}}, {{-7778, 2865}, true, {-7104, 2446}, false}, {{-7364, 1696}},
+        {{-6846, 774}}, {{-7547, 380}}, {{-7522, -726}}, {{-7326, -1855}}, {{-7159, -2420}}, {{-7814, -3767}},
+        {{-5744, -4056}}, {{-5342, -5346}}, {{-4831, -5811}, true, {-4547, -5851}, false}, {{-4438, -6117}},
+        {{-3055, -5991}}, {{-2209, -5789}}, {{-1981, -7293}}, {{-1104, -8613}},
+        {{-350, -6924}, true, {-1279, -9132}, true}, {{511, -7540}}, {{1854, -7326}, true, {1942, -6120}, false},
+        {{2707, -7056}}, {{3582, -6654}}, {{4567, -6021}}, {{5540, -5139}}, {{6222, -4290}}, {{6544, -3779}},
+        {{7006, -2833}}, {{8343, -2563}}, {{7471, -1137}}};
+    closing_near_start.hole = true;
+    closing_near_start.d = 345;
+    closing_near_start.entry = OFF_POLY;
+    v.push_back({"hole shrink closing on an arc's offset a unit from the line's start closes on that start",
+                 closing_near_start});
     return v;
 }
 
@@ -5542,6 +5648,22 @@ TEST(OffsetNearFeatures, HoleGrowPastNotchAfterShortRestMitresAlongSide)
 {
     expect_holds(feature_cases()[230]);
 }
+TEST(OffsetNearFeatures, IslandGrowStartedByLegAcrossFadedNotchKeepsRoundAboutNotchEnd)
+{
+    expect_holds(feature_cases()[231]);
+}
+TEST(OffsetNearFeatures, HoleGrowPastShortSideIntoArcDropsRunOnStartingDeepInItsOffset)
+{
+    expect_holds(feature_cases()[232]);
+}
+TEST(OffsetNearFeatures, IslandGrowPastNotchIntoOpeningCornerKeepsNotchOffsetCircle)
+{
+    expect_holds(feature_cases()[233]);
+}
+TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
+{
+    expect_holds(feature_cases()[234]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5761,7 +5883,15 @@ TEST(OffsetNearFeatures, HoleGrowPastNotchAfterShortRestMitresAlongSide)
  * a small notch's chord run on into the round of the tip after it as a
  * mitre's first leg,
  * a row of two notches turned inside out joined across the rounds of
- * their ends to a start behind their crossing by rounding.
+ * their ends to a start behind their crossing by rounding,
+ * a start leg across a faded notch closing the line before the notch,
+ * inside the round about the notch's end,
+ * a short side's run-on starting deep inside an arc's offset cut at that
+ * offset's far crossing,
+ * an arc whose end a corner's short mitre legs carried off its circle
+ * measured about the centre it kept, not the one fitted through its ends,
+ * a line closed on its first arc piece a unit from its start, off that
+ * piece's circle.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5952,6 +6082,10 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[229].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[231].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[232].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[233].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[234].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
