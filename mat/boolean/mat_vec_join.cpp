@@ -6272,6 +6272,28 @@ int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
     eng->run_on_end = e_pe(new_edge);
 }
 
+/* Whether the line's last record, the run-on of a side's offset (see
+ * run_on_stop), is spent in the offset of the input arc `edge` that comes
+ * next: up to where that side's offset truly ends it lies between the arc
+ * and its offset.  The run-on's far end, 201 units on, may reach past the
+ * arc's own circle, and the record was then kept: the join prolonged it to
+ * the offset circle's far crossing and took the arc's offset only past
+ * there, a chord of a few units, so the line stepped straight across the
+ * whole bulge of the offset of a bump (134 units deep for a grow of 125
+ * past a bump of radius 206 after a short side closing onto it). */
+[[gnu::noinline]] static bool run_on_between(const mat_vec_eng *eng, const mat_cont_struc *edge,
+                                             const mat_cont_struc *new_edge)
+{
+    if (mat_vec_literal_rules_on())
+        return false;
+    const mat_cont_struc *r = &eng->line->s[eng->line->num - 1];
+    const point *stop = run_on_stop(eng, r);
+    if (!stop)
+        return false;
+    const mat_cont_struc part = mat_cont_seg_rec(e_ps(r), *stop);
+    return between(new_edge, edge, &part);
+}
+
 /* Whether e is a segment shorter than a record (mat_vec_edge_size under
  * 10), asked of every corner's second piece: most fail on x alone. */
 static inline bool seg_under_record(const mat_cont_struc *e)
@@ -6582,9 +6604,15 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
             return 0;
         }
     }
-    if (is_arc(new_edge))
+    if (is_arc(new_edge)) {
         while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
             line->num--;
+        if (eng->run_on && line->num > 1 && run_on_between(eng, in_edge, new_edge)) {
+            line->num--;
+            while (line->num > 1 && between(new_edge, in_edge, &line->s[line->num - 1]))
+                line->num--;
+        }
+    }
     if (is_arc(new_edge) && run_on_spent_in_arc(line, new_edge, eng->distance))
         line->num--;
     /* A spent piece of a side's offset goes before the join (see

@@ -4747,6 +4747,27 @@ std::vector<Named> feature_cases()
     v.push_back({"island grow past a short side into a nearly straight corner meets the next offset at the side's "
                  "corner",
                  nearly_straight_corner});
+    /* An island grown by 125 past a side of 142 turning by 70 degrees onto
+     * a bump of radius 206: the side's offset, ending 5 units past its
+     * crossing with the offset before and so run on along its line,
+     * reached past the bump's own circle, so it was not taken as spent in
+     * the bump's offset though its true part lay between the bump and that
+     * offset.  The join prolonged it to the offset circle's far crossing
+     * and kept of the bump's offset only a chord of a few units past there:
+     * the line stepped across the whole bulge of the bump's offset, 134
+     * units deep. */
+    OffCase run_on_past_bump;
+    run_on_past_bump.edges = {
+        {{1585, -378}}, {{1077, -543}}, {{1223, -1078}}, {{1088, -1214}}, {{879, -1373}, true, {656, -1352}, false},
+        {{533, -1164}}, {{281, -1606}}, {{-107, -1626}}, {{-396, -1075}}, {{-980, -1302}},
+        {{-1258, -1036}, true, {-982, -841}, true}, {{-1092, -522}}, {{-1581, -397}}, {{-1868, -64}}, {{-1628, 81}},
+        {{-1265, 196}}, {{-1320, 327}, true, {-1331, 533}, true}, {{-1488, 666}}, {{-1799, 1084}}, {{-1517, 1292}},
+        {{-821, 1201}}, {{-897, 1738}}, {{-237, 1141}, true, {-281, 1450}, false}, {{-26, 1630}}, {{446, 1568}},
+        {{1017, 1603}}, {{1217, 1511}}, {{1195, 1109}}, {{1411, 816}, true, {1465, 633}, false}, {{1377, 464}},
+        {{1593, 344}}, {{1630, 0}}};
+    run_on_past_bump.d = 125;
+    v.push_back({"island grow past a short side run on beyond a bump's circle keeps the bump's offset",
+                 run_on_past_bump});
     return v;
 }
 
@@ -5455,6 +5476,10 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
 {
     expect_holds(feature_cases()[227]);
 }
+TEST(OffsetNearFeatures, IslandGrowPastShortSideRunOnBeyondBumpCircleKeepsBumpOffset)
+{
+    expect_holds(feature_cases()[228]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5670,7 +5695,9 @@ TEST(OffsetNearFeatures, IslandGrowPastShortSideIntoNearlyStraightCornerKeepsNex
  * a notch's offset ending short of where it touches a small bump's offset
  * bridged back along the bump's,
  * the offset after a nearly straight corner moved onto the far end of the
- * short side's run-on before it.
+ * short side's run-on before it,
+ * a short side's run-on past a bump's circle prolonged across the bump's
+ * offset.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -5859,6 +5886,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[225].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[226].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[227].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[228].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
