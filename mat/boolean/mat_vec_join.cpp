@@ -5287,6 +5287,21 @@ static bool run_on_cut(double d, const mat_cont_struc *side, const mat_cont_stru
     return set_end(lr, q, 0, cut) == 0;
 }
 
+/* Whether the segment lr, the line's last record, is all run-on: it
+ * starts where the offset of side ends (that offset, a chord, taken up by
+ * the corner before it) and runs on along the offset's line.  Nothing of
+ * it is to be cut back to; the line's record before it ends there. */
+static bool run_on_whole(double d, const mat_cont_struc *side, const mat_cont_struc *lr)
+{
+    mat_cont_struc off;
+    if (mat_vec_offset_edge_tol(d, side, &off) != 0 || !is_seg(&off) || !pt_eq(e_pe(&off), lr->e.seg.ps))
+        return false;
+    const double l = pt_dist(lr->e.seg.ps, lr->e.seg.pe);
+    const dpt u = {(double)lr->e.seg.pe.x - lr->e.seg.ps.x, (double)lr->e.seg.pe.y - lr->e.seg.ps.y};
+    return l > 2 && fabs(side_dist(lr->e.seg.ps, lr->e.seg.pe, l, off.e.seg.ps)) <= 2 &&
+           along_line(off.e.seg.ps, lr->e.seg.ps, u) < 0;
+}
+
 /* Where the line of segment e, prolonged back past its start, enters the
  * circle of radius r about v (the crossing before the other along e's
  * travel).  False when the line misses the circle. */
@@ -6650,7 +6665,24 @@ int mat_vec_add_offset_edge(mat_vec_eng *eng, const mat_cont_struc *in_edge, cha
                               run_on_cut(eng->distance, side, &run_on, &cut);
         if (cut_back)
             line->s[line->num - 1] = cut;
+        /* The run-on may be the whole record, starting where the side's
+         * offset ends (a chord the corner before it took up): it goes, and
+         * the line ends where the round begins.  Left, the end lines of
+         * the bite were taken from the run-on's line, and the line passed
+         * straight from the side's offset to the round about the bite's
+         * other end, across the round of its first end (152 deep, a hole
+         * grown by 252 past a notch of radius 262 meeting a bite of radius
+         * 249). */
+        const bool drop_back = side && !cut_back && !mat_vec_literal_rules_on() && is_arc(side) && line->num > 1 &&
+                               is_seg(&run_on) && pt_eq(e_pe(side), e_ps(in_edge)) &&
+                               pt_eq(e_pe(&line->s[line->num - 2]), e_ps(&run_on)) &&
+                               fabs(pt_dist(e_ps(&run_on), e_ps(in_edge)) - fabs(eng->distance)) <= 2 &&
+                               faded_before_bite(eng, side, in_edge) && run_on_whole(eng->distance, side, &run_on);
+        if (drop_back)
+            line->num--;
         const bool ahead = eng->bite && bite_round_ahead(eng, in_edge, last);
+        if (drop_back && !ahead)
+            line->s[line->num++] = run_on;
         /* No round taken: the run-on stays for the join to cut back. */
         if (cut_back && !ahead)
             line->s[line->num - 1] = run_on;

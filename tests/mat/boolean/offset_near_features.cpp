@@ -4928,6 +4928,31 @@ std::vector<Named> feature_cases()
     closing_near_start.entry = OFF_POLY;
     v.push_back({"hole shrink closing on an arc's offset a unit from the line's start closes on that start",
                  closing_near_start});
+    /* A hole grown by 252 past a notch of radius 262 whose end meets an
+     * arc of radius 249 turned inside out: the notch's offset, a chord of
+     * 17 units, was taken up by the corner before it and the line ran on
+     * from its end along the chord's line; the inside-out arc's end lines
+     * were taken from that run-on, and the line passed straight from the
+     * notch's offset to the round about the arc's far end, across the
+     * round of the end the two arcs share (152 units deep). */
+    OffCase bite_after_spent_chord;
+    bite_after_spent_chord.edges = {
+        {{4923, -143}}, {{4365, 0}}, {{4262, 941}}, {{4624, 1569}, true, {4009, 1221}, false}, {{3919, 1922}},
+        {{3682, 2344}}, {{3544, 2980}}, {{2804, 3345}}, {{2428, 3627}}, {{1918, 3921}}, {{1346, 4152}}, {{932, 4573}},
+        {{-95, 4364}}, {{-443, 3971}}, {{-1230, 4188}, true, {-1390, 4859}, true}, {{-2030, 4602}},
+        {{-2350, 3678}, true, {-2074, 2594}, false}, {{-3071, 3101}}, {{-3024, 2422}}, {{-4403, 2876}},
+        {{-4498, 1748}}, {{-4785, 1466}}, {{-4275, 880}, true, {-4405, 653}, true},
+        {{-4347, 397}, true, {-4466, 179}, true}, {{-4364, -48}}, {{-4266, -923}, true, {-4287, -1183}, true},
+        {{-4135, -1396}}, {{-3967, -1820}, true, {-4091, -2155}, true}, {{-3745, -2242}}, {{-2545, -2196}},
+        {{-2572, -3526}, true, {-2600, -3923}, true}, {{-2244, -3744}}, {{-2013, -3873}, true, {-1875, -3129}, false},
+        {{-1185, -3440}}, {{-800, -4291}}, {{-330, -4352}}, {{252, -4650}}, {{618, -3318}},
+        {{1568, -4074}, true, {1624, -3862}, false}, {{1816, -3969}, true, {2089, -3505}, false}, {{2627, -3486}},
+        {{3260, -2902}}, {{3442, -2684}}, {{2970, -1819}}, {{4615, -1921}}, {{4183, -1248}}, {{5237, -1100}}};
+    bite_after_spent_chord.hole = true;
+    bite_after_spent_chord.d = -252;
+    bite_after_spent_chord.entry = OFF_POLY;
+    v.push_back({"hole grow past a notch's spent chord into an inside-out arc rounds the arcs' shared end",
+                 bite_after_spent_chord});
     return v;
 }
 
@@ -5664,6 +5689,10 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
 {
     expect_holds(feature_cases()[234]);
 }
+TEST(OffsetNearFeatures, HoleGrowPastSpentNotchChordIntoInsideOutArcRoundsSharedEnd)
+{
+    expect_holds(feature_cases()[235]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5891,7 +5920,9 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
  * an arc whose end a corner's short mitre legs carried off its circle
  * measured about the centre it kept, not the one fitted through its ends,
  * a line closed on its first arc piece a unit from its start, off that
- * piece's circle.
+ * piece's circle,
+ * the end lines of an inside-out arc taken from the whole run-on of a
+ * notch's spent chord, across the round of the arcs' shared end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -6086,6 +6117,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[232].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[233].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[234].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[235].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
