@@ -5549,6 +5549,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
          * offset cut the round of a tip 107 deep (a side meeting a notch
          * arc all but tangent, a grow of 158). */
         mat_cont_struc cut;
+        bool ran_on = false;
         const bool cut_back = !mat_vec_literal_rules_on() && is_seg(&lr) && prev_in && is_seg(prev_in) &&
                               pt_eq(e_pe(prev_in), v) && fabs(pt_dist(e_pe(&lr), v) - r) > 2 &&
                               run_on_cut(d, prev_in, &lr, &cut);
@@ -5649,6 +5650,24 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 y = e_pe(&own);
                 found = true;
             }
+            /* Closing, the first record's start was moved to where its line
+             * meets the circle about the corner after the arc; that line all
+             * but touches the circle (a corner of a few degrees), and the
+             * point found lies units past that offset's end, which the line
+             * prolonged back passes within a unit: the record starts again
+             * there.  Given up, the closing mitred the line's end straight
+             * onto the record across the input, and the one loop was read
+             * as turned the wrong way and dropped. */
+            if (!found && closing && !mat_vec_literal_rules_on() && is_seg(new_edge) &&
+                pt_dist(e_pe(&own), e_ps(new_edge)) < mat_vec_tol) {
+                const point q = e_pe(&own), s0 = e_ps(new_edge), s1 = e_pe(new_edge);
+                const double len = pt_dist(s0, s1);
+                const dpt u = {((double)s1.x - s0.x) / len, ((double)s1.y - s0.y) / len};
+                if (len >= 1 && fabs(side_dist(s0, s1, len, q)) <= 2 && along_line(q, s0, u) < 0) {
+                    y = q;
+                    found = true;
+                }
+            }
             /* Nor where the next arc's offset circle runs through that
              * offset's end a few units before its own start (the corner
              * after the arc closing by a few degrees, the two offsets'
@@ -5682,8 +5701,21 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
                 y = e_ps(new_edge);
                 found = true;
             }
-            if (!found || !vertex_round(a, e_ps(&own), v, d, &path[n++]))
+            if (!found)
                 return 0;
+            if (!vertex_round(a, e_ps(&own), v, d, &path[n])) {
+                /* Closing, the line may end a few units short of that
+                 * round (the top of a bite before the arc, rounded): it
+                 * runs on along its own line to the round, as at the
+                 * corners of an edge too short to keep. */
+                if (!closing || cut_back || step_back || mat_vec_literal_rules_on() ||
+                    !runs_into_round(&lr, v, r, &path[n]) ||
+                    !vertex_round(e_pe(&path[n]), e_ps(&own), v, d, &path[n + 1]))
+                    return 0;
+                ran_on = true;
+                n++;
+            }
+            n++;
             if (!pt_eq(y, e_ps(&own)) && set_end(&own, y, 0, &path[n++]) != 0)
                 return 0;
             /* The edge's offset, spent a few units past its start where
@@ -5705,7 +5737,7 @@ static int faded_arc_corner(mat_vec_eng *eng, const mat_cont_struc *next_in, con
         }
         if (!spent_inside && (pt_eq(y, e_pe(new_edge)) || set_end(new_edge, y, 1, &path[n++]) != 0))
             return 0;
-        if (cut_back || step_back)
+        if (cut_back || step_back || ran_on)
             line->num--;
     }
     *done = true;

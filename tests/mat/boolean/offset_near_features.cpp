@@ -4928,6 +4928,34 @@ std::vector<Named> feature_cases()
     closing_near_start.entry = OFF_POLY;
     v.push_back({"hole shrink closing on an arc's offset a unit from the line's start closes on that start",
                  closing_near_start});
+    /* An island (listed clockwise) shrunk by 159 through the enlarge: a
+     * bump of radius 123 (its offset turned inside out) then one of 230,
+     * whose offset of radius 71 is too short to keep, the line's last edge,
+     * meeting the next side at a corner of 3 degrees.  The closing found no
+     * crossing of that side's offset with the bump's (all but tangent, the
+     * first record started 9 units past its end) and the line's end 5 units
+     * short of the round about the bump's start: it mitred the line's end
+     * onto the first record across the input, the one loop was read as
+     * turned the wrong way and dropped, and the retry at a tenth less cut
+     * the margin by 16 all round. */
+    OffCase closing_faded_bump;
+    closing_faded_bump.edges = {
+        {{3537, -100}}, {{3490, -579}, true, {3710, -942}, false}, {{3344, -1156}}, {{3235, -1434}}, {{3146, -1618}},
+        {{2891, -2040}}, {{2262, -2002}}, {{2273, -2711}}, {{2051, -2883}, true, {2291, -3531}, false}, {{1798, -3047},
+        true, {1658, -3287}, false}, {{1382, -3257}}, {{876, -3793}}, {{235, -3530}}, {{67, -3537}}, {{-612, -3793}},
+        {{-802, -3139}}, {{-1523, -3787}, true, {-2495, -3710}, false}, {{-1760, -3069}}, {{-2043, -2889}, true, {-2705,
+        -3330}, false}, {{-2408, -2592}}, {{-3022, -2835}}, {{-2958, -1941}}, {{-3098, -1708}}, {{-3281, -1324}},
+        {{-3384, -1034}}, {{-3471, -688}}, {{-3498, -529}}, {{-3537, 73}}, {{-3475, 667}}, {{-3347, 1148}}, {{-2857,
+        1240}}, {{-3138, 1635}}, {{-2906, 2018}}, {{-2781, 2572}}, {{-2165, 2798}}, {{-1861, 3009}}, {{-1303, 3289},
+        true, {-1189, 3242}, true}, {{-1132, 3352}, true, {-917, 3434}, true}, {{-883, 3662}}, {{-228, 3531}, true,
+        {-12, 3882}, false}, {{205, 3532}}, {{700, 3468}, true, {892, 3188}, true}, {{1202, 3328}}, {{1520, 3479}},
+        {{1859, 3010}}, {{2534, 2923}}, {{2451, 2551}, true, {2815, 2445}, true}, {{3154, 2615}, true, {2817, 2391},
+        true}, {{2918, 2000}}, {{3185, 1541}, true, {3082, 1370}, true}, {{3278, 1331}}, {{3215, 710}, true, {3307,
+        543}, true}, {{3497, 535}}, {{3538, 0}, true, {3493, -50}, true}};
+    closing_faded_bump.d = -159;
+    closing_faded_bump.entry = OFF_ENLARGE;
+    v.push_back({"island shrink closing past a bump too short to keep after a bite keeps the outline",
+                 closing_faded_bump});
     return v;
 }
 
@@ -5664,6 +5692,10 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
 {
     expect_holds(feature_cases()[234]);
 }
+TEST(OffsetNearFeatures, IslandShrinkClosingPastFadedBumpAfterBiteKeepsOutline)
+{
+    expect_holds(feature_cases()[235]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5891,7 +5923,9 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
  * an arc whose end a corner's short mitre legs carried off its circle
  * measured about the centre it kept, not the one fitted through its ends,
  * a line closed on its first arc piece a unit from its start, off that
- * piece's circle.
+ * piece's circle,
+ * a closing past a bump too short to keep after a bite mitred across the
+ * input and dropped.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -6086,6 +6120,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[232].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[233].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[234].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[235].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
