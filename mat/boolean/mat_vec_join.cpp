@@ -6402,10 +6402,18 @@ int mat_vec_drop_spent_start(mat_vec_eng *eng, const mat_cont_struc *in_edge, ch
  * passed the next offset's end, so it was not taken as spent: the next
  * corner was cut at the run-on's end and the next offset joined by a step
  * back to its own end, leaving the chord 32 units inside the margin.  The
- * record keeps its direction (a true part of a unit or two has none). */
+ * record keeps its direction (a true part of a unit or two has none).
+ * A true part of none at all (the corner rounded onto the offset's end)
+ * stops at the record's start: the run-on is spent where the next offset
+ * passes its start.  Taken as no stop, the run-on's far end, 201 units on,
+ * lay past the next offset's end, and that offset was moved to start there
+ * (a side of 115 between corners turning by 96 and 12 degrees, grown by
+ * 104: 25 units lost inside the margin of the next side). */
 [[gnu::noinline]] static const point *run_on_stop(const mat_vec_eng *eng, const mat_cont_struc *r)
 {
     const point a = e_ps(r), b = e_pe(r), c = eng->run_on_end;
+    if (pt_eq(c, a) && pt_eq(a, eng->run_on_ps) && pt_eq(b, eng->run_on_pe) && !pt_eq(a, b))
+        return &eng->run_on_end;
     if (!pt_eq(a, eng->run_on_ps) || !pt_eq(b, eng->run_on_pe) ||
         ((double)c.x - a.x) * ((double)b.x - a.x) + ((double)c.y - a.y) * ((double)b.y - a.y) <= 0)
         return nullptr;

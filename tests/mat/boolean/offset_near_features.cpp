@@ -4928,6 +4928,33 @@ std::vector<Named> feature_cases()
     closing_near_start.entry = OFF_POLY;
     v.push_back({"hole shrink closing on an arc's offset a unit from the line's start closes on that start",
                  closing_near_start});
+    /* An island grown by 104 past a side of 115 between corners turning
+     * by 96 and 12 degrees: the side's offset met the offset before it
+     * exactly at its own end, so it was run on along its line with no true
+     * part left.  The next offset crossed that line behind the run-on's
+     * start, yet was moved to start at the run-on's far end and stepped
+     * back from there to its own end, 25 units inside the margin. */
+    OffCase run_on_none_true;
+    run_on_none_true.edges = {
+        {{2589, -86}}, {{2357, -241}}, {{2540, -505}}, {{2508, -648}, true, {2836, -1238}, false}, {{2255, -894}},
+        {{2257, -1271}}, {{1772, -1386}}, {{1820, -1669}}, {{1773, -1888}}, {{1516, -2100}}, {{1351, -2531}},
+        {{890, -2580}}, {{608, -2328}, true, {688, -2545}, false}, {{457, -2550}}, {{280, -2575}},
+        {{158, -2585}, true, {-448, -2759}, false}, {{-140, -2209}}, {{-361, -2565}}, {{-751, -2691}},
+        {{-919, -2422}}, {{-1370, -2670}}, {{-1630, -2483}}, {{-1707, -1948}}, {{-1884, -1778}}, {{-2054, -1579}},
+        {{-2233, -1313}}, {{-2356, -1077}, true, {-2318, -910}, true}, {{-2459, -814}}, {{-2495, -697}},
+        {{-2570, -324}}, {{-2588, -113}}, {{-2837, 2}}, {{-2187, 337}}, {{-2525, 578}, true, {-2581, 808}, false},
+        {{-2344, 814}}, {{-2328, 1136}}, {{-2454, 1445}, true, {-2163, 1226}, true},
+        {{-2057, 1574}, true, {-1915, 1556}, true}, {{-1962, 1691}}, {{-2050, 1985}, true, {-1849, 1787}, true},
+        {{-1656, 1992}, true, {-1626, 2147}, false}, {{-1468, 2134}}, {{-1228, 2281}},
+        {{-961, 2694}, true, {-384, 3049}, false}, {{-750, 2479}}, {{-447, 2551}},
+        {{-249, 2578}, true, {-75, 2683}, false}, {{105, 2588}, true, {-84, 2248}, true}, {{303, 2206}},
+        {{470, 2208}}, {{793, 2174}}, {{1160, 2316}, true, {1159, 2051}, true},
+        {{1386, 2188}, true, {1497, 1956}, false}, {{1413, 1713}}, {{1963, 1876}}, {{2028, 1612}}, {{2384, 1580}},
+        {{2275, 1238}}, {{2698, 975}, true, {3098, 539}, false}, {{2513, 628}}, {{2147, 422}}, {{2214, 328}},
+        {{2339, 214}}, {{2590, 0}}};
+    run_on_none_true.d = 104;
+    run_on_none_true.entry = OFF_POLY;
+    v.push_back({"island grow past a short side whose run-on has no true part drops the run-on", run_on_none_true});
     return v;
 }
 
@@ -5664,6 +5691,10 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
 {
     expect_holds(feature_cases()[234]);
 }
+TEST(OffsetNearFeatures, IslandGrowPastShortSideDropsRunOnWithNoTruePart)
+{
+    expect_holds(feature_cases()[235]);
+}
 
 /* The first-written forms, kept as the reference mode, still give the
  * faults: corners of the short steps off their offset lines, a grow that
@@ -5891,7 +5922,9 @@ TEST(OffsetNearFeatures, HoleShrinkClosingNearLineStartOnArcOffsetClosesOnStart)
  * an arc whose end a corner's short mitre legs carried off its circle
  * measured about the centre it kept, not the one fitted through its ends,
  * a line closed on its first arc piece a unit from its start, off that
- * piece's circle.
+ * piece's circle,
+ * a short side's run-on with no true part left in place for the next
+ * offset to start at its far end.
  */
 TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
 {
@@ -6086,6 +6119,7 @@ TEST(OffsetNearFeatures, LiteralFormsShowTheFaults)
     EXPECT_FALSE(off_check(feature_cases()[232].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[233].c).ok());
     EXPECT_FALSE(off_check(feature_cases()[234].c).ok());
+    EXPECT_FALSE(off_check(feature_cases()[235].c).ok());
     mat_vec_test_literal_rules(0);
 }
 
